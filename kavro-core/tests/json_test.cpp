@@ -1,0 +1,137 @@
+#include "kavro_core/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kavro_core;
+
+namespace {
+
+std::string text_of(const json::Value& v) { return json::to_text(v); }
+
+}  // namespace
+
+TEST(NumberForm, WritesIntegersFloatsAndNull) {
+    struct Case {
+        double x;
+        const char* num;
+        const char* num_value;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {12.0, "12", "12"},
+        {12.25, "12.25", "12.25"},
+        {-0.0, "0", "0"},
+        {-3.0, "-3", "-3"},
+        {9007199254740991.0, "9007199254740991", "9007199254740991.0"},
+        {9007199254740992.0, "9007199254740992.0", "9007199254740992.0"},
+        {8999999999999999.0, "8999999999999999", "8999999999999999"},
+        {9000000000000000.0, "9000000000000000", "9000000000000000.0"}, {1e17, "1e17", "1e17"},
+        {0.1, "0.1", "0.1"},
+        {1e21, "1e21", "1e21"},
+        {1.5e-7, "1.5e-7", "1.5e-7"},
+        {nan, "null", "null"},
+        {inf, "null", "null"},
+        {-inf, "null", "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.num);
+        EXPECT_EQ(text_of(json::num(c.x)), c.num);
+        EXPECT_EQ(text_of(json::num_value(c.x)), c.num_value);
+    }
+    EXPECT_TRUE(json::num(-0.0).is_int64());
+    EXPECT_TRUE(json::num(9000000000000000.0).is_int64());
+    EXPECT_TRUE(json::num_value(9000000000000000.0).is_double());
+}
+
+TEST(NumberForm, FloatTextReadsBackExactly) {
+    const double samples[] = {2.0, 0.3, 1.0 / 3.0, 123456.789, 1e-5, 1e-4, 5e-324, 1.7976931348623157e308,
+                              -2.5, 1e16, 1e15, 1234567890123456.7};
+    for (double x : samples) {
+        std::string s;
+        json::append_double(s, x);
+        SCOPED_TRACE(s);
+        EXPECT_EQ(std::strtod(s.c_str(), nullptr), x);
+        EXPECT_NE(s.find_first_of(".e"), std::string::npos) << "a float always shows it is one";
+    }
+    std::string two;
+    json::append_double(two, 2.0);
+    EXPECT_EQ(two, "2.0");
+}
+
+TEST(JsonObject, KeepsOrderAndMovesLastKeyIntoRemovedPlace) {
+    json::Object o;
+    for (const char* k : {"a", "b", "c", "d", "e"}) json::set(o, k, 1);
+    json::set(o, "c", 7);  // present: keeps place
+    json::set(o, "f", 2);  // absent: appended
+    EXPECT_TRUE(json::remove(o, "b"));
+    EXPECT_FALSE(json::remove(o, "zz"));
+    std::string order;
+    for (const auto& kv : o) order += std::string(kv.key());
+    EXPECT_EQ(order, "afcde");
+    EXPECT_EQ(o.at("c"), json::Value(7));
+
+    json::Object five;
+    for (const char* k : {"1", "2", "3", "4", "5"}) json::set(five, k, 0);
+    json::remove(five, "2");
+    order.clear();
+    for (const auto& kv : five) order += std::string(kv.key());
+    EXPECT_EQ(order, "1534");
+}
+
+TEST(JsonObject, EqualityIgnoresOrderButNotNumberKind) {
+    EXPECT_EQ(json::parse(R"({"a":1,"b":2})").value(), json::parse(R"({"b":2,"a":1})").value());
+    EXPECT_NE(json::parse(R"({"a":1})").value(), json::parse(R"({"a":1.0})").value());
+}
+
+TEST(JsonText, PrettyAndCompact) {
+    auto v = json::parse(R"({"a":[1,2.5,{}],"b":{"c":"x\"\n\u0001"},"d":[]})").value();
+    EXPECT_EQ(json::to_text(v), R"({"a":[1,2.5,{}],"b":{"c":"x\"\n\u0001"},"d":[]})");
+    EXPECT_EQ(json::to_pretty(v),
+              "{\n  \"a\": [\n    1,\n    2.5,\n    {}\n  ],\n  \"b\": {\n    \"c\": \"x\\\"\\n\\u0001\"\n  },\n"
+              "  \"d\": []\n}");
+}
+
+TEST(JsonText, ParseRejectsBadTextAndDeepNesting) {
+    EXPECT_FALSE(json::parse("{").has_value());
+    EXPECT_FALSE(json::parse("[1] x").has_value());
+    EXPECT_FALSE(json::parse("\"\xff\"").has_value());
+    EXPECT_TRUE(json::parse(std::string(100, '[') + std::string(100, ']')).has_value());
+    EXPECT_FALSE(json::parse(std::string(200, '[') + std::string(200, ']')).has_value());
+}
+
+TEST(StrictRead, Messages) {
+    EXPECT_EQ(json::read_f64(json::Value("4")).error().message, "invalid type: string \"4\", expected f64");
+    EXPECT_EQ(json::read_string(json::Value(3)).error().message, "invalid type: integer `3`, expected a string");
+    EXPECT_EQ(json::read_bool(json::Value(1.5)).error().message,
+              "invalid type: floating point `1.5`, expected a boolean");
+    EXPECT_EQ(json::read_array(json::Value(nullptr)).error().message, "invalid type: null, expected a sequence");
+    EXPECT_EQ(json::wrong_type(json::Value(json::Object{}), "struct Project").message,
+              "invalid type: map, expected struct Project");
+    EXPECT_EQ(json::missing_field("id").message, "missing field `id`");
+    EXPECT_EQ(json::unknown_variant("Own", {"own", "lyric"}).message,
+              "unknown variant `Own`, expected `own` or `lyric`");
+    EXPECT_EQ(json::unknown_variant("x", {"a", "b", "c"}).message,
+              "unknown variant `x`, expected one of `a`, `b`, `c`");
+    EXPECT_EQ(json::invalid_length(3, "an array of length 2").message,
+              "invalid length 3, expected an array of length 2");
+    EXPECT_EQ(*json::read_f64(json::Value(7)), 7.0);
+}
+
+TEST(Lookups, NumStrFlag) {
+    auto o = json::parse(R"({"n":2,"f":2.5,"s":"x","t":true,"one":1,"ts":"true"})").value().as_object();
+    EXPECT_EQ(json::num_of(o, "n"), 2.0);
+    EXPECT_EQ(json::num_of(o, "f"), 2.5);
+    EXPECT_EQ(json::num_of(o, "s"), std::nullopt);
+    EXPECT_EQ(json::str_of(o, "s"), "x");
+    EXPECT_EQ(json::str_of(o, "n"), std::nullopt);
+    EXPECT_TRUE(json::flag_of(o, "t"));
+    EXPECT_FALSE(json::flag_of(o, "one"));
+    EXPECT_FALSE(json::flag_of(o, "ts"));
+    EXPECT_FALSE(json::flag_of(o, "missing"));
+    EXPECT_EQ(json::round_us(1.0000004), 1.0);
+    EXPECT_EQ(json::round_us(1.0000005), 1.000001);
+}
