@@ -1,0 +1,193 @@
+// The typed project document: `Project`, `Options`, `Item` (a main-track cut), `Visual`, and the `Shown`
+// read view shared by cuts and overlay layers.
+//
+// Every record keeps the keys it does not declare in `extra` and writes them back unchanged after its
+// declared keys. Strict readers fail on the first member of the wrong JSON type, then on the first missing
+// required member.
+#pragma once
+
+#include "kavro_core/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_core::model {
+
+using json::num_of;
+using json::str_of;
+
+// ---- Visual -----------------------------------------------------------------------------------
+
+/// What a cut or a layer shows: a picture, footage or a drawn graphic. Sources, paths, sizes and the
+/// graphic description travel in `extra`.
+struct Visual {
+    std::string id;
+    std::string kind;  ///< "image" (pictures and drawn graphics) or "video" (footage)
+    json::Kept extra;
+
+    bool operator==(const Visual&) const = default;
+};
+
+[[nodiscard]] json::Read<Visual> read_visual(json::Object&& o);
+/// A required visual: anything but an object fails expecting "struct Visual".
+[[nodiscard]] json::Read<Visual> read_visual(json::Value&& v);
+/// An optional visual: `null` gives none.
+[[nodiscard]] json::Read<std::optional<Visual>> read_optional_visual(json::Value&& v);
+/// Reads one visual from the text of a JSON object; a repeated "id" or "kind" fails as a duplicate field.
+[[nodiscard]] json::Read<Visual> read_visual_text(std::string_view text);
+
+[[nodiscard]] json::Object write_visual(const Visual& v);
+[[nodiscard]] json::Value write_optional_visual(const std::optional<Visual>& v);
+[[nodiscard]] json::Array write_visuals(const std::vector<Visual>& list);
+[[nodiscard]] json::Array write_visual_lists(const std::vector<std::vector<Visual>>& lists);
+
+/// The "kind" text of the visual's "graphic" object, viewed in place; none when absent or not text.
+[[nodiscard]] std::optional<std::string_view> graphic_kind(const Visual& v);
+
+// ---- Options ----------------------------------------------------------------------------------
+
+/// The project's "options" object. Values are checked and repaired by the project rules, not here.
+struct Options {
+    std::string orientation;       ///< "portrait" or "landscape"
+    std::string quality;           ///< "1080p" or "720p"
+    std::string mix;               ///< "mix", "images" or "videos"
+    json::Value voice;             ///< always present, may be null
+    std::string cut_length_mode;   ///< "free" or "locked"
+    std::optional<std::string> voice_service;
+    std::optional<json::Value> ai33;
+    std::optional<std::string> frame;
+    std::optional<json::Value> canvas;
+    std::optional<double> frame_rate;
+    std::optional<bool> frame_original;
+    json::Kept extra;
+
+    bool operator==(const Options&) const = default;
+};
+
+[[nodiscard]] json::Read<Options> read_options(json::Value&& v);
+[[nodiscard]] json::Object write_options(const Options& o);
+
+// ---- Item (a main-track cut) ------------------------------------------------------------------
+
+struct Item {
+    std::uint64_t index = 0;
+    double start = 0;
+    double end = 0;
+    std::uint64_t phrase_index = 0;
+    std::optional<Visual> visual;
+    double video_offset = 0;
+    json::Value motion;  ///< the picture's move, not interpreted here
+    std::string keyword;
+    json::Kept extra;
+
+    bool operator==(const Item&) const = default;
+};
+
+[[nodiscard]] json::Read<Item> read_item(json::Object&& o);
+/// The list of cuts: the value must be an array of cut objects ("struct Item").
+[[nodiscard]] json::Read<std::vector<Item>> read_items(json::Value&& v);
+[[nodiscard]] json::Object write_item(const Item& item);
+[[nodiscard]] json::Array write_items(const std::vector<Item>& items);
+
+/// True when the cut's kept "gap" is the JSON value true.
+[[nodiscard]] bool is_gap(const Item& item);
+
+/// The transition leading into a cut, viewed in place.
+struct TransitionIn {
+    std::string_view type;
+    double duration = 0;  ///< seconds, unchecked
+};
+[[nodiscard]] std::optional<TransitionIn> transition_in(const Item& item);
+
+// ---- Shown: the read view of a timed clip -----------------------------------------------------
+
+/// Read interface shared by a main-track cut and an overlay layer. Every operation is read-only and
+/// allocates nothing.
+class Shown {
+  public:
+    virtual ~Shown() = default;
+    [[nodiscard]] virtual double start() const = 0;
+    [[nodiscard]] virtual double end() const = 0;
+    [[nodiscard]] virtual const Visual* visual() const = 0;
+    [[nodiscard]] virtual double video_offset() const = 0;
+    [[nodiscard]] virtual const json::Kept& extra() const = 0;
+
+    /// The kept "off" is the JSON value true.
+    [[nodiscard]] bool is_off() const { return json::flag_of(extra(), "off"); }
+    /// The clip shows footage: its visual's kind is exactly "video".
+    [[nodiscard]] bool is_clip() const {
+        const Visual* v = visual();
+        return v != nullptr && v->kind == "video";
+    }
+};
+
+namespace detail {
+inline const Visual* visual_ptr(const std::optional<Visual>& v) { return v ? &*v : nullptr; }
+inline const Visual* visual_ptr(const Visual& v) { return &v; }
+}  // namespace detail
+
+/// `Shown` over any record with the members `start`, `end`, `visual`, `video_offset` and `extra`.
+/// Holds a reference: the record must outlive the view.
+template <class Clip>
+class ShownOf final : public Shown {
+  public:
+    explicit ShownOf(const Clip& clip) : clip_(clip) {}
+    double start() const override { return clip_.start; }
+    double end() const override { return clip_.end; }
+    const Visual* visual() const override { return detail::visual_ptr(clip_.visual); }
+    double video_offset() const override { return clip_.video_offset; }
+    const json::Kept& extra() const override { return clip_.extra; }
+
+  private:
+    const Clip& clip_;
+};
+
+/// The `Shown` view of a cut or a layer: `speed::rate_at(shown(item), t)`.
+template <class Clip>
+[[nodiscard]] ShownOf<Clip> shown(const Clip& clip) {
+    return ShownOf<Clip>(clip);
+}
+
+// ---- Project ----------------------------------------------------------------------------------
+
+enum class Kind { Own, Lyric };
+
+[[nodiscard]] json::Read<Kind> read_kind(const json::Value& v);
+[[nodiscard]] std::string_view kind_text(Kind k);
+
+/// The saved project document. Everything other subsystems keep at the top level (overlays, music,
+/// effects, markers, captions, timelines …) travels in `extra`.
+struct Project {
+    std::uint8_t schema_version = 0;
+    std::optional<std::vector<std::string>> requires_;  ///< "requires"
+    std::optional<Kind> kind;
+    std::string id;
+    std::string name;
+    std::string created_at;
+    std::string updated_at;
+    std::string script;
+    Options options;
+    json::Array phrases;
+    json::Array keywords;
+    json::Array words;
+    json::Array candidates_by_phrase;
+    double seed = 0;
+    std::vector<Item> items;
+    double duration = 0;
+    json::Kept extra;
+
+    bool operator==(const Project&) const = default;
+};
+
+/// Reads a project, moving texts, lists and kept values out of the value.
+[[nodiscard]] json::Read<Project> read_project(json::Value&& v);
+[[nodiscard]] json::Read<Project> read_project(json::Object&& o);
+[[nodiscard]] json::Object write_project(const Project& p);
+
+/// "schemaVersion" as stored: the whole part of x when 1 <= x <= 255, else 0.
+[[nodiscard]] std::uint8_t clamp_schema_version(double x);
+
+}  // namespace kavro_core::model
