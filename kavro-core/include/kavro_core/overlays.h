@@ -1,0 +1,100 @@
+// Overlay layers: clips shown above the main track on numbered lanes, kept under the project's "overlays".
+//
+// `Overlay` is the layer record with its strict reader and writers; `sanitize_overlays` turns whatever a
+// project stores under "overlays" into a trusted list when the project is opened; the lane and group
+// operations keep that list dense and consistent after edits.
+#pragma once
+
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_core::overlays {
+
+/// One overlay layer. Works with `model::shown()`.
+struct Overlay {
+    std::string id;  ///< unique among the document's layers
+    std::uint64_t lane = 0;  ///< overlay lane, numbered from 0
+    double start = 0;  ///< timeline seconds
+    double end = 0;    ///< timeline seconds
+    model::Visual visual;
+    double video_offset = 0;  ///< seconds into the visual's footage at which the layer starts playing
+    json::Kept extra;
+
+    /// The kept "group" when it holds a JSON string (not checked as an id); views into `extra`.
+    [[nodiscard]] std::optional<std::string_view> group() const;
+
+    /// Equal declared fields (floats compared as floats), equal visuals, and equal kept keys in any order.
+    bool operator==(const Overlay&) const = default;
+};
+
+// ---- Limits of a cleaned list -----------------------------------------------------------------
+
+inline constexpr std::size_t MAX_OVERLAYS = 100;
+/// Lanes of a cleaned list are dense and below this.
+inline constexpr std::uint64_t MAX_LANES = 10;
+
+// ---- Load-time cleaning -----------------------------------------------------------------------
+
+/// The cleaned list and how many stored entries were left out.
+struct Sanitized {
+    std::vector<Overlay> overlays;
+    std::uint64_t dropped = 0;
+
+    bool operator==(const Sanitized&) const = default;
+};
+
+/// Cleans the project's stored "overlays" value; `stored` is null when the project has no such key
+/// (`project.extra.if_contains("overlays")`), `duration` is the project's duration in seconds.
+/// The result has at most 100 layers with unique ids on dense lanes 0..9, sorted by lane then start, with
+/// no overlaps on a lane and every "group" carried by at least two layers. Write it back with
+/// `write_overlays`. No value gives an empty list and 0 dropped; a value that is not an array gives an empty
+/// list and 1 dropped. Never fails.
+[[nodiscard]] Sanitized sanitize_overlays(const json::Value* stored, double duration);
+
+/// Repairs one stored layer or refuses it (none). `limit` is the latest end allowed, in seconds. The kept
+/// keys are rebuilt from the known layer keys in their fixed order; every other undeclared key is dropped.
+[[nodiscard]] std::optional<Overlay> clean_one(const json::Value& stored, double limit);
+
+/// The text of a well-formed id (1 to 100 bytes of ASCII letters, digits, '-' and '_'), viewed in place;
+/// none for a null pointer or anything else.
+[[nodiscard]] std::optional<std::string_view> is_id(const json::Value* v);
+
+/// The number a JSON number holds when it is finite; none for a null pointer or anything else.
+[[nodiscard]] std::optional<double> finite(const json::Value* v);
+
+// ---- Lanes and groups -------------------------------------------------------------------------
+
+/// Renumbers the lanes in use to 0..n-1 keeping their order, then sorts stably by lane and start
+/// (starts in the total order of doubles).
+[[nodiscard]] std::vector<Overlay> compact_lanes(std::vector<Overlay> list);
+
+/// Copies of the layers with lane `from` moved to position `to` and the lanes between shifted by one,
+/// sorted as `compact_lanes` sorts.
+[[nodiscard]] std::vector<Overlay> move_lane(const std::vector<Overlay>& list, std::uint64_t from, std::uint64_t to);
+
+/// Removes "group" from each layer whose group text no other layer of the list carries; order is kept.
+[[nodiscard]] std::vector<Overlay> clean_groups(std::vector<Overlay> list);
+
+// ---- Strict reading and writing ---------------------------------------------------------------
+
+/// Reads a layer as stored, without any cleaning; anything but an object fails expecting "struct Overlay".
+[[nodiscard]] json::Read<Overlay> read_overlay(json::Value&& v);
+[[nodiscard]] json::Read<Overlay> read_overlay(json::Object&& o);
+/// Reads a layer from the text of a JSON object; a repeated declared key fails as a duplicate field.
+[[nodiscard]] json::Read<Overlay> read_overlay_text(std::string_view text);
+/// Reads an array of layers; the first element that fails fails the whole list.
+[[nodiscard]] json::Read<std::vector<Overlay>> read_overlays(json::Value&& v);
+
+/// "id", "lane", "start", "end", "visual", "videoOffset", then the kept keys in their order.
+[[nodiscard]] json::Object write_overlay(const Overlay& o);
+/// The same object as indented text.
+[[nodiscard]] std::string write_overlay_pretty(const Overlay& o);
+[[nodiscard]] json::Array write_overlays(const std::vector<Overlay>& list);
+
+}  // namespace kavro_core::overlays
