@@ -249,7 +249,7 @@ TEST(ProjectRecord, RequiresAndKind) {
     EXPECT_EQ(write_project(p).count("requires") + write_project(p).count("kind"), 0u);
 
     p = read_project(parse(project_text(R"(,"requires":[],"kind":{"lyric":null})"))).value();
-    EXPECT_EQ(json::to_text(write_project(p)).substr(0, 53), R"({"schemaVersion":4,"requires":[],"kind":"lyric","id")");
+    EXPECT_EQ(json::to_text(write_project(p)).substr(0, 52), R"({"schemaVersion":4,"requires":[],"kind":"lyric","id")");
 
     struct Case {
         const char* member;
