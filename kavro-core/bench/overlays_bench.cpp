@@ -1,4 +1,5 @@
 // Opening a large project: 2,000 stored layers, many of them clashing, must clean in near-linear time.
+#include "fixtures.h"
 #include "kavro_core/overlays.h"
 
 #include <benchmark/benchmark.h>
@@ -17,8 +18,8 @@ json::Value stored_layers(int n) {
         o["lane"] = i % 12;
         o["start"] = (i / 12) * 2.0 + (i % 3) * 0.5;  // some overlap on their lane
         o["end"] = (i / 12) * 2.0 + 2.5;
-        o["visual"] = json::Object{{"id", "v"}, {"kind", "video"}, {"pexelsId", 0}, {"sourceUrl", "s"},
-                                   {"thumbnailUrl", "t"}};
+        o["visual"] =
+            json::Object{{"id", "v"}, {"kind", "video"}, {"pexelsId", 0}, {"sourceUrl", "s"}, {"thumbnailUrl", "t"}};
         o["videoOffset"] = 0;
         o["transform"] = json::Object{{"x", 0.5}, {"y", 0.5}};
         o["group"] = "g" + std::to_string(i % 50);
@@ -36,6 +37,18 @@ void BM_SanitizeOverlays(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SanitizeOverlays)->Arg(500)->Arg(2000)->Arg(8000)->Complexity();
+
+// The open document's call on the large generated project (2,000 stored layers). Goal: a few milliseconds.
+void BM_SanitizeLargeProject(benchmark::State& state) {
+    const json::Value project = json::parse(fixtures::large_project_text()).value();
+    const json::Object& top = project.get_object();
+    const double duration = json::num_of(top, "duration").value_or(0);
+    for (auto _ : state) {
+        auto out = overlays::sanitize_overlays(top.if_contains("overlays"), duration);
+        benchmark::DoNotOptimize(out.dropped);
+    }
+}
+BENCHMARK(BM_SanitizeLargeProject);
 
 void BM_CompactLanes(benchmark::State& state) {
     const json::Value stored = stored_layers(static_cast<int>(state.range(0)));

@@ -16,14 +16,14 @@ namespace {
 
 constexpr double MAX_STORED_LANE = 100;  // stored lanes 0..99 are accepted before compaction
 constexpr std::size_t MAX_ID_BYTES = 100;
-constexpr double END_SLACK = 0.000001;        // a layer may end this far past the time limit
+constexpr double END_SLACK = 0.000001;         // a layer may end this far past the time limit
 constexpr double OVERLAP_SLACK = 0.000000001;  // two layers overlapping by this much still share a lane
 
 // Undeclared keys a cleaned layer keeps whatever they hold, in the order they are written back.
 constexpr std::array<std::string_view, 21> COPIED_KEYS = {
-    "transform", "adjust",         "animation", "motionBlur", "speed", "pitch", "curve",
-    "frameBlend", "pictureDenoise", "opacity",   "blend",      "crop",  "flip",  "filter",
-    "chroma",     "mask",           "grade",     "stabilize",  "lyricText", "keys", "multicam",
+    "transform",  "adjust",         "animation", "motionBlur", "speed",     "pitch", "curve",
+    "frameBlend", "pictureDenoise", "opacity",   "blend",      "crop",      "flip",  "filter",
+    "chroma",     "mask",           "grade",     "stabilize",  "lyricText", "keys",  "multicam",
 };
 
 const json::Value* member(const json::Object& o, std::string_view key) { return o.if_contains(key); }
@@ -88,9 +88,8 @@ void sort_by_lane_and_start(std::vector<Overlay>& list) {
     std::vector<Key> keys;
     keys.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) keys.push_back({list[i].lane, total_order_key(list[i].start), i});
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return a.lane != b.lane ? a.lane < b.lane : a.start < b.start;
-    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Key& a, const Key& b) { return a.lane != b.lane ? a.lane < b.lane : a.start < b.start; });
     std::vector<Overlay> sorted;
     sorted.reserve(list.size());
     for (const Key& k : keys) sorted.push_back(std::move(list[k.at]));
@@ -192,8 +191,8 @@ std::optional<std::string_view> is_id(const json::Value* v) {
     const std::string_view s = view(v->get_string());
     if (s.empty() || s.size() > MAX_ID_BYTES) return std::nullopt;
     for (char c : s) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_';
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok) return std::nullopt;
     }
     return s;
@@ -206,7 +205,18 @@ std::optional<double> finite(const json::Value* v) {
     return x;
 }
 
-std::optional<Overlay> clean_one(const json::Value& stored, double limit) {
+namespace {
+
+// The declared values of a stored layer that passed every test, viewed in the stored value. Vetting is cheap;
+// building the layer copies its visual and kept keys, so a large list builds only the layers it keeps.
+struct Vetted {
+    const json::Object* stored;
+    std::string_view id;
+    std::uint64_t lane;
+    double start, end, video_offset;
+};
+
+std::optional<Vetted> vet(const json::Value& stored, double limit) {
     if (!stored.is_object()) return std::nullopt;
     const json::Object& o = stored.get_object();
 
@@ -228,31 +238,42 @@ std::optional<Overlay> clean_one(const json::Value& stored, double limit) {
     const auto offset = finite(member(o, "videoOffset"));
     if (!offset || *offset < 0) return std::nullopt;
 
-    auto read = model::read_visual(json::Object(visual->get_object()));
-    if (!read) return std::nullopt;
+    return Vetted{&o, *id, static_cast<std::uint64_t>(*lane), *start, *end, *offset};
+}
 
+std::optional<Overlay> build(const Vetted& v) {
+    auto visual = model::read_visual(json::Object(v.stored->at("visual").get_object()));
+    if (!visual) return std::nullopt;
     return Overlay{
-        .id = std::string(*id),
-        .lane = static_cast<std::uint64_t>(*lane),
-        .start = *start,
-        .end = *end,
-        .visual = std::move(*read),
-        .video_offset = *offset,
-        .extra = cleaned_kept_keys(o),
+        .id = std::string(v.id),
+        .lane = v.lane,
+        .start = v.start,
+        .end = v.end,
+        .visual = std::move(*visual),
+        .video_offset = v.video_offset,
+        .extra = cleaned_kept_keys(*v.stored),
     };
 }
 
-Sanitized sanitize_overlays(const json::Value* stored, double duration) {
+}  // namespace
+
+std::optional<Overlay> clean_one(const json::Value& stored, double limit) {
+    const auto vetted = vet(stored, limit);
+    if (!vetted) return std::nullopt;
+    return build(*vetted);
+}
+
+SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) {
     if (stored == nullptr) return {};
     if (!stored->is_array()) return {{}, 1};
     const json::Array& stored_list = stored->get_array();
 
-    Sanitized out;
-    std::vector<Overlay> candidates;
+    SanitizedOverlays out;
+    std::vector<Vetted> candidates;
     candidates.reserve(stored_list.size());
     for (const json::Value& element : stored_list) {
-        if (auto layer = clean_one(element, duration)) {
-            candidates.push_back(std::move(*layer));
+        if (auto v = vet(element, duration)) {
+            candidates.push_back(*v);
         } else {
             ++out.dropped;
         }
@@ -261,29 +282,26 @@ Sanitized sanitize_overlays(const json::Value* stored, double duration) {
     // Earlier layers win: a later one is dropped when it repeats a kept id or overlaps a kept layer on its
     // stored lane. Both tests are indexed so that large lists clean in n log n.
     std::array<LaneEnds, static_cast<std::size_t>(MAX_STORED_LANE)> lanes;
-    for (const Overlay& c : candidates) lanes[c.lane].add_candidate(c.start);
+    for (const Vetted& c : candidates) lanes[c.lane].add_candidate(c.start);
     for (LaneEnds& lane : lanes) lane.seal();
 
-    std::unordered_set<std::string_view> ids;
+    std::unordered_set<std::string_view> ids;  // views into the stored value
     ids.reserve(candidates.size());
-    std::vector<bool> keep(candidates.size(), false);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const Overlay& c = candidates[i];
+    for (const Vetted& c : candidates) {
         LaneEnds& lane = lanes[c.lane];
-        const bool repeats_id = ids.contains(c.id);
-        if (repeats_id || lane.latest_end(c.end - OVERLAP_SLACK) > c.start + OVERLAP_SLACK) {
+        if (ids.contains(c.id) || lane.latest_end(c.end - OVERLAP_SLACK) > c.start + OVERLAP_SLACK) {
             ++out.dropped;
             continue;
         }
-        ids.insert(c.id);  // views into `candidates`, which is not resized from here on
+        ids.insert(c.id);
         lane.keep(c.start, c.end);
-        keep[i] = true;
-    }
-
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!keep[i]) continue;
-        if (out.overlays.size() < MAX_OVERLAYS) {
-            out.overlays.push_back(std::move(candidates[i]));
+        if (out.overlays.size() == MAX_OVERLAYS) {
+            ++out.dropped;
+            continue;
+        }
+        // A vetted visual has a text "id" and "kind", so its read cannot fail; were it to, the layer is dropped.
+        if (auto layer = build(c)) {
+            out.overlays.push_back(std::move(*layer));
         } else {
             ++out.dropped;
         }
@@ -412,7 +430,7 @@ json::Object write_overlay(const Overlay& o) {
     return out;
 }
 
-std::string write_overlay_pretty(const Overlay& o) { return json::to_pretty(json::Value(write_overlay(o))); }
+std::string write_overlay_text(const Overlay& o) { return json::to_pretty(json::Value(write_overlay(o))); }
 
 json::Array write_overlays(const std::vector<Overlay>& list) {
     json::Array out;

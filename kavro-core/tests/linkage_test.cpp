@@ -1,5 +1,5 @@
-#include "kavro_core/cut_marks.h"
 #include "kavro_core/linkage.h"
+#include "kavro_core/cut_marks.h"
 
 #include <gtest/gtest.h>
 

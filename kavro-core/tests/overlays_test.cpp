@@ -1,4 +1,5 @@
 #include "kavro_core/overlays.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ std::string ids_of(const std::vector<Overlay>& list) {
     return out;
 }
 
-overlays::Sanitized sanitize(const json::Array& list, double duration = 100) {
+overlays::SanitizedOverlays sanitize(const json::Array& list, double duration = 100) {
     json::Value v(list);
     return overlays::sanitize_overlays(&v, duration);
 }
@@ -80,9 +81,7 @@ TEST(CleanOne, RefusesBadIdsLanesTimesVisualsAndOffsets) {
         Edit edit;
         bool kept;
     };
-    const auto set = [](const char* key, json::Value v) {
-        return [key, v](json::Object& o) { o[key] = v; };
-    };
+    const auto set = [](const char* key, json::Value v) { return [key, v](json::Object& o) { o[key] = v; }; };
     const auto drop = [](const char* key) { return [key](json::Object& o) { o.erase(key); }; };
     const auto set_visual = [](const char* key, json::Value v) {
         return [key, v](json::Object& o) { o["visual"].as_object()[key] = v; };
@@ -157,11 +156,9 @@ TEST(CleanOne, RebuildsKeptKeysInTheirFixedOrder) {
     };
     const Case cases[] = {
         {"unknown key dropped, table order", R"({"keys":1,"foo":2,"transform":3})", R"({"transform":3,"keys":1})"},
-        {"copied whatever they hold",
-         R"({"multicam":null,"crop":"x","speed":[1],"opacity":{"a":1}})",
+        {"copied whatever they hold", R"({"multicam":null,"crop":"x","speed":[1],"opacity":{"a":1}})",
          R"({"speed":[1],"opacity":{"a":1},"crop":"x","multicam":null})"},
-        {"bad sound, good soundOff",
-         R"({"soundOff":{"volumeDb":-60,"pan":1},"sound":{"volumeDb":-61}})",
+        {"bad sound, good soundOff", R"({"soundOff":{"volumeDb":-60,"pan":1},"sound":{"volumeDb":-61}})",
          R"({"soundOff":{"volumeDb":-60,"pan":1}})"},
         {"both sounds good", R"({"soundOff":{"volumeDb":0},"sound":{"volumeDb":20}})", R"({"sound":{"volumeDb":20}})"},
         {"sound volume text", R"({"sound":{"volumeDb":"3"}})", "{}"},
@@ -192,9 +189,9 @@ TEST(CleanOne, RebuildsKeptKeysInTheirFixedOrder) {
 }
 
 TEST(CleanOne, KeepsAllTwentySixKeysInTableOrder) {
-    const char* table[] = {"transform", "adjust",   "animation", "motionBlur", "speed",     "pitch", "curve",
-                           "frameBlend", "pictureDenoise", "opacity", "blend", "crop",      "flip",  "filter",
-                           "chroma",    "mask",     "grade",     "stabilize",  "lyricText", "keys",  "multicam"};
+    const char* table[] = {"transform",  "adjust",         "animation", "motionBlur", "speed",     "pitch", "curve",
+                           "frameBlend", "pictureDenoise", "opacity",   "blend",      "crop",      "flip",  "filter",
+                           "chroma",     "mask",           "grade",     "stabilize",  "lyricText", "keys",  "multicam"};
     json::Object o = stored("a", 0, 0, 1);
     o["madeBy"] = "place";
     o["off"] = true;
@@ -240,15 +237,15 @@ TEST(ValueTests, IsIdAndFinite) {
 // ---- sanitize_overlays ------------------------------------------------------------------------
 
 TEST(SanitizeOverlays, StoredValueOfTheWrongShape) {
-    EXPECT_EQ(overlays::sanitize_overlays(nullptr, 10), (overlays::Sanitized{{}, 0}));
+    EXPECT_EQ(overlays::sanitize_overlays(nullptr, 10), (overlays::SanitizedOverlays{{}, 0}));
     const char* one_dropped[] = {"null", "{}", "5", R"("[]")"};
     for (const char* text : one_dropped) {
         SCOPED_TRACE(text);
         const json::Value v = parse(text);
-        EXPECT_EQ(overlays::sanitize_overlays(&v, 10), (overlays::Sanitized{{}, 1}));
+        EXPECT_EQ(overlays::sanitize_overlays(&v, 10), (overlays::SanitizedOverlays{{}, 1}));
     }
     const json::Value empty = parse("[]");
-    EXPECT_EQ(overlays::sanitize_overlays(&empty, 10), (overlays::Sanitized{{}, 0}));
+    EXPECT_EQ(overlays::sanitize_overlays(&empty, 10), (overlays::SanitizedOverlays{{}, 0}));
 }
 
 TEST(SanitizeOverlays, EarlierLayersWinOnIdsAndLaneOverlaps) {
@@ -269,8 +266,10 @@ TEST(SanitizeOverlays, EarlierLayersWinOnIdsAndLaneOverlaps) {
         {"overlap within a nanosecond", {{"a", 0, 0, 5}, {"b", 0, 4.9999999995, 8}}, "a@0 b@0", 0},
         {"overlap within a nanosecond, later first", {{"b", 0, 5, 8}, {"a", 0, 0, 5.0000000005}}, "a@0 b@0", 0},
         {"later layer earlier in time", {{"a", 0, 5, 8}, {"b", 0, 0, 6}, {"c", 0, 0, 5}}, "c@0 a@0", 1},
-        {"inside a long kept layer", {{"a", 0, 0, 10}, {"b", 0, 20, 21}, {"c", 0, 2, 3}, {"d", 0, 12, 13}},
-         "a@0 d@0 b@0", 1},
+        {"inside a long kept layer",
+         {{"a", 0, 0, 10}, {"b", 0, 20, 21}, {"c", 0, 2, 3}, {"d", 0, 12, 13}},
+         "a@0 d@0 b@0",
+         1},
         {"spanning two kept layers", {{"a", 0, 0, 10}, {"b", 0, 20, 21}, {"c", 0, 9, 12.5}}, "a@0 b@0", 1},
         {"a dropped layer blocks nothing", {{"a", 0, 0, 5}, {"b", 0, 4, 8}, {"c", 0, 6, 9}}, "a@0 c@0", 1},
         {"ids are case-sensitive", {{"a", 0, 0, 1}, {"A", 0, 2, 3}}, "a@0 A@0", 0},
@@ -333,6 +332,24 @@ TEST(SanitizeOverlays, KeepsAGroupOnlyWhileTwoLayersCarryIt) {
     EXPECT_EQ(out.dropped, 1u);
 }
 
+TEST(SanitizeOverlays, LargeProjectKeepsTheFirstHundredOnTenLanes) {
+    const json::Value project = json::parse(fixtures::large_project_text()).value();
+    const json::Object& top = project.get_object();
+    const auto out = overlays::sanitize_overlays(top.if_contains("overlays"), *json::num_of(top, "duration"));
+    ASSERT_EQ(out.overlays.size(), 100u);
+    EXPECT_EQ(out.dropped, 1900u);
+    for (std::size_t i = 0; i < out.overlays.size(); ++i) {
+        const Overlay& o = out.overlays[i];
+        SCOPED_TRACE(o.id);
+        EXPECT_EQ(o.lane, i / 10);
+        if (i % 10 > 0) {
+            EXPECT_LT(out.overlays[i - 1].start, o.start);
+        }
+        EXPECT_EQ(keys_of(o.extra), o.group() ? "transform,opacity,group" : "transform,opacity");
+    }
+    EXPECT_EQ(out.overlays[0].group(), "g1");
+}
+
 // The indexed overlap test must decide exactly as comparing each layer with every layer kept before it.
 TEST(SanitizeOverlays, MatchesAPairwiseScanOnLargeLists) {
     std::mt19937 rng(7);
@@ -350,8 +367,7 @@ TEST(SanitizeOverlays, MatchesAPairwiseScanOnLargeLists) {
         ASSERT_TRUE(c);
         bool clash = false;
         for (const Overlay& k : kept) {
-            clash = clash || k.id == c->id ||
-                    (k.lane == c->lane && k.end > c->start + 1e-9 && k.start < c->end - 1e-9);
+            clash = clash || k.id == c->id || (k.lane == c->lane && k.end > c->start + 1e-9 && k.start < c->end - 1e-9);
         }
         if (clash) {
             ++dropped;
@@ -379,7 +395,8 @@ TEST(CompactLanes, RenumbersDenselyAndSortsStably) {
         {"empty", {}, ""},
         {"sorted by lane then start", {layer("a", 1, 5), layer("b", 0, 9), layer("c", 1, 2)}, "b@0 c@1 a@1"},
         {"same lane and start keep order", {layer("a", 4, 1), layer("b", 4, 1), layer("c", 4, 1)}, "a@0 b@0 c@0"},
-        {"gaps closed in lane order", {layer("a", 7, 0), layer("b", 3, 0), layer("c", 12, 0), layer("d", 3, 5)},
+        {"gaps closed in lane order",
+         {layer("a", 7, 0), layer("b", 3, 0), layer("c", 12, 0), layer("d", 3, 5)},
          "b@0 d@0 a@1 c@2"},
         {"already dense", {layer("a", 0, 0), layer("b", 0, 2), layer("c", 1, 0)}, "a@0 b@0 c@1"},
         {"negative zero first", {layer("a", 0, 0.0), layer("b", 0, -0.0)}, "b@0 a@0"},
@@ -491,8 +508,7 @@ TEST(ReadOverlay, FailsWithTheFirstFault) {
         {"[]", "invalid type: sequence, expected struct Overlay"},
         {R"({"id":"a","lane":"2","start":0,"end":1,"visual":{"id":"v","kind":"image"},"videoOffset":0})",
          "invalid type: string \"2\", expected f64"},
-        {R"({"id":"a","lane":2,"start":0,"end":1,"visual":{"id":"v","kind":"image"}})",
-         "missing field `videoOffset`"},
+        {R"({"id":"a","lane":2,"start":0,"end":1,"visual":{"id":"v","kind":"image"}})", "missing field `videoOffset`"},
         {R"({"end":1,"start":0})", "missing field `id`"},
         {R"({"id":"a","start":0})", "missing field `lane`"},
         {R"({"id":"a","start":null})", "invalid type: null, expected f64"},
@@ -561,8 +577,8 @@ TEST(WriteOverlay, DeclaredKeysFirstInDocumentNumberForm) {
         R"({"id":"a","lane":2,"start":2,"end":2.5,"visual":{"id":"v","kind":"image","w":1},"videoOffset":null,)"
         R"("off":true,"transform":{"x":1}})";
     EXPECT_EQ(json::to_text(json::Value(overlays::write_overlay(o))), expected);
-    EXPECT_EQ(json::to_text(parse(overlays::write_overlay_pretty(o))), expected);
-    EXPECT_NE(overlays::write_overlay_pretty(o).find("\n  \"lane\": 2,\n"), std::string::npos);
+    EXPECT_EQ(json::to_text(parse(overlays::write_overlay_text(o))), expected);
+    EXPECT_NE(overlays::write_overlay_text(o).find("\n  \"lane\": 2,\n"), std::string::npos);
     EXPECT_EQ(json::to_text(json::Value(overlays::write_overlays({}))), "[]");
 
     // A layer read back from what was written equals the original; kept keys read first come back last.

@@ -18,10 +18,10 @@ namespace kavro_core::overlays {
 
 /// One overlay layer. Works with `model::shown()`.
 struct Overlay {
-    std::string id;  ///< unique among the document's layers
+    std::string id;          ///< unique among the document's layers
     std::uint64_t lane = 0;  ///< overlay lane, numbered from 0
-    double start = 0;  ///< timeline seconds
-    double end = 0;    ///< timeline seconds
+    double start = 0;        ///< timeline seconds
+    double end = 0;          ///< timeline seconds
     model::Visual visual;
     double video_offset = 0;  ///< seconds into the visual's footage at which the layer starts playing
     json::Kept extra;
@@ -42,11 +42,11 @@ inline constexpr std::uint64_t MAX_LANES = 10;
 // ---- Load-time cleaning -----------------------------------------------------------------------
 
 /// The cleaned list and how many stored entries were left out.
-struct Sanitized {
+struct SanitizedOverlays {
     std::vector<Overlay> overlays;
     std::uint64_t dropped = 0;
 
-    bool operator==(const Sanitized&) const = default;
+    bool operator==(const SanitizedOverlays&) const = default;
 };
 
 /// Cleans the project's stored "overlays" value; `stored` is null when the project has no such key
@@ -55,7 +55,7 @@ struct Sanitized {
 /// no overlaps on a lane and every "group" carried by at least two layers. Write it back with
 /// `write_overlays`. No value gives an empty list and 0 dropped; a value that is not an array gives an empty
 /// list and 1 dropped. Never fails.
-[[nodiscard]] Sanitized sanitize_overlays(const json::Value* stored, double duration);
+[[nodiscard]] SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration);
 
 /// Repairs one stored layer or refuses it (none). `limit` is the latest end allowed, in seconds. The kept
 /// keys are rebuilt from the known layer keys in their fixed order; every other undeclared key is dropped.
@@ -94,7 +94,7 @@ struct Sanitized {
 /// "id", "lane", "start", "end", "visual", "videoOffset", then the kept keys in their order.
 [[nodiscard]] json::Object write_overlay(const Overlay& o);
 /// The same object as indented text.
-[[nodiscard]] std::string write_overlay_pretty(const Overlay& o);
+[[nodiscard]] std::string write_overlay_text(const Overlay& o);
 [[nodiscard]] json::Array write_overlays(const std::vector<Overlay>& list);
 
 }  // namespace kavro_core::overlays
