@@ -1,0 +1,36 @@
+// Transitions between main-track cuts: the frames each transition takes around the start of the cut it leads
+// into, and the form of a downloaded library item's id.
+#pragma once
+
+#include "kavro_core/model.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_core::transitions {
+
+/// True for "dl:" followed by a lower-case UUID (hex groups of 8, 4, 4, 4 and 12 digits joined by "-").
+[[nodiscard]] bool is_downloaded_id(std::string_view id);
+
+/// The frames one transition covers around the start of the cut it leads into.
+struct TransitionWindow {
+    std::string transition;   ///< the transition's type id, as stored in the cut's "transitionIn"
+    std::size_t cut = 0;      ///< index of the cut the transition leads into; always 1 or more
+    std::int64_t first = 0;   ///< first frame of the window
+    std::int64_t end = 0;     ///< frame just past the window
+    std::int64_t frames = 0;  ///< `end` - `first`; always 2 or more
+
+    bool operator==(const TransitionWindow&) const = default;
+};
+
+/// The transition windows of the main track, in cut order, at most one per cut. `rate` is the frame rate in
+/// frames per second (the open project passes 30 when it sets none) and `duration` the project's duration in
+/// seconds. A cut gets a window when it is not the first, its "transitionIn" names a known transition, and
+/// the window is at least 2 frames long once fitted to both neighbouring cuts and the transition's own length.
+[[nodiscard]] std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>& items, double rate,
+                                                               double duration);
+
+}  // namespace kavro_core::transitions

@@ -1,0 +1,418 @@
+#include "kavro_core/effects.h"
+
+#include "kavro_core/transitions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace kavro_core::effects {
+
+namespace {
+
+constexpr std::size_t ID_MAX = 64;
+constexpr std::size_t EFFECT_ID_MAX = 80;
+constexpr std::string_view ENGINE_PREFIX = "qm:";
+// Clips may touch or overlap by this much and still share a lane.
+constexpr double LANE_SLACK = 0.000001;
+// Shortest span a cleaned clip keeps; a little under 0.1 s so that rounding cannot drop a 0.1 s clip.
+constexpr double MIN_SPAN = 0.099999;
+constexpr double DEFAULT_INTENSITY = 70;
+constexpr double DEFAULT_SPEED = 100;
+
+// The undeclared keys a cleaned clip carries over from its stored element; every other one is discarded.
+constexpr std::array<std::string_view, 6> CLEAN_KEPT_KEYS = {"qm", "mask", "keys", "adjust", "filter", "params"};
+
+// The declared keys, in write order.
+constexpr std::array<std::string_view, 10> DECLARED = {"id",        "lane",  "start",   "end", "effect",
+                                                       "intensity", "speed", "applyTo", "off", "kind"};
+
+bool is_lower_id_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+
+bool is_clip_id(std::string_view id) {
+    if (id.empty() || id.size() > ID_MAX) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+std::optional<double> finite_number(const json::Object& o, std::string_view key) {
+    std::optional<double> x = json::num_of(o, key);
+    if (x && std::isfinite(*x)) return x;
+    return std::nullopt;
+}
+
+// Clamps a stored number into [lo, hi] and rounds half up; `fallback` when absent, not a number or not finite.
+double whole_in(const json::Object& o, std::string_view key, double lo, double hi, double fallback) {
+    std::optional<double> x = finite_number(o, key);
+    if (!x) return fallback;
+    return std::floor(std::clamp(*x, lo, hi) + 0.5);
+}
+
+std::optional<std::uint64_t> wanted_lane(const json::Object& o) {
+    std::optional<double> x = finite_number(o, "lane");
+    if (!x) return std::nullopt;
+    double lane = std::max(0.0, std::floor(*x));
+    constexpr double U64_END = 18446744073709551616.0;  // 2^64: the first value too large for the integer
+    if (lane >= U64_END) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(lane);
+}
+
+// Why an element's effect is accepted: the layer kind it is, or none for a plain effect.
+struct Accepted {
+    std::optional<LayerKind> kind;
+    std::string_view effect;
+};
+
+std::optional<Accepted> accepted_effect(const json::Object& o) {
+    std::optional<std::string_view> kind = json::str_of(o, "kind");
+    if (kind == "adjust") return Accepted{LayerKind::Adjust, "adjust"};
+    if (kind == "filter") {
+        const json::Value* filter = o.if_contains("filter");
+        if (filter != nullptr && filter->is_object()) return Accepted{LayerKind::Filter, "filter"};
+        return std::nullopt;
+    }
+    std::optional<std::string_view> effect = json::str_of(o, "effect");
+    if (effect && is_effect_shape(*effect)) return Accepted{std::nullopt, *effect};
+    return std::nullopt;
+}
+
+bool id_taken(const std::vector<EffectClip>& clips, std::string_view id) {
+    return std::any_of(clips.begin(), clips.end(), [&](const EffectClip& c) { return c.id == id; });
+}
+
+// One stored element to a clip, or none when it is dropped. `kept` are the clips kept before it.
+std::optional<EffectClip> clean_one(const json::Value& element, const std::vector<EffectClip>& kept, double duration) {
+    if (!element.is_object()) return std::nullopt;
+    const json::Object& o = element.get_object();
+
+    std::optional<Accepted> accepted = accepted_effect(o);
+    std::optional<std::string_view> id = json::str_of(o, "id");
+    if (!accepted || !id || !is_clip_id(*id)) return std::nullopt;
+    if (id_taken(kept, *id)) return std::nullopt;
+    std::optional<double> start = finite_number(o, "start");
+    std::optional<double> end = finite_number(o, "end");
+    if (!start || !end || *start < 0) return std::nullopt;
+    if (!(*start < duration)) return std::nullopt;  // also drops everything when the duration is NaN
+    if (*end - *start < MIN_SPAN) return std::nullopt;
+    const json::Value* mask = o.if_contains("mask");
+    if (mask != nullptr && !mask->is_object()) return std::nullopt;
+    if (kept.size() >= SANITIZE_KEEP_LIMIT) return std::nullopt;
+
+    const double s = json::round_us(*start);
+    const double e = json::round_us(std::min(*end, duration));
+    if (e - s < MIN_SPAN) return std::nullopt;
+    std::optional<std::uint64_t> lane = free_lane(kept, wanted_lane(o), s, e);
+    if (!lane) return std::nullopt;
+
+    EffectClip clip;
+    clip.id = std::string(*id);
+    clip.lane = *lane;
+    clip.start = s;
+    clip.end = e;
+    clip.effect = std::string(accepted->effect);
+    clip.intensity = whole_in(o, "intensity", 0, 100, DEFAULT_INTENSITY);
+    clip.speed = whole_in(o, "speed", 10, 300, DEFAULT_SPEED);
+    clip.apply_to = json::str_of(o, "applyTo") == "main" ? "main" : "all";
+    clip.off = json::flag_of(o, "off");
+    clip.kind = accepted->kind;
+    for (const auto& kv : o) {
+        if (std::find(CLEAN_KEPT_KEYS.begin(), CLEAN_KEPT_KEYS.end(), kv.key()) != CLEAN_KEPT_KEYS.end()) {
+            clip.extra.emplace(kv.key(), kv.value());
+        }
+    }
+    return clip;
+}
+
+// ---- Strict reading ----
+
+json::Read<std::uint64_t> read_u64(const json::Value& v) {
+    if (v.is_uint64()) return v.get_uint64();
+    if (v.is_int64()) {
+        if (v.get_int64() >= 0) return static_cast<std::uint64_t>(v.get_int64());
+        return tl::make_unexpected(
+            json::ReadError{fmt::format("invalid value: integer `{}`, expected u64", v.get_int64())});
+    }
+    return tl::make_unexpected(json::wrong_type(v, "u64"));
+}
+
+// Reads the members of one clip, in the order given, into `clip`; the caller tests for missing members after.
+class ClipReader {
+  public:
+    /// Reads one member; a declared key met twice (possible only in text) fails as a duplicate.
+    [[nodiscard]] tl::expected<void, json::ReadError> member(std::string_view key, json::Value&& v) {
+        auto slot = std::find(DECLARED.begin(), DECLARED.end(), key);
+        if (slot == DECLARED.end()) {
+            json::set(clip_.extra, key, std::move(v));
+            return {};
+        }
+        const auto index = static_cast<std::size_t>(slot - DECLARED.begin());
+        if (seen_[index]) return tl::make_unexpected(json::duplicate_field(key));
+        seen_[index] = true;
+        return read_declared(index, v);
+    }
+
+    [[nodiscard]] json::Read<EffectClip> finish() && {
+        // "off" and "kind" are optional; every other declared member is required, tested in declared order.
+        for (std::size_t i = 0; i < DECLARED.size(); ++i) {
+            if (!seen_[i] && DECLARED[i] != "off" && DECLARED[i] != "kind") {
+                return tl::make_unexpected(json::missing_field(DECLARED[i]));
+            }
+        }
+        return std::move(clip_);
+    }
+
+  private:
+    tl::expected<void, json::ReadError> read_declared(std::size_t index, const json::Value& v) {
+        auto put_string = [&](std::string& out) -> tl::expected<void, json::ReadError> {
+            auto s = json::read_string(v);
+            if (!s) return tl::make_unexpected(s.error());
+            out = std::move(*s);
+            return {};
+        };
+        auto put_number = [&](double& out) -> tl::expected<void, json::ReadError> {
+            auto x = json::read_f64(v);
+            if (!x) return tl::make_unexpected(x.error());
+            out = *x;
+            return {};
+        };
+        switch (index) {
+            case 0:
+                return put_string(clip_.id);
+            case 1: {
+                auto lane = read_u64(v);
+                if (!lane) return tl::make_unexpected(lane.error());
+                clip_.lane = *lane;
+                return {};
+            }
+            case 2:
+                return put_number(clip_.start);
+            case 3:
+                return put_number(clip_.end);
+            case 4:
+                return put_string(clip_.effect);
+            case 5:
+                return put_number(clip_.intensity);
+            case 6:
+                return put_number(clip_.speed);
+            case 7:
+                return put_string(clip_.apply_to);
+            case 8: {
+                auto off = json::read_bool(v);
+                if (!off) return tl::make_unexpected(off.error());
+                clip_.off = *off;
+                return {};
+            }
+            default: {
+                if (v.is_null()) {
+                    clip_.kind.reset();
+                    return {};
+                }
+                auto kind = read_layer_kind(v);
+                if (!kind) return tl::make_unexpected(kind.error());
+                clip_.kind = *kind;
+                return {};
+            }
+        }
+    }
+
+    EffectClip clip_;
+    std::array<bool, DECLARED.size()> seen_{};
+};
+
+// The members of the top-level object of JSON text already known to be valid, as raw key and value texts in
+// the order written, duplicates included (a parsed object keeps only one of each key).
+std::vector<std::pair<std::string_view, std::string_view>> raw_members(std::string_view text) {
+    std::vector<std::pair<std::string_view, std::string_view>> out;
+    std::size_t i = 0;
+    auto skip_ws = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    };
+    auto skip_string = [&] {  // at the opening quote; ends past the closing one
+        ++i;
+        while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+        ++i;
+    };
+    skip_ws();
+    ++i;  // '{'
+    while (true) {
+        skip_ws();
+        if (i >= text.size() || text[i] == '}') break;
+        if (text[i] == ',') {
+            ++i;
+            continue;
+        }
+        const std::size_t key_begin = i;
+        skip_string();
+        std::string_view key = text.substr(key_begin, i - key_begin);
+        skip_ws();
+        ++i;  // ':'
+        skip_ws();
+        const std::size_t value_begin = i;
+        int depth = 0;
+        while (i < text.size()) {
+            char c = text[i];
+            if (c == '"') {
+                skip_string();
+                continue;
+            }
+            if (depth == 0 && (c == ',' || c == '}')) break;
+            if (c == '{' || c == '[') ++depth;
+            if (c == '}' || c == ']') --depth;
+            ++i;
+        }
+        out.emplace_back(key, text.substr(value_begin, i - value_begin));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view layer_kind_text(LayerKind k) { return k == LayerKind::Adjust ? "adjust" : "filter"; }
+
+SanitizedEffects sanitize_effects(const json::Value* stored, double duration) {
+    SanitizedEffects out;
+    if (stored == nullptr) return out;
+    if (!stored->is_array()) {
+        out.dropped = 1;
+        return out;
+    }
+    const json::Array& list = stored->get_array();
+    const std::size_t looked = std::min(list.size(), SANITIZE_LOOK_LIMIT);
+    for (std::size_t i = 0; i < looked; ++i) {
+        std::optional<EffectClip> clip = clean_one(list[i], out.clips, duration);
+        if (clip) {
+            out.clips.push_back(std::move(*clip));
+        } else {
+            ++out.dropped;
+        }
+    }
+    return out;
+}
+
+bool is_effect_shape(std::string_view id) {
+    auto lower_run = [](std::string_view s) {
+        return !s.empty() && s.size() <= EFFECT_ID_MAX && std::all_of(s.begin(), s.end(), is_lower_id_char);
+    };
+    if (lower_run(id) && id.front() >= 'a' && id.front() <= 'z') return true;
+    if (id.starts_with(ENGINE_PREFIX) && lower_run(id.substr(ENGINE_PREFIX.size()))) return true;
+    return transitions::is_downloaded_id(id);
+}
+
+std::optional<std::uint64_t> free_lane(const std::vector<EffectClip>& clips, std::optional<std::uint64_t> wanted,
+                                       double start, double end) {
+    auto busy = [&](std::uint64_t lane) {
+        return std::any_of(clips.begin(), clips.end(), [&](const EffectClip& c) {
+            return c.lane == lane && c.start < end - LANE_SLACK && start < c.end - LANE_SLACK;
+        });
+    };
+    if (wanted && *wanted < LANES && !busy(*wanted)) return wanted;
+    for (std::uint64_t lane = 0; lane < LANES; ++lane) {
+        if (!busy(lane)) return lane;
+    }
+    return std::nullopt;
+}
+
+json::Object part_mask() {
+    json::Object mask;
+    mask.emplace("shape", "rect");
+    mask.emplace("x", 0);
+    mask.emplace("y", 0);
+    mask.emplace("w", 0.6);
+    mask.emplace("h", 0.3);
+    mask.emplace("rotation", 0);
+    mask.emplace("feather", 10);
+    return mask;
+}
+
+json::Object write_effect_clip(const EffectClip& clip) {
+    json::Object o;
+    o.emplace("id", clip.id);
+    o.emplace("lane", clip.lane);
+    o.emplace("start", json::num(clip.start));
+    o.emplace("end", json::num(clip.end));
+    o.emplace("effect", clip.effect);
+    o.emplace("intensity", json::num(clip.intensity));
+    o.emplace("speed", json::num(clip.speed));
+    o.emplace("applyTo", clip.apply_to);
+    if (clip.off) o.emplace("off", true);
+    if (clip.kind) o.emplace("kind", layer_kind_text(*clip.kind));
+    // `emplace` leaves a declared key alone should a kept key ever carry the same name.
+    for (const auto& kv : clip.extra) o.emplace(kv.key(), kv.value());
+    return o;
+}
+
+std::string write_effect_clip_text(const EffectClip& clip) {
+    return json::to_pretty(json::Value(write_effect_clip(clip)));
+}
+
+json::Array write_effect_clips(const std::vector<EffectClip>& clips) {
+    json::Array a;
+    a.reserve(clips.size());
+    for (const EffectClip& c : clips) a.emplace_back(write_effect_clip(c));
+    return a;
+}
+
+json::Read<LayerKind> read_layer_kind(const json::Value& v) {
+    auto from_text = [](std::string_view t) -> json::Read<LayerKind> {
+        if (t == "adjust") return LayerKind::Adjust;
+        if (t == "filter") return LayerKind::Filter;
+        return tl::make_unexpected(json::unknown_variant(t, {"adjust", "filter"}));
+    };
+    if (v.is_string()) return from_text(v.get_string());
+    if (v.is_object() && v.get_object().size() == 1) {
+        const auto& only = *v.get_object().begin();
+        json::Read<LayerKind> kind = from_text(only.key());
+        if (kind && !only.value().is_null()) return tl::make_unexpected(json::wrong_type(only.value(), "unit"));
+        return kind;
+    }
+    return tl::make_unexpected(json::wrong_type(v, "variant identifier"));
+}
+
+json::Read<EffectClip> read_effect_clip(json::Object&& o) {
+    ClipReader reader;
+    for (auto& kv : o) {
+        auto read = reader.member(kv.key(), std::move(kv.value()));
+        if (!read) return tl::make_unexpected(read.error());
+    }
+    return std::move(reader).finish();
+}
+
+json::Read<EffectClip> read_effect_clip(json::Value&& v) {
+    if (!v.is_object()) return tl::make_unexpected(json::wrong_type(v, "struct EffectClip"));
+    return read_effect_clip(std::move(v.get_object()));
+}
+
+json::Read<EffectClip> read_effect_clip_text(std::string_view text) {
+    json::Read<json::Value> whole = json::parse(text);
+    if (!whole) return tl::make_unexpected(whole.error());
+    if (!whole->is_object()) return tl::make_unexpected(json::wrong_type(*whole, "struct EffectClip"));
+    ClipReader reader;
+    for (auto [raw_key, raw_value] : raw_members(text)) {
+        // Both pieces come from text that just parsed, so they parse again.
+        json::Read<json::Value> key = json::parse(raw_key);
+        json::Read<json::Value> value = json::parse(raw_value);
+        if (!key || !key->is_string() || !value) return tl::make_unexpected(json::ReadError{"malformed JSON object"});
+        auto read = reader.member(key->get_string(), std::move(*value));
+        if (!read) return tl::make_unexpected(read.error());
+    }
+    return std::move(reader).finish();
+}
+
+json::Read<std::vector<EffectClip>> read_effect_clips(json::Value&& v) {
+    if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
+    std::vector<EffectClip> out;
+    out.reserve(v.get_array().size());
+    for (json::Value& e : v.get_array()) {
+        json::Read<EffectClip> clip = read_effect_clip(std::move(e));
+        if (!clip) return tl::make_unexpected(clip.error());
+        out.push_back(std::move(*clip));
+    }
+    return out;
+}
+
+}  // namespace kavro_core::effects

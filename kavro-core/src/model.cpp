@@ -1,0 +1,540 @@
+#include "kavro_core/model.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace kavro_core::model {
+
+namespace {
+
+using json::Object;
+using json::Value;
+
+// Moves a member into the kept entries. Keys of a JSON object are unique, so appending is enough.
+void keep(json::Kept& kept, std::string_view key, Value&& v) { kept.emplace(key, std::move(v)); }
+
+json::Read<std::string> take_string(Value& v) {
+    if (!v.is_string()) return tl::make_unexpected(json::wrong_type(v, "a string"));
+    return std::string(v.get_string());
+}
+
+json::Read<json::Array> take_array(Value& v) {
+    if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
+    return std::move(v.get_array());
+}
+
+// "index" and "phraseIndex": any JSON number, through a 64-bit float, truncated and saturated.
+json::Read<std::uint64_t> take_count(const Value& v) {
+    auto x = json::read_f64(v);
+    if (!x) return tl::make_unexpected(x.error());
+    if (!(*x > 0)) return std::uint64_t{0};
+    if (*x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(*x);
+}
+
+}  // namespace
+
+// ---- Visual -----------------------------------------------------------------------------------
+
+json::Read<Visual> read_visual(Object&& o) {
+    Visual v;
+    bool seen_id = false;
+    bool seen_kind = false;
+    for (auto& kv : o) {
+        std::string_view key = kv.key();
+        if (key == "id") {
+            auto s = take_string(kv.value());
+            if (!s) return tl::make_unexpected(s.error());
+            v.id = std::move(*s);
+            seen_id = true;
+        } else if (key == "kind") {
+            auto s = take_string(kv.value());
+            if (!s) return tl::make_unexpected(s.error());
+            v.kind = std::move(*s);
+            seen_kind = true;
+        } else {
+            keep(v.extra, key, std::move(kv.value()));
+        }
+    }
+    if (!seen_id) return tl::make_unexpected(json::missing_field("id"));
+    if (!seen_kind) return tl::make_unexpected(json::missing_field("kind"));
+    return v;
+}
+
+json::Read<Visual> read_visual(Value&& v) {
+    if (!v.is_object()) return tl::make_unexpected(json::wrong_type(v, "struct Visual"));
+    return read_visual(std::move(v.get_object()));
+}
+
+json::Read<std::optional<Visual>> read_optional_visual(Value&& v) {
+    if (v.is_null()) return std::optional<Visual>{};
+    auto r = read_visual(std::move(v));
+    if (!r) return tl::make_unexpected(r.error());
+    return std::optional<Visual>(std::move(*r));
+}
+
+namespace {
+
+// Collects the keys of the outermost object of a JSON text, so that a repeated key can be reported; the
+// tree parser keeps only one value per key and cannot tell.
+struct TopKeys {
+    constexpr static std::size_t max_object_size = std::size_t(-1);
+    constexpr static std::size_t max_array_size = std::size_t(-1);
+    constexpr static std::size_t max_key_size = std::size_t(-1);
+    constexpr static std::size_t max_string_size = std::size_t(-1);
+
+    int depth = 0;
+    bool top_is_object = false;
+    std::string key;
+    std::vector<std::string> keys;
+
+    bool on_document_begin(boost::system::error_code&) { return true; }
+    bool on_document_end(boost::system::error_code&) { return true; }
+    bool on_object_begin(boost::system::error_code&) {
+        if (depth == 0) top_is_object = true;
+        ++depth;
+        return true;
+    }
+    bool on_object_end(std::size_t, boost::system::error_code&) {
+        --depth;
+        return true;
+    }
+    bool on_array_begin(boost::system::error_code&) {
+        ++depth;
+        return true;
+    }
+    bool on_array_end(std::size_t, boost::system::error_code&) {
+        --depth;
+        return true;
+    }
+    bool on_key_part(std::string_view s, std::size_t, boost::system::error_code&) {
+        if (depth == 1) key.append(s);
+        return true;
+    }
+    bool on_key(std::string_view s, std::size_t, boost::system::error_code&) {
+        if (depth == 1) {
+            key.append(s);
+            keys.push_back(std::move(key));
+            key.clear();
+        }
+        return true;
+    }
+    bool on_string_part(std::string_view, std::size_t, boost::system::error_code&) { return true; }
+    bool on_string(std::string_view, std::size_t, boost::system::error_code&) { return true; }
+    bool on_number_part(std::string_view, boost::system::error_code&) { return true; }
+    bool on_int64(std::int64_t, std::string_view, boost::system::error_code&) { return true; }
+    bool on_uint64(std::uint64_t, std::string_view, boost::system::error_code&) { return true; }
+    bool on_double(double, std::string_view, boost::system::error_code&) { return true; }
+    bool on_bool(bool, boost::system::error_code&) { return true; }
+    bool on_null(boost::system::error_code&) { return true; }
+    bool on_comment_part(std::string_view, boost::system::error_code&) { return true; }
+    bool on_comment(std::string_view, boost::system::error_code&) { return true; }
+};
+
+}  // namespace
+
+json::Read<Visual> read_visual_text(std::string_view text) {
+    boost::json::parse_options opts;
+    opts.max_depth = json::MAX_DEPTH;
+    boost::json::basic_parser<TopKeys> p(opts);
+    boost::system::error_code ec;
+    p.write_some(false, text.data(), text.size(), ec);
+    if (ec) return tl::make_unexpected(json::ReadError{ec.message()});
+    if (!p.handler().top_is_object) {
+        auto v = json::parse(text);
+        return tl::make_unexpected(json::wrong_type(v ? *v : Value(), "struct Visual"));
+    }
+    bool id_seen = false;
+    bool kind_seen = false;
+    for (const std::string& k : p.handler().keys) {
+        bool& seen = k == "id" ? id_seen : kind_seen;
+        if (k != "id" && k != "kind") continue;
+        if (seen) return tl::make_unexpected(json::duplicate_field(k));
+        seen = true;
+    }
+    auto v = json::parse(text);
+    if (!v) return tl::make_unexpected(v.error());
+    return read_visual(std::move(*v));
+}
+
+Object write_visual(const Visual& v) {
+    Object o(v.extra.size() + 2);
+    o.emplace("id", v.id);
+    o.emplace("kind", v.kind);
+    for (const auto& kv : v.extra) o.emplace(kv.key(), kv.value());
+    return o;
+}
+
+Value write_optional_visual(const std::optional<Visual>& v) {
+    if (!v) return Value(nullptr);
+    return write_visual(*v);
+}
+
+json::Array write_visuals(const std::vector<Visual>& list) {
+    json::Array a;
+    a.reserve(list.size());
+    for (const Visual& v : list) a.emplace_back(write_visual(v));
+    return a;
+}
+
+json::Array write_visual_lists(const std::vector<std::vector<Visual>>& lists) {
+    json::Array a;
+    a.reserve(lists.size());
+    for (const auto& l : lists) a.emplace_back(write_visuals(l));
+    return a;
+}
+
+std::optional<std::string_view> graphic_kind(const Visual& v) {
+    auto it = v.extra.find("graphic");
+    if (it == v.extra.end() || !it->value().is_object()) return std::nullopt;
+    return str_of(it->value().get_object(), "kind");
+}
+
+// ---- Options ----------------------------------------------------------------------------------
+
+json::Read<Options> read_options(Value&& value) {
+    if (!value.is_object()) return tl::make_unexpected(json::wrong_type(value, "struct Options"));
+    Options o;
+    bool seen[5] = {};
+    for (auto& kv : value.get_object()) {
+        std::string_view key = kv.key();
+        Value& v = kv.value();
+        auto text = [&](std::string& out, bool& flag) -> tl::expected<void, json::ReadError> {
+            auto s = take_string(v);
+            if (!s) return tl::make_unexpected(s.error());
+            out = std::move(*s);
+            flag = true;
+            return {};
+        };
+        tl::expected<void, json::ReadError> r;
+        if (key == "orientation") {
+            r = text(o.orientation, seen[0]);
+        } else if (key == "quality") {
+            r = text(o.quality, seen[1]);
+        } else if (key == "mix") {
+            r = text(o.mix, seen[2]);
+        } else if (key == "voice") {
+            o.voice = std::move(v);
+            seen[3] = true;
+        } else if (key == "cutLengthMode") {
+            r = text(o.cut_length_mode, seen[4]);
+        } else if (key == "voiceService" || key == "frame") {
+            auto& target = key == "frame" ? o.frame : o.voice_service;
+            if (v.is_null()) {
+                target.reset();
+            } else {
+                auto s = take_string(v);
+                if (!s) return tl::make_unexpected(s.error());
+                target = std::move(*s);
+            }
+        } else if (key == "ai33" || key == "canvas") {
+            auto& target = key == "ai33" ? o.ai33 : o.canvas;
+            if (v.is_null()) {
+                target.reset();
+            } else {
+                target = std::move(v);
+            }
+        } else if (key == "frameRate") {
+            if (v.is_null()) {
+                o.frame_rate.reset();
+            } else {
+                auto x = json::read_f64(v);
+                if (!x) return tl::make_unexpected(x.error());
+                o.frame_rate = *x;
+            }
+        } else if (key == "frameOriginal") {
+            if (v.is_null()) {
+                o.frame_original.reset();
+            } else {
+                auto b = json::read_bool(v);
+                if (!b) return tl::make_unexpected(b.error());
+                o.frame_original = *b;
+            }
+        } else {
+            keep(o.extra, key, std::move(v));
+        }
+        if (!r) return tl::make_unexpected(r.error());
+    }
+    static constexpr std::string_view REQUIRED[] = {"orientation", "quality", "mix", "voice", "cutLengthMode"};
+    for (int i = 0; i < 5; ++i) {
+        if (!seen[i]) return tl::make_unexpected(json::missing_field(REQUIRED[i]));
+    }
+    return o;
+}
+
+Object write_options(const Options& o) {
+    Object out(o.extra.size() + 11);
+    out.emplace("orientation", o.orientation);
+    out.emplace("quality", o.quality);
+    out.emplace("mix", o.mix);
+    out.emplace("voice", o.voice);
+    out.emplace("cutLengthMode", o.cut_length_mode);
+    if (o.voice_service) out.emplace("voiceService", *o.voice_service);
+    if (o.ai33) out.emplace("ai33", *o.ai33);
+    if (o.frame) out.emplace("frame", *o.frame);
+    if (o.canvas) out.emplace("canvas", *o.canvas);
+    if (o.frame_rate) out.emplace("frameRate", json::num(*o.frame_rate));
+    if (o.frame_original) out.emplace("frameOriginal", *o.frame_original);
+    for (const auto& kv : o.extra) out.emplace(kv.key(), kv.value());
+    return out;
+}
+
+// ---- Item -------------------------------------------------------------------------------------
+
+json::Read<Item> read_item(Object&& o) {
+    Item item;
+    enum { INDEX, START, END, PHRASE, OFFSET, MOTION, KEYWORD, N };
+    bool seen[N] = {};
+    for (auto& kv : o) {
+        std::string_view key = kv.key();
+        Value& v = kv.value();
+        auto number = [&](double& out, int slot) -> bool {
+            auto x = json::read_f64(v);
+            if (!x) return false;
+            out = *x;
+            seen[slot] = true;
+            return true;
+        };
+        if (key == "index" || key == "phraseIndex") {
+            auto n = take_count(v);
+            if (!n) return tl::make_unexpected(n.error());
+            (key == "index" ? item.index : item.phrase_index) = *n;
+            seen[key == "index" ? INDEX : PHRASE] = true;
+        } else if (key == "start") {
+            if (!number(item.start, START)) return tl::make_unexpected(json::wrong_type(v, "f64"));
+        } else if (key == "end") {
+            if (!number(item.end, END)) return tl::make_unexpected(json::wrong_type(v, "f64"));
+        } else if (key == "videoOffset") {
+            if (!number(item.video_offset, OFFSET)) return tl::make_unexpected(json::wrong_type(v, "f64"));
+        } else if (key == "visual") {
+            auto vis = read_optional_visual(std::move(v));
+            if (!vis) return tl::make_unexpected(vis.error());
+            item.visual = std::move(*vis);
+        } else if (key == "motion") {
+            item.motion = std::move(v);
+            seen[MOTION] = true;
+        } else if (key == "keyword") {
+            auto s = take_string(v);
+            if (!s) return tl::make_unexpected(s.error());
+            item.keyword = std::move(*s);
+            seen[KEYWORD] = true;
+        } else {
+            keep(item.extra, key, std::move(v));
+        }
+    }
+    static constexpr std::string_view REQUIRED[N] = {"index",       "start",  "end",    "phraseIndex",
+                                                     "videoOffset", "motion", "keyword"};
+    static constexpr int ORDER[N] = {INDEX, START, END, PHRASE, OFFSET, MOTION, KEYWORD};
+    for (int slot : ORDER) {
+        if (!seen[slot]) return tl::make_unexpected(json::missing_field(REQUIRED[slot]));
+    }
+    return item;
+}
+
+json::Read<std::vector<Item>> read_items(Value&& v) {
+    if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
+    std::vector<Item> items;
+    items.reserve(v.get_array().size());
+    for (Value& e : v.get_array()) {
+        if (!e.is_object()) return tl::make_unexpected(json::wrong_type(e, "struct Item"));
+        auto item = read_item(std::move(e.get_object()));
+        if (!item) return tl::make_unexpected(item.error());
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
+
+Object write_item(const Item& item) {
+    Object o(item.extra.size() + 8);
+    o.emplace("index", item.index);
+    o.emplace("start", json::num(item.start));
+    o.emplace("end", json::num(item.end));
+    o.emplace("phraseIndex", item.phrase_index);
+    o.emplace("visual", write_optional_visual(item.visual));
+    o.emplace("videoOffset", json::num(item.video_offset));
+    o.emplace("motion", item.motion);
+    o.emplace("keyword", item.keyword);
+    for (const auto& kv : item.extra) o.emplace(kv.key(), kv.value());
+    return o;
+}
+
+json::Array write_items(const std::vector<Item>& items) {
+    json::Array a;
+    a.reserve(items.size());
+    for (const Item& i : items) a.emplace_back(write_item(i));
+    return a;
+}
+
+bool is_gap(const Item& item) { return json::flag_of(item.extra, "gap"); }
+
+std::optional<TransitionIn> transition_in(const Item& item) {
+    auto it = item.extra.find("transitionIn");
+    if (it == item.extra.end() || !it->value().is_object()) return std::nullopt;
+    const Object& t = it->value().get_object();
+    auto type = str_of(t, "type");
+    auto duration = num_of(t, "duration");
+    if (!type || !duration) return std::nullopt;
+    return TransitionIn{*type, *duration};
+}
+
+// ---- Project ----------------------------------------------------------------------------------
+
+json::Read<Kind> read_kind(const Value& v) {
+    auto from_text = [](std::string_view s) -> json::Read<Kind> {
+        if (s == "own") return Kind::Own;
+        if (s == "lyric") return Kind::Lyric;
+        return tl::make_unexpected(json::unknown_variant(s, {"own", "lyric"}));
+    };
+    if (v.is_string()) return from_text(v.get_string());
+    if (v.is_object()) {
+        const Object& o = v.get_object();
+        if (o.size() != 1) {
+            return tl::make_unexpected(json::ReadError{"invalid value: map, expected map with a single key"});
+        }
+        const auto& kv = *o.begin();
+        auto k = from_text(kv.key());
+        if (!k) return k;
+        if (!kv.value().is_null()) return tl::make_unexpected(json::wrong_type(kv.value(), "unit variant"));
+        return k;
+    }
+    return tl::make_unexpected(json::wrong_type(v, "string or map"));
+}
+
+std::string_view kind_text(Kind k) { return k == Kind::Own ? "own" : "lyric"; }
+
+std::uint8_t clamp_schema_version(double x) {
+    if (x >= 1 && x <= 255) return static_cast<std::uint8_t>(x);
+    return 0;
+}
+
+json::Read<Project> read_project(Object&& o) {
+    Project p;
+    enum { SCHEMA, ID, NAME, CREATED, UPDATED, SCRIPT, OPTIONS, PHRASES, KEYWORDS, WORDS, CANDIDATES, SEED,
+           ITEMS, DURATION, N };
+    static constexpr std::string_view REQUIRED[N] = {
+        "schemaVersion", "id",    "name",  "createdAt",          "updatedAt", "script", "options",
+        "phrases",       "keywords", "words", "candidatesByPhrase", "seed",      "items",  "duration"};
+    bool seen[N] = {};
+    for (auto& kv : o) {
+        std::string_view key = kv.key();
+        Value& v = kv.value();
+        auto text = [&](std::string& out, int slot) -> tl::expected<void, json::ReadError> {
+            auto s = take_string(v);
+            if (!s) return tl::make_unexpected(s.error());
+            out = std::move(*s);
+            seen[slot] = true;
+            return {};
+        };
+        auto array = [&](json::Array& out, int slot) -> tl::expected<void, json::ReadError> {
+            auto a = take_array(v);
+            if (!a) return tl::make_unexpected(a.error());
+            out = std::move(*a);
+            seen[slot] = true;
+            return {};
+        };
+        auto number = [&](double& out, int slot) -> tl::expected<void, json::ReadError> {
+            auto x = json::read_f64(v);
+            if (!x) return tl::make_unexpected(x.error());
+            out = *x;
+            seen[slot] = true;
+            return {};
+        };
+        tl::expected<void, json::ReadError> r;
+        if (key == "schemaVersion") {
+            double x = 0;
+            r = number(x, SCHEMA);
+            p.schema_version = clamp_schema_version(x);
+        } else if (key == "requires") {
+            if (v.is_null()) {
+                p.requires_.reset();
+            } else {
+                auto list = json::read_strings(v);
+                if (!list) return tl::make_unexpected(list.error());
+                p.requires_ = std::move(*list);
+            }
+        } else if (key == "kind") {
+            if (v.is_null()) {
+                p.kind.reset();
+            } else {
+                auto k = read_kind(v);
+                if (!k) return tl::make_unexpected(k.error());
+                p.kind = *k;
+            }
+        } else if (key == "id") {
+            r = text(p.id, ID);
+        } else if (key == "name") {
+            r = text(p.name, NAME);
+        } else if (key == "createdAt") {
+            r = text(p.created_at, CREATED);
+        } else if (key == "updatedAt") {
+            r = text(p.updated_at, UPDATED);
+        } else if (key == "script") {
+            r = text(p.script, SCRIPT);
+        } else if (key == "options") {
+            auto opts = read_options(std::move(v));
+            if (!opts) return tl::make_unexpected(opts.error());
+            p.options = std::move(*opts);
+            seen[OPTIONS] = true;
+        } else if (key == "phrases") {
+            r = array(p.phrases, PHRASES);
+        } else if (key == "keywords") {
+            r = array(p.keywords, KEYWORDS);
+        } else if (key == "words") {
+            r = array(p.words, WORDS);
+        } else if (key == "candidatesByPhrase") {
+            r = array(p.candidates_by_phrase, CANDIDATES);
+        } else if (key == "seed") {
+            r = number(p.seed, SEED);
+        } else if (key == "items") {
+            auto items = read_items(std::move(v));
+            if (!items) return tl::make_unexpected(items.error());
+            p.items = std::move(*items);
+            seen[ITEMS] = true;
+        } else if (key == "duration") {
+            r = number(p.duration, DURATION);
+        } else {
+            keep(p.extra, key, std::move(v));
+        }
+        if (!r) return tl::make_unexpected(r.error());
+    }
+    for (int i = 0; i < N; ++i) {
+        if (!seen[i]) return tl::make_unexpected(json::missing_field(REQUIRED[i]));
+    }
+    return p;
+}
+
+json::Read<Project> read_project(Value&& v) {
+    if (!v.is_object()) return tl::make_unexpected(json::wrong_type(v, "struct Project"));
+    return read_project(std::move(v.get_object()));
+}
+
+Object write_project(const Project& p) {
+    Object o(p.extra.size() + 16);
+    o.emplace("schemaVersion", static_cast<std::int64_t>(p.schema_version));
+    if (p.requires_) {
+        json::Array a;
+        a.reserve(p.requires_->size());
+        for (const std::string& s : *p.requires_) a.emplace_back(s);
+        o.emplace("requires", std::move(a));
+    }
+    if (p.kind) o.emplace("kind", kind_text(*p.kind));
+    o.emplace("id", p.id);
+    o.emplace("name", p.name);
+    o.emplace("createdAt", p.created_at);
+    o.emplace("updatedAt", p.updated_at);
+    o.emplace("script", p.script);
+    o.emplace("options", write_options(p.options));
+    o.emplace("phrases", p.phrases);
+    o.emplace("keywords", p.keywords);
+    o.emplace("words", p.words);
+    o.emplace("candidatesByPhrase", p.candidates_by_phrase);
+    o.emplace("seed", json::num(p.seed));
+    o.emplace("items", write_items(p.items));
+    o.emplace("duration", json::num(p.duration));
+    for (const auto& kv : p.extra) o.emplace(kv.key(), kv.value());
+    return o;
+}
+
+}  // namespace kavro_core::model

@@ -1,0 +1,118 @@
+// Test and benchmark fixtures: files under tests/data and a generated large project.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kavro_core::fixtures {
+
+/// Reads a file of tests/data as text; empty when it cannot be read.
+inline std::string data_file(const std::string& name) {
+    std::ifstream in(std::string(KAVRO_CORE_TEST_DATA) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// Sizes of a generated project.
+struct LargeSizes {
+    int cuts = 5000;
+    int overlays = 2000;
+    int music = 500;
+    int words = 10000;
+};
+
+/// The text of a large, valid project: `cuts` main-track cuts of 2 s (every tenth with a transition, every
+/// seventh a gap), `overlays` layers on ten lanes, `music` clips on four lanes, `words` timed words in
+/// phrases of ten, plus effects and markers. Deterministic.
+inline std::string large_project_text(const LargeSizes& n = {}) {
+    std::string s;
+    s.reserve(static_cast<std::size_t>(n.cuts) * 420 + static_cast<std::size_t>(n.overlays) * 520 +
+              static_cast<std::size_t>(n.music) * 420 + static_cast<std::size_t>(n.words) * 60 + 4096);
+    auto out = std::back_inserter(s);
+    const double duration = n.cuts * 2.0;
+    s += R"({"schemaVersion":5,"requires":["speedCurves"],"id":"large-1","name":"Large project",)";
+    s += R"("createdAt":"2026-01-02T03:04:05.678Z","updatedAt":"2026-01-02T03:04:05.678Z","script":"A long script.",)";
+    s += R"("options":{"orientation":"landscape","quality":"1080p","mix":"mix","voice":{"voiceId":"v1","modelId":)"
+         R"("eleven_multilingual_v2"},"cutLengthMode":"free","frameRate":30,"cutLength":{"min":1,"max":4}},)";
+    s += R"("phrases":[)";
+    for (int p = 0; p * 10 < n.words; ++p) {
+        if (p) s += ',';
+        fmt::format_to(out, R"({{"index":{},"text":"Phrase {}","wordStart":{},"wordEnd":{},"charStart":0}})", p, p,
+                       p * 10, std::min(n.words, p * 10 + 10));
+    }
+    s += R"(],"keywords":[{"phraseIndex":0,"keyword":"sea"}],"words":[)";
+    const double word_len = duration / std::max(1, n.words);
+    for (int w = 0; w < n.words; ++w) {
+        if (w) s += ',';
+        fmt::format_to(out, R"({{"text":"word{}","start":{},"end":{}{}}})", w, w * word_len,
+                       w * word_len + word_len * 0.9, w % 97 == 5 ? R"(,"cut":true)" : "");
+    }
+    s += R"(],"candidatesByPhrase":[],"seed":42,"items":[)";
+    for (int i = 0; i < n.cuts; ++i) {
+        if (i) s += ',';
+        const double t = i * 2.0;
+        if (i % 7 == 3) {
+            fmt::format_to(out,
+                           R"({{"index":{},"start":{},"end":{},"phraseIndex":{},"visual":null,"videoOffset":0,)"
+                           R"("motion":null,"keyword":"","gap":true}})",
+                           i, t, t + 2, i / 5);
+            continue;
+        }
+        const bool video = i % 2 == 0;
+        fmt::format_to(out,
+                       R"({{"index":{},"start":{},"end":{},"phraseIndex":{},"visual":{{"id":"vis-{}","kind":"{}",)"
+                       R"("source":"local","localPath":"media/clip-{}.mp4","width":1920,"height":1080,)"
+                       R"("durationSeconds":30,"pexelsId":0,"sourceUrl":"","thumbnailUrl":""}},"videoOffset":{},)"
+                       R"("motion":{{"zoomFrom":1,"zoomTo":1.1,"panX":0,"panY":0,"centred":true,"ease":"linear"}},)"
+                       R"("keyword":"sea")",
+                       i, t, t + 2, i / 5, i, video ? "video" : "image", i % 50, (i % 10) * 0.5);
+        if (i % 10 == 1) s += R"(,"transitionIn":{"type":"dissolve","duration":0.5})";
+        if (i % 13 == 0) s += R"(,"speed":1.5)";
+        if (i % 29 == 0) s += R"(,"sound":{"volumeDb":-6})";
+        s += '}';
+    }
+    fmt::format_to(out, R"(],"duration":{},"overlays":[)", duration);
+    for (int o = 0; o < n.overlays; ++o) {
+        if (o) s += ',';
+        const int lane = o % 10;
+        const double start = (o / 10) * (duration / std::max(1, n.overlays / 10));
+        fmt::format_to(out,
+                       R"({{"id":"ov-{}","lane":{},"start":{},"end":{},"visual":{{"id":"ovis-{}","kind":"image",)"
+                       R"("pexelsId":0,"sourceUrl":"https://example.com/{}.jpg","thumbnailUrl":"https://example.com/)"
+                       R"({}-t.jpg","graphic":{{"kind":"text","text":"Title {}"}}}},"videoOffset":0,)"
+                       R"("transform":{{"x":0.5,"y":0.5,"scale":1}},"opacity":0.9{}}})",
+                       o, lane, start, start + 1.5, o, o, o, o, o % 4 == 0 ? R"(,"group":"g1")" : "");
+    }
+    s += R"(],"music":[)";
+    for (int m = 0; m < n.music; ++m) {
+        if (m) s += ',';
+        const double start = m * 10.0;
+        fmt::format_to(out,
+                       R"({{"id":"mu-{}","lane":{},"start":{},"end":{},"offset":0,"track":{{"source":"file",)"
+                       R"("url":"media/music-{:012x}.mp3","title":"Song {}","author":"Me","page":null,)"
+                       R"("license":null,"duration":120}},"volumeDb":-3,"fadeIn":0.5,"fadeOut":1,"duck":true,)"
+                       R"("beats":[0.5,1.0,1.5,2.0],"volumeKeys":[{{"t":0,"db":-3}},{{"t":4,"db":-9}}],"pan":0}})",
+                       m, m % 4, start, start + 8, m, m);
+    }
+    s += R"(],"effects":[)";
+    for (int e = 0; e < 40; ++e) {
+        if (e) s += ',';
+        fmt::format_to(out,
+                       R"({{"id":"fx-{}","lane":{},"start":{},"end":{},"effect":"blur","intensity":0.5}})",
+                       e, e % 3, e * 20.0, e * 20.0 + 5);
+    }
+    s += R"(],"markers":[)";
+    for (int k = 0; k < 150; ++k) {
+        if (k) s += ',';
+        fmt::format_to(out, R"({{"id":"mk-{}","time":{},"name":"Marker {}","color":"blue"}})", k, k * 50.0, k);
+    }
+    s += R"(],"captions":{"tracks":[]},"lineParts":[]})";
+    return s;
+}
+
+}  // namespace kavro_core::fixtures

@@ -1,0 +1,300 @@
+#include "kavro_core/model.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavro_core;
+using namespace kavro_core::model;
+
+namespace {
+
+json::Value parse(std::string_view s) { return json::parse(s).value(); }
+
+std::string keys_of(const json::Object& o) {
+    std::string out;
+    for (const auto& kv : o) {
+        if (!out.empty()) out += ",";
+        out += std::string(kv.key());
+    }
+    return out;
+}
+
+const char* const OPTIONS = R"({"orientation":"landscape","quality":"1080p","mix":"mix","voice":null,"cutLengthMode":"free"})";
+
+std::string project_text(std::string_view extra_members) {
+    std::string s = R"({"schemaVersion":4,"id":"p1","name":"Trip","createdAt":"c","updatedAt":"u","script":"",)";
+    s += R"("options":)";
+    s += OPTIONS;
+    s += R"(,"phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":7,"items":[],"duration":12.0)";
+    s += extra_members;
+    s += "}";
+    return s;
+}
+
+const char* const CUT = R"({"index":3,"start":12,"end":14.5,"phraseIndex":1,"visual":{"id":"v1","kind":"video"},)"
+                        R"("videoOffset":0,"motion":null,"keyword":"mountain"})";
+
+}  // namespace
+
+TEST(VisualRecord, ReadsKeepsAndWritesInOrder) {
+    auto v = read_visual(parse(R"({"kind":"video","width":1920,"id":"b","ID":"x"})")).value();
+    EXPECT_EQ(v.id, "b");
+    EXPECT_EQ(v.kind, "video");
+    EXPECT_EQ(keys_of(write_visual(v)), "id,kind,width,ID");
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case bad[] = {
+        {R"({})", "missing field `id`"},
+        {R"({"id":"a"})", "missing field `kind`"},
+        {R"({"ID":"a","kind":"image"})", "missing field `id`"},
+        {R"({"id":7,"kind":"image"})", "invalid type: integer `7`, expected a string"},
+        {R"(null)", "invalid type: null, expected struct Visual"},
+        {R"("pic")", "invalid type: string \"pic\", expected struct Visual"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.text);
+        auto r = read_visual(parse(c.text));
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().message, c.error);
+    }
+    EXPECT_FALSE(read_optional_visual(parse("null")).value().has_value());
+}
+
+TEST(VisualRecord, EqualityAndGraphicKind) {
+    auto a = read_visual(parse(R"({"id":"a","kind":"image","w":1,"h":2})")).value();
+    EXPECT_EQ(a, read_visual(parse(R"({"kind":"image","h":2,"id":"a","w":1})")).value());
+    EXPECT_NE(a, read_visual(parse(R"({"id":"a","kind":"image","w":1.0,"h":2})")).value());
+    EXPECT_NE(a, read_visual(parse(R"({"id":"a","kind":"Image","w":1,"h":2})")).value());
+
+    struct Case {
+        const char* text;
+        std::optional<std::string_view> kind;
+    };
+    const Case cases[] = {
+        {R"({"id":"a","kind":"image"})", std::nullopt},
+        {R"({"id":"a","kind":"image","graphic":"text"})", std::nullopt},
+        {R"({"id":"a","kind":"image","graphic":{"text":"x"}})", std::nullopt},
+        {R"({"id":"a","kind":"image","graphic":{"kind":3}})", std::nullopt},
+        {R"({"id":"a","kind":"image","graphic":{"kind":"text","text":"Hello"}})", "text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(graphic_kind(read_visual(parse(c.text)).value()), c.kind);
+    }
+}
+
+TEST(VisualRecord, FromTextReportsDuplicates) {
+    EXPECT_EQ(read_visual_text(R"({"id":"a","kind":"image","kind":"video"})").error().message,
+              "duplicate field `kind`");
+    EXPECT_EQ(read_visual_text(R"(  {"id":"a","kind":"image","x":{"id":1,"id":2}})").value().extra.size(), 1u);
+    EXPECT_EQ(read_visual_text("[1]").error().message, "invalid type: sequence, expected struct Visual");
+    EXPECT_FALSE(read_visual_text("{\"id\":").has_value());
+    auto lists = write_visual_lists({{}, {read_visual(parse(R"({"id":"a","kind":"image"})")).value()}});
+    EXPECT_EQ(json::to_text(lists), R"([[],[{"id":"a","kind":"image"}]])");
+}
+
+TEST(OptionsRecord, ReadWriteAndOptionalMembers) {
+    auto o = read_options(parse(R"({"mix":"mix","Orientation":1,"orientation":"portrait","quality":"720p",)"
+                                R"("voice":null,"cutLengthMode":"locked","ai33":null,"frameRate":24,)"
+                                R"("frameOriginal":false,"cutLength":{"min":1}})"))
+                 .value();
+    EXPECT_FALSE(o.ai33.has_value());
+    EXPECT_EQ(o.frame_rate, 24.0);
+    EXPECT_EQ(o.frame_original, false);
+    EXPECT_TRUE(o.voice.is_null());
+    EXPECT_EQ(json::to_text(write_options(o)),
+              R"({"orientation":"portrait","quality":"720p","mix":"mix","voice":null,"cutLengthMode":"locked",)"
+              R"("frameRate":24,"frameOriginal":false,"Orientation":1,"cutLength":{"min":1}})");
+
+    o.frame_rate = std::numeric_limits<double>::infinity();
+    auto again = read_options(json::Value(write_options(o))).value();
+    EXPECT_FALSE(again.frame_rate.has_value()) << "a non-finite rate is written as null and reads back absent";
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case bad[] = {
+        {R"({"orientation":"p","mix":"m","cutLengthMode":"f"})", "missing field `quality`"},
+        {R"({"orientation":"p","quality":"q","mix":"m","cutLengthMode":"f"})", "missing field `voice`"},
+        {R"({"frameRate":"30"})", "invalid type: string \"30\", expected f64"},
+        {R"({"frameOriginal":1})", "invalid type: integer `1`, expected a boolean"},
+        {R"([])", "invalid type: sequence, expected struct Options"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_options(parse(c.text)).error().message, c.error);
+    }
+}
+
+TEST(ItemRecord, CountsConvertThroughFloat) {
+    struct Case {
+        const char* index;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {{"2.9", 2}, {"-1", 0}, {"0", 0}, {"1e300", 18446744073709551615ull},
+                          {"9007199254740993", 9007199254740992ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        std::string text = std::string(R"({"index":)") + c.index +
+                           R"(,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null,"keyword":""})";
+        EXPECT_EQ(read_item(parse(text).as_object()).value().index, c.expected);
+    }
+}
+
+TEST(ItemRecord, ReadFailures) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case bad[] = {
+        {R"({"index":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null})", "missing field `start`"},
+        {R"({"index":0,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"keyword":""})",
+         "missing field `motion`"},
+        {R"({"index":0,"start":0,"end":1,"phraseIndex":"3","videoOffset":0,"motion":null,"keyword":""})",
+         "invalid type: string \"3\", expected f64"},
+        {R"({"index":0,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null,"keyword":null})",
+         "invalid type: null, expected a string"},
+        {R"({"keyword":null})", "invalid type: null, expected a string"},
+        {R"({"visual":"x","keyword":""})", "invalid type: string \"x\", expected struct Visual"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_item(parse(c.text).as_object()).error().message, c.error);
+    }
+    EXPECT_EQ(read_items(parse("[1]")).error().message, "invalid type: integer `1`, expected struct Item");
+    EXPECT_EQ(read_items(parse("{}")).error().message, "invalid type: map, expected a sequence");
+}
+
+TEST(ItemRecord, WritesDeclaredThenKeptKeys) {
+    auto item = read_item(parse(R"({"gap":true,"index":1,"start":5,"end":2.50,"phraseIndex":0,"videoOffset":0,)"
+                                R"("motion":null,"keyword":"","weak":true})")
+                              .as_object())
+                    .value();
+    EXPECT_EQ(item.start, 5.0);
+    EXPECT_EQ(json::to_text(write_item(item)),
+              R"({"index":1,"start":5,"end":2.5,"phraseIndex":0,"visual":null,"videoOffset":0,"motion":null,)"
+              R"("keyword":"","gap":true,"weak":true})");
+    EXPECT_TRUE(is_gap(item));
+}
+
+TEST(ItemRecord, KeptKeyReaders) {
+    auto with = [](std::string_view extra) {
+        std::string text = std::string(CUT);
+        text.insert(text.size() - 1, extra);
+        return read_item(parse(text).as_object()).value();
+    };
+    EXPECT_FALSE(is_gap(with(R"(,"gap":"true")")));
+    EXPECT_FALSE(is_gap(with(R"(,"gap":1)")));
+    EXPECT_FALSE(is_gap(with(R"(,"gap":false)")));
+    EXPECT_TRUE(shown(with(R"(,"off":true)")).is_off());
+    EXPECT_FALSE(shown(with(R"(,"off":1)")).is_off());
+
+    auto t = transition_in(with(R"(,"transitionIn":{"type":"circleOpen","duration":0.5})"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->type, "circleOpen");
+    EXPECT_EQ(t->duration, 0.5);
+    EXPECT_EQ(transition_in(with(R"(,"transitionIn":{"type":"x","duration":-1})"))->duration, -1.0);
+    for (const char* none : {R"(,"transitionIn":{"type":"x"})", R"(,"transitionIn":{"type":"x","duration":"1"})",
+                             R"(,"transitionIn":{"type":2,"duration":1})", R"(,"transitionIn":null)"}) {
+        SCOPED_TRACE(none);
+        EXPECT_FALSE(transition_in(with(none)).has_value());
+    }
+
+    Item clip = with("");
+    EXPECT_TRUE(shown(clip).is_clip());
+    clip.visual->kind = "Video";
+    EXPECT_FALSE(shown(clip).is_clip());
+    clip.visual.reset();
+    EXPECT_FALSE(shown(clip).is_clip());
+    const Shown& view = shown(clip);
+    EXPECT_EQ(view.end(), 14.5);
+}
+
+TEST(ItemRecord, EqualityFollowsJsonEquality) {
+    auto a = read_item(parse(R"({"index":0,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null,)"
+                             R"("keyword":"","speed":1,"off":false})")
+                           .as_object())
+                 .value();
+    auto b = a;
+    b.extra = parse(R"({"off":false,"speed":1})").as_object();
+    EXPECT_EQ(a, b);
+    b.extra = parse(R"({"off":false,"speed":1.0})").as_object();
+    EXPECT_NE(a, b);
+}
+
+TEST(ProjectRecord, SchemaVersionClamp) {
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {{"4.9", 4}, {"255", 255}, {"255.5", 0}, {"256", 0}, {"0.5", 0}, {"0", 0}, {"-3", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string text = project_text("");
+        text.replace(text.find("4,"), 1, c.value);
+        EXPECT_EQ(read_project(parse(text)).value().schema_version, c.expected);
+    }
+    std::string text = project_text("");
+    text.replace(text.find("4,"), 1, "\"4\"");
+    EXPECT_EQ(read_project(parse(text)).error().message, "invalid type: string \"4\", expected f64");
+}
+
+TEST(ProjectRecord, RequiresAndKind) {
+    auto p = read_project(parse(project_text(R"(,"requires":null,"kind":null)"))).value();
+    EXPECT_FALSE(p.requires_.has_value());
+    EXPECT_FALSE(p.kind.has_value());
+    EXPECT_EQ(write_project(p).count("requires") + write_project(p).count("kind"), 0u);
+
+    p = read_project(parse(project_text(R"(,"requires":[],"kind":{"lyric":null})"))).value();
+    EXPECT_EQ(json::to_text(write_project(p)).substr(0, 52), R"({"schemaVersion":4,"requires":[],"kind":"lyric","id")");
+
+    struct Case {
+        const char* member;
+        const char* error;
+    };
+    const Case bad[] = {
+        {R"(,"kind":"Own")", "unknown variant `Own`, expected `own` or `lyric`"},
+        {R"(,"kind":3)", "invalid type: integer `3`, expected string or map"},
+        {R"(,"requires":[1])", "invalid type: integer `1`, expected a string"},
+        {R"(,"requires":"x")", "invalid type: string \"x\", expected a sequence"},
+        {R"(,"items":[{"index":0}])", "missing field `start`"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.member);
+        std::string text = project_text(c.member);
+        if (std::string_view(c.member).find("items") != std::string_view::npos) {
+            text.replace(text.find(R"("items":[])"), 11, "");
+        }
+        EXPECT_EQ(read_project(parse(text)).error().message, c.error);
+    }
+}
+
+TEST(ProjectRecord, KeptKeysComeAfterDurationInReadOrder) {
+    std::string text = R"({"zeta":1,"schemaVersion":1,"id":"p","Id":"q","name":"n","createdAt":"c","updatedAt":"u",)"
+                       R"("script":"s","overlays":[],"options":)";
+    text += OPTIONS;
+    text += R"(,"phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":0.5,"items":[],"duration":12.25})";
+    auto p = read_project(parse(text)).value();
+    EXPECT_EQ(keys_of(write_project(p)),
+              "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,candidatesByPhrase,"
+              "seed,items,duration,zeta,Id,overlays");
+    EXPECT_EQ(write_project(p).at("duration"), json::Value(12.25));
+
+    auto no_id = parse(text);
+    no_id.as_object().erase("id");
+    no_id.as_object().erase("seed");
+    EXPECT_EQ(read_project(std::move(no_id)).error().message, "missing field `id`");
+    EXPECT_EQ(read_project(parse("[]")).error().message, "invalid type: sequence, expected struct Project");
+}
+
+TEST(ProjectRecord, RoundTripIsExact) {
+    std::string text = project_text(R"(,"overlays":[{"id":"o"}],"markers":[])");
+    text.replace(text.find(R"("items":[])"), 10, std::string(R"("items":[)") + CUT + "]");
+    auto p = read_project(parse(text)).value();
+    auto written = json::Value(write_project(p));
+    EXPECT_EQ(json::to_text(written), json::to_text(parse(text)).replace(json::to_text(parse(text)).find("12.0"), 4, "12"));
+    EXPECT_EQ(read_project(std::move(written)).value(), p);
+}

@@ -1,0 +1,190 @@
+#include "kavro_core/transitions.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace kavro_core;
+using transitions::TransitionWindow;
+
+namespace {
+
+model::Item cut(double start, double end) {
+    model::Item item;
+    item.start = start;
+    item.end = end;
+    return item;
+}
+
+model::Item cut(double start, double end, std::string_view type, double length) {
+    model::Item item = cut(start, end);
+    json::Object in;
+    in.emplace("type", type);
+    in.emplace("duration", length);
+    item.extra.emplace("transitionIn", std::move(in));
+    return item;
+}
+
+// Cut 0 over 0–4 s, cut 1 over 4–6 s with a transition into it; a 6 s project at 30 frames per second.
+std::vector<TransitionWindow> two_cuts(std::string_view type, double length) {
+    return transitions::transition_windows({cut(0, 4), cut(4, 6, type, length)}, 30, 6);
+}
+
+}  // namespace
+
+TEST(DownloadedId, LowerCaseUuidAfterPrefix) {
+    struct Case {
+        std::string id;
+        bool ok;
+    };
+    const std::string uuid = "0f8e2a4c-1b3d-4e5f-9a7b-6c5d4e3f2a1b";
+    const Case cases[] = {
+        {"dl:" + uuid, true},
+        {"dl:0F8E2A4C-1B3D-4E5F-9A7B-6C5D4E3F2A1B", false},
+        {"dl:0f8e2a4c1b3d4e5f9a7b6c5d4e3f2a1b", false},
+        {"dl:" + uuid + "-0000", false},
+        {"dl:" + uuid + "0", false},
+        {"dl:" + uuid.substr(1), false},
+        {"dl:0f8e-2a4c1b3d-4e5f-9a7b-6c5d4e3f2a1b", false},
+        {"dl:0f8e2a4g-1b3d-4e5f-9a7b-6c5d4e3f2a1b", false},
+        {"dl:0f8e2a4c-1b3d-4e5f-9a7b-6c5d4e3f2a1-", false},
+        {"DL:" + uuid, false},
+        {uuid, false},
+        {"dl:", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(transitions::is_downloaded_id(c.id), c.ok);
+    }
+}
+
+TEST(TransitionWindows, CentredOnTheCutAndLimitedByItsLength) {
+    EXPECT_EQ(
+        two_cuts("dissolve", 0.5),
+        (std::vector<TransitionWindow>{{.transition = "dissolve", .cut = 1, .first = 113, .end = 128, .frames = 15}}))
+        << "15 frames: 7 before frame 120 and 8 after";
+    EXPECT_EQ(
+        two_cuts("dissolve", 3),
+        (std::vector<TransitionWindow>{{.transition = "dissolve", .cut = 1, .first = 90, .end = 150, .frames = 60}}))
+        << "the stored length, not the catalogue's, is wanted; the 2 s cut limits it";
+    EXPECT_EQ(
+        two_cuts("dissolve", 2.0 / 30),
+        (std::vector<TransitionWindow>{{.transition = "dissolve", .cut = 1, .first = 119, .end = 121, .frames = 2}}));
+    for (double length : {1.0 / 30, 0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(length);
+        EXPECT_TRUE(two_cuts("dissolve", length).empty());
+    }
+}
+
+TEST(TransitionWindows, NeighboursAndTrackEndsLimitTheWindow) {
+    struct Case {
+        const char* name;
+        std::vector<model::Item> items;
+        double duration;
+        std::vector<TransitionWindow> windows;
+    };
+    const Case cases[] = {
+        {"one cut", {cut(0, 4, "dissolve", 0.5)}, 4, {}},
+        {"transition on the first cut only", {cut(0, 4, "dissolve", 0.5), cut(4, 6)}, 6, {}},
+        {"3-frame middle cut limits both windows; an odd count puts the extra frame after the cut",
+         {cut(0, 1), cut(1, 1.1, "dissolve", 0.5), cut(1.1, 3, "spin", 0.5)},
+         3,
+         {{"dissolve", 1, 29, 32, 3}, {"spin", 2, 32, 35, 3}}},
+        {"into a cut 1 frame long", {cut(0, 4), cut(4, 4 + 1.0 / 30, "dissolve", 0.5)}, 4 + 1.0 / 30, {}},
+        {"after a cut 1 frame long", {cut(0, 1.0 / 30), cut(1.0 / 30, 3, "dissolve", 0.5)}, 3, {}},
+        {"the last cut runs to the project's end frame",
+         {cut(0, 4), cut(4, 4.1, "dissolve", 0.5)},
+         4.1,
+         {{"dissolve", 1, 119, 122, 3}}},
+        {"a project ending before the last cut starts", {cut(0, 4), cut(4, 6, "dissolve", 0.5)}, 3, {}},
+        {"the second cut's previous boundary is frame 0 even when the first cut starts later",
+         {cut(2, 3), cut(3, 9, "dissolve", 4)},
+         9,
+         {{"dissolve", 1, 45, 135, 90}}},
+        {"a cut starting before the one ahead of it", {cut(0, 4), cut(4, 6), cut(3, 4, "dissolve", 0.5)}, 6, {}},
+        {"times round to the nearest frame", {cut(0, 4), cut(4.0167, 6, "blur", 0.5)}, 6, {{"blur", 1, 114, 129, 15}}},
+        {"only cuts with a transition get a window, keeping their index",
+         {cut(0, 2), cut(2, 4), cut(4, 6, "zoomIn", 0.2), cut(6, 8, "nope", 0.5)},
+         8,
+         {{"zoomIn", 2, 117, 123, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(transitions::transition_windows(c.items, 30, c.duration), c.windows);
+    }
+}
+
+TEST(TransitionWindows, KnownTransitionNamesOnly) {
+    struct Case {
+        std::string type;
+        bool known;
+    };
+    std::vector<Case> cases = {
+        {"lab:my-glow2", true},
+        {"lab:Soft_Glow", true},
+        {"lab:" + std::string(80, 'x'), true},
+        {"lab:" + std::string(81, 'x'), false},
+        {"lab:", false},
+        {"lab:glow.v2", false},
+        {"lab:gl\xc3\xb6w", false},
+        {"LAB:glow", false},
+        {"dl:0f8e2a4c-1b3d-4e5f-9a7b-6c5d4e3f2a1b", true},
+        {"dl:0F8E2A4C-1B3D-4E5F-9A7B-6C5D4E3F2A1B", false},
+        {"Dissolve", false},
+        {"crossfade", false},
+        {"wipe", false},
+        {"", false},
+    };
+    for (const char* classic :
+         {"blur", "spin", "pushUp", "zoomIn", "zoomOut", "whipPan", "dissolve", "pushLeft", "wipeDown", "softWipe",
+          "fadeBlack", "fadeWhite", "slideLeft", "wipeRight", "slideRight", "circleOpen"}) {
+        cases.push_back({classic, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<TransitionWindow> windows = two_cuts(c.type, 0.5);
+        ASSERT_EQ(windows.size(), c.known ? 1u : 0u);
+        if (c.known) {
+            EXPECT_EQ(windows[0].transition, c.type);
+        }
+    }
+}
+
+TEST(TransitionWindows, IgnoresUnreadableTransitionKeys) {
+    std::vector<model::Item> items = {cut(0, 4), cut(4, 6)};
+    for (const char* stored : {R"(null)", R"({"type":"dissolve"})", R"({"type":"dissolve","duration":"0.5"})",
+                               R"({"type":3,"duration":0.5})", R"("dissolve")"}) {
+        SCOPED_TRACE(stored);
+        items[1].extra["transitionIn"] = *json::parse(stored);
+        EXPECT_TRUE(transitions::transition_windows(items, 30, 6).empty());
+    }
+}
+
+TEST(TransitionWindows, AbsurdNumbersGiveNoWindowsRatherThanOverflow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<model::Item> items;
+        double rate;
+        double duration;
+    };
+    const Case cases[] = {
+        {{cut(0, 4), cut(4, 6, "dissolve", 0.5)}, nan, 6},
+        {{cut(0, 4), cut(4, 6, "dissolve", 0.5)}, 0, 6},
+        {{cut(-1e300, 4), cut(1e300, 6, "dissolve", 1e300), cut(-1e300, 6, "dissolve", inf)}, 30, inf},
+        {{cut(0, 4), cut(nan, 6, "dissolve", inf)}, 30, nan},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        for (const TransitionWindow& w :
+             transitions::transition_windows(cases[i].items, cases[i].rate, cases[i].duration)) {
+            EXPECT_GE(w.frames, 2);
+            EXPECT_EQ(w.end - w.first, w.frames);
+        }
+    }
+}
