@@ -1,5 +1,7 @@
 #include "kavro_core/lines.h"
 
+#include "fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -135,6 +137,24 @@ TEST(LineSpans, DerivedFromTheProjectArrays) {
     ASSERT_EQ(w.size(), 3u);
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(lines::line_spans(p, w), (std::vector<LineSpan>{{0, 0, 0.9}, {1, 1.2, 1.6}}));
+}
+
+TEST(LineSpans, FromAReadProject) {
+    auto project = model::read_project(*json::parse(fixtures::large_project_text({3, 0, 0, 25})));
+    ASSERT_TRUE(project.has_value()) << project.error().message;
+    const auto w = lines::words_of(project->words);
+    const auto p = lines::phrases_of(project->phrases);
+    ASSERT_EQ(w.size(), 25u);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_TRUE(w[5].cut);
+    const auto spans = lines::line_spans(p, w);
+    ASSERT_EQ(spans.size(), 3u);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(spans[i].index, i);
+        EXPECT_EQ(spans[i].start, w[i * 10].start);
+        EXPECT_EQ(spans[i].end, w[std::min<std::size_t>(i * 10 + 9, 24)].end);
+    }
 }
 
 TEST(LineSpans, KeptWordsPointIntoTheRun) {

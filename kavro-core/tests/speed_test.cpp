@@ -126,6 +126,23 @@ TEST(ClipSpeed, AnswersForAnyShownClip) {
     EXPECT_DOUBLE_EQ(speed::rate_of(clip), 3);
 }
 
+TEST(ClipSpeed, ReadsTheKeptKeysOfAReadCut) {
+    auto items = model::read_items(val(R"([
+        {"index":0,"start":2,"end":6,"phraseIndex":0,"visual":{"id":"v","kind":"video","durationSeconds":10},
+         "videoOffset":3,"motion":null,"keyword":"k","speed":2,"pitch":true},
+        {"index":1,"start":6,"end":8,"phraseIndex":0,"visual":{"id":"v","kind":"video","durationSeconds":10},
+         "videoOffset":0,"motion":null,"keyword":"k",
+         "curve":{"name":"flashOut","points":[[0,1],[0.6,1],[1,4]]}}
+    ])"));
+    ASSERT_TRUE(items.has_value()) << items.error().message;
+    auto first = model::shown((*items)[0]);
+    EXPECT_DOUBLE_EQ(speed::clip_offset_at(first, 1), 2);
+    EXPECT_TRUE(speed::changes_pitch(first));
+    EXPECT_DOUBLE_EQ(speed::hold_seconds(first), (3 + 8 - 10) / 2.0);
+    EXPECT_DOUBLE_EQ(speed::start_room((*items)[1]), 10 - 3.2 - 0.6);
+    EXPECT_EQ(speed::curve_pieces(model::shown((*items)[1])).size(), 20u);
+}
+
 // ---- Curves -----------------------------------------------------------------------------------
 
 TEST(SpeedCurves, PresetsAreInIndexOrderWithTheirMeanRates) {
