@@ -99,8 +99,10 @@ Exact exact_decimal(double a) {
     return out;
 }
 
-// The exact value of `a` written with `places` decimals, rounded to the nearest, ties to even.
-std::string fixed_exact(double a, std::size_t places) {
+enum class Ties { ToEven, Up };
+
+// The exact value of `a` written with `places` decimals, rounded to the nearest; `ties` breaks exact ties.
+std::string fixed_exact(double a, std::size_t places, Ties ties) {
     Exact x = exact_decimal(a);
     std::string s = x.whole;
     bool up = false;
@@ -112,7 +114,7 @@ std::string fixed_exact(double a, std::size_t places) {
         char next = x.frac[places];
         bool rest = x.frac.find_first_not_of('0', places + 1) != std::string::npos;
         bool odd = ((s.back() - '0') & 1) != 0;
-        up = next > '5' || (next == '5' && (rest || odd));
+        up = next > '5' || (next == '5' && (rest || ties == Ties::Up || odd));
     }
     if (up) {
         std::size_t i = s.size();
@@ -145,12 +147,14 @@ std::string to_fixed(unsigned decimals, double x) {
     constexpr unsigned WINDOW = 30;
     std::size_t d = std::min(decimals, 65505u);
     double e = std::fabs(x);
-    std::string wide = fixed_exact(e, d + WINDOW);
+    std::string wide = fixed_exact(e, d + WINDOW, Ties::ToEven);
     std::string_view tail = std::string_view(wide).substr(wide.size() - WINDOW);
     if (tail.front() == '5' && tail.find_first_not_of('0', 1) == std::string_view::npos) {
         e = e + 0.5 * (1.0 / std::pow(10.0, static_cast<double>(d)));
     }
-    std::string out = fixed_exact(e, d);
+    // A tie can survive the nudge when e is so large that adding half a unit is lost in its rounding; it then
+    // goes up, as toFixed does.
+    std::string out = fixed_exact(e, d, Ties::Up);
     if (x < 0) out.insert(out.begin(), '-');
     return out;
 }

@@ -32,6 +32,7 @@ TEST(ToFixed, RoundsLikeScriptToFixed) {
         {2, 99.995, "100.00"},  // just above the tie; the carry reaches a new digit
         {2, 9.995, "9.99"},
         {2, 0.125, "0.13"},
+        {1, 2027392224816158.25, "2027392224816158.3"},  // adding 0.05 is lost in rounding; the tie still goes up
         {1, 12.0, "12.0"},
         {2, 123.456, "123.46"},
         {4, 5e-324, "0.0000"},
