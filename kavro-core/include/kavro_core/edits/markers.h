@@ -40,8 +40,8 @@ using NewId = std::function<std::string()>;
 
 /// The list kept under the project's "markers" key, cleaned: `stored` is the key's value (nullptr when absent).
 /// Entries without a usable time in [0, duration] are dropped; missing, over-long or repeated ids are replaced
-/// by ids from `new_id`; names are trimmed and cut to 80 characters; unknown colours are dropped. The result
-/// is sorted by time (stable) and holds at most 200 markers. Never fails.
+/// by ids from `new_id` (called again while it gives a taken id); names are trimmed and cut to 80 characters;
+/// unknown colours are dropped. The result is sorted by time (stable) and holds at most 200 markers. Never fails.
 [[nodiscard]] std::vector<Marker> sanitize_markers(const json::Value* stored, double duration,
                                                    const NewId& new_id = new_marker_id);
 
