@@ -192,15 +192,18 @@ TEST(ItemRecord, KeptKeyReaders) {
     EXPECT_TRUE(shown(with(R"(,"off":true)")).is_off());
     EXPECT_FALSE(shown(with(R"(,"off":1)")).is_off());
 
-    auto t = transition_in(with(R"(,"transitionIn":{"type":"circleOpen","duration":0.5})"));
+    const Item with_transition = with(R"(,"transitionIn":{"type":"circleOpen","duration":0.5})");
+    auto t = transition_in(with_transition);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->type, "circleOpen");
     EXPECT_EQ(t->duration, 0.5);
-    EXPECT_EQ(transition_in(with(R"(,"transitionIn":{"type":"x","duration":-1})"))->duration, -1.0);
+    const Item negative = with(R"(,"transitionIn":{"type":"x","duration":-1})");
+    EXPECT_EQ(transition_in(negative)->duration, -1.0);
     for (const char* none : {R"(,"transitionIn":{"type":"x"})", R"(,"transitionIn":{"type":"x","duration":"1"})",
                              R"(,"transitionIn":{"type":2,"duration":1})", R"(,"transitionIn":null)"}) {
         SCOPED_TRACE(none);
-        EXPECT_FALSE(transition_in(with(none)).has_value());
+        const Item cut = with(none);
+        EXPECT_FALSE(transition_in(cut).has_value());
     }
 
     Item clip = with("");

@@ -1,0 +1,53 @@
+// Timeline markers: the `Marker` record, its JSON form, its colour table and the cleaning of a stored list.
+#pragma once
+
+#include "kavro_core/json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavro_core::edits::markers {
+
+/// Most markers a list holds.
+inline constexpr std::size_t MAX_MARKERS = 200;
+/// Longest kept id and name, in characters (Unicode code points).
+inline constexpr std::size_t MAX_ID_CHARS = 64;
+inline constexpr std::size_t MAX_NAME_CHARS = 80;
+
+/// A named, coloured point on the timeline.
+struct Marker {
+    std::string id;                    ///< unique within its list
+    double time = 0;                   ///< seconds, 0 to the project's duration, rounded to the microsecond
+    std::string name;                  ///< possibly empty, no surrounding white space
+    std::optional<std::string> color;  ///< colour name; none means yellow
+
+    /// The marker's colour as 0xRRGGBB: "red", "orange", "green", "blue", "purple" (exact case) have their own,
+    /// anything else is yellow 0xF5B301.
+    [[nodiscard]] std::uint32_t hex() const;
+
+    bool operator==(const Marker&) const = default;
+};
+
+/// Makes a fresh marker id; called once per id a marker needs.
+using NewId = std::function<std::string()>;
+
+/// A fresh id: "mk-" followed by the current time in milliseconds and 24 random bits, both in base 36.
+[[nodiscard]] std::string new_marker_id();
+
+/// The list kept under the project's "markers" key, cleaned: `stored` is the key's value (nullptr when absent).
+/// Entries without a usable time in [0, duration] are dropped; missing, over-long or repeated ids are replaced
+/// by ids from `new_id` (called again while it gives a taken id); names are trimmed and cut to 80 characters;
+/// unknown colours are dropped. The result is sorted by time (stable) and holds at most 200 markers. Never fails.
+[[nodiscard]] std::vector<Marker> sanitize_markers(const json::Value* stored, double duration,
+                                                   const NewId& new_id = new_marker_id);
+
+/// {"id", "time", "name"} and "color" only when set; "time" in the document's number form.
+[[nodiscard]] json::Object write_marker(const Marker& m);
+/// The markers as a JSON array, in list order.
+[[nodiscard]] json::Array write_markers(const std::vector<Marker>& markers);
+
+}  // namespace kavro_core::edits::markers

@@ -1,0 +1,67 @@
+#include "kavro_core/frames.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace kavro_core::frames {
+
+namespace {
+
+const Preset* find_preset(std::string_view text) {
+    for (const Preset& p : PRESETS) {
+        if (p.name == text) return &p;
+    }
+    return nullptr;
+}
+
+// One term of a custom frame: 1 to 5 digits, no leading zero, at most 10,000.
+std::optional<std::uint32_t> term(std::string_view s) {
+    if (s.empty() || s.size() > 5 || s.front() == '0') return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (v > 10000) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::optional<Terms> custom_terms(std::string_view text) {
+    std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    auto a = term(text.substr(0, colon));
+    auto b = term(text.substr(colon + 1));
+    if (!a || !b) return std::nullopt;
+    // Terms are at most 10,000, so eight times one fits easily.
+    if (*a * 8 < *b || *b * 8 < *a) return std::nullopt;
+    return Terms{*a, *b};
+}
+
+bool is_video_frame(std::string_view text) { return find_preset(text) != nullptr || custom_terms(text).has_value(); }
+
+bool is_custom_frame(std::string_view text) { return find_preset(text) == nullptr && custom_terms(text).has_value(); }
+
+Ratio ratio(std::string_view text) {
+    if (const Preset* p = find_preset(text)) return {static_cast<double>(p->width), static_cast<double>(p->height)};
+    if (auto t = custom_terms(text)) return {static_cast<double>(t->a), static_cast<double>(t->b)};
+    return {16.0, 9.0};
+}
+
+std::optional<std::string> custom_frame(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return std::nullopt;
+    std::uint32_t g = std::gcd(width, height);
+    std::string text = fmt::format("{}:{}", width / g, height / g);
+    if (find_preset(text) != nullptr) return text;
+    if (!custom_terms(text)) return std::nullopt;
+    return text;
+}
+
+bool is_frame_rate(double fps) {
+    return std::any_of(FRAME_RATES.begin(), FRAME_RATES.end(), [fps](double r) { return r == fps; });
+}
+
+}  // namespace kavro_core::frames

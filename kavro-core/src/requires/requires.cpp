@@ -1,0 +1,80 @@
+#include "kavro_core/requires.h"
+#include "requires/walk.h"
+
+#include <algorithm>
+
+namespace kavro_core::requires_ {
+
+using namespace walk;
+
+namespace {
+
+bool names(std::span<const std::string> list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool is_known(std::string_view name) {
+    auto table = detectors();
+    return std::any_of(table.begin(), table.end(), [name](const FeatureEntry& f) { return f.name == name; });
+}
+
+}  // namespace
+
+std::vector<std::string> requires_of(const Value& project, std::span<const std::string> stored) {
+    std::vector<std::string> out;
+    for (const FeatureEntry& f : detectors()) {
+        bool wanted = f.detect != nullptr ? f.detect(project) : names(stored, f.name);
+        if (wanted) out.emplace_back(f.name);
+    }
+    return out;
+}
+
+std::uint8_t schema_version_of(const Value& project, std::span<const std::string> required) {
+    if (!required.empty()) return 5;
+    if (!project.is_object()) return 1;
+    const Object& p = project.get_object();
+    if (is_str(get(p, "kind"), "own")) return 4;
+    if (any_in(p, "items", [](const Object& o) { return is_true(get(o, "gap")); })) return 3;
+    if (non_empty_array(get(p, "lineParts"))) return 2;
+    return 1;
+}
+
+std::vector<std::string> unknown_requires(std::span<const std::string> stored) {
+    std::vector<std::string> out;
+    for (const std::string& name : stored) {
+        if (!is_known(name)) out.push_back(name);
+    }
+    return out;
+}
+
+std::vector<std::string> missing_features(const Value& project) {
+    std::vector<std::string> out;
+    if (!project.is_object()) return out;
+    const Object& p = project.get_object();
+    if (const Array* stored = arr(get(p, "requires"))) {
+        for (const Value& v : *stored) {
+            if (auto s = str(&v)) out.emplace_back(*s);
+        }
+    }
+    bool has_items = non_empty_array(get(p, "items"));
+    auto add_if = [&out](bool yes, std::string_view word) {
+        if (yes) out.emplace_back(word);
+    };
+    add_if(has_items && any_in(p, "items", [](const Object& o) { return obj(get(o, "visual")) != nullptr; }),
+           "pictures");
+    add_if(has_items && !is_str(get(p, "kind"), "own"), "voiceover");
+    add_if(non_empty_array(get(p, "overlays")), "layers");
+    add_if(any_in(p, "items", [](const Object& o) { return has(o, "transitionIn"); }), "transitions");
+    add_if(truthy(path(p, {"options", "captions", "on"})), "captions");
+    add_if(non_empty_array(get(p, "music")) || has(p, "sound"), "music");
+    add_if(any_in(p, "items",
+                  [](const Object& o) {
+                      return has(o, "adjust") || has(o, "animation") || has(o, "crop") || has(o, "opacity") ||
+                             has(o, "blend");
+                  }),
+           "looks");
+    add_if(is_str(get(p, "kind"), "lyric"), "lyric video");
+    return out;
+}
+
+}  // namespace kavro_core::requires_

@@ -1,0 +1,153 @@
+#include "kavro_core/edits/markers.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+using namespace kavro_core;
+using edits::markers::Marker;
+
+namespace {
+
+json::Value parsed(std::string_view text) {
+    auto v = json::parse(text);
+    EXPECT_TRUE(v.has_value()) << text;
+    return v ? *v : json::Value();
+}
+
+// Deterministic fresh ids: "mk-new1", "mk-new2", …
+struct Counter {
+    int n = 0;
+    std::string operator()() { return "mk-new" + std::to_string(++n); }
+};
+
+std::vector<Marker> sanitize(std::string_view text, double duration, Counter& ids) {
+    json::Value v = parsed(text);
+    return edits::markers::sanitize_markers(&v, duration, std::ref(ids));
+}
+
+std::vector<double> times(const std::vector<Marker>& list) {
+    std::vector<double> out;
+    for (const Marker& m : list) out.push_back(m.time);
+    return out;
+}
+
+}  // namespace
+
+TEST(SanitizeMarkers, UnusableValuesGiveAnEmptyList) {
+    Counter ids;
+    EXPECT_TRUE(edits::markers::sanitize_markers(nullptr, 60, std::ref(ids)).empty());
+    for (const char* text : {"null", "{}", "\"markers\"", "[]", R"([1, "a", null, [], {"time": "3"}, {"id": "x"}])"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(sanitize(text, 60, ids).empty());
+    }
+    EXPECT_EQ(ids.n, 0);
+}
+
+TEST(SanitizeMarkers, DropsOutOfRangeTimesRepairsIdsAndSorts) {
+    Counter ids;
+    auto list = sanitize(R"([{"time": 3}, {"id": "a", "time": 1}, {"id": "a", "time": 2}, {"time": 99},
+                             {"id": "b", "time": -0.5}, {"id": "c", "time": 60}, {"id": "d", "time": 1.0000004}])",
+                         60, ids);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(times(list), (std::vector<double>{1, 1, 2, 3, 60}));
+    EXPECT_EQ(list[0].id, "a");
+    EXPECT_EQ(list[1].id, "d");  // 1.0000004 rounds to 1 and keeps its place after "a"
+    EXPECT_EQ(list[2].id, "mk-new2");
+    EXPECT_EQ(list[3].id, "mk-new1");
+    EXPECT_EQ(list[4].id, "c");
+}
+
+TEST(SanitizeMarkers, IdsAreCountedInCharactersAndDrawnAgainWhileTaken) {
+    Counter ids;
+    std::string e_acute64;
+    for (int i = 0; i < 64; ++i) e_acute64 += "\xC3\xA9";  // 64 characters, 128 bytes
+    std::string text = R"([{"id": ")" + e_acute64 + R"(", "time": 1}, {"id": ")" + std::string(65, 'x') +
+                       R"(", "time": 2}, {"id": "", "time": 3}, {"id": "mk-new2", "time": 4}, {"id": 7, "time": 5}])";
+    auto list = sanitize(text, 60, ids);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].id, e_acute64);
+    EXPECT_EQ(list[1].id, "mk-new1");
+    EXPECT_EQ(list[2].id, "mk-new2");
+    EXPECT_EQ(list[3].id, "mk-new3");  // its stored id was already handed out
+    EXPECT_EQ(list[4].id, "mk-new4");
+}
+
+TEST(SanitizeMarkers, CleansNamesAndColours) {
+    Counter ids;
+    std::string hundred(100, 'n');
+    std::string snowmen;
+    for (int i = 0; i < 90; ++i) snowmen += "\xE2\x98\x83";  // 90 three-byte characters
+    std::string text = R"([{"time": 1, "name": "  \t Intro \u3000\n", "color": "red"},
+                           {"time": 2, "name": ")" +
+                       hundred + R"(", "color": "Red"},
+                           {"time": 3, "name": ")" +
+                       snowmen + R"(", "color": "yellow"},
+                           {"time": 4, "name": 5, "color": 3},
+                           {"time": 5, "name": " \u00a0 ", "color": "purple"}])";
+    auto list = sanitize(text, 60, ids);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].name, "Intro");
+    EXPECT_EQ(list[0].color, "red");
+    EXPECT_EQ(list[1].name, std::string(80, 'n'));
+    EXPECT_EQ(list[1].color, std::nullopt);
+    EXPECT_EQ(list[2].name.size(), 80u * 3);  // 80 characters, never a split one
+    EXPECT_EQ(list[2].color, std::nullopt);
+    EXPECT_EQ(list[3].name, "");
+    EXPECT_EQ(list[3].color, std::nullopt);
+    EXPECT_EQ(list[4].name, "");
+    EXPECT_EQ(list[4].color, "purple");
+}
+
+TEST(SanitizeMarkers, KeepsTheTwoHundredEarliest) {
+    Counter ids;
+    std::string text = "[";
+    for (int i = 249; i >= 0; --i)
+        text += (i == 249 ? "" : ",") + std::string(R"({"time": )") + std::to_string(i) + "}";
+    text += "]";
+    auto list = sanitize(text, 1000, ids);
+    ASSERT_EQ(list.size(), 200u);
+    EXPECT_EQ(list.front().time, 0);
+    EXPECT_EQ(list.back().time, 199);
+}
+
+TEST(MarkerJson, WritesKeysInOrderAndTimeInNumberForm) {
+    std::vector<Marker> list = {
+        {"a", 12, "Intro", std::nullopt},
+        {"b", 12.5, "", std::string("blue")},
+    };
+    EXPECT_EQ(json::to_text(edits::markers::write_markers(list)),
+              R"([{"id":"a","time":12,"name":"Intro"},{"id":"b","time":12.5,"name":"","color":"blue"}])");
+    EXPECT_EQ(json::to_text(edits::markers::write_marker({"c", 1e17, "", std::nullopt})),
+              R"({"id":"c","time":1e17,"name":""})");
+    EXPECT_EQ(json::to_text(edits::markers::write_markers({})), "[]");
+}
+
+TEST(MarkerJson, SanitizedListReadsBackUnchanged) {
+    Counter ids;
+    auto list =
+        sanitize(R"([{"id": "a", "time": 2.5, "name": "x", "color": "green"}, {"id": "b", "time": 1}])", 60, ids);
+    json::Value written(edits::markers::write_markers(list));
+    EXPECT_EQ(edits::markers::sanitize_markers(&written, 60, std::ref(ids)), list);
+}
+
+TEST(MarkerHex, LooksUpTheColourTableExactly) {
+    struct Case {
+        std::optional<std::string> color;
+        std::uint32_t hex;
+    };
+    const Case cases[] = {{std::nullopt, 0xF5B301}, {"yellow", 0xF5B301}, {"teal", 0xF5B301},
+                          {"Red", 0xF5B301},        {"red", 0xEF4444},    {"orange", 0xF97316},
+                          {"green", 0x22C55E},      {"blue", 0x3B82F6},   {"purple", 0xA855F7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color.value_or("(none)"));
+        EXPECT_EQ((Marker{"m", 0, "", c.color}.hex()), c.hex);
+    }
+}
+
+TEST(NewMarkerId, IsMkAndBase36) {
+    std::string id = edits::markers::new_marker_id();
+    EXPECT_TRUE(std::regex_match(id, std::regex("mk-[0-9a-z]{9,14}"))) << id;
+    EXPECT_NE(id, edits::markers::new_marker_id());
+}

@@ -1,0 +1,85 @@
+#include "kavro_core/frames.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavro_core;
+
+TEST(CustomFrame, ReducesAndNamesPresets) {
+    struct Case {
+        std::uint32_t w, h;
+        std::optional<std::string> frame;
+    };
+    const Case cases[] = {
+        {1920, 1080, "16:9"},
+        {1080, 1920, "9:16"},
+        {1440, 1080, "4:3"},
+        {1000, 1000, "1:1"},
+        {1080, 1350, "4:5"},
+        {2560, 1080, "64:27"},
+        {2350, 1000, "47:20"},
+        {8000, 1000, "8:1"},
+        {9000, 1000, {}},
+        {0, 720, {}},
+        {1280, 0, {}},
+        {10007, 10009, {}},
+        {10000, 9999, "10000:9999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(frames::custom_frame(c.w, c.h), c.frame);
+    }
+}
+
+TEST(CustomTerms, AcceptsOnlyPlainBoundedRatios) {
+    struct Case {
+        const char* text;
+        std::optional<frames::Terms> terms;
+    };
+    const Case cases[] = {
+        {"21:9", frames::Terms{21, 9}},
+        {"10000:1250", frames::Terms{10000, 1250}},
+        {"1:8", frames::Terms{1, 8}},
+        {"1:9", {}},
+        {"10001:10000", {}},
+        {"021:9", {}},
+        {"+21:9", {}},
+        {"21:9:1", {}},
+        {"21 :9", {}},
+        {"2.5:1", {}},
+        {"0:0", {}},
+        {"123456:100000", {}},
+        {":", {}},
+        {"", {}},
+        {"16x9", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(frames::custom_terms(c.text), c.terms);
+    }
+}
+
+TEST(FrameTexts, PresetsCustomAndFallbackRatio) {
+    EXPECT_EQ(frames::ratio("5.8-inch"), (frames::Ratio{1125, 2436}));
+    EXPECT_EQ(frames::ratio("2.35:1"), (frames::Ratio{235, 100}));
+    EXPECT_EQ(frames::ratio("21:9"), (frames::Ratio{21, 9}));
+    for (const char* bad : {"021:9", "+21:9", "21:9:1", "", "wide"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(frames::ratio(bad), (frames::Ratio{16, 9}));
+    }
+
+    EXPECT_FALSE(frames::is_custom_frame("4:5"));
+    EXPECT_TRUE(frames::is_custom_frame("5:4"));
+    EXPECT_FALSE(frames::is_custom_frame("2.35:1"));
+    EXPECT_TRUE(frames::is_video_frame("2.35:1"));
+    EXPECT_TRUE(frames::is_video_frame("4:5"));
+    EXPECT_TRUE(frames::is_video_frame("5:4"));
+    EXPECT_FALSE(frames::is_video_frame("5.8-Inch"));
+}
+
+TEST(FrameRates, ExactValuesOnly) {
+    for (double fps : frames::FRAME_RATES) EXPECT_TRUE(frames::is_frame_rate(fps)) << fps;
+    EXPECT_TRUE(frames::is_frame_rate(29.97));
+    EXPECT_FALSE(frames::is_frame_rate(30000.0 / 1001.0));
+    EXPECT_FALSE(frames::is_frame_rate(48));
+    EXPECT_FALSE(frames::is_frame_rate(0));
+}
