@@ -49,8 +49,9 @@ struct SanitizedOverlays {
     bool operator==(const SanitizedOverlays&) const = default;
 };
 
-/// Cleans the project's stored "overlays" value; `stored` is null when the project has no such key
-/// (`project.extra.if_contains("overlays")`), `duration` is the project's duration in seconds.
+/// Cleans the project's stored "overlays" value; `stored` is null when the project has no such key and
+/// `duration` is the project's duration in seconds. The open document calls
+/// `sanitize_overlays(project.extra.if_contains("overlays"), project.duration)`.
 /// The result has at most 100 layers with unique ids on dense lanes 0..9, sorted by lane then start, with
 /// no overlaps on a lane and every "group" carried by at least two layers. Write it back with
 /// `write_overlays`. No value gives an empty list and 0 dropped; a value that is not an array gives an empty
