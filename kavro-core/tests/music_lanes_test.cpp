@@ -222,9 +222,8 @@ TEST(DuckDb, ClampsAndRoundsHalfAwayFromZero) {
         double want;
     };
     const Case cases[] = {
-        {R"({"duckDb":12.5})", 13}, {R"({"duckDb":12.4})", 12}, {R"({"duckDb":2})", 3},
-        {R"({"duckDb":-5})", 3},    {R"({"duckDb":40})", 30},   {R"({"duckDb":"12"})", 0},
-        {R"({})", 0},               {R"({"duckDb":null})", 0},
+        {R"({"duckDb":12.5})", 13}, {R"({"duckDb":12.4})", 12}, {R"({"duckDb":2})", 3}, {R"({"duckDb":-5})", 3},
+        {R"({"duckDb":40})", 30},   {R"({"duckDb":"12"})", 0},  {R"({})", 0},           {R"({"duckDb":null})", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);

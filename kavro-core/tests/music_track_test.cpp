@@ -79,9 +79,7 @@ TEST(TrackOf, AppliesEveryAcceptanceRule) {
             return o;
         };
     };
-    auto lic = [](const char* key, Value v) {
-        return [key, v](Object& o) { o["license"].as_object()[key] = v; };
-    };
+    auto lic = [](const char* key, Value v) { return [key, v](Object& o) { o["license"].as_object()[key] = v; }; };
     const Case cases[] = {
         {"file track", file_with([](Object&) {}), true},
         {"service track", service_with([](Object&) {}), true},
@@ -92,9 +90,8 @@ TEST(TrackOf, AppliesEveryAcceptanceRule) {
         {"licence as text", service_with([](Object& o) { o["license"] = "by"; }), false},
         {"code in capitals", service_with(lic("code", "BY")), false},
         {"other code", service_with(lic("code", "by-sa")), false},
-        {"cc0, empty name and address", service_with([](Object& o) {
-             o["license"] = json_of(R"({"code":"cc0","name":"","url":""})");
-         }), true},
+        {"cc0, empty name and address",
+         service_with([](Object& o) { o["license"] = json_of(R"({"code":"cc0","name":"","url":""})"); }), true},
         {"licence name of 40", service_with(lic("name", Value(repeat("n", 40)))), true},
         {"licence name of 41", service_with(lic("name", Value(repeat("n", 41)))), false},
         {"licence address of 201", service_with(lic("url", Value(repeat("u", 201)))), false},
@@ -267,8 +264,13 @@ TEST(MusicJsonTests, TextAndNumInCheckPresenceTypeAndBounds) {
         std::optional<double> want;
     };
     const Case cases[] = {
-        {Value(0), 0.0},   {Value(99), 99.0},    {Value(1.5), 1.5},     {Value(-0.5), std::nullopt},
-        {Value(99.01), std::nullopt}, {Value("1"), std::nullopt}, {Value(nullptr), std::nullopt},
+        {Value(0), 0.0},
+        {Value(99), 99.0},
+        {Value(1.5), 1.5},
+        {Value(-0.5), std::nullopt},
+        {Value(99.01), std::nullopt},
+        {Value("1"), std::nullopt},
+        {Value(nullptr), std::nullopt},
         {Value(std::uint64_t{7}), 7.0},
     };
     for (const Case& c : cases) {

@@ -109,10 +109,10 @@ struct MusicClip {
     double end = 0;          ///< timeline seconds
     double offset = 0;       ///< track time that plays at `start`
     MusicTrack track;
-    double volume_db = 0;  ///< "volumeDb", -60 to 20
-    double fade_in = 0;    ///< "fadeIn", seconds, 0 to 10
-    double fade_out = 0;   ///< "fadeOut", seconds, 0 to 10
-    bool duck = false;     ///< lowered while speech plays
+    double volume_db = 0;                               ///< "volumeDb", -60 to 20
+    double fade_in = 0;                                 ///< "fadeIn", seconds, 0 to 10
+    double fade_out = 0;                                ///< "fadeOut", seconds, 0 to 10
+    bool duck = false;                                  ///< lowered while speech plays
     std::optional<std::string> role;                    ///< "reel" or "trailer"; none for an ordinary clip
     std::optional<std::vector<VolumeKey>> volume_keys;  ///< "volumeKeys"
     bool off = false;
@@ -149,7 +149,9 @@ struct MusicCleaning {
 /// Load-time cleaning of a project's "music": pass the stored value (null when the key is absent) and the
 /// project duration in seconds. The result has at most 50 clips with unique ids, dense lanes from 0 without
 /// overlap on a lane, each clip within its track and the project. Never fails; a value that is not an array
-/// gives an empty list and nothing dropped.
+/// gives an empty list and nothing dropped. Opening a project:
+///     auto music = sanitize_music_clips(project.extra.if_contains("music"), project.duration);
+/// and saving writes `write_music_clips(clips)` back under "music".
 [[nodiscard]] MusicCleaning sanitize_music_clips(const json::Value* music, double duration);
 
 /// One stored element of "music" as a clip on its wanted lane (0 to 99), with its end clamped to its track and

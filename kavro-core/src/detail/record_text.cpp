@@ -106,9 +106,9 @@ class Handler {
   private:
     struct Frame {
         bool object;
-        std::string key;                      // the member being read, in an object
+        std::string key;                       // the member being read, in an object
         std::unordered_set<std::string> seen;  // keys met so far, in an object
-        std::size_t index;                    // the element being read, in an array
+        std::size_t index;                     // the element being read, in an array
     };
 
     void value_done() {

@@ -17,8 +17,8 @@ using detail::From;
 
 // Declared keys in write order; the first ten are required.
 constexpr std::array<std::string_view, 17> CLIP_KEYS = {
-    "id",      "lane", "start", "end",   "offset", "track", "volumeDb",  "fadeIn", "fadeOut",
-    "duck",    "role", "volumeKeys", "off", "sfx",  "beats", "beatEvery", "marks",
+    "id",   "lane", "start",      "end", "offset", "track", "volumeDb",  "fadeIn", "fadeOut",
+    "duck", "role", "volumeKeys", "off", "sfx",    "beats", "beatEvery", "marks",
 };
 constexpr std::size_t REQUIRED_KEYS = 10;
 

@@ -265,8 +265,8 @@ bool music_url_ok(std::string_view source, std::string_view url) {
     if (detail::char_count(url) > MAX_URL_CHARS) return false;
     if (url.find("..") != std::string_view::npos) return false;
     if (source == "file") return file_url_ok(url);
-    const auto rule = std::find_if(SERVICES.begin(), SERVICES.end(),
-                                   [&](const ServiceRule& r) { return r.source == source; });
+    const auto rule =
+        std::find_if(SERVICES.begin(), SERVICES.end(), [&](const ServiceRule& r) { return r.source == source; });
     if (rule == SERVICES.end()) return false;
     const auto parsed = weburl::WebUrl::parse(url);
     return parsed && parsed->scheme == "https" && parsed->host == rule->host &&

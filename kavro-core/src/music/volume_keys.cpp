@@ -120,9 +120,8 @@ std::optional<std::vector<double>> sanitize_beats(const Value* v) {
         if (x && *x >= 0) beats.push_back(*x);
     }
     // Total order: -0 sorts before 0, and the two then count as one repeated time.
-    std::sort(beats.begin(), beats.end(), [](double a, double b) {
-        return a < b || (a == b && std::signbit(a) && !std::signbit(b));
-    });
+    std::sort(beats.begin(), beats.end(),
+              [](double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); });
     beats.erase(std::unique(beats.begin(), beats.end()), beats.end());
     if (beats.size() > MAX_BEATS) beats.resize(MAX_BEATS);
     return beats;
