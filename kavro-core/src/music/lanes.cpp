@@ -1,0 +1,87 @@
+// The four music lanes, the beats a clip shows on the timeline, and its ducking depth.
+#include "detail/music_read.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_core::music {
+
+namespace {
+
+constexpr double TOLERANCE = 0.000001;  // differences this small come from rounding, not from editing
+constexpr double MIN_DUCK_DB = 3;
+constexpr double MAX_DUCK_DB = 30;
+
+bool blocks(const MusicClip& c, std::uint64_t lane, std::optional<std::string_view> leave_out, double start,
+            double end) {
+    return c.lane == lane && !(leave_out && c.id == *leave_out) && c.start < end - TOLERANCE &&
+           start < c.end - TOLERANCE;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> landing_lane(const std::vector<MusicClip>& clips, std::optional<std::uint64_t> wanted,
+                                          std::optional<std::string_view> leave_out, double start, double end) {
+    auto is_free = [&](std::uint64_t lane) {
+        return std::none_of(clips.begin(), clips.end(),
+                            [&](const MusicClip& c) { return blocks(c, lane, leave_out, start, end); });
+    };
+    if (wanted && *wanted < MUSIC_LANES && is_free(*wanted)) return wanted;
+    for (std::uint64_t lane = 0; lane < MUSIC_LANES; ++lane) {
+        if (is_free(lane)) return lane;
+    }
+    return std::nullopt;
+}
+
+std::vector<MusicClip> compact_lanes(std::vector<MusicClip> clips) {
+    std::vector<std::uint64_t> used;
+    for (const MusicClip& c : clips) used.push_back(c.lane);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    for (MusicClip& c : clips) {
+        c.lane = static_cast<std::uint64_t>(std::lower_bound(used.begin(), used.end(), c.lane) - used.begin());
+    }
+    return clips;
+}
+
+std::vector<MusicClip> move_lane(const std::vector<MusicClip>& clips, std::uint64_t from, std::uint64_t to) {
+    std::vector<MusicClip> out = clips;
+    for (MusicClip& c : out) {
+        const std::uint64_t l = c.lane;
+        if (l == from) {
+            c.lane = to;
+        } else if (from < to && from < l && l <= to) {
+            c.lane = l - 1;
+        } else if (to < from && to <= l && l < from) {
+            c.lane = l + 1;
+        }
+    }
+    return out;
+}
+
+std::vector<double> shown_beats(const MusicClip& clip) {
+    std::vector<double> times;
+    auto add = [&](double x) {
+        const double t = clip.start + (x - clip.offset);
+        if (clip.start - TOLERANCE <= t && t <= clip.end + TOLERANCE) times.push_back(json::round_us(t));
+    };
+    if (clip.beats) {
+        // With a beat step of 2 the count runs over the whole list, also over beats outside the clip.
+        const std::size_t step = clip.beat_every == 2 ? 2 : 1;
+        for (std::size_t i = 0; i < clip.beats->size(); i += step) add((*clip.beats)[i]);
+    }
+    if (clip.marks) {
+        for (double x : *clip.marks) add(x);
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
+double duck_db_of(const MusicClip& clip) {
+    const auto db = json::num_of(clip.extra, "duckDb");
+    if (!db || !std::isfinite(*db)) return 0;
+    return std::round(std::clamp(*db, MIN_DUCK_DB, MAX_DUCK_DB));
+}
+
+}  // namespace kavro_core::music
