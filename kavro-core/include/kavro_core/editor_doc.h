@@ -1,0 +1,61 @@
+// The open project in memory: the typed project, its cleaned edited lists and what is derived from it.
+#pragma once
+
+#include "kavro_core/edits/markers.h"
+#include "kavro_core/effects.h"
+#include "kavro_core/lines.h"
+#include "kavro_core/model.h"
+#include "kavro_core/music.h"
+#include "kavro_core/overlays.h"
+#include "kavro_core/transitions.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kavro_core::editor_doc {
+
+/// A project held open. Built once by `make`; the editor changes the four edited lists and writes the
+/// document back with `data`. The derived members are computed by `make` and never written back.
+struct EditorDoc {
+    model::Project project;  ///< still holds the stored "overlays", "music", "effects" and "markers"
+    std::filesystem::path folder;
+
+    // The edited lists, cleaned when the document was built.
+    std::vector<overlays::Overlay> overlays;
+    std::vector<music::MusicClip> music;
+    std::vector<effects::EffectClip> effects;
+    std::vector<edits::markers::Marker> markers;
+
+    // Derived once from the script and the voiceover.
+    std::vector<lines::TimedWord> words;
+    std::vector<lines::ScriptPhrase> phrases;
+    std::vector<lines::LineSpan> spans;
+    std::set<std::uint64_t> line_starts;  ///< word positions at which a script line begins
+
+    /// Transition windows by the index of the cut they lead into.
+    std::map<std::uint64_t, transitions::TransitionWindow> windows;
+
+    /// How many overlay, music and effect entries the load-time cleaning left out (markers not counted).
+    std::uint64_t dropped = 0;
+
+    /// Builds the open document: cleans the four lists and derives words, phrases, spans and windows.
+    [[nodiscard]] static EditorDoc make(model::Project project, std::filesystem::path folder);
+
+    /// The whole project document as one JSON object, with "requires" and "schemaVersion" recomputed.
+    [[nodiscard]] json::Value data() const;
+
+    /// The frame shape text: the options' "frame" when present, else "9:16" for "portrait", else "16:9".
+    [[nodiscard]] std::string frame() const;
+
+    /// The project's frame rate: the options' "frameRate" when present, else 30.
+    [[nodiscard]] double frame_rate() const;
+
+    /// Recomputes `windows` from the project's cuts; the editor calls it after every applied change.
+    void refresh_windows();
+};
+
+}  // namespace kavro_core::editor_doc
