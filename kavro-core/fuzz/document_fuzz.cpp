@@ -1,0 +1,60 @@
+// Arbitrary bytes through the whole document path: parse, strict read, open (cleaning every list), write,
+// indented text. A written document must read and open again, and cleaning what was cleaned changes
+// nothing in the layer and effect lists nor the markers' ids and times (a marker name cut at 80 characters
+// may end in a space that the next cleaning trims).
+#include "kavro_core/editor_doc.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+using namespace kavro_core;
+
+bool has_non_finite(const json::Value& v) {
+    switch (v.kind()) {
+        case boost::json::kind::double_: return !std::isfinite(v.get_double());
+        case boost::json::kind::array:
+            for (const json::Value& e : v.get_array()) {
+                if (has_non_finite(e)) return true;
+            }
+            return false;
+        case boost::json::kind::object:
+            for (const auto& kv : v.get_object()) {
+                if (has_non_finite(kv.value())) return true;
+            }
+            return false;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto value = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!value) return 0;
+    const bool non_finite = has_non_finite(*value);
+    auto project = model::read_project(std::move(*value));
+    if (!project) return 0;
+    editor_doc::EditorDoc doc = editor_doc::EditorDoc::make(std::move(*project), "/fuzz");
+    (void)doc.frame();
+    const std::string text = json::to_pretty(doc.data());
+
+    auto again = json::parse(text);
+    if (!again) std::abort();  // our own output must parse
+    auto reread = model::read_project(std::move(*again));
+    if (!reread) {
+        if (non_finite) return 0;  // a non-finite required number is written as null, which no longer reads
+        std::abort();
+    }
+    editor_doc::EditorDoc second = editor_doc::EditorDoc::make(std::move(*reread), "/fuzz");
+    bool markers_same = second.markers.size() == doc.markers.size();
+    for (std::size_t i = 0; markers_same && i < doc.markers.size(); ++i) {
+        markers_same = second.markers[i].id == doc.markers[i].id && second.markers[i].time == doc.markers[i].time;
+    }
+    if (second.overlays != doc.overlays || second.effects != doc.effects || !markers_same) {
+        if (!non_finite) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,201 @@
+#include "kavro_core/editor_doc.h"
+
+#include "fixtures.h"
+#include "kavro_core/speed.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavro_core;
+using editor_doc::EditorDoc;
+
+namespace {
+
+EditorDoc open_text(const std::string& text) {
+    auto value = json::parse(text);
+    EXPECT_TRUE(value.has_value()) << (value ? "" : value.error().message);
+    auto project = model::read_project(std::move(*value));
+    EXPECT_TRUE(project.has_value()) << (project ? "" : project.error().message);
+    return EditorDoc::make(std::move(*project), "/projects/p");
+}
+
+EditorDoc open_file(const std::string& name) { return open_text(fixtures::data_file(name)); }
+
+std::string keys_of(const json::Value& v) {
+    std::string out;
+    for (const auto& kv : v.as_object()) {
+        if (!out.empty()) out += ",";
+        out += std::string(kv.key());
+    }
+    return out;
+}
+
+// Saving and opening again must give the same document.
+void expect_stable(const EditorDoc& doc) {
+    const json::Value first = doc.data();
+    EditorDoc again = open_text(json::to_pretty(first));
+    EXPECT_EQ(again.dropped, 0u);
+    EXPECT_EQ(again.data(), first) << "same keys and values; kept keys now stand in their read order";
+}
+
+}  // namespace
+
+TEST(OpenDocument, WritesListsAndDerivedKeysInDocumentKeyOrder) {
+    // Stored with "requires" second and "overlays", "music", "captions" last; held with overlays, no music,
+    // a marker the editor added and a feature list that stays non-empty.
+    EditorDoc doc = open_file("project-overlays.json");
+    doc.markers.push_back(edits::markers::Marker{"mk-1", 2.0, "Cue", std::nullopt});
+    const json::Value data = doc.data();
+    EXPECT_EQ(keys_of(data),
+              "schemaVersion,markers,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
+              "candidatesByPhrase,seed,items,duration,overlays,captions,requires");
+    // "keyframes" has no detector and is kept because it was stored; "speedCurves" is not used any more.
+    EXPECT_EQ(json::to_text(data.at("requires")), R"(["keyframes"])");
+    EXPECT_EQ(data.at("schemaVersion"), json::Value(5));
+}
+
+TEST(OpenDocument, CleansOverlaysAndCountsWhatItDrops) {
+    EditorDoc doc = open_file("project-overlays.json");
+    // A bad id, a layer past the end, a non-object and one broken music clip.
+    EXPECT_EQ(doc.dropped, 4u);
+    ASSERT_EQ(doc.overlays.size(), 1u);
+    EXPECT_EQ(doc.overlays[0].id, "title");
+    EXPECT_EQ(doc.overlays[0].lane, 0u) << "lanes are packed densely";
+    EXPECT_EQ(keys_of(json::Value(overlays::write_overlay(doc.overlays[0]))),
+              "id,lane,start,end,visual,videoOffset,opacity");
+    EXPECT_TRUE(doc.music.empty());
+    EXPECT_EQ(doc.project.extra.count("music"), 1u) << "the stored lists stay in the project's kept keys";
+    EXPECT_EQ(doc.frame(), "9:16");
+    expect_stable(doc);
+}
+
+TEST(OpenDocument, EmptyListsRemoveTheirKeys) {
+    std::string text = fixtures::data_file("project-markers.json");
+    auto value = json::parse(text).value();
+    json::set(value.as_object(), "markers", json::Array{});
+    json::set(value.as_object(), "lineParts", json::Array{1});
+    json::remove(value.at("options").as_object(), "frameRate");  // a rate other than 30 is a feature
+    EditorDoc doc = open_text(json::to_text(value));
+    EXPECT_TRUE(doc.markers.empty());
+    const json::Value data = doc.data();
+    EXPECT_FALSE(data.as_object().contains("markers"));
+    EXPECT_FALSE(data.as_object().contains("requires"));
+    // "markers" stood before "lineParts", the last key, which takes its place.
+    EXPECT_TRUE(keys_of(data).ends_with("duration,lineParts"));
+    EXPECT_EQ(data.at("schemaVersion"), json::Value(2)) << "recomputed: non-empty lineParts";
+}
+
+TEST(OpenDocument, SchemaVersionIsAlwaysRecomputed) {
+    struct Case {
+        const char* name;
+        const char* patch;  // members appended to the stored object
+        int version;
+    };
+    const Case cases[] = {
+        {"plain", "", 1},
+        {"own", R"("kind":"own")", 4},
+        {"gap", R"("items":[{"index":0,"start":0,"end":8,"phraseIndex":0,"videoOffset":0,"motion":null,)"
+                R"("keyword":"","gap":true}])",
+         3},
+        {"detectable feature no longer used", R"("requires":["speedCurves"])", 1},
+        {"feature without a detector", R"("requires":["mask","unknownThing"])", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = json::parse(fixtures::data_file("project-markers.json")).value();
+        json::set(value.as_object(), "schemaVersion", 250);
+        json::remove(value.at("options").as_object(), "frameRate");
+        if (*c.patch) {
+            auto patch = json::parse(std::string("{") + c.patch + "}").value();
+            for (const auto& kv : patch.as_object()) json::set(value.as_object(), kv.key(), kv.value());
+        }
+        const json::Value data = open_text(json::to_text(value)).data();
+        EXPECT_EQ(data.at("schemaVersion"), json::Value(c.version));
+        EXPECT_EQ(data.as_object().contains("requires"), c.version == 5);
+    }
+}
+
+TEST(OpenDocument, FrameShape) {
+    struct Case {
+        const char* options_patch;
+        const char* frame;
+    };
+    const Case cases[] = {
+        {R"("orientation":"portrait")", "9:16"},
+        {R"("orientation":"Portrait")", "16:9"},
+        {R"("orientation":"landscape")", "16:9"},
+        {R"("orientation":"portrait","frame":"")", ""},
+        {R"("orientation":"portrait","frame":"4:5")", "4:5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options_patch);
+        auto value = json::parse(fixtures::data_file("project-markers.json")).value();
+        auto patch = json::parse(std::string("{") + c.options_patch + "}").value();
+        for (const auto& kv : patch.as_object()) json::set(value.at("options").as_object(), kv.key(), kv.value());
+        EXPECT_EQ(open_text(json::to_text(value)).frame(), c.frame);
+    }
+}
+
+TEST(OpenDocument, DerivesWordsPhrasesAndTransitionWindows) {
+    EditorDoc doc = open_file("project-markers.json");
+    EXPECT_EQ(doc.words.size(), 2u) << "an entry that is not a timed word is left out";
+    EXPECT_EQ(doc.phrases.size(), 2u);
+    EXPECT_EQ(doc.spans.size(), 2u);
+    EXPECT_EQ(doc.line_starts, (std::set<std::uint64_t>{0, 1}));
+    // The dissolve of 0.4 s into the cut at 4 s, at the project's 25 fps: 10 frames around frame 100.
+    ASSERT_EQ(doc.windows.count(1), 1u);
+    EXPECT_EQ(doc.windows.at(1).first, 95);
+    EXPECT_EQ(doc.windows.at(1).end, 105);
+
+    auto value = json::parse(fixtures::data_file("project-markers.json")).value();
+    json::remove(value.at("options").as_object(), "frameRate");
+    EditorDoc at30 = open_text(json::to_text(value));
+    ASSERT_EQ(at30.windows.count(1), 1u);
+    EXPECT_EQ(at30.windows.at(1).frames, 12) << "without a frame rate the windows use 30 fps";
+}
+
+TEST(OpenDocument, MarkersAreCleanedButNotCounted) {
+    EditorDoc doc = open_file("project-markers.json");
+    EXPECT_EQ(doc.dropped, 0u);
+    ASSERT_EQ(doc.markers.size(), 3u);
+    EXPECT_EQ(doc.markers[0].id, "a");
+    EXPECT_EQ(doc.markers[0].time, 1.0);
+    EXPECT_FALSE(doc.markers[0].color.has_value()) << "not one of the six colours";
+    EXPECT_EQ(doc.markers[1].name, "") << "a name that is not text";
+    EXPECT_NE(doc.markers[1].id, "b") << "an id taken by an earlier marker gets a fresh one";
+    EXPECT_EQ(doc.markers[2].name, "Second");
+    expect_stable(doc);
+}
+
+TEST(OpenDocument, EffectsMusicAndSpeedFixtures) {
+    EditorDoc fx = open_file("project-effects.json");
+    EXPECT_EQ(fx.effects.size(), 1u);
+    EXPECT_EQ(fx.dropped, 3u);
+    EXPECT_EQ(fx.effects[0].end, 3.0) << "effect times are rounded to the microsecond";
+    expect_stable(fx);
+
+    EditorDoc music = open_file("project-music.json");
+    EXPECT_EQ(music.dropped, 1u + 0u + 0u) << "only the clip without a track is left out";
+    EXPECT_EQ(music.music.size(), 2u);
+    expect_stable(music);
+
+    EditorDoc sp = open_file("project-speed.json");
+    EXPECT_EQ(speed::rate_of(model::shown(sp.project.items[0])), 2.0);
+    ASSERT_TRUE(speed::curve_of(model::shown(sp.project.items[1])).has_value());
+    const json::Value data = sp.data();
+    EXPECT_EQ(json::to_text(data.at("requires")), R"(["speedCurves","frameRate"])");
+    expect_stable(sp);
+}
+
+TEST(OpenDocument, LargeProjectOpensCleansAndSavesStably) {
+    EditorDoc doc = open_text(fixtures::large_project_text());
+    EXPECT_EQ(doc.project.items.size(), 5000u);
+    EXPECT_EQ(doc.overlays.size(), overlays::MAX_OVERLAYS);
+    EXPECT_EQ(doc.music.size(), 50u);
+    EXPECT_EQ(doc.words.size(), 10000u);
+    EXPECT_EQ(doc.phrases.size(), 1000u);
+    EXPECT_EQ(doc.markers.size(), 150u);
+    // Every overlay is looked at; of the music only the first 100 elements are, and 50 are kept.
+    EXPECT_EQ(doc.dropped, (2000u - 100u) + (100u - 50u));
+    EXPECT_FALSE(doc.windows.empty());
+    expect_stable(doc);
+}
