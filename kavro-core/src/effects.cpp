@@ -1,5 +1,7 @@
 #include "kavro_core/effects.h"
 
+#include "detail/object_text.h"
+
 #include "kavro_core/transitions.h"
 
 #include <fmt/format.h>
@@ -56,10 +58,7 @@ double whole_in(const json::Object& o, std::string_view key, double lo, double h
 std::optional<std::uint64_t> wanted_lane(const json::Object& o) {
     std::optional<double> x = finite_number(o, "lane");
     if (!x) return std::nullopt;
-    double lane = std::max(0.0, std::floor(*x));
-    constexpr double U64_END = 18446744073709551616.0;  // 2^64: the first value too large for the integer
-    if (lane >= U64_END) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(lane);
+    return json::to_count(*x);
 }
 
 // Why an element's effect is accepted: the layer kind it is, or none for a plain effect.
@@ -224,52 +223,6 @@ class ClipReader {
     std::array<bool, DECLARED.size()> seen_{};
 };
 
-// The members of the top-level object of JSON text already known to be valid, as raw key and value texts in
-// the order written, duplicates included (a parsed object keeps only one of each key).
-std::vector<std::pair<std::string_view, std::string_view>> raw_members(std::string_view text) {
-    std::vector<std::pair<std::string_view, std::string_view>> out;
-    std::size_t i = 0;
-    auto skip_ws = [&] {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-    };
-    auto skip_string = [&] {  // at the opening quote; ends past the closing one
-        ++i;
-        while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-        ++i;
-    };
-    skip_ws();
-    ++i;  // '{'
-    while (true) {
-        skip_ws();
-        if (i >= text.size() || text[i] == '}') break;
-        if (text[i] == ',') {
-            ++i;
-            continue;
-        }
-        const std::size_t key_begin = i;
-        skip_string();
-        std::string_view key = text.substr(key_begin, i - key_begin);
-        skip_ws();
-        ++i;  // ':'
-        skip_ws();
-        const std::size_t value_begin = i;
-        int depth = 0;
-        while (i < text.size()) {
-            char c = text[i];
-            if (c == '"') {
-                skip_string();
-                continue;
-            }
-            if (depth == 0 && (c == ',' || c == '}')) break;
-            if (c == '{' || c == '[') ++depth;
-            if (c == '}' || c == ']') --depth;
-            ++i;
-        }
-        out.emplace_back(key, text.substr(value_begin, i - value_begin));
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string_view layer_kind_text(LayerKind k) { return k == LayerKind::Adjust ? "adjust" : "filter"; }
@@ -388,16 +341,13 @@ json::Read<EffectClip> read_effect_clip(json::Value&& v) {
 }
 
 json::Read<EffectClip> read_effect_clip_text(std::string_view text) {
-    json::Read<json::Value> whole = json::parse(text);
-    if (!whole) return tl::make_unexpected(whole.error());
-    if (!whole->is_object()) return tl::make_unexpected(json::wrong_type(*whole, "struct EffectClip"));
+    auto members = json::detail::object_members(text, "struct EffectClip");
+    if (!members) return tl::make_unexpected(members.error());
     ClipReader reader;
-    for (auto [raw_key, raw_value] : raw_members(text)) {
-        // Both pieces come from text that just parsed, so they parse again.
-        json::Read<json::Value> key = json::parse(raw_key);
-        json::Read<json::Value> value = json::parse(raw_value);
-        if (!key || !key->is_string() || !value) return tl::make_unexpected(json::ReadError{"malformed JSON object"});
-        auto read = reader.member(key->get_string(), std::move(*value));
+    for (const json::detail::MemberText& m : *members) {
+        json::Read<json::Value> value = json::parse(m.value);
+        if (!value) return tl::make_unexpected(value.error());
+        auto read = reader.member(m.key, std::move(*value));
         if (!read) return tl::make_unexpected(read.error());
     }
     return std::move(reader).finish();

@@ -1,5 +1,7 @@
 #include "kavro_core/format.h"
 
+#include "kavro_core/json.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -131,11 +133,7 @@ std::string fixed_exact(double a, std::size_t places, Ties ties) {
 }
 
 // floor(v) as a whole number, v >= 0; values past the range saturate.
-std::uint64_t floor_u64(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(std::floor(v));
-}
+std::uint64_t floor_u64(double v) { return json::to_count(v); }
 
 double finite_non_negative(double s) { return std::isfinite(s) && s > 0 ? s : 0.0; }
 

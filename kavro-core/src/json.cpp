@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kavro_core::json {
 
@@ -305,6 +306,12 @@ std::optional<std::string_view> str_of(const Object& o, std::string_view key) {
 bool flag_of(const Object& o, std::string_view key) {
     auto it = o.find(key);
     return it != o.end() && it->value().is_bool() && it->value().get_bool();
+}
+
+std::uint64_t to_count(double x) {
+    if (!(x > 0)) return 0;
+    if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(x);
 }
 
 double round_us(double t) { return std::floor(t * 1000000.0 + 0.5) / 1000000.0; }

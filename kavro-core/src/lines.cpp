@@ -8,12 +8,7 @@ namespace kavro_core::lines {
 
 namespace {
 
-// A finite number as an unsigned count: negatives give 0, fractions are truncated, 2^64 and above saturate.
-std::uint64_t to_u64(double x) {
-    if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    if (x > 0) return static_cast<std::uint64_t>(x);
-    return 0;
-}
+using json::to_count;
 
 std::optional<double> finite_of(const json::Object& o, std::string_view key) {
     auto n = json::num_of(o, key);
@@ -38,8 +33,8 @@ std::optional<ScriptPhrase> read_phrase(const json::Value& v) {
     auto word_start = finite_of(o, "wordStart");
     auto word_end = finite_of(o, "wordEnd");
     if (!index || !word_start || !word_end) return std::nullopt;
-    return ScriptPhrase{to_u64(*index), std::string(json::str_of(o, "text").value_or("")), to_u64(*word_start),
-                        to_u64(*word_end)};
+    return ScriptPhrase{to_count(*index), std::string(json::str_of(o, "text").value_or("")), to_count(*word_start),
+                        to_count(*word_end)};
 }
 
 }  // namespace

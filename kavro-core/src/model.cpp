@@ -1,6 +1,6 @@
 #include "kavro_core/model.h"
 
-#include <boost/json/basic_parser_impl.hpp>
+#include "detail/object_text.h"
 
 #include <cmath>
 #include <limits>
@@ -29,9 +29,7 @@ json::Read<json::Array> take_array(Value& v) {
 json::Read<std::uint64_t> take_count(const Value& v) {
     auto x = json::read_f64(v);
     if (!x) return tl::make_unexpected(x.error());
-    if (!(*x > 0)) return std::uint64_t{0};
-    if (*x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(*x);
+    return json::to_count(*x);
 }
 
 }  // namespace
@@ -75,88 +73,29 @@ json::Read<std::optional<Visual>> read_optional_visual(Value&& v) {
     return std::optional<Visual>(std::move(*r));
 }
 
-namespace {
-
-// Collects the keys of the outermost object of a JSON text, so that a repeated key can be reported; the
-// tree parser keeps only one value per key and cannot tell.
-struct TopKeys {
-    constexpr static std::size_t max_object_size = std::size_t(-1);
-    constexpr static std::size_t max_array_size = std::size_t(-1);
-    constexpr static std::size_t max_key_size = std::size_t(-1);
-    constexpr static std::size_t max_string_size = std::size_t(-1);
-
-    int depth = 0;
-    bool top_is_object = false;
-    std::string key;
-    std::vector<std::string> keys;
-
-    bool on_document_begin(boost::system::error_code&) { return true; }
-    bool on_document_end(boost::system::error_code&) { return true; }
-    bool on_object_begin(boost::system::error_code&) {
-        if (depth == 0) top_is_object = true;
-        ++depth;
-        return true;
-    }
-    bool on_object_end(std::size_t, boost::system::error_code&) {
-        --depth;
-        return true;
-    }
-    bool on_array_begin(boost::system::error_code&) {
-        ++depth;
-        return true;
-    }
-    bool on_array_end(std::size_t, boost::system::error_code&) {
-        --depth;
-        return true;
-    }
-    bool on_key_part(std::string_view s, std::size_t, boost::system::error_code&) {
-        if (depth == 1) key.append(s);
-        return true;
-    }
-    bool on_key(std::string_view s, std::size_t, boost::system::error_code&) {
-        if (depth == 1) {
-            key.append(s);
-            keys.push_back(std::move(key));
-            key.clear();
-        }
-        return true;
-    }
-    bool on_string_part(std::string_view, std::size_t, boost::system::error_code&) { return true; }
-    bool on_string(std::string_view, std::size_t, boost::system::error_code&) { return true; }
-    bool on_number_part(std::string_view, boost::system::error_code&) { return true; }
-    bool on_int64(std::int64_t, std::string_view, boost::system::error_code&) { return true; }
-    bool on_uint64(std::uint64_t, std::string_view, boost::system::error_code&) { return true; }
-    bool on_double(double, std::string_view, boost::system::error_code&) { return true; }
-    bool on_bool(bool, boost::system::error_code&) { return true; }
-    bool on_null(boost::system::error_code&) { return true; }
-    bool on_comment_part(std::string_view, boost::system::error_code&) { return true; }
-    bool on_comment(std::string_view, boost::system::error_code&) { return true; }
-};
-
-}  // namespace
-
 json::Read<Visual> read_visual_text(std::string_view text) {
-    boost::json::parse_options opts;
-    opts.max_depth = json::MAX_DEPTH;
-    boost::json::basic_parser<TopKeys> p(opts);
-    boost::system::error_code ec;
-    p.write_some(false, text.data(), text.size(), ec);
-    if (ec) return tl::make_unexpected(json::ReadError{ec.message()});
-    if (!p.handler().top_is_object) {
-        auto v = json::parse(text);
-        return tl::make_unexpected(json::wrong_type(v ? *v : Value(), "struct Visual"));
+    auto members = json::detail::object_members(text, "struct Visual");
+    if (!members) return tl::make_unexpected(members.error());
+    Visual v;
+    bool seen_id = false;
+    bool seen_kind = false;
+    for (const json::detail::MemberText& m : *members) {
+        auto value = json::parse(m.value);
+        if (!value) return tl::make_unexpected(value.error());
+        if (m.key == "id" || m.key == "kind") {
+            bool& seen = m.key == "id" ? seen_id : seen_kind;
+            if (seen) return tl::make_unexpected(json::duplicate_field(m.key));
+            auto s = take_string(*value);
+            if (!s) return tl::make_unexpected(s.error());
+            (m.key == "id" ? v.id : v.kind) = std::move(*s);
+            seen = true;
+        } else {
+            json::set(v.extra, m.key, std::move(*value));
+        }
     }
-    bool id_seen = false;
-    bool kind_seen = false;
-    for (const std::string& k : p.handler().keys) {
-        bool& seen = k == "id" ? id_seen : kind_seen;
-        if (k != "id" && k != "kind") continue;
-        if (seen) return tl::make_unexpected(json::duplicate_field(k));
-        seen = true;
-    }
-    auto v = json::parse(text);
-    if (!v) return tl::make_unexpected(v.error());
-    return read_visual(std::move(*v));
+    if (!seen_id) return tl::make_unexpected(json::missing_field("id"));
+    if (!seen_kind) return tl::make_unexpected(json::missing_field("kind"));
+    return v;
 }
 
 Object write_visual(const Visual& v) {

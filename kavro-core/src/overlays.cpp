@@ -133,11 +133,7 @@ struct OverlayReader {
     bool seen_id = false, seen_lane = false, seen_start = false, seen_end = false, seen_visual = false,
          seen_offset = false;
 
-    static std::uint64_t lane_of(double x) {
-        if (!(x > 0)) return 0;
-        if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-        return static_cast<std::uint64_t>(x);
-    }
+    static std::uint64_t lane_of(double x) { return json::to_count(x); }
 
     bool* seen_flag(std::string_view key) {
         if (key == "id") return &seen_id;

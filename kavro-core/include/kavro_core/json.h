@@ -101,6 +101,10 @@ void append_quoted(std::string& out, std::string_view s);
 /// The number a JSON value holds, or none.
 [[nodiscard]] std::optional<double> as_number(const Value& v);
 
+/// A number as an unsigned count: fractions are truncated, 0 and below (and NaN) give 0, 2^64 and above
+/// saturate at the largest count.
+[[nodiscard]] std::uint64_t to_count(double x);
+
 /// Rounds to the microsecond: floor(t * 1e6 + 0.5) / 1e6.
 [[nodiscard]] double round_us(double t);
 
