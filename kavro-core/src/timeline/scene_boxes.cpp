@@ -4,8 +4,7 @@
 #include "kavro_core/timeline/scene.h"
 #include "timeline/boxes.h"
 
-#include <fmt/format.h>
-
+#include <charconv>
 #include <cmath>
 
 namespace kavro_core::timeline::scene {
@@ -35,6 +34,18 @@ std::int64_t whole(double x) {
     constexpr double LIMIT = 9.2e18;
     if (std::isnan(x)) return 0;
     return static_cast<std::int64_t>(std::clamp(x, -LIMIT, LIMIT));
+}
+
+// A count of at least two digits, zero-padded.
+void append_2(std::string& out, std::int64_t v) {
+    if (v >= 0 && v < 100) {
+        out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
+        return;
+    }
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    out.append(buf, end);
 }
 
 Graphic graphic_of(const model::Visual& v) {
@@ -83,7 +94,16 @@ std::string timecode(double length, double fps) {
     const std::int64_t frames = std::max<std::int64_t>(whole(std::floor(length * fps + 0.5)), 0);
     const std::int64_t r = std::max<std::int64_t>(whole(std::floor(fps + 0.5)), 1);
     const std::int64_t s = frames / r;
-    return fmt::format("{:02}:{:02}:{:02}:{:02}", s / 3600, (s % 3600) / 60, s % 60, frames % r);
+    // Written by hand: every cut box in view gets one each frame.
+    std::string text;
+    append_2(text, s / 3600);
+    text += ':';
+    append_2(text, (s % 3600) / 60);
+    text += ':';
+    append_2(text, s % 60);
+    text += ':';
+    append_2(text, frames % r);
+    return text;
 }
 
 std::optional<std::string> thumb_of(const model::Visual* visual) {

@@ -57,7 +57,7 @@ bool same_run(const model::Item& cut, std::string_view id) {
 void add_compound(Scene& scene, const Track& t, std::size_t first, std::size_t last, std::string_view name) {
     const model::Item& head = t.in.items[first];
     const double length = t.in.items[last].end - head.start;
-    ClipDraw d;
+    ClipDraw& d = scene.clips.emplace_back();
     d.x = x_of(head.start, t.scale);
     d.width = box_width(length, t.scale);
     d.narrow = d.width < NARROW_PX;
@@ -71,7 +71,6 @@ void add_compound(Scene& scene, const Track& t, std::size_t first, std::size_t l
     d.dimmed = t.opened;
     d.timecode = timecode(length, t.in.fps);
     d.index = first;
-    scene.clips.push_back(std::move(d));
     if (first > 0 && first >= t.first_visible) t.join(scene, first);
 }
 
@@ -143,7 +142,7 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     const SceneInput& in = t.in;
     const model::Item& c = in.items[i];
     const double length = c.end - c.start;
-    ClipDraw d;
+    ClipDraw& d = scene.clips.emplace_back();
     d.index = i;
     d.x = x_of(c.start, t.scale);
     d.width = box_width(length, t.scale);
@@ -154,7 +153,6 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     d.picked = t.picked_in(i, i);
     if (model::is_gap(c)) {
         d.gap = true;
-        scene.clips.push_back(std::move(d));
         return;
     }
 
@@ -188,7 +186,6 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     d.speed = speed_samples(shown, d.width);
     d.timecode = timecode(length, in.fps);
     d.wave = wave_of(in, shown, TrackId{TrackId::Kind::Main, 0});
-    scene.clips.push_back(std::move(d));
     if (i > 0) t.join(scene, i);
 }
 
