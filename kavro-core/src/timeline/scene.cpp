@@ -41,8 +41,19 @@ std::pair<std::size_t, std::size_t> visible(std::span<const T> list, const Windo
     return {static_cast<std::size_t>(first - list.begin()), static_cast<std::size_t>(last - list.begin())};
 }
 
-// The number `to_fixed` writes, read back; 0 when it does not read.
+// The number `to_fixed` writes with four decimals, read back; 0 when it does not read.
 double four_decimals(double t) {
+    // Fast path: the text stands for d / 10^4, d being t × 10^4 rounded. While |t × 10^4| < 1e9 its rounding
+    // error is below 1e-7, so away from a tie d is certain, and d / 10^4 is the double that text reads as.
+    const double y = t * 10000;
+    if (std::fabs(y) < 1e9) {
+        const double f = std::floor(y);
+        const double frac = y - f;
+        if (std::fabs(frac - 0.5) > 1e-6) {
+            const double d = frac < 0.5 ? f : f + 1;
+            return d == 0 ? std::copysign(0.0, t) : d / 10000;
+        }
+    }
     const std::string text = format::to_fixed(4, t);
     double out = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);

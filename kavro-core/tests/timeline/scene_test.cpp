@@ -1,11 +1,15 @@
 // Assembling the timeline scene: clipping to the view, the main track, joins, words, lines, captions, layers,
 // music and the row switches.
+#include "kavro_core/format.h"
+#include "kavro_core/timeline/geometry.h"
 #include "kavro_core/timeline/scene.h"
 #include "timeline/scene_util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace kavro_core;
 using namespace kavro_core::timeline::scene;
@@ -78,6 +82,25 @@ TEST(BuildScene, RulerTicksRoundedAndLabelledOnMajorSteps) {
     EXPECT_EQ(frames.ticks[5].label, "10f");
     EXPECT_EQ(frames.ticks[15].label, "00:01");
     EXPECT_FALSE(frames.ticks[1].label);
+}
+
+TEST(BuildScene, TickTimesAreTheirFourDecimalTexts) {
+    const std::vector<model::Item> none;
+    for (double fps : {23.976, 24.0, 29.97, 30.0, 59.94}) {
+        for (double scale : {0.2, 3.7, 55.0, 333.0, 1200.0, 2999.0}) {
+            SCOPED_TRACE(testing::Message() << fps << " fps at " << scale);
+            const SceneInput in(none, 7200, fps);
+            const double scroll = 16 + 1234.5678 * scale;
+            const Scene s = build_scene(in, scale, scroll, 1400);
+            const auto steps = timeline::geometry::ruler_ticks_at(scale, fps);
+            const auto first = static_cast<std::uint64_t>(std::floor((scroll - 16) / scale / steps.minor));
+            ASSERT_FALSE(s.ticks.empty());
+            for (std::size_t k = 0; k < s.ticks.size(); ++k) {
+                const double t = std::stod(format::to_fixed(4, steps.minor * static_cast<double>(first + k)));
+                ASSERT_EQ(s.ticks[k].x, 16 + t * scale) << k;
+            }
+        }
+    }
 }
 
 TEST(BuildScene, KeepsElementsTouchingTheVisibleWindow) {
