@@ -65,6 +65,21 @@ TEST(WithLayerRoom, Cases) {
     }
 }
 
+TEST(WithLayerRoom, TakesOverAGivenUpListOnlyWhenItChangesIt) {
+    const Cuts track = numbered({cut(0, 8), gap(8, 9), gap(9, 10)});
+    for (double end : {3.0, 10.0, 12.0}) {
+        SCOPED_TRACE(end);
+        Cuts given = track;
+        const auto want = with_layer_room(track, end);
+        const auto out = with_layer_room(std::move(given), end);
+        EXPECT_EQ(out, want);
+    }
+    Cuts given = numbered({cut(0, 8), gap(8, 12)});
+    const Cuts before = given;
+    EXPECT_FALSE(with_layer_room(std::move(given), 12).has_value());
+    EXPECT_EQ(given, before);  // nothing returned: nothing taken
+}
+
 namespace {
 
 struct Large {

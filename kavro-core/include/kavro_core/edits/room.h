@@ -14,4 +14,8 @@ namespace kavro_core::edits::room {
 /// track already has exactly this room.
 [[nodiscard]] std::optional<std::vector<model::Item>> with_layer_room(const std::vector<model::Item>& cuts, double end);
 
+/// The same on a list the caller gives up: the cuts are taken over (not copied) when a list is returned; when
+/// none is, `cuts` is left as it was.
+[[nodiscard]] std::optional<std::vector<model::Item>> with_layer_room(std::vector<model::Item>&& cuts, double end);
+
 }  // namespace kavro_core::edits::room
