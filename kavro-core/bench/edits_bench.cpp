@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -101,7 +102,7 @@ void BM_Undo(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Undo)->Unit(benchmark::kMicrosecond);
 
 void BM_Redo(benchmark::State& state) {
     Lists current = large_lists();
@@ -116,7 +117,7 @@ void BM_Redo(benchmark::State& state) {
         current = std::move(back->snapshot);
     }
 }
-BENCHMARK(BM_Redo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redo)->Unit(benchmark::kMicrosecond);
 
 // An undo handed a copy of the current state instead.
 void BM_UndoWithCopy(benchmark::State& state) {
@@ -145,7 +146,7 @@ void BM_Split(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Split)->Unit(benchmark::kMicrosecond);
 
 // The same split from a list the caller keeps: the list is copied first.
 void BM_SplitCopied(benchmark::State& state) {
@@ -170,5 +171,37 @@ void BM_LinkedSplit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LinkedSplit)->Unit(benchmark::kMillisecond);
+
+// For comparison, a snapshot that shares its lists: taking it and recording it copies five pointers.
+struct SharedLists {
+    std::shared_ptr<const std::vector<model::Item>> items;
+    std::shared_ptr<const std::vector<overlays::Overlay>> overlays;
+    std::shared_ptr<const std::vector<music::MusicClip>> music;
+    std::shared_ptr<const std::vector<effects::EffectClip>> effects;
+    std::shared_ptr<const std::vector<edits::markers::Marker>> markers;
+};
+
+void BM_RecordSharedStep(benchmark::State& state) {
+    const Lists& lists = large_lists();
+    const SharedLists current{std::make_shared<const std::vector<model::Item>>(lists.items),
+                              std::make_shared<const std::vector<overlays::Overlay>>(lists.overlays),
+                              std::make_shared<const std::vector<music::MusicClip>>(lists.music),
+                              std::make_shared<const std::vector<effects::EffectClip>>(lists.effects),
+                              std::make_shared<const std::vector<edits::markers::Marker>>(lists.markers)};
+    edits::history::History<SharedLists> history(edits::history::EDITOR_LIMIT);
+    for (auto _ : state) history.record("Split", current);
+}
+BENCHMARK(BM_RecordSharedStep)->Unit(benchmark::kMicrosecond);
+
+// And a cut list whose cuts are shared: what a changed list would cost to copy.
+void BM_SharedCutsCopy(benchmark::State& state) {
+    std::vector<std::shared_ptr<const model::Item>> cuts;
+    for (const model::Item& c : large_lists().items) cuts.push_back(std::make_shared<const model::Item>(c));
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<const model::Item>> copy = cuts;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_SharedCutsCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

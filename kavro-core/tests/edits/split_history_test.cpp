@@ -84,7 +84,7 @@ TEST(SplitThroughHistory, UndoRestoresTheDocumentAndRedoTheSplit) {
         const double t = position(random);
         SCOPED_TRACE(t);
         const std::size_t index = cut_at(state.items, t);
-        const Lists after = split_linked(state, index, t, fps);
+        Lists after = split_linked(state, index, t, fps);
         if (after.items.size() == state.items.size()) {
             // Refused: a gap, or a time within a frame of the cut's ends; the transaction records nothing.
             const model::Item& c = state.items[index];
@@ -94,27 +94,33 @@ TEST(SplitThroughHistory, UndoRestoresTheDocumentAndRedoTheSplit) {
         }
         ++splits;
         ASSERT_EQ(after.items.size(), state.items.size() + 1);
+        // Equality of records ignores the order of JSON keys: now and then compare what the writers print too.
+        const bool print = splits % 25 == 1;
+        const std::string after_text = print ? text_of(after) : "";
+        const model::Item* split_cuts = after.items.data();
 
         history.record("Split", std::move(state));
-        auto undone = history.undo(after);
+        auto undone = history.undo(std::move(after));
         ASSERT_TRUE(undone.has_value());
         EXPECT_EQ(undone->label, "Split");
         ASSERT_EQ(undone->snapshot, opened);
+        if (print) {
+            ASSERT_EQ(text_of(undone->snapshot), original);
+        }
+
+        // Redo hands back the very split state undo was given, not a copy.
         auto redone = history.redo(std::move(undone->snapshot));
         ASSERT_TRUE(redone.has_value());
-        ASSERT_EQ(redone->snapshot, after);
-        // Equality ignores the order of JSON keys: now and then compare what the writers print as well.
-        if (splits % 25 == 1) {
-            ASSERT_EQ(text_of(redone->snapshot), text_of(after));
+        EXPECT_EQ(redone->snapshot.items.data(), split_cuts);
+        ASSERT_EQ(redone->snapshot.items.size(), opened.items.size() + 1);
+        if (print) {
+            ASSERT_EQ(text_of(redone->snapshot), after_text);
         }
 
         // Back to the document as opened for the next position.
         auto back = history.undo(std::move(redone->snapshot));
         ASSERT_TRUE(back.has_value());
         state = std::move(back->snapshot);
-        if (splits % 25 == 1) {
-            ASSERT_EQ(text_of(state), original);
-        }
     }
     EXPECT_GT(splits, 200u);
     EXPECT_EQ(text_of(state), original);
