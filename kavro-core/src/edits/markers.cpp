@@ -1,12 +1,11 @@
 #include "kavro_core/edits/markers.h"
 
 #include "detail/text.h"
+#include "kavro_core/names.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <compare>
-#include <random>
 #include <string_view>
 #include <unordered_set>
 
@@ -21,39 +20,6 @@ constexpr std::string_view COLORS[] = {"red", "orange", "green", "blue", "purple
 constexpr std::uint32_t COLOR_HEX[] = {0xEF4444, 0xF97316, 0x22C55E, 0x3B82F6, 0xA855F7};
 constexpr std::uint32_t YELLOW = 0xF5B301;
 
-// ---- Fresh ids ------------------------------------------------------------------------------------
-
-std::string base36(std::uint64_t v) {
-    static constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string out;
-    do {
-        out.push_back(DIGITS[v % 36]);
-        v /= 36;
-    } while (v > 0);
-    std::reverse(out.begin(), out.end());
-    return out;
-}
-
-std::uint32_t random_bits() {
-    try {
-        thread_local std::random_device device;
-        return static_cast<std::uint32_t>(device());
-    } catch (...) {
-        // No entropy source: fall back to the clock, mixed (splitmix64), so ids still differ between calls.
-        auto z = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        z += 0x9E3779B97F4A7C15ULL;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return static_cast<std::uint32_t>(z ^ (z >> 31));
-    }
-}
-
-std::string short_id() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    std::uint64_t since_1970 = ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
-    return base36(since_1970) + base36(random_bits() & 0xFFFFFF);
-}
 
 std::optional<std::string> known_color(const json::Object& o) {
     auto c = json::str_of(o, "color");
@@ -78,7 +44,7 @@ std::uint32_t Marker::hex() const {
     return YELLOW;
 }
 
-std::string new_marker_id() { return "mk-" + short_id(); }
+std::string new_marker_id() { return "mk-" + names::short_id(); }
 
 std::vector<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id) {
     std::vector<Marker> out;
