@@ -357,3 +357,27 @@ TEST(Validate, LargeProjectValidatesWithoutLoss) {
     EXPECT_EQ(v.project.duration, 10000);
     EXPECT_EQ(text_at(v.data, "options.frameRate"), "absent");
 }
+
+TEST(Validate, RepairedDocumentValidatesAgainUnchanged) {
+    const json::Value doc = parsed(fixtures::data_file("project-validate.json"));
+    validate::Validated v = accepted(doc);
+    EXPECT_EQ(v.repairs, (Repairs{Repair::CaptionLanguage, Repair::SavedTimeline}));
+    EXPECT_EQ(text_at(v.data, "items"),
+              R"([{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+              R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"","gap":true,"hookIntro":true},)"
+              R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+              R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"","gap":true},)"
+              R"({"index":2,"start":2,"end":4,"phraseIndex":1,"visual":{"id":"v1","kind":"video","pexelsId":1,)"
+              R"("sourceUrl":"u"},"videoOffset":0,"motion":{"zoomFrom":1,"zoomTo":1.1,"panX":0,"panY":0},)"
+              R"("keyword":"again","speed":1.5}])");
+    EXPECT_EQ(text_at(v.data, "options.hook"), R"({"on":true,"line":"Look","cards":["Card"],"seconds":5})");
+    EXPECT_EQ(text_at(v.data, "candidatesByPart"), "[[]]");
+    EXPECT_EQ(text_at(v.data, "timeline"), R"({"id":"main","name":"Main","at":1})");
+    EXPECT_EQ(text_at(v.data, "kind"), R"("lyric")");
+    EXPECT_EQ(v.project.kind, model::Kind::Lyric);
+
+    validate::Validated again = accepted(json::Value(v.data));
+    EXPECT_TRUE(again.repairs.empty());
+    EXPECT_EQ(again.data, v.data);
+    EXPECT_EQ(again.project, v.project);
+}
