@@ -17,9 +17,9 @@ using json::Value;
 
 // A timeline's own keys, in the order a part holds them.
 constexpr std::array<std::string_view, 6> PART_KEYS = {"items", "duration", "overlays", "music", "effects", "markers"};
-constexpr std::array<std::string_view, 9> PART_OPTIONS = {"orientation", "frame",           "canvas",
-                                                          "frameRate",   "frameOriginal",   "captions",
-                                                          "captionLanguages", "voiceAudio", "laneVolume"};
+constexpr std::array<std::string_view, 9> PART_OPTIONS = {"orientation",      "frame",         "canvas",
+                                                          "frameRate",        "frameOriginal", "captions",
+                                                          "captionLanguages", "voiceAudio",    "laneVolume"};
 constexpr std::array<std::string_view, 4> EMPTY_PART_OPTIONS = {"orientation", "frame", "canvas", "frameRate"};
 
 constexpr std::size_t MAX_ID_BYTES = 40;

@@ -16,7 +16,7 @@ using json::Object;
 using json::Value;
 
 constexpr std::array<std::string_view, 4> OUTPUT_FORMATS = {"mp3_44100_128", "mp3_44100_192", "mp3_44100_64",
-                                                             "mp3_44100_96"};
+                                                            "mp3_44100_96"};
 constexpr std::array<std::string_view, 7> PROVIDERS = {"edge",      "vbee",    "clone",     "kokoro",
                                                        "fishaudio", "minimax", "elevenlabs"};
 

@@ -1,7 +1,7 @@
 #include "kavro_core/timelines.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -91,12 +91,14 @@ TEST(Timelines, StoredDropsUnusableEntries) {
                      entry("a b", "E"), entry("t5", "  ")),
          {"t1"},
          5},
-        {"open id defaults to t1", fmt::format(R"({{"timelines":[{},{}]}})", entry("t1", "A"), entry("t2", "B")),
+        {"open id defaults to t1",
+         fmt::format(R"({{"timelines":[{},{}]}})", entry("t1", "A"), entry("t2", "B")),
          {"t2"},
          1},
         {"bad data",
          fmt::format(R"({{"timelines":[{},{},{},{},{}]}})", entry("t2", "A", R"({"duration":1})"),
-                     entry("t3", "B", R"({"items":[],"duration":-1})"), entry("t4", "C", R"({"items":[],"duration":"1"})"),
+                     entry("t3", "B", R"({"items":[],"duration":-1})"),
+                     entry("t4", "C", R"({"items":[],"duration":"1"})"),
                      entry("t5", "D", R"({"items":{},"duration":1})"), entry("t6", "E", R"([])")),
          {},
          5},
@@ -159,9 +161,9 @@ TEST(Timelines, ExtractAndEmptyPart) {
 }
 
 TEST(Timelines, WithPartReplacesTheOpenTimelinesKeys) {
-    const json::Value doc = parsed(
-        R"({"id":"p","items":[1],"markers":[9],"duration":4,"script":"s",)"
-        R"("options":{"orientation":"portrait","frame":"4:5","quality":"720p","canvas":{},"captions":{}}})");
+    const json::Value doc =
+        parsed(R"({"id":"p","items":[1],"markers":[9],"duration":4,"script":"s",)"
+               R"("options":{"orientation":"portrait","frame":"4:5","quality":"720p","canvas":{},"captions":{}}})");
     const json::Value before = doc;
     json::Value got = timelines::with_part(doc, parsed(R"({"items":[2],"duration":8,"options":{"frame":"1:1"}})"));
     // "markers" leaves its place to the last key; "orientation" stays although the part lacks it.
@@ -181,10 +183,9 @@ TEST(Timelines, WithListWritesOrRemovesTheKeys) {
     std::vector<Stored> two = {{TimelineMeta{"t2", "B", true}, parsed(R"({"items":[],"duration":1})")},
                                {TimelineMeta{"t3", "C", false}, parsed(R"({"items":[],"duration":2})")}};
     json::Value got = timelines::with_list(doc, TimelineMeta{"t1", "Main", false}, 7, two);
-    EXPECT_EQ(json::to_text(got),
-              R"({"timeline":{"id":"t1","name":"Main","at":2},"id":"p","timelines":[)"
-              R"({"id":"t2","name":"B","pinned":true,"data":{"items":[],"duration":1}},)"
-              R"({"id":"t3","name":"C","data":{"items":[],"duration":2}}]})");
+    EXPECT_EQ(json::to_text(got), R"({"timeline":{"id":"t1","name":"Main","at":2},"id":"p","timelines":[)"
+                                  R"({"id":"t2","name":"B","pinned":true,"data":{"items":[],"duration":1}},)"
+                                  R"({"id":"t3","name":"C","data":{"items":[],"duration":2}}]})");
 
     // Without stored timelines an unpinned "Timeline 1" needs no key at all, whatever its id.
     got = timelines::with_list(doc, TimelineMeta{"x9", "Timeline 1", false}, 3, {});

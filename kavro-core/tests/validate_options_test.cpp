@@ -65,7 +65,8 @@ TEST(ValidateOptions, SavedHook) {
         {R"({"on":true,"line":null,"title":"T"})", R"({"on":true,"line":null,"cards":["T"]})"},
         {R"({"on":true,"line":null,"cards":"x","title":"T"})", R"({"on":true,"line":null,"cards":["T"]})"},
         {R"({"on":true,"line":null,"cards":[],"title":5})", R"({"on":true,"line":null,"cards":[]})"},
-        {R"({"on":true,"line":null,"cards":[],"seconds":30.0})", R"({"on":true,"line":null,"cards":[],"seconds":30.0})"},
+        {R"({"on":true,"line":null,"cards":[],"seconds":30.0})",
+         R"({"on":true,"line":null,"cards":[],"seconds":30.0})"},
         {fmt::format(R"({{"on":true,"line":"{}","cards":[]}})", emoji_200), "kept"},
         {fmt::format(R"({{"on":true,"line":"{}","cards":[]}})", emoji_200 + "\xF0\x9F\x98\x80"), nullptr},
         {fmt::format(R"({{"on":true,"line":"{}","cards":[]}})", std::string(401, 'x')), nullptr},
@@ -115,11 +116,15 @@ TEST(ValidateOptions, RepairsAndDroppedValues) {
         {"cutLengthMode", R"("locked")", R"("locked")", {}},
         {"captions", R"({"on":true})", R"({"on":true})", {}},
         {"captions", "null", "absent", {Repair::Captions}},
-        {"captionLanguages", R"([{"lang":"EN","captions":{}},{"lang":"fr","captions":{"on":1},"x":2}])",
-         R"([{"lang":"fr","captions":{"on":1},"x":2}])", {Repair::CaptionLanguage}},
+        {"captionLanguages",
+         R"([{"lang":"EN","captions":{}},{"lang":"fr","captions":{"on":1},"x":2}])",
+         R"([{"lang":"fr","captions":{"on":1},"x":2}])",
+         {Repair::CaptionLanguage}},
         {"captionLanguages", R"({"lang":"fr"})", "absent", {Repair::CaptionLanguage}},
         {"captionLanguages", "[]", "absent", {}},
-        {"captionLanguages", R"([{"lang":"fr","captions":[]},{"lang":"fra","captions":{}},3])", "absent",
+        {"captionLanguages",
+         R"([{"lang":"fr","captions":[]},{"lang":"fra","captions":{}},3])",
+         "absent",
          {Repair::CaptionLanguage}},
         {"frame", R"("9:16")", "absent", {}},
         {"frame", R"("4:5")", R"("4:5")", {}},
@@ -145,8 +150,11 @@ TEST(ValidateOptions, RepairsAndDroppedValues) {
         {"cover", "[]", "absent", {}},
         {"cover", R"({"at":1})", R"({"at":1})", {}},
         {"ai33", "", R"({"sourceProvider":"elevenlabs","voiceId":"","speed":1.0})", {}},
-        {"voice", "", R"({"voiceId":"","modelId":"eleven_multilingual_v2","outputFormat":"mp3_44100_128",)"
-                      R"("stability":0.5,"similarityBoost":0.75,"style":0.0,"speed":1.0,"useSpeakerBoost":true})", {}},
+        {"voice",
+         "",
+         R"({"voiceId":"","modelId":"eleven_multilingual_v2","outputFormat":"mp3_44100_128",)"
+         R"("stability":0.5,"similarityBoost":0.75,"style":0.0,"speed":1.0,"useSpeakerBoost":true})",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} = {}", c.key, c.stored));

@@ -38,8 +38,9 @@ TEST(ValidateScript, ListEntryRefusals) {
                              R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"visual":)";
     const std::vector<Case> cases = {
         {"phrases", R"([{"index":"3","text":"a","wordStart":0,"wordEnd":1,"charStart":0,"charEnd":1}])", "entry 1"},
-        {"phrases", R"([{"index":0,"text":"a","wordStart":0,"wordEnd":2,"charStart":0,"charEnd":1},)"
-                    R"({"index":1,"text":"b","wordStart":0,"wordEnd":1,"charStart":0}])",
+        {"phrases",
+         R"([{"index":0,"text":"a","wordStart":0,"wordEnd":2,"charStart":0,"charEnd":1},)"
+         R"({"index":1,"text":"b","wordStart":0,"wordEnd":1,"charStart":0}])",
          "entry 2"},
         {"phrases", "[[]]", "entry 1"},
         {"keywords", R"([{"phraseIndex":0,"keyword":"k","query":"q"}])", "entry 1"},
@@ -52,11 +53,13 @@ TEST(ValidateScript, ListEntryRefusals) {
         {"items", "[" + item + "null}]", nullptr},
         {"items", "[" + item + R"({"id":"a","kind":"audio","pexelsId":1,"sourceUrl":"u"}}])", "entry 1"},
         {"items", "[" + item + std::string(VISUAL) + "}]", nullptr},
-        {"items", R"([{"index":0,"start":0,"end":2,"phraseIndex":0,"videoOffset":0,"keyword":"","visual":null,)"
-                  R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0}}])",
+        {"items",
+         R"([{"index":0,"start":0,"end":2,"phraseIndex":0,"videoOffset":0,"keyword":"","visual":null,)"
+         R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0}}])",
          "entry 1"},
-        {"items", R"([{"index":0,"start":0,"end":2,"phraseIndex":0,"videoOffset":0,"keyword":"",)"
-                  R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}}])",
+        {"items",
+         R"([{"index":0,"start":0,"end":2,"phraseIndex":0,"videoOffset":0,"keyword":"",)"
+         R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}}])",
          "entry 1"},
     };
     for (const Case& c : cases) {
@@ -102,9 +105,9 @@ TEST(ValidateScript, KeywordBeats) {
         EXPECT_EQ(keys_of(cleaned), has_beat ? "phraseIndex,keyword,query,fallbackQuery,beat"
                                              : "phraseIndex,keyword,query,fallbackQuery");
         EXPECT_EQ(text_at(cleaned, "beat"), c.cleaned);
-        EXPECT_EQ(text_at(accepted(with(base(), "keywords", fmt::format("[{}]", json::to_text(entry)))).data,
-                          "keywords"),
-                  fmt::format("[{}]", json::to_text(cleaned)));
+        EXPECT_EQ(
+            text_at(accepted(with(base(), "keywords", fmt::format("[{}]", json::to_text(entry)))).data, "keywords"),
+            fmt::format("[{}]", json::to_text(cleaned)));
     }
     EXPECT_EQ(json::to_text(validate::clean_keyword(parsed(R"({"query":"q"})"))),
               R"({"phraseIndex":null,"keyword":null,"query":"q","fallbackQuery":null})");
@@ -133,12 +136,12 @@ TEST(ValidateScript, InScript) {
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(validate::in_script(parsed(c.entry).get_object(), bounds, validate::LINE_ITEM_KINDS), c.anchored);
     }
-    EXPECT_TRUE(validate::in_script(parsed(R"({"phraseIndex":0,"kind":"place","wordStart":1,"wordEnd":4,"text":""})")
-                                        .get_object(),
-                                    bounds, validate::LINE_PART_KINDS));
-    EXPECT_FALSE(validate::in_script(parsed(R"({"phraseIndex":0,"kind":"name","wordStart":0,"wordEnd":1,"text":""})")
-                                         .get_object(),
-                                     validate::ScriptBounds{}, validate::LINE_ITEM_KINDS));
+    EXPECT_TRUE(validate::in_script(
+        parsed(R"({"phraseIndex":0,"kind":"place","wordStart":1,"wordEnd":4,"text":""})").get_object(), bounds,
+        validate::LINE_PART_KINDS));
+    EXPECT_FALSE(validate::in_script(
+        parsed(R"({"phraseIndex":0,"kind":"name","wordStart":0,"wordEnd":1,"text":""})").get_object(),
+        validate::ScriptBounds{}, validate::LINE_ITEM_KINDS));
 }
 
 TEST(ValidateScript, LineItems) {
@@ -184,8 +187,8 @@ TEST(ValidateScript, LineItems) {
 
 TEST(ValidateScript, LineParts) {
     struct Case {
-        std::string parts;       ///< empty: absent
-        std::string candidates;  ///< empty: absent
+        std::string parts;               ///< empty: absent
+        std::string candidates;          ///< empty: absent
         const char* written_candidates;  ///< "absent", or nullptr: the stored ones
         Repairs repairs;
     };
@@ -198,13 +201,21 @@ TEST(ValidateScript, LineParts) {
         {"[" + three + "]", "[[],[],[1]]", "[[],[],[]]", {}},
         {"[" + line_part(R"(,"overlay":{"big":"B","label":"L"})") + "]", "", "[[]]", {}},
         {"[]", two_lists, "absent", {}},
-        {"[" + line_part(R"(,"brief":{"queries":["a","b"],"show":"s","avoid":"","prefer":"clip"})") + "]", "",
-         "absent", {Repair::LineParts}},
-        {"[" + line_part(R"(,"brief":{"queries":["a","b",3],"show":"s","avoid":"","prefer":"clip"})") + "]", "",
-         "absent", {Repair::LineParts}},
-        {"[" + line_part(R"(,"brief":{"queries":["a","b","c"],"show":"s","avoid":"","prefer":"video"})") + "]", "",
-         "absent", {Repair::LineParts}},
-        {"[" + line_part(R"(,"brief":{"queries":["a","b","c"],"avoid":"","prefer":"any"})") + "]", "", "absent",
+        {"[" + line_part(R"(,"brief":{"queries":["a","b"],"show":"s","avoid":"","prefer":"clip"})") + "]",
+         "",
+         "absent",
+         {Repair::LineParts}},
+        {"[" + line_part(R"(,"brief":{"queries":["a","b",3],"show":"s","avoid":"","prefer":"clip"})") + "]",
+         "",
+         "absent",
+         {Repair::LineParts}},
+        {"[" + line_part(R"(,"brief":{"queries":["a","b","c"],"show":"s","avoid":"","prefer":"video"})") + "]",
+         "",
+         "absent",
+         {Repair::LineParts}},
+        {"[" + line_part(R"(,"brief":{"queries":["a","b","c"],"avoid":"","prefer":"any"})") + "]",
+         "",
+         "absent",
          {Repair::LineParts}},
         {"[" + line_part(R"(,"source":"user")") + "]", "", "absent", {Repair::LineParts}},
         {"[" + line_part("", "mood") + "]", "", "absent", {Repair::LineParts}},

@@ -22,10 +22,12 @@ TEST(Validate, CleanProjectPassesUnchanged) {
     validate::Validated v = accepted(doc);
     EXPECT_EQ(doc, before);
     EXPECT_TRUE(v.repairs.empty());
-    EXPECT_EQ(keys_of(v.data), "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
-                               "candidatesByPhrase,seed,items,duration");
+    EXPECT_EQ(keys_of(v.data),
+              "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
+              "candidatesByPhrase,seed,items,duration");
     EXPECT_EQ(text_at(v.data, "schemaVersion"), "1");
-    EXPECT_EQ(keys_of(v.data.at("options").get_object()), "orientation,quality,mix,voice,cutLengthMode,voiceService,ai33");
+    EXPECT_EQ(keys_of(v.data.at("options").get_object()),
+              "orientation,quality,mix,voice,cutLengthMode,voiceService,ai33");
     EXPECT_EQ(v.data.at("items"), before.get_object().at("items"));
     EXPECT_EQ(v.project.id, "p-1");
     EXPECT_EQ(v.project.schema_version, 1);
@@ -74,7 +76,8 @@ TEST(Validate, RefusalsInTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} = {}", c.path, c.value));
-        EXPECT_EQ(refusal_of(with(base(), c.path, c.value)), fmt::format("This project file can't be opened: {}", c.reason));
+        EXPECT_EQ(refusal_of(with(base(), c.path, c.value)),
+                  fmt::format("This project file can't be opened: {}", c.reason));
     }
     for (const char* text : {"[]", R"("project")", "null", "3"}) {
         SCOPED_TRACE(text);
@@ -93,9 +96,15 @@ TEST(Validate, FirstFailingCheckDecides) {
 
 TEST(Validate, AcceptedEdges) {
     const std::pair<const char*, const char*> cases[] = {
-        {"schemaVersion", "3.0"},       {"schemaVersion", "5"},   {"requires", "[]"},
-        {"id", R"("1-a")"},             {"duration", "0"},        {"phrases", "[]"},
-        {"candidatesByPhrase", "[[]]"}, {"seed", "-2.5"},         {"extra", "1"},
+        {"schemaVersion", "3.0"},
+        {"schemaVersion", "5"},
+        {"requires", "[]"},
+        {"id", R"("1-a")"},
+        {"duration", "0"},
+        {"phrases", "[]"},
+        {"candidatesByPhrase", "[[]]"},
+        {"seed", "-2.5"},
+        {"extra", "1"},
     };
     for (const auto& [path, value] : cases) {
         SCOPED_TRACE(fmt::format("{} = {}", path, value));
@@ -142,8 +151,7 @@ TEST(Validate, JsString) {
 TEST(Validate, RebuildKeepsKnownKeysInTheirOrder) {
     json::Value doc = base();
     const std::string topic_candidates = fmt::format("[{}]", VISUAL);
-    for (const auto& [path, value] :
-         std::initializer_list<std::pair<const char*, const char*>>{
+    for (const auto& [path, value] : std::initializer_list<std::pair<const char*, const char*>>{
              {"music", R"([{"id":"m"}])"},
              {"kind", R"("own")"},
              {"sound", R"({"v":1})"},
@@ -168,17 +176,19 @@ TEST(Validate, RebuildKeepsKnownKeysInTheirOrder) {
     }
     validate::Validated v = accepted(doc);
     EXPECT_TRUE(v.repairs.empty());
-    EXPECT_EQ(keys_of(v.data), "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
-                               "candidatesByPhrase,seed,items,duration,sources,candidateOrder,searchedQueries,topic,"
-                               "topicCandidates,topicSheet,partsVersion,markers,made95,effects,bin,fonts,sound,music,"
-                               "kind,requires");
+    EXPECT_EQ(keys_of(v.data),
+              "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
+              "candidatesByPhrase,seed,items,duration,sources,candidateOrder,searchedQueries,topic,"
+              "topicCandidates,topicSheet,partsVersion,markers,made95,effects,bin,fonts,sound,music,"
+              "kind,requires");
     EXPECT_EQ(text_at(v.data, "requires"), R"(["effects","ownFonts"])");
     EXPECT_EQ(text_at(v.data, "schemaVersion"), "5");
     EXPECT_EQ(v.project.kind, model::Kind::Own);
 }
 
 TEST(Validate, ExtraKeysOfKeywordsAndOptionsAreLeftOut) {
-    json::Value doc = with(base(), "keywords", R"([{"fallbackQuery":"f","query":"q","keyword":"k","phraseIndex":0,"x":1}])");
+    json::Value doc =
+        with(base(), "keywords", R"([{"fallbackQuery":"f","query":"q","keyword":"k","phraseIndex":0,"x":1}])");
     doc = with(std::move(doc), "options.unknown", "1");
     validate::Validated v = accepted(doc);
     EXPECT_EQ(text_at(v.data, "keywords"), R"([{"phraseIndex":0,"keyword":"k","query":"q","fallbackQuery":"f"}])");
@@ -256,9 +266,9 @@ TEST(Validate, DerivedKeysAreRecomputed) {
 TEST(Validate, SavedTimelinesAreRebuilt) {
     const std::string part = R"({"items":[],"duration":1})";
     json::Value doc = with(base(), "timeline", R"({"id":"main","name":" Main ","at":5,"x":1})");
-    doc = with(std::move(doc), "timelines",
-               fmt::format(R"([{{"id":"t2","name":"Two","data":{}}},{{"id":"main","name":"Dup","data":{}}}])", part,
-                           part));
+    doc = with(
+        std::move(doc), "timelines",
+        fmt::format(R"([{{"id":"t2","name":"Two","data":{}}},{{"id":"main","name":"Dup","data":{}}}])", part, part));
     validate::Validated v = accepted(doc);
     EXPECT_EQ(v.repairs, (Repairs{Repair::SavedTimeline}));
     EXPECT_EQ(text_at(v.data, "timeline"), R"({"id":"main","name":"Main","at":1})");
@@ -309,9 +319,12 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
 TEST(Validate, RepairNotes) {
     EXPECT_EQ(validate::note(Repair::BackupRestored), "The last save was damaged; the previous save was restored.");
     EXPECT_EQ(validate::note(Repair::CutLengthMode), "The cut-length mode was reset to \"Locked\".");
-    EXPECT_EQ(validate::note(Repair::CutLength), "The cut length was reset to 1.5\xE2\x80\x93" "3.0 s.");
-    EXPECT_EQ(validate::note(Repair::Captions), "The saved caption settings were damaged, so captions are off. Switch "
-                                                "them on again in the editor's Text tab.");
+    EXPECT_EQ(validate::note(Repair::CutLength),
+              "The cut length was reset to 1.5\xE2\x80\x93"
+              "3.0 s.");
+    EXPECT_EQ(validate::note(Repair::Captions),
+              "The saved caption settings were damaged, so captions are off. Switch "
+              "them on again in the editor's Text tab.");
     EXPECT_EQ(validate::note(Repair::CaptionLanguage),
               "A saved caption language was damaged and was removed. The other captions are kept.");
     EXPECT_EQ(validate::note(Repair::SavedTimeline),
@@ -322,16 +335,21 @@ TEST(Validate, RepairNotes) {
     EXPECT_EQ(validate::note(Repair::FitBackground),
               "The saved Fit background was damaged, so every picture fills the frame again.");
     EXPECT_EQ(validate::note(Repair::FrameRate), "The saved frame rate was damaged, so the video is at 30 fps again.");
-    EXPECT_EQ(validate::note(Repair::Items), "The saved timeline was inconsistent and was removed. To rebuild it, send "
-                                             "the script again in the chat (the voiceover is reused).");
-    EXPECT_EQ(validate::note(Repair::Sources), "Some saved details were unreadable, so when you send the script again "
-                                               "in the chat, the services are asked again.");
-    EXPECT_EQ(validate::note(Repair::LineItems), "The saved item pictures were damaged and were removed. To find them "
-                                                 "again, send the script again in the chat (the voiceover is reused).");
-    EXPECT_EQ(validate::note(Repair::LineParts), "The saved parts were damaged and were removed. To cut the lines "
-                                                 "again, send the script again in the chat (the voiceover is reused).");
-    EXPECT_EQ(validate::note(Repair::Lyric), "The saved lyric video details were damaged and were removed. Send the "
-                                             "song again in the chat to make it again.");
+    EXPECT_EQ(validate::note(Repair::Items),
+              "The saved timeline was inconsistent and was removed. To rebuild it, send "
+              "the script again in the chat (the voiceover is reused).");
+    EXPECT_EQ(validate::note(Repair::Sources),
+              "Some saved details were unreadable, so when you send the script again "
+              "in the chat, the services are asked again.");
+    EXPECT_EQ(validate::note(Repair::LineItems),
+              "The saved item pictures were damaged and were removed. To find them "
+              "again, send the script again in the chat (the voiceover is reused).");
+    EXPECT_EQ(validate::note(Repair::LineParts),
+              "The saved parts were damaged and were removed. To cut the lines "
+              "again, send the script again in the chat (the voiceover is reused).");
+    EXPECT_EQ(validate::note(Repair::Lyric),
+              "The saved lyric video details were damaged and were removed. Send the "
+              "song again in the chat to make it again.");
 }
 
 TEST(Validate, LargeProjectValidatesWithoutLoss) {

@@ -46,7 +46,8 @@ TEST(ValidateTrack, TidyGaps) {
     };
     const std::vector<Case> cases = {
         // Without gaps nothing changes, wrong indexes included.
-        {fmt::format(R"([{{"index":5,"start":0,"end":1,{}}}])", t), fmt::format(R"([{{"index":5,"start":0,"end":1,{}}}])", t)},
+        {fmt::format(R"([{{"index":5,"start":0,"end":1,{}}}])", t),
+         fmt::format(R"([{{"index":5,"start":0,"end":1,{}}}])", t)},
         {fmt::format(R"([{{"index":0,"start":0,"end":2,"gap":true,{}}},{{"index":1,"start":2,"end":4,"gap":true}},)"
                      R"({{"index":2,"start":4,"end":9,{},"k":1}}])",
                      t, t),

@@ -22,8 +22,9 @@ constexpr std::size_t MAX_HOOK_LINE_UNITS = 400;
 constexpr std::size_t MAX_HOOK_CARD_UNITS = 200;
 constexpr std::size_t MAX_HOOK_CARDS = 3;
 
-constexpr std::array<std::string_view, 11> BUILT_IN_STYLES = {
-    "map", "tech", "money", "horror", "nature", "archival", "cinematic", "explainer", "truecrime", "motivation", "kids"};
+constexpr std::array<std::string_view, 11> BUILT_IN_STYLES = {"map",       "tech",       "money",     "horror",
+                                                              "nature",    "archival",   "cinematic", "explainer",
+                                                              "truecrime", "motivation", "kids"};
 
 bool is_one_of(const Value* v, std::initializer_list<std::string_view> texts) {
     if (v == nullptr || !v->is_string()) return false;
@@ -44,9 +45,9 @@ bool is_caption_language(const Value& entry) {
     if (o == nullptr) return false;
     auto lang = json::str_of(*o, "lang");
     const Value* captions = o->if_contains("captions");
-    return lang && lang->size() == 2 && std::all_of(lang->begin(), lang->end(), [](char c) {
-               return c >= 'a' && c <= 'z';
-           }) && captions != nullptr && captions->is_object();
+    return lang && lang->size() == 2 &&
+           std::all_of(lang->begin(), lang->end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+           captions != nullptr && captions->is_object();
 }
 
 void copy_if_object_or_array(const Object& from, std::string_view key, Object& out) {

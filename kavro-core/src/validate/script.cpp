@@ -4,9 +4,9 @@
 #include "detail/text.h"
 #include "detail/whole.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <array>
-#include <fmt/format.h>
 
 namespace kavro_core::validate {
 
@@ -232,9 +232,8 @@ void write_line_parts(const Object& document, const ScriptBounds& bounds, Object
 }
 
 bool is_candidate_order(const Value& v) {
-    return v.is_array() && all_of(v.get_array(), [](const Value& e) {
-               return e.is_array() && all_of(e.get_array(), is_string);
-           });
+    return v.is_array() &&
+           all_of(v.get_array(), [](const Value& e) { return e.is_array() && all_of(e.get_array(), is_string); });
 }
 
 bool is_searched_queries(const Value& v) {

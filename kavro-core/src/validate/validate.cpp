@@ -7,6 +7,7 @@
 #include "kavro_core/timelines.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <charconv>
 #include <cmath>
@@ -28,7 +29,8 @@ tl::unexpected<std::string> refuse(std::string_view reason) {
 // The ids of projects: 1 to 80 bytes of lower-case ASCII letters, digits and "-", not starting with "-".
 bool is_project_id(std::string_view s) {
     if (s.empty() || s.size() > 80 || s.front() == '-') return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
 void append_number(std::string& out, double x) {
@@ -54,36 +56,36 @@ void append_number(std::string& out, double x) {
 
 void append_js(std::string& out, const Value& v) {
     switch (v.kind()) {
-    case boost::json::kind::null:
-        out += "null";
-        break;
-    case boost::json::kind::bool_:
-        out += v.get_bool() ? "true" : "false";
-        break;
-    case boost::json::kind::int64:
-        out += std::to_string(v.get_int64());
-        break;
-    case boost::json::kind::uint64:
-        out += std::to_string(v.get_uint64());
-        break;
-    case boost::json::kind::double_:
-        append_number(out, v.get_double());
-        break;
-    case boost::json::kind::string:
-        out += std::string_view(v.get_string());
-        break;
-    case boost::json::kind::array: {
-        bool first = true;
-        for (const Value& e : v.get_array()) {
-            if (!first) out += ',';
-            first = false;
-            if (!e.is_null()) append_js(out, e);
+        case boost::json::kind::null:
+            out += "null";
+            break;
+        case boost::json::kind::bool_:
+            out += v.get_bool() ? "true" : "false";
+            break;
+        case boost::json::kind::int64:
+            out += std::to_string(v.get_int64());
+            break;
+        case boost::json::kind::uint64:
+            out += std::to_string(v.get_uint64());
+            break;
+        case boost::json::kind::double_:
+            append_number(out, v.get_double());
+            break;
+        case boost::json::kind::string:
+            out += std::string_view(v.get_string());
+            break;
+        case boost::json::kind::array: {
+            bool first = true;
+            for (const Value& e : v.get_array()) {
+                if (!first) out += ',';
+                first = false;
+                if (!e.is_null()) append_js(out, e);
+            }
+            break;
         }
-        break;
-    }
-    case boost::json::kind::object:
-        out += "[object Object]";
-        break;
+        case boost::json::kind::object:
+            out += "[object Object]";
+            break;
     }
 }
 
@@ -97,15 +99,6 @@ std::vector<std::string> strings_of(const Value* v) {
     if (v == nullptr || !v->is_array()) return out;
     out.reserve(v->get_array().size());
     for (const Value& e : v->get_array()) out.emplace_back(e.get_string());
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) {
-        if (!out.empty()) out += ", ";
-        out += n;
-    }
     return out;
 }
 
@@ -126,7 +119,7 @@ std::optional<std::string> refusal_reason(const Value& document) {
     }
     const std::vector<std::string> stored = strings_of(stored_requires);
     if (auto unknown = requires_::unknown_requires(stored); !unknown.empty()) {
-        return fmt::format("it was made by a newer Kavro (it needs {}).", joined(unknown));
+        return fmt::format("it was made by a newer Kavro (it needs {}).", fmt::join(unknown, ", "));
     }
 
     auto id = json::str_of(*d, "id");
@@ -140,11 +133,14 @@ std::optional<std::string> refusal_reason(const Value& document) {
     if (auto reason = detail::options_refusal(options->get_object())) return std::string(*reason);
 
     auto duration = json::num_of(*d, "duration");
-    if (!duration || *duration < 0 || !json::num_of(*d, "seed")) return std::string("\"seed\" or \"duration\" is invalid.");
+    if (!duration || *duration < 0 || !json::num_of(*d, "seed"))
+        return std::string("\"seed\" or \"duration\" is invalid.");
 
-    static constexpr std::pair<std::string_view, EntryRule> LISTS[] = {
-        {"phrases", is_phrase}, {"keywords", is_keyword}, {"words", is_word},
-        {"candidatesByPhrase", is_visual_list}, {"items", is_item}};
+    static constexpr std::pair<std::string_view, EntryRule> LISTS[] = {{"phrases", is_phrase},
+                                                                       {"keywords", is_keyword},
+                                                                       {"words", is_word},
+                                                                       {"candidatesByPhrase", is_visual_list},
+                                                                       {"items", is_item}};
     for (const auto& [key, rule] : LISTS) {
         if (auto reason = check_array(d->if_contains(key), key, rule)) return reason;
     }
