@@ -30,10 +30,18 @@ void done_sound() {
 void reveal_in_folder(std::string_view path) {
     // File managers differ in how they select a file; opening its folder works everywhere.
     const auto folder = std::filesystem::path(path).parent_path();
-    kavro_os::process::spawn_detached({"xdg-open", folder.empty() ? std::string(".") : folder.string()});
+    std::string target = folder.empty() ? std::string(".") : folder.string();
+    if (target.starts_with('-')) {
+        target = "./" + target;
+    }
+    kavro_os::process::spawn_detached({"xdg-open", target});
 }
 
-void open_url(std::string_view url) { kavro_os::process::spawn_detached({"xdg-open", std::string(url)}); }
+void open_url(std::string_view url) {
+    // A text starting with "-" would be read as an option of the opener; as a path it means the same with "./".
+    const std::string target = url.starts_with('-') ? "./" + std::string(url) : std::string(url);
+    kavro_os::process::spawn_detached({"xdg-open", target});
+}
 
 void relaunch_after_exit() {
     if (!RELAUNCH.load()) {
