@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -59,6 +61,73 @@ bool spawn_detached(const std::vector<std::string>& argv) {
     const auto n = ::read(ready[0], &failed, 1); // 0 bytes: exec succeeded and closed the pipe
     ::close(ready[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+std::optional<Output> run_output(const std::vector<std::string>& argv, std::size_t max_bytes) {
+    if (argv.empty()) {
+        return std::nullopt;
+    }
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    int out[2];
+    int ready[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        for (int fd : {out[0], out[1], ready[0], ready[1]}) {
+            ::close(fd);
+        }
+        return std::nullopt;
+    }
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) {
+            ::dup2(null, 0);
+        }
+        ::dup2(out[1], 1);
+        ::execvp(args[0], args.data());
+        const char failed = 1;
+        [[maybe_unused]] auto n = ::write(ready[1], &failed, 1);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(ready[1]);
+    Output result;
+    std::array<char, 4096> buf{};
+    for (;;) {
+        const auto n = ::read(out[0], buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        const auto room = max_bytes - std::min(max_bytes, result.out.size());
+        result.out.append(buf.data(), std::min(room, static_cast<std::size_t>(n)));
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    char failed = 0;
+    const auto n = ::read(ready[0], &failed, 1);
+    ::close(ready[0]);
+    if (n > 0) {
+        return std::nullopt;
+    }
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 bool on_path(const std::string& program) {

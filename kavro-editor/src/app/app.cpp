@@ -39,7 +39,8 @@ PageLayout page_layout(const ui::Rect& c) {
 }
 
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs)
-    : folders_(std::move(folders)), gui_(ctx), jobs_(jobs), updates_(services::no_updates()) {
+    : folders_(std::move(folders)), gui_(ctx), jobs_(jobs), updates_(services::no_updates()),
+      store_(folder_store(folders_.projects)) {
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);
 }
@@ -135,7 +136,11 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     const ui::Rect content = ui::content_rect();
     const PageLayout layout = page_layout(content);
     ui::fill_rect(root, content, palette.bg);
-    chrome::drag_area(root, layout.drag_strip, "top");
+    if (std::holds_alternative<page::Project>(page_)) {
+        editor_page(root, content, ctx);
+    } else {
+        chrome::drag_area(root, layout.drag_strip, "top");
+    }
 
     // 17. First page drawn.
     if (!first_page_after_) {

@@ -1,6 +1,7 @@
 #pragma once
 // Starting system commands and facts about the running system.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,16 @@ namespace kavro_os::process {
 /// standard handles are closed (connected to /dev/null) and it is not left as a zombie. Returns false when the
 /// program could not be started; callers that fire and forget ignore it.
 bool spawn_detached(const std::vector<std::string>& argv);
+
+/// What a finished program wrote on its standard output, and its exit code (-1 when it did not exit normally).
+struct Output {
+    int exit_code = -1;
+    std::string out;
+};
+/// Runs a program (looked up on PATH, no shell) with its arguments and waits for it, collecting at most
+/// `max_bytes` of its standard output (the rest is read and dropped). Standard input is /dev/null, standard
+/// error is kept. None when it could not be started.
+[[nodiscard]] std::optional<Output> run_output(const std::vector<std::string>& argv, std::size_t max_bytes);
 
 /// Whether a program of that name can be found on PATH.
 [[nodiscard]] bool on_path(const std::string& program);

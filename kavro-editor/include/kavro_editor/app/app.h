@@ -9,9 +9,13 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_core/json.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/jobs.h"
+#include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/ui.h"
@@ -85,7 +89,32 @@ public:
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
 
+    // ---- The open project ----
+    /// Reads project `id` through the store and shows it in the editor from the next frame. A project the store
+    /// refuses shows the refusal as a flagged toast and the page stays as it is.
+    void open(std::string_view id);
+    /// Builds the editor of project `id` the first time it is asked for; true when the editor holds it.
+    bool editor_for(std::string_view id);
+    /// Leaves the editor: stops a running export, saves what is pending, drops the editor and goes home.
+    void close_editor();
+    /// The open project's editor, or null.
+    [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
+    /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
+    [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
+    [[nodiscard]] ProjectStore& store() { return *store_; }
+    [[nodiscard]] Dialogs& dialogs() { return dialogs_; }
+    void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+    /// The preferences document as JSON. Kept in memory only until the preferences file is read and written by
+    /// the application.
+    [[nodiscard]] kavro_core::json::Object& prefs_doc() { return prefs_doc_; }
+    /// Writes the preferences; nothing is written until the preferences file exists.
+    void save_prefs() {}
+    /// The editor's left panel in the last frame (for the file drop zone).
+    std::optional<ui::Rect> left_panel_rect;
+
 private:
+    void editor_page(const ui::Ui& root, const ui::Rect& content, kavro_os::window::Context& ctx);
+
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     void handle(Done done);
 
@@ -105,6 +134,11 @@ private:
     Clock::time_point started_ = Clock::now();
     std::optional<std::chrono::milliseconds> first_frame_;
     std::optional<std::chrono::milliseconds> first_page_after_;
+    std::unique_ptr<ProjectStore> store_;
+    Dialogs dialogs_;
+    kavro_core::json::Object prefs_doc_;
+    std::optional<tl::expected<Opened, StoreError>> opened_;
+    std::unique_ptr<editor::EditorState> editor_;
 };
 
 } // namespace kavro_editor::app

@@ -1,0 +1,69 @@
+#pragma once
+// Every place where the user picks or saves a file goes through `Dialogs`, named by purpose so that the same
+// question always looks the same. With canned answers it shows no window and answers from paths given
+// beforehand, so that tests and automation can drive the interface.
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "kavro_os/dialogs.h"
+
+namespace kavro_editor::app {
+
+namespace fs = std::filesystem;
+
+/// Whether the final name component has one of the media extensions (jpg, jpeg, png, webp, heic, heif, mp4, mov,
+/// webm, mp3, m4a, wav), compared in lower case. A name whose only dot is its first character, "..", a name
+/// ending in a dot and a path without a final name have no extension.
+[[nodiscard]] bool is_media(const fs::path& path);
+/// The lower-case extension of the final name component by the rule of `is_media`; empty when it has none.
+[[nodiscard]] std::string extension_of(const fs::path& path);
+
+class Dialogs {
+public:
+    /// Real dialogs of this desktop.
+    Dialogs();
+    /// Real dialogs through `native`.
+    explicit Dialogs(std::unique_ptr<kavro_os::dialogs::Native> native);
+    /// No window: file pickers answer from `queue` in order, folder pickers and save dialogs from `folder`.
+    [[nodiscard]] static Dialogs canned(std::deque<fs::path> queue, std::optional<fs::path> folder);
+
+    [[nodiscard]] std::optional<fs::path> pick_folder();
+    [[nodiscard]] std::optional<fs::path> pick_presets_folder();
+    [[nodiscard]] std::optional<fs::path> pick_projects_folder();
+    [[nodiscard]] std::optional<fs::path> pick_picture();
+    /// A sound recording; canned: the first queued sound file (the other paths stay queued).
+    [[nodiscard]] std::optional<fs::path> pick_recording();
+    /// Where to save captions of the given extension, offering `file_name`.
+    [[nodiscard]] std::optional<fs::path> save_captions(std::string_view file_name, std::string_view extension);
+    [[nodiscard]] std::optional<fs::path> save_png(std::string_view file_name);
+    /// Shows the file in the file manager; canned: recorded in `revealed`.
+    void reveal(const fs::path& path);
+
+    /// Any other question: canned, an open dialog takes the first queued path whose extension is in its filters
+    /// (any path when it has none), a folder dialog the first queued existing folder, a multi-file dialog every
+    /// queued path, a save dialog the canned folder joined with the offered name.
+    [[nodiscard]] std::vector<fs::path> ask(const kavro_os::dialogs::Request& request);
+
+    [[nodiscard]] bool is_canned() const { return canned_; }
+    [[nodiscard]] const std::deque<fs::path>& queue() const { return queue_; }
+    [[nodiscard]] const std::vector<fs::path>& revealed() const { return revealed_; }
+
+    /// The filter name of a caption extension ("srt" → "SRT", … any other → "Captions").
+    [[nodiscard]] static std::string_view caption_filter(std::string_view extension);
+
+private:
+    std::optional<fs::path> one(const kavro_os::dialogs::Request& request);
+
+    std::unique_ptr<kavro_os::dialogs::Native> native_;
+    bool canned_ = false;
+    std::deque<fs::path> queue_;
+    std::optional<fs::path> folder_;
+    std::vector<fs::path> revealed_;
+};
+
+} // namespace kavro_editor::app

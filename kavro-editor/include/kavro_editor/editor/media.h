@@ -1,0 +1,58 @@
+#pragma once
+// The editor's preview side: the media cache (thumbnails, peaks, web pictures), the preview player and the
+// soundtrack mixer. Until the player and the sound output are built these hold their state only: no decoder, no
+// audio device and no worker is started, and nothing is drawn.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavro_editor::editor {
+
+/// The editor's media cache. Thumbnails are not made yet: `thumb` finds none.
+class EditorMedia {
+public:
+    /// Whether a thumbnail texture for the source is ready; never in this build.
+    [[nodiscard]] bool has_thumb(std::string_view) const { return false; }
+    /// Gives the cache the shared downloader of web pictures (none in this build).
+    void set_web(std::shared_ptr<void> web) { web_ = std::move(web); }
+
+private:
+    std::shared_ptr<void> web_;
+};
+
+/// A picture of the current frame asked to be saved: PNG bytes and a suggested file name.
+struct FramePicture {
+    std::vector<unsigned char> png;
+    std::string name;
+};
+
+/// The preview player. No renderer yet: it keeps only the frame-picture request.
+struct Player {
+    std::optional<FramePicture> frame_picture;
+};
+
+/// The soundtrack mixer's state shared with the audio callback: the play position in samples, the rate and the
+/// running flag, written with plain stores of whole values.
+class Sound {
+public:
+    /// With `silent` no output device is opened; the rate is 48,000 Hz. No output device is opened in this build
+    /// either way, so the play clock runs on the wall clock.
+    explicit Sound(bool silent) : silent_(silent) {}
+
+    [[nodiscard]] double sample_rate() const { return 48000.0; }
+    /// Whether the output stream is open.
+    [[nodiscard]] bool ready() const { return false; }
+    [[nodiscard]] bool silent() const { return silent_; }
+
+    std::atomic<double> position{0}; ///< samples
+    std::atomic<double> rate{1.0};
+    std::atomic<bool> running{false};
+
+private:
+    bool silent_;
+};
+
+} // namespace kavro_editor::editor

@@ -1,0 +1,186 @@
+#pragma once
+// The states the editor keeps for its panels, windows and tool jobs. Each panel's own part of the program fills
+// in its record when it is built; until then a record holds only what the editor screen and the opening of a
+// project read or write, and nothing here starts work or shows anything.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_core/timeline/scene.h"
+#include "kavro_editor/app/project_store.h"
+
+namespace kavro_editor::editor {
+
+using kavro_core::json::Value;
+using TrackId = kavro_core::timeline::scene::TrackId;
+using TrackSet = kavro_core::timeline::scene::TrackSet;
+
+// ---- Editing ----------------------------------------------------------------------------------
+
+/// The selection.
+struct Pick {
+    std::optional<std::size_t> cut;  ///< the single picked main-track cut
+    std::set<std::size_t> cuts_more; ///< further picked cuts (multi-pick)
+
+    /// Every picked main-track cut index, sorted.
+    [[nodiscard]] std::vector<std::size_t> cuts() const;
+};
+
+/// What the editing record holds: step names waiting for the next save, the saved versions (newest first) with
+/// the current one, the selection and the locked, hidden and muted rows. The undo history joins it with the edit
+/// transactions.
+struct Editing {
+    std::vector<std::string> pending;
+    std::vector<app::Version> versions;
+    std::optional<std::string> current_version;
+    Pick pick;
+    TrackSet locked;
+    TrackSet hidden;
+    TrackSet muted;
+};
+
+// ---- Timeline, drags and menus ------------------------------------------------------------------
+
+struct TlDrag {};     ///< a drag on the timeline (timeline widget)
+struct LayerDrag {    ///< an effect or adjustment layer dragged from the effects panel
+    std::string name;
+};
+struct TransitionDrag { ///< a transition dragged from the transitions panel
+    std::string id;
+};
+struct MediaDrag {    ///< a media item dragged from the media bin
+    kavro_core::model::Visual visual;
+};
+struct OpenMenu {};   ///< the open right-click menu (commands)
+/// The open timeline tab and the pinned one (timeline tabs).
+struct TimelinesUi {
+    std::optional<std::string> open;
+    std::optional<std::string> pinned;
+};
+
+// ---- Library panels ----------------------------------------------------------------------------
+
+/// Preference lists of a library tab ("stickers", "effects", …) with their changed mark.
+struct LibraryPrefs {
+    Value lists;          ///< the preference value as stored (null when absent)
+    bool changed = false;
+};
+struct TransitionsUi {
+    LibraryPrefs prefs;
+    std::optional<std::string> preview;
+};
+struct EffectsUi {
+    LibraryPrefs prefs;
+    std::optional<std::string> preview;
+};
+struct AnimUi {
+    LibraryPrefs prefs;
+};
+struct StickersUi {
+    LibraryPrefs prefs;
+};
+/// The text panel: its preferences, the user fonts folder.
+struct TextUi {
+    LibraryPrefs prefs;
+    std::filesystem::path fonts_folder;
+};
+/// The captions panel: the user's caption presets.
+struct CaptionsUi {
+    LibraryPrefs presets;
+};
+/// Adjustment presets and own LUTs with their folder.
+struct LookLibrary {
+    Value adjust_presets;
+    Value luts;
+    std::filesystem::path lut_folder;
+    bool changed = false;
+};
+/// The audio tab: music and sound lists, the listening cache, and whether a background result is awaited.
+struct AudioUi {
+    LibraryPrefs music;
+    LibraryPrefs sounds;
+    std::filesystem::path listen_cache;
+    bool pending = false;
+};
+/// The library shelves: the shelf shown (0–4), its selected text and whether a background result is awaited.
+struct LibraryUi {
+    std::uint8_t library_shelf = 0;
+    std::optional<std::string> selected;
+    bool pending = false;
+};
+struct YoursUi {};
+struct LinkUi {
+    bool open = false;
+};
+struct LibraryHub {};
+struct Pending {}; ///< a library tile being fetched
+
+/// The media bin: its sort key (0 date added, 1 name, 2 length, 3 size), direction and list view.
+struct BinUi {
+    std::uint8_t sort = 0;
+    bool descending = false;
+    bool list = false;
+};
+
+// ---- Player tools, recording, export ------------------------------------------------------------
+
+/// The player tools. Scope: 0 none, 1 waveform, 2 vectorscope, 3 histogram.
+struct ToolsUi {
+    bool rulers = false;
+    bool ruler_guides = false;
+    bool meters = false;
+    bool guides = false;
+    std::string guide_kind = "safe";
+    std::uint8_t scope = 0;
+    double picture_zoom = 1.0;
+    double pan_x = 0;
+    double pan_y = 0;
+    double rate = 1.0; ///< playback rate
+};
+struct Listen {};
+struct PinEditUi {};
+struct MaskEditUi {};
+struct IsolateUi {};
+struct CutoutUi {};
+/// Recording settings kept in the preferences ("record").
+struct RecordPrefs {
+    std::string bubble_shape = "circle";
+    Value stored; ///< the whole stored record, written back unchanged
+};
+struct RecordUi {};
+struct ScreenUi {};
+/// The export window: whether an export runs, the stop flag its thread watches, and the export's name.
+struct ExportWin {
+    bool running = false;
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::string name;
+};
+struct CoverDraft {
+    std::optional<std::string> picture;
+    bool changed = false;
+};
+struct AttrCopy {};
+struct LinkWork {};
+
+// ---- Tool jobs -----------------------------------------------------------------------------------
+
+struct PsDraft {};    ///< project settings draft
+struct ReverseJob {};
+struct UpscaleJob {};
+struct ToolJob {};
+struct BakeJob {};
+struct CropWin {};
+struct TrimWin {};
+struct StabJob {};
+struct LightJob {};
+
+} // namespace kavro_editor::editor

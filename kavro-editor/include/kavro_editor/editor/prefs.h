@@ -1,0 +1,30 @@
+#pragma once
+// The editor's side of the preferences document: what a newly opened editor takes from it (the "editor" group,
+// the project's lane sizes and the panel lists) and what the editor screen writes back into it (layout, panel
+// sizes and the panels' changed lists). The document is handled as JSON here; keeping and saving it is the
+// application's.
+
+#include <filesystem>
+#include <string_view>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor::prefs {
+
+/// Sets the preference-derived fields of a newly built editor from the preferences document. Texts that are not
+/// one of their known values fall back to the defaults; unknown layout names are ignored; only the first three
+/// saved layouts are taken. `data_folder` locates the LUT, font and listening folders.
+void take(EditorState& state, const kavro_core::json::Object& prefs, const std::filesystem::path& data_folder);
+
+/// Writes the layout in use and the three panel sizes into the "editor" group ("layout", "leftW", "rightW",
+/// "timelineH"; an unset size removes its key). True when the document changed.
+bool put_sizes(const EditorState& state, kavro_core::json::Object& prefs);
+
+/// Copies every panel list marked changed into the document and clears the marks. True when something changed.
+bool put_panels(EditorState& state, kavro_core::json::Object& prefs);
+
+/// Puts `id` first in "lastOpened", removing its earlier place; at most 200 ids are kept.
+void opened(kavro_core::json::Object& prefs, std::string_view id);
+
+} // namespace kavro_editor::editor::prefs

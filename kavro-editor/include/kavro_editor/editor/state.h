@@ -1,0 +1,213 @@
+#pragma once
+// `EditorState`: everything the editor knows about the one open project — the document, the selection and
+// saved versions, the preview player and mixer, the playhead and play clock, the timeline view, and the state of
+// every panel, window and tool job of the editor screen. It lives on the UI thread and is dropped whole when the
+// project closes.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_editor/editor/layouts.h"
+#include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::app {
+class ProjectStore;
+}
+
+namespace kavro_editor::editor {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+/// The panel edge being dragged, with the size and pointer coordinate at the drag's start.
+struct EdgeDrag {
+    enum class Edge : std::int8_t { None = -1, Timeline = 1, Left = 2, Right = 3 };
+    Edge edge = Edge::None;
+    float start_size = 0;
+    float start_at = 0;
+};
+
+/// Sizes of the timeline rows and waveforms.
+enum class TrackSize : std::uint8_t { Short, Default, Tall };
+enum class WaveSize : std::uint8_t { Small, Middle, Large };
+enum class PreviewQuality : std::uint8_t { Full, High, Medium, Low };
+
+/// Left margin of the timeline content in points: time t is drawn at 16 + t × zoom − scroll.
+inline constexpr double TIMELINE_LEFT = 16;
+inline constexpr double MIN_ZOOM = 0.2;
+inline constexpr double MAX_ZOOM = 3000;
+
+class EditorState {
+public:
+    /// Builds the state of project `id` from its opened document. `silent` opens no audio output. Reads no
+    /// preferences; cannot fail.
+    EditorState(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent);
+    EditorState(const EditorState&) = delete;
+    EditorState& operator=(const EditorState&) = delete;
+
+    // ---- Playback and timeline view ----
+
+    /// The timeline length: the document's duration, 0 when negative or not a number.
+    [[nodiscard]] double length() const;
+    /// Moves the playhead to `t` clamped to [0, length]; clears `stop_at`; restarts the clock while playing.
+    void seek(double t);
+    /// Starts play from the playhead (from 0 when it is at the end).
+    void play();
+    /// Stops play.
+    void stop();
+    /// The per-frame advance of play and of the backwards shuttle.
+    void tick();
+    /// The forward shuttle key: starts play at 1×, or steps 1 → 2 → 4 → 8 → 16 while playing.
+    void shuttle_forward();
+    /// Sets the timeline zoom (points per second, clamped to [0.2, 3000]) keeping the playhead or the middle of
+    /// the view in place.
+    void zoom_to(double z);
+    /// Zooms so that the whole video takes 77 % of the usable width; returns the zoom computed.
+    double fit();
+
+    // ---- Small steps used by other parts ----
+
+    /// The locked Overlay, Music and Effects lane numbers, derived from the locked rows.
+    void sync_locks();
+    /// The default value of a named parameter of the selected library effect; none while no library effect
+    /// is known.
+    [[nodiscard]] std::optional<double> param_default(std::string_view name) const;
+    /// Full copies of the picked cuts inside the main track, in pick order.
+    [[nodiscard]] std::vector<kavro_core::model::Item> picked_as_copied(std::span<const std::size_t> picked) const;
+    /// Queues a status line for the user.
+    void say(std::string_view text);
+
+    // ---- Saving ----
+
+    /// Arms the autosave one second from now (after a change outside the undo history).
+    void touch();
+    /// Saves now when a save is pending: hands the document to the store and, when it was saved and edits
+    /// were pending, keeps a saved version labelled with them. A failure is kept in `save_error`.
+    void save_now(app::ProjectStore& store);
+    /// Whether an autosave is armed.
+    [[nodiscard]] bool save_pending() const { return autosave_at.has_value(); }
+
+    // ---- Record, in release order ----
+    std::string id;
+    kavro_core::editor_doc::EditorDoc doc;
+    EditorMedia media;
+    Player player;
+    Sound sound;
+    std::string layout = "studio";
+    std::vector<std::optional<layouts::SavedLayout>> saved_layouts;
+    std::optional<CoverDraft> cover;
+    Editing editing;
+    std::vector<std::string> messages;
+    std::optional<TlDrag> timeline_drag;
+    TransitionsUi transitions_ui;
+    EffectsUi effects_ui;
+    AnimUi anim_ui;
+    std::optional<LayerDrag> layer_drag;
+    std::optional<PsDraft> ps_draft;
+    std::optional<ReverseJob> reverse_job;
+    std::optional<UpscaleJob> upscale_job;
+    std::optional<ToolJob> tool_job;
+    std::optional<BakeJob> bake_job;
+    std::optional<CropWin> crop_win;
+    std::optional<TrimWin> trim_win;
+    ToolsUi tools_ui;
+    BinUi bin_ui;
+    Listen listen;
+    std::optional<OpenMenu> open_menu;
+    std::optional<AttrCopy> attr_copy;
+    RecordUi record_ui;
+    ScreenUi screen_ui;
+    RecordPrefs record_prefs;
+    std::optional<ExportWin> export_win;
+    std::optional<StabJob> stab_job;
+    std::optional<LightJob> light_job;
+    LookLibrary looks;
+    TextUi text_ui;
+    CaptionsUi captions_ui;
+    TimelinesUi timelines_ui;
+    IsolateUi isolate_ui;
+    CutoutUi cutout_ui;
+    StickersUi stickers_ui;
+    MaskEditUi mask_ui;
+    PinEditUi pin_ui;
+    LibraryHub library;
+    std::vector<Pending> library_pending;
+    AudioUi audio_ui;
+    LibraryUi library_ui;
+    YoursUi yours_ui;
+    LinkUi link_ui;
+    std::shared_ptr<LinkWork> link_work;
+
+    // Playback and timeline view.
+    double playhead = 0;
+    bool playing = false;
+    bool played = false;
+    bool looping = false;
+    bool key_lanes = false;
+    std::optional<Instant> play_clock;
+    double play_from = 0;
+    double shuttle = 0;
+    std::optional<Instant> reverse_clock;
+    std::optional<double> stop_at;
+    std::optional<double> mark_in;
+    std::optional<double> mark_out;
+    double zoom = 0;
+    double scroll = 0;
+    double view_width = 0;
+    std::string next_marker_colour = "yellow";
+    std::uint8_t rail_tab = 0;
+    bool silent = false;
+    std::set<std::uint64_t> locked_overlay_lanes;
+    std::set<std::uint64_t> locked_music_lanes;
+    std::set<std::uint64_t> locked_effect_lanes;
+
+    // The editor screen.
+    std::optional<float> left_width;
+    std::optional<float> right_width;
+    std::optional<float> timeline_height;
+    std::optional<ui::Rect> layout_menu_at;
+    std::uint8_t left_tab = 0;   ///< 0 Media … 10 Templates
+    std::uint8_t media_view = 6; ///< 0 Everything, 1 Favourites, 2 Processed, 3 Library, 4 Yours, 5 Link, 6 Import
+    EdgeDrag edge_drag;
+    bool over_media = false;
+    bool shortcuts_open = false;
+    std::optional<TransitionDrag> transition_drag;
+    std::optional<MediaDrag> media_drag;
+
+    // Settings taken from the preferences when the project opens.
+    bool snapping = true;
+    bool main_magnet = false;
+    bool linkage = true;
+    bool bin_list = false;
+    bool preview_axis = false;
+    bool axis_audio = false;
+    TrackSize track_size = TrackSize::Default;
+    WaveSize wave_size = WaveSize::Middle;
+    bool frames_clock = false;
+    PreviewQuality preview_quality = PreviewQuality::High;
+    std::vector<bool> link_kinds = std::vector<bool>(8, true);
+    std::map<std::string, std::string> lane_sizes; ///< lane key → "short", "default" or "tall"
+    std::filesystem::path data_folder;             ///< for the editor's own caches
+
+    // Saving.
+    std::optional<std::string> save_error;
+    std::optional<Instant> autosave_at;
+
+    /// The monotonic clock of play; tests replace it.
+    std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
+
+private:
+    void restart_clock();
+    void sound_at(double t);
+};
+
+} // namespace kavro_editor::editor

@@ -1,0 +1,94 @@
+#pragma once
+// The editor screen and the small drawing and wording helpers its panels share.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::editor::view {
+
+// ---- The screen ---------------------------------------------------------------------------------
+
+/// The six regions of the editor screen.
+struct Regions {
+    ui::Rect top;
+    ui::Rect rail;
+    ui::Rect left;
+    ui::Rect player;
+    ui::Rect right;
+    ui::Rect timeline;
+    bool operator==(const Regions&) const = default;
+};
+
+/// Height of the editor's top bar in points.
+inline constexpr float TOP_BAR = 40;
+
+/// Lays out the regions in the screen rectangle with the state's panel sizes and layout. Pure.
+[[nodiscard]] Regions frame(const ui::Rect& screen, const EditorState& state);
+
+/// Draws the editor screen of the open project and applies the user's actions; with no project open it paints
+/// only the background.
+void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen);
+
+/// The left panel tabs: rail icon and label.
+struct Tab {
+    std::string_view icon;
+    std::string_view label;
+};
+inline constexpr std::size_t TAB_COUNT = 11;
+[[nodiscard]] const Tab& tab(std::size_t index);
+
+// ---- Drawing helpers ----------------------------------------------------------------------------
+
+/// A plain editor button with an optional icon. Key ("ed-btn", name); accessible label = the label, or the name
+/// when the label is empty.
+ui::Response btn(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view label,
+                 std::optional<std::string_view> icon, std::string_view name);
+/// The accent-filled button, white icon and label. Key ("ed-btn", name).
+ui::Response btn_primary_named(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view label,
+                               std::string_view accessible, std::optional<std::string_view> icon,
+                               std::string_view name);
+/// An icon button with a tooltip. Key ("ed-icon", tooltip); clickable only when enabled.
+ui::Response icon_btn(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view icon,
+                      std::string_view tooltip, ui::Color colour, float icon_size, bool enabled);
+/// A two-column detail row: the label muted at x, the value at x + 124, both centred on y.
+void row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, std::string_view value, float x, float y);
+/// Paints text in the editor face of `weight` (sf400 up to 450, sf510 up to 550, else sf590).
+struct Painted {
+    float width = 0;
+    float left = 0;
+};
+Painted text(const ui::Ui& ui, widgets::Anchor anchor, std::string_view text, std::uint16_t weight, ui::Color colour,
+             float x, float y, float size);
+
+// ---- Wording ------------------------------------------------------------------------------------
+
+/// The text cut in the middle to at most `n` characters (at least 5): head, "…", tail.
+[[nodiscard]] std::string short_text(std::string_view text, std::size_t n);
+/// The icon name and title of a saved version made of these edit steps.
+[[nodiscard]] std::pair<std::string_view, std::string> step_words(const std::vector<std::string>& names);
+/// The local time of an RFC 3339 text as "3:04:05 PM"; empty when unreadable.
+[[nodiscard]] std::string time_words(std::string_view rfc3339);
+/// "Today", "Yesterday" or "4 Mar 2025" for an RFC 3339 text, compared with the local date now; empty when
+/// unreadable.
+[[nodiscard]] std::string day_words(std::string_view rfc3339);
+/// `day_words` compared with the local date of `now`.
+[[nodiscard]] std::string day_words_at(std::string_view rfc3339, std::chrono::system_clock::time_point now);
+
+/// Serves the player's request to save the current frame as a picture: asks where with the PNG save dialog and
+/// writes it; a failure is said in the editor.
+void save_snapshot(app::KavroApp& app);
+
+} // namespace kavro_editor::editor::view

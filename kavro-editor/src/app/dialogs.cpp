@@ -1,0 +1,187 @@
+#include "kavro_editor/app/dialogs.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kavro_editor/os.h"
+
+namespace kavro_editor::app {
+namespace dialogs = kavro_os::dialogs;
+namespace {
+
+constexpr std::array<std::string_view, 12> MEDIA = {"jpg", "jpeg", "png", "webp", "heic", "heif",
+                                                    "mp4", "mov",  "webm", "mp3", "m4a",  "wav"};
+constexpr std::array<std::string_view, 6> SOUNDS = {"mp3", "wav", "m4a", "aac", "ogg", "flac"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& list, std::string_view ext) {
+    return std::find(list.begin(), list.end(), ext) != list.end();
+}
+
+dialogs::Request folder_request(std::string title) { return {dialogs::Kind::Folder, std::move(title), {}, {}}; }
+
+} // namespace
+
+std::string extension_of(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
+        return {};
+    }
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return ext;
+}
+
+bool is_media(const fs::path& path) { return among(MEDIA, extension_of(path)); }
+
+Dialogs::Dialogs() : native_(dialogs::system()) {}
+
+Dialogs::Dialogs(std::unique_ptr<dialogs::Native> native) : native_(std::move(native)) {}
+
+Dialogs Dialogs::canned(std::deque<fs::path> queue, std::optional<fs::path> folder) {
+    Dialogs d(nullptr);
+    d.canned_ = true;
+    d.queue_ = std::move(queue);
+    d.folder_ = std::move(folder);
+    return d;
+}
+
+std::string_view Dialogs::caption_filter(std::string_view ext) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> NAMES = {{
+        {"srt", "SRT"},
+        {"vtt", "WebVTT"},
+        {"ttml", "TTML (IMSC1)"},
+        {"scc", "SCC (CEA-608)"},
+        {"stl", "EBU STL"},
+        {"dfxp", "DFXP"},
+        {"txt", "TXT"},
+    }};
+    for (const auto& [e, name] : NAMES) {
+        if (e == ext) {
+            return name;
+        }
+    }
+    return "Captions";
+}
+
+std::vector<fs::path> Dialogs::ask(const dialogs::Request& request) {
+    if (!canned_) {
+        return native_ ? native_->ask(request) : std::vector<fs::path>{};
+    }
+    std::vector<fs::path> taken;
+    switch (request.kind) {
+    case dialogs::Kind::OpenMany:
+        taken.assign(queue_.begin(), queue_.end());
+        queue_.clear();
+        break;
+    case dialogs::Kind::Save:
+        if (folder_) {
+            taken.push_back(*folder_ / request.default_name);
+        }
+        break;
+    case dialogs::Kind::Folder:
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            std::error_code ec;
+            if (fs::is_directory(*it, ec)) {
+                taken.push_back(*it);
+                queue_.erase(it);
+                break;
+            }
+        }
+        break;
+    case dialogs::Kind::Open:
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            const std::string ext = extension_of(*it);
+            const bool fits = request.filters.empty() ||
+                              std::any_of(request.filters.begin(), request.filters.end(), [&](const auto& f) {
+                                  return std::find(f.extensions.begin(), f.extensions.end(), ext) != f.extensions.end();
+                              });
+            if (fits) {
+                taken.push_back(*it);
+                queue_.erase(it);
+                break;
+            }
+        }
+        break;
+    }
+    return taken;
+}
+
+std::optional<fs::path> Dialogs::one(const dialogs::Request& request) {
+    auto paths = native_ ? native_->ask(request) : std::vector<fs::path>{};
+    if (paths.empty()) {
+        return std::nullopt;
+    }
+    return std::move(paths.front());
+}
+
+std::optional<fs::path> Dialogs::pick_folder() {
+    return canned_ ? folder_ : one(folder_request("Choose the export folder"));
+}
+
+std::optional<fs::path> Dialogs::pick_presets_folder() {
+    return canned_ ? folder_ : one(folder_request("Choose the presets folder"));
+}
+
+std::optional<fs::path> Dialogs::pick_projects_folder() {
+    return canned_ ? folder_ : one(folder_request("Choose the projects folder"));
+}
+
+std::optional<fs::path> Dialogs::pick_picture() {
+    if (canned_) {
+        if (queue_.empty()) {
+            return std::nullopt;
+        }
+        fs::path first = std::move(queue_.front());
+        queue_.pop_front();
+        return first;
+    }
+    return one({dialogs::Kind::Open, "Choose a photo", {{"Pictures", {"jpg", "jpeg", "png", "webp"}}}, {}});
+}
+
+std::optional<fs::path> Dialogs::pick_recording() {
+    if (canned_) {
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            if (among(SOUNDS, extension_of(*it))) {
+                fs::path found = std::move(*it);
+                queue_.erase(it);
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+    return one({dialogs::Kind::Open, "Your recording", {{"Recording", {"mp3", "wav", "m4a", "aac", "ogg", "flac"}}},
+                {}});
+}
+
+std::optional<fs::path> Dialogs::save_captions(std::string_view file_name, std::string_view extension) {
+    if (canned_) {
+        return folder_ ? std::optional<fs::path>(*folder_ / std::string(file_name)) : std::nullopt;
+    }
+    return one({dialogs::Kind::Save,
+                "Export captions",
+                {{std::string(caption_filter(extension)), {std::string(extension)}}},
+                std::string(file_name)});
+}
+
+std::optional<fs::path> Dialogs::save_png(std::string_view file_name) {
+    if (canned_) {
+        return folder_ ? std::optional<fs::path>(*folder_ / std::string(file_name)) : std::nullopt;
+    }
+    return one({dialogs::Kind::Save, "Save the frame", {{"PNG picture", {"png"}}}, std::string(file_name)});
+}
+
+void Dialogs::reveal(const fs::path& path) {
+    if (canned_) {
+        revealed_.push_back(path);
+        return;
+    }
+    os::reveal_in_folder(path.string());
+}
+
+} // namespace kavro_editor::app

@@ -1,0 +1,223 @@
+#include "kavro_editor/editor/prefs.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kavro_editor::editor::prefs {
+namespace json = kavro_core::json;
+namespace {
+
+constexpr std::size_t MAX_LAST_OPENED = 200;
+
+const json::Object& empty_object() {
+    static const json::Object EMPTY;
+    return EMPTY;
+}
+
+const json::Object& group(const json::Object& prefs, std::string_view key) {
+    const auto* v = prefs.if_contains(key);
+    const auto* o = v != nullptr ? v->if_object() : nullptr;
+    return o != nullptr ? *o : empty_object();
+}
+
+void take_flag(const json::Object& o, std::string_view key, bool& into) {
+    if (const auto* v = o.if_contains(key); v != nullptr && v->is_bool()) {
+        into = v->get_bool();
+    }
+}
+
+std::optional<float> size_of(const json::Object& o, std::string_view key) {
+    const auto n = json::num_of(o, key);
+    return n ? std::optional<float>(static_cast<float>(*n)) : std::nullopt;
+}
+
+// The position of `text` among `names`, or `fallback` when it is none of them.
+template <std::size_t N>
+std::size_t choice(const json::Object& o, std::string_view key, const std::array<std::string_view, N>& names,
+                   std::size_t fallback) {
+    const auto text = json::str_of(o, key);
+    for (std::size_t i = 0; text && i < N; ++i) {
+        if (names[i] == *text) {
+            return i;
+        }
+    }
+    return fallback;
+}
+
+json::Value value_of(const json::Object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    return v != nullptr ? *v : json::Value();
+}
+
+void take_lane_sizes(EditorState& state, const json::Object& prefs) {
+    const json::Object* sizes = nullptr;
+    if (const auto* all = prefs.if_contains("laneSizes")) {
+        if (const auto* list = all->if_array()) {
+            // [[project id, {lane key: size}], …]
+            for (const auto& entry : *list) {
+                const auto* pair = entry.if_array();
+                if (pair != nullptr && pair->size() == 2 && (*pair)[0].is_string() && (*pair)[1].is_object() &&
+                    (*pair)[0].get_string() == state.id) {
+                    sizes = &(*pair)[1].get_object();
+                }
+            }
+        } else if (const auto* map = all->if_object()) {
+            if (const auto* mine = map->if_contains(state.id)) {
+                sizes = mine->if_object();
+            }
+        }
+    }
+    if (sizes == nullptr) {
+        return;
+    }
+    state.lane_sizes.clear();
+    for (const auto& [key, value] : *sizes) {
+        if (value.is_string()) {
+            const std::string_view s = value.get_string();
+            if (s == "short" || s == "default" || s == "tall") {
+                state.lane_sizes.emplace(std::string(key), std::string(s));
+            }
+        }
+    }
+}
+
+// Writes `value` under `key` when it differs; true when it did.
+bool put(json::Object& o, std::string_view key, json::Value value) {
+    if (const auto* old = o.if_contains(key); old != nullptr && *old == value) {
+        return false;
+    }
+    o[key] = std::move(value);
+    return true;
+}
+
+bool put_list(json::Object& prefs, std::string_view key, LibraryPrefs& panel) {
+    if (!panel.changed) {
+        return false;
+    }
+    panel.changed = false;
+    return put(prefs, key, panel.lists);
+}
+
+} // namespace
+
+void take(EditorState& state, const json::Object& prefs, const std::filesystem::path& data_folder) {
+    const json::Object& ed = group(prefs, "editor");
+    take_flag(ed, "snapping", state.snapping);
+    take_flag(ed, "mainMagnet", state.main_magnet);
+    take_flag(ed, "linkage", state.linkage);
+    state.timeline_height = size_of(ed, "timelineH");
+    state.left_width = size_of(ed, "leftW");
+    state.right_width = size_of(ed, "rightW");
+    if (const auto layout = json::str_of(ed, "layout"); layout && layouts::is_layout(*layout)) {
+        state.layout = std::string(*layout);
+    }
+    if (const auto* slots = ed.if_contains("savedLayouts"); slots != nullptr && slots->is_array()) {
+        const auto& list = slots->get_array();
+        for (std::size_t i = 0; i < layouts::SLOTS && i < list.size(); ++i) {
+            auto slot = layouts::read_slot(list[i]);
+            state.saved_layouts[i] = slot ? std::move(*slot) : std::nullopt;
+        }
+    }
+    take_flag(ed, "binList", state.bin_list);
+    if (const auto* record = ed.if_contains("record"); record != nullptr && record->is_object()) {
+        state.record_prefs.stored = *record;
+        if (const auto shape = json::str_of(record->get_object(), "bubbleShape")) {
+            state.record_prefs.bubble_shape = std::string(*shape);
+        }
+    }
+    take_flag(ed, "previewAxis", state.preview_axis);
+    take_flag(ed, "axisAudio", state.axis_audio);
+    state.track_size = static_cast<TrackSize>(
+        choice(ed, "trackSize", std::array<std::string_view, 3>{"short", "default", "tall"}, 1));
+    state.wave_size =
+        static_cast<WaveSize>(choice(ed, "waveSize", std::array<std::string_view, 3>{"small", "", "large"}, 1));
+    take_flag(ed, "framesClock", state.frames_clock);
+    state.preview_quality = static_cast<PreviewQuality>(
+        choice(ed, "previewQuality", std::array<std::string_view, 4>{"full", "high", "medium", "low"}, 1));
+    take_flag(ed, "guides", state.tools_ui.guides);
+    static constexpr std::array<std::string_view, 4> GUIDE_KINDS = {"safe", "tiktok", "shorts", "reels"};
+    state.tools_ui.guide_kind = std::string(GUIDE_KINDS[choice(ed, "guideKind", GUIDE_KINDS, 0)]);
+    take_flag(ed, "rulers", state.tools_ui.rulers);
+    take_flag(ed, "rulerGuides", state.tools_ui.ruler_guides);
+    state.tools_ui.scope = static_cast<std::uint8_t>(
+        choice(ed, "scope", std::array<std::string_view, 4>{"", "waveform", "vectorscope", "histogram"}, 0));
+    take_flag(ed, "meters", state.tools_ui.meters);
+    state.bin_ui.sort = static_cast<std::uint8_t>(
+        choice(ed, "binSort", std::array<std::string_view, 4>{"added", "name", "length", "size"}, 0));
+    take_flag(ed, "binDesc", state.bin_ui.descending);
+    if (const auto* kinds = ed.if_contains("linkKinds"); kinds != nullptr && kinds->is_array()) {
+        const auto& list = kinds->get_array();
+        if (list.size() == 8 && std::all_of(list.begin(), list.end(), [](const auto& v) { return v.is_bool(); })) {
+            for (std::size_t i = 0; i < 8; ++i) {
+                state.link_kinds[i] = list[i].get_bool();
+            }
+        }
+    }
+    take_lane_sizes(state, prefs);
+
+    state.looks = {value_of(prefs, "adjustPresets"), value_of(prefs, "luts"), data_folder / "luts", false};
+    state.text_ui = {{value_of(prefs, "text"), false}, data_folder / "fonts"};
+    state.captions_ui = {{value_of(prefs, "captionPresets"), false}};
+    state.stickers_ui = {{value_of(prefs, "stickers"), false}};
+    state.transitions_ui = {{value_of(prefs, "transitions"), false}, std::nullopt};
+    state.effects_ui = {{value_of(prefs, "effects"), false}, std::nullopt};
+    state.anim_ui = {{value_of(prefs, "animations"), false}};
+    state.audio_ui = {{value_of(prefs, "music"), false}, {value_of(prefs, "sounds"), false},
+                      data_folder / "cache" / "listen", false};
+    state.data_folder = data_folder;
+}
+
+bool put_sizes(const EditorState& state, json::Object& prefs) {
+    auto* v = prefs.if_contains("editor");
+    if (v == nullptr || !v->is_object()) {
+        prefs["editor"] = json::Object();
+        v = prefs.if_contains("editor");
+    }
+    json::Object& ed = v->get_object();
+    bool changed = put(ed, "layout", json::Value(state.layout));
+    for (const auto& [key, size] : {std::pair{"leftW", state.left_width}, std::pair{"rightW", state.right_width},
+                                    std::pair{"timelineH", state.timeline_height}}) {
+        if (size) {
+            changed |= put(ed, key, json::num(static_cast<double>(*size)));
+        } else {
+            changed |= ed.erase(key) > 0;
+        }
+    }
+    return changed;
+}
+
+bool put_panels(EditorState& state, json::Object& prefs) {
+    bool changed = false;
+    if (state.looks.changed) {
+        state.looks.changed = false;
+        changed |= put(prefs, "adjustPresets", state.looks.adjust_presets);
+        changed |= put(prefs, "luts", state.looks.luts);
+    }
+    changed |= put_list(prefs, "stickers", state.stickers_ui.prefs);
+    changed |= put_list(prefs, "effects", state.effects_ui.prefs);
+    changed |= put_list(prefs, "animations", state.anim_ui.prefs);
+    changed |= put_list(prefs, "music", state.audio_ui.music);
+    changed |= put_list(prefs, "sounds", state.audio_ui.sounds);
+    changed |= put_list(prefs, "transitions", state.transitions_ui.prefs);
+    changed |= put_list(prefs, "captionPresets", state.captions_ui.presets);
+    changed |= put_list(prefs, "text", state.text_ui.prefs);
+    return changed;
+}
+
+void opened(json::Object& prefs, std::string_view id) {
+    json::Array ids;
+    ids.emplace_back(json::Value(id));
+    if (const auto* old = prefs.if_contains("lastOpened"); old != nullptr && old->is_array()) {
+        for (const auto& v : old->get_array()) {
+            if (ids.size() >= MAX_LAST_OPENED) {
+                break;
+            }
+            if (v.is_string() && v.get_string() != id) {
+                ids.push_back(v);
+            }
+        }
+    }
+    prefs["lastOpened"] = std::move(ids);
+}
+
+} // namespace kavro_editor::editor::prefs

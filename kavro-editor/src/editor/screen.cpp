@@ -1,0 +1,304 @@
+#include <imgui.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/chrome.h"
+#include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+
+namespace kavro_editor::editor::view {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::array<Tab, TAB_COUNT> TABS = {{
+    {"image", "Media"},
+    {"music", "Audio"},
+    {"type", "Text"},
+    {"sticker", "Stickers"},
+    {"sparkles", "Effects"},
+    {"blend", "Transitions"},
+    {"captions", "Captions"},
+    {"palette", "Filters"},
+    {"sliders-horizontal", "Adjustment"},
+    {"history", "History"},
+    {"layout-template", "Templates"},
+}};
+
+constexpr std::array<std::string_view, 5> SHELVES = {"Kavro library", "Stock", "Backgrounds", "Green screen",
+                                                     "Intros & endings"};
+
+
+// Whether the media bin holds nothing: the project's "bin" list is absent or empty.
+bool bin_is_empty(const EditorState& state) {
+    const auto* bin = state.doc.project.extra.if_contains("bin");
+    const auto* list = bin != nullptr ? bin->if_array() : nullptr;
+    return list == nullptr || list->empty();
+}
+
+void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::string_view words) {
+    text(ui, widgets::CENTER, words, 400, ed.text_muted, area.center_x(), area.center_y(), 12);
+}
+
+// The top bar's way back, mark and title. Returns true when the back button was clicked.
+bool top_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, const EditorState& state) {
+    chrome::drag_area(ui, top, "editor-top");
+    const float mid = top.center_y();
+    const float x0 = top.min_x - 4; // the bar starts 4 points in from the screen's left edge
+    const auto back = icon_btn(ui, ed, {x0 + 4, mid - 13, x0 + 30, mid + 13}, "arrow-left", "Projects", ed.text_muted,
+                               16, true);
+    if (back.clicked) {
+        return true;
+    }
+    icons::logo(ui, {x0 + 38, mid - 10, x0 + 58, mid + 10}, 20);
+    text(ui, widgets::LEFT_CENTER, state.doc.project.name, 590, ed.text_strong, x0 + 68, mid, 13);
+    return false;
+}
+
+// The rail of the left panel's tabs: nine from the top, History and Templates at the foot.
+void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState& state) {
+    for (std::size_t i = 0; i < TAB_COUNT; ++i) {
+        const float y = i < 9 ? r.min_y + 4 + 47 * static_cast<float>(i) : r.max_y - (i == 9 ? 96.0f : 49.0f);
+        const ui::Rect item{r.min_x, y, r.max_x, y + 44};
+        const auto hit = widgets::hit(ui, item, ui.id_of("ed-tab", TABS[i].label), TABS[i].label,
+                                      widgets::Sense::Click);
+        const bool chosen = state.left_tab == i;
+        if (chosen) {
+            ui::fill_rect(ui, item, ed.accent_soft, 8);
+        } else if (hit.hovered) {
+            ui::fill_rect(ui, item, ed.control.times(0.45f), 8);
+        }
+        const ui::Color ink = chosen ? ed.accent_text : ed.text_muted;
+        icons::paint(ui, ui::Rect::xywh(item.center_x() - 9, y + 6, 18, 18), TABS[i].icon, ink, 18);
+        text(ui, widgets::CENTER, TABS[i].label, chosen ? 590 : 510, ink, item.center_x(), y + 34, 10);
+        if (hit.clicked) {
+            state.left_tab = static_cast<std::uint8_t>(i);
+        }
+    }
+}
+
+void media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
+    static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 7> VIEWS = {{
+        {"import", 6},
+        {"everything", 0},
+        {"favourites", 1},
+        {"processed", 2},
+        {"yours", 4},
+        {"library", 3},
+        {"link", 5},
+    }};
+    ui::Rect content = left;
+    if (!(state.media_view == 6 && bin_is_empty(state))) {
+        std::vector<side_nav::Item> items;
+        items.push_back({"import", "Import", "plus", side_nav::Chevron::None, false});
+        for (const auto& [id, label] :
+             {std::pair{"everything", "Everything"}, std::pair{"favourites", "Favourites"},
+              std::pair{"processed", "Processed"}, std::pair{"yours", "Yours"}, std::pair{"library", "Library"}}) {
+            items.push_back(side_nav::Item::view(id, label));
+            if (std::string_view(id) == "library" && state.media_view == 3) {
+                for (std::size_t n = 0; n < SHELVES.size(); ++n) {
+                    items.push_back({fmt::format("shelf:{}", n), std::string(SHELVES[n]), {}, {}, true});
+                }
+            }
+        }
+        items.push_back({"link", "Link", "link", side_nav::Chevron::None, false});
+
+        std::string current;
+        for (const auto& [id, view] : VIEWS) {
+            if (view == state.media_view && view != 5) {
+                current = id;
+            }
+        }
+        const std::array<std::string, 2> selected = {current, fmt::format("shelf:{}", state.library_ui.library_shelf)};
+        const auto got = side_nav::nav(ui, ed, left, items, selected, "ed-media-view");
+        content.min_x = got.nav.max_x;
+        if (got.clicked) {
+            const std::string& id = *got.clicked;
+            if (id == "link") {
+                state.link_ui.open = true; // the clip-from-link window
+            } else {
+                for (const auto& [name, view] : VIEWS) {
+                    if (id == name) {
+                        state.media_view = view;
+                    }
+                }
+                for (std::uint8_t n = 0; n < SHELVES.size(); ++n) {
+                    if (id == fmt::format("shelf:{}", n)) {
+                        state.library_ui.library_shelf = n;
+                        state.library_ui.selected.reset();
+                    }
+                }
+            }
+        }
+    }
+    // The bin, the media lists, the library shelves and the "Yours" panel draw here once they exist.
+    if (state.media_view == 5) {
+        notice(ui, ed, content, "The Link view is not available in this build.");
+    }
+}
+
+void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
+                EditorState& state) {
+    ui::fill_rect(ui, left, ed.card, 8);
+    app.left_panel_rect = left;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right) ||
+        ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) {
+        const float x = io.MousePos.x;
+        const float y = io.MousePos.y;
+        state.over_media =
+            state.left_tab == 0 && x >= left.min_x && x <= left.max_x && y >= left.min_y && y <= left.max_y;
+    }
+    if (state.left_tab == 0) {
+        media_tab(ui, ed, left, state);
+    } else if (state.left_tab == 10) {
+        notice(ui, ed, left, "The Templates view is not available in this build.");
+    }
+    // The other tabs (audio, text, stickers, effects, transitions, captions, filters, adjustment, history) draw
+    // their panels here once they exist.
+}
+
+enum class Axis { X, Y };
+
+// One grab strip between panels: drag to resize within the limits, double-click to go back to the default.
+void edge(const ui::Ui& ui, const ui::Rect& strip, std::string_view id, EdgeDrag::Edge which, Axis axis,
+          float current, std::optional<float>& size, EditorState& state,
+          const std::function<float(float start, float delta)>& resize) {
+    const auto r = widgets::hit(ui, strip, ui.id_of(id), id, widgets::Sense::Click);
+    const ImVec2 at = ImGui::GetIO().MousePos;
+    const float pointer = axis == Axis::X ? at.x : at.y;
+    if (r.hovered || state.edge_drag.edge == which) {
+        ImGui::SetMouseCursor(axis == Axis::X ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
+    }
+    if (r.double_clicked) {
+        size.reset();
+        state.edge_drag = {};
+        return;
+    }
+    if (r.drag_started) {
+        state.edge_drag = {which, current, pointer};
+    }
+    if (r.dragged && state.edge_drag.edge == which) {
+        size = resize(state.edge_drag.start_size, pointer - state.edge_drag.start_at);
+    }
+    if (r.drag_stopped && state.edge_drag.edge == which) {
+        state.edge_drag = {};
+    }
+}
+
+void edges(const ui::Ui& ui, const Regions& g, const ui::Rect& screen, EditorState& state) {
+    const float side_upper = std::max(g.player.width() + 0.0f, 0.0f);
+    edge(ui, {g.left.max_x - 1, g.left.min_y, g.player.min_x + 1, g.left.max_y}, "ed-side-left",
+         EdgeDrag::Edge::Left, Axis::X, g.left.width(), state.left_width, state,
+         [&](float start, float dx) { return std::clamp(start + dx, 300.0f, std::max(side_upper + start - 360, 300.0f)); });
+    edge(ui, {g.player.max_x - 1, g.right.min_y, g.right.min_x + 1, g.right.max_y}, "ed-side-right",
+         EdgeDrag::Edge::Right, Axis::X, g.right.width(), state.right_width, state,
+         [&](float start, float dx) { return std::clamp(start - dx, 300.0f, std::max(side_upper + start - 360, 300.0f)); });
+    const float tl_upper = std::max(screen.height() - 40 - 200, 220.0f);
+    edge(ui, {g.timeline.min_x, g.timeline.min_y - 2, g.timeline.max_x, g.timeline.min_y + 4}, "ed-tl-edge",
+         EdgeDrag::Edge::Timeline, Axis::Y, g.timeline.height(), state.timeline_height, state,
+         [&](float start, float dy) { return std::clamp(start - dy, 220.0f, tl_upper); });
+}
+
+} // namespace
+
+const Tab& tab(std::size_t index) { return TABS[std::min(index, TAB_COUNT - 1)]; }
+
+Regions frame(const ui::Rect& r, const EditorState& state) {
+    const float w = r.width() - 8;
+    const float h = r.height();
+    const float left_w = state.left_width.value_or(std::max(w * 0.27f, 320.0f));
+    const float right_w = state.right_width.value_or(std::clamp(w * 0.32f, 320.0f, 440.0f));
+    // In double: 900 × 0.435 must come out as 391.5 and round (halves away from zero) to 392.
+    const double grow = std::clamp((static_cast<double>(h) - 900) / 100, 0.0, 1.0);
+    const float timeline_h = state.timeline_height.value_or(
+        static_cast<float>(std::max(std::round(static_cast<double>(h) * (0.435 + 0.045 * grow)), 220.0)));
+
+    const float panels_top = r.min_y + TOP_BAR + 4;
+    const float right_edge = r.max_x - 4;
+    const float bottom = r.max_y - 4;
+    const float panels_bottom = std::max(bottom - timeline_h - 4, panels_top + 120);
+    const float left_right = r.min_x + 70 + left_w;
+    const float right_left = right_edge - right_w;
+
+    Regions g;
+    g.top = {r.min_x + 4, r.min_y, right_edge, r.min_y + TOP_BAR};
+    g.rail = {r.min_x + 4, panels_top, r.min_x + 66, bottom};
+    g.left = {r.min_x + 70, panels_top, left_right, panels_bottom};
+    g.player = {left_right + 4, panels_top, right_left - 4, panels_bottom};
+    g.right = {right_left, panels_top, right_edge, panels_bottom};
+    g.timeline = {r.min_x + 70, panels_bottom + 4, right_edge, bottom};
+    if (state.layout == "mediafirst") {
+        g.left.max_y = bottom;
+        g.timeline.min_x = g.player.min_x;
+    } else if (state.layout == "adjust") {
+        g.right.max_y = bottom;
+        g.timeline.max_x = g.player.max_x;
+    }
+    return g;
+}
+
+void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
+    const tokens::Ed ed = tokens::Ed::of(app.night());
+    ui::fill_rect(ui, screen, ed.base);
+    EditorState* state = app.editor();
+    if (state == nullptr) {
+        return;
+    }
+    auto& window = ui.gui().window();
+
+    // Advance play; the tool jobs that poll here come with their panels.
+    state->tick();
+    if (state->stab_job || state->reverse_job) {
+        window.repaint_after(200ms);
+    }
+    if (state->playing || state->shuttle != 0) {
+        window.repaint_after(0ms);
+    }
+    if (state->library_ui.pending || state->audio_ui.pending) {
+        window.repaint_after(100ms);
+    }
+
+    const Regions g = frame(screen, *state);
+    if (top_bar(ui, ed, g.top, *state)) {
+        app.close_editor();
+        return;
+    }
+    rail(ui, ed, g.rail, *state);
+    left_panel(app, ui, ed, g.left, *state);
+    // The player, the details panel and the timeline widget fill their regions once they exist.
+    ui::fill_rect(ui, g.player, ed.card, 8);
+    ui::fill_rect(ui, g.right, ed.card, 8);
+    ui::fill_rect(ui, g.timeline, ed.card, 8);
+    edges(ui, g, screen, *state);
+    save_snapshot(app);
+}
+
+void save_snapshot(app::KavroApp& app) {
+    EditorState* state = app.editor();
+    if (state == nullptr || !state->player.frame_picture) {
+        return;
+    }
+    const FramePicture picture = std::move(*state->player.frame_picture);
+    state->player.frame_picture.reset();
+    const auto target = app.dialogs().save_png(picture.name);
+    if (!target) {
+        return;
+    }
+    std::ofstream out(*target, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(picture.png.data()), static_cast<std::streamsize>(picture.png.size()));
+    out.close();
+    if (!out) {
+        state->say("The frame could not be saved as a picture.");
+    }
+}
+
+} // namespace kavro_editor::editor::view

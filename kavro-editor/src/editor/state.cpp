@@ -1,0 +1,235 @@
+#include "kavro_editor/editor/state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_editor/app/project_store.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
+
+} // namespace
+
+std::vector<std::size_t> Pick::cuts() const {
+    std::set<std::size_t> all = cuts_more;
+    if (cut) {
+        all.insert(*cut);
+    }
+    return {all.begin(), all.end()};
+}
+
+EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio)
+    : id(std::move(project_id)), doc(std::move(opened)), sound(no_audio), saved_layouts(layouts::SLOTS),
+      silent(no_audio) {}
+
+double EditorState::length() const {
+    const double d = doc.project.duration;
+    return d >= 0 ? d : 0; // NaN fails the comparison too
+}
+
+void EditorState::restart_clock() {
+    play_clock = clock();
+    play_from = playhead;
+}
+
+void EditorState::sound_at(double t) {
+    sound.position.store(std::round(std::max(t, 0.0) * sound.sample_rate()));
+    sound.running.store(true);
+}
+
+void EditorState::seek(double t) {
+    stop_at.reset();
+    playhead = t > 0 ? std::min(t, length()) : 0;
+    if (playing) {
+        restart_clock();
+        sound_at(playhead);
+    }
+}
+
+void EditorState::play() {
+    stop_at.reset();
+    if (playhead >= length() - 0.001) {
+        playhead = 0;
+    }
+    playing = true;
+    played = true;
+    restart_clock();
+    sound_at(playhead);
+}
+
+void EditorState::stop() {
+    playing = false;
+    play_clock.reset();
+    sound.running.store(false);
+}
+
+void EditorState::tick() {
+    // Finished results of the voice-isolation and cut-out jobs are taken in here once those panels exist.
+    const Instant now = clock();
+    if (shuttle < 0) {
+        const double elapsed = reverse_clock ? seconds_between(*reverse_clock, now) : 0;
+        reverse_clock = now;
+        playhead = std::max(playhead - elapsed * std::abs(shuttle), 0.0);
+        if (!(playhead > 0)) {
+            shuttle = 0;
+            reverse_clock.reset();
+        }
+        return;
+    }
+    if (!playing || !play_clock) {
+        return;
+    }
+    const double len = length();
+    double t = 0;
+    if (shuttle > 1) {
+        t = play_from + shuttle * seconds_between(*play_clock, now);
+    } else if (sound.ready() && sound.running.load()) {
+        t = sound.position.load() / sound.sample_rate();
+    } else {
+        t = play_from + tools_ui.rate * seconds_between(*play_clock, now);
+    }
+
+    const double start = mark_in ? std::max(*mark_in, 0.0) : 0;
+    const double end = mark_out ? std::min(*mark_out, len) : len;
+    const auto& fps = doc.project.options.frame_rate;
+    const double smallest = fps && *fps > 0 ? 0.5 / *fps : 1.0 / 60.0;
+    const bool ranged = end - start > smallest;
+    const double loop_start = ranged ? start : 0;
+    const double loop_end = ranged ? end : len;
+
+    if (looping && t >= loop_end - smallest) {
+        play_clock = now;
+        play_from = loop_start;
+        playhead = loop_start;
+        if (shuttle <= 1) {
+            sound_at(loop_start);
+        }
+        return;
+    }
+    if (stop_at && t >= *stop_at) {
+        playhead = *stop_at;
+        stop();
+        stop_at.reset();
+    } else if (t >= len) {
+        playhead = len;
+        stop();
+    } else {
+        playhead = t;
+    }
+}
+
+void EditorState::shuttle_forward() {
+    double speed = 1;
+    if (playing) {
+        if (shuttle > 0) {
+            speed = shuttle < 1 ? 1 : shuttle < 2 ? 2 : shuttle < 4 ? 4 : shuttle < 8 ? 8 : 16;
+        }
+        reverse_clock.reset();
+    } else {
+        stop_at.reset();
+        shuttle = 0;
+        reverse_clock.reset();
+        play();
+    }
+    shuttle = speed;
+    restart_clock();
+    if (speed == 1) {
+        sound_at(playhead);
+    } else {
+        sound.running.store(false); // fast play is silent
+    }
+}
+
+void EditorState::zoom_to(double z) {
+    z = std::clamp(z, MIN_ZOOM, MAX_ZOOM);
+    if (!(zoom > 0)) {
+        // Not fitted yet: there is no content position to keep.
+        zoom = z;
+        scroll = 0;
+        return;
+    }
+    const double p = playhead * zoom + TIMELINE_LEFT;
+    const double anchor = scroll <= p && p <= scroll + view_width ? p - scroll : view_width * 0.5;
+    scroll = std::max(z * ((scroll + anchor - TIMELINE_LEFT) / zoom) + TIMELINE_LEFT - anchor, 0.0);
+    zoom = z;
+}
+
+double EditorState::fit() {
+    double d = doc.project.duration;
+    const bool own = doc.project.kind == kavro_core::model::Kind::Own;
+    if (!(d > 0)) {
+        if (!own || !doc.project.items.empty()) {
+            return zoom;
+        }
+        d = 50;
+    }
+    const double span = d / 0.77;
+    const double z = std::max(view_width - 32 - 4, 0.0) / span;
+    if (z > 0) {
+        zoom = z;
+        scroll = 0;
+    }
+    return z;
+}
+
+void EditorState::sync_locks() {
+    locked_overlay_lanes.clear();
+    locked_music_lanes.clear();
+    locked_effect_lanes.clear();
+    for (const TrackId& row : editing.locked) {
+        switch (row.kind) {
+        case TrackId::Kind::Overlay:
+            locked_overlay_lanes.insert(row.lane);
+            break;
+        case TrackId::Kind::Music:
+            locked_music_lanes.insert(row.lane);
+            break;
+        case TrackId::Kind::Effects:
+            locked_effect_lanes.insert(row.lane);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::optional<double> EditorState::param_default(std::string_view) const { return std::nullopt; }
+
+std::vector<kavro_core::model::Item> EditorState::picked_as_copied(std::span<const std::size_t> picked) const {
+    std::vector<kavro_core::model::Item> copies;
+    for (const std::size_t i : picked) {
+        if (i < doc.project.items.size()) {
+            copies.push_back(doc.project.items[i]);
+        }
+    }
+    return copies;
+}
+
+void EditorState::say(std::string_view text) { messages.emplace_back(text); }
+
+void EditorState::touch() { autosave_at = clock() + std::chrono::seconds(1); }
+
+void EditorState::save_now(app::ProjectStore& store) {
+    if (!autosave_at) {
+        return;
+    }
+    autosave_at.reset();
+    const kavro_core::json::Value data = doc.data();
+    if (auto saved = store.save(id, data); !saved) {
+        save_error = saved.error().message;
+        return;
+    }
+    save_error.reset();
+    if (editing.pending.empty()) {
+        return;
+    }
+    if (auto version = store.record(doc.folder, editing.pending, data, std::chrono::system_clock::now())) {
+        editing.current_version = version->id;
+        editing.versions.insert(editing.versions.begin(), std::move(*version));
+    }
+    editing.pending.clear();
+}
+
+} // namespace kavro_editor::editor
