@@ -1,0 +1,45 @@
+// Projects written into a temporary projects root for the editor's tests and benchmarks.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace editor_fixture {
+
+namespace fs = std::filesystem;
+
+/// A small own-footage project: two video cuts whose files are not in the project folder, and a gap.
+inline std::string small_project(std::string_view id, std::string_view name) {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"{}","name":"{}","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({{"index":0,"start":0,"end":4,"phraseIndex":0,"visual":{{"id":"c1","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/missing-one.mp4","width":1920,"height":1080}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}},)"
+        R"({{"index":1,"start":4,"end":6,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"","gap":true}},)"
+        R"({{"index":2,"start":6,"end":10,"phraseIndex":0,"visual":{{"id":"c2","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/missing-two.mp4"}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],"duration":10}})",
+        id, name);
+}
+
+/// Writes `text` as the project.json of project `id` under `root`.
+inline void write_project(const fs::path& root, std::string_view id, std::string_view text) {
+    fs::create_directories(root / std::string(id));
+    std::ofstream(root / std::string(id) / "project.json", std::ios::binary | std::ios::trunc) << text;
+}
+
+/// The whole content of a file.
+inline std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace editor_fixture

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "editor_fixture.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/state.h"
+
+using namespace kavro_editor;
+using namespace kavro_editor::editor;
+using namespace std::chrono_literals;
+
+namespace {
+
+kavro_core::model::Project project_of(std::string_view text) {
+    auto doc = kavro_core::json::parse(text);
+    auto valid = kavro_core::validate::validate(*doc);
+    EXPECT_TRUE(valid.has_value());
+    return valid->project;
+}
+
+// An editor over the small fixture project (10 s, three cuts) with a clock the test moves by hand.
+struct Editor : ::testing::Test {
+    Instant now = Instant{} + 1000s;
+    std::unique_ptr<EditorState> state;
+
+    void SetUp() override { make(editor_fixture::small_project("trip-1", "Trip")); }
+    void make(const std::string& text) {
+        state = std::make_unique<EditorState>(
+            "trip-1", kavro_core::editor_doc::EditorDoc::make(project_of(text), "/tmp/trip-1"), true);
+        state->clock = [this] { return now; };
+    }
+    void after(std::chrono::duration<double> dt) {
+        now += std::chrono::duration_cast<Instant::duration>(dt);
+        state->tick();
+    }
+};
+
+} // namespace
+
+TEST_F(Editor, StartsAtItsDefaults) {
+    EXPECT_EQ(state->layout, "studio");
+    EXPECT_EQ(state->saved_layouts.size(), 3u);
+    EXPECT_EQ(state->left_tab, 0);
+    EXPECT_EQ(state->media_view, 6) << "a new editor shows the media tab's Import view";
+    EXPECT_EQ(state->edge_drag.edge, EdgeDrag::Edge::None);
+    EXPECT_EQ(state->zoom, 0);
+    EXPECT_EQ(state->next_marker_colour, "yellow");
+    EXPECT_EQ(state->record_prefs.bubble_shape, "circle");
+    EXPECT_EQ(state->tools_ui.rate, 1.0);
+    EXPECT_EQ(state->sound.sample_rate(), 48000.0);
+    EXPECT_FALSE(state->sound.ready());
+}
+
+TEST_F(Editor, SeekClampsToTheTimeline) {
+    const struct {
+        double duration;
+        double t;
+        double want;
+    } cases[] = {
+        {10, -3, 0}, {10, 4.5, 4.5}, {10, 25, 10}, {std::nan(""), 5, 0}, {std::nan(""), -1, 0}, {-2, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "duration " << c.duration << " seek " << c.t);
+        state->doc.project.duration = c.duration;
+        state->stop_at = 3;
+        state->seek(c.t);
+        EXPECT_EQ(state->playhead, c.want);
+        EXPECT_FALSE(state->stop_at) << "a seek clears the stop time";
+    }
+}
+
+TEST_F(Editor, PlayRunsOnTheWallClockAndStopsAtTheEnd) {
+    state->seek(9.9995);
+    state->play();
+    EXPECT_EQ(state->playhead, 0) << "play at the very end starts from 0";
+    EXPECT_TRUE(state->played);
+    EXPECT_TRUE(state->sound.running.load());
+    after(2.5s);
+    EXPECT_NEAR(state->playhead, 2.5, 1e-9);
+    state->tools_ui.rate = 2;
+    state->seek(4); // restarts the clock at the new place
+    EXPECT_EQ(state->sound.position.load(), 4 * 48000.0);
+    after(1s);
+    EXPECT_NEAR(state->playhead, 6, 1e-9);
+    after(10s);
+    EXPECT_EQ(state->playhead, 10);
+    EXPECT_FALSE(state->playing);
+    EXPECT_FALSE(state->play_clock);
+    EXPECT_FALSE(state->sound.running.load());
+}
+
+TEST_F(Editor, StopTimeStopsPlayExactlyThere) {
+    state->play();
+    state->stop_at = 3.25;
+    after(3s);
+    EXPECT_TRUE(state->playing);
+    after(1s);
+    EXPECT_FALSE(state->playing);
+    EXPECT_EQ(state->playhead, 3.25);
+    EXPECT_FALSE(state->stop_at);
+}
+
+TEST_F(Editor, LoopWrapsHalfAFrameBeforeTheOutPoint) {
+    state->looping = true;
+    state->mark_in = 2;
+    state->mark_out = 5;
+    state->seek(4);
+    state->play();
+    after(0.9s);
+    EXPECT_NEAR(state->playhead, 4.9, 1e-9);
+    after(0.09s); // 4.99 ≥ 5 − 1/60 (half a frame at 30 fps)
+    EXPECT_EQ(state->playhead, 2);
+    EXPECT_TRUE(state->playing);
+    after(0.5s);
+    EXPECT_NEAR(state->playhead, 2.5, 1e-9) << "the clock restarted at the loop start";
+
+    // In and out less than half a frame apart: the whole timeline loops.
+    state->mark_in = 3;
+    state->mark_out = 3.01;
+    state->seek(9.9);
+    after(0.09s);
+    EXPECT_EQ(state->playhead, 0);
+}
+
+TEST_F(Editor, ShuttleForwardStepsUpAndStaysAtSixteen) {
+    state->shuttle_forward();
+    EXPECT_TRUE(state->playing) << "while stopped it starts play";
+    EXPECT_EQ(state->shuttle, 1);
+    EXPECT_TRUE(state->sound.running.load());
+    for (const double want : {2.0, 4.0, 8.0, 16.0, 16.0}) {
+        state->shuttle_forward();
+        EXPECT_EQ(state->shuttle, want);
+        EXPECT_FALSE(state->sound.running.load()) << "fast play is silent";
+    }
+    state->seek(0);
+    after(0.5s);
+    EXPECT_NEAR(state->playhead, 8, 1e-9) << "16× for half a second";
+}
+
+TEST_F(Editor, BackwardsShuttleStopsAtZero) {
+    state->seek(3);
+    state->shuttle = -2;
+    after(1s); // the first step only starts its clock
+    EXPECT_EQ(state->playhead, 3);
+    after(1s);
+    EXPECT_NEAR(state->playhead, 1, 1e-9);
+    after(1s);
+    EXPECT_EQ(state->playhead, 0);
+    EXPECT_EQ(state->shuttle, 0);
+    EXPECT_FALSE(state->reverse_clock);
+}
+
+TEST_F(Editor, ZoomIsClampedAndKeepsThePlayheadInPlace) {
+    state->zoom_to(0.1);
+    EXPECT_EQ(state->zoom, 0.2);
+    state->zoom_to(5000);
+    EXPECT_EQ(state->zoom, 3000);
+
+    state->zoom = 100;
+    state->view_width = 800;
+    state->scroll = 200;
+    state->seek(5); // content x 516, on screen at 316
+    state->zoom_to(200);
+    EXPECT_EQ(state->zoom, 200);
+    EXPECT_NEAR(5 * 200 + 16 - state->scroll, 316, 1e-9);
+
+    state->seek(0); // off screen: the middle of the view keeps its time
+    state->zoom_to(0.2);
+    EXPECT_GE(state->scroll, 0) << "the scroll never becomes negative";
+}
+
+TEST_F(Editor, FitTakesThreeQuartersOfTheWidth) {
+    state->view_width = 806;
+    EXPECT_NEAR(state->fit(), 770.0 / (10 / 0.77), 1e-9);
+    EXPECT_EQ(state->scroll, 0);
+
+    state->doc.project.duration = 0; // own project with cuts: nothing changes
+    state->zoom = 12;
+    state->fit();
+    EXPECT_EQ(state->zoom, 12);
+
+    state->doc.project.items.clear(); // new own project without cuts: 50 s
+    state->fit();
+    EXPECT_NEAR(state->zoom, 770.0 / (50 / 0.77), 1e-9);
+
+    state->doc.project.kind.reset(); // a script video of length 0: nothing changes
+    state->zoom = 12;
+    state->fit();
+    EXPECT_EQ(state->zoom, 12);
+}
+
+TEST_F(Editor, LockedRowsGiveLockedLanesByKind) {
+    state->editing.locked = {{TrackId::Kind::Overlay, 2}, {TrackId::Kind::Music, 0}, {TrackId::Kind::Music, 3},
+                             {TrackId::Kind::Effects, 1}, {TrackId::Kind::Main, 0}, {TrackId::Kind::Captions, 0}};
+    state->sync_locks();
+    EXPECT_EQ(state->locked_overlay_lanes, (std::set<std::uint64_t>{2}));
+    EXPECT_EQ(state->locked_music_lanes, (std::set<std::uint64_t>{0, 3}));
+    EXPECT_EQ(state->locked_effect_lanes, (std::set<std::uint64_t>{1}));
+}
+
+TEST_F(Editor, PickedCutsAreCopiedWholeInPickOrder) {
+    const std::size_t picked[] = {2, 7, 0};
+    const auto copies = state->picked_as_copied(picked);
+    ASSERT_EQ(copies.size(), 2u) << "an index outside the track yields nothing";
+    EXPECT_EQ(copies[0], state->doc.project.items[2]);
+    EXPECT_EQ(copies[1], state->doc.project.items[0]);
+}
+
+namespace {
+
+// A store that records what it was asked to save and keep.
+struct FakeStore final : app::ProjectStore {
+    std::filesystem::path root_ = "/tmp";
+    std::vector<std::string> saved;
+    std::vector<std::vector<std::string>> recorded;
+    std::optional<app::StoreError> refuse;
+
+    const std::filesystem::path& root() const override { return root_; }
+    tl::expected<app::Opened, app::StoreError> open(std::string_view) override {
+        return tl::make_unexpected(app::StoreError{"project-not-found", "gone"});
+    }
+    tl::expected<void, app::StoreError> save(std::string_view id, const kavro_core::json::Value&) override {
+        if (refuse) {
+            return tl::make_unexpected(*refuse);
+        }
+        saved.emplace_back(id);
+        return {};
+    }
+    std::vector<app::Version> versions(const std::filesystem::path&) override { return {}; }
+    std::optional<app::Version> record(const std::filesystem::path&, const std::vector<std::string>& labels,
+                                       const kavro_core::json::Value&, std::chrono::system_clock::time_point) override {
+        recorded.push_back(labels);
+        return app::Version{fmt::format("v{}", recorded.size()), "2026-01-01T00:00:00.000Z", labels};
+    }
+    std::optional<std::string> current_version(const std::filesystem::path&) override { return std::nullopt; }
+};
+
+} // namespace
+
+TEST_F(Editor, SaveNowSavesOnlyWhatIsPendingAndKeepsAVersionOfTheEdits) {
+    FakeStore store;
+    state->save_now(store);
+    EXPECT_TRUE(store.saved.empty()) << "nothing pending, nothing saved";
+
+    state->touch();
+    EXPECT_EQ(*state->autosave_at, now + 1s);
+    state->save_now(store);
+    EXPECT_EQ(store.saved, std::vector<std::string>{"trip-1"});
+    EXPECT_TRUE(store.recorded.empty()) << "no edits, no version";
+
+    state->editing.pending = {"Split", "Move"};
+    state->touch();
+    state->save_now(store);
+    ASSERT_EQ(store.recorded.size(), 1u);
+    EXPECT_EQ(store.recorded[0], (std::vector<std::string>{"Split", "Move"}));
+    EXPECT_EQ(state->editing.current_version, "v1");
+    EXPECT_TRUE(state->editing.pending.empty());
+
+    store.refuse = app::StoreError{"project-conflict", "Changed elsewhere."};
+    state->editing.pending = {"Delete"};
+    state->touch();
+    state->save_now(store);
+    EXPECT_EQ(state->save_error, "Changed elsewhere.");
+    EXPECT_EQ(state->editing.pending, std::vector<std::string>{"Delete"}) << "kept for the next save";
+    EXPECT_FALSE(state->save_pending());
+}
