@@ -81,7 +81,7 @@ std::vector<fs::path> Dialogs::ask(const dialogs::Request& request) {
         break;
     case dialogs::Kind::Save:
         if (folder_) {
-            taken.push_back(*folder_ / request.default_name);
+            taken.push_back(*folder_ / fs::path(request.default_name).filename());
         }
         break;
     case dialogs::Kind::Folder:
@@ -110,6 +110,14 @@ std::vector<fs::path> Dialogs::ask(const dialogs::Request& request) {
         break;
     }
     return taken;
+}
+
+std::optional<fs::path> Dialogs::in_folder(std::string_view file_name) const {
+    // Only the file name is taken, so that an offered name never leads out of the folder.
+    if (!folder_) {
+        return std::nullopt;
+    }
+    return *folder_ / fs::path(std::string(file_name)).filename();
 }
 
 std::optional<fs::path> Dialogs::one(const dialogs::Request& request) {
@@ -161,7 +169,7 @@ std::optional<fs::path> Dialogs::pick_recording() {
 
 std::optional<fs::path> Dialogs::save_captions(std::string_view file_name, std::string_view extension) {
     if (canned_) {
-        return folder_ ? std::optional<fs::path>(*folder_ / std::string(file_name)) : std::nullopt;
+        return in_folder(file_name);
     }
     return one({dialogs::Kind::Save,
                 "Export captions",
@@ -171,7 +179,7 @@ std::optional<fs::path> Dialogs::save_captions(std::string_view file_name, std::
 
 std::optional<fs::path> Dialogs::save_png(std::string_view file_name) {
     if (canned_) {
-        return folder_ ? std::optional<fs::path>(*folder_ / std::string(file_name)) : std::nullopt;
+        return in_folder(file_name);
     }
     return one({dialogs::Kind::Save, "Save the frame", {{"PNG picture", {"png"}}}, std::string(file_name)});
 }

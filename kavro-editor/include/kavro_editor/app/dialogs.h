@@ -58,6 +58,7 @@ public:
 
 private:
     std::optional<fs::path> one(const kavro_os::dialogs::Request& request);
+    [[nodiscard]] std::optional<fs::path> in_folder(std::string_view file_name) const;
 
     std::unique_ptr<kavro_os::dialogs::Native> native_;
     bool canned_ = false;

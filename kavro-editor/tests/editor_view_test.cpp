@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "editor_fixture.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/prefs.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/editor/view.h"
+
+using namespace kavro_editor;
+using namespace kavro_editor::editor;
+namespace json = kavro_core::json;
+
+namespace {
+
+std::unique_ptr<EditorState> small_editor() {
+    auto doc = json::parse(editor_fixture::small_project("trip-1", "Trip"));
+    auto valid = kavro_core::validate::validate(*doc);
+    return std::make_unique<EditorState>(
+        "trip-1", kavro_core::editor_doc::EditorDoc::make(std::move(valid->project), "/tmp/trip-1"), true);
+}
+
+json::Object object_of(std::string_view text) { return json::parse(text)->get_object(); }
+
+} // namespace
+
+TEST(EditorFrame, DefaultRegionsOfA1440By900Screen) {
+    const auto state = small_editor();
+    const auto g = view::frame({0, 0, 1440, 900}, *state);
+    EXPECT_EQ(g.top, (ui::Rect{4, 0, 1436, 40}));
+    EXPECT_EQ(g.rail, (ui::Rect{4, 44, 66, 896}));
+    EXPECT_NEAR(g.left.width(), 386.64f, 1e-3);
+    EXPECT_EQ(g.left.min_x, 70);
+    EXPECT_EQ(g.right, (ui::Rect{996, 44, 1436, 500}));
+    EXPECT_EQ(g.timeline, (ui::Rect{70, 504, 1436, 896})) << "392 high: 391.5 rounds away from zero";
+    EXPECT_NEAR(g.player.min_x, 70 + 386.64f + 4, 1e-3);
+    EXPECT_EQ(g.player.max_x, 992);
+    EXPECT_EQ(g.player.max_y, 500);
+}
+
+TEST(EditorFrame, TimelineShareGrowsWithHeightAndKeepsItsLimits) {
+    auto state = small_editor();
+    const struct {
+        float height;
+        float timeline;
+    } cases[] = {{1000, 480}, {1400, 672}, {800, 348}, {500, 220}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        EXPECT_EQ(view::frame({0, 0, 1440, c.height}, *state).timeline.height(), c.timeline);
+    }
+    // A very short window keeps 120 points of panels: the timeline gives way.
+    const auto g = view::frame({0, 0, 1440, 300}, *state);
+    EXPECT_EQ(g.left.height(), 120);
+    EXPECT_EQ(g.timeline.min_y, g.left.max_y + 4);
+
+    state->left_width = 500;
+    state->right_width = 300;
+    state->timeline_height = 250;
+    const auto set = view::frame({0, 0, 1440, 900}, *state);
+    EXPECT_EQ(set.left.width(), 500);
+    EXPECT_EQ(set.right.width(), 300);
+    EXPECT_EQ(set.timeline.height(), 250);
+}
+
+TEST(EditorFrame, MediaFirstAndAdjustMoveTheTimeline) {
+    auto state = small_editor();
+    state->layout = "mediafirst";
+    auto g = view::frame({0, 0, 1440, 900}, *state);
+    EXPECT_EQ(g.left.max_y, 896);
+    EXPECT_EQ(g.timeline.min_x, g.player.min_x);
+    EXPECT_EQ(g.timeline.max_x, 1436);
+
+    state->layout = "adjust";
+    g = view::frame({0, 0, 1440, 900}, *state);
+    EXPECT_EQ(g.right.max_y, 896);
+    EXPECT_EQ(g.timeline.max_x, g.player.max_x);
+    EXPECT_EQ(g.left.max_y, 500);
+}
+
+TEST(EditorTokens, LightAndNightValues) {
+    const auto light = tokens::Ed::of(false);
+    const auto night = tokens::Ed::of(true);
+    EXPECT_EQ(light.slot(7), ui::Color::hex(0xdcdcdc));
+    EXPECT_EQ(night.slot(7), (ui::Color{0, 0, 0, 0}));
+    EXPECT_EQ(light.accent, night.accent);
+    EXPECT_EQ(light.accent_pressed, night.accent_pressed);
+    EXPECT_EQ(light.accent_text, ui::Color::hex(0xc9441c));
+    EXPECT_EQ(night.accent_text, ui::Color::hex(0xff8a5c));
+    EXPECT_EQ(light.contrast, ui::Color::hex(0x141414));
+    EXPECT_EQ(night.contrast_2, ui::WHITE);
+    EXPECT_EQ(night.accent_soft, (ui::Color{47, 17, 9, 51}));
+    EXPECT_EQ(light.slot(0), light.base);
+    EXPECT_EQ(light.slot(70), ui::Color::hex(0xf2f2f2));
+    EXPECT_TRUE(night.night);
+    EXPECT_FALSE(light.night);
+}
+
+TEST(EditorWords, ShortCutsInTheMiddle) {
+    EXPECT_EQ(view::short_text("abcdefghijklmnopqrs", 12), "abcdef\u2026opqrs");
+    EXPECT_EQ(view::short_text("abcdefghij", 3), "ab\u2026ij") << "n below 5 counts as 5";
+    EXPECT_EQ(view::short_text("short", 5), "short");
+    EXPECT_EQ(view::short_text("\u00e9t\u00e9 \u00e0 la plage", 7), "\u00e9t\u00e9\u2026age") << "characters, not bytes";
+}
+
+TEST(EditorWords, StepWordsGroupAndPickAnIcon) {
+    const struct {
+        std::vector<std::string> names;
+        std::string_view icon;
+        std::string title;
+    } cases[] = {
+        {{"Split", "Split", "Move"}, "scissors", "Split \u00D72 \u00B7 Move"},
+        {{"Split", "Move", "Delete", "Move"}, "scissors", "Split \u00B7 3 more changes"},
+        {{"Opened"}, "folder-open", "Opened the project"},
+        {{}, "pencil", "Saved"},
+        {{"Undo split"}, "undo-2", "Undo split"},
+        {{"Added music"}, "music", "Added music"},
+        {{"Add layer"}, "plus", "Add layer"},
+        {{"Reverted to 10:00"}, "rotate-ccw", "Reverted to 10:00"},
+        {{"Colour fix"}, "palette", "Colour fix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto [icon, title] = view::step_words(c.names);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(title, c.title);
+    }
+}
+
+TEST(EditorWords, TimesAndDaysInLocalTime) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(view::time_words("2026-03-04T15:04:05.123Z"), "3:04:05 PM");
+    EXPECT_EQ(view::time_words("2026-03-04T00:00:09+02:00"), "10:00:09 PM");
+    EXPECT_EQ(view::time_words("yesterday"), "");
+
+    auto at = [](int y, int m, int d, int h) {
+        std::tm tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = m - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        return std::chrono::system_clock::from_time_t(timegm(&tm));
+    };
+    EXPECT_EQ(view::day_words_at("2026-01-01T00:30:00Z", at(2026, 1, 2, 9)), "Yesterday");
+    EXPECT_EQ(view::day_words_at("2026-01-01T00:30:00Z", at(2026, 1, 3, 9)), "1 Jan 2026");
+    EXPECT_EQ(view::day_words_at("2025-12-31T23:59:59Z", at(2026, 1, 1, 0)), "Yesterday") << "across the year end";
+    EXPECT_EQ(view::day_words_at("2026-01-01T10:00:00Z", at(2026, 1, 1, 23)), "Today");
+    EXPECT_EQ(view::day_words_at("2026-02-30T10:00:00Z", at(2026, 1, 1, 23)), "");
+}
+
+TEST(Dialogs, MediaFilesByExtension) {
+    const struct {
+        const char* path;
+        bool media;
+    } cases[] = {{"Clip.MOV", true},       {"/a/b/song.mp3", true}, {"clip.mov.txt", false}, {".mp4", false},
+                 {"..", false},            {"name.", false},        {"/a/b/", false},        {"photo.HeIc", true},
+                 {"archive.tar.gz", false}, {"noext", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(app::is_media(c.path), c.media);
+    }
+}
+
+TEST(Dialogs, CannedAnswersByPurpose) {
+    auto d = app::Dialogs::canned({"/in/photo.png", "/in/voice.m4a"}, std::nullopt);
+    EXPECT_EQ(d.pick_recording(), std::filesystem::path("/in/voice.m4a")) << "the first sound file";
+    EXPECT_EQ(d.pick_picture(), std::filesystem::path("/in/photo.png")) << "the picture stayed queued";
+    EXPECT_FALSE(d.pick_picture());
+    EXPECT_FALSE(d.save_png("frame.png")) << "no canned folder";
+    EXPECT_FALSE(d.pick_folder());
+
+    auto f = app::Dialogs::canned({}, std::filesystem::path("/out"));
+    EXPECT_EQ(f.save_png("frame.png"), std::filesystem::path("/out/frame.png"));
+    EXPECT_EQ(f.save_captions("../../etc/words.srt", "srt"), std::filesystem::path("/out/words.srt"))
+        << "only the file name is taken";
+    EXPECT_EQ(f.pick_projects_folder(), std::filesystem::path("/out"));
+    f.reveal("/out/frame.png");
+    EXPECT_EQ(f.revealed(), std::vector<std::filesystem::path>{"/out/frame.png"});
+
+    EXPECT_EQ(app::Dialogs::caption_filter("ass"), "Captions");
+    EXPECT_EQ(app::Dialogs::caption_filter("ttml"), "TTML (IMSC1)");
+}
+
+TEST(Dialogs, ZenityGetsEveryValueAsOneArgument) {
+    using kavro_os::dialogs::Kind;
+    const auto save = kavro_os::dialogs::zenity_command(
+        {Kind::Save, "Export captions", {{"ASS; rm -rf ~", {"ass"}}}, "$(touch x) my words.ass"});
+    EXPECT_EQ(save, (std::vector<std::string>{"zenity", "--file-selection", "--title=Export captions", "--save",
+                                              "--confirm-overwrite", "--filename=$(touch x) my words.ass",
+                                              "--file-filter=ASS; rm -rf ~ | *.ass *.ASS"}));
+    const auto many = kavro_os::dialogs::zenity_command({Kind::OpenMany, "Choose", {}, ""});
+    EXPECT_EQ(many[3], "--multiple");
+}
+
+TEST(EditorPrefs, TakesKnownValuesAndFallsBackOnOthers) {
+    auto state = small_editor();
+    const auto doc = object_of(R"({"editor":{"layout":"adjust","leftW":410,"timelineH":300,"trackSize":"huge",
+        "waveSize":"large","previewQuality":"ultra","scope":"spectrum","guideKind":"reels","binSort":"size",
+        "mainMagnet":true,"savedLayouts":[null,{"layout":"player","left":300,"right":300,"timelineHeight":220},
+        ["studio",null,null,null],{"layout":"timeline"},{"layout":"adjust"}]},
+        "laneSizes":[["other",{"music:0":"tall"}],["trip-1",{"overlay:0":"short","music:1":"giant"}]],
+        "stickers":["a"]})");
+    prefs::take(*state, doc, "/data");
+    EXPECT_EQ(state->layout, "adjust");
+    EXPECT_EQ(state->left_width, 410);
+    EXPECT_FALSE(state->right_width);
+    EXPECT_EQ(state->timeline_height, 300);
+    EXPECT_EQ(state->track_size, TrackSize::Default);
+    EXPECT_EQ(state->wave_size, WaveSize::Large);
+    EXPECT_EQ(state->preview_quality, PreviewQuality::High);
+    EXPECT_EQ(state->tools_ui.scope, 0);
+    EXPECT_EQ(state->tools_ui.guide_kind, "reels");
+    EXPECT_EQ(state->bin_ui.sort, 3);
+    EXPECT_TRUE(state->main_magnet);
+    ASSERT_EQ(state->saved_layouts.size(), 3u) << "five stored slots fill only three";
+    EXPECT_FALSE(state->saved_layouts[0]);
+    EXPECT_EQ(state->saved_layouts[1], (layouts::SavedLayout{"player", 300, 300, 220}));
+    EXPECT_EQ(state->saved_layouts[2], (layouts::SavedLayout{"studio", {}, {}, {}}));
+    EXPECT_EQ(state->lane_sizes, (std::map<std::string, std::string>{{"overlay:0", "short"}}));
+    EXPECT_EQ(state->stickers_ui.prefs.lists, json::parse(R"(["a"])").value());
+    EXPECT_EQ(state->looks.lut_folder, std::filesystem::path("/data/luts"));
+
+    auto unknown = small_editor();
+    prefs::take(*unknown, object_of(R"({"editor":{"layout":"cinema"}})"), "/data");
+    EXPECT_EQ(unknown->layout, "studio");
+}
+
+TEST(EditorPrefs, WritesSizesBackOnlyWhenTheyChange) {
+    auto state = small_editor();
+    json::Object doc;
+    EXPECT_TRUE(prefs::put_sizes(*state, doc));
+    EXPECT_FALSE(prefs::put_sizes(*state, doc));
+    state->left_width = 420;
+    EXPECT_TRUE(prefs::put_sizes(*state, doc));
+    EXPECT_EQ(json::num_of(doc["editor"].get_object(), "leftW"), 420);
+    state->left_width.reset();
+    EXPECT_TRUE(prefs::put_sizes(*state, doc));
+    EXPECT_FALSE(doc["editor"].get_object().contains("leftW"));
+
+    state->effects_ui.prefs = {json::parse(R"({"fav":[1]})").value(), true};
+    EXPECT_TRUE(prefs::put_panels(*state, doc));
+    EXPECT_FALSE(state->effects_ui.prefs.changed);
+    EXPECT_FALSE(prefs::put_panels(*state, doc));
+
+    for (int i = 0; i < 205; ++i) {
+        prefs::opened(doc, fmt::format("p{}", i));
+    }
+    prefs::opened(doc, "p100");
+    const auto& last = doc["lastOpened"].get_array();
+    EXPECT_EQ(last.size(), 200u);
+    EXPECT_EQ(last[0], "p100");
+    EXPECT_EQ(last[1], "p204");
+}
