@@ -50,6 +50,8 @@ Response interact(const Ui& ui, const Rect& rect, std::uint32_t id, Sense sense,
         (void)ui;
         return r;
     }
+    // The toolkit drops an active (held) area that does not say it is still there; drags last many frames.
+    ImGui::KeepAliveID(id);
     ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;
     if (overlap == Overlap::Yes) {
         flags |= ImGuiButtonFlags_AllowItemOverlap;

@@ -1,0 +1,210 @@
+// The editor screen driven headlessly through the application object and read through the accessibility record.
+#include <gtest/gtest.h>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using namespace kavro_editor::app;
+using kavro_editor::ui::a11y::Node;
+
+namespace {
+
+struct Drive final : kavro_os::window::App {
+    KavroApp* app = nullptr;
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+struct EditorScreen : ::testing::Test {
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-screen");
+    fs::path projects = data / "projects";
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<KavroApp> app;
+    Drive drive;
+
+    void SetUp() override {
+        editor_fixture::write_project(projects, "trip-1", editor_fixture::small_project("trip-1", "Trip"));
+        app = std::make_unique<KavroApp>(Folders{data / "data", projects}, window, JobMode::Inline);
+        drive.app = app.get();
+        frame(); // the home page's first frame installs the fonts
+    }
+    void TearDown() override { fs::remove_all(data); }
+
+    void frame() { window.frame(drive); }
+    const Node* node(std::string_view label) const { return app->a11y().find_label(label); }
+    void click(std::string_view label) {
+        const Node* n = node(label);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+    }
+    // Presses on the strip's centre, moves by `first` to start the drag, then to `total`, and releases.
+    void drag(std::string_view label, float dx, float dy) {
+        const Node* n = node(label);
+        ASSERT_NE(n, nullptr) << label;
+        const float x = n->bounds.center_x();
+        const float y = n->bounds.center_y();
+        window.move_pointer(x, y);
+        frame();
+        window.set_button(0, true);
+        frame();
+        window.move_pointer(x + (dx > 0 ? 10.0f : dx < 0 ? -10.0f : 0.0f), y + (dy > 0 ? 10.0f : dy < 0 ? -10.0f : 0.0f));
+        frame();
+        window.move_pointer(x + dx, y + dy);
+        frame();
+        window.set_button(0, false);
+        frame();
+    }
+    editor::view::Regions regions() { return editor::view::frame({0, 0, 1440, 940}, *app->editor()); }
+};
+
+} // namespace
+
+TEST_F(EditorScreen, OpensWithItsRegionsResizesAndSavesOnTheWayBack) {
+    app->open("trip-1");
+    frame();
+    ASSERT_TRUE(std::holds_alternative<page::Project>(app->page()));
+    ASSERT_NE(app->editor(), nullptr) << "a project whose media files are missing still opens";
+    auto* state = app->editor();
+    EXPECT_NE(node("Trip"), nullptr) << "the title shows the project's name";
+    EXPECT_NE(node("Projects"), nullptr) << "the way back";
+    EXPECT_EQ(node("Everything"), nullptr) << "an empty bin on the Import view fills the left panel";
+
+    // Regions at their default sizes: at 940 points the timeline takes 45.3 %.
+    auto g = regions();
+    EXPECT_EQ(g.timeline.height(), 426);
+    EXPECT_EQ(g.right.width(), 440);
+    EXPECT_NEAR(g.left.width(), 1432 * 0.27f, 1e-3);
+    EXPECT_EQ(node("ed-side-left")->bounds, (ui::Rect{g.left.max_x - 1, g.left.min_y, g.player.min_x + 1, g.left.max_y}));
+    EXPECT_EQ(node("ed-side-right")->bounds,
+              (ui::Rect{g.player.max_x - 1, g.right.min_y, g.right.min_x + 1, g.right.max_y}));
+    EXPECT_EQ(node("ed-tl-edge")->bounds,
+              (ui::Rect{g.timeline.min_x, g.timeline.min_y - 2, g.timeline.max_x, g.timeline.min_y + 4}));
+    EXPECT_EQ(app->left_panel_rect, g.left);
+
+    // The left edge follows the pointer from where the drag started, within its limits.
+    const float left0 = g.left.width();
+    drag("ed-side-left", 60, 0);
+    ASSERT_TRUE(state->left_width);
+    EXPECT_NEAR(*state->left_width, left0 + 50, 1e-3);
+    EXPECT_EQ(state->edge_drag.edge, editor::EdgeDrag::Edge::None) << "the drag ended";
+    g = regions();
+    const float upper = g.player.width() + g.left.width() - 360;
+    drag("ed-side-left", 2000, 0);
+    EXPECT_NEAR(*state->left_width, upper, 1e-3) << "the player keeps 360 points";
+    drag("ed-side-left", -2000, 0);
+    EXPECT_EQ(*state->left_width, 300) << "never narrower than 300";
+    const Node* edge = node("ed-side-left");
+    window.double_click(drive, edge->bounds.center_x(), edge->bounds.center_y());
+    EXPECT_FALSE(state->left_width) << "a double click restores the default";
+
+    drag("ed-side-right", -40, 0);
+    EXPECT_NEAR(*state->right_width, 440 + 30, 1e-3) << "dragging the right edge leftwards widens the right panel";
+
+    drag("ed-tl-edge", 0, -100);
+    EXPECT_NEAR(*state->timeline_height, 426 + 90, 1e-3) << "dragging upwards grows the timeline";
+    drag("ed-tl-edge", 0, -2000);
+    EXPECT_EQ(*state->timeline_height, 940 - 240);
+    drag("ed-tl-edge", 0, 2000);
+    EXPECT_EQ(*state->timeline_height, 220);
+    frame();
+    const auto& ed = app->prefs_doc()["editor"].get_object();
+    EXPECT_EQ(kavro_core::json::num_of(ed, "timelineH"), 220) << "sizes are copied into the preferences";
+
+    // The rail switches the left tabs.
+    click("Audio");
+    EXPECT_EQ(state->left_tab, 1);
+    click("Templates");
+    EXPECT_EQ(state->left_tab, 10);
+    frame();
+    EXPECT_NE(node("The Templates view is not available in this build."), nullptr);
+    click("Media");
+    EXPECT_EQ(state->left_tab, 0);
+
+    // With media in the bin the views show in the side navigation.
+    state->doc.project.extra["bin"] = kavro_core::json::Array{kavro_core::json::Object{{"id", "m1"}}};
+    frame();
+    click("Library");
+    EXPECT_EQ(state->media_view, 3);
+    frame();
+    click("Stock");
+    EXPECT_EQ(state->library_ui.library_shelf, 1);
+    click("Link");
+    EXPECT_TRUE(state->link_ui.open) << "Link opens the clip-from-link window";
+    EXPECT_EQ(state->media_view, 3) << "and keeps the view";
+    click("Everything");
+    EXPECT_EQ(state->media_view, 0);
+
+    // A pending change is saved on the way back home.
+    state->doc.project.name = "Trip to the sea";
+    state->editing.pending.push_back("Rename");
+    state->touch();
+    click("Projects");
+    EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
+    EXPECT_EQ(app->editor(), nullptr);
+    EXPECT_FALSE(app->opened());
+    const auto saved = kavro_core::json::parse(editor_fixture::read(projects / "trip-1" / "project.json"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->at("name"), "Trip to the sea");
+    EXPECT_EQ(app->prefs_doc()["lastOpened"].get_array().front(), "trip-1");
+}
+
+TEST_F(EditorScreen, ClosingTheWindowLeavesTheProjectAndSavesIt) {
+    app->open("trip-1");
+    frame();
+    ASSERT_NE(app->editor(), nullptr);
+    app->editor()->doc.project.name = "Kept";
+    app->editor()->touch();
+    window.ask_close();
+    frame();
+    EXPECT_FALSE(window.closed);
+    EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
+    EXPECT_NE(editor_fixture::read(projects / "trip-1" / "project.json").find("\"Kept\""), std::string::npos);
+}
+
+TEST_F(EditorScreen, ARefusedProjectSaysWhyAndStaysHome) {
+    editor_fixture::write_project(projects, "bad-1", R"({"id":"bad-1","name":"Bad","items":"nope"})");
+    editor_fixture::write_project(projects, "other-2", editor_fixture::small_project("someone-else", "Other"));
+    const struct {
+        const char* id;
+        const char* starts;
+    } cases[] = {
+        {"bad-1", "This project file can't be opened"},
+        {"other-2", "This project file can't be opened: its id doesn't match its folder."},
+        {"gone-3", "That project no longer exists."},
+        {"Bad-Id", "That project id is not valid."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        app->open(c.id);
+        frame();
+        EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
+        EXPECT_EQ(app->editor(), nullptr);
+        ASSERT_FALSE(app->toasts().empty());
+        EXPECT_TRUE(app->toasts().back().text.starts_with(c.starts)) << app->toasts().back().text;
+        EXPECT_TRUE(app->toasts().back().flagged);
+    }
+    // A page whose id breaks the id rule never gets an editor.
+    app->go(page::Project{"Trip-1"});
+    frame();
+    EXPECT_EQ(app->editor(), nullptr);
+}
+
+TEST_F(EditorScreen, AnotherProjectReplacesTheEditorAfterSavingIt) {
+    editor_fixture::write_project(projects, "next-2", editor_fixture::small_project("next-2", "Next"));
+    app->open("trip-1");
+    frame();
+    app->editor()->doc.project.name = "Trip saved";
+    app->editor()->touch();
+    app->open("next-2");
+    frame();
+    ASSERT_NE(app->editor(), nullptr);
+    EXPECT_EQ(app->editor()->id, "next-2");
+    EXPECT_NE(editor_fixture::read(projects / "trip-1" / "project.json").find("\"Trip saved\""), std::string::npos);
+    EXPECT_EQ(app->prefs_doc()["lastOpened"].get_array().front(), "next-2");
+}
