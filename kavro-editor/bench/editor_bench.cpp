@@ -1,0 +1,105 @@
+// Opening the large fixture project into the editor, and the UI work of an idle editor frame, headless.
+// Goals: open to first drawn editor frame under 250 ms; idle editor frame under 4 ms (median).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#define KAVRO_CORE_TEST_DATA ""
+#include "../../kavro-core/tests/fixtures.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+
+namespace {
+
+using Ms = std::chrono::duration<double, std::milli>;
+
+struct Drive final : kavro_os::window::App {
+    app::KavroApp* app = nullptr;
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+// The large project in a fresh projects root, an application on its home page with its fonts installed.
+struct Setup {
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-bench");
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<app::KavroApp> app;
+    Drive drive;
+
+    Setup() {
+        fs::create_directories(data / "projects" / "large-1");
+        std::ofstream(data / "projects" / "large-1" / "project.json") << kavro_core::fixtures::large_project_text();
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        drive.app = app.get();
+        window.frame(drive);
+        window.frame(drive);
+    }
+    ~Setup() {
+        app.reset();
+        fs::remove_all(data);
+    }
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_OpenLargeProjectToFirstEditorFrame(benchmark::State& state) {
+    Setup s;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.app->open("large-1");
+        s.window.frame(s.drive);
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        if (s.app->editor() == nullptr) {
+            state.SkipWithError("the editor did not open");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+        state.PauseTiming();
+        s.app->close_editor();
+        s.window.frame(s.drive);
+        state.ResumeTiming();
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_OpenLargeProjectToFirstEditorFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_IdleEditorFrame(benchmark::State& state) {
+    Setup s;
+    s.app->open("large-1");
+    s.window.frame(s.drive);
+    s.window.frame(s.drive);
+    if (s.app->editor() == nullptr) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.window.frame(s.drive);
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_IdleEditorFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+} // namespace
