@@ -136,9 +136,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     const ui::Rect content = ui::content_rect();
     const PageLayout layout = page_layout(content);
     ui::fill_rect(root, content, palette.bg);
-    if (std::holds_alternative<page::Project>(page_)) {
-        editor_page(root, content, ctx);
-    } else {
+    const bool editor = std::holds_alternative<page::Project>(page_) && draw_editor(*this, root, content, ctx);
+    if (!editor) {
         chrome::drag_area(root, layout.drag_strip, "top");
     }
 

@@ -6,7 +6,6 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/view.h"
-#include "kavro_editor/widgets.h"
 
 namespace kavro_editor::app {
 namespace {
@@ -83,37 +82,44 @@ void KavroApp::close_editor() {
     page_ = page::Home{};
 }
 
-void KavroApp::editor_page(const ui::Ui& root, const ui::Rect& content, kavro_os::window::Context& ctx) {
-    const auto& id = std::get<page::Project>(page_).id;
-    if (!editor_for(id)) {
-        // Nothing to edit: say why in the middle of the page.
-        const std::string why = opened_ && !*opened_ ? opened_->error().message : "This project can\u2019t be shown.";
-        widgets::text(root, widgets::CENTER, why, fonts::jk(500, 14), theme::Palette::of(night_).muted,
-                      content.center_x(), content.center_y(), 0);
-        return;
+bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro_os::window::Context& ctx) {
+    const auto& id = std::get<page::Project>(app.page()).id;
+    if (!app.editor_for(id)) {
+        return false;
     }
     // Closing the window while a project is open leaves the project, saving it, instead of quitting.
     if (ctx.close_requested()) {
         ctx.cancel_close();
-        close_editor();
-        return;
+        app.close_editor();
+        return false;
     }
-    editor::view::editor(*this, root, content);
-    if (!editor_) {
-        return; // the screen left the project
+    editor::view::editor(app, ui, content);
+    auto* state = app.editor();
+    if (state == nullptr) {
+        return true; // the screen left the project in this frame
     }
     // Autosave once its second has passed.
-    if (editor_->autosave_at && editor_->clock() >= *editor_->autosave_at) {
-        editor_->save_now(*store_);
+    if (state->autosave_at && state->clock() >= *state->autosave_at) {
+        state->save_now(app.store());
     }
-    if (editor_->save_pending()) {
+    if (state->save_pending()) {
         ctx.repaint_after(250ms);
     }
-    const bool sizes = editor::prefs::put_sizes(*editor_, prefs_doc_);
-    const bool panels = editor::prefs::put_panels(*editor_, prefs_doc_);
+    const bool sizes = editor::prefs::put_sizes(*state, app.prefs_doc());
+    const bool panels = editor::prefs::put_panels(*state, app.prefs_doc());
     if (sizes || panels) {
-        save_prefs();
+        app.save_prefs();
     }
+    return true;
+}
+
+bool editor_busy(const KavroApp& app) {
+    const auto* state = app.editor();
+    if (state == nullptr) {
+        return false;
+    }
+    return (state->export_win && state->export_win->running) || state->reverse_job || state->upscale_job ||
+           state->tool_job || state->bake_job || state->stab_job || state->light_job;
 }
 
 } // namespace kavro_editor::app

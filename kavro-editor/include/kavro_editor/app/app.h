@@ -11,6 +11,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/project_store.h"
@@ -99,6 +100,7 @@ public:
     void close_editor();
     /// The open project's editor, or null.
     [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
+    [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
     [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
     [[nodiscard]] ProjectStore& store() { return *store_; }
@@ -113,7 +115,6 @@ public:
     std::optional<ui::Rect> left_panel_rect;
 
 private:
-    void editor_page(const ui::Ui& root, const ui::Rect& content, kavro_os::window::Context& ctx);
 
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     void handle(Done done);
