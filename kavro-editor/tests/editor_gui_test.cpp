@@ -53,7 +53,8 @@ struct EditorScreen : ::testing::Test {
         frame();
         window.set_button(0, true);
         frame();
-        window.move_pointer(x + (dx > 0 ? 10.0f : dx < 0 ? -10.0f : 0.0f), y + (dy > 0 ? 10.0f : dy < 0 ? -10.0f : 0.0f));
+        auto start = [](float d) { return d > 0 ? 10.0f : d < 0 ? -10.0f : 0.0f; };
+        window.move_pointer(x + start(dx), y + start(dy));
         frame();
         window.move_pointer(x + dx, y + dy);
         frame();
@@ -80,7 +81,8 @@ TEST_F(EditorScreen, OpensWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_EQ(g.timeline.height(), 426);
     EXPECT_EQ(g.right.width(), 440);
     EXPECT_NEAR(g.left.width(), 1432 * 0.27f, 1e-3);
-    EXPECT_EQ(node("ed-side-left")->bounds, (ui::Rect{g.left.max_x - 1, g.left.min_y, g.player.min_x + 1, g.left.max_y}));
+    EXPECT_EQ(node("ed-side-left")->bounds,
+              (ui::Rect{g.left.max_x - 1, g.left.min_y, g.player.min_x + 1, g.left.max_y}));
     EXPECT_EQ(node("ed-side-right")->bounds,
               (ui::Rect{g.player.max_x - 1, g.right.min_y, g.right.min_x + 1, g.right.max_y}));
     EXPECT_EQ(node("ed-tl-edge")->bounds,

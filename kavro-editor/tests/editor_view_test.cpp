@@ -101,7 +101,8 @@ TEST(EditorWords, ShortCutsInTheMiddle) {
     EXPECT_EQ(view::short_text("abcdefghijklmnopqrs", 12), "abcdef\u2026opqrs");
     EXPECT_EQ(view::short_text("abcdefghij", 3), "ab\u2026ij") << "n below 5 counts as 5";
     EXPECT_EQ(view::short_text("short", 5), "short");
-    EXPECT_EQ(view::short_text("\u00e9t\u00e9 \u00e0 la plage", 7), "\u00e9t\u00e9\u2026age") << "characters, not bytes";
+    EXPECT_EQ(view::short_text("\u00e9t\u00e9 \u00e0 la plage", 7), "\u00e9t\u00e9\u2026age")
+        << "characters, not bytes";
 }
 
 TEST(EditorWords, StepWordsGroupAndPickAnIcon) {

@@ -76,9 +76,9 @@ public:
             return tl::make_unexpected(make("project-invalid", "The project id does not match."));
         }
         if (!valid->repairs.empty()) {
-            return tl::make_unexpected(make(
-                "project-invalid",
-                std::string("The project was not saved: ") + std::string(kavro_core::validate::note(valid->repairs[0]))));
+            return tl::make_unexpected(
+                make("project-invalid", std::string("The project was not saved: ") +
+                                            std::string(kavro_core::validate::note(valid->repairs[0]))));
         }
         if (!replace_file(path, json::to_pretty(valid->data))) {
             return tl::make_unexpected(make("save-failed", "The project could not be written."));

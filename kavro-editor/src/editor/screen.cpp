@@ -195,13 +195,16 @@ void edge(const ui::Ui& ui, const ui::Rect& strip, std::string_view id, EdgeDrag
 }
 
 void edges(const ui::Ui& ui, const Regions& g, const ui::Rect& screen, EditorState& state) {
-    const float side_upper = std::max(g.player.width() + 0.0f, 0.0f);
-    edge(ui, {g.left.max_x - 1, g.left.min_y, g.player.min_x + 1, g.left.max_y}, "ed-side-left",
-         EdgeDrag::Edge::Left, Axis::X, g.left.width(), state.left_width, state,
-         [&](float start, float dx) { return std::clamp(start + dx, 300.0f, std::max(side_upper + start - 360, 300.0f)); });
+    // The player keeps at least 360 points; a side panel is never narrower than 300.
+    const float player_w = g.player.width();
+    edge(ui, {g.left.max_x - 1, g.left.min_y, g.player.min_x + 1, g.left.max_y}, "ed-side-left", EdgeDrag::Edge::Left,
+         Axis::X, g.left.width(), state.left_width, state, [&](float start, float dx) {
+             return std::clamp(start + dx, 300.0f, std::max(player_w + start - 360, 300.0f));
+         });
     edge(ui, {g.player.max_x - 1, g.right.min_y, g.right.min_x + 1, g.right.max_y}, "ed-side-right",
-         EdgeDrag::Edge::Right, Axis::X, g.right.width(), state.right_width, state,
-         [&](float start, float dx) { return std::clamp(start - dx, 300.0f, std::max(side_upper + start - 360, 300.0f)); });
+         EdgeDrag::Edge::Right, Axis::X, g.right.width(), state.right_width, state, [&](float start, float dx) {
+             return std::clamp(start - dx, 300.0f, std::max(player_w + start - 360, 300.0f));
+         });
     const float tl_upper = std::max(screen.height() - 40 - 200, 220.0f);
     edge(ui, {g.timeline.min_x, g.timeline.min_y - 2, g.timeline.max_x, g.timeline.min_y + 4}, "ed-tl-edge",
          EdgeDrag::Edge::Timeline, Axis::Y, g.timeline.height(), state.timeline_height, state,

@@ -57,8 +57,8 @@ std::optional<std::int64_t> read_rfc3339(std::string_view s) {
     }
     static constexpr std::array<int, 12> MONTH_DAYS = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (mo < 1 || mo > 12 || d < 1 || d > MONTH_DAYS[static_cast<std::size_t>(mo - 1)] || (mo == 2 && d == 29 && !leap) ||
-        h > 23 || mi > 59 || se > 60) {
+    if (mo < 1 || mo > 12 || d < 1 || d > MONTH_DAYS[static_cast<std::size_t>(mo - 1)] ||
+        (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || se > 60) {
         return std::nullopt;
     }
     std::size_t at = 19;
