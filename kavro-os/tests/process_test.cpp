@@ -44,3 +44,20 @@ TEST(SystemFacts, NameArchitectureAndExecutable) {
     EXPECT_FALSE(process::arch().empty());
     EXPECT_TRUE(fs::path(process::executable_path()).is_absolute());
 }
+
+TEST(RunOutput, CollectsTheOutputUpToItsLimitAndTheExitCode) {
+    const auto out = process::run_output({"printf", "%s\\n%s", "first; $(echo no)", "second"}, 1 << 20);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->exit_code, 0);
+    EXPECT_EQ(out->out, "first; $(echo no)\nsecond");
+
+    const auto cut = process::run_output({"printf", "abcdef"}, 3);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->out, "abc");
+
+    const auto failed = process::run_output({"false"}, 16);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->exit_code, 1);
+    EXPECT_FALSE(process::run_output({"kavro-no-such-program-here"}, 16));
+    EXPECT_FALSE(process::run_output({}, 16));
+}
