@@ -6,6 +6,16 @@
 
 #include "kavro_os/folders.h"
 
+// The full project store of kavro-core is used as soon as it is part of the tree; until then projects are read
+// and written here directly, without backups or version history.
+#if __has_include("kavro_core/store.h") && __has_include("kavro_core/history.h")
+#define KAVRO_HAS_CORE_STORE 1
+#include "kavro_core/history.h"
+#include "kavro_core/store.h"
+#else
+#define KAVRO_HAS_CORE_STORE 0
+#endif
+
 namespace kavro_editor::app {
 namespace fs = std::filesystem;
 namespace json = kavro_core::json;
@@ -99,9 +109,65 @@ private:
     fs::path root_;
 };
 
+#if KAVRO_HAS_CORE_STORE
+// The project store of kavro-core with its backups, restore points and version history.
+class CoreStore final : public ProjectStore {
+public:
+    explicit CoreStore(fs::path root) : store_(std::move(root), kavro_core::utc::system_clock()) {}
+
+    const fs::path& root() const override { return store_.root(); }
+
+    tl::expected<Opened, StoreError> open(std::string_view id) override {
+        auto opened = store_.open(id);
+        if (!opened) {
+            return tl::make_unexpected(StoreError{opened.error().code, opened.error().message});
+        }
+        return std::move(*opened);
+    }
+
+    tl::expected<void, StoreError> save(std::string_view id, const json::Value& document) override {
+        auto saved = store_.save(id, document);
+        if (!saved) {
+            return tl::make_unexpected(StoreError{saved.error().code, saved.error().message});
+        }
+        return {};
+    }
+
+    std::vector<Version> versions(const fs::path& folder) override {
+        std::vector<Version> out;
+        for (auto& step : kavro_core::history::list(folder)) {
+            out.push_back({std::move(step.id), std::move(step.at), std::move(step.labels)});
+        }
+        return out;
+    }
+
+    std::optional<Version> record(const fs::path& folder, const std::vector<std::string>& labels,
+                                  const json::Value& document, std::chrono::system_clock::time_point at) override {
+        auto step = kavro_core::history::record(folder, labels, document, at);
+        if (!step) {
+            return std::nullopt;
+        }
+        return Version{std::move(step->id), std::move(step->at), std::move(step->labels)};
+    }
+
+    std::optional<std::string> current_version(const fs::path& folder) override {
+        return kavro_core::history::current(folder);
+    }
+
+private:
+    kavro_core::store::Store store_;
+};
+#endif
+
 } // namespace
 
-std::unique_ptr<ProjectStore> folder_store(fs::path root) { return std::make_unique<FolderStore>(std::move(root)); }
+std::unique_ptr<ProjectStore> folder_store(fs::path root) {
+#if KAVRO_HAS_CORE_STORE
+    return std::make_unique<CoreStore>(std::move(root));
+#else
+    return std::make_unique<FolderStore>(std::move(root));
+#endif
+}
 
 bool is_project_id(std::string_view id) {
     if (id.empty() || id.size() > 80) {
