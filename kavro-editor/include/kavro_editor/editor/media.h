@@ -4,23 +4,18 @@
 // audio device and no worker is started, and nothing is drawn.
 
 #include <atomic>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro_editor::editor {
 
-/// The editor's media cache. Thumbnails are not made yet: `thumb` finds none.
+/// The editor's media cache. Thumbnails are not made yet.
 class EditorMedia {
 public:
     /// Whether a thumbnail texture for the source is ready; never in this build.
     [[nodiscard]] bool has_thumb(std::string_view) const { return false; }
-    /// Gives the cache the shared downloader of web pictures (none in this build).
-    void set_web(std::shared_ptr<void> web) { web_ = std::move(web); }
-
-private:
-    std::shared_ptr<void> web_;
 };
 
 /// A picture of the current frame asked to be saved: PNG bytes and a suggested file name.
