@@ -79,6 +79,26 @@ IoError os_error(const std::error_code& ec) {
     return IoError{ec.value(), ec.message()};
 }
 
+Io<std::string> read_all(const fs::path& path) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return tl::make_unexpected(os_error(errno));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
 Io<void> make_folders(const fs::path& folder) {
     if (has_nul(folder)) return tl::make_unexpected(nul_in_name());
     std::error_code ec;

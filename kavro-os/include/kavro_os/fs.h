@@ -41,6 +41,9 @@ using Io = tl::expected<T, IoError>;
 /// failure the temporary file is removed and the old target is left as it was.
 [[nodiscard]] Io<void> atomic_write(const fs::path& target, std::string_view bytes);
 
+/// The whole contents of a file.
+[[nodiscard]] Io<std::string> read_all(const fs::path& path);
+
 /// Makes a folder and its missing parents (0777 before the umask); an existing folder is fine.
 [[nodiscard]] Io<void> make_folders(const fs::path& folder);
 
