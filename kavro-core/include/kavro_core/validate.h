@@ -1,0 +1,171 @@
+// The gate every project document passes: ordered refusals, repairs with notes, and a rebuild of the whole
+// document from the keys this program knows, read at last into the typed `model::Project`.
+//
+// Everything here is pure: it reads its arguments only and never changes them.
+#pragma once
+
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_core::validate {
+
+// ---- Result -----------------------------------------------------------------------------------
+
+/// One repair made while validating; the number is the order in which the checks run.
+enum class Repair : std::uint8_t {
+    BackupRestored,  ///< put first by the project store after falling back to the backup; never by `validate`
+    CutLengthMode,
+    CutLength,
+    Captions,
+    CaptionLanguage,
+    SavedTimeline,
+    Hook,
+    FrameShape,
+    FitBackground,
+    FrameRate,
+    Items,
+    Sources,
+    LineItems,
+    LineParts,
+    Lyric,
+};
+
+inline constexpr std::size_t REPAIR_COUNT = 15;
+
+/// The notes shown for the repairs, indexed by the variant's number.
+inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
+    "The last save was damaged; the previous save was restored.",
+    "The cut-length mode was reset to \"Locked\".",
+    "The cut length was reset to 1.5\u20133.0 s.",
+    "The saved caption settings were damaged, so captions are off. Switch them on again in the editor's Text tab.",
+    "A saved caption language was damaged and was removed. The other captions are kept.",
+    "A saved timeline was damaged and was removed. The other timelines are kept.",
+    "The saved cinematic hook was damaged, so its look and sounds are off.",
+    "The saved frame shape was damaged, so the video is in its first shape again.",
+    "The saved Fit background was damaged, so every picture fills the frame again.",
+    "The saved frame rate was damaged, so the video is at 30 fps again.",
+    "The saved timeline was inconsistent and was removed. To rebuild it, send the script again in the chat (the "
+    "voiceover is reused).",
+    "Some saved details were unreadable, so when you send the script again in the chat, the services are asked "
+    "again.",
+    "The saved item pictures were damaged and were removed. To find them again, send the script again in the chat "
+    "(the voiceover is reused).",
+    "The saved parts were damaged and were removed. To cut the lines again, send the script again in the chat (the "
+    "voiceover is reused).",
+    "The saved lyric video details were damaged and were removed. Send the song again in the chat to make it again.",
+};
+
+/// The one-sentence note of a repair.
+[[nodiscard]] constexpr std::string_view note(Repair r) { return REPAIR_NOTES[static_cast<std::size_t>(r)]; }
+
+/// A document that passed validation.
+struct Validated {
+    model::Project project;       ///< read from `data`
+    std::vector<Repair> repairs;  ///< each at most once, in ascending order
+    json::Object data;            ///< the rebuilt document ("schemaVersion" first, "requires" last when present)
+};
+
+/// Refuses the document with one finished sentence ("This project file can't be opened: …"), or returns it
+/// rebuilt, repaired and read. The document is borrowed and left as it is.
+[[nodiscard]] tl::expected<Validated, std::string> validate(const json::Value& document);
+
+/// The text an ECMAScript `String(value)` gives (nullptr is undefined), except that numbers never use an
+/// exponent: whole numbers below 10^21 in magnitude as their exact digits, others as their shortest decimal text.
+[[nodiscard]] std::string js_string(const json::Value* value);
+
+// ---- Options ----------------------------------------------------------------------------------
+
+/// The cut-length range to write for a stored "cutLength" value, and whether it had to be reset.
+struct RangeRepair {
+    json::Object range;  ///< {"min", "max"} in seconds
+    bool reset = false;
+};
+
+/// A stored range on the tenth-of-a-second grid with 0.8 <= min <= 2.5, 1.6 <= max <= 6 and max >= min + 0.5
+/// is kept (rounded to the grid); anything else becomes {1.5, 3} and is reset.
+[[nodiscard]] RangeRepair repair_range(const json::Value& stored);
+
+/// The cinematic hook rebuilt as {"on", "line", "cards", "seconds" when stored}, or none when unreadable.
+[[nodiscard]] std::optional<json::Object> saved_hook(const json::Value& stored);
+
+/// The own-style form: "own:" followed by 12 characters, each a digit or a letter from a to f.
+struct OwnStyleForm {
+    [[nodiscard]] constexpr bool operator()(std::string_view style) const {
+        if (style.size() != 16 || style.substr(0, 4) != "own:") return false;
+        for (char c : style.substr(4)) {
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        }
+        return true;
+    }
+};
+inline constexpr OwnStyleForm OWN_STYLE{};
+
+// ---- Script lists and picture plan ------------------------------------------------------------
+
+/// A test of one entry of a script list.
+using EntryRule = bool (*)(const json::Value& entry);
+
+/// The refusal reason of a script list (nullptr when absent): "\"{key}\" must be a list." when it is not an
+/// array, "\"{key}\" entry {n} is invalid." for the first entry (counting from 1) that fails `rule`; none when
+/// it passes (an empty array passes).
+[[nodiscard]] std::optional<std::string> check_array(const json::Value* list, std::string_view key, EntryRule rule);
+
+/// A phrase: "index", "wordStart", "wordEnd", "charStart", "charEnd" numbers and a "text" string.
+[[nodiscard]] bool is_phrase(const json::Value& entry);
+/// A keyword: a "phraseIndex" number; "keyword", "query" and "fallbackQuery" strings.
+[[nodiscard]] bool is_keyword(const json::Value& entry);
+/// A timed word: a "text" string; "start" and "end" numbers.
+[[nodiscard]] bool is_word(const json::Value& entry);
+/// An entry of "candidatesByPhrase": an array of visual records.
+[[nodiscard]] bool is_visual_list(const json::Value& entry);
+/// A main-track entry: "index", "start", "end", "phraseIndex", "videoOffset" numbers; "visual" null or a visual
+/// record; "motion" an object with "zoomFrom", "zoomTo", "panX", "panY" numbers; a "keyword" string.
+[[nodiscard]] bool is_item(const json::Value& entry);
+
+/// A visual record: "id" a string, "kind" "image" or "video", "pexelsId" a number, "sourceUrl" a string.
+[[nodiscard]] bool is_visual(const json::Value& value);
+
+/// An array of arrays of visual records.
+[[nodiscard]] bool lists_of_visuals(const json::Value& value);
+
+/// Where a line item or part lies in the script.
+struct ScriptBounds {
+    std::size_t phrase_count = 0;
+    double last_word_end = 0;  ///< the last phrase's "wordEnd" when a number, else 0
+};
+
+/// The kinds of a line item.
+inline constexpr std::array<std::string_view, 4> LINE_ITEM_KINDS = {"thing", "action", "name", "number"};
+/// The kinds of a line part.
+inline constexpr std::array<std::string_view, 7> LINE_PART_KINDS = {"thing", "action", "name", "number",
+                                                                    "place", "idea",   "topic"};
+
+/// The entry is anchored in the script: a whole "phraseIndex" below the phrase count, a "kind" among `kinds`,
+/// whole "wordStart" < "wordEnd" <= the last word end, and a "text" string.
+[[nodiscard]] bool in_script(const json::Object& entry, const ScriptBounds& bounds,
+                             std::span<const std::string_view> kinds);
+
+/// A keyword entry rebuilt as "phraseIndex", "keyword", "query", "fallbackQuery" (null when missing) and a
+/// cleaned "beat" when the stored one is usable.
+[[nodiscard]] json::Object clean_keyword(const json::Value& entry);
+
+// ---- Main track -------------------------------------------------------------------------------
+
+/// The main track is continuous: it starts at 0, each entry ends after it starts and the next starts exactly
+/// where it ends, and the last ends within 0.000001 s of `duration`. An empty list holds.
+[[nodiscard]] bool timeline_invariants_hold(const json::Array& items, double duration);
+
+/// Merges neighbouring gaps of the same hook-intro flag, removes transitions into and out of gaps, and makes
+/// every "index" its position. A list without gaps comes back unchanged.
+[[nodiscard]] json::Array tidy_gaps(json::Array items);
+
+}  // namespace kavro_core::validate

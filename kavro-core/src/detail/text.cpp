@@ -1,0 +1,54 @@
+#include "detail/text.h"
+
+namespace kavro_core::text::detail {
+
+Char char_at(std::string_view s, std::size_t i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return {0xFFFD, 1};
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) return {0xFFFD, 1};
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return {cp, len};
+}
+
+std::size_t char_count(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); i += char_at(s, i).len) ++n;
+    return n;
+}
+
+std::size_t utf16_length(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        Char c = char_at(s, i);
+        n += c.cp >= 0x10000 ? 2 : 1;
+        i += c.len;
+    }
+    return n;
+}
+
+bool is_white(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white(std::string_view s) {
+    std::size_t begin = s.size();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        Char c = char_at(s, i);
+        if (!is_white(c.cp)) {
+            if (begin == s.size()) begin = i;
+            end = i + c.len;
+        }
+        i += c.len;
+    }
+    if (begin >= end) return s.substr(0, 0);
+    return s.substr(begin, end - begin);
+}
+
+}  // namespace kavro_core::text::detail

@@ -1,0 +1,30 @@
+// Counting and trimming UTF-8 text: characters, UTF-16 code units and Unicode white space.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kavro_core::text::detail {
+
+/// One UTF-8 character starting at a byte: its code point and its length in bytes. A byte that does not start a
+/// well-formed sequence counts as one character of its own (U+FFFD), so walking text never stalls on bad input.
+struct Char {
+    char32_t cp;
+    std::size_t len;
+};
+
+[[nodiscard]] Char char_at(std::string_view s, std::size_t i);
+
+/// The number of characters (code points) of the text.
+[[nodiscard]] std::size_t char_count(std::string_view s);
+
+/// The length of the text in UTF-16 code units: a character outside the Basic Multilingual Plane counts 2.
+[[nodiscard]] std::size_t utf16_length(std::string_view s);
+
+/// Unicode White_Space.
+[[nodiscard]] bool is_white(char32_t c);
+
+/// The text without white space at either end (a view into `s`).
+[[nodiscard]] std::string_view trim_white(std::string_view s);
+
+}  // namespace kavro_core::text::detail
