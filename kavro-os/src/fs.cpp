@@ -189,6 +189,32 @@ Io<void> sync_fd(int fd) {
     return {};
 }
 
+Io<NewFile> NewFile::create(const fs::path& path) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return tl::make_unexpected(os_error(errno));
+    return NewFile(fd);
+}
+
+NewFile::~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Io<void> NewFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
+
+Io<void> NewFile::close() {
+    Fd fd(fd_);
+    fd_ = -1;
+    return fd.close();
+}
+
+Io<void> sync_path(const fs::path& path) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
+    return sync_fd(fd.get());
+}
+
 Io<void> sync_folder(const fs::path& folder) {
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return tl::make_unexpected(os_error(errno));

@@ -147,3 +147,20 @@ TEST(DiskSpace, KnowsTheVolumeOfAnExistingPathOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NewFile, RefusesAnythingAlreadyThereLinksIncluded) {
+    TempDir dir;
+    auto f = NewFile::create(dir.path() / "a");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->write("abc"));
+    ASSERT_TRUE(f->close());
+    EXPECT_EQ(slurp(dir.path() / "a"), "abc");
+    EXPECT_EQ(NewFile::create(dir.path() / "a").error().code, EEXIST);
+    fs::create_symlink(dir.path() / "target", dir.path() / "link");
+    EXPECT_FALSE(NewFile::create(dir.path() / "link"));
+    EXPECT_FALSE(fs::exists(dir.path() / "target"));
+}
+
+}  // namespace

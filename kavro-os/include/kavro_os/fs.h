@@ -70,6 +70,29 @@ struct Identity {
 /// Copies the contents and permission bits of the regular file `from` to `to`, replacing `to`.
 [[nodiscard]] Io<void> copy_regular(const fs::path& from, const fs::path& to);
 
+/// A file created new for writing: creation fails when anything (a link included) stands at the path.
+/// Closed (not removed) when dropped.
+class NewFile {
+  public:
+    /// Creates the file, 0666 before the umask.
+    [[nodiscard]] static Io<NewFile> create(const fs::path& path);
+    NewFile(NewFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    NewFile& operator=(NewFile&&) = delete;
+    NewFile(const NewFile&) = delete;
+    ~NewFile();
+    /// Writes all the bytes.
+    [[nodiscard]] Io<void> write(std::string_view bytes);
+    /// Closes the file, reporting the close's error.
+    [[nodiscard]] Io<void> close();
+
+  private:
+    explicit NewFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+/// Flushes the file at `path` to the medium.
+[[nodiscard]] Io<void> sync_path(const fs::path& path);
+
 /// Flushes an open file to the medium, repeating while interrupted.
 [[nodiscard]] Io<void> sync_fd(int fd);
 
