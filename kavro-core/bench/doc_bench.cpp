@@ -3,6 +3,7 @@
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/requires.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json/parse.hpp>
@@ -83,5 +84,23 @@ void BM_PrettyText(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(json::to_pretty(data));
 }
 BENCHMARK(BM_PrettyText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+void BM_WriteProject(benchmark::State& state) {
+    const auto project = kavro_core::model::read_project(kavro_core::json::parse(large_text()).value()).value();
+    for (auto _ : state) benchmark::DoNotOptimize(kavro_core::model::write_project(project));
+}
+BENCHMARK(BM_WriteProject)->Unit(benchmark::kMillisecond);
+
+void BM_RequiresOfLarge(benchmark::State& state) {
+    auto doc = kavro_core::editor_doc::EditorDoc::make(
+        kavro_core::model::read_project(kavro_core::json::parse(large_text()).value()).value(), "/tmp");
+    const kavro_core::json::Value data = doc.data();
+    for (auto _ : state) benchmark::DoNotOptimize(kavro_core::requires_::requires_of(data, {}));
+}
+BENCHMARK(BM_RequiresOfLarge)->Unit(benchmark::kMillisecond);
 
 }  // namespace

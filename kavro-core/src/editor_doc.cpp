@@ -2,6 +2,8 @@
 
 #include "kavro_core/requires.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
 namespace kavro_core::editor_doc {
 
 namespace {
@@ -54,7 +56,9 @@ void EditorDoc::refresh_windows() {
 }
 
 json::Value EditorDoc::data() const {
-    json::Object o = model::write_project(project);
+    // The written document is built in one monotonic resource: allocating and freeing its many small
+    // objects one by one would cost more than everything else in saving.
+    json::Object o = model::write_project(project, boost::json::make_shared_resource<boost::json::monotonic_resource>());
     put_list(o, "overlays", overlays, overlays::write_overlays);
     put_list(o, "music", music, music::write_music_clips);
     put_list(o, "effects", effects, effects::write_effect_clips);
@@ -69,7 +73,7 @@ json::Value EditorDoc::data() const {
     json::Object& obj = out.get_object();
     json::set(obj, "schemaVersion", static_cast<std::int64_t>(version));
     if (!features.empty()) {
-        json::Array names;
+        json::Array names(obj.storage());
         names.reserve(features.size());
         for (std::string& f : features) names.emplace_back(std::move(f));
         json::set(obj, "requires", std::move(names));

@@ -25,6 +25,13 @@ Value number_form(double x, double bound) {
 
 void append_value(std::string& out, const Value& v, int indent, int depth);
 
+template <class Int>
+void append_integer(std::string& out, Int x) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out.append(buf, r.ptr);
+}
+
 void newline(std::string& out, int indent, int depth) {
     if (indent <= 0) return;
     out.push_back('\n');
@@ -35,8 +42,8 @@ void append_value(std::string& out, const Value& v, int indent, int depth) {
     switch (v.kind()) {
         case boost::json::kind::null: out += "null"; return;
         case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; return;
-        case boost::json::kind::int64: fmt::format_to(std::back_inserter(out), "{}", v.get_int64()); return;
-        case boost::json::kind::uint64: fmt::format_to(std::back_inserter(out), "{}", v.get_uint64()); return;
+        case boost::json::kind::int64: append_integer(out, v.get_int64()); return;
+        case boost::json::kind::uint64: append_integer(out, v.get_uint64()); return;
         case boost::json::kind::double_: {
             double d = v.get_double();
             if (std::isfinite(d)) {
@@ -98,41 +105,43 @@ void append_double(std::string& out, double x) {
     // Shortest round-trip digits, laid out as decimal for moderate exponents and as d.ddde±x otherwise.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-    bool negative = false;
-    if (!sci.empty() && sci.front() == '-') {
-        negative = true;
-        sci.remove_prefix(1);
+    const char* p = buf;
+    const char* end = res.ptr;
+    if (*p == '-') {
+        out.push_back('-');
+        ++p;
     }
-    std::size_t e_pos = sci.find('e');
-    std::string_view mant = sci.substr(0, e_pos);
-    int exp10 = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
-    std::string digits;
-    for (char c : mant) {
-        if (c != '.') digits.push_back(c);
+    char digits[32];
+    int n = 0;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.') digits[n++] = *p;
     }
-    int n = static_cast<int>(digits.size());
-    int point = exp10 + 1;  // position of the decimal point after the first `point` digits
-    if (negative) out.push_back('-');
+    int exp10 = 0;
+    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, exp10);
+    const std::string_view d(digits, static_cast<std::size_t>(n));
+    const int point = exp10 + 1;  // the decimal point stands after the first `point` digits
     if (point >= n && point <= 16) {
-        out += digits;
+        out += d;
         out.append(static_cast<std::size_t>(point - n), '0');
         out += ".0";
     } else if (point > 0 && point < n && point <= 16) {
-        out.append(digits, 0, static_cast<std::size_t>(point));
+        out += d.substr(0, static_cast<std::size_t>(point));
         out.push_back('.');
-        out.append(digits, static_cast<std::size_t>(point));
+        out += d.substr(static_cast<std::size_t>(point));
     } else if (point <= 0 && point > -5) {
         out += "0.";
         out.append(static_cast<std::size_t>(-point), '0');
-        out += digits;
+        out += d;
     } else {
-        out.push_back(digits[0]);
+        out.push_back(d[0]);
         if (n > 1) {
             out.push_back('.');
-            out.append(digits, 1);
+            out += d.substr(1);
         }
-        fmt::format_to(std::back_inserter(out), "e{}", point - 1);
+        out.push_back('e');
+        char e[8];
+        auto er = std::to_chars(e, e + sizeof e, point - 1);
+        out.append(e, er.ptr);
     }
 }
 
@@ -160,8 +169,12 @@ std::string to_pretty(const Value& v) {
 void append_quoted(std::string& out, std::string_view s) {
     static constexpr char HEX[] = "0123456789abcdef";
     out.push_back('"');
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
+    std::size_t run = 0;  // start of the pending run of characters that need no escape
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -171,15 +184,12 @@ void append_quoted(std::string& out, std::string_view s) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(HEX[c >> 4]);
-                    out.push_back(HEX[c & 15]);
-                } else {
-                    out.push_back(ch);
-                }
+                out += "\\u00";
+                out.push_back(HEX[c >> 4]);
+                out.push_back(HEX[c & 15]);
         }
     }
+    out.append(s.data() + run, s.size() - run);
     out.push_back('"');
 }
 

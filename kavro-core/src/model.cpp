@@ -98,17 +98,17 @@ json::Read<Visual> read_visual_text(std::string_view text) {
     return v;
 }
 
-Object write_visual(const Visual& v) {
-    Object o(v.extra.size() + 2);
+Object write_visual(const Visual& v, json::Storage sp) {
+    Object o(v.extra.size() + 2, sp);
     o.emplace("id", v.id);
     o.emplace("kind", v.kind);
     for (const auto& kv : v.extra) o.emplace(kv.key(), kv.value());
     return o;
 }
 
-Value write_optional_visual(const std::optional<Visual>& v) {
-    if (!v) return Value(nullptr);
-    return write_visual(*v);
+Value write_optional_visual(const std::optional<Visual>& v, json::Storage sp) {
+    if (!v) return Value(nullptr, sp);
+    return Value(write_visual(*v, sp));
 }
 
 json::Array write_visuals(const std::vector<Visual>& list) {
@@ -203,8 +203,8 @@ json::Read<Options> read_options(Value&& value) {
     return o;
 }
 
-Object write_options(const Options& o) {
-    Object out(o.extra.size() + 11);
+Object write_options(const Options& o, json::Storage sp) {
+    Object out(o.extra.size() + 11, sp);
     out.emplace("orientation", o.orientation);
     out.emplace("quality", o.quality);
     out.emplace("mix", o.mix);
@@ -285,13 +285,13 @@ json::Read<std::vector<Item>> read_items(Value&& v) {
     return items;
 }
 
-Object write_item(const Item& item) {
-    Object o(item.extra.size() + 8);
+Object write_item(const Item& item, json::Storage sp) {
+    Object o(item.extra.size() + 8, sp);
     o.emplace("index", item.index);
     o.emplace("start", json::num(item.start));
     o.emplace("end", json::num(item.end));
     o.emplace("phraseIndex", item.phrase_index);
-    o.emplace("visual", write_optional_visual(item.visual));
+    o.emplace("visual", write_optional_visual(item.visual, sp));
     o.emplace("videoOffset", json::num(item.video_offset));
     o.emplace("motion", item.motion);
     o.emplace("keyword", item.keyword);
@@ -299,10 +299,10 @@ Object write_item(const Item& item) {
     return o;
 }
 
-json::Array write_items(const std::vector<Item>& items) {
-    json::Array a;
+json::Array write_items(const std::vector<Item>& items, json::Storage sp) {
+    json::Array a(sp);
     a.reserve(items.size());
-    for (const Item& i : items) a.emplace_back(write_item(i));
+    for (const Item& i : items) a.emplace_back(write_item(i, sp));
     return a;
 }
 
@@ -449,11 +449,11 @@ json::Read<Project> read_project(Value&& v) {
     return read_project(std::move(v.get_object()));
 }
 
-Object write_project(const Project& p) {
-    Object o(p.extra.size() + 16);
+Object write_project(const Project& p, json::Storage sp) {
+    Object o(p.extra.size() + 16, sp);
     o.emplace("schemaVersion", static_cast<std::int64_t>(p.schema_version));
     if (p.requires_) {
-        json::Array a;
+        json::Array a(sp);
         a.reserve(p.requires_->size());
         for (const std::string& s : *p.requires_) a.emplace_back(s);
         o.emplace("requires", std::move(a));
@@ -464,13 +464,13 @@ Object write_project(const Project& p) {
     o.emplace("createdAt", p.created_at);
     o.emplace("updatedAt", p.updated_at);
     o.emplace("script", p.script);
-    o.emplace("options", write_options(p.options));
+    o.emplace("options", write_options(p.options, sp));
     o.emplace("phrases", p.phrases);
     o.emplace("keywords", p.keywords);
     o.emplace("words", p.words);
     o.emplace("candidatesByPhrase", p.candidates_by_phrase);
     o.emplace("seed", json::num(p.seed));
-    o.emplace("items", write_items(p.items));
+    o.emplace("items", write_items(p.items, sp));
     o.emplace("duration", json::num(p.duration));
     for (const auto& kv : p.extra) o.emplace(kv.key(), kv.value());
     return o;

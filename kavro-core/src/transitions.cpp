@@ -27,11 +27,6 @@ bool is_lab_id(std::string_view id) {
     return std::all_of(name.begin(), name.end(), [](char c) { return is_ascii_alnum(c) || c == '-' || c == '_'; });
 }
 
-bool is_transition_shape(std::string_view id) {
-    return std::find(CLASSIC_IDS.begin(), CLASSIC_IDS.end(), id) != CLASSIC_IDS.end() || is_lab_id(id) ||
-           is_downloaded_id(id);
-}
-
 // Frames are kept well inside the 64-bit range so that the differences and sums below cannot overflow, even for
 // absurd stored times; NaN counts as frame 0.
 constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61
@@ -67,6 +62,11 @@ bool is_downloaded_id(std::string_view id) {
         pos += groups[g];
     }
     return pos == rest.size();
+}
+
+bool is_transition_shape(std::string_view id) {
+    return std::find(CLASSIC_IDS.begin(), CLASSIC_IDS.end(), id) != CLASSIC_IDS.end() || is_lab_id(id) ||
+           is_downloaded_id(id);
 }
 
 std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>& items, double rate, double duration) {

@@ -147,6 +147,7 @@ TEST(TransitionWindows, KnownTransitionNamesOnly) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
+        EXPECT_EQ(transitions::is_transition_shape(c.type), c.known);
         std::vector<TransitionWindow> windows = two_cuts(c.type, 0.5);
         ASSERT_EQ(windows.size(), c.known ? 1u : 0u);
         if (c.known) {

@@ -20,6 +20,10 @@ using Value = boost::json::value;
 using Object = boost::json::object;
 using Array = boost::json::array;
 
+/// Where a JSON tree allocates: the default heap, or a resource shared by a whole tree (a monotonic
+/// resource makes building and freeing a large written document cheap).
+using Storage = boost::json::storage_ptr;
+
 /// The keys of a record's JSON object that the record does not declare, in the order they were met.
 using Kept = boost::json::object;
 

@@ -39,8 +39,8 @@ struct Visual {
 /// Reads one visual from the text of a JSON object; a repeated "id" or "kind" fails as a duplicate field.
 [[nodiscard]] json::Read<Visual> read_visual_text(std::string_view text);
 
-[[nodiscard]] json::Object write_visual(const Visual& v);
-[[nodiscard]] json::Value write_optional_visual(const std::optional<Visual>& v);
+[[nodiscard]] json::Object write_visual(const Visual& v, json::Storage sp = {});
+[[nodiscard]] json::Value write_optional_visual(const std::optional<Visual>& v, json::Storage sp = {});
 [[nodiscard]] json::Array write_visuals(const std::vector<Visual>& list);
 [[nodiscard]] json::Array write_visual_lists(const std::vector<std::vector<Visual>>& lists);
 
@@ -68,7 +68,7 @@ struct Options {
 };
 
 [[nodiscard]] json::Read<Options> read_options(json::Value&& v);
-[[nodiscard]] json::Object write_options(const Options& o);
+[[nodiscard]] json::Object write_options(const Options& o, json::Storage sp = {});
 
 // ---- Item (a main-track cut) ------------------------------------------------------------------
 
@@ -89,8 +89,8 @@ struct Item {
 [[nodiscard]] json::Read<Item> read_item(json::Object&& o);
 /// The list of cuts: the value must be an array of cut objects ("struct Item").
 [[nodiscard]] json::Read<std::vector<Item>> read_items(json::Value&& v);
-[[nodiscard]] json::Object write_item(const Item& item);
-[[nodiscard]] json::Array write_items(const std::vector<Item>& items);
+[[nodiscard]] json::Object write_item(const Item& item, json::Storage sp = {});
+[[nodiscard]] json::Array write_items(const std::vector<Item>& items, json::Storage sp = {});
 
 /// True when the cut's kept "gap" is the JSON value true.
 [[nodiscard]] bool is_gap(const Item& item);
@@ -185,7 +185,8 @@ struct Project {
 /// Reads a project, moving texts, lists and kept values out of the value.
 [[nodiscard]] json::Read<Project> read_project(json::Value&& v);
 [[nodiscard]] json::Read<Project> read_project(json::Object&& o);
-[[nodiscard]] json::Object write_project(const Project& p);
+/// Writes into `sp` when given, so that a caller can build the whole document in one resource.
+[[nodiscard]] json::Object write_project(const Project& p, json::Storage sp = {});
 
 /// "schemaVersion" as stored: the whole part of x when 1 <= x <= 255, else 0.
 [[nodiscard]] std::uint8_t clamp_schema_version(double x);

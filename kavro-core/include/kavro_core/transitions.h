@@ -15,6 +15,10 @@ namespace kavro_core::transitions {
 /// True for "dl:" followed by a lower-case UUID (hex groups of 8, 4, 4, 4 and 12 digits joined by "-").
 [[nodiscard]] bool is_downloaded_id(std::string_view id);
 
+/// True for a transition type id of a known shape: one of the sixteen built-in ids, "lab:" followed by 1 to 80
+/// ASCII letters, digits, "-" or "_", or a downloaded id. Tests the form only, not whether the item exists.
+[[nodiscard]] bool is_transition_shape(std::string_view id);
+
 /// The frames one transition covers around the start of the cut it leads into.
 struct TransitionWindow {
     std::string transition;   ///< the transition's type id, as stored in the cut's "transitionIn"

@@ -1,8 +1,20 @@
-// Counting and trimming UTF-8 text: characters, UTF-16 code units and Unicode white space.
+// UTF-8 text helpers: user-given names; counting and trimming characters, UTF-16 code units and white space.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+namespace kavro_core::detail {
+
+/// The number of characters (code points) of UTF-8 text; a byte that does not start a well-formed sequence
+/// counts as one character of its own.
+[[nodiscard]] std::size_t char_count(std::string_view s);
+
+/// The text without Unicode white space at either end, cut to its first `max_chars` characters.
+[[nodiscard]] std::string clean_name(std::string_view s, std::size_t max_chars);
+
+}  // namespace kavro_core::detail
 
 namespace kavro_core::text::detail {
 

@@ -1,10 +1,11 @@
 #include "kavro_core/edits/markers.h"
 
+#include "detail/text.h"
+#include "kavro_core/names.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <compare>
-#include <random>
 #include <string_view>
 #include <unordered_set>
 
@@ -12,95 +13,13 @@ namespace kavro_core::edits::markers {
 
 namespace {
 
+using kavro_core::detail::char_count;
+using kavro_core::detail::clean_name;
+
 constexpr std::string_view COLORS[] = {"red", "orange", "green", "blue", "purple"};
 constexpr std::uint32_t COLOR_HEX[] = {0xEF4444, 0xF97316, 0x22C55E, 0x3B82F6, 0xA855F7};
 constexpr std::uint32_t YELLOW = 0xF5B301;
 
-// ---- Fresh ids ------------------------------------------------------------------------------------
-
-std::string base36(std::uint64_t v) {
-    static constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string out;
-    do {
-        out.push_back(DIGITS[v % 36]);
-        v /= 36;
-    } while (v > 0);
-    std::reverse(out.begin(), out.end());
-    return out;
-}
-
-std::uint32_t random_bits() {
-    try {
-        thread_local std::random_device device;
-        return static_cast<std::uint32_t>(device());
-    } catch (...) {
-        // No entropy source: fall back to the clock, mixed (splitmix64), so ids still differ between calls.
-        auto z = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        z += 0x9E3779B97F4A7C15ULL;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return static_cast<std::uint32_t>(z ^ (z >> 31));
-    }
-}
-
-std::string short_id() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    std::uint64_t since_1970 = ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
-    return base36(since_1970) + base36(random_bits() & 0xFFFFFF);
-}
-
-// ---- Texts ----------------------------------------------------------------------------------------
-
-// One UTF-8 character starting at s[i]: its code point and its length in bytes. A byte that does not start a
-// well-formed sequence counts as one character of its own, so counting never stalls on bad input.
-struct Char {
-    char32_t cp;
-    std::size_t len;
-};
-
-Char char_at(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return {0xFFFD, 1};
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return {0xFFFD, 1};
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return {cp, len};
-}
-
-std::size_t char_count(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); i += char_at(s, i).len) ++n;
-    return n;
-}
-
-// Unicode White_Space.
-bool is_white(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Trims white space from both ends, then keeps the first `max_chars` characters.
-std::string clean_name(std::string_view s, std::size_t max_chars) {
-    std::size_t begin = s.size();
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        Char c = char_at(s, i);
-        if (!is_white(c.cp)) {
-            begin = std::min(begin, i);
-            end = i + c.len;
-        }
-        i += c.len;
-    }
-    if (begin >= end) return {};
-    std::size_t cut = begin;
-    for (std::size_t n = 0; n < max_chars && cut < end; ++n) cut += char_at(s, cut).len;
-    return std::string(s.substr(begin, cut - begin));
-}
 
 std::optional<std::string> known_color(const json::Object& o) {
     auto c = json::str_of(o, "color");
@@ -125,7 +44,7 @@ std::uint32_t Marker::hex() const {
     return YELLOW;
 }
 
-std::string new_marker_id() { return "mk-" + short_id(); }
+std::string new_marker_id() { return "mk-" + names::short_id(); }
 
 std::vector<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id) {
     std::vector<Marker> out;

@@ -1,0 +1,64 @@
+// Gap cuts: the explicit empty stretches of the main track. Making them, turning deleted cuts into them, merging
+// neighbours, closing them and moving a cut into one. All functions are pure over the list of cuts; every list
+// they change comes back with each cut's `index` equal to its position.
+#pragma once
+
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kavro_core::edits::gaps {
+
+/// The gap cut that takes a cut's place: same index, times, phrase index and keyword; kept keys {"gap": true},
+/// plus "hookIntro": true when the cut belongs to the hook intro; no visual, video offset 0, neutral motion.
+[[nodiscard]] model::Item as_gap(const model::Item& cut);
+
+/// The cut belongs to the hook intro: its kept "hookIntro" is the JSON value true. Gaps inside and outside the
+/// hook intro are never merged.
+[[nodiscard]] bool trailer(const model::Item& cut);
+
+/// Turns the cuts at `positions` into gaps without moving any other cut; positions out of range or holding a
+/// gap are ignored. When none is left the track comes back unchanged; otherwise it is tidied (`tidy_gaps`).
+[[nodiscard]] std::vector<model::Item> delete_cuts(const std::vector<model::Item>& cuts,
+                                                   const std::vector<std::size_t>& positions);
+
+/// Merges each gap into a gap just before it with the same hook-intro mark, and removes "transitionIn" from
+/// every gap and from every cut that follows a gap. A track without gaps comes back as it was.
+[[nodiscard]] std::vector<model::Item> tidy_gaps(std::vector<model::Item> cuts);
+
+/// What closing a gap needs of the cut edits; the caller passes the real ones. An unset function leaves the
+/// cut as it is.
+struct CloseHelpers {
+    /// Lowers a video cut's "videoOffset" where its stretched span would run past the end of its footage.
+    std::function<model::Item(model::Item)> fit_video_offset;
+    /// Rewrites a cut's kept "keys" after its start moved by `delta` seconds (new start − old start), so every
+    /// keyframe stays where it was on the timeline; drops "keys" when nothing is left.
+    std::function<void(json::Kept& extra, double delta)> shift_keys;
+};
+
+/// Closes the gap at `position`, keeping the track's length: the cut before it is stretched over it (then
+/// `fit_video_offset`), or, when the gap comes first or follows a gap, the cut after it is stretched back to the
+/// gap's start (its footage and keyframes moved back with it, its "transitionIn" dropped). A position that holds
+/// no gap, or a gap with no cut on either side to stretch, gives an unchanged copy.
+[[nodiscard]] std::vector<model::Item> close_gap(const std::vector<model::Item>& cuts, std::size_t position,
+                                                 const CloseHelpers& helpers);
+
+/// Closes every gap that can be closed, from the last to the first.
+[[nodiscard]] std::vector<model::Item> close_all_gaps(const std::vector<model::Item>& cuts,
+                                                      const CloseHelpers& helpers);
+
+/// The track without its trailing gap cuts; a track of gaps only becomes empty.
+[[nodiscard]] std::vector<model::Item> without_end_gap(std::vector<model::Item> cuts);
+
+/// Moves the cut at `from` into the gap at `gap`, centred on `t` seconds where the gap leaves room (snapping to
+/// either end of the gap within 1/30 s, filling it whole when less than 1/30 s would be left). The cut's old
+/// place becomes a gap and the rest of the target gap stays as gaps. None when `from` is not a cut, `gap` is not
+/// a gap, or the cut is longer than the gap.
+[[nodiscard]] std::optional<std::vector<model::Item>> move_cut_to_gap(const std::vector<model::Item>& cuts,
+                                                                      std::size_t from, std::size_t gap, double t);
+
+}  // namespace kavro_core::edits::gaps

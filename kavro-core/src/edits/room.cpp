@@ -1,0 +1,73 @@
+#include "kavro_core/edits/room.h"
+
+#include "kavro_core/own_track.h"
+
+#include <cmath>
+#include <utility>
+
+namespace kavro_core::edits::room {
+
+using model::Item;
+
+namespace {
+
+// What `with_layer_room` does to a track: keep its first `kept` cuts, then add a gap up to `room_end` when
+// `room` is set.
+struct Plan {
+    std::size_t kept = 0;
+    bool room = false;
+    double track_end = 0;
+    double room_end = 0;
+};
+
+// None when the track already has exactly the room it needs. Only what follows the kept cuts can differ, so the
+// answer comes without looking at the rest of the track or copying anything.
+std::optional<Plan> plan(const std::vector<Item>& cuts, double end) {
+    Plan p;
+    p.kept = cuts.size();
+    while (p.kept > 0 && model::is_gap(cuts[p.kept - 1])) --p.kept;
+    p.track_end = p.kept > 0 ? cuts[p.kept - 1].end : 0;
+    p.room = end > p.track_end + 0.000001;
+    p.room_end = json::round_us(end);
+    if (p.kept + (p.room ? 1 : 0) == cuts.size()) {
+        if (!p.room) return std::nullopt;
+        const Item& last = cuts.back();
+        if (std::abs(last.start - p.track_end) <= 0.000001 && std::abs(last.end - p.room_end) <= 0.000001) {
+            return std::nullopt;
+        }
+    }
+    return p;
+}
+
+void add_room(std::vector<Item>& out, const Plan& p) {
+    if (!p.room) return;
+    Item gap;
+    gap.index = out.size();
+    gap.start = p.track_end;
+    gap.end = p.room_end;
+    gap.motion = own_track::neutral_motion();
+    gap.extra["gap"] = true;
+    out.push_back(std::move(gap));
+}
+
+}  // namespace
+
+std::optional<std::vector<Item>> with_layer_room(const std::vector<Item>& cuts, double end) {
+    const auto p = plan(cuts, end);
+    if (!p) return std::nullopt;
+    std::vector<Item> out;
+    out.reserve(p->kept + 1);
+    out.insert(out.end(), cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(p->kept));
+    add_room(out, *p);
+    return out;
+}
+
+std::optional<std::vector<Item>> with_layer_room(std::vector<Item>&& cuts, double end) {
+    const auto p = plan(cuts, end);
+    if (!p) return std::nullopt;
+    cuts.resize(p->kept);
+    add_room(cuts, *p);
+    return std::move(cuts);
+}
+
+}  // namespace kavro_core::edits::room

@@ -1,0 +1,224 @@
+// The main track of the timeline scene: cut, gap and compound clip boxes and the joins between cuts.
+#include "kavro_core/compound.h"
+#include "kavro_core/cut_marks.h"
+#include "kavro_core/timeline/scene.h"
+#include "timeline/boxes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_core::timeline::scene::detail {
+
+namespace {
+
+constexpr double MIN_LABEL_PX = 72;
+constexpr double MIN_VISION_PX = 22;
+constexpr double STRONG_SCORE = 8;
+constexpr double MIN_PLAIN_CUT = 1.499999;
+constexpr double MAX_PLAIN_CUT = 2.500001;
+
+// What every box of one main track shares.
+struct Track {
+    const SceneInput& in;
+    double scale;
+    std::size_t first_visible;
+    bool opened;                      // the opened compound clip is on the track
+    std::vector<std::size_t> marked;  // `marked_cuts`, sorted
+
+    [[nodiscard]] bool marked_in(std::size_t first, std::size_t last) const {
+        auto it = std::lower_bound(marked.begin(), marked.end(), first);
+        return it != marked.end() && *it <= last;
+    }
+
+    [[nodiscard]] bool picked_in(std::size_t first, std::size_t last) const {
+        if (in.picked_join) return false;
+        if (in.picked_range && in.picked_range->first <= last && first <= in.picked_range->last) return true;
+        if (in.picked_cuts.size() <= last - first) {
+            return std::any_of(in.picked_cuts.begin(), in.picked_cuts.end(),
+                               [&](std::size_t i) { return first <= i && i <= last; });
+        }
+        for (std::size_t i = first; i <= last; ++i) {
+            if (in.picked_cuts.contains(i)) return true;
+        }
+        return false;
+    }
+
+    void join(Scene& scene, std::size_t i) const {
+        const model::Item& c = in.items[i];
+        if (auto j = join_of(in, i, model::transition_in(c).has_value(), c.start, scale)) scene.joins.push_back(*j);
+    }
+};
+
+bool same_run(const model::Item& cut, std::string_view id) {
+    auto m = compound::compound_of(cut);
+    return m && m->id == id;
+}
+
+void add_compound(Scene& scene, const Track& t, std::size_t first, std::size_t last, std::string_view name) {
+    const model::Item& head = t.in.items[first];
+    const double length = t.in.items[last].end - head.start;
+    ClipDraw& d = scene.clips.emplace_back();
+    d.x = x_of(head.start, t.scale);
+    d.width = box_width(length, t.scale);
+    d.narrow = d.width < NARROW_PX;
+    d.thumb = thumb_of(model::detail::visual_ptr(head.visual));
+    if (d.width >= MIN_LABEL_PX) d.label = std::string(name);
+    d.length = length_text(length, d.width);
+    d.compound = CompoundTag{std::string(name), last - first + 1};
+    d.picked = t.picked_in(first, last);
+    d.focused = t.in.focus_cut && first <= *t.in.focus_cut && *t.in.focus_cut <= last;
+    d.marked = t.marked_in(first, last);
+    d.dimmed = t.opened;
+    d.timecode = timecode(length, t.in.fps);
+    d.index = first;
+    if (first > 0 && first >= t.first_visible) t.join(scene, first);
+}
+
+std::optional<std::string> cut_label(const SceneInput& in, const model::Item& c) {
+    std::string_view text = c.keyword;
+    if (const json::Value* item = c.extra.if_contains("item"); item != nullptr && item->is_object()) {
+        if (auto s = json::str_of(item->get_object(), "text")) text = *s;
+    }
+    if (!text.empty()) return std::string(text);
+    if (in.visual_label && c.visual) {
+        std::string hooked = in.visual_label(*c.visual);
+        if (!hooked.empty()) return hooked;
+    }
+    return std::nullopt;
+}
+
+Weak weak_of(const model::Item& c) {
+    auto reason = json::str_of(c.extra, "weakReason");
+    if (!reason) return Weak::None;
+    if (*reason == "close-up") return Weak::CloseUp;
+    if (*reason == "reject") return Weak::Reject;
+    return Weak::None;
+}
+
+Vision vision_of(const model::Item& c) {
+    if (!c.visual) return Vision::None;
+    const json::Value* v = c.visual->extra.if_contains("vision");
+    if (v == nullptr || !v->is_object()) return Vision::None;
+    const json::Object& o = v->get_object();
+    if (auto tier = json::str_of(o, "tier")) {
+        if (*tier == "strong") return Vision::Strong;
+        if (*tier == "usable") return Vision::Usable;
+        if (*tier == "reject") return Vision::Reject;
+    }
+    if (const json::Value* keep = o.if_contains("keep"); keep != nullptr && keep->is_bool() && !keep->get_bool()) {
+        return Vision::Reject;
+    }
+    auto score = json::num_of(o, "score");
+    return score && *score >= STRONG_SCORE ? Vision::Strong : Vision::Usable;
+}
+
+// In and out (or combo) animation widths, counted in whole frames so they match what plays.
+void add_animation(ClipDraw& d, const SceneInput& in, const model::Item& c, double length, double scale) {
+    if (!in.animation_of) return;
+    const json::Value* stored = c.extra.if_contains("animation");
+    if (stored == nullptr) return;
+    auto anim = in.animation_of(*stored);
+    if (!anim) return;
+    const double fps = in.fps;
+    const double total = std::floor(length * fps + 0.5);
+    auto frames = [&](double seconds) { return std::floor(seconds * fps + 0.5); };
+    if (anim->combo) {
+        const double f = std::max(std::min(frames(*anim->combo), total), 1.0);
+        d.anim_in = std::min(d.width, f * scale / fps);
+        return;
+    }
+    double fi = anim->in ? std::max(frames(*anim->in), 1.0) : 0;
+    double fo = anim->out ? std::max(frames(*anim->out), 1.0) : 0;
+    if (fi + fo >= 1 && fi + fo > total) {
+        const double k = total / (fi + fo);
+        if (anim->in) fi = std::max(std::floor(k * fi + 0.5), 1.0);
+        if (anim->out) fo = std::max(std::min(std::floor(k * fo + 0.5), total - fi), 0.0);
+    }
+    if (anim->in) d.anim_in = std::min(d.width, fi * scale / fps);
+    if (anim->out) d.anim_out = std::min(d.width, fo * scale / fps);
+}
+
+void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
+    const SceneInput& in = t.in;
+    const model::Item& c = in.items[i];
+    const double length = c.end - c.start;
+    ClipDraw& d = scene.clips.emplace_back();
+    d.index = i;
+    d.x = x_of(c.start, t.scale);
+    d.width = box_width(length, t.scale);
+    d.narrow = d.width < NARROW_PX;
+    d.length = length_text(length, d.width);
+    d.dimmed = dimmed;
+    d.drop_target = in.drop_cut == i;
+    d.picked = t.picked_in(i, i);
+    if (model::is_gap(c)) {
+        d.gap = true;
+        return;
+    }
+
+    const auto shown = model::shown(c);
+    if (d.width >= MIN_LABEL_PX) d.label = cut_label(in, c);
+    if (in.badges) d.weak = weak_of(c);
+    add_animation(d, in, c, length, t.scale);
+    const model::Visual* visual = model::detail::visual_ptr(c.visual);
+    d.thumb = thumb_of(visual);
+    d.video = shown.is_clip();
+    const json::Value* item = c.extra.if_contains("item");
+    d.has_item = item != nullptr && !item->is_null();
+    if (in.badges && d.width >= MIN_VISION_PX) d.vision = vision_of(c);
+
+    const bool missing = visual != nullptr && !in.missing_media.empty() && in.missing_media.contains(visual->id);
+    if (in.badges) {
+        d.flagged = missing || cut_marks::is_weak_cut(c);
+        if (in.own_project) {
+            d.too_long_or_short = false;
+        } else if (in.max_cut) {
+            d.too_long_or_short = length > *in.max_cut + 1e-6;
+        } else if (!d.has_item) {
+            d.too_long_or_short = length < MIN_PLAIN_CUT || length > MAX_PLAIN_CUT;
+        }
+    } else {
+        d.flagged = visual == nullptr || missing;
+    }
+    d.focused = in.focus_cut == i;
+    d.marked = t.marked_in(i, i);
+    d.off = shown.is_off();
+    d.speed = speed_samples(shown, d.width);
+    d.timecode = timecode(length, in.fps);
+    d.wave = wave_of(in, shown, TrackId{TrackId::Kind::Main, 0});
+    if (i > 0) t.join(scene, i);
+}
+
+}  // namespace
+
+void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_t first, std::size_t last) {
+    const std::span<const model::Item> items = in.items;
+    const std::optional<std::string>& open = in.open_compound;
+    Track t{in, scale, first, false, {in.marked_cuts.begin(), in.marked_cuts.end()}};
+    std::sort(t.marked.begin(), t.marked.end());
+    if (open) t.opened = std::any_of(items.begin(), items.end(), [&](const model::Item& c) { return same_run(c, *open); });
+    scene.clips.reserve(last - first);
+
+    for (std::size_t i = first; i < last;) {
+        auto mark = compound::compound_of(items[i]);
+        const bool in_open = mark && open && mark->id == *open;
+        if (!mark || in_open) {
+            add_cut(scene, t, i, t.opened && !in_open);
+            ++i;
+            continue;
+        }
+        // A closed compound clip: one box over its whole run, drawn once at its first visible cut. Only the
+        // first visible cut can belong to a run that starts further left.
+        std::size_t head = i;
+        if (i == first) {
+            while (head > 0 && same_run(items[head - 1], mark->id)) --head;
+        }
+        std::size_t tail = i;
+        while (tail + 1 < items.size() && same_run(items[tail + 1], mark->id)) ++tail;
+        const std::string_view name = head == i ? mark->name : compound::compound_of(items[head])->name;
+        add_compound(scene, t, head, tail, name);
+        i = tail + 1;
+    }
+}
+
+}  // namespace kavro_core::timeline::scene::detail

@@ -1,0 +1,249 @@
+#include "kavro_core/edits/gaps.h"
+
+#include "kavro_core/own_track.h"
+#include "support/track_cuts.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace kavro_core;
+using namespace kavro_test;
+namespace gaps = edits::gaps;
+
+namespace {
+
+constexpr const char* WIPE = R"({"transitionIn": {"type": "wipe", "duration": 1}})";
+
+// Stand-ins for the cut edits: they leave visible marks so a test sees what was called, on what, and with what.
+struct Calls {
+    std::vector<std::uint64_t> fitted;  // indexes of the cuts passed to fit_video_offset
+    std::vector<double> deltas;         // deltas passed to shift_keys
+};
+
+gaps::CloseHelpers helpers(Calls& calls) {
+    return gaps::CloseHelpers{
+        [&calls](model::Item c) {
+            calls.fitted.push_back(c.index);
+            c.video_offset = -1;
+            return c;
+        },
+        [&calls](json::Kept& extra, double delta) {
+            calls.deltas.push_back(delta);
+            json::set(extra, "keys", delta);
+        },
+    };
+}
+
+}  // namespace
+
+TEST(AsGap, KeepsPlaceAndNamesOnly) {
+    Item c = cut(2, 5, R"({"transitionIn": {"type": "wipe", "duration": 1}, "hookIntro": true, "speed": 2})", true);
+    c.index = 3;
+    c.phrase_index = 4;
+    c.video_offset = 7;
+    const Item g = gaps::as_gap(c);
+    EXPECT_EQ(g.index, 3u);
+    EXPECT_EQ(spans({g}), (Spans{{2, 5}}));
+    EXPECT_EQ(g.phrase_index, 4u);
+    EXPECT_EQ(g.keyword, "sea");
+    EXPECT_FALSE(g.visual.has_value());
+    EXPECT_EQ(g.video_offset, 0);
+    EXPECT_EQ(g.motion, json::Value(own_track::neutral_motion()));
+    EXPECT_EQ(kept_text(g), R"({"gap":true,"hookIntro":true})");
+    EXPECT_TRUE(gaps::trailer(g));
+
+    EXPECT_EQ(kept_text(gaps::as_gap(cut(0, 1, R"({"hookIntro": 1})"))), R"({"gap":true})");
+}
+
+TEST(DeleteCuts, TurnsCutsIntoMergedGapsWithoutMovingAnything) {
+    const Cuts track = numbered({cut(0, 1), cut(1, 2), cut(2, 3, WIPE), gap(3, 4), cut(4, 5, WIPE), cut(5, 6, WIPE)});
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> positions;
+        std::string kinds;
+        Spans want;
+    };
+    const Case cases[] = {
+        {"two neighbours", {1, 0}, "gcgcc", {{0, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
+        {"next to a gap", {2}, "ccgcc", {{0, 1}, {1, 2}, {2, 4}, {4, 5}, {5, 6}}},
+        {"everything", {5, 4, 3, 2, 1, 0}, "g", {{0, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cuts out = gaps::delete_cuts(track, c.positions);
+        EXPECT_EQ(spans(out).back().second, 6);
+        EXPECT_EQ(kinds(out), c.kinds);
+        EXPECT_EQ(spans(out), c.want);
+        for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k].index, k);
+    }
+    // Gaps and positions out of range are ignored: nothing to delete gives an equal copy.
+    EXPECT_EQ(gaps::delete_cuts(track, {3, 40}), track);
+}
+
+TEST(DeleteCuts, CutAfterAGapLosesItsTransition) {
+    const Cuts out = gaps::delete_cuts(numbered({cut(0, 1), cut(1, 2, WIPE), cut(2, 3, WIPE), cut(3, 4, WIPE)}), {1});
+    ASSERT_EQ(kinds(out), "cgcc");
+    EXPECT_EQ(kept_text(out[2]), "{}");
+    EXPECT_EQ(kept_text(out[3]), R"({"transitionIn":{"type":"wipe","duration":1}})");
+}
+
+TEST(TidyGaps, MergesOnlyGapsWithTheSameHookMark) {
+    Cuts in = numbered({gap(0, 1, true), gap(1, 2), gap(2, 3), cut(3, 4), gap(4, 5, true), gap(5, 6, true)});
+    in[1].extra["transitionIn"] = json::Object{{"type", "wipe"}, {"duration", 1}};
+    const Cuts out = gaps::tidy_gaps(in);
+    EXPECT_EQ(kinds(out), "ggcg");
+    EXPECT_EQ(spans(out), (Spans{{0, 1}, {1, 3}, {3, 4}, {4, 6}}));
+    EXPECT_EQ(kept_text(out[1]), R"({"gap":true})");
+    EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+}
+
+TEST(TidyGaps, TrackWithoutGapsIsReturnedAsItWas) {
+    Cuts in = {cut(0, 1, WIPE), cut(1, 2, WIPE)};
+    in[0].index = 5;
+    EXPECT_EQ(gaps::tidy_gaps(in), in);
+}
+
+TEST(CloseGap, StretchesTheCutBeforeTheGap) {
+    const Cuts track = numbered({cut(0, 2, "{}", true), gap(2, 3), cut(3, 5, WIPE)});
+    Calls calls;
+    const Cuts out = gaps::close_gap(track, 1, helpers(calls));
+    EXPECT_EQ(spans(out), (Spans{{0, 3}, {3, 5}}));
+    EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(calls.fitted, (std::vector<std::uint64_t>{0}));
+    EXPECT_EQ(out[0].video_offset, -1);
+    EXPECT_TRUE(calls.deltas.empty());
+    EXPECT_EQ(kept_text(out[1]), kept_text(track[2]));  // the cut after keeps its transition and times
+}
+
+TEST(CloseGap, FirstGapIsFilledByTheCutAfterIt) {
+    struct Case {
+        const char* name;
+        Item after;
+        double offset;
+        double want_offset;
+    };
+    const Case cases[] = {
+        {"footage at speed 1.5", cut(2, 5, R"({"speed": 1.5, "transitionIn": {"type": "wipe", "duration": 1}})", true),
+         5, 2},
+        {"footage not below zero", cut(2, 5, "{}", true), 1, 0},
+        {"picture keeps its offset", cut(2, 5, R"({"speed": 1.5})"), 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cuts track = numbered({gap(0, 2), c.after, cut(5, 6)});
+        track[1].video_offset = c.offset;
+        Calls calls;
+        const Cuts out = gaps::close_gap(track, 0, helpers(calls));
+        EXPECT_EQ(spans(out), (Spans{{0, 5}, {5, 6}}));
+        EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1}));
+        EXPECT_EQ(out[0].video_offset, c.want_offset);
+        EXPECT_EQ(calls.deltas, (std::vector<double>{-2}));
+        EXPECT_TRUE(calls.fitted.empty());
+        EXPECT_FALSE(out[0].extra.contains("transitionIn"));
+        EXPECT_TRUE(out[0].extra.contains("keys"));
+    }
+}
+
+TEST(CloseGap, LeavesTheTrackWhenNoCutCanStretch) {
+    const Cuts track = numbered({gap(0, 1), gap(1, 2, true), gap(2, 3), cut(3, 4), gap(4, 5, true), gap(5, 6)});
+    for (std::size_t p : {0u, 1u, 3u, 5u, 6u, 60u}) {
+        SCOPED_TRACE(p);
+        Calls calls;
+        EXPECT_EQ(gaps::close_gap(track, p, helpers(calls)), track);
+        EXPECT_TRUE(calls.fitted.empty() && calls.deltas.empty());
+    }
+}
+
+TEST(CloseAllGaps, MatchesClosingEachGapFromTheLast) {
+    const Cuts tracks[] = {
+        numbered({gap(0, 1), cut(1, 2), gap(2, 3), gap(3, 4, true), cut(4, 5, "{}", true), gap(5, 6)}),
+        numbered({gap(0, 1), gap(1, 2), cut(2, 3), cut(3, 4, WIPE), gap(4, 5), cut(5, 6, WIPE), gap(6, 7), gap(7, 8)}),
+        numbered({gap(0, 1), gap(1, 2)}),
+        numbered({cut(0, 1), cut(1, 2)}),
+    };
+    for (const Cuts& track : tracks) {
+        SCOPED_TRACE(kinds(track));
+        Calls calls;
+        Cuts want = track;
+        for (std::size_t p = want.size(); p-- > 0;) {
+            if (p < want.size() && model::is_gap(want[p])) want = gaps::close_gap(want, p, helpers(calls));
+        }
+        Calls all_calls;
+        const Cuts out = gaps::close_all_gaps(track, helpers(all_calls));
+        EXPECT_EQ(out, want);
+        EXPECT_EQ(all_calls.fitted, calls.fitted);
+        EXPECT_EQ(all_calls.deltas, calls.deltas);
+        EXPECT_EQ(spans(out).empty() ? 0 : spans(out).back().second, spans(track).back().second);
+    }
+    EXPECT_EQ(kinds(gaps::close_all_gaps(tracks[0], {})), "cc");
+    EXPECT_EQ(kinds(gaps::close_all_gaps(tracks[1], {})), "cccg");
+}
+
+TEST(WithoutEndGap, DropsTrailingGapsOnly) {
+    EXPECT_EQ(kinds(gaps::without_end_gap({cut(0, 1), gap(1, 2), gap(2, 3)})), "c");
+    EXPECT_EQ(kinds(gaps::without_end_gap({gap(0, 1), cut(1, 2)})), "gc");
+    EXPECT_EQ(kinds(gaps::without_end_gap({gap(0, 1), gap(1, 2)})), "");
+}
+
+TEST(MoveCutToGap, PlacesTheCutInTheGap) {
+    struct Case {
+        const char* name;
+        double cut_length;
+        double g0, g1;
+        double t;
+        Spans want_piece;  // the gap's place after the move: gap pieces and the cut
+        std::string kinds;
+    };
+    const Case cases[] = {
+        {"fills a gap with little slack", 3, 10, 13.02, 11, {{10, 13.02}}, "c"},
+        {"snaps to the gap's start", 3, 10, 20, 10.5, {{10, 13}, {13, 20}}, "cg"},
+        {"snaps to the gap's end", 3, 10, 20, 18.49, {{10, 17}, {17, 20}}, "gc"},
+        {"centred on the time", 4, 10, 20, 15, {{10, 13}, {13, 17}, {17, 20}}, "gcg"},
+        {"time before the gap", 4, 10, 20, -50, {{10, 14}, {14, 20}}, "cg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cuts track =
+            numbered({cut(0, c.cut_length, WIPE), cut(c.cut_length, 10), gap(c.g0, c.g1, true), cut(c.g1, 30)});
+        track[2].phrase_index = 6;
+        const auto out = gaps::move_cut_to_gap(track, 0, 2, c.t);
+        ASSERT_TRUE(out.has_value());
+        // The cut's old place is a gap now; the cut keeps its looks and takes the gap's phrase and hook mark.
+        EXPECT_EQ(kinds(*out), "gc" + c.kinds + "c");
+        EXPECT_EQ((*out)[0].start, 0);
+        EXPECT_EQ((*out)[0].end, c.cut_length);
+        const Spans all = spans(*out);
+        EXPECT_EQ(Spans(all.begin() + 2, all.end() - 1), c.want_piece);
+        const Item& moved = (*out)[2 + c.kinds.find('c')];
+        EXPECT_EQ(moved.phrase_index, 6u);
+        EXPECT_EQ(kept_text(moved), R"({"hookIntro":true})");
+        EXPECT_EQ(moved.visual, track[0].visual);
+        for (std::size_t k = 0; k < out->size(); ++k) EXPECT_EQ((*out)[k].index, k);
+    }
+}
+
+TEST(MoveCutToGap, OldPlaceMergesWithNeighbouringGaps) {
+    const Cuts track = numbered({gap(0, 1), cut(1, 2), gap(2, 3), cut(3, 4), gap(4, 8)});
+    const auto out = gaps::move_cut_to_gap(track, 1, 4, 6);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(kinds(*out), "gcgcg");
+    EXPECT_EQ(spans(*out), (Spans{{0, 3}, {3, 4}, {4, 5.5}, {5.5, 6.5}, {6.5, 8}}));
+}
+
+TEST(MoveCutToGap, RefusesWhatDoesNotFit) {
+    const Cuts track = numbered({cut(0, 3), gap(3, 5.5), cut(5.5, 6), gap(6, 9)});
+    struct Case {
+        const char* name;
+        std::size_t from, gap;
+    };
+    const Case cases[] = {
+        {"gap shorter than the cut", 0, 1}, {"moving a gap", 1, 3},     {"target is not a gap", 2, 0},
+        {"from out of range", 7, 3},        {"gap out of range", 2, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(gaps::move_cut_to_gap(track, c.from, c.gap, 4).has_value());
+    }
+    EXPECT_TRUE(gaps::move_cut_to_gap(track, 0, 3, 7).has_value());
+}

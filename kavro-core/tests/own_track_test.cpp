@@ -1,0 +1,171 @@
+#include "kavro_core/own_track.h"
+
+#include "support/track_cuts.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavro_core;
+using namespace kavro_test;
+
+TEST(NeutralMotion, IsFourWholeNumbersInOrder) {
+    EXPECT_EQ(json::to_text(own_track::neutral_motion()), R"({"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0})");
+}
+
+TEST(LaidOut, PlacesCutsBackToBackKeepingTheirLengths) {
+    struct Case {
+        const char* name;
+        Cuts in;
+        Spans want;
+    };
+    const Case cases[] = {
+        {"moved to zero", {cut(2, 5), cut(7, 8.5)}, {{0, 3}, {3, 4.5}}},
+        {"overlapping", {cut(0, 4), cut(1, 2)}, {{0, 4}, {4, 5}}},
+        {"gaps like cuts", {cut(0, 1), gap(3, 5), cut(9, 10)}, {{0, 1}, {1, 3}, {3, 4}}},
+        {"given order kept", {cut(6, 7), cut(0, 2)}, {{0, 1}, {1, 3}}},
+        {"third of a second", {cut(0, 1.0 / 3), cut(5, 5 + 1.0 / 3)}, {{0, 0.333333}, {0.333333, 0.666666}}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cuts out = own_track::laid_out(c.in);
+        EXPECT_EQ(spans(out), c.want);
+        EXPECT_EQ(kinds(out), kinds(c.in));
+        expect_contiguous(out);
+    }
+}
+
+TEST(LaidOut, OnlyTheFirstCutLosesItsTransition) {
+    Cuts in = {cut(4, 6, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2, "chosen": 1})", true),
+               cut(6, 8, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
+    in[0].video_offset = 3;
+    in[0].phrase_index = 4;
+    const Cuts out = own_track::laid_out(in);
+    // Swap removal: the last kept key takes the removed key's place.
+    EXPECT_EQ(kept_text(out[0]), R"({"chosen":1,"speed":2})");
+    EXPECT_EQ(kept_text(out[1]), kept_text(in[1]));
+    EXPECT_EQ(out[0].video_offset, 3);
+    EXPECT_EQ(out[0].phrase_index, 4u);
+    EXPECT_EQ(out[0].visual, in[0].visual);
+    EXPECT_EQ(out[0].motion, in[0].motion);
+}
+
+TEST(Packed, RemovesGapsAndClosesUp) {
+    struct Case {
+        const char* name;
+        Cuts in;
+        Spans want;
+    };
+    const Case cases[] = {
+        {"inner gap", {cut(0, 2), gap(2, 4), cut(4, 5)}, {{0, 2}, {2, 3}}},
+        {"leading and trailing gaps", {gap(0, 1), cut(1, 3), gap(3, 4), gap(4, 9)}, {{0, 2}}},
+        {"gaps only", {gap(0, 1), gap(1, 2)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cuts out = own_track::packed(c.in);
+        EXPECT_EQ(spans(out), c.want);
+        EXPECT_EQ(kinds(out), std::string(c.want.size(), 'c'));
+        expect_contiguous(out);
+    }
+}
+
+TEST(Packed, MagnetPacksOnlyForAGapBeforeTheLastCut) {
+    struct Case {
+        const char* name;
+        Cuts in;
+        bool want;
+    };
+    const Case cases[] = {
+        {"trailing gap", {cut(0, 1), cut(1, 2), gap(2, 3)}, false},
+        {"inner gap", {cut(0, 1), gap(1, 2), cut(2, 3)}, true},
+        {"leading gap", {gap(0, 1), cut(1, 2)}, true},
+        {"gaps only", {gap(0, 1), gap(1, 2)}, false},
+        {"no gap", {cut(0, 1), cut(1, 2)}, false},
+        {"empty", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(own_track::needs_packing(c.in), c.want);
+    }
+}
+
+TEST(WithGaps, OrdersByStartAndFillsHoles) {
+    Cuts in = numbered({cut(3, 5, R"({"hookIntro": true})"), cut(0, 2)});
+    in[0].phrase_index = 7;
+    in[0].keyword = "hill";
+    const Cuts out = own_track::with_gaps(in);
+    ASSERT_EQ(kinds(out), "cgc");
+    EXPECT_EQ(spans(out), (Spans{{0, 2}, {2, 3}, {3, 5}}));
+    EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2}));
+    // The gap is made from the cut after it.
+    EXPECT_EQ(out[1].phrase_index, 7u);
+    EXPECT_EQ(out[1].keyword, "hill");
+    EXPECT_EQ(kept_text(out[1]), R"({"gap":true,"hookIntro":true})");
+    EXPECT_FALSE(out[1].visual.has_value());
+}
+
+TEST(WithGaps, EdgeCases) {
+    struct Case {
+        const char* name;
+        Cuts in;
+        std::string kinds;
+        Spans want;
+    };
+    const Case cases[] = {
+        {"hole at the start", {cut(1, 2)}, "gc", {{0, 1}, {1, 2}}},
+        {"hole of a microsecond", {cut(0, 1), cut(1.000001, 2)}, "cc", {{0, 1}, {1.000001, 2}}},
+        {"hole of two microseconds", {cut(0, 1), cut(1.000002, 2)}, "cgc", {{0, 1}, {1, 1.000002}, {1.000002, 2}}},
+        {"overlap stays", {cut(0, 3), cut(2, 4)}, "cc", {{0, 3}, {2, 4}}},
+        {"equal starts keep order", {cut(0, 2), cut(0, 1)}, "cc", {{0, 2}, {0, 1}}},
+        {"hole beside a gap merges", {gap(0, 1), cut(2, 3)}, "gc", {{0, 2}, {2, 3}}},
+        {"hook gap does not merge", {gap(0, 1, true), cut(2, 3)}, "ggc", {{0, 1}, {1, 2}, {2, 3}}},
+        {"empty", {}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cuts out = own_track::with_gaps(c.in);
+        EXPECT_EQ(kinds(out), c.kinds);
+        EXPECT_EQ(spans(out), c.want);
+        for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k].index, k);
+    }
+}
+
+TEST(WithGaps, CutAfterAFilledHoleLosesItsTransition) {
+    const Cuts out = own_track::with_gaps({cut(0, 1, R"({"transitionIn": {"type": "wipe", "duration": 1}})"),
+                                           cut(2, 3, R"({"transitionIn": {"type": "wipe", "duration": 1}})")});
+    ASSERT_EQ(kinds(out), "cgc");
+    EXPECT_EQ(kept_text(out[0]), R"({"transitionIn":{"type":"wipe","duration":1}})");
+    EXPECT_EQ(kept_text(out[2]), "{}");
+}
+
+TEST(RippleDelete, RemovesAndLaysOutTheRest) {
+    const Cuts track = numbered({cut(0, 2), gap(2, 3), cut(3, 4), gap(4, 6), cut(6, 7)});
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> positions;
+        std::string kinds;
+        Spans want;
+    };
+    const Case cases[] = {
+        {"one cut", {0}, "gcgc", {{0, 1}, {1, 2}, {2, 4}, {4, 5}}},
+        {"repeats and out of range ignored", {2, 2, 99}, "cggc", {{0, 2}, {2, 3}, {3, 5}, {5, 6}}},
+        {"everything", {4, 3, 2, 1, 0}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cuts out = own_track::ripple_delete(track, c.positions);
+        EXPECT_EQ(kinds(out), c.kinds);
+        EXPECT_EQ(spans(out), c.want);
+        expect_contiguous(out);
+    }
+}
+
+TEST(RippleDelete, NoPositionInRangeGivesTheTrackUnchanged) {
+    // Indexes that do not match positions show that nothing was renumbered or laid out.
+    Cuts track = {cut(1, 2), gap(2, 5), cut(5, 6, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
+    track[0].index = 9;
+    for (const std::vector<std::size_t>& positions : {std::vector<std::size_t>{}, std::vector<std::size_t>{3, 7}}) {
+        SCOPED_TRACE(positions.size());
+        EXPECT_EQ(own_track::ripple_delete(track, positions), track);
+    }
+}
