@@ -11,8 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
+
+namespace kavro_core::store {
+/// Readable test failures.
+inline void PrintTo(const StoreError& e, std::ostream* os) { *os << e.code << ": " << e.message; }
+}  // namespace kavro_core::store
 
 namespace store_test {
 
