@@ -15,8 +15,8 @@ namespace kavro_core::names {
 
 namespace {
 
-using text::detail::char_at;
-using text::detail::is_white;
+using kavro_core::detail::char_at;
+using kavro_core::detail::is_white;
 
 bool taken(std::span<const std::string> existing, std::string_view candidate) {
     return std::find(existing.begin(), existing.end(), candidate) != existing.end();
@@ -75,7 +75,7 @@ std::string month_day_name(std::chrono::year_month_day date, std::span<const std
 }
 
 std::string next_copy_name(std::string_view name, std::span<const std::string> existing, std::size_t max) {
-    std::string_view base = without_number(text::detail::trim_white(name));
+    std::string_view base = without_number(kavro_core::detail::trim_white(name));
     for (std::uint64_t n = 1;; ++n) {
         std::string suffix = fmt::format(" ({})", n);
         std::size_t room = max > suffix.size() ? max - suffix.size() : 1;

@@ -1,7 +1,6 @@
 #include "kavro_core/shelf.h"
 
 #include "detail/lossy.h"
-#include "detail/project_id.h"
 #include "kavro_core/names.h"
 
 #include <fmt/format.h>

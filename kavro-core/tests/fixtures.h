@@ -42,10 +42,10 @@ inline std::string large_project_text(const LargeSizes& n = {}) {
     s += R"("phrases":[)";
     for (int p = 0; p * 10 < n.words; ++p) {
         if (p) s += ',';
-        fmt::format_to(out, R"({{"index":{},"text":"Phrase {}","wordStart":{},"wordEnd":{},"charStart":0}})", p, p,
-                       p * 10, std::min(n.words, p * 10 + 10));
+        fmt::format_to(out, R"({{"index":{},"text":"Phrase {}","wordStart":{},"wordEnd":{},"charStart":0,"charEnd":9}})",
+                       p, p, p * 10, std::min(n.words, p * 10 + 10));
     }
-    s += R"(],"keywords":[{"phraseIndex":0,"keyword":"sea"}],"words":[)";
+    s += R"(],"keywords":[{"phraseIndex":0,"keyword":"sea","query":"sea","fallbackQuery":"water"}],"words":[)";
     const double word_len = duration / std::max(1, n.words);
     for (int w = 0; w < n.words; ++w) {
         if (w) s += ',';
@@ -59,7 +59,7 @@ inline std::string large_project_text(const LargeSizes& n = {}) {
         if (i % 7 == 3) {
             fmt::format_to(out,
                            R"({{"index":{},"start":{},"end":{},"phraseIndex":{},"visual":null,"videoOffset":0,)"
-                           R"("motion":null,"keyword":"","gap":true}})",
+                           R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"","gap":true}})",
                            i, t, t + 2, i / 5);
             continue;
         }

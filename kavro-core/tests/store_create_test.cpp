@@ -146,7 +146,10 @@ TEST(StoreRestore, UsesTheDocumentsIdWhenFreeElseANewOne) {
     auto r = f.store.restore_from_account(project(Doc("abc").name("Trip")));
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(*r, (store::Restored{"abc", "Trip", false}));
-    EXPECT_EQ(slurp(f.root / "abc" / "project.json"), json::to_pretty(project(Doc("abc").name("Trip"))));
+    // The cleaned document as validation rebuilds it, indented.
+    auto cleaned = validate::validate(project(Doc("abc").name("Trip")));
+    ASSERT_TRUE(cleaned);
+    EXPECT_EQ(slurp(f.root / "abc" / "project.json"), json::to_pretty(json::Value(cleaned->data)));
     for (const char* sub : {"media", "cache", "exports"}) EXPECT_TRUE(fs::is_directory(f.root / "abc" / sub));
 
     auto again = f.store.restore_from_account(project(Doc("abc").name("Trip")));

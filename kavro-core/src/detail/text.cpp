@@ -1,65 +1,6 @@
 #include "detail/text.h"
 
-#include <algorithm>
-
 namespace kavro_core::detail {
-
-namespace {
-
-// One UTF-8 character starting at s[i]: its code point and its length in bytes. A byte that does not start a
-// well-formed sequence counts as one character of its own, so counting never stalls on bad input.
-struct Char {
-    char32_t cp;
-    std::size_t len;
-};
-
-Char char_at(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return {0xFFFD, 1};
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return {0xFFFD, 1};
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return {cp, len};
-}
-
-// Unicode White_Space.
-bool is_white(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-}  // namespace
-
-std::size_t char_count(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); i += char_at(s, i).len) ++n;
-    return n;
-}
-
-std::string clean_name(std::string_view s, std::size_t max_chars) {
-    std::size_t begin = s.size();
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        Char c = char_at(s, i);
-        if (!is_white(c.cp)) {
-            begin = std::min(begin, i);
-            end = i + c.len;
-        }
-        i += c.len;
-    }
-    if (begin >= end) return {};
-    std::size_t cut = begin;
-    for (std::size_t n = 0; n < max_chars && cut < end; ++n) cut += char_at(s, cut).len;
-    return std::string(s.substr(begin, cut - begin));
-}
-
-}  // namespace kavro_core::detail
-
-namespace kavro_core::text::detail {
 
 Char char_at(std::string_view s, std::size_t i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -110,4 +51,11 @@ std::string_view trim_white(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
-}  // namespace kavro_core::text::detail
+std::string clean_name(std::string_view s, std::size_t max_chars) {
+    const std::string_view t = trim_white(s);
+    std::size_t cut = 0;
+    for (std::size_t n = 0; n < max_chars && cut < t.size(); ++n) cut += char_at(t, cut).len;
+    return std::string(t.substr(0, cut));
+}
+
+}  // namespace kavro_core::detail

@@ -1,4 +1,4 @@
-// UTF-8 text helpers: user-given names; counting and trimming characters, UTF-16 code units and white space.
+// Counting and trimming UTF-8 text: characters, UTF-16 code units and Unicode white space.
 #pragma once
 
 #include <cstddef>
@@ -6,17 +6,6 @@
 #include <string_view>
 
 namespace kavro_core::detail {
-
-/// The number of characters (code points) of UTF-8 text; a byte that does not start a well-formed sequence
-/// counts as one character of its own.
-[[nodiscard]] std::size_t char_count(std::string_view s);
-
-/// The text without Unicode white space at either end, cut to its first `max_chars` characters.
-[[nodiscard]] std::string clean_name(std::string_view s, std::size_t max_chars);
-
-}  // namespace kavro_core::detail
-
-namespace kavro_core::text::detail {
 
 /// One UTF-8 character starting at a byte: its code point and its length in bytes. A byte that does not start a
 /// well-formed sequence counts as one character of its own (U+FFFD), so walking text never stalls on bad input.
@@ -39,4 +28,7 @@ struct Char {
 /// The text without white space at either end (a view into `s`).
 [[nodiscard]] std::string_view trim_white(std::string_view s);
 
-}  // namespace kavro_core::text::detail
+/// The text without white space at either end, cut to its first `max_chars` characters.
+[[nodiscard]] std::string clean_name(std::string_view s, std::size_t max_chars);
+
+}  // namespace kavro_core::detail

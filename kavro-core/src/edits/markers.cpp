@@ -20,7 +20,6 @@ constexpr std::string_view COLORS[] = {"red", "orange", "green", "blue", "purple
 constexpr std::uint32_t COLOR_HEX[] = {0xEF4444, 0xF97316, 0x22C55E, 0x3B82F6, 0xA855F7};
 constexpr std::uint32_t YELLOW = 0xF5B301;
 
-
 std::optional<std::string> known_color(const json::Object& o) {
     auto c = json::str_of(o, "color");
     if (c && std::find(std::begin(COLORS), std::end(COLORS), *c) != std::end(COLORS)) return std::string(*c);

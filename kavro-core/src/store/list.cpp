@@ -2,7 +2,6 @@
 #include "kavro_core/store.h"
 
 #include "detail/lossy.h"
-#include "detail/project_id.h"
 #include "store/common.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 // restore points.
 #include "kavro_core/store.h"
 
-#include "detail/project_id.h"
 #include "store/common.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,6 @@
 // Reading a project package into a new project folder.
 #include "kavro_core/transfer.h"
 
-#include "detail/project_id.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/names.h"
 #include "kavro_core/validate.h"

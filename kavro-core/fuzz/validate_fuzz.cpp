@@ -1,0 +1,60 @@
+// Arbitrary bytes through project validation. A refused document gets one sentence; an accepted one is rebuilt
+// into a document that reads as a project and that validates again without any repair and without change.
+// When the bytes hold an object, its keys are also laid over a valid project, so that the checks after the
+// refusals see damaged values too.
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_core/validate.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using namespace kavro_core;
+
+constexpr std::string_view BASE =
+    R"({"schemaVersion":3,"id":"p-1","name":"Demo","createdAt":"c","updatedAt":"u","script":"Hello world.",)"
+    R"("options":{"orientation":"portrait","quality":"1080p","mix":"mix","voice":null,"cutLengthMode":"free"},)"
+    R"("phrases":[{"index":0,"text":"Hello world.","wordStart":0,"wordEnd":2,"charStart":0,"charEnd":12}],)"
+    R"("keywords":[],"words":[],"candidatesByPhrase":[],"seed":7,)"
+    R"("items":[{"index":0,"start":0,"end":2,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+    R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}],"duration":2})";
+
+void check(const json::Value& document) {
+    const json::Value before = document;
+    auto first = validate::validate(document);
+    if (!(document == before)) std::abort();
+    if (!first) {
+        if (first.error().rfind("This project file can't be opened: ", 0) != 0 || first.error().back() != '.') {
+            std::abort();
+        }
+        return;
+    }
+    const auto& repairs = first->repairs;
+    for (std::size_t i = 0; i < repairs.size(); ++i) {
+        if (repairs[i] == validate::Repair::BackupRestored) std::abort();
+        if (i > 0 && !(repairs[i - 1] < repairs[i])) std::abort();
+    }
+    if (first->data.begin()->key() != "schemaVersion") std::abort();
+    auto project = model::read_project(json::Value(first->data));
+    if (!project || !(*project == first->project)) std::abort();
+
+    auto second = validate::validate(json::Value(first->data));
+    if (!second || !second->repairs.empty() || !(second->data == first->data)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto v = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!v) return 0;
+    check(*v);
+    if (v->is_object()) {
+        json::Value laid = json::parse(BASE).value();
+        for (const auto& kv : v->get_object()) json::set(laid.get_object(), kv.key(), kv.value());
+        check(laid);
+    }
+    return 0;
+}

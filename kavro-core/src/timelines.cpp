@@ -1,0 +1,245 @@
+#include "kavro_core/timelines.h"
+
+#include "detail/text.h"
+#include "detail/whole.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kavro_core::timelines {
+
+namespace {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+// A timeline's own keys, in the order a part holds them.
+constexpr std::array<std::string_view, 6> PART_KEYS = {"items", "duration", "overlays", "music", "effects", "markers"};
+constexpr std::array<std::string_view, 9> PART_OPTIONS = {"orientation",      "frame",         "canvas",
+                                                          "frameRate",        "frameOriginal", "captions",
+                                                          "captionLanguages", "voiceAudio",    "laneVolume"};
+constexpr std::array<std::string_view, 4> EMPTY_PART_OPTIONS = {"orientation", "frame", "canvas", "frameRate"};
+
+constexpr std::size_t MAX_ID_BYTES = 40;
+constexpr std::size_t MAX_NAME_CHARS = 60;
+
+bool is_id(std::string_view s) {
+    if (s.empty() || s.size() > MAX_ID_BYTES) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+const Value* member(const Value& v, std::string_view key) {
+    return v.is_object() ? v.get_object().if_contains(key) : nullptr;
+}
+
+// The stored part is usable: an object whose "items" is an array and whose "duration" is finite and not negative.
+bool is_part(const Value* data) {
+    if (data == nullptr || !data->is_object()) return false;
+    const Object& o = data->get_object();
+    const Value* items = o.if_contains("items");
+    auto duration = json::num_of(o, "duration");
+    return items != nullptr && items->is_array() && duration && std::isfinite(*duration) && *duration >= 0;
+}
+
+template <class List>
+std::string first_free(std::string_view prefix, const List& existing) {
+    for (std::size_t n = 1;; ++n) {
+        std::string candidate = std::string(prefix) + std::to_string(n);
+        if (std::find(existing.begin(), existing.end(), candidate) == existing.end()) return candidate;
+    }
+}
+
+}  // namespace
+
+Object TimelineMeta::to_value() const {
+    Object o(3);
+    o.emplace("id", id);
+    o.emplace("name", name);
+    if (pinned) o.emplace("pinned", true);
+    return o;
+}
+
+TimelineMeta default_meta() { return TimelineMeta{"t1", "Timeline 1", false}; }
+
+std::optional<std::string> clean_name(std::string_view text) {
+    std::string_view s = kavro_core::detail::trim_white(text);
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = kavro_core::detail::char_at(s, i);
+        if (is_control(c.cp)) return std::nullopt;
+        ++chars;
+        i += c.len;
+    }
+    if (chars < 1 || chars > MAX_NAME_CHARS) return std::nullopt;
+    return std::string(s);
+}
+
+std::optional<TimelineMeta> meta_of(const Value& value) {
+    if (!value.is_object()) return std::nullopt;
+    const Object& o = value.get_object();
+    auto id = json::str_of(o, "id");
+    if (!id || !is_id(*id)) return std::nullopt;
+    auto name = json::str_of(o, "name");
+    if (!name) return std::nullopt;
+    auto cleaned = clean_name(*name);
+    if (!cleaned) return std::nullopt;
+    return TimelineMeta{std::string(*id), std::move(*cleaned), json::flag_of(o, "pinned")};
+}
+
+TimelineMeta open_meta(const Value& document) {
+    const Value* open = member(document, "timeline");
+    if (open != nullptr) {
+        if (auto m = meta_of(*open)) return std::move(*m);
+    }
+    return default_meta();
+}
+
+KeptList kept(const Value* open, const Value* list) {
+    KeptList out;
+    if (list == nullptr || !list->is_array()) {
+        out.dropped = list != nullptr && !list->is_null() ? 1 : 0;
+        return out;
+    }
+    std::optional<TimelineMeta> open_m = open != nullptr ? meta_of(*open) : std::nullopt;
+    const std::string open_id = open_m ? open_m->id : std::string("t1");
+    for (const Value& entry : list->get_array()) {
+        auto m = meta_of(entry);
+        const Value* data = m ? entry.get_object().if_contains("data") : nullptr;
+        bool usable = m && is_part(data) && out.entries.size() < MAX_STORED && m->id != open_id &&
+                      std::none_of(out.entries.begin(), out.entries.end(),
+                                   [&](const KeptEntry& k) { return k.meta.id == m->id; });
+        if (!usable) {
+            ++out.dropped;
+            continue;
+        }
+        out.entries.push_back(KeptEntry{std::move(*m), data});
+    }
+    return out;
+}
+
+StoredList stored(const Value& document) {
+    KeptList k = kept(member(document, "timeline"), member(document, "timelines"));
+    StoredList out;
+    out.dropped = k.dropped;
+    out.list.reserve(k.entries.size());
+    for (KeptEntry& e : k.entries) out.list.push_back(Stored{std::move(e.meta), *e.part});
+    return out;
+}
+
+std::vector<Tab> tabs_of(const Value* open, const Value* list) {
+    KeptList k = kept(open, list);
+    std::vector<Tab> out;
+    out.reserve(k.entries.size() + 1);
+    for (KeptEntry& e : k.entries) out.push_back(Tab{std::move(e.meta), false});
+    std::optional<TimelineMeta> m = open != nullptr ? meta_of(*open) : std::nullopt;
+    std::size_t at = 0;
+    if (auto n = json::detail::unsigned_of(open != nullptr ? member(*open, "at") : nullptr)) {
+        at = static_cast<std::size_t>(std::min<std::uint64_t>(*n, out.size()));
+    }
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), Tab{m ? std::move(*m) : default_meta(), true});
+    return out;
+}
+
+std::vector<Tab> tabs(const Value& document) {
+    if (!document.is_object()) return {Tab{default_meta(), true}};
+    return tabs_of(member(document, "timeline"), member(document, "timelines"));
+}
+
+Object extract(const Value& document) {
+    Object part(PART_KEYS.size() + 1);
+    const Object* d = document.if_object();
+    for (std::string_view key : PART_KEYS) {
+        if (const Value* v = d != nullptr ? d->if_contains(key) : nullptr) part.emplace(key, *v);
+    }
+    Object options;
+    const Value* stored_options = member(document, "options");
+    if (stored_options != nullptr && stored_options->is_object()) {
+        for (std::string_view key : PART_OPTIONS) {
+            if (const Value* v = stored_options->get_object().if_contains(key)) options.emplace(key, *v);
+        }
+    }
+    part.emplace("options", std::move(options));
+    return part;
+}
+
+Object empty_part(const Value& document) {
+    Object part(3);
+    part.emplace("items", Array());
+    part.emplace("duration", 0);
+    Object options;
+    const Value* stored_options = member(document, "options");
+    if (stored_options != nullptr && stored_options->is_object()) {
+        for (std::string_view key : EMPTY_PART_OPTIONS) {
+            if (const Value* v = stored_options->get_object().if_contains(key)) options.emplace(key, *v);
+        }
+    }
+    part.emplace("options", std::move(options));
+    return part;
+}
+
+Value with_part(Value document, const Value& part) {
+    if (!document.is_object()) return document;
+    Object& d = document.get_object();
+    const Object* p = part.if_object();
+    for (std::string_view key : PART_KEYS) {
+        const Value* v = p != nullptr ? p->if_contains(key) : nullptr;
+        if (v != nullptr) {
+            json::set(d, key, *v);
+        } else {
+            json::remove(d, key);
+        }
+    }
+    Value* options = d.if_contains("options");
+    if (options != nullptr && options->is_object()) {
+        Object& o = options->get_object();
+        const Value* p_options = p != nullptr ? p->if_contains("options") : nullptr;
+        const Object* po = p_options != nullptr ? p_options->if_object() : nullptr;
+        for (std::string_view key : PART_OPTIONS) {
+            const Value* v = po != nullptr ? po->if_contains(key) : nullptr;
+            if (v != nullptr) {
+                json::set(o, key, *v);
+            } else if (key != "orientation") {
+                json::remove(o, key);
+            }
+        }
+    }
+    return document;
+}
+
+Value with_list(Value document, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored) {
+    if (!document.is_object()) return document;
+    Object& d = document.get_object();
+    if (stored.empty()) {
+        json::remove(d, "timelines");
+        if (open.name == "Timeline 1" && !open.pinned) {
+            json::remove(d, "timeline");
+        } else {
+            json::set(d, "timeline", open.to_value());
+        }
+        return document;
+    }
+    Object timeline = open.to_value();
+    timeline.emplace("at", static_cast<std::int64_t>(std::min<std::uint64_t>(at, stored.size())));
+    json::set(d, "timeline", std::move(timeline));
+    Array list;
+    list.reserve(stored.size());
+    for (const Stored& s : stored) {
+        Object entry = s.meta.to_value();
+        entry.emplace("data", s.part);
+        list.emplace_back(std::move(entry));
+    }
+    json::set(d, "timelines", std::move(list));
+    return document;
+}
+
+std::string new_id(std::span<const std::string> existing) { return first_free("t", existing); }
+
+std::string new_name(std::span<const std::string> existing) { return first_free("Timeline ", existing); }
+
+}  // namespace kavro_core::timelines

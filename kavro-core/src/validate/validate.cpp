@@ -1,0 +1,274 @@
+// The validation driver: refusals in their fixed order, repairs, the rebuild from the known keys, the derived
+// keys and the typed read.
+#include "validate/steps.h"
+
+#include "detail/whole.h"
+#include "kavro_core/requires.h"
+#include "kavro_core/timelines.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace kavro_core::validate {
+
+namespace {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+constexpr std::string_view REFUSAL = "This project file can't be opened: ";
+
+tl::unexpected<std::string> refuse(std::string_view reason) {
+    return tl::make_unexpected(fmt::format("{}{}", REFUSAL, reason));
+}
+
+void append_number(std::string& out, double x) {
+    if (std::isnan(x)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(x)) {
+        out += x < 0 ? "-Infinity" : "Infinity";
+        return;
+    }
+    if (x == 0) {
+        out += '0';  // negative zero too
+        return;
+    }
+    // 1e308 in fixed form takes 309 digits; the smallest subnormal about 330 characters.
+    char buf[400];
+    std::to_chars_result r = std::abs(x) < 1e21 && std::trunc(x) == x
+                                 ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0)
+                                 : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    out.append(buf, r.ptr);
+}
+
+void append_js(std::string& out, const Value& v) {
+    switch (v.kind()) {
+        case boost::json::kind::null:
+            out += "null";
+            break;
+        case boost::json::kind::bool_:
+            out += v.get_bool() ? "true" : "false";
+            break;
+        case boost::json::kind::int64:
+            out += std::to_string(v.get_int64());
+            break;
+        case boost::json::kind::uint64:
+            out += std::to_string(v.get_uint64());
+            break;
+        case boost::json::kind::double_:
+            append_number(out, v.get_double());
+            break;
+        case boost::json::kind::string:
+            out += std::string_view(v.get_string());
+            break;
+        case boost::json::kind::array: {
+            bool first = true;
+            for (const Value& e : v.get_array()) {
+                if (!first) out += ',';
+                first = false;
+                if (!e.is_null()) append_js(out, e);
+            }
+            break;
+        }
+        case boost::json::kind::object:
+            out += "[object Object]";
+            break;
+    }
+}
+
+bool is_array_of_strings(const Value& v) {
+    const Array* a = v.if_array();
+    return a != nullptr && std::all_of(a->begin(), a->end(), [](const Value& e) { return e.is_string(); });
+}
+
+std::vector<std::string> strings_of(const Value* v) {
+    std::vector<std::string> out;
+    if (v == nullptr || !v->is_array()) return out;
+    out.reserve(v->get_array().size());
+    for (const Value& e : v->get_array()) out.emplace_back(e.get_string());
+    return out;
+}
+
+// The hard checks, in their fixed order; the reason of the first that fails.
+std::optional<std::string> refusal_reason(const Value& document) {
+    const Object* d = document.if_object();
+    if (d == nullptr) return std::string("it is not a project.");
+
+    const Value* version = d->if_contains("schemaVersion");
+    auto v = version != nullptr ? json::as_number(*version) : std::nullopt;
+    if (!v || !(*v == 1 || *v == 2 || *v == 3 || *v == 4 || *v == 5)) {
+        return fmt::format("unsupported version {}.", js_string(version));
+    }
+
+    const Value* stored_requires = d->if_contains("requires");
+    if (stored_requires != nullptr && !is_array_of_strings(*stored_requires)) {
+        return std::string("its list of needed features is damaged.");
+    }
+    const std::vector<std::string> stored = strings_of(stored_requires);
+    if (auto unknown = requires_::unknown_requires(stored); !unknown.empty()) {
+        return fmt::format("it was made by a newer Kavro (it needs {}).", fmt::join(unknown, ", "));
+    }
+
+    auto id = json::str_of(*d, "id");
+    if (!id || !is_project_id(*id)) return std::string("the project id is invalid.");
+    for (std::string_view key : {"name", "createdAt", "updatedAt", "script"}) {
+        if (!json::str_of(*d, key)) return fmt::format("\"{}\" is missing.", key);
+    }
+
+    const Value* options = d->if_contains("options");
+    if (options == nullptr || !options->is_object()) return std::string("\"options\" is missing.");
+    if (auto reason = detail::options_refusal(options->get_object())) return std::string(*reason);
+
+    auto duration = json::num_of(*d, "duration");
+    if (!duration || *duration < 0 || !json::num_of(*d, "seed"))
+        return std::string("\"seed\" or \"duration\" is invalid.");
+
+    static constexpr std::pair<std::string_view, EntryRule> LISTS[] = {{"phrases", is_phrase},
+                                                                       {"keywords", is_keyword},
+                                                                       {"words", is_word},
+                                                                       {"candidatesByPhrase", is_visual_list},
+                                                                       {"items", is_item}};
+    for (const auto& [key, rule] : LISTS) {
+        if (auto reason = check_array(d->if_contains(key), key, rule)) return reason;
+    }
+    return std::nullopt;
+}
+
+void copy_key(const Object& from, std::string_view key, Object& out) { out.emplace(key, from.at(key)); }
+
+void copy_if(const Object& from, std::string_view key, Object& out, bool (*rule)(const Value&)) {
+    const Value* v = from.if_contains(key);
+    if (v != nullptr && rule(*v)) out.emplace(key, *v);
+}
+
+bool is_object(const Value& v) { return v.is_object(); }
+bool is_non_empty_array(const Value& v) { return v.is_array() && !v.get_array().empty(); }
+
+// "timeline" and "timelines" rebuilt from the open meta and the readable stored timelines.
+void write_timelines(const Object& document, const timelines::StoredList& saved, Object& out) {
+    if (saved.list.empty() && !document.contains("timeline")) return;
+    const Value* open = document.if_contains("timeline");
+    std::optional<timelines::TimelineMeta> meta = open != nullptr ? timelines::meta_of(*open) : std::nullopt;
+    std::uint64_t at = 0;
+    if (open != nullptr && open->is_object()) {
+        at = json::detail::unsigned_of(open->get_object().if_contains("at")).value_or(0);
+    }
+    Value written = timelines::with_list(Value(Object()), meta ? *meta : timelines::default_meta(), at, saved.list);
+    Object& w = written.get_object();
+    for (std::string_view key : {"timeline", "timelines"}) {
+        if (Value* v = w.if_contains(key)) out.emplace(key, std::move(*v));
+    }
+}
+
+}  // namespace
+
+bool is_project_id(std::string_view s) {
+    if (s.empty() || s.size() > 80 || s.front() == '-') return false;
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+std::string js_string(const Value* value) {
+    if (value == nullptr) return "undefined";
+    std::string out;
+    append_js(out, *value);
+    return out;
+}
+
+tl::expected<Validated, std::string> validate(const Value& document) {
+    if (auto reason = refusal_reason(document)) return refuse(*reason);
+    const Object& d = document.get_object();
+    detail::Notes notes;
+
+    Object out(d.size() + 4);
+    out.emplace("schemaVersion", 1);
+    for (std::string_view key : {"id", "name", "createdAt", "updatedAt", "script"}) copy_key(d, key, out);
+    out.emplace("options", detail::rebuild_options(d.at("options").get_object(), notes));
+
+    const timelines::StoredList saved = timelines::stored(document);
+    if (saved.dropped > 0) notes.add(Repair::SavedTimeline);
+
+    copy_key(d, "phrases", out);
+    const Array& keywords = d.at("keywords").get_array();
+    Array cleaned_keywords;
+    cleaned_keywords.reserve(keywords.size());
+    for (const Value& k : keywords) cleaned_keywords.emplace_back(clean_keyword(k));
+    out.emplace("keywords", std::move(cleaned_keywords));
+    for (std::string_view key : {"words", "candidatesByPhrase", "seed"}) copy_key(d, key, out);
+
+    const double duration = *json::num_of(d, "duration");
+    const Array& stored_items = d.at("items").get_array();
+    Array items;
+    if (timeline_invariants_hold(stored_items, duration)) {
+        items = stored_items;
+    } else {
+        notes.add(Repair::Items);
+    }
+    out.emplace("items", tidy_gaps(std::move(items)));
+    copy_key(d, "duration", out);
+
+    if (const Value* sources = d.if_contains("sources")) {
+        if (sources->is_object()) {
+            out.emplace("sources", *sources);
+        } else {
+            notes.add(Repair::Sources);
+        }
+    }
+    copy_if(d, "candidateOrder", out, detail::is_candidate_order);
+    const ScriptBounds bounds = detail::bounds_of(d);
+    detail::write_line_items(d, bounds, out, notes);
+    detail::write_line_parts(d, bounds, out, notes);
+    copy_if(d, "searchedQueries", out, detail::is_searched_queries);
+    copy_if(d, "topic", out, is_object);
+    copy_if(d, "topicCandidates", out, detail::is_topic_candidates);
+    copy_if(d, "topicSheet", out, detail::is_topic_sheet);
+    copy_if(d, "partsVersion", out, detail::is_parts_version);
+    for (std::string_view key : {"overlays", "markers"}) copy_if(d, key, out, is_non_empty_array);
+    copy_if(d, "made95", out, is_object);
+    for (std::string_view key : {"effects", "bin", "binFolders", "binAudio", "fonts"}) {
+        copy_if(d, key, out, is_non_empty_array);
+    }
+    write_timelines(d, saved, out);
+    copy_if(d, "sound", out, is_object);
+    copy_if(d, "music", out, is_non_empty_array);
+
+    const Value* kind = d.if_contains("kind");
+    const Value* lyric = d.if_contains("lyric");
+    if (kind != nullptr && kind->is_string() && kind->get_string() == "own") {
+        out.emplace("kind", "own");
+    } else if (kind != nullptr && kind->is_string() && kind->get_string() == "lyric" && lyric != nullptr &&
+               lyric->is_object()) {
+        out.emplace("kind", "lyric");
+        out.emplace("lyric", *lyric);
+    }
+    if (lyric != nullptr && !detail::is_lyric(*lyric)) {
+        notes.add(Repair::Lyric);
+        json::remove(out, "lyric");
+        if (json::str_of(out, "kind") == "lyric") json::remove(out, "kind");
+    }
+
+    const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
+    Value rebuilt(std::move(out));
+    std::vector<std::string> required = requires_::requires_of(rebuilt, stored_requires);
+    const std::uint8_t version = requires_::schema_version_of(rebuilt, required);
+    Object data = std::move(rebuilt.get_object());
+    json::set(data, "schemaVersion", static_cast<std::int64_t>(version));
+    if (!required.empty()) {
+        Array list;
+        list.reserve(required.size());
+        for (const std::string& r : required) list.emplace_back(r);
+        data.emplace("requires", std::move(list));
+    }
+
+    auto project = model::read_project(Object(data));
+    if (!project) return refuse(fmt::format("it is not a project ({}).", project.error().message));
+    return Validated{std::move(*project), notes.list(), std::move(data)};
+}
+
+}  // namespace kavro_core::validate

@@ -1,0 +1,401 @@
+#include "fixtures.h"
+#include "validate_test_util.h"
+
+#include <fmt/format.h>
+
+using namespace validate_test;
+
+namespace {
+
+using Repairs = std::vector<Repair>;
+
+std::string refusal_of(const json::Value& doc) {
+    auto r = validate::validate(doc);
+    return r ? std::string("accepted") : r.error();
+}
+
+}  // namespace
+
+TEST(Validate, CleanProjectPassesUnchanged) {
+    const json::Value doc = base();
+    const json::Value before = doc;
+    validate::Validated v = accepted(doc);
+    EXPECT_EQ(doc, before);
+    EXPECT_TRUE(v.repairs.empty());
+    EXPECT_EQ(keys_of(v.data),
+              "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
+              "candidatesByPhrase,seed,items,duration");
+    EXPECT_EQ(text_at(v.data, "schemaVersion"), "1");
+    EXPECT_EQ(keys_of(v.data.at("options").get_object()),
+              "orientation,quality,mix,voice,cutLengthMode,voiceService,ai33");
+    EXPECT_EQ(v.data.at("items"), before.get_object().at("items"));
+    EXPECT_EQ(v.project.id, "p-1");
+    EXPECT_EQ(v.project.schema_version, 1);
+    ASSERT_EQ(v.project.items.size(), 1u);
+    EXPECT_EQ(v.project.items[0].visual->id, "v1");
+    EXPECT_EQ(v.project.options.cut_length_mode, "free");
+}
+
+TEST(Validate, RefusalsInTheirOrder) {
+    struct Case {
+        const char* path;
+        const char* value;  ///< empty: remove
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"schemaVersion", "", "unsupported version undefined."},
+        {"schemaVersion", R"("3")", "unsupported version 3."},
+        {"schemaVersion", "[1,null,2]", "unsupported version 1,,2."},
+        {"schemaVersion", R"({"a":1})", "unsupported version [object Object]."},
+        {"schemaVersion", "6", "unsupported version 6."},
+        {"schemaVersion", "2.5", "unsupported version 2.5."},
+        {"schemaVersion", "null", "unsupported version null."},
+        {"requires", R"(["speedCurves",3])", "its list of needed features is damaged."},
+        {"requires", "null", "its list of needed features is damaged."},
+        {"requires", R"(["holograms","speedCurves","smellovision"])",
+         "it was made by a newer Kavro (it needs holograms, smellovision)."},
+        {"id", "", "the project id is invalid."},
+        {"id", R"("-abc")", "the project id is invalid."},
+        {"id", R"("Abc")", "the project id is invalid."},
+        {"id", R"("a_b")", "the project id is invalid."},
+        {"name", "", "\"name\" is missing."},
+        {"createdAt", "5", "\"createdAt\" is missing."},
+        {"script", "null", "\"script\" is missing."},
+        {"options", "[]", "\"options\" is missing."},
+        {"options.orientation", R"("square")", "the frame is invalid."},
+        {"options.quality", R"("4k")", "the resolution is invalid."},
+        {"options.mix", "", "the visual mix is invalid."},
+        {"duration", "-1", "\"seed\" or \"duration\" is invalid."},
+        {"duration", R"("2")", "\"seed\" or \"duration\" is invalid."},
+        {"seed", R"("7")", "\"seed\" or \"duration\" is invalid."},
+        {"phrases", "", "\"phrases\" must be a list."},
+        {"keywords", "", "\"keywords\" must be a list."},
+        {"words", "{}", "\"words\" must be a list."},
+        {"candidatesByPhrase", "[[],{}]", "\"candidatesByPhrase\" entry 2 is invalid."},
+        {"items", "null", "\"items\" must be a list."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} = {}", c.path, c.value));
+        EXPECT_EQ(refusal_of(with(base(), c.path, c.value)),
+                  fmt::format("This project file can't be opened: {}", c.reason));
+    }
+    for (const char* text : {"[]", R"("project")", "null", "3"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(refusal_of(parsed(text)), "This project file can't be opened: it is not a project.");
+    }
+}
+
+TEST(Validate, FirstFailingCheckDecides) {
+    json::Value doc = with(with(base(), "name", ""), "createdAt", "5");
+    EXPECT_EQ(refusal_of(doc), "This project file can't be opened: \"name\" is missing.");
+    doc = with(with(base(), "id", R"("BAD")"), "schemaVersion", "9");
+    EXPECT_EQ(refusal_of(doc), "This project file can't be opened: unsupported version 9.");
+    doc = with(with(base(), "items", "3"), "phrases", R"([{"index":"3"}])");
+    EXPECT_EQ(refusal_of(doc), "This project file can't be opened: \"phrases\" entry 1 is invalid.");
+}
+
+TEST(Validate, AcceptedEdges) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"schemaVersion", "3.0"},
+        {"schemaVersion", "5"},
+        {"requires", "[]"},
+        {"id", R"("1-a")"},
+        {"duration", "0"},
+        {"phrases", "[]"},
+        {"candidatesByPhrase", "[[]]"},
+        {"seed", "-2.5"},
+        {"extra", "1"},
+    };
+    for (const auto& [path, value] : cases) {
+        SCOPED_TRACE(fmt::format("{} = {}", path, value));
+        json::Value doc = with(base(), path, value);
+        if (std::string_view(path) == "duration") doc = with(with(doc, "items", "[]"), "duration", value);
+        validate::Validated v = accepted(doc);
+        EXPECT_TRUE(v.repairs.empty());
+        EXPECT_FALSE(v.data.contains("extra"));
+    }
+    EXPECT_EQ(accepted(with(base(), "id", std::string(80, 'a').insert(0, "\"").append("\""))).data.at("id"),
+              std::string(80, 'a').c_str());
+    EXPECT_EQ(refusal_of(with(base(), "id", std::string(81, 'a').insert(0, "\"").append("\""))),
+              "This project file can't be opened: the project id is invalid.");
+}
+
+TEST(Validate, JsString) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"null", "null"},
+        {"true", "true"},
+        {"3", "3"},
+        {"3.0", "3"},
+        {"-0.0", "0"},
+        {"-12", "-12"},
+        {"2.5", "2.5"},
+        {"0.1", "0.1"},
+        {"1e20", "100000000000000000000"},
+        {"1e21", "1000000000000000000000"},
+        {"1.5e-7", "0.00000015"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"9007199254740993.0", "9007199254740992"},
+        {R"("abc")", "abc"},
+        {R"([1,null,[2,3],"x",{}])", "1,,2,3,x,[object Object]"},
+        {"[]", ""},
+        {R"({"a":1})", "[object Object]"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        json::Value v = parsed(text);
+        EXPECT_EQ(validate::js_string(&v), expected);
+    }
+    EXPECT_EQ(validate::js_string(nullptr), "undefined");
+}
+
+TEST(Validate, RebuildKeepsKnownKeysInTheirOrder) {
+    json::Value doc = base();
+    const std::string topic_candidates = fmt::format("[{}]", VISUAL);
+    for (const auto& [path, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"music", R"([{"id":"m"}])"},
+             {"kind", R"("own")"},
+             {"sound", R"({"v":1})"},
+             {"fonts", "[1]"},
+             {"binAudio", "[]"},
+             {"bin", "[1]"},
+             {"effects", "[1]"},
+             {"made95", "{}"},
+             {"markers", "[1]"},
+             {"overlays", "[]"},
+             {"partsVersion", "3"},
+             {"topicSheet", R"("judged")"},
+             {"topicCandidates", topic_candidates.c_str()},
+             {"topic", R"({"t":1})"},
+             {"searchedQueries", R"([["a","b"]])"},
+             {"candidateOrder", R"([["a"],[]])"},
+             {"sources", R"({"s":1})"},
+             {"chats", "[1]"},
+             {"captions", "{}"},
+         }) {
+        doc = with(std::move(doc), path, value);
+    }
+    validate::Validated v = accepted(doc);
+    EXPECT_TRUE(v.repairs.empty());
+    EXPECT_EQ(keys_of(v.data),
+              "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
+              "candidatesByPhrase,seed,items,duration,sources,candidateOrder,searchedQueries,topic,"
+              "topicCandidates,topicSheet,partsVersion,markers,made95,effects,bin,fonts,sound,music,"
+              "kind,requires");
+    EXPECT_EQ(text_at(v.data, "requires"), R"(["effects","ownFonts"])");
+    EXPECT_EQ(text_at(v.data, "schemaVersion"), "5");
+    EXPECT_EQ(v.project.kind, model::Kind::Own);
+}
+
+TEST(Validate, ExtraKeysOfKeywordsAndOptionsAreLeftOut) {
+    json::Value doc =
+        with(base(), "keywords", R"([{"fallbackQuery":"f","query":"q","keyword":"k","phraseIndex":0,"x":1}])");
+    doc = with(std::move(doc), "options.unknown", "1");
+    validate::Validated v = accepted(doc);
+    EXPECT_EQ(text_at(v.data, "keywords"), R"([{"phraseIndex":0,"keyword":"k","query":"q","fallbackQuery":"f"}])");
+    EXPECT_EQ(text_at(v.data, "options.unknown"), "absent");
+}
+
+TEST(Validate, InconsistentItemsAreEmptied) {
+    validate::Validated v = accepted(with(base(), "duration", "3"));
+    EXPECT_EQ(v.repairs, (Repairs{Repair::Items}));
+    EXPECT_EQ(text_at(v.data, "items"), "[]");
+    EXPECT_EQ(text_at(v.data, "duration"), "3");
+    EXPECT_TRUE(v.project.items.empty());
+}
+
+TEST(Validate, KindAndLyric) {
+    struct Case {
+        const char* kind;   ///< empty: absent
+        const char* lyric;  ///< empty: absent
+        const char* keys;   ///< the trailing keys of data
+        Repairs repairs;
+    };
+    const char* good = R"({"song":{},"lines":[],"photos":[]})";
+    const Case cases[] = {
+        {R"("lyric")", "", "duration", {}},
+        {R"("lyric")", "5", "duration", {Repair::Lyric}},
+        {R"("lyric")", good, "duration,kind,lyric", {}},
+        {R"("lyric")", R"({"song":{},"lines":[],"photos":{}})", "duration", {Repair::Lyric}},
+        {R"("own")", good, "duration,kind", {}},
+        {R"("own")", "[]", "duration,kind", {Repair::Lyric}},
+        {R"("script")", good, "duration", {}},
+        {"", "null", "duration", {Repair::Lyric}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("kind {} lyric {}", c.kind, c.lyric));
+        json::Value doc = with(with(base(), "kind", c.kind), "lyric", c.lyric);
+        validate::Validated v = accepted(doc);
+        std::string keys = keys_of(v.data);
+        EXPECT_EQ(keys.substr(keys.find("duration")), c.keys);
+        EXPECT_EQ(v.repairs, c.repairs);
+    }
+}
+
+TEST(Validate, DerivedKeysAreRecomputed) {
+    // A detector-less feature stays while the stored list names it; an empty list leaves no key.
+    validate::Validated v = accepted(with(base(), "requires", "[]"));
+    EXPECT_FALSE(v.data.contains("requires"));
+    EXPECT_EQ(text_at(v.data, "schemaVersion"), "1");
+
+    json::Value doc = with(base(), "schemaVersion", "5");
+    doc = with(std::move(doc), "requires", R"(["speedCurves"])");
+    v = accepted(doc);
+    EXPECT_FALSE(v.data.contains("requires"));
+    EXPECT_EQ(text_at(v.data, "schemaVersion"), "1");
+
+    doc = with(base(), "schemaVersion", "5");
+    doc = with(std::move(doc), "requires", R"(["keyframes","speedCurves","keyframes"])");
+    v = accepted(doc);
+    EXPECT_EQ(text_at(v.data, "requires"), R"(["keyframes"])");
+    EXPECT_EQ(text_at(v.data, "schemaVersion"), "5");
+    EXPECT_EQ(keys_of(v.data).substr(keys_of(v.data).rfind(',') + 1), "requires");
+    EXPECT_EQ(v.project.requires_, (std::vector<std::string>{"keyframes"}));
+
+    doc = with(base(), "items",
+               R"([{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":null,"videoOffset":0,"gap":true,)"
+               R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""},)"
+               R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+               R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}])");
+    v = accepted(doc);
+    EXPECT_EQ(text_at(v.data, "schemaVersion"), "3");
+    EXPECT_EQ(text_at(accepted(with(base(), "kind", R"("own")")).data, "schemaVersion"), "4");
+    EXPECT_EQ(v.project.schema_version, 3);
+    EXPECT_EQ(keys_of(v.data).substr(0, 14), "schemaVersion,");
+}
+
+TEST(Validate, SavedTimelinesAreRebuilt) {
+    const std::string part = R"({"items":[],"duration":1})";
+    json::Value doc = with(base(), "timeline", R"({"id":"main","name":" Main ","at":5,"x":1})");
+    doc = with(
+        std::move(doc), "timelines",
+        fmt::format(R"([{{"id":"t2","name":"Two","data":{}}},{{"id":"main","name":"Dup","data":{}}}])", part, part));
+    validate::Validated v = accepted(doc);
+    EXPECT_EQ(v.repairs, (Repairs{Repair::SavedTimeline}));
+    EXPECT_EQ(text_at(v.data, "timeline"), R"({"id":"main","name":"Main","at":1})");
+    EXPECT_EQ(text_at(v.data, "timelines"), R"([{"id":"t2","name":"Two","data":{"items":[],"duration":1}}])");
+
+    // A default open timeline without stored ones needs neither key.
+    v = accepted(with(base(), "timeline", R"({"id":"t7","name":"Timeline 1","at":0})"));
+    EXPECT_TRUE(v.repairs.empty());
+    EXPECT_FALSE(v.data.contains("timeline"));
+    v = accepted(with(base(), "timeline", R"({"id":"t7","name":"Cut A","pinned":true})"));
+    EXPECT_EQ(text_at(v.data, "timeline"), R"({"id":"t7","name":"Cut A","pinned":true})");
+    v = accepted(with(base(), "timelines", R"("damaged")"));
+    EXPECT_EQ(v.repairs, (Repairs{Repair::SavedTimeline}));
+    EXPECT_FALSE(v.data.contains("timelines"));
+}
+
+TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
+    json::Value doc = base();
+    for (const auto& [path, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"lyric", "1"},
+             {"lineParts", "{}"},
+             {"lineItems", "[1]"},
+             {"sources", "[]"},
+             {"duration", "9"},
+             {"options.frameRate", "31"},
+             {"options.canvas", "1"},
+             {"options.frame", "1"},
+             {"options.hook", "{}"},
+             {"timelines", "1"},
+             {"options.captionLanguages", R"([{"lang":"EN","captions":{}},{"lang":"e","captions":{}}])"},
+             {"options.captions", "1"},
+             {"options.cutLength", "1"},
+             {"options.cutLengthMode", ""},
+         }) {
+        doc = with(std::move(doc), path, value);
+    }
+    validate::Validated v = accepted(doc);
+    Repairs all;
+    for (std::size_t i = 1; i < validate::REPAIR_COUNT; ++i) all.push_back(static_cast<Repair>(i));
+    EXPECT_EQ(v.repairs, all);
+
+    // Validating the repaired document again needs no repair and changes nothing.
+    validate::Validated again = accepted(json::Value(v.data));
+    EXPECT_TRUE(again.repairs.empty());
+    EXPECT_EQ(again.data, v.data);
+}
+
+TEST(Validate, RepairNotes) {
+    EXPECT_EQ(validate::note(Repair::BackupRestored), "The last save was damaged; the previous save was restored.");
+    EXPECT_EQ(validate::note(Repair::CutLengthMode), "The cut-length mode was reset to \"Locked\".");
+    EXPECT_EQ(validate::note(Repair::CutLength),
+              "The cut length was reset to 1.5\xE2\x80\x93"
+              "3.0 s.");
+    EXPECT_EQ(validate::note(Repair::Captions),
+              "The saved caption settings were damaged, so captions are off. Switch "
+              "them on again in the editor's Text tab.");
+    EXPECT_EQ(validate::note(Repair::CaptionLanguage),
+              "A saved caption language was damaged and was removed. The other captions are kept.");
+    EXPECT_EQ(validate::note(Repair::SavedTimeline),
+              "A saved timeline was damaged and was removed. The other timelines are kept.");
+    EXPECT_EQ(validate::note(Repair::Hook), "The saved cinematic hook was damaged, so its look and sounds are off.");
+    EXPECT_EQ(validate::note(Repair::FrameShape),
+              "The saved frame shape was damaged, so the video is in its first shape again.");
+    EXPECT_EQ(validate::note(Repair::FitBackground),
+              "The saved Fit background was damaged, so every picture fills the frame again.");
+    EXPECT_EQ(validate::note(Repair::FrameRate), "The saved frame rate was damaged, so the video is at 30 fps again.");
+    EXPECT_EQ(validate::note(Repair::Items),
+              "The saved timeline was inconsistent and was removed. To rebuild it, send "
+              "the script again in the chat (the voiceover is reused).");
+    EXPECT_EQ(validate::note(Repair::Sources),
+              "Some saved details were unreadable, so when you send the script again "
+              "in the chat, the services are asked again.");
+    EXPECT_EQ(validate::note(Repair::LineItems),
+              "The saved item pictures were damaged and were removed. To find them "
+              "again, send the script again in the chat (the voiceover is reused).");
+    EXPECT_EQ(validate::note(Repair::LineParts),
+              "The saved parts were damaged and were removed. To cut the lines "
+              "again, send the script again in the chat (the voiceover is reused).");
+    EXPECT_EQ(validate::note(Repair::Lyric),
+              "The saved lyric video details were damaged and were removed. Send the "
+              "song again in the chat to make it again.");
+}
+
+TEST(Validate, LargeProjectValidatesWithoutLoss) {
+    const json::Value doc = json::parse(fixtures::large_project_text()).value();
+    validate::Validated v = accepted(doc);
+    EXPECT_TRUE(v.repairs.empty());
+    const json::Object& in = doc.get_object();
+    for (const char* key : {"overlays", "music", "effects", "markers", "words", "phrases"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(v.data.at(key), in.at(key));
+    }
+    ASSERT_EQ(v.project.items.size(), 5000u);
+    // Cuts that follow a gap lose their transition; everything else of the main track is kept.
+    const json::Array& items = v.data.at("items").get_array();
+    const json::Array& stored = in.at("items").get_array();
+    std::size_t lost = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        json::Value expected = stored[i];
+        if (i % 7 == 4 && json::remove(expected.get_object(), "transitionIn")) ++lost;
+        EXPECT_EQ(items[i], expected) << i;
+    }
+    EXPECT_GT(lost, 0u);
+    EXPECT_EQ(v.project.duration, 10000);
+    EXPECT_EQ(text_at(v.data, "options.frameRate"), "absent");
+}
+
+TEST(Validate, RepairedDocumentValidatesAgainUnchanged) {
+    const json::Value doc = parsed(fixtures::data_file("project-validate.json"));
+    validate::Validated v = accepted(doc);
+    EXPECT_EQ(v.repairs, (Repairs{Repair::CaptionLanguage, Repair::SavedTimeline}));
+    EXPECT_EQ(text_at(v.data, "items"),
+              R"([{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+              R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"","gap":true,"hookIntro":true},)"
+              R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+              R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"","gap":true},)"
+              R"({"index":2,"start":2,"end":4,"phraseIndex":1,"visual":{"id":"v1","kind":"video","pexelsId":1,)"
+              R"("sourceUrl":"u"},"videoOffset":0,"motion":{"zoomFrom":1,"zoomTo":1.1,"panX":0,"panY":0},)"
+              R"("keyword":"again","speed":1.5}])");
+    EXPECT_EQ(text_at(v.data, "options.hook"), R"({"on":true,"line":"Look","cards":["Card"],"seconds":5})");
+    EXPECT_EQ(text_at(v.data, "candidatesByPart"), "[[]]");
+    EXPECT_EQ(text_at(v.data, "timeline"), R"({"id":"main","name":"Main","at":1})");
+    EXPECT_EQ(text_at(v.data, "kind"), R"("lyric")");
+    EXPECT_EQ(v.project.kind, model::Kind::Lyric);
+
+    validate::Validated again = accepted(json::Value(v.data));
+    EXPECT_TRUE(again.repairs.empty());
+    EXPECT_EQ(again.data, v.data);
+    EXPECT_EQ(again.project, v.project);
+}

@@ -1,0 +1,76 @@
+// Start to first drawn frame of the real program, headless (SDL offscreen driver), read from its
+// KAVRO_TRACE_START steps and its "first frame" line.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+// Starts the program, reads its standard error until the first-frame line, then asks it to quit.
+// Returns the milliseconds it printed, or -1.
+double first_frame_ms(const std::filesystem::path& data) {
+    int err[2];
+    if (::pipe(err) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    ::setenv("KAVRO_USER_DATA", data.c_str(), 1);
+    ::setenv("KAVRO_PROJECTS_ROOT", (data / "projects").c_str(), 1);
+    ::setenv("KAVRO_TRACE_START", "", 1);
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    char* argv[] = {const_cast<char*>(KAVRO_EXE), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, KAVRO_EXE, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    if (rc != 0) {
+        ::close(err[0]);
+        return -1;
+    }
+    double ms = -1;
+    FILE* in = ::fdopen(err[0], "r");
+    char line[512];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        long long v = 0;
+        if (std::sscanf(line, "kavro: first frame %lld ms after start", &v) == 1) {
+            ms = static_cast<double>(v);
+            break;
+        }
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::fclose(in);
+    return ms;
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    const auto data = std::filesystem::temp_directory_path() / "kavro-start-bench";
+    std::filesystem::remove_all(data);
+    for (auto _ : state) {
+        const double ms = first_frame_ms(data);
+        if (ms < 0) {
+            state.SkipWithError("the program did not draw a frame");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

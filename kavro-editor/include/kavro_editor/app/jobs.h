@@ -1,0 +1,72 @@
+#pragma once
+// Long work of the application runs as a job on a thread of its own and sends exactly one `Done` message, which
+// the frame loop collects at the start of a frame.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kavro_editor::app {
+
+/// A file left out of a new project, and why.
+struct LeftOut {
+    std::string name;
+    std::string reason;
+};
+
+namespace done {
+/// A project made from files: its id, whether to open it, and the files left out or an error message.
+struct Made {
+    std::string id;
+    bool open_after = false;
+    std::variant<std::vector<LeftOut>, std::string> outcome;
+};
+/// A duplicated project: the new project's id, or an error message.
+struct Duplicated {
+    std::variant<std::string, std::string> outcome; ///< index 0: new id; index 1: error
+};
+/// An exported project: its name, the written file and the error message when it failed.
+struct Exported {
+    std::string name;
+    std::string path;
+    std::optional<std::string> error;
+};
+/// A project file unpacked: the new project id, or an error message.
+struct Unpacked {
+    std::variant<std::string, std::string> outcome; ///< index 0: new id; index 1: error
+};
+} // namespace done
+
+using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked>;
+
+/// Whether jobs run on their own threads or on the calling thread (tests).
+enum class JobMode { Threads, Inline };
+
+class Jobs {
+public:
+    explicit Jobs(JobMode mode = JobMode::Threads) : mode_(mode) {}
+
+    /// Runs `job` and sends its `Done`; `wake` (callable from any thread) asks the UI thread for a frame.
+    void run(std::function<void()> wake, std::function<Done()> job);
+    /// Takes every message sent so far, in the order sent, lowering the running count for each.
+    [[nodiscard]] std::vector<Done> drain();
+    /// Jobs started and not yet collected.
+    [[nodiscard]] unsigned running() const { return running_; }
+    [[nodiscard]] JobMode mode() const { return mode_; }
+
+private:
+    struct Channel {
+        std::mutex lock;
+        std::deque<Done> messages;
+    };
+    JobMode mode_;
+    unsigned running_ = 0;
+    std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
+};
+
+} // namespace kavro_editor::app

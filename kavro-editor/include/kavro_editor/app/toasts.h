@@ -1,0 +1,28 @@
+#pragma once
+// Short messages that disappear by themselves.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_editor::app {
+
+using Clock = std::chrono::steady_clock;
+
+struct Toast {
+    std::string text;
+    Clock::time_point until;
+    bool flagged = false; ///< an important message: shown 10 s instead of 5 s and written to the log
+};
+
+/// At most this many toasts are kept.
+inline constexpr std::size_t MAX_TOASTS = 3;
+
+/// Adds a toast at `now`: removes toasts with the same text, appends the new one, and drops the oldest when the
+/// list held `MAX_TOASTS` or more before. Does not log.
+void show_toast(std::vector<Toast>& toasts, std::string_view text, bool flagged, Clock::time_point now);
+/// Removes every toast whose end is not later than `now`, keeping the order of the rest.
+void expire_toasts(std::vector<Toast>& toasts, Clock::time_point now);
+
+} // namespace kavro_editor::app

@@ -1,0 +1,68 @@
+#pragma once
+// The launcher: the one function the process entry calls. It records the edition, runs a windowless command-line
+// mode or starts the editor (folders, lock, log, window), and the window shell that drives the application.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/services.h"
+#include "kavro_os/window.h"
+
+namespace kavro_editor::launch {
+
+/// Runs the program as edition `flavor` with the process arguments; returns the process's exit code.
+int main(std::uint8_t flavor, int argc, char** argv);
+
+/// Writes "kavro: {message}" to standard error and the message to the application log.
+void trace(std::string_view message);
+
+/// The command-line mode found in the arguments (the first of the table's order that is present wins).
+struct Mode {
+    enum class Kind { Window, Mcp, ChatTools, AgentGate, MediaCheck, ExportBench };
+    Kind kind = Kind::Window;
+    /// `--chat-tools`: the turn token and the socket path (empty when missing).
+    std::string token;
+    std::string socket;
+    /// `--export-bench`: the project folder (empty when missing) and the seconds (5 when missing or unreadable).
+    std::string project;
+    double seconds = 5;
+    /// `--kavro-verify`: a start by the update swap script, without the single-instance lock.
+    bool verify = false;
+};
+[[nodiscard]] Mode parse_mode(const std::vector<std::string>& args);
+/// The option word of a windowless mode ("--mcp" …).
+[[nodiscard]] std::string_view option_of(Mode::Kind kind);
+
+/// The window options of an edition.
+[[nodiscard]] kavro_os::window::Options window_options(std::uint8_t flavor);
+
+/// The program's application interface to the window toolkit: forwards frames to the application object, prints
+/// the time to the first frame once, and stops background work on exit.
+class Shell final : public kavro_os::window::App {
+public:
+    Shell(std::unique_ptr<app::KavroApp> app, std::optional<services::MenuHandle> menu);
+
+    void frame(kavro_os::window::Context& ctx) override;
+    void on_exit() override;
+    [[nodiscard]] kavro_os::window::ClearColor clear_color() const override;
+
+    [[nodiscard]] app::KavroApp& app() { return *app_; }
+    /// Whether the "first frame" line was printed.
+    [[nodiscard]] bool first_frame_seen() const { return first_frame_; }
+
+private:
+    std::unique_ptr<app::KavroApp> app_;
+    std::optional<services::MenuHandle> menu_;
+    bool first_frame_ = false;
+};
+
+/// Whether the screen recorder's camera bubble is on screen (the window then clears to transparent).
+extern std::atomic<bool> CAMERA_BUBBLE_SHOWN;
+
+} // namespace kavro_editor::launch

@@ -1,0 +1,38 @@
+#pragma once
+// What the program asks of the operating system outside the window: the system version, the export-done sound,
+// showing files and links, and starting again after quitting. Every operation is fire-and-forget.
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+namespace kavro_editor::os {
+
+/// Set when the program must start itself again after quitting.
+extern std::atomic<bool> RELAUNCH;
+
+struct SystemVersion {
+    std::string name;    ///< the system's name ("Linux")
+    std::string version; ///< empty when it cannot be read
+};
+[[nodiscard]] SystemVersion system_version();
+
+/// Hides or shows the window buttons of the app's windows for screen recording; the window manager draws them here,
+/// so this does nothing.
+void bar_window(bool hide);
+/// Shapes the window with this title for the camera bubble; nothing to do here (the program draws the shape).
+void shape_window(std::string_view title);
+/// Plays the system's "complete" sound when one is installed; does not wait.
+void done_sound();
+/// Shows the folder holding `path` in the file manager; does not wait.
+void reveal_in_folder(std::string_view path);
+/// Opens a URL or a file with its default application; does not wait.
+void open_url(std::string_view url);
+/// After the window closed: when `RELAUNCH` is set and `KAVRO_DEV_LOOP` is exactly "1", ends the process with 75 so a
+/// development loop restarts it; otherwise nothing is started (there is no installed bundle to start again).
+void relaunch_after_exit();
+
+[[nodiscard]] inline std::string in_this_install(std::string_view path) { return std::string(path); }
+[[nodiscard]] inline std::string words(std::string_view text) { return std::string(text); }
+
+} // namespace kavro_editor::os

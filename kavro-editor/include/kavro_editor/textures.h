@@ -1,0 +1,54 @@
+#pragma once
+// Pictures that reach the interface as `data:` URLs, turned into textures once (plus a small blurred copy) and kept
+// for the life of the application.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::textures {
+
+/// The stable 64-bit key of a text: SipHash-1-3 with both keys zero over its UTF-8 bytes followed by 0xFF.
+[[nodiscard]] std::uint64_t key(std::string_view text);
+
+/// The bytes of a base64 text (standard alphabet, padding optional); none when it is not base64.
+[[nodiscard]] std::optional<std::string> base64_decode(std::string_view text);
+
+/// The texture cache. Entries are never evicted; a URL that could not be decoded is remembered as none and not
+/// tried again.
+class Textures {
+public:
+    /// The texture of a `data:` URL ("thumb-{key in hex}"), decoded on first use.
+    [[nodiscard]] std::optional<ui::Texture> data_url(ui::Gui& gui, std::string_view url);
+    /// A copy fitted into 64 × 64 and blurred (σ = 5), as texture "soft-{blurred key in hex}".
+    [[nodiscard]] std::optional<ui::Texture> blurred(ui::Gui& gui, std::string_view url);
+    /// How many pictures were decoded (for checking that nothing is decoded twice).
+    [[nodiscard]] int decodes() const { return decodes_; }
+
+private:
+    std::unordered_map<std::uint64_t, std::optional<ui::Texture>> map_;
+    int decodes_ = 0;
+};
+
+/// The key of the blurred copy of a URL.
+[[nodiscard]] inline std::uint64_t blurred_key(std::string_view url) { return key(url) ^ 0x5EEDu; }
+
+/// The texture range that covers a `rect_w` × `rect_h` rectangle with a `tex_w` × `tex_h` texture, cropped evenly.
+struct UvRange {
+    float u0 = 0;
+    float v0 = 0;
+    float u1 = 1;
+    float v1 = 1;
+};
+[[nodiscard]] UvRange cover_range(float tex_w, float tex_h, float rect_w, float rect_h);
+
+/// Paints a texture cropped to cover `rect`, rounded, tinted white at `opacity` (0–1).
+void paint_cover(const ui::Ui& ui, const ui::Texture& texture, const ui::Rect& rect, float radius, float opacity);
+
+/// The size a picture is reduced to before blurring: fitted inside 64 × 64, each side rounded and at least 1.
+[[nodiscard]] std::pair<int, int> soft_size(int width, int height);
+
+} // namespace kavro_editor::textures

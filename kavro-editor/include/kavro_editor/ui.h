@@ -1,0 +1,194 @@
+#pragma once
+// The interface's drawing surface: rectangles, colours, interaction responses, the accessibility record and the
+// `Ui` handle every widget draws with. The GUI toolkit itself stays inside the sources.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "kavro_os/window.h"
+
+namespace kavro_editor::ui {
+
+/// A rectangle in points from the top-left corner of the window's content area.
+struct Rect {
+    float min_x = 0;
+    float min_y = 0;
+    float max_x = 0;
+    float max_y = 0;
+
+    [[nodiscard]] float width() const { return max_x - min_x; }
+    [[nodiscard]] float height() const { return max_y - min_y; }
+    [[nodiscard]] float center_x() const { return (min_x + max_x) * 0.5f; }
+    [[nodiscard]] float center_y() const { return (min_y + max_y) * 0.5f; }
+    [[nodiscard]] bool contains(float x, float y) const { return x >= min_x && x < max_x && y >= min_y && y < max_y; }
+    static Rect xywh(float x, float y, float w, float h) { return {x, y, x + w, y + h}; }
+    bool operator==(const Rect&) const = default;
+};
+
+/// An 8-bit RGBA colour with premultiplied alpha.
+struct Color {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 255;
+
+    static constexpr Color hex(std::uint32_t rgb) {
+        return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                static_cast<std::uint8_t>(rgb), 255};
+    }
+    /// Every channel (alpha too) multiplied by `f`, rounded, at most 255.
+    [[nodiscard]] Color times(float f) const;
+    bool operator==(const Color&) const = default;
+};
+inline constexpr Color WHITE{255, 255, 255, 255};
+inline constexpr Color TRANSPARENT{0, 0, 0, 0};
+
+/// Which painter layer a `Ui` draws on: the page, the floating overlays above it, or the tooltip layer on top.
+enum class Layer { Main, Foreground, Tooltip };
+
+/// What happened to an interactive area in this frame.
+struct Response {
+    std::uint32_t id = 0;
+    Rect rect;
+    bool enabled = true;
+    bool hovered = false;
+    bool pressed = false;          ///< the primary button is held on it
+    bool clicked = false;          ///< primary click (released over the area)
+    bool secondary_clicked = false;
+    bool double_clicked = false;
+    bool drag_started = false;     ///< the primary button was pressed on it and moved past the drag threshold
+    bool dragged = false;
+    bool drag_stopped = false;
+};
+
+/// Accessibility record of one frame: every painted text and every clickable area, for outside tools and tests.
+namespace a11y {
+
+enum class Role { Button, Label, RadioButton };
+
+struct Node {
+    std::uint32_t id = 0;
+    Role role = Role::Label;
+    std::string label;
+    Rect bounds;
+    bool enabled = true;
+    std::optional<bool> checked; ///< radio buttons only
+};
+
+class Tree {
+public:
+    void clear() { nodes_.clear(); }
+    void add(Node node) { nodes_.push_back(std::move(node)); }
+    [[nodiscard]] const std::vector<Node>& nodes() const { return nodes_; }
+    /// The node with this id, or null.
+    [[nodiscard]] const Node* find(std::uint32_t id) const;
+    /// The first node with this label (and role, when given), or null.
+    [[nodiscard]] const Node* find_label(std::string_view label, std::optional<Role> role = std::nullopt) const;
+
+private:
+    std::vector<Node> nodes_;
+};
+
+} // namespace a11y
+
+/// A texture with its size in pixels.
+struct Texture {
+    kavro_os::window::TextureId id = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Texture&) const = default;
+};
+
+/// The GUI state of the one window: the window context of this frame, the accessibility record and the picture
+/// loader's cache of rasterised SVG documents (one texture per address and pixel size).
+class Gui {
+public:
+    explicit Gui(kavro_os::window::Context& window) : window_(&window) {}
+
+    [[nodiscard]] kavro_os::window::Context& window() const { return *window_; }
+    /// Points the state at this frame's window context and clears the accessibility record.
+    void begin_frame(kavro_os::window::Context& window);
+    [[nodiscard]] a11y::Tree& a11y() { return a11y_; }
+    [[nodiscard]] const a11y::Tree& a11y() const { return a11y_; }
+
+    /// The texture of an SVG document rasterised at `size_px` × `size_px`, made on first use for that address and
+    /// size; none when the document cannot be rasterised (remembered, not retried).
+    [[nodiscard]] std::optional<Texture> svg(std::string_view address, std::string_view svg, int size_px);
+    /// How many SVG rasterisations were made (each address and size once).
+    [[nodiscard]] std::size_t svg_count() const { return svgs_.size(); }
+
+private:
+    kavro_os::window::Context* window_;
+    a11y::Tree a11y_;
+    std::map<std::pair<std::string, int>, std::optional<Texture>> svgs_;
+};
+
+/// Hashing of widget keys: a key is a tuple whose first member names the widget family, followed by what makes
+/// the instance unique; it is hashed together with the id of the area that draws it.
+namespace detail {
+std::uint32_t mix_bytes(std::uint32_t seed, char tag, const void* data, std::size_t size);
+inline std::uint32_t mix(std::uint32_t seed, std::string_view s) { return mix_bytes(seed, 's', s.data(), s.size()); }
+inline std::uint32_t mix(std::uint32_t seed, const char* s) { return mix(seed, std::string_view(s)); }
+inline std::uint32_t mix(std::uint32_t seed, const std::string& s) { return mix(seed, std::string_view(s)); }
+inline std::uint32_t mix(std::uint32_t seed, bool b) { return mix_bytes(seed, 'b', &b, 1); }
+inline std::uint32_t mix(std::uint32_t seed, char c) { return mix_bytes(seed, 'c', &c, 1); }
+template <class I>
+    requires std::is_integral_v<I>
+std::uint32_t mix(std::uint32_t seed, I i) {
+    const auto v = static_cast<std::int64_t>(i);
+    return mix_bytes(seed, 'i', &v, sizeof v);
+}
+} // namespace detail
+
+/// The area a widget draws in: the GUI state, the area's id (the salt of its widgets' ids) and the layer.
+class Ui {
+public:
+    Ui(Gui& gui, std::uint32_t id, Layer layer = Layer::Main) : gui_(&gui), id_(id), layer_(layer) {}
+
+    [[nodiscard]] Gui& gui() const { return *gui_; }
+    [[nodiscard]] std::uint32_t id() const { return id_; }
+    [[nodiscard]] Layer layer() const { return layer_; }
+    /// The id of a widget of this area with the given key.
+    template <class... Parts>
+    [[nodiscard]] std::uint32_t id_of(const Parts&... parts) const {
+        std::uint32_t seed = id_;
+        ((seed = detail::mix(seed, parts)), ...);
+        return seed == 0 ? 1 : seed;
+    }
+    /// A child area whose widgets' ids are salted with `salt`, on the same or another layer.
+    [[nodiscard]] Ui child(std::string_view salt, std::optional<Layer> layer = std::nullopt) const {
+        return Ui(*gui_, id_of(salt), layer.value_or(layer_));
+    }
+
+private:
+    Gui* gui_;
+    std::uint32_t id_;
+    Layer layer_;
+};
+
+/// Opens the full-window root area of a frame (call between the toolkit's frame start and end); close it with
+/// `end_root`.
+[[nodiscard]] Ui begin_root(Gui& gui);
+void end_root();
+/// The window's content rectangle.
+[[nodiscard]] Rect content_rect();
+
+/// Painting primitives on the area's layer.
+void fill_rect(const Ui& ui, const Rect& rect, Color color, float radius = 0);
+void stroke_rect(const Ui& ui, const Rect& rect, Color color, float radius, float width);
+void line(const Ui& ui, float x0, float y0, float x1, float y1, Color color, float width);
+/// Paints a texture over `rect` with texture coordinates from (u0, v0) to (u1, v1), tinted.
+void image(const Ui& ui, const Texture& texture, const Rect& rect, float u0, float v0, float u1, float v1,
+           Color tint, float radius = 0);
+/// Shows `text` as hover text next to the pointer this frame.
+void tooltip(const Ui& ui, std::string_view text);
+/// Sets the pointer to the pointing hand for this frame.
+void pointing_hand();
+
+} // namespace kavro_editor::ui

@@ -1,0 +1,125 @@
+#pragma once
+// The shared hand-drawn controls of every screen outside the editor's inspector. Each widget paints into a
+// rectangle the caller computed, takes its colours from the `Palette` and its fonts from `fonts::jk`, records
+// what it shows in the accessibility tree and returns the interaction response.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/theme.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::widgets {
+
+using fonts::FontId;
+using theme::Palette;
+using ui::Color;
+using ui::Rect;
+using ui::Response;
+using ui::Ui;
+
+/// Where a position sits on the laid-out box.
+enum class HAlign : std::uint8_t { Left = 0, Center = 1, Right = 2 };
+enum class VAlign : std::uint8_t { Top = 0, Center = 1, Bottom = 2 };
+struct Anchor {
+    HAlign h = HAlign::Left;
+    VAlign v = VAlign::Top;
+    /// Horizontal in the low byte, vertical in the high byte.
+    [[nodiscard]] constexpr std::uint16_t packed() const {
+        return static_cast<std::uint16_t>(static_cast<unsigned>(h) | (static_cast<unsigned>(v) << 8));
+    }
+    static constexpr Anchor from(std::uint16_t packed) {
+        auto h = static_cast<std::uint8_t>(packed & 0xFF);
+        auto v = static_cast<std::uint8_t>(packed >> 8);
+        return {static_cast<HAlign>(h > 2 ? 0 : h), static_cast<VAlign>(v > 2 ? 0 : v)};
+    }
+};
+inline constexpr Anchor LEFT_TOP{HAlign::Left, VAlign::Top};
+inline constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
+inline constexpr Anchor CENTER{HAlign::Center, VAlign::Center};
+
+/// Style of `button`; values above `DangerSoft` behave as `Danger`.
+enum class ButtonKind : std::uint8_t { Primary = 0, Plain = 1, Outline = 2, DangerSoft = 3, Danger = 4 };
+
+/// Whether an area only senses hover or also clicks (and keyboard focus).
+enum class Sense { Hover, Click };
+
+/// An id-salted hit area registered in the accessibility tree as a button named `label`. `id` comes from
+/// `ui.id_of(key...)`, so equal keys in one area share interaction state.
+Response hit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string_view label, Sense sense);
+
+/// Registers `text` over `rect` as a label in the accessibility tree (a hover-only area).
+void readable(const Ui& ui, const Rect& rect, std::string_view text);
+
+/// Width in points of `text` laid out on one line.
+[[nodiscard]] float text_width(const Ui& ui, std::string_view text, const FontId& font);
+[[nodiscard]] float text_width_ctx(const ui::Gui& gui, std::string_view text, const FontId& font);
+
+/// A one-section text layout: maximum width ≤ 0 means no wrapping and no cut; above 0 one row, cut at the width
+/// with "…".
+struct Job {
+    std::string text;
+    FontId font;
+    Color color;
+    float max_width = 0;
+    float letter_spacing = 0;
+};
+[[nodiscard]] Job job(std::string_view text, const FontId& font, Color color, float max_width, float letter_spacing);
+
+/// A laid-out job: the text as shown (cut when it did not fit) and its size.
+struct Laid {
+    std::string shown;
+    float width = 0;
+    float height = 0;
+};
+[[nodiscard]] Laid layout(const Job& job);
+
+/// Size in points of a laid-out text.
+struct Size {
+    float width = 0;
+    float height = 0;
+};
+
+/// Paints `text` placed by the anchor at (x, y) and records it as readable; returns its size.
+Size text(const Ui& ui, Anchor anchor, std::string_view text, const FontId& font, Color color, float x, float y,
+          float max_width);
+/// `text` in the interface typeface at `weight` and `size`, letter spacing −0.01 × size.
+Size heading(const Ui& ui, Anchor anchor, std::string_view text, std::uint16_t weight, Color color, float x, float y,
+             float size, float max_width);
+
+/// The app-wide button. Key ("btn", label, min x, min y).
+Response button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view label,
+                std::optional<std::string_view> icon, ButtonKind kind, bool compact, bool enabled);
+/// An 18-point icon with a hover tip. Key ("icon", tip).
+Response icon_button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view icon, std::string_view tip,
+                     bool selected);
+/// An underlined accent text. Key ("link", text).
+Response link(const Ui& ui, const Palette& p, Anchor anchor, std::string_view text, float x, float y, float size);
+
+/// The segmented selector: the index clicked in this frame (if any) and the track's rectangle.
+struct Pills {
+    std::optional<std::size_t> clicked;
+    Rect track;
+};
+Pills pills(const Ui& ui, const Palette& p, std::span<const std::string_view> labels, std::size_t selected,
+            std::string_view id, float left, float top);
+
+/// A shape chip with an optional frame shape and subtitle. Key ("chip", title, subtitle or "").
+Response chip(const Ui& ui, const Palette& p, const Rect& rect, std::optional<std::string_view> frame,
+              std::string_view title, std::optional<std::string_view> subtitle, bool selected);
+/// The outline of a frame shape (or a dashed square for a free shape) centred at (cx, cy).
+void shape_icon(const Ui& ui, std::optional<std::string_view> frame, Color color, float cx, float cy);
+/// The dashed outline of a rounded rectangle.
+void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Color color);
+/// Whether the widget's drag became scrolling; always false (no touch-input mode here).
+[[nodiscard]] inline bool finger_scrolls(const Response&) { return false; }
+
+/// A colour lifted for hover: each of red, green and blue becomes min(255, truncate(c × 1.06)), plus 4 when it was
+/// below 16; alpha 255.
+[[nodiscard]] Color lift(Color c);
+
+} // namespace kavro_editor::widgets

@@ -1,0 +1,20 @@
+#include "kavro_editor/app/toasts.h"
+
+#include <algorithm>
+
+namespace kavro_editor::app {
+
+void show_toast(std::vector<Toast>& toasts, std::string_view text, bool flagged, Clock::time_point now) {
+    std::erase_if(toasts, [&](const Toast& t) { return t.text == text; });
+    const std::size_t before = toasts.size();
+    toasts.push_back({std::string(text), now + std::chrono::seconds(flagged ? 10 : 5), flagged});
+    if (before >= MAX_TOASTS) {
+        toasts.erase(toasts.begin());
+    }
+}
+
+void expire_toasts(std::vector<Toast>& toasts, Clock::time_point now) {
+    std::erase_if(toasts, [&](const Toast& t) { return t.until <= now; });
+}
+
+} // namespace kavro_editor::app

@@ -1,0 +1,228 @@
+#include "kavro_editor/fonts.h"
+
+#include <imgui.h>
+#include <imgui_freetype.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "detail/fonts.h"
+#include "detail/resources.h"
+#include "kavro_os/folders.h"
+
+namespace kavro_editor::fonts {
+namespace {
+
+// Each family is rasterised once at this pixel size and scaled when painted.
+constexpr float FONT_PX = 24.0f;
+
+constexpr std::array<std::uint16_t, 5> JK_WEIGHTS{400, 500, 600, 700, 800};
+
+// The system files the editor reads when present (their absence is normal on Linux), then the faces that take
+// their place here.
+struct SystemFace {
+    const char* name;
+    const char* path;
+};
+constexpr std::array<SystemFace, 2> SYMBOL_FACES{{
+    {"sym-sf", "/System/Library/Fonts/SFNS.ttf"},
+    {"sym-apple", "/System/Library/Fonts/Apple Symbols.ttf"},
+}};
+constexpr std::array<SystemFace, 4> SCRIPT_FACES{{
+    {"script-arabic", "/System/Library/Fonts/GeezaPro.ttc"},
+    {"script-devanagari", "/System/Library/Fonts/Kohinoor.ttc"},
+    {"script-bangla", "/System/Library/Fonts/KohinoorBangla.ttc"},
+    {"script-wide", "/System/Library/Fonts/Supplemental/Arial Unicode.ttf"},
+}};
+constexpr const char* SF_FILE = "/System/Library/Fonts/SFNS.ttf";
+// On Linux the editor's system face is Inter.
+constexpr std::array<const char*, 2> INTER_FILES{"/usr/share/fonts/truetype/inter-vf/Inter.var.ttf",
+                                                 "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf"};
+
+bool readable(const char* path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::optional<std::string> inter_file() {
+    for (const char* p : INTER_FILES) {
+        if (readable(p)) {
+            return std::string(p);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> sf_file() {
+    if (readable(SF_FILE)) {
+        return std::string(SF_FILE);
+    }
+    return inter_file();
+}
+
+// Installed fonts by family name, kept with the GUI context they belong to (in its user data slot).
+struct Registry {
+    std::map<std::string, ImFont*, std::less<>> families;
+};
+std::vector<std::unique_ptr<Registry>>& all_registries() {
+    static std::vector<std::unique_ptr<Registry>> all;
+    return all;
+}
+Registry* registry() {
+    return ImGui::GetCurrentContext() != nullptr ? static_cast<Registry*>(ImGui::GetIO().UserData) : nullptr;
+}
+
+const ImWchar* glyph_ranges() {
+    static const ImWchar ranges[] = {
+        0x0020, 0x024F, // Latin and its extensions
+        0x0300, 0x036F, // combining marks
+        0x0370, 0x03FF, // Greek
+        0x0400, 0x04FF, // Cyrillic
+        0x1E00, 0x1EFF, // Latin additions
+        0x2000, 0x206F, // punctuation ("…", "’", "·")
+        0x20A0, 0x20CF, // currency
+        0x2100, 0x214F, // letter-like symbols
+        0x2190, 0x21FF, // arrows
+        0x2200, 0x22FF, // mathematical operators ("×", "−")
+        0x25A0, 0x25FF, // geometric shapes
+        0,
+    };
+    return ranges;
+}
+
+// Adds one face to the atlas (merged into the previous font when `merge`); returns the font or null.
+ImFont* add_face(ImFontAtlas& atlas, const Face& face, bool merge, unsigned builder_flags) {
+    ImFontConfig cfg;
+    cfg.MergeMode = merge;
+    cfg.FontBuilderFlags = builder_flags;
+    cfg.OversampleH = 2;
+    cfg.OversampleV = 1;
+    if (face.source.rfind("builtin:jk", 0) == 0) {
+        const auto blob = resources::jakarta(std::atoi(face.source.c_str() + 10));
+        if (blob.size == 0) {
+            return nullptr;
+        }
+        cfg.FontDataOwnedByAtlas = false;
+        return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(blob.data), static_cast<int>(blob.size),
+                                          FONT_PX, &cfg, glyph_ranges());
+    }
+    if (!readable(face.source.c_str())) {
+        return nullptr;
+    }
+    return atlas.AddFontFromFileTTF(face.source.c_str(), FONT_PX, &cfg, glyph_ranges());
+}
+
+void build(const std::vector<Family>& defs) {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Clear();
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+    auto owned = std::make_unique<Registry>();
+    Registry& reg = *owned;
+    ImFont* fallback_default = atlas.AddFontDefault();
+    for (const auto& family : defs) {
+        ImFont* font = nullptr;
+        for (const auto& face : family.faces) {
+            // Without weight axes in the rasteriser the heaviest system face is emboldened instead.
+            const unsigned flags = face.name == "sf590" ? ImGuiFreeTypeBuilderFlags_Bold : 0;
+            ImFont* added = add_face(atlas, face, font != nullptr, flags);
+            if (font == nullptr) {
+                font = added;
+            }
+        }
+        reg.families.emplace(family.name, font != nullptr ? font : fallback_default);
+    }
+    atlas.Build();
+    ImGui::GetIO().FontDefault = reg.families.count("jk500") ? reg.families["jk500"] : fallback_default;
+    ImGui::GetIO().UserData = owned.get();
+    all_registries().push_back(std::move(owned));
+}
+
+} // namespace
+
+FontId jk(std::uint16_t weight, float size) {
+    std::uint16_t best = JK_WEIGHTS[0];
+    for (const auto w : JK_WEIGHTS) {
+        const int d = std::abs(static_cast<int>(w) - static_cast<int>(weight));
+        const int bd = std::abs(static_cast<int>(best) - static_cast<int>(weight));
+        if (d < bd) { // a tie keeps the lower weight found first
+            best = w;
+        }
+    }
+    static constexpr std::array<std::string_view, 5> NAMES{"jk400", "jk500", "jk600", "jk700", "jk800"};
+    return {size, NAMES[static_cast<std::size_t>((best - 400) / 100)]};
+}
+
+FontId sf(std::uint16_t weight, float size) {
+    if (weight <= 450) {
+        return {size, "sf400"};
+    }
+    if (weight <= 550) {
+        return {size, "sf510"};
+    }
+    return {size, "sf590"};
+}
+
+std::vector<Family> definitions() {
+    std::vector<Face> fallbacks;
+    for (const auto& f : SYMBOL_FACES) {
+        if (readable(f.path)) {
+            fallbacks.push_back({f.name, f.path});
+        }
+    }
+    if (fallbacks.empty()) {
+        if (auto inter = inter_file()) {
+            fallbacks.push_back({"sym-inter", *inter});
+        }
+    }
+    for (const auto& f : SCRIPT_FACES) {
+        if (readable(f.path)) {
+            fallbacks.push_back({f.name, f.path});
+        }
+    }
+    std::vector<Family> families;
+    for (const auto w : JK_WEIGHTS) {
+        Family fam{"jk" + std::to_string(w), {}};
+        fam.faces.push_back({fam.name, "builtin:" + fam.name});
+        fam.faces.insert(fam.faces.end(), fallbacks.begin(), fallbacks.end());
+        families.push_back(std::move(fam));
+    }
+    const auto sf = sf_file();
+    for (const auto& [name, weight] : {std::pair{"sf400", 400}, std::pair{"sf510", 510}, std::pair{"sf590", 590}}) {
+        (void)weight;
+        Family fam{name, {}};
+        if (sf) {
+            fam.faces.push_back({name, *sf});
+        } else {
+            fam.faces.push_back({"jk400", "builtin:jk400"});
+        }
+        fam.faces.insert(fam.faces.end(), fallbacks.begin(), fallbacks.end());
+        families.push_back(std::move(fam));
+    }
+    return families;
+}
+
+void install(ui::Gui& gui) {
+    auto defs = definitions();
+    gui.window().rebuild_fonts([defs = std::move(defs)] { build(defs); });
+}
+
+bool installed() { return registry() != nullptr; }
+
+namespace detail {
+
+ImFont* font_for(const FontId& id) {
+    if (const Registry* reg = registry()) {
+        if (const auto it = reg->families.find(id.family); it != reg->families.end()) {
+            return it->second;
+        }
+    }
+    return ImGui::GetFont();
+}
+
+} // namespace detail
+} // namespace kavro_editor::fonts

@@ -1,0 +1,143 @@
+#include "kavro_editor/icons.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "detail/resources.h"
+#include "kavro_editor/flavor.h"
+
+namespace kavro_editor::icons {
+namespace {
+
+std::optional<std::string_view> find(std::span<const resources::Drawing> table, std::string_view name) {
+    const auto it = std::lower_bound(table.begin(), table.end(), name,
+                                     [](const resources::Drawing& d, std::string_view n) { return d.name < n; });
+    if (it != table.end() && it->name == name) {
+        return it->svg;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> drawing(std::string_view name) {
+    if (name.starts_with("kv-")) {
+        return find(resources::own_icons(), name);
+    }
+    return find(resources::generic_icons(), name);
+}
+
+// Paints an SVG document into the size × size square centred in rect.
+void paint_svg(const ui::Ui& ui, const ui::Rect& rect, std::string_view address, std::string_view svg, ui::Color tint,
+               float size) {
+    const ui::Rect sq = square(rect, size);
+    const int px = std::max(1, static_cast<int>(std::lround(size * ui.gui().window().pixels_per_point())));
+    if (const auto tex = ui.gui().svg(address, svg, px)) {
+        ui::image(ui, *tex, sq, 0, 0, 1, 1, tint);
+    }
+}
+
+} // namespace
+
+namespace list {
+
+std::string_view icon_bytes(std::string_view name) {
+    if (auto svg = drawing(name)) {
+        return *svg;
+    }
+    return drawing("plus").value_or(std::string_view());
+}
+
+bool known(std::string_view name) { return drawing(name).has_value(); }
+
+} // namespace list
+
+ui::Rect square(const ui::Rect& rect, float size) {
+    const float cx = rect.center_x();
+    const float cy = rect.center_y();
+    return {cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2};
+}
+
+void paint(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Color tint, float size) {
+    const std::string_view shown = drawing(name) ? name : std::string_view("plus");
+    const std::string address = fmt::format("bytes://icon/{}.svg", shown);
+    paint_svg(ui, rect, address, list::icon_bytes(shown), tint, size);
+}
+
+std::optional<Mark> mark_of(std::string_view name) {
+    struct Known {
+        std::string_view name;
+        std::string_view address;
+        bool own;
+    };
+    static constexpr std::array<Known, 6> MARKS{{
+        {"claude", "bytes://brands/claude.svg", true},
+        {"gemini", "bytes://brands/gemini.svg", true},
+        {"pexels", "bytes://brands/pexels.svg", true},
+        {"openai", "bytes://brands/openai.svg", false},
+        {"pixabay", "bytes://brands/pixabay.svg", false},
+        {"elevenlabs", "bytes://brands/elevenlabs.svg", false},
+    }};
+    for (const auto& k : MARKS) {
+        if (k.name == name) {
+            if (auto svg = find(resources::brand_marks(), name)) {
+                return Mark{k.address, *svg, k.own};
+            }
+            return std::nullopt; // the build has no drawing of this mark
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view icon_for_service(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> ICONS{{
+        {"nasa", "rocket"},
+        {"dvids", "clapperboard"},
+        {"unsplash", "aperture"},
+        {"openverse", "images"},
+        {"freesound", "audio-lines"},
+    }};
+    for (const auto& [service, icon] : ICONS) {
+        if (service == name) {
+            return icon;
+        }
+    }
+    return "layers";
+}
+
+void brand(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Color tint, float size) {
+    if (const auto mark = mark_of(name)) {
+        paint_svg(ui, rect, mark->address, mark->svg, mark->own_colours ? ui::WHITE : tint, size);
+        return;
+    }
+    paint(ui, rect, icon_for_service(name), tint, size);
+}
+
+void logo(const ui::Ui& ui, const ui::Rect& rect, float size) {
+    const bool assistant = flavor::FLAVOR.load() == 1;
+    const std::string_view name = assistant ? "kavro-ai-logo" : "kavro-logo";
+    const std::string_view address = assistant ? "bytes://brand/kavro-ai-logo.svg" : "bytes://brand/kavro-logo.svg";
+    if (const auto svg = find(resources::own_brand(), name)) {
+        paint_svg(ui, rect, address, *svg, ui::WHITE, size);
+    }
+}
+
+namespace intro {
+
+std::string_view piece_name(std::size_t index) {
+    static constexpr std::array<std::string_view, 4> NAMES{"body", "eye", "wink", "smile"};
+    return NAMES[std::min<std::size_t>(index, 3)];
+}
+
+std::optional<ui::Texture> texture(const ui::Ui& ui, std::size_t index, float size) {
+    const auto piece = piece_name(index);
+    const auto svg = find(resources::own_brand(), fmt::format("logo-{}", piece));
+    if (!svg) {
+        return std::nullopt;
+    }
+    const int px = std::max(1, static_cast<int>(std::lround(size * ui.gui().window().pixels_per_point())));
+    return ui.gui().svg(fmt::format("bytes://brand/logo-{}.svg", piece), *svg, px);
+}
+
+} // namespace intro
+} // namespace kavro_editor::icons

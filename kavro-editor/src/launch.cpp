@@ -1,0 +1,244 @@
+#include "kavro_editor/launch.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <fmt/format.h>
+
+#include "kavro_editor/applog.h"
+#include "kavro_editor/flavor.h"
+#include "kavro_editor/os.h"
+#include "kavro_editor/single.h"
+#include "kavro_editor/ui.h"
+#include "detail/resources.h"
+#include "detail/svg.h"
+
+namespace kavro_editor::launch {
+
+std::atomic<bool> CAMERA_BUBBLE_SHOWN{false};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view STEP_WINDOW_START = "window starting";
+constexpr std::string_view STEP_WINDOW_READY = "window ready";
+
+void on_terminate() {
+    // An uncaught exception is this program's panic: say what it was, then end as the runtime would.
+    std::string what = "unknown failure";
+    if (auto e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            what = ex.what();
+        } catch (...) {
+        }
+    }
+    trace(fmt::format("panic: {}", what));
+    std::abort();
+}
+
+std::string valid_utf8(const char* arg) {
+    // Bytes that are not UTF-8 become U+FFFD.
+    std::string out;
+    const std::string_view s(arg);
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        }
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+int not_in_this_build(Mode::Kind kind) {
+    std::fprintf(stderr, "kavro: %s is not in this build\n", std::string(option_of(kind)).c_str());
+    return 1;
+}
+
+kavro_os::window::Image window_icon(std::uint8_t flavor) {
+    const std::string_view name = flavor == 1 ? "kavro-ai-logo" : "kavro-logo";
+    for (const auto& d : resources::own_brand()) {
+        if (d.name == name) {
+            if (auto image = ui::detail::rasterise_svg(d.svg, 256, 256)) {
+                return *image;
+            }
+        }
+    }
+    return {}; // an empty icon: start-up goes on
+}
+
+} // namespace
+
+void trace(std::string_view message) {
+    std::fprintf(stderr, "kavro: %.*s\n", static_cast<int>(message.size()), message.data());
+    applog::line(message);
+}
+
+std::string_view option_of(Mode::Kind kind) {
+    switch (kind) {
+    case Mode::Kind::Mcp:
+        return "--mcp";
+    case Mode::Kind::ChatTools:
+        return "--chat-tools";
+    case Mode::Kind::AgentGate:
+        return "--agent-gate";
+    case Mode::Kind::MediaCheck:
+        return "--media-check";
+    case Mode::Kind::ExportBench:
+        return "--export-bench";
+    case Mode::Kind::Window:
+        break;
+    }
+    return "";
+}
+
+Mode parse_mode(const std::vector<std::string>& args) {
+    Mode mode;
+    auto find = [&](std::string_view option) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == option) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    };
+    auto after = [&](std::size_t at, std::size_t n) { return at + n < args.size() ? args[at + n] : std::string(); };
+    mode.verify = find("--kavro-verify").has_value();
+    if (find("--mcp")) {
+        mode.kind = Mode::Kind::Mcp;
+    } else if (auto at = find("--chat-tools")) {
+        mode.kind = Mode::Kind::ChatTools;
+        mode.token = after(*at, 1);
+        mode.socket = after(*at, 2);
+    } else if (find("--agent-gate")) {
+        mode.kind = Mode::Kind::AgentGate;
+    } else if (find("--media-check")) {
+        mode.kind = Mode::Kind::MediaCheck;
+    } else if (auto at = find("--export-bench")) {
+        mode.kind = Mode::Kind::ExportBench;
+        mode.project = after(*at, 1);
+        const std::string secs = after(*at, 2);
+        char* end = nullptr;
+        const double v = secs.empty() ? 0 : std::strtod(secs.c_str(), &end);
+        mode.seconds = (!secs.empty() && end != nullptr && *end == '\0' && std::isfinite(v)) ? v : 5;
+    }
+    return mode;
+}
+
+kavro_os::window::Options window_options(std::uint8_t flavor) {
+    kavro_os::window::Options o;
+    o.app_name = flavor == 1 ? "Kavro AI" : "Kavro Editor";
+    o.title = flavor == 1 ? "Kavro AI" : "Kavro";
+    o.app_id = o.app_name;
+    o.width = 1440;
+    o.height = 940;
+    o.min_width = 1180;
+    o.min_height = 640;
+    o.transparent = true;
+    o.icon = window_icon(flavor);
+    return o;
+}
+
+Shell::Shell(std::unique_ptr<app::KavroApp> app, std::optional<services::MenuHandle> menu)
+    : app_(std::move(app)), menu_(menu) {}
+
+void Shell::frame(kavro_os::window::Context& ctx) {
+    if (!first_frame_) {
+        applog::start_step("first ui");
+    }
+    app_->ui(ctx);
+    if (!first_frame_) {
+        if (const auto d = app_->first_frame()) {
+            std::fprintf(stderr, "kavro: first frame %lld ms after start\n", static_cast<long long>(d->count()));
+            first_frame_ = true;
+        }
+    }
+}
+
+void Shell::on_exit() {
+    if (auto turn = std::move(app_->chat_turn)) {
+        if (!turn->stop_and_wait(3.0)) {
+            applog::line("quit: the chat AI didn't stop in 3 s");
+        }
+    }
+    app_->video_run.reset();
+    if (app_->updates().install_on_quit()) {
+        app_->updates().note("quit: the update goes in");
+    }
+}
+
+kavro_os::window::ClearColor Shell::clear_color() const {
+    if (CAMERA_BUBBLE_SHOWN.load()) {
+        return {0, 0, 0, 0};
+    }
+    return {12.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 1.0f};
+}
+
+int main(std::uint8_t flavor_value, int argc, char** argv) {
+    flavor::FLAVOR.store(flavor_value);
+    const auto started = Clock::now();
+    applog::start_step("start");
+    trace("start");
+    std::set_terminate(on_terminate);
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(valid_utf8(argv[i]));
+    }
+    const app::Folders folders = app::Folders::from_env_args();
+
+    const Mode mode = parse_mode(args);
+    if (mode.kind != Mode::Kind::Window) {
+        // The automation bridge, chat-tools relay, agent gate, media self test and export benchmark come with
+        // their own parts of the program.
+        return not_in_this_build(mode.kind);
+    }
+
+    int lock = -1;
+    if (!mode.verify) {
+        lock = single::AppLock::take(folders.data);
+        if (lock < 0) {
+            trace("another Kavro is running on this data folder");
+            return 0;
+        }
+    }
+
+    applog::init(folders.data);
+    applog::set_logger(applog::level());
+    applog::start_step("log ready");
+    applog::start_step("media ready");
+
+    const auto options = window_options(flavor_value);
+    applog::start_step(STEP_WINDOW_START);
+    auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
+        trace("creating the app");
+        applog::start_step(STEP_WINDOW_READY);
+        auto menu = services::install_menu();
+        auto application = std::make_unique<app::KavroApp>(folders, ctx, app::JobMode::Threads);
+        application->set_started(started);
+        applog::start_step("app made");
+        return std::make_unique<Shell>(std::move(application), menu);
+    });
+
+    os::relaunch_after_exit();
+    single::AppLock::release(lock);
+    if (!result) {
+        trace(fmt::format("{} stopped: {}", kavro_os::window::TOOLKIT, result.error()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kavro_editor::launch

@@ -1,0 +1,55 @@
+#include "kavro_editor/os.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kavro_os/folders.h"
+#include "kavro_os/process.h"
+
+namespace kavro_editor::os {
+
+std::atomic<bool> RELAUNCH{false};
+
+SystemVersion system_version() {
+    const auto v = kavro_os::process::system_version();
+    return {v.name, v.version};
+}
+
+void bar_window(bool) {}
+
+void shape_window(std::string_view) {}
+
+void done_sound() {
+    constexpr const char* SOUND = "/usr/share/sounds/freedesktop/stereo/complete.oga";
+    std::error_code ec;
+    if (std::filesystem::exists(SOUND, ec)) {
+        kavro_os::process::spawn_detached({"paplay", SOUND});
+    }
+}
+
+void reveal_in_folder(std::string_view path) {
+    // File managers differ in how they select a file; opening its folder works everywhere.
+    const auto folder = std::filesystem::path(path).parent_path();
+    std::string target = folder.empty() ? std::string(".") : folder.string();
+    if (target.starts_with('-')) {
+        target = "./" + target;
+    }
+    kavro_os::process::spawn_detached({"xdg-open", target});
+}
+
+void open_url(std::string_view url) {
+    // A text starting with "-" would be read as an option of the opener; as a path it means the same with "./".
+    const std::string target = url.starts_with('-') ? "./" + std::string(url) : std::string(url);
+    kavro_os::process::spawn_detached({"xdg-open", target});
+}
+
+void relaunch_after_exit() {
+    if (!RELAUNCH.load()) {
+        return;
+    }
+    if (kavro_os::folders::env("KAVRO_DEV_LOOP") == "1") {
+        std::exit(75);
+    }
+}
+
+} // namespace kavro_editor::os

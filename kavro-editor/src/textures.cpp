@@ -1,0 +1,240 @@
+#include "kavro_editor/textures.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_resize.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fmt/format.h>
+#include <memory>
+#include <vector>
+
+namespace kavro_editor::textures {
+namespace {
+
+using kavro_os::window::Image;
+
+std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct Sip {
+    std::uint64_t v0 = 0x736f6d6570736575ULL;
+    std::uint64_t v1 = 0x646f72616e646f6dULL;
+    std::uint64_t v2 = 0x6c7967656e657261ULL;
+    std::uint64_t v3 = 0x7465646279746573ULL;
+    void round() {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
+    }
+    void compress(std::uint64_t m) {
+        v3 ^= m;
+        round(); // SipHash-1-3: one compression round
+        v0 ^= m;
+    }
+};
+
+std::optional<Image> decode_picture(std::string_view url) {
+    const auto at = url.find(";base64,");
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto bytes = base64_decode(url.substr(at + 8));
+    if (!bytes || bytes->empty()) {
+        return std::nullopt;
+    }
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), static_cast<int>(bytes->size()), &w, &h,
+                              &channels, 4),
+        stbi_image_free);
+    if (!pixels || w <= 0 || h <= 0) {
+        return std::nullopt;
+    }
+    Image image;
+    image.width = w;
+    image.height = h;
+    image.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    return image;
+}
+
+// Separable Gaussian blur of straight RGBA, edges clamped.
+void gaussian_blur(Image& img, float sigma) {
+    const int radius = static_cast<int>(std::ceil(sigma * 3));
+    std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
+    float sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        const float v = std::exp(-static_cast<float>(i * i) / (2 * sigma * sigma));
+        kernel[static_cast<std::size_t>(i + radius)] = v;
+        sum += v;
+    }
+    for (auto& k : kernel) {
+        k /= sum;
+    }
+    const int w = img.width;
+    const int h = img.height;
+    std::vector<float> tmp(img.rgba.size());
+    auto px = [&](const auto& buf, int x, int y, int c) {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return static_cast<float>(buf[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                       static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)]);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                float acc = 0;
+                for (int i = -radius; i <= radius; ++i) {
+                    acc += kernel[static_cast<std::size_t>(i + radius)] * px(img.rgba, x + i, y, c);
+                }
+                tmp[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
+                    static_cast<std::size_t>(c)] = acc;
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                float acc = 0;
+                for (int i = -radius; i <= radius; ++i) {
+                    acc += kernel[static_cast<std::size_t>(i + radius)] * px(tmp, x, y + i, c);
+                }
+                img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
+                         static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(std::clamp(std::round(acc), 0.0f, 255.0f));
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::uint64_t key(std::string_view text) {
+    Sip s;
+    std::string bytes(text);
+    bytes.push_back('\xFF');
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t m = 0;
+        for (int b = 0; b < 8; ++b) {
+            m |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(b)])) << (8 * b);
+        }
+        s.compress(m);
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(n & 0xFF) << 56;
+    for (std::size_t b = 0; i + b < n; ++b) {
+        last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + b])) << (8 * b);
+    }
+    s.compress(last);
+    s.v2 ^= 0xFF;
+    s.round();
+    s.round();
+    s.round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+std::optional<std::string> base64_decode(std::string_view text) {
+    static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (!text.empty() && text.back() == '=') {
+        text.remove_suffix(1);
+    }
+    if (text.size() % 4 == 1) {
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(text.size() * 3 / 4);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (const char c : text) {
+        const auto v = ALPHABET.find(c);
+        if (v == std::string_view::npos) {
+            return std::nullopt;
+        }
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+std::pair<int, int> soft_size(int width, int height) {
+    const double f = std::min(64.0 / width, 64.0 / height);
+    return {std::max(1, static_cast<int>(std::lround(width * f))), std::max(1, static_cast<int>(std::lround(height * f)))};
+}
+
+std::optional<ui::Texture> Textures::data_url(ui::Gui& gui, std::string_view url) {
+    const std::uint64_t k = key(url);
+    if (const auto it = map_.find(k); it != map_.end()) {
+        return it->second;
+    }
+    std::optional<ui::Texture> made;
+    if (url.find(";base64,") != std::string_view::npos) {
+        ++decodes_;
+        if (auto image = decode_picture(url)) {
+            if (auto id = gui.window().load_texture(fmt::format("thumb-{:x}", k), *image)) {
+                made = ui::Texture{*id, image->width, image->height};
+            }
+        }
+    }
+    map_.emplace(k, made);
+    return made;
+}
+
+std::optional<ui::Texture> Textures::blurred(ui::Gui& gui, std::string_view url) {
+    const std::uint64_t k = blurred_key(url);
+    if (const auto it = map_.find(k); it != map_.end()) {
+        return it->second;
+    }
+    std::optional<ui::Texture> made;
+    if (url.find(";base64,") != std::string_view::npos) {
+        ++decodes_;
+        if (auto image = decode_picture(url)) {
+            const auto [w, h] = soft_size(image->width, image->height);
+            Image small;
+            small.width = w;
+            small.height = h;
+            small.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            stbir_resize_uint8(image->rgba.data(), image->width, image->height, 0, small.rgba.data(), w, h, 0, 4);
+            gaussian_blur(small, 5.0f);
+            if (auto id = gui.window().load_texture(fmt::format("soft-{:x}", k), small)) {
+                made = ui::Texture{*id, w, h};
+            }
+        }
+    }
+    map_.emplace(k, made);
+    return made;
+}
+
+UvRange cover_range(float tex_w, float tex_h, float rect_w, float rect_h) {
+    const float t = tex_w / std::max(tex_h, 1.0f);
+    const float r = rect_w / std::max(rect_h, 1.0f);
+    if (t > r) {
+        return {(1 - r / t) / 2, 0, (1 + r / t) / 2, 1};
+    }
+    return {0, (1 - t / r) / 2, 1, (1 + t / r) / 2};
+}
+
+void paint_cover(const ui::Ui& ui, const ui::Texture& texture, const ui::Rect& rect, float radius, float opacity) {
+    const UvRange uv = cover_range(static_cast<float>(texture.width), static_cast<float>(texture.height),
+                                   rect.width(), rect.height());
+    const auto v = static_cast<std::uint8_t>(std::min(255.0f, std::round(opacity * 255.0f)));
+    ui::image(ui, texture, rect, uv.u0, uv.v0, uv.u1, uv.v1, ui::Color{v, v, v, v}, radius);
+}
+
+} // namespace kavro_editor::textures

@@ -1,0 +1,159 @@
+#include "kavro_editor/ui.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "detail/draw.h"
+#include "detail/svg.h"
+
+namespace kavro_editor::ui {
+
+Color Color::times(float f) const {
+    auto ch = [f](std::uint8_t c) {
+        return static_cast<std::uint8_t>(std::min(255.0f, std::round(static_cast<float>(c) * f)));
+    };
+    return {ch(r), ch(g), ch(b), ch(a)};
+}
+
+namespace a11y {
+
+const Node* Tree::find(std::uint32_t id) const {
+    for (const auto& n : nodes_) {
+        if (n.id == id) {
+            return &n;
+        }
+    }
+    return nullptr;
+}
+
+const Node* Tree::find_label(std::string_view label, std::optional<Role> role) const {
+    for (const auto& n : nodes_) {
+        if (n.label == label && (!role || n.role == *role)) {
+            return &n;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace a11y
+
+void Gui::begin_frame(kavro_os::window::Context& window) {
+    window_ = &window;
+    a11y_.clear();
+}
+
+std::optional<Texture> Gui::svg(std::string_view address, std::string_view svg, int size_px) {
+    size_px = std::max(1, size_px);
+    const auto key = std::make_pair(std::string(address), size_px);
+    if (const auto it = svgs_.find(key); it != svgs_.end()) {
+        return it->second;
+    }
+    std::optional<Texture> made;
+    if (auto image = detail::rasterise_svg(svg, size_px, size_px)) {
+        if (auto id = window_->load_texture(std::string(address), *image)) {
+            made = Texture{*id, image->width, image->height};
+        }
+    }
+    svgs_.emplace(key, made);
+    return made;
+}
+
+namespace detail {
+
+std::uint32_t mix_bytes(std::uint32_t seed, char tag, const void* data, std::size_t size) {
+    seed = ImHashData(&tag, 1, seed);
+    return ImHashData(data, size, seed);
+}
+
+ImU32 im_color(Color c) {
+    // The toolkit blends straight alpha, our colours are premultiplied.
+    if (c.a == 0) {
+        return IM_COL32(0, 0, 0, 0);
+    }
+    auto straight = [&](std::uint8_t ch) {
+        return static_cast<unsigned>(std::min(255.0f, std::round(static_cast<float>(ch) * 255.0f / c.a)));
+    };
+    return IM_COL32(straight(c.r), straight(c.g), straight(c.b), c.a);
+}
+
+ImDrawList* draw_list(const Ui& ui) {
+    switch (ui.layer()) {
+    case Layer::Main:
+        return ImGui::GetWindowDrawList();
+    case Layer::Foreground:
+    case Layer::Tooltip:
+        return ImGui::GetForegroundDrawList();
+    }
+    return ImGui::GetWindowDrawList();
+}
+
+} // namespace detail
+
+Ui begin_root(Gui& gui) {
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("##kavro", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar(2);
+    return Ui(gui, ImGui::GetCurrentWindow()->ID);
+}
+
+void end_root() { ImGui::End(); }
+
+Rect content_rect() {
+    const ImGuiIO& io = ImGui::GetIO();
+    return {0, 0, io.DisplaySize.x, io.DisplaySize.y};
+}
+
+void fill_rect(const Ui& ui, const Rect& r, Color color, float radius) {
+    if (color.a == 0) {
+        return;
+    }
+    detail::draw_list(ui)->AddRectFilled(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), detail::im_color(color),
+                                         radius);
+}
+
+void stroke_rect(const Ui& ui, const Rect& r, Color color, float radius, float width) {
+    if (color.a == 0 || width <= 0) {
+        return;
+    }
+    // Inside the edge: the stroke's centre line is inset by half its width.
+    const float h = width * 0.5f;
+    detail::draw_list(ui)->AddRect(ImVec2(r.min_x + h, r.min_y + h), ImVec2(r.max_x - h, r.max_y - h),
+                                   detail::im_color(color), std::max(0.0f, radius - h), 0, width);
+}
+
+void line(const Ui& ui, float x0, float y0, float x1, float y1, Color color, float width) {
+    detail::draw_list(ui)->AddLine(ImVec2(x0, y0), ImVec2(x1, y1), detail::im_color(color), width);
+}
+
+void image(const Ui& ui, const Texture& texture, const Rect& r, float u0, float v0, float u1, float v1, Color tint,
+           float radius) {
+    auto* id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id));
+    auto* dl = detail::draw_list(ui);
+    if (radius > 0) {
+        dl->AddImageRounded(id, ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), ImVec2(u0, v0), ImVec2(u1, v1),
+                            detail::im_color(tint), radius);
+    } else {
+        dl->AddImage(id, ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), ImVec2(u0, v0), ImVec2(u1, v1),
+                     detail::im_color(tint));
+    }
+}
+
+void tooltip(const Ui&, std::string_view text) {
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+void pointing_hand() { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }
+
+} // namespace kavro_editor::ui

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include "kavro_os/folders.h"
+
+#include <filesystem>
+
+#include "harness.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/launch.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using namespace kavro_editor::app;
+using namespace std::chrono_literals;
+
+TEST(Toasts, KeepsThreeNewestAndOnePerText) {
+    std::vector<Toast> toasts;
+    const auto t0 = Clock::now();
+    for (const char* text : {"a", "b", "c", "d"}) {
+        show_toast(toasts, text, false, t0);
+    }
+    ASSERT_EQ(toasts.size(), 3u);
+    EXPECT_EQ(toasts[0].text, "b");
+    EXPECT_EQ(toasts[2].text, "d");
+
+    show_toast(toasts, "b", true, t0 + 1s);
+    ASSERT_EQ(toasts.size(), 3u);
+    EXPECT_EQ(toasts.back().text, "b");
+    EXPECT_TRUE(toasts.back().flagged);
+    EXPECT_EQ(toasts.back().until, t0 + 11s);
+    EXPECT_EQ(toasts.front().until, t0 + 5s);
+
+    expire_toasts(toasts, t0 + 5s);
+    ASSERT_EQ(toasts.size(), 1u) << "an end that is not later than now has passed";
+    EXPECT_EQ(toasts[0].text, "b");
+}
+
+TEST(Jobs, InlineResultWaitsForTheNextDrainInOrder) {
+    Jobs jobs(JobMode::Inline);
+    jobs.run({}, [] { return Done{done::Exported{"One", "/tmp/one.kavro", std::nullopt}}; });
+    jobs.run({}, [] { return Done{done::Exported{"Two", "/tmp/two.kavro", std::nullopt}}; });
+    EXPECT_EQ(jobs.running(), 2u);
+    const auto got = jobs.drain();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(std::get<done::Exported>(got[0]).name, "One");
+    EXPECT_EQ(std::get<done::Exported>(got[1]).name, "Two");
+    EXPECT_EQ(jobs.running(), 0u);
+    EXPECT_TRUE(jobs.drain().empty());
+}
+
+TEST(Jobs, ThreadResultArrivesWithAWake) {
+    Jobs jobs(JobMode::Threads);
+    std::mutex m;
+    std::condition_variable cv;
+    bool woken = false;
+    jobs.run(
+        [&] {
+            std::lock_guard lock(m);
+            woken = true;
+            cv.notify_one();
+        },
+        [] { return Done{done::Unpacked{std::variant<std::string, std::string>(std::in_place_index<1>, "bad file")}}; });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return woken; });
+    const auto got = jobs.drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::get<done::Unpacked>(got[0]).outcome.index(), 1u);
+}
+
+namespace {
+
+struct AppFrames : ::testing::Test {
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-app-frames");
+    kavro_os::window::Headless window{1440, 940};
+    void SetUp() override { fs::remove_all(data); }
+    void TearDown() override { fs::remove_all(data); }
+};
+
+} // namespace
+
+TEST_F(AppFrames, ShellDrivesTheAppAndReportsTheFirstFrameOnce) {
+    auto app = std::make_unique<KavroApp>(Folders{data / "d", data / "p"}, window, JobMode::Inline);
+    EXPECT_TRUE(fs::is_directory(data / "d")) << "the app makes its folders";
+    EXPECT_TRUE(fs::is_directory(data / "p"));
+    app->set_started(Clock::now());
+    launch::Shell shell(std::move(app), std::nullopt);
+
+    testing::internal::CaptureStderr();
+    window.frame(shell);
+    window.frame(shell);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.starts_with("kavro: first frame ")) << err;
+    EXPECT_EQ(err.find("first frame", 10), std::string::npos) << "printed once";
+    EXPECT_TRUE(shell.first_frame_seen());
+    EXPECT_TRUE(shell.app().first_frame().has_value());
+    EXPECT_GT(window.last_vertex_count, 0) << "the page background is drawn";
+
+    const auto clear = shell.clear_color();
+    EXPECT_NEAR(clear.r, 12.0f / 255.0f, 1e-6);
+    EXPECT_EQ(clear.a, 1.0f);
+    launch::CAMERA_BUBBLE_SHOWN = true;
+    EXPECT_EQ(shell.clear_color().a, 0.0f);
+    launch::CAMERA_BUBBLE_SHOWN = false;
+    shell.on_exit(); // no chat turn, no run, no staged update: nothing to wait for
+}
+
+TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {
+    KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Inline);
+    app.jobs().run({}, [] {
+        return Done{done::Made{"id", true, std::vector<LeftOut>{{"a.txt", "not a picture"}, {"b.txt", "empty"}}}};
+    });
+    app.jobs().run({}, [] { return Done{done::Exported{"Trip", "/tmp/trip.kavro", std::nullopt}}; });
+    struct Drive final : kavro_os::window::App {
+        KavroApp& app;
+        explicit Drive(KavroApp& a) : app(a) {}
+        void frame(kavro_os::window::Context& ctx) override { app.ui(ctx); }
+        void on_exit() override {}
+        kavro_os::window::ClearColor clear_color() const override { return {}; }
+    } drive(app);
+    window.frame(drive);
+    ASSERT_EQ(app.toasts().size(), 3u);
+    EXPECT_EQ(app.toasts()[0].text, "a.txt wasn\u2019t added: not a picture");
+    EXPECT_TRUE(app.toasts()[0].flagged);
+    EXPECT_EQ(app.toasts()[2].text, "Trip was exported.");
+    EXPECT_FALSE(app.toasts()[2].flagged);
+    EXPECT_EQ(app.jobs().running(), 0u);
+}
+
+TEST_F(AppFrames, RepaintsSlowlyWhenIdleAndQuicklyWithToasts) {
+    KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Threads);
+    struct Drive final : kavro_os::window::App {
+        KavroApp& app;
+        explicit Drive(KavroApp& a) : app(a) {}
+        void frame(kavro_os::window::Context& ctx) override { app.ui(ctx); }
+        void on_exit() override {}
+        kavro_os::window::ClearColor clear_color() const override { return {}; }
+    } drive(app);
+    window.frame(drive);
+    EXPECT_EQ(window.last_repaint_request, 3000ms);
+    app.toast("Saved", false);
+    window.frame(drive);
+    EXPECT_EQ(window.last_repaint_request, 250ms);
+    app.quit();
+    window.frame(drive);
+    EXPECT_TRUE(window.closed);
+}
+
+TEST(PageLayout, StripTopBarRailAndPage) {
+    const auto l = page_layout({0, 0, 1440, 940});
+    EXPECT_EQ(l.drag_strip, (ui::Rect{0, 0, 1440, 28}));
+    EXPECT_EQ(l.top_bar, (ui::Rect{0, 0, 1440, 64}));
+    EXPECT_EQ(l.rail, (ui::Rect{0, 64, 84, 940}));
+    EXPECT_EQ(l.page, (ui::Rect{84, 64, 1440, 940}));
+    EXPECT_EQ(page_name(page::Project{"x"}), "/project");
+    EXPECT_EQ(page_name(page::Home{}), "/");
+}

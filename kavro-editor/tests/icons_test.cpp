@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "kavro_editor/flavor.h"
+#include "kavro_editor/icons.h"
+
+using namespace kavro_editor;
+
+TEST(IconList, EveryNameHasADrawingAndUnknownNamesDrawPlus) {
+    const char* names[] = {"activity", "alert-circle", "captions", "kv-split", "kv-video-track", "zoom-out", "x",
+                           "square-dashed-mouse-pointer", "loader-2", "trash-2"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(icons::list::known(name));
+        const auto svg = icons::list::icon_bytes(name);
+        EXPECT_NE(svg.find("width=\"48\""), std::string_view::npos);
+        EXPECT_NE(svg.find("stroke=\"#ffffff\""), std::string_view::npos);
+    }
+    EXPECT_FALSE(icons::list::known("no-such-icon"));
+    EXPECT_EQ(icons::list::icon_bytes("no-such-icon"), icons::list::icon_bytes("plus"));
+    EXPECT_FALSE(icons::list::icon_bytes("plus").empty());
+    // Names that share a drawing.
+    EXPECT_EQ(icons::list::icon_bytes("alert-circle"), icons::list::icon_bytes("circle-alert"));
+    EXPECT_EQ(icons::list::icon_bytes("layers"), icons::list::icon_bytes("layers-3"));
+    EXPECT_NE(icons::list::icon_bytes("kv-delete-left").find("stroke-width=\"1.6\""), std::string_view::npos);
+    EXPECT_NE(icons::list::icon_bytes("kv-text-track").find("stroke-width=\"1.2\""), std::string_view::npos);
+}
+
+TEST(IconPaint, CentredSquareRasterisedOncePerSize) {
+    EXPECT_EQ(icons::square({0, 0, 40, 28}, 18), (ui::Rect{11, 5, 29, 23}));
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.install_fonts = false;
+    scene.draw = [&](const ui::Ui& ui) {
+        icons::paint(ui, {0, 0, 40, 28}, "search", ui::WHITE, 18);
+        icons::paint(ui, {50, 0, 90, 28}, "search", ui::WHITE, 18);
+        icons::paint(ui, {100, 0, 140, 28}, "search", ui::WHITE, 24);
+        icons::paint(ui, {150, 0, 190, 28}, "nothing-like-it", ui::WHITE, 18);
+    };
+    scene.step();
+    scene.step();
+    EXPECT_EQ(window.texture_names,
+              (std::vector<std::string>{"bytes://icon/search.svg", "bytes://icon/search.svg", "bytes://icon/plus.svg"}));
+    EXPECT_EQ(scene.gui.svg_count(), 3u);
+}
+
+TEST(IconBrands, OwnColoursTintAndFallbacks) {
+    ASSERT_TRUE(icons::mark_of("claude").has_value());
+    EXPECT_TRUE(icons::mark_of("claude")->own_colours);
+    EXPECT_EQ(icons::mark_of("claude")->address, "bytes://brands/claude.svg");
+    ASSERT_TRUE(icons::mark_of("pixabay").has_value());
+    EXPECT_FALSE(icons::mark_of("pixabay")->own_colours);
+    EXPECT_FALSE(icons::mark_of("foo").has_value());
+    EXPECT_EQ(icons::icon_for_service("nasa"), "rocket");
+    EXPECT_EQ(icons::icon_for_service("foo"), "layers");
+
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.install_fonts = false;
+    scene.draw = [&](const ui::Ui& ui) {
+        icons::brand(ui, {0, 0, 40, 40}, "claude", ui::Color::hex(0x00FF00), 20);
+        icons::brand(ui, {0, 0, 40, 40}, "foo", ui::Color::hex(0x00FF00), 20);
+        icons::logo(ui, {0, 0, 40, 40}, 32);
+    };
+    scene.step();
+    EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://brands/claude.svg", "bytes://icon/layers.svg",
+                                                              "bytes://brand/kavro-logo.svg"}));
+}
+
+TEST(IconIntro, FacePiecesByIndex) {
+    EXPECT_EQ(icons::intro::piece_name(3), "smile");
+    kavro_os::window::Headless window(100, 100);
+    harness::Scene scene(window);
+    scene.install_fonts = false;
+    std::optional<ui::Texture> smile;
+    scene.draw = [&](const ui::Ui& ui) { smile = icons::intro::texture(ui, 3, 64); };
+    scene.step();
+    ASSERT_TRUE(smile.has_value());
+    EXPECT_EQ(smile->width, 64);
+    EXPECT_EQ(window.texture_names.back(), "bytes://brand/logo-smile.svg");
+}

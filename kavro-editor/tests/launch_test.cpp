@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include "kavro_os/folders.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kavro_editor/launch.h"
+#include "kavro_editor/single.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Kind = launch::Mode::Kind;
+
+TEST(ParseMode, FirstModeOfTheTableOrderWins) {
+    struct Case {
+        std::vector<std::string> args;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {{}, Kind::Window},
+        {{"--export-bench", "/p", "3", "--mcp"}, Kind::Mcp},
+        {{"--media-check", "--agent-gate"}, Kind::AgentGate},
+        {{"--export-bench", "--media-check"}, Kind::MediaCheck},
+        {{"--mcpx", "-mcp"}, Kind::Window},
+        {{"--kavro-verify"}, Kind::Window},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(launch::parse_mode(c.args).kind, c.kind);
+    }
+    EXPECT_TRUE(launch::parse_mode({"--kavro-verify"}).verify);
+}
+
+TEST(ParseMode, ArgumentsAfterTheOption) {
+    auto m = launch::parse_mode({"--chat-tools"});
+    EXPECT_EQ(m.kind, Kind::ChatTools);
+    EXPECT_EQ(m.token, "");
+    EXPECT_EQ(m.socket, "");
+    m = launch::parse_mode({"x", "--chat-tools", "tok", "/run/s.sock"});
+    EXPECT_EQ(m.token, "tok");
+    EXPECT_EQ(m.socket, "/run/s.sock");
+
+    const std::pair<std::vector<std::string>, double> benches[] = {
+        {{"--export-bench", "/p", "abc"}, 5}, {{"--export-bench", "/p"}, 5}, {{"--export-bench", "/p", "2.5"}, 2.5}};
+    for (const auto& [args, seconds] : benches) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        m = launch::parse_mode(args);
+        EXPECT_EQ(m.project, "/p");
+        EXPECT_EQ(m.seconds, seconds);
+    }
+}
+
+TEST(WindowOptions, PerEdition) {
+    const auto editor = launch::window_options(0);
+    EXPECT_EQ(editor.app_name, "Kavro Editor");
+    EXPECT_EQ(editor.title, "Kavro");
+    EXPECT_EQ(editor.width, 1440);
+    EXPECT_EQ(editor.min_height, 640);
+    EXPECT_GT(editor.icon.width, 0) << "the logo becomes the window icon";
+    EXPECT_EQ(launch::window_options(1).title, "Kavro AI");
+}
+
+namespace {
+
+// The real program, started with its standard error on a pipe.
+struct Program {
+    pid_t pid = -1;
+    FILE* err = nullptr;
+
+    Program(const fs::path& data, std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        ::setenv("KAVRO_USER_DATA", data.c_str(), 1);
+        ::setenv("KAVRO_PROJECTS_ROOT", (data / "projects").c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        args.insert(args.begin(), KAVRO_EXE);
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, KAVRO_EXE, &actions, nullptr, argv.data(), environ) != 0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        err = ::fdopen(fds[0], "r");
+    }
+    ~Program() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (err != nullptr) {
+            std::fclose(err);
+        }
+    }
+    /// Reads standard error until a line starting with `prefix` (blocking); the lines read so far.
+    std::string read_until(std::string_view prefix) {
+        std::string all;
+        char line[1024];
+        while (std::fgets(line, sizeof line, err) != nullptr) {
+            all += line;
+            if (std::string_view(line).starts_with(prefix)) {
+                break;
+            }
+        }
+        return all;
+    }
+    /// Waits for the process to end; its exit code, or -1 when it did not exit normally.
+    int wait() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+} // namespace
+
+TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
+    const auto data = kavro_os::folders::fresh_temp_dir("kavro-two-starts");
+    fs::remove_all(data);
+    Program first(data, {});
+    ASSERT_GT(first.pid, 0);
+    const std::string first_out = first.read_until("kavro: first frame ");
+    ASSERT_NE(first_out.find("kavro: first frame "), std::string::npos) << first_out;
+
+    Program second(data, {});
+    const std::string second_out = second.read_until("");
+    EXPECT_EQ(second.wait(), 0);
+    std::string rest = second_out + second.read_until("\x01");
+    EXPECT_NE(rest.find("kavro: another Kavro is running on this data folder\n"), std::string::npos) << rest;
+
+    // Another data folder runs alongside; the first still runs and ends cleanly when asked to.
+    ::kill(first.pid, SIGTERM);
+    EXPECT_EQ(first.wait(), 0);
+    fs::remove_all(data);
+}
+
+TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
+    const auto data = kavro_os::folders::fresh_temp_dir("kavro-missing-modes");
+    fs::remove_all(data);
+    for (const char* option : {"--mcp", "--chat-tools", "--agent-gate", "--media-check", "--export-bench"}) {
+        SCOPED_TRACE(option);
+        Program p(data, {option});
+        const std::string out = p.read_until("\x01");
+        EXPECT_NE(p.wait(), 0);
+        EXPECT_NE(out.find(std::string("kavro: ") + option + " is not in this build\n"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "windowless modes take no lock";
+    fs::remove_all(data);
+}
+
+TEST(Launch, HeldLockAndTraceStartLines) {
+    const auto data = kavro_os::folders::fresh_temp_dir("kavro-held-lock");
+    fs::remove_all(data);
+    const int held = single::AppLock::take(data);
+    ASSERT_GE(held, 0);
+    ::setenv("KAVRO_TRACE_START", "", 1);
+    Program p(data, {});
+    const std::string out = p.read_until("\x01");
+    ::unsetenv("KAVRO_TRACE_START");
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_TRUE(out.starts_with("kavro: [0 ms] start\nkavro: start\n")) << out;
+    EXPECT_TRUE(out.ends_with("kavro: another Kavro is running on this data folder\n")) << out;
+    EXPECT_FALSE(fs::exists(data / "logs" / "kavro.log")) << "the log is not open yet";
+    single::AppLock::release(held);
+    fs::remove_all(data);
+}

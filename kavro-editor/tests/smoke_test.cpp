@@ -1,0 +1,92 @@
+// Renders a real frame under the SDL offscreen driver and checks the picture is not blank.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <filesystem>
+#include <set>
+
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/theme.h"
+#include "kavro_editor/widgets.h"
+
+using namespace kavro_editor;
+
+namespace {
+
+class SmokeApp final : public kavro_os::window::App {
+public:
+    SmokeApp(kavro_os::window::Context& ctx, kavro_os::window::Image& shot) : gui_(ctx), shot_(shot) {}
+
+    void frame(kavro_os::window::Context& ctx) override {
+        gui_.begin_frame(ctx);
+        if (frames_ == 0) {
+            fonts::install(gui_);
+            theme::apply(palette_);
+        }
+        const ui::Ui ui = ui::begin_root(gui_);
+        ui::fill_rect(ui, ui::content_rect(), palette_.bg);
+        icons::logo(ui, {20, 16, 52, 48}, 32);
+        widgets::heading(ui, widgets::LEFT_TOP, "Good evening", 700, palette_.text, 80, 100, 28, 0);
+        widgets::button(ui, palette_, {80, 160, 240, 200}, "New project", "plus", widgets::ButtonKind::Primary, false,
+                        true);
+        widgets::chip(ui, palette_, {260, 160, 400, 200}, std::string_view("9:16"), "Vertical", std::nullopt, true);
+        ui::end_root();
+        ++frames_;
+        if (frames_ == 3) {
+            ctx.request_screenshot([this](kavro_os::window::Image image) { shot_ = std::move(image); });
+        }
+        if (frames_ == 4) {
+            ctx.close();
+        }
+        ctx.repaint_after(std::chrono::milliseconds(0));
+    }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {0.05f, 0.05f, 0.05f, 1}; }
+
+private:
+    ui::Gui gui_;
+    kavro_os::window::Image& shot_;
+    theme::Palette palette_ = theme::Palette::of(true);
+    int frames_ = 0;
+};
+
+} // namespace
+
+TEST(Smoke, OffscreenFrameToPngIsNotBlank) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    kavro_os::window::Options options;
+    options.title = "Kavro";
+    options.width = 640;
+    options.height = 360;
+    options.min_width = 320;
+    options.min_height = 200;
+    kavro_os::window::Image shot;
+    const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
+        return std::unique_ptr<kavro_os::window::App>(std::make_unique<SmokeApp>(ctx, shot));
+    });
+    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_GT(shot.width, 0);
+    ASSERT_EQ(shot.rgba.size(), static_cast<std::size_t>(shot.width * shot.height * 4));
+
+    const auto png = std::filesystem::temp_directory_path() / "kavro-smoke.png";
+    ASSERT_NE(stbi_write_png(png.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+    int w = 0;
+    int h = 0;
+    int n = 0;
+    stbi_uc* pixels = stbi_load(png.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(pixels, nullptr);
+    std::set<std::uint32_t> colours;
+    std::size_t accent = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const stbi_uc* p = pixels + static_cast<std::ptrdiff_t>(i) * 4;
+        colours.insert(static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2]);
+        accent += p[0] == 0xC9 && p[1] == 0x44 && p[2] == 0x1C;
+    }
+    stbi_image_free(pixels);
+    EXPECT_GT(colours.size(), 20u) << "text, icons and controls give many shades";
+    EXPECT_GT(accent, 1000u) << "the primary button's fill is there";
+}

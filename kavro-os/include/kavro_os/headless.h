@@ -1,0 +1,69 @@
+#pragma once
+// A window without a display or a renderer: drives GUI frames for tests and benchmarks. It creates its own GUI
+// toolkit context, feeds it pointer input and records the window commands the application gave.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "kavro_os/window.h"
+
+namespace kavro_os::window {
+
+class Headless final : public Context {
+public:
+    /// A window of `width` × `height` points.
+    Headless(float width, float height);
+    ~Headless() override;
+    Headless(const Headless&) = delete;
+    Headless& operator=(const Headless&) = delete;
+
+    /// Runs one frame of `app` (font rebuilds first, then the frame, then the draw lists are built).
+    void frame(App& app);
+    /// Moves the pointer; it takes effect in the next frame.
+    void move_pointer(float x, float y);
+    /// Presses or releases the primary (0) or secondary (1) button; it takes effect in the next frame.
+    void set_button(int button, bool down);
+    /// Moves to (x, y), presses and releases the primary button over three frames.
+    void click(App& app, float x, float y);
+    /// Two clicks in quick succession at (x, y).
+    void double_click(App& app, float x, float y);
+    /// Asks to close the window in the next frame, as the user's close button would.
+    void ask_close() { close_asked_ = true; }
+    /// Advances the toolkit's clock by this much on each frame (default 1/60 s).
+    void set_frame_time(std::chrono::duration<float> dt) { dt_ = dt.count(); }
+
+    // What the application asked for, for tests to read.
+    int moves_started = 0;
+    bool closed = false;
+    std::vector<std::string> texture_names; ///< names of loaded textures, in load order
+    std::chrono::milliseconds last_repaint_request{-1};
+    /// Total number of draw vertices of the last frame (a cheap "something was drawn" check).
+    int last_vertex_count = 0;
+
+    std::optional<bool> maximised() const override { return maximised_; }
+    void start_move() override { ++moves_started; }
+    void set_maximised(bool maximised) override { maximised_ = maximised; }
+    void close() override { closed = true; }
+    bool close_requested() const override { return close_now_ && !close_cancelled_; }
+    void cancel_close() override { close_cancelled_ = true; }
+    void repaint_after(std::chrono::milliseconds delay) override;
+    std::function<void()> waker() override;
+    float pixels_per_point() const override { return 1.0f; }
+    std::optional<TextureId> load_texture(const std::string& name, const Image& image) override;
+    void rebuild_fonts(std::function<void()> rebuild) override;
+    void request_screenshot(std::function<void(Image)> done) override;
+
+private:
+    struct Gui;
+    Gui* gui_;
+    float dt_ = 1.0f / 60.0f;
+    bool maximised_ = false;
+    bool close_asked_ = false;
+    bool close_now_ = false;
+    bool close_cancelled_ = false;
+    std::vector<std::function<void()>> font_rebuilds_;
+    std::chrono::milliseconds requested_{-1};
+};
+
+} // namespace kavro_os::window

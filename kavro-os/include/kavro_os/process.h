@@ -1,0 +1,30 @@
+#pragma once
+// Starting system commands and facts about the running system.
+
+#include <string>
+#include <vector>
+
+namespace kavro_os::process {
+
+/// Starts a program (looked up on PATH, no shell) with its arguments and does not wait for it. The child's
+/// standard handles are closed (connected to /dev/null) and it is not left as a zombie. Returns false when the
+/// program could not be started; callers that fire and forget ignore it.
+bool spawn_detached(const std::vector<std::string>& argv);
+
+/// Whether a program of that name can be found on PATH.
+[[nodiscard]] bool on_path(const std::string& program);
+
+/// The system's name and release ("Linux", "6.1.0-18-amd64"); the release is empty when it cannot be read.
+struct SystemVersion {
+    std::string name;
+    std::string version;
+};
+[[nodiscard]] SystemVersion system_version();
+
+/// The processor architecture name ("x86_64", "aarch64").
+[[nodiscard]] std::string arch();
+
+/// The absolute path of the running executable, empty when unknown.
+[[nodiscard]] std::string executable_path();
+
+} // namespace kavro_os::process

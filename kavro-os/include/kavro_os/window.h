@@ -1,0 +1,102 @@
+#pragma once
+// The one native window and its GUI toolkit loop (SDL2 + OpenGL 3 + Dear ImGui). Code above this layer sees the
+// window only through `Context` and `App`; no SDL or ImGui backend header is included here.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace kavro_os::window {
+
+/// A straight-alpha RGBA picture, rows top to bottom.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba; ///< width × height × 4 bytes
+};
+
+/// A texture handle of the GUI toolkit (an OpenGL texture name, or a counter in the headless driver).
+using TextureId = std::uint64_t;
+
+/// Options of the one native window; sizes in points.
+struct Options {
+    std::string app_name;
+    std::string title;
+    std::string app_id;
+    int width = 1440;
+    int height = 940;
+    int min_width = 1180;
+    int min_height = 640;
+    bool transparent = true;
+    Image icon; ///< empty (0 × 0) for no icon
+};
+
+/// Clear colour of the window, each channel 0–1.
+struct ClearColor {
+    float r = 0;
+    float g = 0;
+    float b = 0;
+    float a = 1;
+};
+
+/// The window as the application sees it during a frame: facts of this frame's input and commands that act
+/// after the frame. Everything here runs on the UI thread except `waker`'s function.
+class Context {
+public:
+    virtual ~Context() = default;
+
+    /// Whether the window is maximised; none when the platform does not say.
+    [[nodiscard]] virtual std::optional<bool> maximised() const = 0;
+    /// Starts moving the window with the pointer while the primary button stays down.
+    virtual void start_move() = 0;
+    virtual void set_maximised(bool maximised) = 0;
+    /// Closes the window; the loop ends after this frame.
+    virtual void close() = 0;
+    /// Whether the user asked to close the window in this frame.
+    [[nodiscard]] virtual bool close_requested() const = 0;
+    /// Keeps the window open after a close request of this frame.
+    virtual void cancel_close() = 0;
+    /// Asks for the next frame no later than `delay` from now (the shortest request of a frame wins).
+    virtual void repaint_after(std::chrono::milliseconds delay) = 0;
+    /// A function any thread may call to wake the UI thread for a new frame.
+    [[nodiscard]] virtual std::function<void()> waker() = 0;
+    /// Physical pixels per point.
+    [[nodiscard]] virtual float pixels_per_point() const = 0;
+    /// Loads a straight-alpha picture as a texture with linear filtering, edge clamping and no mipmaps.
+    /// `name` identifies it for diagnostics. Returns none when the picture is empty.
+    [[nodiscard]] virtual std::optional<TextureId> load_texture(const std::string& name, const Image& image) = 0;
+    /// Runs `rebuild` before the next frame starts (the GUI toolkit's fonts can only change between frames), then
+    /// uploads the rebuilt font atlas.
+    virtual void rebuild_fonts(std::function<void()> rebuild) = 0;
+    /// Delivers a picture of the window's next rendered frame to `done` (on the UI thread).
+    virtual void request_screenshot(std::function<void(Image)> done) = 0;
+};
+
+/// The application the loop drives.
+class App {
+public:
+    virtual ~App() = default;
+    /// Draws one frame with the GUI toolkit (between its frame start and end).
+    virtual void frame(Context& ctx) = 0;
+    /// Called once when the window is closing.
+    virtual void on_exit() = 0;
+    [[nodiscard]] virtual ClearColor clear_color() const = 0;
+};
+
+/// Builds the application once the window and the GUI toolkit exist.
+using Factory = std::function<std::unique_ptr<App>(Context&)>;
+
+/// Opens the window, runs the loop until the window closes and returns; an error text when the window or its
+/// OpenGL context could not be made. Set SDL_VIDEODRIVER=offscreen to run without a display.
+[[nodiscard]] tl::expected<void, std::string> run(const Options& options, const Factory& factory);
+
+/// The short name of the window toolkit, for start-up steps and messages.
+inline constexpr const char* TOOLKIT = "window";
+
+} // namespace kavro_os::window

@@ -1,0 +1,66 @@
+#include "kavro_os/folders.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace kavro_os::folders {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+fs::path app_data_base(const fs::path& home, const std::optional<std::string>& xdg_data_home) {
+    if (xdg_data_home && !xdg_data_home->empty() && fs::path(*xdg_data_home).is_absolute()) {
+        return fs::path(*xdg_data_home);
+    }
+    return home / ".local" / "share";
+}
+
+fs::path documents(const fs::path& home) { return home / "Documents"; }
+
+void create_all(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+}
+
+std::optional<std::string> read_text(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return std::move(text).str();
+}
+
+std::filesystem::path fresh_temp_dir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        // No temporary folder to write in: fall back to a name made unique by the process id.
+        std::filesystem::path p = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+        std::error_code ec;
+        std::filesystem::create_directories(p, ec);
+        return p;
+    }
+    return pattern;
+}
+
+} // namespace kavro_os::folders

@@ -1,0 +1,110 @@
+#include "kavro_os/headless.h"
+
+#include <imgui.h>
+
+namespace kavro_os::window {
+
+struct Headless::Gui {
+    ImGuiContext* context = nullptr;
+    TextureId next_texture = 1;
+};
+
+Headless::Headless(float width, float height) : gui_(new Gui) {
+    gui_->context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(gui_->context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(width, height);
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+}
+
+Headless::~Headless() {
+    ImGui::DestroyContext(gui_->context);
+    delete gui_;
+}
+
+void Headless::frame(App& app) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGuiIO& io = ImGui::GetIO();
+    auto rebuilds = std::move(font_rebuilds_);
+    font_rebuilds_.clear();
+    for (auto& rebuild : rebuilds) {
+        rebuild();
+    }
+    if (!io.Fonts->IsBuilt()) {
+        unsigned char* pixels = nullptr;
+        int w = 0;
+        int h = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    }
+    io.DeltaTime = dt_;
+    close_now_ = close_asked_;
+    close_asked_ = false;
+    close_cancelled_ = false;
+    requested_ = std::chrono::milliseconds(-1);
+
+    ImGui::NewFrame();
+    app.frame(*this);
+    ImGui::Render();
+
+    last_vertex_count = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
+    last_repaint_request = requested_;
+}
+
+void Headless::move_pointer(float x, float y) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGui::GetIO().MousePos = ImVec2(x, y);
+}
+
+void Headless::set_button(int button, bool down) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGui::GetIO().MouseDown[button] = down;
+}
+
+void Headless::click(App& app, float x, float y) {
+    move_pointer(x, y);
+    frame(app);
+    set_button(0, true);
+    frame(app);
+    set_button(0, false);
+    frame(app);
+}
+
+void Headless::double_click(App& app, float x, float y) {
+    move_pointer(x, y);
+    frame(app);
+    for (int i = 0; i < 2; ++i) {
+        set_button(0, true);
+        frame(app);
+        set_button(0, false);
+        frame(app);
+    }
+}
+
+void Headless::repaint_after(std::chrono::milliseconds delay) {
+    if (requested_.count() < 0 || delay < requested_) {
+        requested_ = delay;
+    }
+}
+
+std::function<void()> Headless::waker() {
+    return [] {};
+}
+
+std::optional<TextureId> Headless::load_texture(const std::string& name, const Image& image) {
+    if (image.width <= 0 || image.height <= 0) {
+        return std::nullopt;
+    }
+    texture_names.push_back(name);
+    return gui_->next_texture++;
+}
+
+void Headless::rebuild_fonts(std::function<void()> rebuild) { font_rebuilds_.push_back(std::move(rebuild)); }
+
+void Headless::request_screenshot(std::function<void(Image)> done) {
+    // Nothing is rendered here, so there is no picture: the empty image says so.
+    done(Image{});
+}
+
+} // namespace kavro_os::window

@@ -1,0 +1,108 @@
+#include "kavro_os/process.h"
+
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace kavro_os::process {
+
+bool spawn_detached(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return false;
+    }
+    // Everything the children need is prepared before fork: after it only async-signal-safe calls are made.
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return false;
+    }
+    if (child == 0) {
+        // The middle child starts the grandchild and ends at once, so the program is adopted by init and never
+        // lingers as a zombie of ours.
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0) {
+            ::_exit(grandchild < 0 ? 1 : 0);
+        }
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execvp(args[0], args.data());
+        const char failed = 1;
+        [[maybe_unused]] auto n = ::write(ready[1], &failed, 1);
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    char failed = 0;
+    const auto n = ::read(ready[0], &failed, 1); // 0 bytes: exec succeeded and closed the pipe
+    ::close(ready[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr || program.empty()) {
+        return false;
+    }
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const auto dir = rest.substr(0, colon);
+        std::error_code ec;
+        const auto candidate = std::filesystem::path(dir.empty() ? "." : std::string(dir)) / program;
+        if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+SystemVersion system_version() {
+    struct utsname u {};
+    if (::uname(&u) != 0) {
+        return {"Linux", ""};
+    }
+    return {u.sysname, u.release};
+}
+
+std::string arch() {
+    struct utsname u {};
+    if (::uname(&u) != 0) {
+        return "unknown";
+    }
+    return u.machine;
+}
+
+std::string executable_path() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+} // namespace kavro_os::process

@@ -1,0 +1,329 @@
+// The SDL2 + OpenGL 3 window and its loop: the only file that talks to SDL and to the GUI toolkit's backends.
+#include "kavro_os/window.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace kavro_os::window {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The few OpenGL calls made here, loaded through SDL so that the program does not link one GL library.
+struct Gl {
+    void(APIENTRY* GenTextures)(GLsizei, GLuint*) = nullptr;
+    void(APIENTRY* BindTexture)(GLenum, GLuint) = nullptr;
+    void(APIENTRY* TexParameteri)(GLenum, GLenum, GLint) = nullptr;
+    void(APIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
+    void(APIENTRY* PixelStorei)(GLenum, GLint) = nullptr;
+    void(APIENTRY* ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
+    void(APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei) = nullptr;
+    void(APIENTRY* ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+    void(APIENTRY* Clear)(GLbitfield) = nullptr;
+
+    bool load() {
+        auto get = [](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_GL_GetProcAddress(name));
+            return fn != nullptr;
+        };
+        return get(GenTextures, "glGenTextures") && get(BindTexture, "glBindTexture") &&
+               get(TexParameteri, "glTexParameteri") && get(TexImage2D, "glTexImage2D") &&
+               get(PixelStorei, "glPixelStorei") && get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") &&
+               get(ClearColor, "glClearColor") && get(Clear, "glClear");
+    }
+};
+
+class SdlWindow final : public Context {
+public:
+    SdlWindow(SDL_Window* window, Uint32 wake_event, Gl gl) : window_(window), wake_event_(wake_event), gl_(gl) {}
+
+    std::optional<bool> maximised() const override {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+    }
+    void start_move() override {
+        if (moving_) {
+            return;
+        }
+        moving_ = true;
+        SDL_GetGlobalMouseState(&move_mouse_x_, &move_mouse_y_);
+        SDL_GetWindowPosition(window_, &move_window_x_, &move_window_y_);
+    }
+    void set_maximised(bool maximised) override { want_maximised_ = maximised; }
+    void close() override { close_ = true; }
+    bool close_requested() const override { return close_asked_ && !close_cancelled_; }
+    void cancel_close() override { close_cancelled_ = true; }
+    void repaint_after(std::chrono::milliseconds delay) override {
+        const auto at = Clock::now() + delay;
+        if (!next_frame_ || at < *next_frame_) {
+            next_frame_ = at;
+        }
+    }
+    std::function<void()> waker() override {
+        const Uint32 type = wake_event_;
+        return [type] {
+            SDL_Event e{};
+            e.type = type;
+            SDL_PushEvent(&e);
+        };
+    }
+    float pixels_per_point() const override {
+        int w = 0;
+        int h = 0;
+        int dw = 0;
+        int dh = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        return w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+    }
+    std::optional<TextureId> load_texture(const std::string&, const Image& image) override {
+        if (image.width <= 0 || image.height <= 0 ||
+            image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+            return std::nullopt;
+        }
+        GLuint tex = 0;
+        gl_.GenTextures(1, &tex);
+        gl_.BindTexture(GL_TEXTURE_2D, tex);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       image.rgba.data());
+        return static_cast<TextureId>(tex);
+    }
+    void rebuild_fonts(std::function<void()> rebuild) override { font_rebuilds_.push_back(std::move(rebuild)); }
+    void request_screenshot(std::function<void(Image)> done) override { screenshots_.push_back(std::move(done)); }
+
+    // The loop's side.
+    SDL_Window* window_;
+    Uint32 wake_event_;
+    Gl gl_;
+    bool close_ = false;
+    bool close_asked_ = false;
+    bool close_cancelled_ = false;
+    std::optional<bool> want_maximised_;
+    std::optional<Clock::time_point> next_frame_;
+    std::vector<std::function<void()>> font_rebuilds_;
+    std::vector<std::function<void(Image)>> screenshots_;
+    bool moving_ = false;
+    int move_mouse_x_ = 0;
+    int move_mouse_y_ = 0;
+    int move_window_x_ = 0;
+    int move_window_y_ = 0;
+
+    void follow_move() {
+        if (!moving_) {
+            return;
+        }
+        int x = 0;
+        int y = 0;
+        const Uint32 buttons = SDL_GetGlobalMouseState(&x, &y);
+        if ((buttons & SDL_BUTTON_LMASK) == 0) {
+            moving_ = false;
+            return;
+        }
+        SDL_SetWindowPosition(window_, move_window_x_ + (x - move_mouse_x_), move_window_y_ + (y - move_mouse_y_));
+    }
+
+    Image read_pixels(int width, int height) const {
+        Image image;
+        image.width = width;
+        image.height = height;
+        image.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl_.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        // OpenGL rows run bottom to top.
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height / 2; ++y) {
+            std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                             image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                             image.rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+        }
+        return image;
+    }
+};
+
+struct SdlSession {
+    bool sdl = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    ImGuiContext* gui = nullptr;
+    bool sdl_backend = false;
+    bool gl_backend = false;
+    ~SdlSession() {
+        if (gl_backend) {
+            ImGui_ImplOpenGL3_Shutdown();
+        }
+        if (sdl_backend) {
+            ImGui_ImplSDL2_Shutdown();
+        }
+        if (gui != nullptr) {
+            ImGui::DestroyContext(gui);
+        }
+        if (gl != nullptr) {
+            SDL_GL_DeleteContext(gl);
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        if (sdl) {
+            SDL_Quit();
+        }
+    }
+};
+
+std::string sdl_error(const char* what) { return fmt::format("{}: {}", what, SDL_GetError()); }
+
+} // namespace
+
+tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
+    SdlSession s;
+#ifdef SDL_HINT_APP_NAME
+    SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
+#endif
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return tl::make_unexpected(sdl_error("the video system could not start"));
+    }
+    s.sdl = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, options.transparent ? 8 : 0);
+
+    const auto flags =
+        static_cast<Uint32>(SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, flags);
+    if (s.window == nullptr) {
+        return tl::make_unexpected(sdl_error("the window could not be opened"));
+    }
+    SDL_SetWindowMinimumSize(s.window, options.min_width, options.min_height);
+    if (options.icon.width > 0 && options.icon.height > 0) {
+        auto pixels = options.icon.rgba;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), options.icon.width, options.icon.height,
+                                                               32, options.icon.width * 4, SDL_PIXELFORMAT_ABGR8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(s.window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    s.gl = SDL_GL_CreateContext(s.window);
+    if (s.gl == nullptr) {
+        return tl::make_unexpected(sdl_error("the OpenGL context could not be made"));
+    }
+    SDL_GL_MakeCurrent(s.window, s.gl);
+    SDL_GL_SetSwapInterval(1);
+    Gl gl;
+    if (!gl.load()) {
+        return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
+    }
+
+    s.gui = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().LogFilename = nullptr;
+    s.sdl_backend = ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
+    s.gl_backend = ImGui_ImplOpenGL3_Init("#version 150");
+    if (!s.sdl_backend || !s.gl_backend) {
+        return tl::make_unexpected(std::string("the interface renderer could not start"));
+    }
+
+    const Uint32 wake_event = SDL_RegisterEvents(1);
+    SdlWindow ctx(s.window, wake_event, gl);
+    std::unique_ptr<App> app = factory(ctx);
+    if (!app) {
+        return tl::make_unexpected(std::string("no application was made"));
+    }
+
+    // The GUI toolkit settles hover and press states over a couple of frames after each input.
+    int eager_frames = 2;
+    while (true) {
+        SDL_Event e;
+        bool got = false;
+        if (eager_frames <= 0 && !ctx.moving_) {
+            int timeout_ms = 3000;
+            if (ctx.next_frame_) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(*ctx.next_frame_ - Clock::now()).count();
+                timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 3000));
+            }
+            got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
+        } else {
+            got = SDL_PollEvent(&e) == 1;
+        }
+        ctx.close_asked_ = false;
+        ctx.close_cancelled_ = false;
+        while (got) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_QUIT ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                 e.window.windowID == SDL_GetWindowID(s.window))) {
+                ctx.close_asked_ = true;
+            }
+            eager_frames = 2;
+            got = SDL_PollEvent(&e) == 1;
+        }
+        ctx.follow_move();
+
+        auto rebuilds = std::move(ctx.font_rebuilds_);
+        ctx.font_rebuilds_.clear();
+        if (!rebuilds.empty()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            for (auto& rebuild : rebuilds) {
+                rebuild();
+            }
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+
+        ctx.next_frame_.reset();
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        app->frame(ctx);
+        ImGui::Render();
+
+        int dw = 0;
+        int dh = 0;
+        SDL_GL_GetDrawableSize(s.window, &dw, &dh);
+        gl.Viewport(0, 0, dw, dh);
+        const ClearColor c = app->clear_color();
+        gl.ClearColor(c.r, c.g, c.b, c.a);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (!ctx.screenshots_.empty()) {
+            const Image shot = ctx.read_pixels(dw, dh);
+            auto waiting = std::move(ctx.screenshots_);
+            ctx.screenshots_.clear();
+            for (auto& done : waiting) {
+                done(shot);
+            }
+        }
+        SDL_GL_SwapWindow(s.window);
+        --eager_frames;
+
+        if (ctx.want_maximised_) {
+            if (*ctx.want_maximised_) {
+                SDL_MaximizeWindow(s.window);
+            } else {
+                SDL_RestoreWindow(s.window);
+            }
+            ctx.want_maximised_.reset();
+        }
+        if (ctx.close_ || ctx.close_requested()) {
+            break;
+        }
+    }
+    app->on_exit();
+    app.reset();
+    return {};
+}
+
+} // namespace kavro_os::window
