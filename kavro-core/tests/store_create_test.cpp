@@ -170,3 +170,29 @@ TEST(StoreRestore, RefusesAnUnreadableDocumentAndMakesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+json::Value needs_repair(const std::string& id) {
+    auto doc = project(Doc(id));
+    doc.as_object()["options"].as_object()["frameRate"] = 31;
+    return doc;
+}
+
+TEST(StoreRename, WritesTheRepairedDocument) {
+    Fixture f;
+    put(f.root / "abc" / "project.json", json::to_text(needs_repair("abc")));
+    ASSERT_TRUE(f.store.rename("abc", "Renamed"));
+    auto doc = on_disk(f.root / "abc" / "project.json");
+    EXPECT_EQ(doc["name"], "Renamed");
+    EXPECT_FALSE(doc["options"].as_object().contains("frameRate"));
+    EXPECT_TRUE(f.store.open("abc")->repairs.empty());
+}
+
+TEST(StoreRestore, RefusesADocumentThatNeedsARepair) {
+    Fixture f;
+    EXPECT_EQ(f.store.restore_from_account(needs_repair("abc")).error(), store::errors::restore_unreadable());
+    EXPECT_FALSE(fs::exists(f.root / "abc"));
+}
+
+}  // namespace

@@ -211,3 +211,38 @@ TEST(StoreCutsAndPoints, NamesAndPruningRules) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string GLYPH_LAYER =
+    R"("overlays":[{"id":"ov-1","start":0,"end":1,"lane":0,"visual":{"id":"g","kind":"image","graphic":{"kind":"glyphworks"}}}],)";
+
+TEST(StoreSave, TheFirstSaveThatNeedsGlyphworksKeepsAPreGlyphworksCopy) {
+    Fixture f;
+    place(f.root, Doc("abc"));
+    auto before = slurp(f.root / "abc" / "project.json");
+    auto doc = project(Doc("abc").extra(GLYPH_LAYER));
+    auto valid = validate::validate(doc);
+    ASSERT_TRUE(valid) << valid.error();
+    ASSERT_TRUE(store::requires_has(json::Value(valid->data))) << json::to_text(json::Value(valid->data));
+    ASSERT_TRUE(f.store.save("abc", doc));
+    EXPECT_EQ(slurp(f.root / "abc" / "project.json.pre-glyphworks.bak"), before);
+    EXPECT_FALSE(fs::exists(f.root / "abc" / "project.json.bak"));
+    ASSERT_TRUE(f.store.save("abc", doc));
+    EXPECT_TRUE(fs::exists(f.root / "abc" / "project.json.bak"));
+}
+
+TEST(StoreSave, ADocumentThatNeedsARepairIsNotSaved) {
+    Fixture f;
+    place(f.root, Doc("abc"));
+    auto before = slurp(f.root / "abc" / "project.json");
+    auto doc = project(Doc("abc"));
+    doc.as_object()["options"].as_object()["frameRate"] = 31;
+    EXPECT_EQ(f.store.save("abc", doc).error(),
+              store::errors::not_saved("The saved frame rate was damaged, so the video is at 30 fps again."));
+    EXPECT_EQ(slurp(f.root / "abc" / "project.json"), before);
+    EXPECT_FALSE(fs::exists(f.root / "abc" / "project.json.bak"));
+    EXPECT_FALSE(fs::exists(f.root / "abc" / "restore"));
+}
+
+}  // namespace

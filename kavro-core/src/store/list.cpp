@@ -71,13 +71,21 @@ Summary summary_of(const model::Project& p) {
 
 bool requires_has(const json::Value& document) {
     const json::Object* o = document.if_object();
-    const json::Value* req = o ? o->if_contains("requires") : nullptr;
+    return o != nullptr && detail::requires_glyphworks(*o);
+}
+
+namespace detail {
+
+bool requires_glyphworks(const json::Object& o) {
+    const json::Value* req = o.if_contains("requires");
     if (req == nullptr || !req->is_array()) return false;
     for (const auto& v : req->get_array()) {
         if (v.is_string() && v.get_string() == "glyphworks") return true;
     }
     return false;
 }
+
+}  // namespace detail
 
 std::vector<Summary> Store::list() {
     std::vector<Summary> out;

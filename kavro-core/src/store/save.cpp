@@ -137,7 +137,7 @@ Result<void> Store::save(std::string_view id, const json::Value& document) {
 
     std::optional<std::string> label;
     bool disk_glyphworks = unchanged ? record->glyphworks_required : disk.get() && requires_has(*disk.get());
-    if (requires_has(document) && !disk_glyphworks) {
+    if (detail::requires_glyphworks(valid->data) && !disk_glyphworks) {
         label = "glyphworks";
     } else {
         std::uint8_t version = valid->project.schema_version;
