@@ -13,8 +13,9 @@ namespace kavro_test {
 
 class TempDir {
   public:
-    TempDir()
-        : path_(std::filesystem::temp_directory_path() / ("kavro-core-test-" + kavro_os::random_hex(6))) {
+    /// Under the system's temporary folder, or under `base` when given.
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path())
+        : path_(base / ("kavro-core-test-" + kavro_os::random_hex(6))) {
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
