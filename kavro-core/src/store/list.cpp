@@ -95,8 +95,9 @@ std::vector<Summary> Store::list() {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::string name = kavro_core::detail::utf8_lossy(it->path().filename().native());
+        // The type comes from the listing itself where the file system gives it: no extra call per entry.
         std::error_code e;
-        if (!fs::is_directory(it->symlink_status(e)) || e || !validate::is_project_id(name)) continue;
+        if (it->is_symlink(e) || !it->is_directory(e) || e || !validate::is_project_id(name)) continue;
         fs::path path = it->path() / "project.json";
         std::string key = path.native();
         auto mark = fsx::mark_of(path);
