@@ -170,3 +170,24 @@ TEST(HistoryCurrent, FollowsThePointerOnlyToListedSteps) {
 }
 
 }  // namespace
+
+#include "kavro_core/store.h"
+
+namespace {
+
+TEST(HistoryIndex, ADamagedHistoryDoesNotStopOpeningTheProject) {
+    TempDir root;
+    store::Store store(root.path(), [] { return utc::from_unix_ms(0); });
+    auto made = store.create_own_at("Clip", std::nullopt, std::nullopt);
+    ASSERT_TRUE(made);
+    put(made->folder / "history" / "index.json", "\x01not json");
+    put(made->folder / "history" / "current.json", "{");
+    EXPECT_TRUE(store.open(made->id));
+    EXPECT_TRUE(history::list(made->folder).empty());
+    EXPECT_FALSE(history::current(made->folder));
+    auto step = history::record(made->folder, {"Opened"}, json::Value(store.open(made->id)->data), utc::from_unix_ms(0));
+    ASSERT_TRUE(step);
+    EXPECT_EQ(history::current(made->folder), step->id);
+}
+
+}  // namespace
