@@ -115,9 +115,8 @@ std::vector<Step> index(const fs::path& project_folder) {
         if (!step) return {};  // one bad entry discards the whole index
         steps.push_back(std::move(*step));
     }
-    std::erase_if(steps, [&](const Step& s) {
-        return !is_step_id(s.id) || !fsx::mark_of(snapshot_path(project_folder, s.id));
-    });
+    std::erase_if(
+        steps, [&](const Step& s) { return !is_step_id(s.id) || !fsx::mark_of(snapshot_path(project_folder, s.id)); });
     return steps;
 }
 

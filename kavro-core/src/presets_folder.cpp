@@ -14,7 +14,7 @@ namespace kavro_core::presets_folder {
 namespace {
 
 constexpr std::array<std::string_view, 5> PRESET_KEYS = {
-    "kavro.textPresets.v1", "kavro.captionPresets.v1", "kavro.adjustPresets.v1",
+    "kavro.textPresets.v1",  "kavro.captionPresets.v1", "kavro.adjustPresets.v1",
     "kavro.textNewTitle.v1", "kavro.videoTemplates.v1",
 };
 

@@ -217,7 +217,7 @@ fsx::Io<void> copy_project(const fs::path& from, const fs::path& to, Level level
         if (e) return tl::make_unexpected(kavro_os::os_error(e));
         if (fs::is_directory(status)) {
             auto r = level == Level::Top && name == "exports" ? kavro_os::make_folders(to / name)
-                                                               : copy_project(it->path(), to / name, Level::Inner);
+                                                              : copy_project(it->path(), to / name, Level::Inner);
             if (!r) return r;
         } else if (fs::is_regular_file(status)) {
             if (auto c = kavro_os::copy_regular(it->path(), to / name); !c) return c;

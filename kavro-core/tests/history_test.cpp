@@ -40,7 +40,8 @@ TEST(HistoryRecord, FirstStepMakesTheFolderSnapshotIndexAndPointer) {
 
 TEST(HistoryRecord, CountsClipsLayersAndCutsLabels) {
     TempDir project;
-    auto d = doc(R"({"items":[{"visual":{}},{"visual":{},"gap":true},{"visual":{},"gap":"yes"},{"x":1},{"visual":null},3],
+    auto d =
+        doc(R"({"items":[{"visual":{}},{"visual":{},"gap":true},{"visual":{},"gap":"yes"},{"x":1},{"visual":null},3],
                     "overlays":[{},{}],"duration":12})");
     std::vector<std::string> labels;
     for (int i = 0; i < 25; ++i) labels.push_back(fmt::format("edit {}", i));
@@ -66,8 +67,8 @@ TEST(HistoryRecord, KeepsTheNewest500AndDeletesTrimmedSnapshots) {
     for (int i = 0; i < 500; ++i) {
         std::string id = fmt::format("{}-aaaaaa", 1000 + i);
         put(project / "history" / (id + ".json.gz"), kavro_test::gzip_member("{}"));
-        entries.push_back(*json::parse(fmt::format(
-            R"({{"id":"{}","at":"t","labels":[],"clips":0,"layers":0,"duration":0.0}})", id)));
+        entries.push_back(
+            *json::parse(fmt::format(R"({{"id":"{}","at":"t","labels":[],"clips":0,"layers":0,"duration":0.0}})", id)));
     }
     put(project / "history" / "index.json", json::to_text(entries));
     auto s = history::record(project.path(), {}, SMALL, at_ms(5000));
@@ -105,8 +106,10 @@ TEST(HistoryIndex, ADamagedIndexShowsAnEmptyHistoryAndTheNextRecordStartsAgain) 
         {"not json", "[{"},
         {"not an array", "{}"},
         {"an entry without clips", R"([{"id":"x","at":"t","labels":[],"layers":0,"duration":1.0},)" + entry_a + "]"},
-        {"a repeated key", R"([{"id":")" + a->id + R"(","id":"y","at":"t","labels":[],"clips":0,"layers":0,"duration":1.0}])"},
-        {"a negative count", R"([{"id":")" + a->id + R"(","at":"t","labels":[],"clips":-1,"layers":0,"duration":1.0}])"},
+        {"a repeated key",
+         R"([{"id":")" + a->id + R"(","id":"y","at":"t","labels":[],"clips":0,"layers":0,"duration":1.0}])"},
+        {"a negative count",
+         R"([{"id":")" + a->id + R"(","at":"t","labels":[],"clips":-1,"layers":0,"duration":1.0}])"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +188,8 @@ TEST(HistoryIndex, ADamagedHistoryDoesNotStopOpeningTheProject) {
     EXPECT_TRUE(store.open(made->id));
     EXPECT_TRUE(history::list(made->folder).empty());
     EXPECT_FALSE(history::current(made->folder));
-    auto step = history::record(made->folder, {"Opened"}, json::Value(store.open(made->id)->data), utc::from_unix_ms(0));
+    auto step =
+        history::record(made->folder, {"Opened"}, json::Value(store.open(made->id)->data), utc::from_unix_ms(0));
     ASSERT_TRUE(step);
     EXPECT_EQ(history::current(made->folder), step->id);
 }

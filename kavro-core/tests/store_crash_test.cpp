@@ -2,14 +2,14 @@
 // makes a save fail without touching the saved file.
 #include "store_test_util.h"
 
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 

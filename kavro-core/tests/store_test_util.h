@@ -48,16 +48,31 @@ struct Doc {
     std::string extra_keys_;  ///< text of further top-level members, each followed by ","
 
     explicit Doc(std::string id = "p-1") : id_(std::move(id)) {}
-    Doc& name(std::string v) { name_ = std::move(v); return *this; }
-    Doc& cuts(int v) { cuts_ = v; return *this; }
-    Doc& own() { own_ = true; return *this; }
-    Doc& updated_at(std::string v) { updated_at_ = std::move(v); return *this; }
+    Doc& name(std::string v) {
+        name_ = std::move(v);
+        return *this;
+    }
+    Doc& cuts(int v) {
+        cuts_ = v;
+        return *this;
+    }
+    Doc& own() {
+        own_ = true;
+        return *this;
+    }
+    Doc& updated_at(std::string v) {
+        updated_at_ = std::move(v);
+        return *this;
+    }
     Doc& thumbnail(std::string v, std::string source) {
         thumbnail_ = std::move(v);
         source_ = std::move(source);
         return *this;
     }
-    Doc& extra(std::string v) { extra_keys_ += v; return *this; }
+    Doc& extra(std::string v) {
+        extra_keys_ += v;
+        return *this;
+    }
 };
 
 /// The text of a valid project: one phrase, two words, `cuts` cuts of 2 s.

@@ -88,10 +88,11 @@ TEST(TransferEntryName, SafeNames) {
                            "media/", "cache/a/b/c.bin", "media/a/b/"}) {
         EXPECT_TRUE(transfer::is_safe_entry(ok)) << ok;
     }
-    for (const std::string& bad : std::vector<std::string>{"exports/a.mp4", "media/../x", "./project.json", "media//a.png", "/media/a.png",
-                            "media/a b.png", "media/.hidden", "media/a/b/c/d.png", "media/a/b/c/", "",
-                            "project.json/", "../project.json", "media/" + std::string(152, 'a'), "media/a\\b",
-                            "history/index.json", "media/_x", "media/caf\xC3\xA9.png"}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"exports/a.mp4", "media/../x", "./project.json", "media//a.png", "/media/a.png",
+                                  "media/a b.png", "media/.hidden", "media/a/b/c/d.png", "media/a/b/c/", "",
+                                  "project.json/", "../project.json", "media/" + std::string(152, 'a'), "media/a\\b",
+                                  "history/index.json", "media/_x", "media/caf\xC3\xA9.png"}) {
         EXPECT_FALSE(transfer::is_safe_entry(bad)) << bad;
     }
     EXPECT_TRUE(transfer::is_safe_entry("media/" + std::string(151, 'a')));
@@ -218,8 +219,8 @@ TEST(TransferImport, RefusesDamagedPackages) {
         // The zip reader itself refuses a directory that names one file twice.
         {"same name twice", [](std::string& b) { kavro_test::replace_all(b, "media/b.png", "media/a.png"); },
          store::errors::import_invalid("it could not be read")},
-        {"declared smaller than its data",
-         [](std::string& b) { kavro_test::set_declared_size(b, "media/z.json", 10); }, damaged},
+        {"declared smaller than its data", [](std::string& b) { kavro_test::set_declared_size(b, "media/z.json", 10); },
+         damaged},
         {"declared larger than its data",
          [](std::string& b) { kavro_test::set_declared_size(b, "media/z.json", 5000); }, damaged},
         {"wrong checksum", [](std::string& b) { kavro_test::replace_all(b, "stored-data", "stored-DATA"); }, damaged},

@@ -27,7 +27,7 @@ struct PresetFolder {
 /// What the settings sheet shows about the folder in use.
 struct FolderState {
     fs::path folder;
-    bool present = false;     ///< the default folder (made or not yet), or a chosen folder that exists
+    bool present = false;  ///< the default folder (made or not yet), or a chosen folder that exists
     bool is_default = false;
     bool operator==(const FolderState&) const = default;
 };

@@ -13,7 +13,7 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
     if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
         if (!cont(i + 1) || !cont(i + 2)) return 0;
-        if (c == 0xE0 && b(i + 1) < 0xA0) return 0;  // overlong
+        if (c == 0xE0 && b(i + 1) < 0xA0) return 0;   // overlong
         if (c == 0xED && b(i + 1) >= 0xA0) return 0;  // surrogate
         return 3;
     }

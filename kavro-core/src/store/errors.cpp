@@ -5,7 +5,9 @@
 namespace kavro_core::store::errors {
 
 namespace {
-StoreError make(std::string_view code, std::string message) { return StoreError{std::string(code), std::move(message)}; }
+StoreError make(std::string_view code, std::string message) {
+    return StoreError{std::string(code), std::move(message)};
+}
 }  // namespace
 
 StoreError invalid_project() { return make("invalid-project", "That project id is not valid."); }

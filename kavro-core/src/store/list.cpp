@@ -62,8 +62,8 @@ Summary summary_of(const model::Project& p) {
     }
     if (p.kind == model::Kind::Lyric) {
         const json::Value* lyric = p.extra.if_contains("lyric");
-        const json::Value* video = lyric != nullptr && lyric->is_object() ? lyric->get_object().if_contains("video")
-                                                                           : nullptr;
+        const json::Value* video =
+            lyric != nullptr && lyric->is_object() ? lyric->get_object().if_contains("video") : nullptr;
         s.lyric_video = video != nullptr && !video->is_null();
     }
     return s;

@@ -86,9 +86,8 @@ void walk(const fs::path& folder, std::string_view prefix, std::vector<Entry>& l
         if (ec) break;
         entries.push_back(*it);
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.path().filename().native() < b.path().filename().native();
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
     for (const auto& entry : entries) {
         std::string name =
             fmt::format("{}/{}", prefix, kavro_core::detail::utf8_lossy(entry.path().filename().native()));

@@ -236,12 +236,14 @@ std::string fresh_chat_id() {
 }
 
 Result<Imported> import_project(const fs::path& package, const fs::path& root) {
-    if (auto m = kavro_os::make_folders(root); !m) return tl::make_unexpected(store::errors::import_root_failed(m.error()));
+    if (auto m = kavro_os::make_folders(root); !m)
+        return tl::make_unexpected(store::errors::import_root_failed(m.error()));
     fs::path work = root / fmt::format(".import-{}-{}", fsx::random_hex(3), kavro_os::process_id());
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!fs::create_directory(work, ec) || ec) {
-        return tl::make_unexpected(store::errors::import_root_failed(kavro_os::os_error(ec ? ec : std::make_error_code(std::errc::file_exists))));
+        return tl::make_unexpected(store::errors::import_root_failed(
+            kavro_os::os_error(ec ? ec : std::make_error_code(std::errc::file_exists))));
     }
     auto result = import_body(package, root, work);
     if (!result) fs::remove_all(work, ec);

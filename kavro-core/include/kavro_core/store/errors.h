@@ -25,10 +25,10 @@ namespace errors {
 [[nodiscard]] StoreError invalid_project();  ///< "That project id is not valid."
 [[nodiscard]] StoreError pick_a_project();   ///< trash operations given no id or more than 500
 // "project-not-found", "project-missing"
-[[nodiscard]] StoreError not_found();        ///< open: no project.json
-[[nodiscard]] StoreError folder_moved();     ///< save, rename, write_asset: no project.json
-[[nodiscard]] StoreError gone();             ///< trash and duplicate
-[[nodiscard]] StoreError export_missing();   ///< package export
+[[nodiscard]] StoreError not_found();       ///< open: no project.json
+[[nodiscard]] StoreError folder_moved();    ///< save, rename, write_asset: no project.json
+[[nodiscard]] StoreError gone();            ///< trash and duplicate
+[[nodiscard]] StoreError export_missing();  ///< package export
 // "project-invalid"
 [[nodiscard]] StoreError invalid(std::string reason);  ///< the validation's refusal
 [[nodiscard]] StoreError open_id_mismatch();
@@ -56,7 +56,7 @@ namespace errors {
 [[nodiscard]] StoreError import_invalid(std::string_view reason);  ///< "This file is not a Kavro project ({})."
 [[nodiscard]] StoreError import_outside();
 [[nodiscard]] StoreError import_root_failed(const kavro_os::IoError& e);  ///< the bare error text
-[[nodiscard]] StoreError import_failed(std::string_view text);  ///< "The project could not be imported: {}"
+[[nodiscard]] StoreError import_failed(std::string_view text);            ///< "The project could not be imported: {}"
 [[nodiscard]] StoreError import_no_name();
 [[nodiscard]] StoreError export_failed(std::string_view text);  ///< "The project could not be exported: {}"
 
