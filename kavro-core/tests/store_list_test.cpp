@@ -90,6 +90,19 @@ TEST(StoreSummary, TakesThumbnailFrameAndCountsFromTheProject) {
     EXPECT_EQ(rows["own-big"].thumbnail, std::nullopt);
 }
 
+TEST(StoreSummary, ALyricVideoIsMarkedWhenItsVideoIsThere) {
+    Fixture f;
+    const std::string lyric = R"("kind":"lyric","lyric":{"song":{},"lines":[],"photos":[],"video":{"path":"v.mp4"}},)";
+    place(f.root, Doc("with-video").extra(lyric));
+    place(f.root, Doc("no-video").extra(R"("kind":"lyric","lyric":{"song":{},"lines":[],"photos":[],"video":null},)"));
+    std::map<std::string, store::Summary> rows;
+    for (auto& s : f.store.list()) rows[s.id] = s;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows["with-video"].lyric_video);
+    EXPECT_FALSE(rows["no-video"].lyric_video);
+    EXPECT_FALSE(rows["with-video"].own);
+}
+
 TEST(StoreGlance, ShowsUpToEightEmbeddedPicturesOfOwnFootage) {
     Fixture f;
     place(f.root, Doc("own").cuts(12).own().thumbnail("data:image/png;base64,AAAA", "local"));
