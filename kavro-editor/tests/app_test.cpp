@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "kavro_os/folders.h"
 
 #include <filesystem>
 
@@ -68,7 +69,7 @@ TEST(Jobs, ThreadResultArrivesWithAWake) {
 namespace {
 
 struct AppFrames : ::testing::Test {
-    fs::path data = fs::temp_directory_path() / "kavro-app-frames";
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-app-frames");
     kavro_os::window::Headless window{1440, 940};
     void SetUp() override { fs::remove_all(data); }
     void TearDown() override { fs::remove_all(data); }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "kavro_os/folders.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,7 @@ using kavro_editor::app::Folders;
 namespace {
 
 struct Home : ::testing::Test {
-    fs::path home = fs::temp_directory_path() / "kavro-folders-home";
+    fs::path home = kavro_os::folders::fresh_temp_dir("kavro-folders-home");
     void SetUp() override {
         fs::remove_all(home);
         fs::create_directories(home);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "kavro_os/folders.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -134,7 +135,7 @@ struct Program {
 } // namespace
 
 TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
-    const auto data = fs::temp_directory_path() / "kavro-two-starts";
+    const auto data = kavro_os::folders::fresh_temp_dir("kavro-two-starts");
     fs::remove_all(data);
     Program first(data, {});
     ASSERT_GT(first.pid, 0);
@@ -154,7 +155,7 @@ TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
 }
 
 TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
-    const auto data = fs::temp_directory_path() / "kavro-missing-modes";
+    const auto data = kavro_os::folders::fresh_temp_dir("kavro-missing-modes");
     fs::remove_all(data);
     for (const char* option : {"--mcp", "--chat-tools", "--agent-gate", "--media-check", "--export-bench"}) {
         SCOPED_TRACE(option);
@@ -168,7 +169,7 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
 }
 
 TEST(Launch, HeldLockAndTraceStartLines) {
-    const auto data = fs::temp_directory_path() / "kavro-held-lock";
+    const auto data = kavro_os::folders::fresh_temp_dir("kavro-held-lock");
     fs::remove_all(data);
     const int held = single::AppLock::take(data);
     ASSERT_GE(held, 0);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "kavro_os/folders.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,7 @@ TEST(SizeWords, UnitsOf1024) {
 }
 
 TEST(ChosenRoot, TrimmedExistingFolderOnly) {
-    const auto data = fs::temp_directory_path() / "kavro-chosen-root";
+    const auto data = kavro_os::folders::fresh_temp_dir("kavro-chosen-root");
     fs::remove_all(data);
     fs::create_directories(data / "my projects");
     EXPECT_EQ(storage::chosen_root(data), std::nullopt) << "no file";

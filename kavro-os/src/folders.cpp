@@ -1,5 +1,8 @@
 #include "kavro_os/folders.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,6 +49,18 @@ std::optional<std::string> read_text(const fs::path& file) {
         return std::nullopt;
     }
     return std::move(text).str();
+}
+
+std::filesystem::path fresh_temp_dir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        // No temporary folder to write in: fall back to a name made unique by the process id.
+        std::filesystem::path p = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+        std::error_code ec;
+        std::filesystem::create_directories(p, ec);
+        return p;
+    }
+    return pattern;
 }
 
 } // namespace kavro_os::folders

@@ -35,7 +35,7 @@ TEST(Env, EmptyValueCountsAsSet) {
 }
 
 TEST(ReadText, WholeFileOrNone) {
-    const auto dir = fs::temp_directory_path() / "kavro-os-read-text";
+    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-os-read-text");
     fs::remove_all(dir);
     folders::create_all(dir / "a" / "b");
     EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));

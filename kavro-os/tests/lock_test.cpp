@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "kavro_os/folders.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@ using namespace kavro_os;
 
 namespace {
 fs::path fresh(const char* name) {
-    const auto dir = fs::temp_directory_path() / name;
+    const auto dir = kavro_os::folders::fresh_temp_dir(name);
     fs::remove_all(dir);
     return dir;
 }

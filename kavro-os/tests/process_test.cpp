@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "kavro_os/folders.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 using namespace kavro_os;
 
 TEST(SpawnDetached, StartsTheProgramWithoutAShell) {
-    const auto dir = fs::temp_directory_path() / "kavro-os-spawn";
+    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-os-spawn");
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The argument stays one word even with shell metacharacters in it.
