@@ -271,3 +271,18 @@ TEST_F(HomeScreen, NightSwitchSavesThePreference) {
     EXPECT_FALSE(prefs::Prefs::load(data / "data").night);
     ASSERT_NE(node("Switch to Night"), nullptr);
 }
+
+TEST_F(HomeScreen, AThousandProjectsDrawOnlyWhatIsInSight) {
+    for (int i = 0; i < 1000; ++i) {
+        store->add(fmt::format("p{}", i), fmt::format("Project {}", i), fmt::format("2025-03-01T10:{:02}:{:02}.000Z",
+                                                                                    i / 60, i % 60));
+    }
+    start();
+    EXPECT_NE(node("Project 999", Role::Button), nullptr) << "the newest is in sight";
+    EXPECT_EQ(node("Project 0", Role::Button), nullptr) << "the oldest is far below";
+    EXPECT_LT(window.last_vertex_count, 65536);
+    click("List");
+    EXPECT_NE(node("Project 999", Role::Button), nullptr);
+    EXPECT_EQ(node("Project 0", Role::Button), nullptr);
+    EXPECT_LT(window.last_vertex_count, 65536);
+}

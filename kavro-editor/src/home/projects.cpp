@@ -300,9 +300,15 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
     const theme::Palette p = app.palette();
     const GridShape g = grid_shape(width);
     const auto now = std::chrono::system_clock::now();
+    const Rect visible = ui::visible_rect();
     std::optional<std::string> hovered;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const HomeProject& project = shown[i];
+        const auto row_top = top + static_cast<float>(i / static_cast<std::size_t>(g.columns)) * 239;
+        // Cards out of sight are not drawn: a long list would overflow the painter's vertex limit.
+        if (row_top > visible.max_y || row_top + 217 < visible.min_y) {
+            continue;
+        }
         const int col = static_cast<int>(i % static_cast<std::size_t>(g.columns));
         const auto row = static_cast<float>(i / static_cast<std::size_t>(g.columns));
         const float cx = x + static_cast<float>(col) * (g.card_width + 18);
@@ -362,6 +368,7 @@ float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
     const bool night = app.night();
     const auto cols = list_columns(x, width);
     const auto now = std::chrono::system_clock::now();
+    const Rect visible = ui::visible_rect();
 
     // Column titles.
     const std::size_t picked_shown = static_cast<std::size_t>(std::count_if(
@@ -421,6 +428,9 @@ float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const HomeProject& project = shown[i];
         const float rt = top + 24 + 66.0f * static_cast<float>(i);
+        if (rt > visible.max_y || rt + 60 < visible.min_y) {
+            continue; // out of sight
+        }
         const float c = rt + 30;
         const Rect row{x, rt, x + width, rt + 60};
         const auto r = widgets::hit_below(ui, row, ui.id_of("row", project.id), project.name);
