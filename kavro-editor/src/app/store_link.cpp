@@ -8,7 +8,7 @@
 
 #include "kavro_editor/app/project_store.h"
 
-#if __has_include("kavro_core/shelf.h")
+#if KAVRO_HAS_STORE
 #include "kavro_core/fsx.h"
 #include "kavro_core/names.h"
 #include "kavro_core/shelf.h"
