@@ -12,7 +12,6 @@ namespace {
 using ui::Rect;
 constexpr widgets::Anchor LEFT_TOP{widgets::HAlign::Left, widgets::VAlign::Top};
 constexpr widgets::Anchor LEFT_CENTER{widgets::HAlign::Left, widgets::VAlign::Center};
-constexpr widgets::Anchor RIGHT_CENTER{widgets::HAlign::Right, widgets::VAlign::Center};
 constexpr std::string_view OPEN_PACKAGE = "open a .kavro project";
 
 float chip_width(const ui::Ui& ui, const Shape& s) {
