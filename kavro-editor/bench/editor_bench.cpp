@@ -1,5 +1,5 @@
 // Opening the large fixture project into the editor, and the UI work of an idle editor frame, headless.
-// Goals: open to first drawn editor frame under 250 ms; idle editor frame under 4 ms (median).
+// Goals: click on the home card to the first drawn editor frame under 250 ms; idle editor frame under 4 ms (median).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,9 +62,22 @@ void BM_OpenLargeProjectToFirstEditorFrame(benchmark::State& state) {
     Setup s;
     std::vector<double> times;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        s.app->open("large-1");
+        // Pointer over the project's card and pressed; the click ends when the button is released.
+        state.PauseTiming();
+        const auto* card = s.app->a11y().find_label("Large project", kavro_editor::ui::a11y::Role::Button);
+        if (card == nullptr) {
+            state.SkipWithError("the project's card is not on the home page");
+            break;
+        }
+        s.window.move_pointer(card->bounds.center_x(), card->bounds.center_y());
         s.window.frame(s.drive);
+        s.window.set_button(0, true);
+        s.window.frame(s.drive);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        s.window.set_button(0, false);
+        s.window.frame(s.drive); // the click opens the project
+        s.window.frame(s.drive); // the first editor frame
         const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
         if (s.app->editor() == nullptr) {
             state.SkipWithError("the editor did not open");
@@ -74,6 +87,7 @@ void BM_OpenLargeProjectToFirstEditorFrame(benchmark::State& state) {
         times.push_back(ms);
         state.PauseTiming();
         s.app->close_editor();
+        s.window.frame(s.drive);
         s.window.frame(s.drive);
         state.ResumeTiming();
     }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "kavro_editor/app/project_store.h"
+
 extern char** environ;
 
 namespace {
@@ -61,6 +63,12 @@ double first_frame_ms(const std::filesystem::path& data) {
 void BM_StartToFirstFrame(benchmark::State& state) {
     const auto data = std::filesystem::temp_directory_path() / "kavro-start-bench";
     std::filesystem::remove_all(data);
+    // The projects root holds `range(0)` own-footage projects, made through the program's own store.
+    const auto store = kavro_editor::app::open_store(data / "projects");
+    for (int i = 0; i < state.range(0); ++i) {
+        (void)store->create_own_at("Project " + std::to_string(i), std::nullopt, 30.0);
+    }
+    state.counters["projects"] = static_cast<double>(store->list().size());
     for (auto _ : state) {
         const double ms = first_frame_ms(data);
         if (ms < 0) {
@@ -71,6 +79,6 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     }
     std::filesystem::remove_all(data);
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstFrame)->Arg(0)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

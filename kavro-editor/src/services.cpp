@@ -11,7 +11,25 @@ public:
     std::optional<std::string> must_update() const override { return std::nullopt; }
 };
 
+class NoCloud final : public Cloud {
+public:
+    bool running() const override { return false; }
+    void saw(const std::vector<std::pair<std::string, std::string>>&) override {}
+    void open_dialog() override {}
+};
+
+class NoSheets final : public Sheets {
+public:
+    void open_settings(int) override {}
+    void toggle_guide() override {}
+    void open_palette(std::string_view) override {}
+    void toggle_account_menu() override {}
+};
+
 } // namespace
+
+std::unique_ptr<Cloud> no_cloud() { return std::make_unique<NoCloud>(); }
+std::unique_ptr<Sheets> no_sheets() { return std::make_unique<NoSheets>(); }
 
 std::unique_ptr<Updates> no_updates() { return std::make_unique<NoUpdates>(); }
 

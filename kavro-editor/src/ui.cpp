@@ -148,6 +148,78 @@ void image(const Ui& ui, const Texture& texture, const Rect& r, float u0, float 
     }
 }
 
+void shadow(const Ui& ui, const Rect& r, Color color, float radius, float dx, float dy, float blur) {
+    if (color.a == 0) {
+        return;
+    }
+    // A few widening layers of falling strength stand in for a blur.
+    constexpr int LAYERS = 6;
+    for (int i = LAYERS; i >= 1; --i) {
+        const float grow = blur * 0.5f * static_cast<float>(i) / LAYERS;
+        const Rect layer{r.min_x + dx - grow, r.min_y + dy - grow, r.max_x + dx + grow, r.max_y + dy + grow};
+        fill_rect(ui, layer, color.times(0.35f / LAYERS * static_cast<float>(LAYERS - i + 1) / 2.0f), radius + grow);
+    }
+}
+
+void push_clip(const Ui& ui, const Rect& r) {
+    detail::draw_list(ui)->PushClipRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), true);
+}
+
+void pop_clip(const Ui& ui) { detail::draw_list(ui)->PopClipRect(); }
+
+Ui begin_floating(Gui& gui, std::string_view id_word, const Rect& rect, Pointer pointer) {
+    const std::string name = "##float-" + std::string(id_word);
+    ImGui::SetNextWindowPos(ImVec2(rect.min_x, rect.min_y));
+    ImGui::SetNextWindowSize(ImVec2(std::max(1.0f, rect.width()), std::max(1.0f, rect.height())));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoFocusOnAppearing |
+                     (pointer == Pointer::PassesThrough ? ImGuiWindowFlags_NoInputs : 0));
+    ImGui::PopStyleVar(2);
+    // Floating areas stack in the order they are drawn each frame.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    return Ui(gui, ImGui::GetCurrentWindow()->ID);
+}
+
+void end_floating() { ImGui::End(); }
+
+Scroll begin_scroll(const Ui& parent, std::string_view salt, const Rect& rect) {
+    ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::BeginChild(parent.id_of(salt), ImVec2(rect.width(), rect.height()), false,
+                      ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    return Scroll{Ui(parent.gui(), w->ID, parent.layer()), at.x, at.y,
+                  Rect{w->InnerRect.Min.x, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y}};
+}
+
+void end_scroll(float content_height) {
+    ImGui::Dummy(ImVec2(1.0f, std::max(0.0f, content_height)));
+    ImGui::EndChild();
+}
+
+Rect visible_rect() {
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    return {w->InnerRect.Min.x, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y};
+}
+
+std::optional<std::pair<float, float>> pointer() {
+    const ImVec2 p = ImGui::GetIO().MousePos;
+    if (!ImGui::IsMousePosValid(&p)) {
+        return std::nullopt;
+    }
+    return std::make_pair(p.x, p.y);
+}
+
+bool pointer_pressed() { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }
+
 void tooltip(const Ui&, std::string_view text) {
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());

@@ -140,6 +140,15 @@ Response hit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string_view 
     return r;
 }
 
+Response hit_below(const Ui& ui, const Rect& rect, std::uint32_t id, std::string_view label) {
+    Response r = detail::interact(ui, rect, id, Sense::Click, detail::Overlap::Yes);
+    ui.gui().a11y().add({id, ui::a11y::Role::Button, std::string(label), rect, true, std::nullopt});
+    if (r.hovered) {
+        ui::pointing_hand();
+    }
+    return r;
+}
+
 void readable(const Ui& ui, const Rect& rect, std::string_view text) {
     const std::uint32_t id = ui.id_of("text", text, static_cast<int>(rect.min_x), static_cast<int>(rect.min_y));
     detail::interact(ui, rect, id, Sense::Hover, detail::Overlap::No);
@@ -343,6 +352,52 @@ Response chip(const Ui& ui, const Palette& p, const Rect& rect, std::optional<st
              x + t.width + 8, mid + 0.5f, 0);
     }
     return r;
+}
+
+namespace {
+int grow_string(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* str = static_cast<std::string*>(data->UserData);
+        str->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = str->data();
+    }
+    return 0;
+}
+} // namespace
+
+Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               std::string_view label, bool take_focus) {
+    Edit out;
+    ImFont* f = fonts::detail::font_for(font);
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID focused_key = id ^ 0x5F0C05EDu;
+    ImGui::PushID(static_cast<int>(id));
+    ImGui::PushFont(f);
+    ImGui::SetWindowFontScale(font.size / f->FontSize);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(color)));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, std::max(0.0f, (rect.height() - font.size) / 2)));
+    ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
+    ImGui::SetNextItemWidth(rect.width());
+    if (take_focus && !storage->GetBool(focused_key, false) && !ImGui::IsAnyItemActive()) {
+        ImGui::SetKeyboardFocusHere();
+        storage->SetBool(focused_key, true);
+    }
+    ImGui::InputText("##edit", text.data(), text.capacity() + 1,
+                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll, grow_string, &text);
+    out.focused = ImGui::IsItemActive();
+    out.lost_focus = ImGui::IsItemDeactivated();
+    out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::PopFont();
+    ImGui::PopID();
+    if (out.lost_focus) {
+        storage->SetBool(focused_key, false);
+    }
+    ui.gui().a11y().add({id, ui::a11y::Role::TextField, std::string(label), rect, true, std::nullopt});
+    return out;
 }
 
 void shape_icon(const Ui& ui, std::optional<std::string_view> frame, Color color, float cx, float cy) {

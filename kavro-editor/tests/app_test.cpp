@@ -106,7 +106,7 @@ TEST_F(AppFrames, ShellDrivesTheAppAndReportsTheFirstFrameOnce) {
 TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {
     KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Inline);
     app.jobs().run({}, [] {
-        return Done{done::Made{"id", true, std::vector<LeftOut>{{"a.txt", "not a picture"}, {"b.txt", "empty"}}}};
+        return Done{done::Made{"id", false, std::vector<LeftOut>{{"a.txt", "not a picture"}, {"b.txt", "empty"}}}};
     });
     app.jobs().run({}, [] { return Done{done::Exported{"Trip", "/tmp/trip.kavro", std::nullopt}}; });
     struct Drive final : kavro_os::window::App {

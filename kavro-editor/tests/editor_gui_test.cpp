@@ -39,7 +39,7 @@ struct EditorScreen : ::testing::Test {
     void frame() { window.frame(drive); }
     const Node* node(std::string_view label) const { return app->a11y().find_label(label); }
     void click(std::string_view label) {
-        const Node* n = node(label);
+        const Node* n = app->a11y().find_label(label, kavro_editor::ui::a11y::Role::Button);
         ASSERT_NE(n, nullptr) << label;
         window.click(drive, n->bounds.center_x(), n->bounds.center_y());
     }
@@ -66,8 +66,9 @@ struct EditorScreen : ::testing::Test {
 
 } // namespace
 
-TEST_F(EditorScreen, OpensWithItsRegionsResizesAndSavesOnTheWayBack) {
-    app->open("trip-1");
+TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
+    ASSERT_TRUE(std::holds_alternative<page::Home>(app->page()));
+    click("Trip"); // the project's card on the home page
     frame();
     ASSERT_TRUE(std::holds_alternative<page::Project>(app->page()));
     ASSERT_NE(app->editor(), nullptr) << "a project whose media files are missing still opens";
@@ -115,8 +116,12 @@ TEST_F(EditorScreen, OpensWithItsRegionsResizesAndSavesOnTheWayBack) {
     drag("ed-tl-edge", 0, 2000);
     EXPECT_EQ(*state->timeline_height, 220);
     frame();
-    const auto& ed = app->prefs_doc()["editor"].get_object();
-    EXPECT_EQ(kavro_core::json::num_of(ed, "timelineH"), 220) << "sizes are copied into the preferences";
+    const auto kept = kavro_core::json::parse(app->prefs().kept);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kavro_core::json::num_of(kept->at("editor").as_object(), "timelineH"), 220)
+        << "sizes are copied into the preferences";
+    EXPECT_NE(editor_fixture::read(data / "data" / "kavro-editor.json").find("\"timelineH\": 220"), std::string::npos)
+        << "and saved";
 
     // The rail switches the left tabs.
     click("Audio");
@@ -150,10 +155,12 @@ TEST_F(EditorScreen, OpensWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
     EXPECT_EQ(app->editor(), nullptr);
     EXPECT_FALSE(app->opened());
+    frame();
+    EXPECT_NE(node("Trip to the sea"), nullptr) << "the home list shows the saved name";
     const auto saved = kavro_core::json::parse(editor_fixture::read(projects / "trip-1" / "project.json"));
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->at("name"), "Trip to the sea");
-    EXPECT_EQ(app->prefs_doc()["lastOpened"].get_array().front(), "trip-1");
+    EXPECT_EQ(app->prefs().last_opened.front(), "trip-1");
 }
 
 TEST_F(EditorScreen, ClosingTheWindowLeavesTheProjectAndSavesIt) {
@@ -208,5 +215,5 @@ TEST_F(EditorScreen, AnotherProjectReplacesTheEditorAfterSavingIt) {
     ASSERT_NE(app->editor(), nullptr);
     EXPECT_EQ(app->editor()->id, "next-2");
     EXPECT_NE(editor_fixture::read(projects / "trip-1" / "project.json").find("\"Trip saved\""), std::string::npos);
-    EXPECT_EQ(app->prefs_doc()["lastOpened"].get_array().front(), "next-2");
+    EXPECT_EQ(app->prefs().last_opened.front(), "next-2");
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "editor_fixture.h"
+#include "fake_store.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/state.h"
@@ -209,46 +210,15 @@ TEST_F(Editor, PickedCutsAreCopiedWholeInPickOrder) {
     EXPECT_EQ(copies[1], state->doc.project.items[0]);
 }
 
-namespace {
-
-// A store that records what it was asked to save and keep.
-struct FakeStore final : app::ProjectStore {
-    std::filesystem::path root_ = "/tmp";
-    std::vector<std::string> saved;
-    std::vector<std::vector<std::string>> recorded;
-    std::optional<app::StoreError> refuse;
-
-    const std::filesystem::path& root() const override { return root_; }
-    tl::expected<app::Opened, app::StoreError> open(std::string_view) override {
-        return tl::make_unexpected(app::StoreError{"project-not-found", "gone"});
-    }
-    tl::expected<void, app::StoreError> save(std::string_view id, const kavro_core::json::Value&) override {
-        if (refuse) {
-            return tl::make_unexpected(*refuse);
-        }
-        saved.emplace_back(id);
-        return {};
-    }
-    std::vector<app::Version> versions(const std::filesystem::path&) override { return {}; }
-    std::optional<app::Version> record(const std::filesystem::path&, const std::vector<std::string>& labels,
-                                       const kavro_core::json::Value&, std::chrono::system_clock::time_point) override {
-        recorded.push_back(labels);
-        return app::Version{fmt::format("v{}", recorded.size()), "2026-01-01T00:00:00.000Z", labels};
-    }
-    std::optional<std::string> current_version(const std::filesystem::path&) override { return std::nullopt; }
-};
-
-} // namespace
-
 TEST_F(Editor, SaveNowSavesOnlyWhatIsPendingAndKeepsAVersionOfTheEdits) {
-    FakeStore store;
+    fakes::Store store;
     state->save_now(store);
-    EXPECT_TRUE(store.saved.empty()) << "nothing pending, nothing saved";
+    EXPECT_TRUE(store.documents.empty()) << "nothing pending, nothing saved";
 
     state->touch();
     EXPECT_EQ(*state->autosave_at, now + 1s);
     state->save_now(store);
-    EXPECT_EQ(store.saved, std::vector<std::string>{"trip-1"});
+    EXPECT_EQ(store.documents.count("trip-1"), 1u);
     EXPECT_TRUE(store.recorded.empty()) << "no edits, no version";
 
     state->editing.pending = {"Split", "Move"};
@@ -259,7 +229,7 @@ TEST_F(Editor, SaveNowSavesOnlyWhatIsPendingAndKeepsAVersionOfTheEdits) {
     EXPECT_EQ(state->editing.current_version, "v1");
     EXPECT_TRUE(state->editing.pending.empty());
 
-    store.refuse = app::StoreError{"project-conflict", "Changed elsewhere."};
+    store.refuse_save = app::StoreError{"project-conflict", "Changed elsewhere."};
     state->editing.pending = {"Delete"};
     state->touch();
     state->save_now(store);

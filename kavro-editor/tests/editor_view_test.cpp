@@ -245,12 +245,4 @@ TEST(EditorPrefs, WritesSizesBackOnlyWhenTheyChange) {
     EXPECT_FALSE(state->effects_ui.prefs.changed);
     EXPECT_FALSE(prefs::put_panels(*state, doc));
 
-    for (int i = 0; i < 205; ++i) {
-        prefs::opened(doc, fmt::format("p{}", i));
-    }
-    prefs::opened(doc, "p100");
-    const auto& last = doc["lastOpened"].get_array();
-    EXPECT_EQ(last.size(), 200u);
-    EXPECT_EQ(last[0], "p100");
-    EXPECT_EQ(last[1], "p204");
 }

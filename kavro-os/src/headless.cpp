@@ -17,6 +17,10 @@ Headless::Headless(float width, float height) : gui_(new Gui) {
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(width, height);
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    // No platform backend: the toolkit's own key names are the key indices.
+    for (int k = 0; k < ImGuiKey_COUNT; ++k) {
+        io.KeyMap[k] = k;
+    }
 }
 
 Headless::~Headless() {
@@ -80,6 +84,36 @@ void Headless::double_click(App& app, float x, float y) {
         set_button(0, false);
         frame(app);
     }
+}
+
+void Headless::press_key(App& app, Key key) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGuiKey k = ImGuiKey_Enter;
+    switch (key) {
+    case Key::Enter:
+        k = ImGuiKey_Enter;
+        break;
+    case Key::Escape:
+        k = ImGuiKey_Escape;
+        break;
+    case Key::Tab:
+        k = ImGuiKey_Tab;
+        break;
+    case Key::Backspace:
+        k = ImGuiKey_Backspace;
+        break;
+    }
+    ImGui::GetIO().KeysDown[k] = true;
+    frame(app);
+    ImGui::SetCurrentContext(gui_->context);
+    ImGui::GetIO().KeysDown[k] = false;
+    frame(app);
+}
+
+void Headless::type_text(App& app, std::string_view text) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
+    frame(app);
 }
 
 void Headless::repaint_after(std::chrono::milliseconds delay) {

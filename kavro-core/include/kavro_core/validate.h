@@ -78,6 +78,10 @@ struct Validated {
 /// rebuilt, repaired and read. The document is borrowed and left as it is.
 [[nodiscard]] tl::expected<Validated, std::string> validate(const json::Value& document);
 
+/// The project id rule: 1 to 80 characters, the first a digit or a lowercase letter a–z, every one a digit, a
+/// lowercase letter or "-". Folder names that break it are never treated as projects.
+[[nodiscard]] bool is_project_id(std::string_view id);
+
 /// The text an ECMAScript `String(value)` gives (nullptr is undefined), except that numbers never use an
 /// exponent: whole numbers below 10^21 in magnitude as their exact digits, others as their shortest decimal text.
 [[nodiscard]] std::string js_string(const json::Value* value);

@@ -6,6 +6,7 @@
 #include "kavro_core/requires.h"
 #include "kavro_core/timelines.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -24,13 +25,6 @@ constexpr std::string_view REFUSAL = "This project file can't be opened: ";
 
 tl::unexpected<std::string> refuse(std::string_view reason) {
     return tl::make_unexpected(fmt::format("{}{}", REFUSAL, reason));
-}
-
-// The ids of projects: 1 to 80 bytes of lower-case ASCII letters, digits and "-", not starting with "-".
-bool is_project_id(std::string_view s) {
-    if (s.empty() || s.size() > 80 || s.front() == '-') return false;
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
 void append_number(std::string& out, double x) {
@@ -175,6 +169,12 @@ void write_timelines(const Object& document, const timelines::StoredList& saved,
 
 }  // namespace
 
+bool is_project_id(std::string_view s) {
+    if (s.empty() || s.size() > 80 || s.front() == '-') return false;
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
 std::string js_string(const Value* value) {
     if (value == nullptr) return "undefined";
     std::string out;
@@ -187,7 +187,10 @@ tl::expected<Validated, std::string> validate(const Value& document) {
     const Object& d = document.get_object();
     detail::Notes notes;
 
-    Object out(d.size() + 4);
+    // The rebuilt document lives in one monotonic resource: it is built once, read once into the typed
+    // project and handed to the caller whole, and allocating its many small objects one by one dominated
+    // validation of a large project.
+    Object out(d.size() + 4, boost::json::make_shared_resource<boost::json::monotonic_resource>());
     out.emplace("schemaVersion", 1);
     for (std::string_view key : {"id", "name", "createdAt", "updatedAt", "script"}) copy_key(d, key, out);
     out.emplace("options", detail::rebuild_options(d.at("options").get_object(), notes));
@@ -197,7 +200,7 @@ tl::expected<Validated, std::string> validate(const Value& document) {
 
     copy_key(d, "phrases", out);
     const Array& keywords = d.at("keywords").get_array();
-    Array cleaned_keywords;
+    Array cleaned_keywords(out.storage());
     cleaned_keywords.reserve(keywords.size());
     for (const Value& k : keywords) cleaned_keywords.emplace_back(clean_keyword(k));
     out.emplace("keywords", std::move(cleaned_keywords));
@@ -205,7 +208,7 @@ tl::expected<Validated, std::string> validate(const Value& document) {
 
     const double duration = *json::num_of(d, "duration");
     const Array& stored_items = d.at("items").get_array();
-    Array items;
+    Array items(out.storage());
     if (timeline_invariants_hold(stored_items, duration)) {
         items = stored_items;
     } else {
@@ -261,7 +264,7 @@ tl::expected<Validated, std::string> validate(const Value& document) {
     Object data = std::move(rebuilt.get_object());
     json::set(data, "schemaVersion", static_cast<std::int64_t>(version));
     if (!required.empty()) {
-        Array list;
+        Array list(data.storage());
         list.reserve(required.size());
         for (const std::string& r : required) list.emplace_back(r);
         data.emplace("requires", std::move(list));

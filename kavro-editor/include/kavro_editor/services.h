@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kavro_editor::services {
 
@@ -36,5 +38,37 @@ public:
 /// The native menu bar. Linux has no global menu bar: nothing is installed and no menu events arrive.
 struct MenuHandle {};
 [[nodiscard]] std::optional<MenuHandle> install_menu();
+
+/// The cloud backup of the signed-in account's projects.
+class Cloud {
+public:
+    virtual ~Cloud() = default;
+    /// Whether the backup runs (it is started for a signed-in account); the home screen offers "From my account"
+    /// only then.
+    [[nodiscard]] virtual bool running() const = 0;
+    /// Learns which projects exist and when they last changed: (project id, "updatedAt").
+    virtual void saw(const std::vector<std::pair<std::string, std::string>>& projects) = 0;
+    /// Shows the dialog of the projects kept on the account; nothing when the backup does not run.
+    virtual void open_dialog() = 0;
+};
+/// No account service in this build: the backup never runs and its dialog never opens.
+[[nodiscard]] std::unique_ptr<Cloud> no_cloud();
+
+/// Windows of later parts that the page frame opens: the settings sheet, the guide, the command palette and the
+/// account menu.
+class Sheets {
+public:
+    virtual ~Sheets() = default;
+    /// Opens the settings sheet at a page (1: "Editing").
+    virtual void open_settings(int page) = 0;
+    /// Opens or closes the guide window.
+    virtual void toggle_guide() = 0;
+    /// Opens the command palette with a query.
+    virtual void open_palette(std::string_view query) = 0;
+    /// Opens or closes the account menu under the account picture.
+    virtual void toggle_account_menu() = 0;
+};
+/// None of these windows is in this build: opening them shows nothing.
+[[nodiscard]] std::unique_ptr<Sheets> no_sheets();
 
 } // namespace kavro_editor::services

@@ -70,7 +70,7 @@ struct Response {
 /// Accessibility record of one frame: every painted text and every clickable area, for outside tools and tests.
 namespace a11y {
 
-enum class Role { Button, Label, RadioButton };
+enum class Role { Button, Label, RadioButton, TextField, CheckBox };
 
 struct Node {
     std::uint32_t id = 0;
@@ -78,7 +78,7 @@ struct Node {
     std::string label;
     Rect bounds;
     bool enabled = true;
-    std::optional<bool> checked; ///< radio buttons only
+    std::optional<bool> checked; ///< radio buttons and check boxes only
 };
 
 class Tree {
@@ -186,6 +186,40 @@ void line(const Ui& ui, float x0, float y0, float x1, float y1, Color color, flo
 /// Paints a texture over `rect` with texture coordinates from (u0, v0) to (u1, v1), tinted.
 void image(const Ui& ui, const Texture& texture, const Rect& rect, float u0, float v0, float u1, float v1,
            Color tint, float radius = 0);
+/// A soft shadow under a rounded rectangle: `color` spread over `blur` points, moved by (dx, dy).
+void shadow(const Ui& ui, const Rect& rect, Color color, float radius, float dx, float dy, float blur);
+
+/// Limits painting of the area to `rect` (within the current limit) until `pop_clip`.
+void push_clip(const Ui& ui, const Rect& rect);
+void pop_clip(const Ui& ui);
+
+/// A floating area over `rect`, keyed by `id_word`, above the page and above the floating areas opened before it
+/// in this frame; with `Pointer::Takes` it takes the pointer wherever it lies. Close it with `end_floating`.
+enum class Pointer { Takes, PassesThrough };
+[[nodiscard]] Ui begin_floating(Gui& gui, std::string_view id_word, const Rect& rect,
+                                Pointer pointer = Pointer::Takes);
+void end_floating();
+
+/// A vertical scroll area filling `rect`. Content is drawn through `ui` from (`left`, `top`), which already
+/// includes the scroll offset; `visible` is the part of the window it shows.
+struct Scroll {
+    Ui ui;
+    float left = 0;
+    float top = 0;
+    Rect visible;
+};
+[[nodiscard]] Scroll begin_scroll(const Ui& parent, std::string_view salt, const Rect& rect);
+/// Closes the scroll area, telling it how tall its content is.
+void end_scroll(float content_height);
+
+/// The visible rectangle of the area being drawn (a scroll area's window, or the whole window).
+[[nodiscard]] Rect visible_rect();
+
+/// The pointer position, when it is over the window.
+[[nodiscard]] std::optional<std::pair<float, float>> pointer();
+/// Whether the primary button went down in this frame.
+[[nodiscard]] bool pointer_pressed();
+
 /// Shows `text` as hover text next to the pointer this frame.
 void tooltip(const Ui& ui, std::string_view text);
 /// Sets the pointer to the pointing hand for this frame.

@@ -52,6 +52,10 @@ enum class Sense { Hover, Click };
 /// `ui.id_of(key...)`, so equal keys in one area share interaction state.
 Response hit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string_view label, Sense sense);
 
+/// Like `hit` with clicks sensed, for an area under other controls: widgets drawn later over the same place take
+/// the pointer from it.
+Response hit_below(const Ui& ui, const Rect& rect, std::uint32_t id, std::string_view label);
+
 /// Registers `text` over `rect` as a label in the accessibility tree (a hover-only area).
 void readable(const Ui& ui, const Rect& rect, std::string_view text);
 
@@ -115,6 +119,18 @@ Response chip(const Ui& ui, const Palette& p, const Rect& rect, std::optional<st
 void shape_icon(const Ui& ui, std::optional<std::string_view> frame, Color color, float cx, float cy);
 /// The dashed outline of a rounded rectangle.
 void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Color color);
+/// What a one-line text editor did in this frame.
+struct Edit {
+    bool focused = false;    ///< it holds the keyboard focus
+    bool lost_focus = false; ///< it gave up the focus in this frame (Enter, a click elsewhere, Escape)
+    bool escaped = false;    ///< Escape was pressed in this frame
+};
+/// A one-line text editor over `rect` bound to `text`, in `font`; registered as a text field named `label`. With
+/// `take_focus` it takes the keyboard focus the first time it is drawn (when nothing else holds it) and selects
+/// the whole text; the toolkit remembers that per id until the focus is lost.
+Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               std::string_view label, bool take_focus);
+
 /// Whether the widget's drag became scrolling; always false (no touch-input mode here).
 [[nodiscard]] inline bool finger_scrolls(const Response&) { return false; }
 

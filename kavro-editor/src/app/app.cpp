@@ -2,11 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/frame.h"
+#include "kavro_editor/home/page.h"
 #include "kavro_editor/os.h"
-#include "kavro_editor/theme.h"
+#include "kavro_editor/overlays.h"
+#include "kavro_editor/trash.h"
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::app {
@@ -39,13 +45,25 @@ PageLayout page_layout(const ui::Rect& c) {
 }
 
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs)
-    : folders_(std::move(folders)), gui_(ctx), jobs_(jobs), updates_(services::no_updates()),
-      store_(folder_store(folders_.projects)) {
+    : KavroApp(folders, ctx, jobs, open_store(folders.projects)) {}
+
+KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs,
+                   std::shared_ptr<ProjectStore> store)
+    : folders_(std::move(folders)), store_(std::move(store)), gui_(ctx), jobs_(jobs), cloud_(services::no_cloud()),
+      sheets_(services::no_sheets()), updates_(services::no_updates()) {
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);
+    applog::start_step("app: new");
+    prefs_ = prefs::Prefs::load(folders_.data);
+    refresh();
+    applog::start_step("app: projects read");
 }
 
-void KavroApp::go(Page page) { page_ = std::move(page); }
+void KavroApp::go(Page page) {
+    home_menu.reset();
+    renaming.reset();
+    page_ = std::move(page);
+}
 
 void KavroApp::toast(std::string_view text, bool flagged) {
     if (flagged) {
@@ -55,9 +73,9 @@ void KavroApp::toast(std::string_view text, bool flagged) {
 }
 
 void KavroApp::handle(Done done) {
-    // The project lists and the editor come with the project store; until then only the messages are shown.
     std::visit(Overloaded{
                    [&](done::Made& m) {
+                       refresh();
                        if (const auto* error = std::get_if<std::string>(&m.outcome)) {
                            toast(fmt::format("That didn\u2019t work: {}", *error), true);
                            return;
@@ -66,10 +84,15 @@ void KavroApp::handle(Done done) {
                        for (std::size_t i = 0; i < left_out.size() && i < 3; ++i) {
                            toast(fmt::format("{} wasn\u2019t added: {}", left_out[i].name, left_out[i].reason), true);
                        }
+                       if (m.open_after) {
+                           open(m.id);
+                       }
                    },
                    [&](done::Duplicated& d) {
                        if (d.outcome.index() == 1) {
                            toast(fmt::format("That didn\u2019t work: {}", std::get<1>(d.outcome)), true);
+                       } else {
+                           refresh();
                        }
                    },
                    [&](done::Exported& e) {
@@ -82,7 +105,23 @@ void KavroApp::handle(Done done) {
                    [&](done::Unpacked& u) {
                        if (u.outcome.index() == 1) {
                            toast(fmt::format("That didn\u2019t work: {}", std::get<1>(u.outcome)), true);
+                           return;
                        }
+                       const std::string id = std::get<0>(u.outcome);
+                       const auto listed = store_->list();
+                       const bool own = std::any_of(listed.begin(), listed.end(),
+                                                    [&](const Summary& s) { return s.id == id && s.own; });
+                       if (own) {
+                           refresh();
+                           open(id);
+                           return;
+                       }
+                       // A project of the assistant edition is not kept here.
+                       const std::vector<std::string> ids{id};
+                       if (store_->trash(ids) && store_->check_ids(ids)) {
+                           store_->gone(id);
+                       }
+                       toast("This project was made in Kavro AI — open it there.", false);
                    },
                },
                done);
@@ -99,27 +138,29 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
 }
 
 void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
-    // 1. Fonts, once.
+    // Fonts, once.
     if (!fonts_installed_) {
         applog::start_step("fonts: install");
         fonts::install(gui_);
         fonts_installed_ = true;
         applog::start_step("fonts: installed");
     }
-    // 2. The look, when it changed.
-    if (theme_applied_ != night_) {
-        theme::apply(theme::Palette::of(night_));
-        theme_applied_ = night_;
+    // The look, when it changed.
+    if (theme_applied_ != prefs_.night) {
+        theme::apply(theme::Palette::of(prefs_.night));
+        theme_applied_ = prefs_.night;
     }
-    const theme::Palette palette = theme::Palette::of(night_);
+    const theme::Palette palette = theme::Palette::of(prefs_.night);
 
-    // 4. Results of background jobs, in the order sent.
+    // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
         busy_.reset();
         handle(std::move(done));
     }
 
-    // 9. Closing.
+    updates_->tick(editor_busy(*this));
+
+    // Closing. Closing the window over a project goes back home instead of quitting.
     if (quit_asked_) {
         quit_asked_ = false;
         closing_ = true;
@@ -127,28 +168,46 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     } else if (!closing_ && os::RELAUNCH.load()) {
         closing_ = true;
         ctx.close();
+    } else if (!closing_ && ctx.close_requested() && std::holds_alternative<page::Project>(page_)) {
+        ctx.cancel_close();
+        close_editor();
     }
 
-    // 11. Toast expiry.
+    // The home lists are read again every few seconds while no job runs.
+    if (Clock::now() - refreshed_at_ > REFRESH_EVERY && jobs_.running() == 0) {
+        refresh();
+    }
+
     expire_toasts(toasts_, Clock::now());
 
-    // 12, 14. The content area: drag strip, page background and the page.
     const ui::Rect content = ui::content_rect();
     const PageLayout layout = page_layout(content);
+    chrome::drag_area(root, layout.drag_strip, "top");
     ui::fill_rect(root, content, palette.bg);
-    const bool editor = std::holds_alternative<page::Project>(page_) && draw_editor(*this, root, content, ctx);
-    if (!editor) {
-        chrome::drag_area(root, layout.drag_strip, "top");
-    }
 
-    // 17. First page drawn.
-    if (!first_page_after_) {
+    const auto* project = std::get_if<page::Project>(&page_);
+    const bool editor = project != nullptr && draw_editor(*this, root, content, ctx);
+    if (!editor) {
+        if (std::holds_alternative<page::Home>(page_)) {
+            home::page(*this, root, layout.page);
+        }
+        frame::top_bar(*this, root, layout.top_bar);
+        frame::rail(*this, root, layout.rail);
+        overlays::menus(*this, root);
+        if (trash_open_) {
+            trash::drawer(*this, root, content);
+        }
+    }
+    overlays::confirm(*this, root, content);
+    overlays::toasts(*this, root, content);
+
+    if (!editor && !first_page_after_) {
         first_page_after_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
     }
 
-    // 18. Next frame.
+    // Next frame.
     if (jobs_.mode() == JobMode::Threads) {
-        const bool lively = !toasts_.empty() || jobs_.running() > 0;
+        const bool lively = !editor && (!toasts_.empty() || jobs_.running() > 0);
         ctx.repaint_after(lively ? std::chrono::milliseconds(250) : std::chrono::milliseconds(3000));
     }
 }

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/applog.h"
+#include "kavro_core/validate.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/view.h"
 
@@ -14,24 +14,11 @@ using namespace std::chrono_literals;
 
 } // namespace
 
-void KavroApp::open(std::string_view id) {
-    applog::line(fmt::format("opened project {}", id));
-    editor::prefs::opened(prefs_doc_, id);
-    save_prefs();
-    opened_ = store_->open(id);
-    if (!*opened_) {
-        // A refused project stays on the page it was opened from, with the refusal in words.
-        toast(opened_->error().message, true);
-        return;
-    }
-    page_ = page::Project{std::string(id)};
-}
-
 bool KavroApp::editor_for(std::string_view id) {
     if (editor_ && editor_->id == id) {
         return true;
     }
-    if (!opened_ || !*opened_ || !is_project_id(id)) {
+    if (!opened_ || !*opened_ || !kavro_core::validate::is_project_id(id)) {
         return false;
     }
     const fs::path folder = folders_.projects / std::string(id);
@@ -51,7 +38,9 @@ bool KavroApp::editor_for(std::string_view id) {
     state->editing.current_version = store_->current_version(folder);
 
     // Preferences; the pinned timeline and the magnet's closing of gaps come with the timeline edits.
-    editor::prefs::take(*state, prefs_doc_, folders_.data);
+    const auto kept = kavro_core::json::parse(prefs_.kept);
+    editor::prefs::take(*state, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
+                        folders_.data);
 
     if (editor_ && editor_->save_pending()) {
         editor_->save_now(*store_);
@@ -60,37 +49,9 @@ bool KavroApp::editor_for(std::string_view id) {
     return true;
 }
 
-void KavroApp::close_editor() {
-    if (editor_) {
-        if (editor_->export_win && editor_->export_win->running) {
-            editor_->export_win->stop->store(true);
-            toast(fmt::format("The export of \u201c{}\u201d stopped when you left its project \u2014 export it again "
-                              "from its editor.",
-                              editor_->export_win->name),
-                  false);
-        }
-        if (editor_->save_pending()) {
-            editor_->save_now(*store_);
-            if (editor_->save_error) {
-                toast(fmt::format("That didn\u2019t work: {}", *editor_->save_error), true);
-            }
-        }
-    }
-    editor_.reset();
-    opened_.reset();
-    left_panel_rect.reset();
-    page_ = page::Home{};
-}
-
 bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro_os::window::Context& ctx) {
     const auto& id = std::get<page::Project>(app.page()).id;
     if (!app.editor_for(id)) {
-        return false;
-    }
-    // Closing the window while a project is open leaves the project, saving it, instead of quitting.
-    if (ctx.close_requested()) {
-        ctx.cancel_close();
-        app.close_editor();
         return false;
     }
     editor::view::editor(app, ui, content);
@@ -105,10 +66,17 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     if (state->save_pending()) {
         ctx.repaint_after(250ms);
     }
-    const bool sizes = editor::prefs::put_sizes(*state, app.prefs_doc());
-    const bool panels = editor::prefs::put_panels(*state, app.prefs_doc());
-    if (sizes || panels) {
-        app.save_prefs();
+    // The layout, the panel sizes and the panels' lists go into the preferences when they change.
+    if (state->panel_sizes() != state->written_sizes || editor::prefs::panels_changed(*state)) {
+        auto kept = kavro_core::json::parse(app.prefs().kept);
+        kavro_core::json::Object doc = kept && kept->is_object() ? std::move(kept->get_object()) : kavro_core::json::Object();
+        const bool sizes = editor::prefs::put_sizes(*state, doc);
+        const bool panels = editor::prefs::put_panels(*state, doc);
+        state->written_sizes = state->panel_sizes();
+        if (sizes || panels) {
+            app.prefs().kept = kavro_core::json::to_text(doc);
+            app.save_prefs();
+        }
     }
     return true;
 }

@@ -7,8 +7,6 @@ namespace kavro_editor::editor::prefs {
 namespace json = kavro_core::json;
 namespace {
 
-constexpr std::size_t MAX_LAST_OPENED = 200;
-
 const json::Object& empty_object() {
     static const json::Object EMPTY;
     return EMPTY;
@@ -165,6 +163,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.audio_ui = {{value_of(prefs, "music"), false}, {value_of(prefs, "sounds"), false},
                       data_folder / "cache" / "listen", false};
     state.data_folder = data_folder;
+    state.written_sizes = state.panel_sizes();
 }
 
 bool put_sizes(const EditorState& state, json::Object& prefs) {
@@ -204,20 +203,10 @@ bool put_panels(EditorState& state, json::Object& prefs) {
     return changed;
 }
 
-void opened(json::Object& prefs, std::string_view id) {
-    json::Array ids;
-    ids.emplace_back(json::Value(id));
-    if (const auto* old = prefs.if_contains("lastOpened"); old != nullptr && old->is_array()) {
-        for (const auto& v : old->get_array()) {
-            if (ids.size() >= MAX_LAST_OPENED) {
-                break;
-            }
-            if (v.is_string() && v.get_string() != id) {
-                ids.push_back(v);
-            }
-        }
-    }
-    prefs["lastOpened"] = std::move(ids);
+bool panels_changed(const EditorState& s) {
+    return s.looks.changed || s.stickers_ui.prefs.changed || s.effects_ui.prefs.changed || s.anim_ui.prefs.changed ||
+           s.audio_ui.music.changed || s.audio_ui.sounds.changed || s.transitions_ui.prefs.changed ||
+           s.captions_ui.presets.changed || s.text_ui.prefs.changed;
 }
 
 } // namespace kavro_editor::editor::prefs

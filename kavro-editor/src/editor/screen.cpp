@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <functional>
 
+#include "kavro_core/fsx.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/side_nav.h"
@@ -296,10 +296,8 @@ void save_snapshot(app::KavroApp& app) {
     if (!target) {
         return;
     }
-    std::ofstream out(*target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(picture.png.data()), static_cast<std::streamsize>(picture.png.size()));
-    out.close();
-    if (!out) {
+    const std::string_view bytes(reinterpret_cast<const char*>(picture.png.data()), picture.png.size());
+    if (!kavro_core::fsx::atomic_write(*target, bytes)) {
         state->say("The frame could not be saved as a picture.");
     }
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fmt/format.h>
 
+#include "kavro_core/utc.h"
 #include "kavro_editor/editor/view.h"
 
 namespace kavro_editor::editor::view {
@@ -22,70 +23,21 @@ std::vector<std::size_t> char_starts(std::string_view s) {
     return starts;
 }
 
-bool digits(std::string_view s, std::size_t at, std::size_t n, int* out) {
-    if (at + n > s.size()) {
-        return false;
-    }
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') {
-            return false;
-        }
-        v = v * 10 + (s[i] - '0');
-    }
-    *out = v;
-    return true;
+// Days since 1970-01-01 of a local calendar date.
+std::int64_t day_number(const std::tm& tm) {
+    using namespace std::chrono;
+    const year_month_day date{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
+                              day{static_cast<unsigned>(tm.tm_mday)}};
+    return sys_days{date}.time_since_epoch().count();
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// "YYYY-MM-DDTHH:MM:SS[.fff…](Z|±HH:MM)" ("T", "t" or a space; "Z" or "z") as seconds since 1970.
-std::optional<std::int64_t> read_rfc3339(std::string_view s) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-    if (!digits(s, 0, 4, &y) || s.size() < 20 || s[4] != '-' || !digits(s, 5, 2, &mo) || s[7] != '-' ||
-        !digits(s, 8, 2, &d) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !digits(s, 11, 2, &h) ||
-        s[13] != ':' || !digits(s, 14, 2, &mi) || s[16] != ':' || !digits(s, 17, 2, &se)) {
+// Seconds since 1970 of an RFC 3339 text; none when it does not read as one.
+std::optional<std::int64_t> read_rfc3339(std::string_view text) {
+    const auto t = kavro_core::utc::parse_rfc3339(text);
+    if (!t) {
         return std::nullopt;
     }
-    static constexpr std::array<int, 12> MONTH_DAYS = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (mo < 1 || mo > 12 || d < 1 || d > MONTH_DAYS[static_cast<std::size_t>(mo - 1)] ||
-        (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || se > 60) {
-        return std::nullopt;
-    }
-    std::size_t at = 19;
-    if (at < s.size() && s[at] == '.') {
-        ++at;
-        const std::size_t from = at;
-        while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at])) != 0) {
-            ++at;
-        }
-        if (at == from) {
-            return std::nullopt;
-        }
-    }
-    int offset_min = 0;
-    if (at + 1 == s.size() && (s[at] == 'Z' || s[at] == 'z')) {
-        offset_min = 0;
-    } else if (at + 6 == s.size() && (s[at] == '+' || s[at] == '-') && s[at + 3] == ':') {
-        int oh = 0, om = 0;
-        if (!digits(s, at + 1, 2, &oh) || !digits(s, at + 4, 2, &om) || oh > 23 || om > 59) {
-            return std::nullopt;
-        }
-        offset_min = (s[at] == '-' ? -1 : 1) * (oh * 60 + om);
-    } else {
-        return std::nullopt;
-    }
-    const std::int64_t days = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-    return days * 86400 + h * 3600 + mi * 60 + std::min(se, 59) - offset_min * 60;
+    return std::chrono::floor<std::chrono::seconds>(t->time_since_epoch()).count();
 }
 
 std::optional<std::tm> local_of(std::int64_t unix_s) {
@@ -187,10 +139,8 @@ std::string day_words_at(std::string_view rfc3339, std::chrono::system_clock::ti
     if (!tm || !today) {
         return {};
     }
-    const auto day = days_from_civil(tm->tm_year + 1900, static_cast<unsigned>(tm->tm_mon + 1),
-                                     static_cast<unsigned>(tm->tm_mday));
-    const auto this_day = days_from_civil(today->tm_year + 1900, static_cast<unsigned>(today->tm_mon + 1),
-                                          static_cast<unsigned>(today->tm_mday));
+    const auto day = day_number(*tm);
+    const auto this_day = day_number(*today);
     if (day == this_day) {
         return "Today";
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavro_os/window.h"
@@ -28,6 +29,12 @@ public:
     void click(App& app, float x, float y);
     /// Two clicks in quick succession at (x, y).
     void double_click(App& app, float x, float y);
+    /// Keys a test can press.
+    enum class Key { Enter, Escape, Tab, Backspace };
+    /// Presses and releases a key over two frames.
+    void press_key(App& app, Key key);
+    /// Types text (UTF-8) as character input in one frame.
+    void type_text(App& app, std::string_view text);
     /// Asks to close the window in the next frame, as the user's close button would.
     void ask_close() { close_asked_ = true; }
     /// Advances the toolkit's clock by this much on each frame (default 1/60 s).

@@ -1,24 +1,29 @@
 #pragma once
-// The application object: folders, the current page, background jobs, toasts, the look, and the frame loop the
-// window shell calls once per frame.
+// The application object: folders, preferences, the project store, the home lists, the current page, background
+// jobs, toasts, the pending confirmation and the frame loop the window shell calls once per frame.
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "kavro_core/json.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/app/folders.h"
+#include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/home/view.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/textures.h"
+#include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
@@ -54,30 +59,107 @@ struct PageLayout {
 };
 [[nodiscard]] PageLayout page_layout(const ui::Rect& content);
 
+/// How long the home lists stay before the frame loop reads them again.
+inline constexpr std::chrono::seconds REFRESH_EVERY{3};
+
 class KavroApp {
 public:
-    /// Makes the application; creates the data folder and the projects root (failures are ignored). Never fails.
+    /// Makes the application over the program's project store; creates the data folder and the projects root
+    /// (failures are ignored), loads the preferences and reads the project list once. Never fails.
     KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs);
+    /// The same over a given store (tests).
+    KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store);
 
     /// Draws one frame (call between the toolkit's frame start and end).
     void ui(kavro_os::window::Context& ctx);
 
+    // Pages.
     [[nodiscard]] const Page& page() const { return page_; }
-    /// Switches to a page.
+    /// Switches to a page: closes the open home menu and ends a rename in progress.
     void go(Page page);
+    /// Opens a project: logs it, records it as last opened, reads it through the store and shows its page; the
+    /// editor of that page is built by the editor screen (see `draw_editor`). A project the store refuses shows
+    /// the refusal as a flagged toast and the page stays as it is.
+    void open(std::string_view id);
+    /// Leaves the open project: stops a running export, saves what is pending, drops the editor, goes home and
+    /// reads the home lists again.
+    void close_editor();
+    /// The project the "Last opened" card offers: the most recently opened one still listed, else the first
+    /// listed; none when nothing is listed.
+    [[nodiscard]] std::optional<home::view::HomeProject> last_opened() const;
+
+    // Toasts and jobs.
     /// Shows a toast; a flagged one lasts 10 s and is written to the log as "said: {text}".
     void toast(std::string_view text, bool flagged);
     [[nodiscard]] const std::vector<Toast>& toasts() const { return toasts_; }
     [[nodiscard]] Jobs& jobs() { return jobs_; }
+    /// The status text of the job in progress.
+    [[nodiscard]] const std::optional<std::string>& busy() const { return busy_; }
+
+    // Project operations.
+    /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
+    Clock::time_point refresh();
+    /// Makes an empty own-footage project named after today and opens it; its id, or none on failure (toasted).
+    std::optional<std::string> create_empty();
+    /// Picks pictures and videos for a new project. The file dialogs are not in this build: nothing happens.
+    void choose_files();
+    /// Opens a project package. The file dialogs and packages are not in this build: nothing happens.
+    void open_kavro_file();
+    /// Exports a project package. The file dialogs and packages are not in this build: nothing happens.
+    void export_project(std::string_view id);
+    /// Renames a listed project; an unchanged, empty or too long name is ignored.
+    void rename(std::string_view id, std::string_view name);
+    /// Copies a project on a job.
+    void duplicate(std::string_view id);
+    /// Moves projects to the trash.
+    void trash_projects(const std::vector<std::string>& ids);
+    /// Shows a project's folder in the file manager.
+    void reveal(std::string_view id);
+    /// Grid (false) or list (true) view; clears the selection and saves the preferences.
+    void set_list_view(bool list);
+    /// Uses another projects root.
+    void set_projects_root(const std::filesystem::path& folder);
+    /// A project's preview pictures, read once while it stays listed.
+    [[nodiscard]] std::vector<std::string> glance_of(std::string_view id);
+
+    // Trash drawer.
+    /// Opens the drawer with the trash read afresh, or closes it.
+    void open_trash(bool open);
+    [[nodiscard]] bool trash_open() const { return trash_open_; }
+    void restore(std::string_view id);
+    void delete_forever(std::string_view id);
+    void empty_trash();
+
+    // Home lists and state.
+    [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const { return home_projects_; }
+    [[nodiscard]] const std::vector<Trashed>& trashed() const { return trashed_; }
+    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return free_disk_; }
+    /// The home projects that pass the shape filter, sorted as the preferences say.
+    [[nodiscard]] std::vector<home::view::HomeProject> shown() const;
+    home::view::ShapeFilter shape_filter = home::view::ShapeFilter::All;
+    std::set<std::string> picked;
+    std::optional<Confirm> confirm;
+    std::optional<HomeMenu> home_menu;
+    std::optional<Renaming> renaming;
+    /// The home project under the pointer in this frame.
+    std::optional<std::string> hovered;
+
+    // Preferences and the look.
+    [[nodiscard]] prefs::Prefs& prefs() { return prefs_; }
+    [[nodiscard]] const prefs::Prefs& prefs() const { return prefs_; }
+    void save_prefs() const { prefs_.save(folders_.data); }
+    [[nodiscard]] bool night() const { return prefs_.night; }
+    void set_night(bool night) { prefs_.night = night; }
+    [[nodiscard]] theme::Palette palette() const { return theme::Palette::of(prefs_.night); }
+
     [[nodiscard]] const Folders& folders() const { return folders_; }
+    [[nodiscard]] ProjectStore& store() { return *store_; }
     [[nodiscard]] ui::Gui& gui() { return gui_; }
     [[nodiscard]] const ui::a11y::Tree& a11y() const { return gui_.a11y(); }
     [[nodiscard]] textures::Textures& textures() { return textures_; }
     [[nodiscard]] services::Updates& updates() { return *updates_; }
-
-    /// The night look (until preferences exist, the night look is used).
-    [[nodiscard]] bool night() const { return night_; }
-    void set_night(bool night) { night_ = night; }
+    [[nodiscard]] services::Cloud& cloud() { return *cloud_; }
+    [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
 
     /// The process's start instant, set by the launcher's factory.
     void set_started(Clock::time_point started) { started_ = started; }
@@ -91,26 +173,15 @@ public:
     void quit() { quit_asked_ = true; }
 
     // ---- The open project ----
-    /// Reads project `id` through the store and shows it in the editor from the next frame. A project the store
-    /// refuses shows the refusal as a flagged toast and the page stays as it is.
-    void open(std::string_view id);
     /// Builds the editor of project `id` the first time it is asked for; true when the editor holds it.
     bool editor_for(std::string_view id);
-    /// Leaves the editor: stops a running export, saves what is pending, drops the editor and goes home.
-    void close_editor();
     /// The open project's editor, or null.
     [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
     [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
     [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
-    [[nodiscard]] ProjectStore& store() { return *store_; }
     [[nodiscard]] Dialogs& dialogs() { return dialogs_; }
     void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
-    /// The preferences document as JSON. Kept in memory only until the preferences file is read and written by
-    /// the application.
-    [[nodiscard]] kavro_core::json::Object& prefs_doc() { return prefs_doc_; }
-    /// Writes the preferences; nothing is written until the preferences file exists.
-    void save_prefs() {}
     /// The editor's left panel in the last frame (for the file drop zone).
     std::optional<ui::Rect> left_panel_rect;
 
@@ -118,26 +189,36 @@ private:
 
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     void handle(Done done);
+    void failed(const StoreError& error);
+    [[nodiscard]] std::function<void()> waker();
 
     Folders folders_;
+    std::shared_ptr<ProjectStore> store_;
+    prefs::Prefs prefs_;
     ui::Gui gui_;
-    Jobs jobs_;
     Page page_ = page::Home{};
-    std::vector<Toast> toasts_;
+    std::vector<home::view::HomeProject> home_projects_;
+    std::vector<Trashed> trashed_;
+    std::optional<DiskSpace> free_disk_;
+    std::map<std::string, std::pair<std::string, std::uint64_t>> sizes_;
+    std::map<std::string, std::vector<std::string>> glances_;
     textures::Textures textures_;
+    std::vector<Toast> toasts_;
+    Jobs jobs_;
+    std::optional<std::string> busy_;
+    std::unique_ptr<services::Cloud> cloud_;
+    std::unique_ptr<services::Sheets> sheets_;
     std::unique_ptr<services::Updates> updates_;
-    bool night_ = true;
     bool fonts_installed_ = false;
     std::optional<bool> theme_applied_;
     bool closing_ = false;
     bool quit_asked_ = false;
-    std::optional<std::string> busy_;
+    bool trash_open_ = false;
+    Clock::time_point refreshed_at_ = Clock::now();
     Clock::time_point started_ = Clock::now();
     std::optional<std::chrono::milliseconds> first_frame_;
     std::optional<std::chrono::milliseconds> first_page_after_;
-    std::unique_ptr<ProjectStore> store_;
     Dialogs dialogs_;
-    kavro_core::json::Object prefs_doc_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
     std::unique_ptr<editor::EditorState> editor_;
 };

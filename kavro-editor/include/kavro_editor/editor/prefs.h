@@ -23,8 +23,7 @@ bool put_sizes(const EditorState& state, kavro_core::json::Object& prefs);
 
 /// Copies every panel list marked changed into the document and clears the marks. True when something changed.
 bool put_panels(EditorState& state, kavro_core::json::Object& prefs);
-
-/// Puts `id` first in "lastOpened", removing its earlier place; at most 200 ids are kept.
-void opened(kavro_core::json::Object& prefs, std::string_view id);
+/// Whether a panel marked its lists changed.
+[[nodiscard]] bool panels_changed(const EditorState& state);
 
 } // namespace kavro_editor::editor::prefs

@@ -38,6 +38,15 @@ struct EdgeDrag {
     float start_at = 0;
 };
 
+/// The layout in use and the three panel sizes (none: the screen's default).
+struct PanelSizes {
+    std::string layout;
+    std::optional<float> left;
+    std::optional<float> right;
+    std::optional<float> timeline;
+    bool operator==(const PanelSizes&) const = default;
+};
+
 /// Sizes of the timeline rows and waveforms.
 enum class TrackSize : std::uint8_t { Short, Default, Tall };
 enum class WaveSize : std::uint8_t { Small, Middle, Large };
@@ -95,6 +104,9 @@ public:
     /// Saves now when a save is pending: hands the document to the store and, when it was saved and edits
     /// were pending, keeps a saved version labelled with them. A failure is kept in `save_error`.
     void save_now(app::ProjectStore& store);
+    /// The layout and panel sizes now.
+    [[nodiscard]] PanelSizes panel_sizes() const { return {layout, left_width, right_width, timeline_height}; }
+
     /// Whether an autosave is armed.
     [[nodiscard]] bool save_pending() const { return autosave_at.has_value(); }
 
@@ -199,6 +211,7 @@ public:
     std::vector<bool> link_kinds = std::vector<bool>(8, true);
     std::map<std::string, std::string> lane_sizes; ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;             ///< for the editor's own caches
+    PanelSizes written_sizes;                      ///< as last copied into the preferences
 
     // Saving.
     std::optional<std::string> save_error;

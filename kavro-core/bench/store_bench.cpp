@@ -1,0 +1,136 @@
+// The project store on real folders: saving and opening the large project against validating it in memory plus
+// writing or reading its bytes, and listing a root of 1,000 projects cold and cached.
+//
+// Goals: save and open each under 4x their peer; listing 1,000 cached projects under one 60 Hz frame (16 ms).
+#include "fixtures.h"
+#include "kavro_core/fsx.h"
+#include "kavro_core/store.h"
+#include "kavro_core/validate.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace kavro_core;
+namespace fs = std::filesystem;
+
+/// A fresh folder for one benchmark, removed at its end.
+class Folder {
+  public:
+    Folder() : path_(fs::temp_directory_path() / ("kavro-store-bench-" + fsx::random_hex(6))) {
+        fs::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+const json::Value& large_document() {
+    static const json::Value doc = *json::parse(fixtures::large_project_text());
+    return doc;
+}
+
+void write_plain(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+utc::Clock fixed_clock() {
+    return [] { return utc::from_unix_ms(1'767'225'600'000); };
+}
+
+// Peer of the save: validate the document in memory, print it and write the bytes (no flush).
+void BM_ValidateAndWriteLarge(benchmark::State& state) {
+    Folder dir;
+    const json::Value& doc = large_document();
+    for (auto _ : state) {
+        auto valid = validate::validate(doc);
+        write_plain(dir.path() / "project.json", json::to_text(json::Value(std::move(valid->data))));
+    }
+}
+BENCHMARK(BM_ValidateAndWriteLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole save: validation, conflict check, backup link, atomic write with its flushes.
+void BM_StoreSaveLarge(benchmark::State& state) {
+    Folder dir;
+    const json::Value& doc = large_document();
+    fs::create_directories(dir.path() / "large-1");
+    write_plain(dir.path() / "large-1" / "project.json", json::to_text(doc));
+    store::Store store(dir.path(), fixed_clock());
+    if (!store.open("large-1")) state.SkipWithError("the large project does not open");
+    for (auto _ : state) {
+        auto saved = store.save("large-1", doc);
+        if (!saved) state.SkipWithError(saved.error().message.c_str());
+    }
+}
+BENCHMARK(BM_StoreSaveLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peer of the open: read the bytes, parse and validate them.
+void BM_ReadAndValidateLarge(benchmark::State& state) {
+    Folder dir;
+    write_plain(dir.path() / "project.json", json::to_text(large_document()));
+    for (auto _ : state) {
+        auto doc = fsx::read_json(dir.path() / "project.json");
+        auto valid = validate::validate(*doc);
+        benchmark::DoNotOptimize(valid);
+    }
+}
+BENCHMARK(BM_ReadAndValidateLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StoreOpenLarge(benchmark::State& state) {
+    Folder dir;
+    fs::create_directories(dir.path() / "large-1");
+    write_plain(dir.path() / "large-1" / "project.json", json::to_text(large_document()));
+    store::Store store(dir.path(), fixed_clock());
+    for (auto _ : state) {
+        auto opened = store.open("large-1");
+        if (!opened) state.SkipWithError(opened.error().message.c_str());
+        benchmark::DoNotOptimize(opened);
+    }
+}
+BENCHMARK(BM_StoreOpenLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// A root of `n` empty own-footage projects, written directly.
+void fill_root(const fs::path& root, int n) {
+    for (int i = 0; i < n; ++i) {
+        std::string id = fmt::format("project-{}", i);
+        auto doc = store::empty_own_project(id, fmt::format("Project {}", i), utc::from_unix_ms(1'767'225'600'000 + i),
+                                            std::nullopt);
+        fs::create_directories(root / id);
+        write_plain(root / id / "project.json", json::to_text(json::Value(std::move(doc))));
+    }
+}
+
+void BM_ListCold(benchmark::State& state) {
+    Folder dir;
+    fill_root(dir.path(), static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        store::Store store(dir.path(), fixed_clock());
+        auto rows = store.list();
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ListCold)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListCached(benchmark::State& state) {
+    Folder dir;
+    fill_root(dir.path(), static_cast<int>(state.range(0)));
+    store::Store store(dir.path(), fixed_clock());
+    (void)store.list();
+    for (auto _ : state) {
+        auto rows = store.list();
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ListCached)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

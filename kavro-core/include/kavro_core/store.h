@@ -1,0 +1,168 @@
+// The project store: the folder of all projects under one projects root, one folder per project id holding
+// `project.json` with its backups, restore points and media. It lists projects (summaries cached by file
+// mark), opens them (falling back to the backup), saves them with validation, a conflict check, backups and
+// restore points, and creates, renames and restores them.
+//
+// Any thread may call a store; its three maps have a mutex each, held only for a lookup or an insert, never
+// while a file is read or written.
+#pragma once
+
+#include "kavro_core/fsx.h"
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_core/store/errors.h"
+#include "kavro_core/utc.h"
+#include "kavro_core/validate.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kavro_core::store {
+
+namespace fs = std::filesystem;
+
+/// One row of the project list.
+struct Summary {
+    std::string id;
+    std::string name;
+    std::string created_at;
+    std::string updated_at;
+    std::optional<std::string> frame;      ///< own footage only: the frame, else from the orientation
+    std::optional<std::string> thumbnail;  ///< a picture address for the card
+    double duration = 0;                   ///< seconds
+    std::optional<std::uint64_t> clips;    ///< own footage only: main-track cuts that are not gaps
+    bool has_items = false;
+    bool lyric_video = false;
+    bool own = false;
+    bool frame_original = false;
+
+    bool operator==(const Summary&) const = default;
+};
+
+/// What a store last read or wrote of one `project.json`: the basis of the conflict check.
+struct Seen {
+    std::optional<fsx::FileMark> mark;  ///< taken right after the read or the write
+    std::string updated_at;
+    std::string created_at;
+    bool had_items = false;
+    bool glyphworks_required = false;
+    std::uint8_t schema_version = 0;
+
+    bool operator==(const Seen&) const = default;
+};
+
+/// An opened project exactly as validation returns it; `BackupRestored` first when the backup was opened.
+using Opened = validate::Validated;
+
+/// A new project.
+struct Handle {
+    std::string id;  ///< also its folder name
+    std::string name;
+    fs::path folder;
+    bool operator==(const Handle&) const = default;
+};
+
+/// A project restored from the account's copy.
+struct Restored {
+    std::string id;
+    std::string name;
+    bool new_id = false;  ///< the document's own id could not be used
+    bool operator==(const Restored&) const = default;
+};
+
+/// Restore points kept per project.
+inline constexpr std::size_t MAX_POINTS = 10;
+/// Cuts copies kept per project.
+inline constexpr std::size_t MAX_CUTS_COPIES = 3;
+/// Least time between two restore points of one project.
+inline constexpr std::int64_t POINT_INTERVAL_MS = 600'000;
+
+class Store {
+  public:
+    /// A store over `root`; nothing is read or made on disk.
+    Store(fs::path root, utc::Clock now);
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    [[nodiscard]] const fs::path& root() const { return root_; }
+
+    /// Every listed project, newest "updatedAt" first. Never fails.
+    [[nodiscard]] std::vector<Summary> list();
+    /// Up to 8 embedded preview pictures of an own-footage project, in cut order. Never fails.
+    [[nodiscard]] std::vector<std::string> glance(std::string_view id) const;
+    /// Replaces the `Seen` record of a project; `had_items` none takes it from the document.
+    void remember(std::string_view id, const fs::path& path, const json::Value& document,
+                  std::optional<bool> had_items);
+    /// The `Seen` record of a project, if any.
+    [[nodiscard]] std::optional<Seen> seen(std::string_view id) const;
+
+    [[nodiscard]] Result<Opened> open(std::string_view id);
+    /// Saves a document that validates unchanged, keeping the previous file as backup.
+    [[nodiscard]] Result<void> save(std::string_view id, const json::Value& document);
+    /// The project's folder when its `project.json` exists.
+    [[nodiscard]] Result<fs::path> existing_folder(std::string_view id) const;
+    /// Keeps a restore point at most every 10 minutes per project; silent on failure.
+    void maybe_keep_point(std::string_view id, const fs::path& folder, const fs::path& path, utc::Time now);
+
+    /// A new empty script-to-video project.
+    [[nodiscard]] Result<Handle> create(std::string_view name);
+    /// A new empty own-footage project; `frame` a frame name, `frame_rate` in frames per second.
+    [[nodiscard]] Result<Handle> create_own_at(std::string_view name, std::optional<std::string_view> frame,
+                                               std::optional<double> frame_rate);
+    [[nodiscard]] Result<void> rename(std::string_view id, std::string_view name);
+    /// Writes a media or sound file into a project folder; `relative` must pass `is_valid_asset_path`.
+    [[nodiscard]] Result<void> write_asset(std::string_view id, std::string_view relative, std::string_view bytes);
+    /// Turns the account's copy of a project into a new project folder, all or nothing.
+    [[nodiscard]] Result<Restored> restore_from_account(const json::Value& document);
+
+  private:
+    [[nodiscard]] Result<Handle> make_project(std::string_view name, std::optional<std::string_view> frame,
+                                              std::optional<double> frame_rate, bool own);
+
+    fs::path root_;
+    utc::Clock now_;
+    mutable std::mutex seen_mutex_;
+    std::unordered_map<std::string, Seen> seen_;
+    std::mutex summaries_mutex_;
+    std::unordered_map<std::string, std::pair<std::optional<fsx::FileMark>, Summary>> summaries_;
+    std::mutex points_mutex_;
+    std::unordered_map<std::string, std::int64_t> points_;
+};
+
+/// The summary of a validated project.
+[[nodiscard]] Summary summary_of(const model::Project& project);
+
+/// The document's "requires" array holds "glyphworks".
+[[nodiscard]] bool requires_has(const json::Value& document);
+
+/// A restore-point id: RFC 3339 UTC with milliseconds, ":" and "." as "-": "2025-03-04T10-20-30-123Z".
+[[nodiscard]] std::string point_id(utc::Time t);
+
+/// Copies `path` in full to "project.json.cuts-{point id}.bak" in `folder` and keeps the newest 3 such copies.
+[[nodiscard]] fsx::Io<void> keep_cuts_copy(const fs::path& folder, const fs::path& path, utc::Time now);
+
+/// Copies `path` in full to "{path}.pre-{label}.bak" and removes "{path}.bak"; nothing when `path` is missing.
+[[nodiscard]] fsx::Io<void> keep_pre_version(const fs::path& path, std::string_view label);
+
+/// The document of a new own-footage project (frame name none: the frame of the first footage).
+[[nodiscard]] json::Object empty_own_project(std::string_view id, std::string_view name, utc::Time now,
+                                             std::optional<std::string_view> frame);
+
+/// The relative paths `write_asset` accepts: "voiceover.wav", or a path below media, cache, exports or
+/// narration without empty or ".." parts or backslashes, at most 200 UTF-16 units.
+[[nodiscard]] bool is_valid_asset_path(std::string_view relative);
+
+/// A folder id for a new project: its name's slug, "-" and six random hex digits.
+[[nodiscard]] std::string new_folder_id(std::string_view name);
+
+/// The name rule: trimmed of white space, 1 to 100 UTF-16 units; none otherwise.
+[[nodiscard]] std::optional<std::string> checked_name(std::string_view name);
+
+}  // namespace kavro_core::store

@@ -1,0 +1,34 @@
+#include "kavro_core/fsx.h"
+
+namespace kavro_core::fsx {
+
+Io<void> atomic_write(const fs::path& target, std::string_view bytes) { return kavro_os::atomic_write(target, bytes); }
+
+std::string random_hex(std::size_t n) { return kavro_os::random_hex(n); }
+
+std::uint64_t folder_bytes(const fs::path& folder) { return kavro_os::folder_bytes(folder); }
+
+Io<void> link_or_copy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::remove(to, ec);
+    if (kavro_os::hard_link(from, to)) return {};
+    return kavro_os::copy_regular(from, to);
+}
+
+std::optional<FileMark> mark_of(const fs::path& path) { return kavro_os::identity(path); }
+
+std::optional<std::string> read_file(const fs::path& path) {
+    auto bytes = kavro_os::read_all(path);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
+std::optional<json::Value> read_json(const fs::path& path) {
+    auto bytes = read_file(path);
+    if (!bytes) return std::nullopt;
+    auto v = json::parse(*bytes);
+    if (!v) return std::nullopt;
+    return std::move(*v);
+}
+
+}  // namespace kavro_core::fsx

@@ -1,0 +1,60 @@
+#include "kavro_core/media_files.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace kavro_core::media_files {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> EXTENSIONS = {"jpg", "jpeg", "png", "webp", "mp4", "mov", "m4v", "webm"};
+
+void visual_of(json::Value& entry, std::vector<json::Object*>& out) {
+    json::Object* o = entry.if_object();
+    json::Value* visual = o ? o->if_contains("visual") : nullptr;
+    json::Object* v = visual ? visual->if_object() : nullptr;
+    if (v != nullptr && v->contains("linkedPath")) out.push_back(v);
+}
+
+void walk(json::Value& project, std::vector<json::Object*>& out) {
+    json::Object* doc = project.if_object();
+    if (doc == nullptr) return;
+    for (const char* key : {"items", "overlays"}) {
+        if (json::Value* list = doc->if_contains(key); list && list->is_array()) {
+            for (auto& entry : list->get_array()) visual_of(entry, out);
+        }
+    }
+    if (json::Value* bin = doc->if_contains("bin"); bin && bin->is_array()) {
+        for (auto& entry : bin->get_array()) {
+            if (json::Object* e = entry.if_object(); e && e->contains("linkedPath")) out.push_back(e);
+        }
+    }
+    if (json::Value* timelines = doc->if_contains("timelines"); timelines && timelines->is_array()) {
+        for (auto& t : timelines->get_array()) {
+            json::Object* to = t.if_object();
+            if (json::Value* data = to ? to->if_contains("data") : nullptr) walk(*data, out);
+        }
+    }
+}
+
+}  // namespace
+
+void linked_visuals_mut(json::Value& project, std::vector<json::Object*>& out) { walk(project, out); }
+
+std::optional<std::filesystem::path> linked_file(const model::Visual& visual) {
+    auto linked = json::str_of(visual.extra, "linkedPath");
+    if (!linked || linked->empty() || linked->front() != '/') return std::nullopt;
+    std::filesystem::path path{std::string(*linked)};
+    std::string ext = path.extension().native();
+    if (ext.empty()) return std::nullopt;
+    ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    if (std::find(EXTENSIONS.begin(), EXTENSIONS.end(), ext) == EXTENSIONS.end()) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
+}  // namespace kavro_core::media_files

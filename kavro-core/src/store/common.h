@@ -1,0 +1,41 @@
+// Reads of a project document that the store's operations share.
+#pragma once
+
+#include "kavro_core/fsx.h"
+#include "kavro_core/json.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace kavro_core::store::detail {
+
+/// "schemaVersion" as a non-negative whole number taken modulo 256; 0 otherwise.
+[[nodiscard]] std::uint8_t schema_byte(const json::Value& document);
+
+/// "requires" is an array holding "glyphworks".
+[[nodiscard]] bool requires_glyphworks(const json::Object& document);
+
+/// "items" is a non-empty array.
+[[nodiscard]] bool has_items(const json::Value& document);
+
+/// A file read at most once, on first use.
+class LazyJson {
+  public:
+    explicit LazyJson(std::filesystem::path path) : path_(std::move(path)) {}
+    /// The parsed file; none when it cannot be read or parsed.
+    [[nodiscard]] const std::optional<json::Value>& get() {
+        if (!read_) {
+            value_ = fsx::read_json(path_);
+            read_ = true;
+        }
+        return value_;
+    }
+
+  private:
+    std::filesystem::path path_;
+    bool read_ = false;
+    std::optional<json::Value> value_;
+};
+
+}  // namespace kavro_core::store::detail

@@ -1,0 +1,199 @@
+// The store object, its project list and glance, and the records of what it read or wrote.
+#include "kavro_core/store.h"
+
+#include "detail/lossy.h"
+#include "store/common.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_core::store {
+
+namespace {
+
+constexpr std::size_t MIN_EMBEDDED = 11;
+constexpr std::size_t MAX_EMBEDDED = 273'131;
+constexpr std::size_t GLANCE_PICTURES = 8;
+
+/// A "thumbnailUrl" that holds an embedded picture of a sensible size.
+std::optional<std::string_view> embedded_picture(const model::Visual& v) {
+    auto url = json::str_of(v.extra, "thumbnailUrl");
+    if (!url || url->size() < MIN_EMBEDDED || url->size() > MAX_EMBEDDED || !url->starts_with("data:image/")) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<std::string> thumbnail_of(const model::Project& p, bool own) {
+    for (const auto& item : p.items) {
+        if (!item.visual) continue;
+        auto source = json::str_of(item.visual->extra, "source");
+        if (source && *source == "local") continue;
+        auto url = json::str_of(item.visual->extra, "thumbnailUrl");
+        return url ? std::optional<std::string>(*url) : std::nullopt;
+    }
+    if (!own) return std::nullopt;
+    for (const auto& item : p.items) {
+        if (!item.visual) continue;
+        if (auto url = embedded_picture(*item.visual)) return std::string(*url);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Store::Store(fs::path root, utc::Clock now) : root_(std::move(root)), now_(std::move(now)) {}
+
+Summary summary_of(const model::Project& p) {
+    Summary s;
+    s.id = p.id;
+    s.name = p.name;
+    s.created_at = p.created_at;
+    s.updated_at = p.updated_at;
+    s.duration = p.duration;
+    s.has_items = !p.items.empty();
+    s.own = p.kind == model::Kind::Own;
+    s.thumbnail = thumbnail_of(p, s.own);
+    if (s.own) {
+        s.frame = p.options.frame ? *p.options.frame : p.options.orientation == "portrait" ? "9:16" : "16:9";
+        s.clips = static_cast<std::uint64_t>(
+            std::count_if(p.items.begin(), p.items.end(), [](const model::Item& i) { return !model::is_gap(i); }));
+        s.frame_original = p.options.frame_original.value_or(false);
+    }
+    if (p.kind == model::Kind::Lyric) {
+        const json::Value* lyric = p.extra.if_contains("lyric");
+        const json::Value* video =
+            lyric != nullptr && lyric->is_object() ? lyric->get_object().if_contains("video") : nullptr;
+        s.lyric_video = video != nullptr && !video->is_null();
+    }
+    return s;
+}
+
+bool requires_has(const json::Value& document) {
+    const json::Object* o = document.if_object();
+    return o != nullptr && detail::requires_glyphworks(*o);
+}
+
+namespace detail {
+
+bool requires_glyphworks(const json::Object& o) {
+    const json::Value* req = o.if_contains("requires");
+    if (req == nullptr || !req->is_array()) return false;
+    for (const auto& v : req->get_array()) {
+        if (v.is_string() && v.get_string() == "glyphworks") return true;
+    }
+    return false;
+}
+
+}  // namespace detail
+
+std::vector<Summary> Store::list() {
+    std::vector<Summary> out;
+    std::error_code ec;
+    fs::directory_iterator it(root_, ec);
+    if (ec) return out;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string name = kavro_core::detail::utf8_lossy(it->path().filename().native());
+        // The type comes from the listing itself where the file system gives it: no extra call per entry.
+        std::error_code e;
+        if (it->is_symlink(e) || !it->is_directory(e) || e || !validate::is_project_id(name)) continue;
+        fs::path path = it->path() / "project.json";
+        std::string key = path.native();
+        auto mark = fsx::mark_of(path);
+        {
+            std::lock_guard lock(summaries_mutex_);
+            auto cached = summaries_.find(key);
+            if (cached != summaries_.end() && mark && cached->second.first && *cached->second.first == *mark) {
+                out.push_back(cached->second.second);
+                continue;
+            }
+        }
+        auto forget = [&] {
+            std::lock_guard lock(summaries_mutex_);
+            summaries_.erase(key);
+        };
+        auto doc = fsx::read_json(path);
+        if (!doc) {
+            forget();
+            continue;
+        }
+        auto valid = validate::validate(*doc);
+        if (!valid || valid->project.id != name) {
+            forget();
+            continue;
+        }
+        Summary s = summary_of(valid->project);
+        {
+            std::lock_guard lock(summaries_mutex_);
+            summaries_.insert_or_assign(key, std::make_pair(mark, s));
+        }
+        out.push_back(std::move(s));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Summary& a, const Summary& b) { return a.updated_at > b.updated_at; });
+    return out;
+}
+
+std::vector<std::string> Store::glance(std::string_view id) const {
+    std::vector<std::string> out;
+    if (!validate::is_project_id(id)) return out;
+    auto doc = fsx::read_json(root_ / id / "project.json");
+    if (!doc) return out;
+    auto valid = validate::validate(*doc);
+    if (!valid || valid->project.kind != model::Kind::Own) return out;
+    for (const auto& item : valid->project.items) {
+        if (out.size() == GLANCE_PICTURES) break;
+        if (!item.visual) continue;
+        if (auto url = embedded_picture(*item.visual)) out.emplace_back(*url);
+    }
+    return out;
+}
+
+void Store::remember(std::string_view id, const fs::path& path, const json::Value& document,
+                     std::optional<bool> had_items) {
+    static const json::Object none;
+    const json::Object& o = document.is_object() ? document.get_object() : none;
+    Seen s;
+    s.mark = fsx::mark_of(path);
+    s.updated_at = std::string(json::str_of(o, "updatedAt").value_or(""));
+    s.created_at = std::string(json::str_of(o, "createdAt").value_or(""));
+    s.had_items = had_items.value_or(detail::has_items(document));
+    s.glyphworks_required = requires_has(document);
+    s.schema_version = detail::schema_byte(document);
+    std::lock_guard lock(seen_mutex_);
+    seen_.insert_or_assign(std::string(id), std::move(s));
+}
+
+std::optional<Seen> Store::seen(std::string_view id) const {
+    std::lock_guard lock(seen_mutex_);
+    auto it = seen_.find(std::string(id));
+    if (it == seen_.end()) return std::nullopt;
+    return it->second;
+}
+
+namespace detail {
+
+std::uint8_t schema_byte(const json::Value& document) {
+    const json::Object* o = document.if_object();
+    const json::Value* v = o ? o->if_contains("schemaVersion") : nullptr;
+    if (v == nullptr) return 0;
+    if (v->is_uint64()) return static_cast<std::uint8_t>(v->get_uint64() % 256);
+    if (v->is_int64()) return v->get_int64() >= 0 ? static_cast<std::uint8_t>(v->get_int64() % 256) : 0;
+    if (v->is_double()) {
+        double x = v->get_double();
+        if (!std::isfinite(x) || x < 0 || std::trunc(x) != x) return 0;
+        return static_cast<std::uint8_t>(std::fmod(x, 256.0));
+    }
+    return 0;
+}
+
+bool has_items(const json::Value& document) {
+    const json::Object* o = document.if_object();
+    const json::Value* items = o ? o->if_contains("items") : nullptr;
+    return items != nullptr && items->is_array() && !items->get_array().empty();
+}
+
+}  // namespace detail
+
+}  // namespace kavro_core::store

@@ -1,0 +1,195 @@
+// Opening and saving projects: the backup fallback, validation, the conflict check, backups, format copies and
+// restore points.
+#include "kavro_core/store.h"
+
+#include "store/common.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace kavro_core::store {
+
+namespace {
+
+constexpr std::string_view CUTS_PREFIX = "project.json.cuts-";
+
+std::vector<std::string> names_in(const fs::path& folder, bool& listed) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    listed = !ec;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) names.push_back(it->path().filename().native());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool is_point_name(std::string_view name) {
+    if (name.size() != 29 || !name.ends_with(".json")) return false;
+    for (std::size_t i = 0; i < 24; ++i) {
+        char c = name[i];
+        bool ok = i == 4 || i == 7 || i == 13 || i == 16 || i == 19 ? c == '-'
+                  : i == 10                                         ? c == 'T'
+                  : i == 23                                         ? c == 'Z'
+                                                                    : c >= '0' && c <= '9';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string point_id(utc::Time t) {
+    std::string s = utc::rfc3339_ms(t);
+    std::replace(s.begin(), s.end(), ':', '-');
+    std::replace(s.begin(), s.end(), '.', '-');
+    return s;
+}
+
+fsx::Io<void> keep_cuts_copy(const fs::path& folder, const fs::path& path, utc::Time now) {
+    fs::path copy = folder / fmt::format("{}{}.bak", CUTS_PREFIX, point_id(now));
+    if (auto c = kavro_os::copy_regular(path, copy); !c) return c;
+    bool listed = false;
+    std::vector<std::string> copies;
+    for (auto& name : names_in(folder, listed)) {
+        if (name.starts_with(CUTS_PREFIX) && name.size() >= 18 && name.ends_with(".bak")) copies.push_back(name);
+    }
+    for (std::size_t i = 0; i + MAX_CUTS_COPIES < copies.size(); ++i) {
+        std::error_code ec;
+        fs::remove(folder / copies[i], ec);
+    }
+    return {};
+}
+
+fsx::Io<void> keep_pre_version(const fs::path& path, std::string_view label) {
+    if (!fsx::mark_of(path)) return {};
+    fs::path target = fmt::format("{}.pre-{}.bak", path.native(), label);
+    std::error_code ec;
+    fs::remove(target, ec);
+    if (auto c = kavro_os::copy_regular(path, target); !c) return c;
+    fs::remove(fmt::format("{}.bak", path.native()), ec);
+    return {};
+}
+
+Result<fs::path> Store::existing_folder(std::string_view id) const {
+    if (!validate::is_project_id(id)) return tl::make_unexpected(errors::invalid_project());
+    fs::path folder = root_ / id;
+    if (!fsx::mark_of(folder / "project.json")) return tl::make_unexpected(errors::folder_moved());
+    return folder;
+}
+
+Result<Opened> Store::open(std::string_view id) {
+    if (!validate::is_project_id(id)) return tl::make_unexpected(errors::invalid_project());
+    fs::path folder = root_ / id;
+    fs::path path = folder / "project.json";
+    if (!fsx::mark_of(path)) return tl::make_unexpected(errors::not_found());
+    auto doc = fsx::read_json(path);
+    auto valid = validate::validate(doc ? *doc : json::Value(nullptr));
+    if (!valid) {
+        auto backup = fsx::read_json(folder / "project.json.bak");
+        auto from_backup = backup ? validate::validate(*backup) : tl::make_unexpected(std::string());
+        if (!from_backup) return tl::make_unexpected(errors::invalid(valid.error()));
+        from_backup->repairs.insert(from_backup->repairs.begin(), validate::Repair::BackupRestored);
+        valid = std::move(from_backup);
+    }
+    if (valid->project.id != id) return tl::make_unexpected(errors::open_id_mismatch());
+    bool had_items = doc && detail::has_items(*doc);
+    remember(id, path, valid->data, had_items);
+    return std::move(*valid);
+}
+
+Result<void> Store::save(std::string_view id, const json::Value& document) {
+    auto folder = existing_folder(id);
+    if (!folder) return tl::make_unexpected(folder.error());
+    fs::path path = *folder / "project.json";
+
+    auto valid = validate::validate(document);
+    if (!valid) return tl::make_unexpected(errors::invalid(valid.error()));
+    if (valid->project.id != id) return tl::make_unexpected(errors::save_id_mismatch());
+    if (!valid->repairs.empty()) return tl::make_unexpected(errors::not_saved(validate::note(valid->repairs.front())));
+
+    auto record = seen(id);
+    auto mark = fsx::mark_of(path);
+    bool unchanged = record && record->mark && mark && *record->mark == *mark;
+    // The file as it was before this save; read once, and only when the record cannot answer.
+    detail::LazyJson disk(path);
+
+    std::string created_at;
+    if (unchanged) {
+        created_at = record->created_at;
+    } else if (const auto& on_disk = disk.get(); on_disk && validate::validate(*on_disk)) {
+        const json::Object& o = on_disk->get_object();
+        auto updated = json::str_of(o, "updatedAt");
+        if (record && (!updated || *updated != record->updated_at)) return tl::make_unexpected(errors::conflict());
+        created_at = std::string(json::str_of(o, "createdAt").value_or(""));
+    } else if (document.is_object()) {
+        created_at = std::string(json::str_of(document.get_object(), "createdAt").value_or(""));
+    }
+
+    utc::Time now = now_();
+
+    bool disk_had_items = unchanged ? record->had_items : disk.get() && detail::has_items(*disk.get());
+    if (valid->project.items.empty() && disk_had_items) {
+        if (auto c = keep_cuts_copy(*folder, path, now); !c) return tl::make_unexpected(errors::save_failed(c.error()));
+    }
+
+    maybe_keep_point(id, *folder, path, now);
+
+    std::optional<std::string> label;
+    bool disk_glyphworks = unchanged ? record->glyphworks_required : disk.get() && requires_has(*disk.get());
+    if (detail::requires_glyphworks(valid->data) && !disk_glyphworks) {
+        label = "glyphworks";
+    } else {
+        std::uint8_t version = valid->project.schema_version;
+        if (version > 2 && !(unchanged && record->schema_version == version)) {
+            std::uint8_t on_disk = disk.get() ? detail::schema_byte(*disk.get()) : 0;
+            if (on_disk < version) label = fmt::format("v{}", version);
+        }
+    }
+    if (label) {
+        if (auto k = keep_pre_version(path, *label); !k) return tl::make_unexpected(errors::save_failed(k.error()));
+    } else if (auto b = fsx::link_or_copy(path, *folder / "project.json.bak"); !b) {
+        return tl::make_unexpected(errors::save_failed(b.error()));
+    }
+
+    json::Object& data = valid->data;
+    json::set(data, "createdAt", json::Value(created_at));
+    json::set(data, "updatedAt", json::Value(utc::rfc3339_ms(now)));
+    json::Value written(std::move(data));
+    if (auto w = fsx::atomic_write(path, json::to_text(written)); !w) {
+        return tl::make_unexpected(errors::save_failed(w.error()));
+    }
+    remember(id, path, written, std::nullopt);
+    return {};
+}
+
+void Store::maybe_keep_point(std::string_view id, const fs::path& folder, const fs::path& path, utc::Time now) {
+    std::int64_t now_ms = utc::unix_ms(now);
+    {
+        std::lock_guard lock(points_mutex_);
+        auto it = points_.find(std::string(id));
+        if (it != points_.end() && now_ms - it->second < POINT_INTERVAL_MS) return;
+        points_.insert_or_assign(std::string(id), now_ms);
+    }
+    if (!fsx::mark_of(path)) return;
+    fs::path restore = folder / "restore";
+    if (!kavro_os::make_folders(restore)) return;
+    std::string pid = point_id(now);
+    if (!fsx::link_or_copy(path, restore / (pid + ".json"))) return;
+    if (fsx::mark_of(folder / "voiceover.wav") &&
+        !fsx::link_or_copy(folder / "voiceover.wav", restore / (pid + ".wav"))) {
+        return;
+    }
+    bool listed = false;
+    std::vector<std::string> points;
+    for (auto& name : names_in(restore, listed)) {
+        if (is_point_name(name)) points.push_back(name);
+    }
+    for (std::size_t i = 0; i + MAX_POINTS < points.size(); ++i) {
+        std::error_code ec;
+        fs::remove(restore / points[i], ec);
+        fs::remove(restore / (points[i].substr(0, 24) + ".wav"), ec);
+    }
+}
+
+}  // namespace kavro_core::store

@@ -1,0 +1,197 @@
+#include "kavro_core/history.h"
+
+#include "support/gzip.h"
+#include "support/temp_dir.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kavro_core;
+using kavro_test::put;
+using kavro_test::slurp;
+using kavro_test::TempDir;
+
+json::Value doc(std::string_view text) { return *json::parse(text); }
+
+utc::Time at_ms(std::int64_t ms) { return utc::from_unix_ms(ms); }
+
+const json::Value SMALL = doc(R"({"id":"p","items":[],"duration":3})");
+
+TEST(HistoryRecord, FirstStepMakesTheFolderSnapshotIndexAndPointer) {
+    TempDir project;
+    auto step = history::record(project.path(), {"Opened"}, SMALL, at_ms(1'741'083'630'123));
+    ASSERT_TRUE(step) << step.error().text;
+    EXPECT_EQ(step->id.size(), 20u);
+    EXPECT_EQ(step->id.substr(0, 14), "1741083630123-");
+    EXPECT_EQ(step->at, "2025-03-04T10:20:30.123Z");
+    EXPECT_EQ(step->duration, 3.0);
+    auto folder = project / "history";
+    EXPECT_TRUE(std::filesystem::exists(folder / (step->id + ".json.gz")));
+    EXPECT_EQ(slurp(folder / "current.json"), R"({"id":")" + step->id + R"("})");
+    EXPECT_EQ(slurp(folder / "index.json"),
+              R"([{"id":")" + step->id +
+                  R"(","at":"2025-03-04T10:20:30.123Z","labels":["Opened"],"clips":0,"layers":0,"duration":3.0}])");
+    EXPECT_EQ(history::index(project.path()), std::vector<history::Step>{*step});
+    EXPECT_EQ(history::current(project.path()), step->id);
+    EXPECT_EQ(history::read(project.path(), step->id), SMALL);
+}
+
+TEST(HistoryRecord, CountsClipsLayersAndCutsLabels) {
+    TempDir project;
+    auto d =
+        doc(R"({"items":[{"visual":{}},{"visual":{},"gap":true},{"visual":{},"gap":"yes"},{"x":1},{"visual":null},3],
+                    "overlays":[{},{}],"duration":12})");
+    std::vector<std::string> labels;
+    for (int i = 0; i < 25; ++i) labels.push_back(fmt::format("edit {}", i));
+    labels[0] = std::string(130, 'a');
+    std::string wide;
+    for (int i = 0; i < 120; ++i) wide += "\xC3\xA9";  // é, two bytes each
+    labels[1] = wide;
+    auto step = history::record(project.path(), labels, d, at_ms(1000));
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->clips, 2u);
+    EXPECT_EQ(step->layers, 2u);
+    EXPECT_EQ(step->duration, 12.0);
+    ASSERT_EQ(step->labels.size(), 20u);
+    EXPECT_EQ(step->labels[0], std::string(120, 'a'));
+    EXPECT_EQ(step->labels[1], wide);
+    EXPECT_EQ(step->labels[19], "edit 19");
+}
+
+TEST(HistoryRecord, KeepsTheNewest500AndDeletesTrimmedSnapshots) {
+    TempDir project;
+    // 500 steps already kept, written directly so the test needs one real record only.
+    json::Array entries;
+    for (int i = 0; i < 500; ++i) {
+        std::string id = fmt::format("{}-aaaaaa", 1000 + i);
+        put(project / "history" / (id + ".json.gz"), kavro_test::gzip_member("{}"));
+        entries.push_back(
+            *json::parse(fmt::format(R"({{"id":"{}","at":"t","labels":[],"clips":0,"layers":0,"duration":0.0}})", id)));
+    }
+    put(project / "history" / "index.json", json::to_text(entries));
+    auto s = history::record(project.path(), {}, SMALL, at_ms(5000));
+    ASSERT_TRUE(s);
+    auto idx = history::index(project.path());
+    ASSERT_EQ(idx.size(), 500u);
+    EXPECT_EQ(idx.front().id, "1001-aaaaaa");
+    EXPECT_EQ(idx.back(), *s);
+    EXPECT_FALSE(std::filesystem::exists(project / "history" / "1000-aaaaaa.json.gz"));
+    EXPECT_TRUE(std::filesystem::exists(project / "history" / "1001-aaaaaa.json.gz"));
+    EXPECT_EQ(history::list(project.path()).front(), *s);
+}
+
+TEST(HistoryRecord, StepsOfOneMillisecondKeepTheirOrder) {
+    TempDir project;
+    auto a = history::record(project.path(), {"a"}, SMALL, at_ms(5));
+    auto b = history::record(project.path(), {"b"}, SMALL, at_ms(5));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->id, b->id);
+    EXPECT_EQ(a->id.substr(0, 2), b->id.substr(0, 2));
+    EXPECT_EQ(history::index(project.path()), (std::vector<history::Step>{*a, *b}));
+}
+
+TEST(HistoryIndex, ADamagedIndexShowsAnEmptyHistoryAndTheNextRecordStartsAgain) {
+    TempDir project;
+    auto a = history::record(project.path(), {"a"}, SMALL, at_ms(5));
+    ASSERT_TRUE(a);
+    auto index_path = project / "history" / "index.json";
+    const std::string entry_a = slurp(index_path).substr(1, slurp(index_path).size() - 2);
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"not json", "[{"},
+        {"not an array", "{}"},
+        {"an entry without clips", R"([{"id":"x","at":"t","labels":[],"layers":0,"duration":1.0},)" + entry_a + "]"},
+        {"a repeated key",
+         R"([{"id":")" + a->id + R"(","id":"y","at":"t","labels":[],"clips":0,"layers":0,"duration":1.0}])"},
+        {"a negative count",
+         R"([{"id":")" + a->id + R"(","at":"t","labels":[],"clips":-1,"layers":0,"duration":1.0}])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(index_path, c.text);
+        EXPECT_TRUE(history::list(project.path()).empty());
+        EXPECT_FALSE(history::current(project.path()));
+    }
+    put(index_path, R"([{"id":")" + a->id + R"(","at":"t","labels":[],"clips":0,"layers":0,"duration":1,"extra":1}])");
+    EXPECT_EQ(history::list(project.path()).size(), 1u) << "unknown keys are ignored";
+
+    put(index_path, "[{");
+    auto b = history::record(project.path(), {"b"}, SMALL, at_ms(6));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(history::index(project.path()), std::vector<history::Step>{*b});
+}
+
+TEST(HistoryIndex, LeavesOutStepsWhoseSnapshotIsGoneOrWhoseIdIsInvalid) {
+    TempDir project;
+    auto a = history::record(project.path(), {"a"}, SMALL, at_ms(5));
+    auto b = history::record(project.path(), {"b"}, SMALL, at_ms(6));
+    ASSERT_TRUE(a && b);
+    std::filesystem::remove(project / "history" / (a->id + ".json.gz"));
+    EXPECT_EQ(history::index(project.path()), std::vector<history::Step>{*b});
+    EXPECT_FALSE(history::read(project.path(), a->id));
+    auto c = history::record(project.path(), {"c"}, SMALL, at_ms(7));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(slurp(project / "history" / "index.json").find(a->id), std::string::npos);
+}
+
+TEST(HistoryRead, RefusesUnsafeIdsAndDamagedSnapshots) {
+    TempDir project;
+    put(project / "secret.json.gz", kavro_test::gzip_member("{}"));
+    put(project / "history" / "x.y.json.gz", kavro_test::gzip_member("{}"));
+    for (std::string id : {std::string("../secret"), std::string("x.y"), std::string(41, 'a'), std::string()}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(history::read(project.path(), id));
+    }
+    put(project / "history" / "bad.json.gz", "not gzip");
+    EXPECT_FALSE(history::read(project.path(), "bad"));
+    auto packed = kavro_test::gzip_member(R"({"a":1})");
+    put(project / "history" / "cut.json.gz", packed.substr(0, packed.size() - 4));
+    EXPECT_FALSE(history::read(project.path(), "cut"));
+    put(project / "history" / "text.json.gz", kavro_test::gzip_member("{"));
+    EXPECT_FALSE(history::read(project.path(), "text"));
+    // Two members one after another read as their joined text.
+    put(project / "history" / "two.json.gz", kavro_test::gzip_member(R"({"a":)") + kavro_test::gzip_member("1}"));
+    EXPECT_EQ(history::read(project.path(), "two"), doc(R"({"a":1})"));
+}
+
+TEST(HistoryCurrent, FollowsThePointerOnlyToListedSteps) {
+    TempDir project;
+    auto a = history::record(project.path(), {"a"}, SMALL, at_ms(5));
+    auto b = history::record(project.path(), {"b"}, SMALL, at_ms(6));
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(history::set_current(project.path(), a->id));
+    EXPECT_EQ(history::current(project.path()), a->id);
+    ASSERT_TRUE(history::set_current(project.path(), "unknown"));
+    EXPECT_EQ(history::current(project.path()), b->id);
+    put(project / "history" / "current.json", "[");
+    EXPECT_EQ(history::current(project.path()), b->id);
+}
+
+}  // namespace
+
+#include "kavro_core/store.h"
+
+namespace {
+
+TEST(HistoryIndex, ADamagedHistoryDoesNotStopOpeningTheProject) {
+    TempDir root;
+    store::Store store(root.path(), [] { return utc::from_unix_ms(0); });
+    auto made = store.create_own_at("Clip", std::nullopt, std::nullopt);
+    ASSERT_TRUE(made);
+    put(made->folder / "history" / "index.json", "\x01not json");
+    put(made->folder / "history" / "current.json", "{");
+    EXPECT_TRUE(store.open(made->id));
+    EXPECT_TRUE(history::list(made->folder).empty());
+    EXPECT_FALSE(history::current(made->folder));
+    auto step =
+        history::record(made->folder, {"Opened"}, json::Value(store.open(made->id)->data), utc::from_unix_ms(0));
+    ASSERT_TRUE(step);
+    EXPECT_EQ(history::current(made->folder), step->id);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "kavro_core/media_files.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kavro_core;
+using kavro_test::put;
+using kavro_test::TempDir;
+
+TEST(LinkedVisuals, FindsLinkedVisualsInDocumentOrderThroughTimelines) {
+    auto doc = *json::parse(R"({
+        "items":[{"visual":{"id":"a","linkedPath":"/x"}},{"visual":{"id":"no"}},{"visual":null},3],
+        "overlays":[{"visual":{"id":"b","linkedPath":"/y"}}],
+        "bin":[{"id":"c","linkedPath":"/z"},{"id":"no"}],
+        "timelines":[{"data":{"items":[{"visual":{"id":"d","linkedPath":"/w"}}],
+                              "timelines":[{"data":{"bin":[{"id":"e","linkedPath":""}]}}]}},{"data":5},7]})");
+    std::vector<json::Object*> found;
+    media_files::linked_visuals_mut(doc, found);
+    std::string ids;
+    for (auto* o : found) ids += std::string(json::str_of(*o, "id").value_or("?"));
+    EXPECT_EQ(ids, "abcde");
+    // The pointers reach into the document.
+    (*found[0])["linkedPath"] = "/changed";
+    EXPECT_EQ(doc.at("items").at(0).at("visual").at("linkedPath"), "/changed");
+    std::vector<json::Object*> none;
+    json::Value not_object = json::Array();
+    media_files::linked_visuals_mut(not_object, none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(LinkedFile, NeedsAnAbsolutePathToAnExistingPictureOrVideo) {
+    TempDir dir;
+    put(dir / "clip.MOV", "m");
+    put(dir / "notes.txt", "t");
+    std::filesystem::create_directories(dir / "folder.mp4");
+    auto visual = [](std::string path) {
+        model::Visual v;
+        v.id = "v";
+        v.kind = "video";
+        v.extra["linkedPath"] = path;
+        return v;
+    };
+    EXPECT_EQ(media_files::linked_file(visual((dir / "clip.MOV").native())), dir / "clip.MOV");
+    EXPECT_FALSE(media_files::linked_file(visual((dir / "notes.txt").native())));
+    EXPECT_FALSE(media_files::linked_file(visual((dir / "missing.mp4").native())));
+    EXPECT_FALSE(media_files::linked_file(visual((dir / "folder.mp4").native())));
+    EXPECT_FALSE(media_files::linked_file(visual("clip.MOV")));
+    EXPECT_FALSE(media_files::linked_file(model::Visual{}));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Crash safety of saves: a child process saves over and over and is killed at random moments; a full disk
+// makes a save fail without touching the saved file.
+#include "store_test_util.h"
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+using namespace store_test;
+using kavro_test::put;
+using kavro_test::slurp;
+namespace fs = std::filesystem;
+
+/// Kill rounds of the crash test; KAVRO_CRASH_ROUNDS sets more for a longer soak.
+int crash_rounds() {
+    const char* env = std::getenv("KAVRO_CRASH_ROUNDS");
+    int n = env != nullptr ? std::atoi(env) : 0;
+    return n > 0 ? n : 200;
+}
+
+/// Saves the two versions in turn until killed, writing one byte to `progress` after each save.
+[[noreturn]] void save_forever(const fs::path& root, const json::Value& a, const json::Value& b, int progress) {
+    store::Store store(root, [] { return t0(); });
+    for (std::uint64_t i = 0;; ++i) {
+        if (!store.save("crash", i % 2 == 0 ? a : b)) _exit(3);
+        char byte = 1;
+        if (::write(progress, &byte, 1) != 1) _exit(4);
+    }
+}
+
+/// Waits until `until` without giving up the processor; the moment of the kill is what the test varies.
+void spin_until(std::chrono::steady_clock::time_point until) {
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+/// A folder in memory when the system has one: a killed process tests the same rename whatever the file
+/// system, and flushes to a real disk would make hundreds of rounds slow.
+std::filesystem::path fast_base() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
+TEST(StoreCrash, AKilledSaveLeavesOneOfTheTwoVersions) {
+    kavro_test::TempDir dir(fast_base());
+    const fs::path root = dir / "projects";
+    const json::Value a = project(Doc("crash").name("Version A").cuts(3));
+    const json::Value b = project(Doc("crash").name("Version B with a longer name").cuts(40));
+    place(root, Doc("crash").cuts(3));
+    // The exact bytes each version leaves, from saves that were not interrupted (the clock is fixed).
+    store::Store writer(root, [] { return t0(); });
+    ASSERT_TRUE(writer.save("crash", a));
+    const std::string text_a = slurp(root / "crash" / "project.json");
+    ASSERT_TRUE(writer.save("crash", b));
+    const std::string text_b = slurp(root / "crash" / "project.json");
+    ASSERT_NE(text_a, text_b);
+
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE(fmt::format("seed {}", seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> saves_before(0, 3);
+    std::uniform_int_distribution<int> extra_us(0, 3000);
+
+    int from_backup = 0;
+    int corrupt = 0;
+    const int rounds = crash_rounds();
+    for (int round = 0; round < rounds; ++round) {
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe_fds[0]);
+            save_forever(root, a, b, pipe_fds[1]);
+        }
+        ::close(pipe_fds[1]);
+        // Let the child finish a few saves, then kill it somewhere inside a later one.
+        for (int k = saves_before(random); k > 0; --k) {
+            char byte = 0;
+            if (::read(pipe_fds[0], &byte, 1) != 1) break;
+        }
+        spin_until(std::chrono::steady_clock::now() + std::chrono::microseconds(extra_us(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(pipe_fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
+
+        const std::string now = slurp(root / "crash" / "project.json");
+        if (now == text_a || now == text_b) continue;
+        // The open rule: a damaged file opens from its backup.
+        const std::string backup = slurp(root / "crash" / "project.json.bak");
+        auto opened = store::Store(root, [] { return t0(); }).open("crash");
+        if ((backup == text_a || backup == text_b) && opened &&
+            opened->repairs.front() == validate::Repair::BackupRestored) {
+            ++from_backup;
+        } else {
+            ++corrupt;
+        }
+    }
+    // Temporary files left beside the project show kills that landed inside a write.
+    int interrupted = 0;
+    for (const auto& e : fs::directory_iterator(root / "crash")) interrupted += e.path().native().ends_with(".tmp");
+    RecordProperty("interrupted_writes", interrupted);
+    EXPECT_EQ(corrupt, 0);
+    EXPECT_EQ(from_backup, 0) << "an atomic write never leaves a damaged project.json";
+    auto opened = store::Store(root, [] { return t0(); }).open("crash");
+    ASSERT_TRUE(opened) << opened.error().message;
+}
+
+/// A small file system of its own, mounted for one test (root only).
+class SmallDisk {
+  public:
+    explicit SmallDisk(const fs::path& at) : at_(at) {
+        fs::create_directories(at_);
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] bool mounted() const { return mounted_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+TEST(StoreCrash, AFullDiskFailsTheSaveAndKeepsTheSavedFile) {
+    kavro_test::TempDir dir;
+    SmallDisk disk(dir / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs (running as uid " << ::geteuid() << ")";
+    fs::path root = dir / "disk" / "projects";
+    store::Store store(root, [] { return t0(); });
+    place(root, Doc("full").cuts(2));
+    ASSERT_TRUE(store.save("full", project(Doc("full").cuts(2))));
+    const std::string saved = slurp(root / "full" / "project.json");
+    // Fill the disk, leaving less room than the next document needs.
+    {
+        std::FILE* filler = std::fopen((dir / "disk" / "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    auto r = store.save("full", project(Doc("full").name("A much larger project").cuts(300)));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, "save-failed");
+    EXPECT_NE(r.error().message.find("No space left on device"), std::string::npos) << r.error().message;
+    EXPECT_EQ(slurp(root / "full" / "project.json"), saved);
+    for (const auto& e : fs::directory_iterator(root / "full")) {
+        EXPECT_FALSE(e.path().native().ends_with(".tmp")) << e.path();
+    }
+    auto opened = store.open("full");
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_TRUE(opened->repairs.empty());
+}
+
+}  // namespace

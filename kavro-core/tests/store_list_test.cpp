@@ -1,0 +1,146 @@
+#include "store_test_util.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using namespace store_test;
+using kavro_test::put;
+namespace fs = std::filesystem;
+
+TEST(StoreList, AnEmptyOrMissingRootListsNothing) {
+    Fixture f;
+    EXPECT_TRUE(f.store.list().empty());
+    fs::create_directories(f.root);
+    EXPECT_TRUE(f.store.list().empty());
+}
+
+TEST(StoreList, ListsOnlyProjectFoldersWhoseFileMatchesTheirName) {
+    Fixture f;
+    place(f.root, Doc("abc-1"));
+    for (const char* bad : {"My Project", ".trash", "-abc", "ABC"}) {
+        put(f.root / bad / "project.json", project_text(Doc(bad)));
+    }
+    put(f.root / "other" / "project.json", project_text(Doc("xyz")));
+    put(f.root / "damaged" / "project.json", "{");
+    put(f.root / "loose-file", "x");
+    fs::create_directory_symlink(f.root / "abc-1", f.root / "linked");
+    EXPECT_EQ(names_of(f.store.list()), "abc-1");
+
+    put(f.root / "damaged" / "project.json", project_text(Doc("damaged").updated_at("2026-02-01T00:00:00.000Z")));
+    EXPECT_EQ(names_of(f.store.list()), "damaged,abc-1");
+}
+
+TEST(StoreList, SortsNewestFirstAndKeepsTies) {
+    Fixture f;
+    place(f.root, Doc("old").updated_at("2025-01-01T00:00:00.000Z"));
+    place(f.root, Doc("new").updated_at("2025-01-02T00:00:00.000Z"));
+    auto list = f.store.list();
+    EXPECT_EQ(names_of(list), "new,old");
+}
+
+TEST(StoreList, ReadsAFileAgainOnlyWhenItsMarkChanged) {
+    Fixture f;
+    place(f.root, Doc("a").name("First"));
+    ASSERT_EQ(f.store.list().at(0).name, "First");
+    // Rewritten in place with the same size and time stamp: the mark is unchanged, so the cached row stays.
+    fs::path path = f.root / "a" / "project.json";
+    auto stamp = fs::last_write_time(path);
+    {
+        std::string text = project_text(Doc("a").name("Other"));
+        std::FILE* out = std::fopen(path.c_str(), "r+");
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    fs::last_write_time(path, stamp);
+    EXPECT_EQ(f.store.list().at(0).name, "First");
+    // A new time stamp is noticed.
+    fs::last_write_time(path, stamp + std::chrono::seconds(1));
+    EXPECT_EQ(f.store.list().at(0).name, "Other");
+}
+
+TEST(StoreSummary, TakesThumbnailFrameAndCountsFromTheProject) {
+    Fixture f;
+    const std::string embedded = "data:image/png;base64,AAAA";
+    place(f.root, Doc("script").cuts(2));
+    place(f.root, Doc("own-local").cuts(3).own().thumbnail(embedded, "local"));
+    place(f.root, Doc("own-big").cuts(1).own().thumbnail("data:image/" + std::string(273'121, 'a'), "local"));
+    std::map<std::string, store::Summary> rows;
+    for (auto& s : f.store.list()) rows[s.id] = s;
+    ASSERT_EQ(rows.size(), 3u);
+
+    const auto& script = rows["script"];
+    EXPECT_EQ(script.thumbnail, "https://example.com/1-small.jpg");
+    EXPECT_EQ(script.frame, std::nullopt);
+    EXPECT_EQ(script.clips, std::nullopt);
+    EXPECT_FALSE(script.own);
+    EXPECT_TRUE(script.has_items);
+    EXPECT_EQ(script.duration, 4.0);
+
+    const auto& own = rows["own-local"];
+    EXPECT_EQ(own.thumbnail, embedded);
+    EXPECT_EQ(own.frame, "9:16");
+    EXPECT_EQ(own.clips, 3u);
+    EXPECT_TRUE(own.own);
+    EXPECT_EQ(own.name, "Demo");
+    EXPECT_EQ(own.created_at, "2026-01-01T00:00:00.000Z");
+
+    EXPECT_EQ(rows["own-big"].thumbnail, std::nullopt);
+}
+
+TEST(StoreSummary, ALyricVideoIsMarkedWhenItsVideoIsThere) {
+    Fixture f;
+    const std::string lyric = R"("kind":"lyric","lyric":{"song":{},"lines":[],"photos":[],"video":{"path":"v.mp4"}},)";
+    place(f.root, Doc("with-video").extra(lyric));
+    place(f.root, Doc("no-video").extra(R"("kind":"lyric","lyric":{"song":{},"lines":[],"photos":[],"video":null},)"));
+    std::map<std::string, store::Summary> rows;
+    for (auto& s : f.store.list()) rows[s.id] = s;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows["with-video"].lyric_video);
+    EXPECT_FALSE(rows["no-video"].lyric_video);
+    EXPECT_FALSE(rows["with-video"].own);
+}
+
+TEST(StoreGlance, ShowsUpToEightEmbeddedPicturesOfOwnFootage) {
+    Fixture f;
+    place(f.root, Doc("own").cuts(12).own().thumbnail("data:image/png;base64,AAAA", "local"));
+    place(f.root, Doc("script").cuts(2));
+    EXPECT_EQ(f.store.glance("own").size(), 8u);
+    EXPECT_TRUE(f.store.glance("script").empty());
+    EXPECT_TRUE(f.store.glance("missing").empty());
+    EXPECT_TRUE(f.store.glance("../own").empty());
+}
+
+TEST(StoreRemember, RecordsWhatWasReadOrWritten) {
+    Fixture f;
+    place(f.root, Doc("a"));
+    fs::path path = f.root / "a" / "project.json";
+    struct Case {
+        const char* doc;
+        std::uint8_t schema;
+        bool glyphworks;
+        bool items;
+    };
+    const Case cases[] = {
+        {R"({"schemaVersion":"5"})", 0, false, false},
+        {R"({"schemaVersion":300,"requires":["glyphworks"],"items":[1]})", 44, true, true},
+        {R"({"schemaVersion":-1,"requires":"glyphworks","items":[]})", 0, false, false},
+        {R"({"schemaVersion":5.0,"updatedAt":"u","createdAt":"c"})", 5, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        f.store.remember("a", path, *json::parse(c.doc), std::nullopt);
+        auto seen = f.store.seen("a");
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->schema_version, c.schema);
+        EXPECT_EQ(seen->glyphworks_required, c.glyphworks);
+        EXPECT_EQ(seen->had_items, c.items);
+        EXPECT_EQ(seen->mark, fsx::mark_of(path));
+    }
+    f.store.remember("a", path, *json::parse("{}"), true);
+    EXPECT_TRUE(f.store.seen("a")->had_items);
+}
+
+}  // namespace

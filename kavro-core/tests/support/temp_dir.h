@@ -1,0 +1,50 @@
+// A fresh folder under the system's temporary folder for one test, removed with everything in it at the end.
+#pragma once
+
+#include <kavro_os/fs.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace kavro_test {
+
+class TempDir {
+  public:
+    /// Under the system's temporary folder, or under `base` when given.
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path())
+        : path_(base / ("kavro-core-test-" + kavro_os::random_hex(6))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+/// The file's bytes; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// Writes a file with a plain stream, making its folders (test set-up only).
+inline void put(const std::filesystem::path& p, std::string_view bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace kavro_test

@@ -1,0 +1,59 @@
+// UI work of one frame of the home grid with 1,000 projects: the page, the rail, the top bar and the overlays laid
+// out and turned into draw lists, headless (no GPU).
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "../tests/fake_store.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_os/headless.h"
+
+namespace {
+
+struct Drive final : kavro_os::window::App {
+    kavro_editor::app::KavroApp* app = nullptr;
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+void BM_HomeGridFrame(benchmark::State& state) {
+    const auto data = std::filesystem::temp_directory_path() / fmt::format("kavro-home-bench-{}", ::getpid());
+    std::filesystem::remove_all(data);
+    auto store = std::make_shared<fakes::Store>(data / "projects");
+    const char* frames[] = {"16:9", "9:16", "1:1", "4:5"};
+    for (int i = 0; i < state.range(0); ++i) {
+        auto& s = store->add(fmt::format("p{}", i), fmt::format("Project {}", i),
+                             fmt::format("2025-0{}-{:02}T10:{:02}:00.000Z", 1 + i % 9, 1 + i % 28, i % 60));
+        s.frame = frames[i % 4];
+        s.duration = i * 1.5;
+    }
+    kavro_os::window::Headless window(1440, 940);
+    kavro_editor::app::KavroApp app({data / "data", data / "projects"}, window,
+                                    kavro_editor::app::JobMode::Inline, store);
+    Drive drive;
+    drive.app = &app;
+    window.frame(drive);
+    window.frame(drive); // fonts in place
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        window.frame(drive);
+        const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+        state.SetIterationTime(dt.count());
+        ms.push_back(dt.count() * 1000);
+    }
+    std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["vertices"] = window.last_vertex_count;
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_HomeGridFrame)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace

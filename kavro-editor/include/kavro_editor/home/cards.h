@@ -1,0 +1,50 @@
+#pragma once
+// The two large cards of the home page: "New project" with its shape chips, and "Last opened".
+
+#include <vector>
+
+#include "kavro_editor/home/view.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::home::cards {
+
+/// One shape offered for a new project.
+struct Shape {
+    std::string_view label;
+    std::string_view id; ///< the saved "nextShape"
+    std::string_view note;
+};
+inline constexpr Shape SHAPES[] = {{"Original", "original", "first clip"},
+                                   {"9:16", "9:16", "Reels \xC2\xB7 Shorts \xC2\xB7 TikTok"},
+                                   {"16:9", "16:9", "YouTube"},
+                                   {"1:1", "1:1", "Square"},
+                                   {"4:5", "4:5", "Feed"}};
+
+/// A chip of a row: the shape's index and the chip's width.
+struct Chip {
+    std::size_t shape = 0;
+    float width = 0;
+};
+using ChipRow = std::vector<Chip>;
+
+/// The shape chips laid into rows no wider than `width` (rows 36 high, 8 apart).
+[[nodiscard]] std::vector<ChipRow> chip_rows(const ui::Ui& ui, float width);
+/// Draws the chips in rows inside `rect` (centred rows with `centred`); a click stores the shape and saves.
+void shape_chips(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, bool centred);
+/// The height the new-project card needs at `width`.
+[[nodiscard]] float new_card_height(const ui::Ui& ui, float width);
+/// The "New project" card.
+void new_card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+/// The "Last opened" card of a project.
+void last_card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project);
+
+/// The facts line of the last-opened card: "{shape} · {length} · {n} cut{s} · edited {when}".
+[[nodiscard]] std::string facts_line(const view::HomeProject& project, view::Instant now);
+/// The shape text of a project: "Original" while it follows a first clip it does not have yet, else its frame.
+[[nodiscard]] std::string shape_text(const view::HomeProject& project);
+
+} // namespace kavro_editor::home::cards

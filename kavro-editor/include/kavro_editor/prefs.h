@@ -1,0 +1,43 @@
+#pragma once
+// The preferences document `kavro-editor.json` in the data folder. The home screen's fields are typed here; every
+// other key of the document is kept as read and written back unchanged.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kavro_editor/home/view.h"
+
+namespace kavro_editor::prefs {
+
+/// The file name of the preferences document in the data folder.
+inline constexpr const char* FILE_NAME = "kavro-editor.json";
+/// How many ids "lastOpened" keeps.
+inline constexpr std::size_t MAX_LAST_OPENED = 200;
+
+struct Prefs {
+    bool night = true;                          ///< "night"
+    bool list_view = false;                     ///< "listView"
+    home::view::SortKey sort = home::view::SortKey::Edited; ///< "sort"
+    bool sort_asc = false;                      ///< "sortAsc"
+    std::string next_shape = "original";        ///< "nextShape": a frame text, or "original" for none
+    std::vector<std::string> last_opened;       ///< "lastOpened": most recently opened first
+    std::vector<std::pair<std::string, double>> playheads; ///< "playheads": (project id, seconds)
+
+    /// Reads the document of `data`; a missing, unreadable or malformed file (any typed field of the wrong form
+    /// included) gives every preference its default.
+    [[nodiscard]] static Prefs load(const std::filesystem::path& data);
+    /// Writes the whole document atomically, pretty-printed; failures are not reported.
+    void save(const std::filesystem::path& data) const;
+    /// Puts `id` first in `last_opened`, removing its earlier place; keeps at most `MAX_LAST_OPENED`.
+    void opened(std::string_view id);
+    /// The saved playhead of a project in seconds; 0 when none is kept.
+    [[nodiscard]] double playhead(std::string_view id) const;
+
+    /// The keys this program does not type here, as JSON object text.
+    std::string kept = "{}";
+};
+
+} // namespace kavro_editor::prefs

@@ -1,0 +1,64 @@
+// Opening and leaving a project page. The project is read through the store here; the editor screen builds its
+// state from it on the page's first frame (see `draw_editor`).
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/applog.h"
+
+namespace kavro_editor::app {
+
+void KavroApp::open(std::string_view id) {
+    applog::line(fmt::format("opened project {}", id));
+    prefs_.opened(id);
+    save_prefs();
+    opened_ = store_->open(id);
+    if (!*opened_) {
+        // A refused project stays on the page it was opened from, with the refusal in words.
+        toast(opened_->error().message, true);
+        return;
+    }
+    home_menu.reset();
+    renaming.reset();
+    page_ = page::Project{std::string(id)};
+}
+
+void KavroApp::close_editor() {
+    if (editor_) {
+        if (editor_->export_win && editor_->export_win->running) {
+            editor_->export_win->stop->store(true);
+            toast(fmt::format("The export of \u201c{}\u201d stopped when you left its project \u2014 export it again "
+                              "from its editor.",
+                              editor_->export_win->name),
+                  false);
+        }
+        if (editor_->save_pending()) {
+            editor_->save_now(*store_);
+            if (editor_->save_error) {
+                toast(fmt::format("That didn\u2019t work: {}", *editor_->save_error), true);
+            }
+        }
+    }
+    editor_.reset();
+    opened_.reset();
+    left_panel_rect.reset();
+    go(page::Home{});
+    refresh();
+}
+
+std::optional<home::view::HomeProject> KavroApp::last_opened() const {
+    for (const auto& id : prefs_.last_opened) {
+        const auto it = std::find_if(home_projects_.begin(), home_projects_.end(),
+                                     [&](const home::view::HomeProject& p) { return p.id == id; });
+        if (it != home_projects_.end()) {
+            return *it;
+        }
+    }
+    if (home_projects_.empty()) {
+        return std::nullopt;
+    }
+    return home_projects_.front();
+}
+
+} // namespace kavro_editor::app

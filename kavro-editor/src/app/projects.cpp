@@ -1,0 +1,188 @@
+// Operations of the application on whole projects and the home lists.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/applog.h"
+#include "kavro_editor/os.h"
+#include "kavro_os/folders.h"
+
+namespace kavro_editor::app {
+namespace {
+
+home::view::HomeProject home_project(const Summary& s, std::uint64_t bytes) {
+    return {s.id,     s.name,      s.created_at,  s.updated_at, s.frame, s.thumbnail, s.duration, s.clips,
+            s.has_items, s.lyric_video, s.own, s.frame_original, bytes};
+}
+
+std::chrono::year_month_day local_today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {std::chrono::year(tm.tm_year + 1900), std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
+            std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
+}
+
+} // namespace
+
+void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2019t work: {}", error.message), true); }
+
+std::function<void()> KavroApp::waker() { return gui_.window().waker(); }
+
+Clock::time_point KavroApp::refresh() {
+    std::vector<home::view::HomeProject> list;
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const Summary& s : store_->list()) {
+        if (!s.own) {
+            continue; // script projects and lyric videos belong to the assistant edition
+        }
+        auto& cached = sizes_[s.id];
+        if (cached.first != s.updated_at || cached.first.empty()) {
+            cached = {s.updated_at, store_->folder_bytes(s.id)};
+        }
+        list.push_back(home_project(s, cached.second));
+        seen.emplace_back(s.id, s.updated_at);
+    }
+    cloud_->saw(seen);
+    home_projects_ = std::move(list);
+    free_disk_ = store_->disk_space();
+    trashed_ = store_->trash_list();
+    const auto listed = [&](const std::string& id) {
+        return std::any_of(home_projects_.begin(), home_projects_.end(),
+                           [&](const home::view::HomeProject& p) { return p.id == id; });
+    };
+    std::erase_if(picked, [&](const std::string& id) { return !listed(id); });
+    std::erase_if(glances_, [&](const auto& entry) { return !listed(entry.first); });
+    refreshed_at_ = Clock::now();
+    return refreshed_at_;
+}
+
+std::vector<home::view::HomeProject> KavroApp::shown() const {
+    auto list = home::view::by_shape(home_projects_, shape_filter);
+    home::view::sort_projects(list, prefs_.sort, prefs_.sort_asc);
+    return list;
+}
+
+std::optional<std::string> KavroApp::create_empty() {
+    std::vector<std::string> names;
+    for (const Summary& s : store_->list()) {
+        names.push_back(s.name);
+    }
+    const std::string name = store_->day_name(local_today(), names);
+    const std::optional<std::string_view> shape =
+        prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string_view>(prefs_.next_shape);
+    // The edit settings' frame rate comes with the settings sheet; until then new projects use 30.
+    auto made = store_->create_own_at(name, shape, 30.0);
+    if (!made) {
+        failed(made.error());
+        return std::nullopt;
+    }
+    refresh();
+    open(made->id);
+    return made->id;
+}
+
+void KavroApp::choose_files() {}
+
+void KavroApp::open_kavro_file() {}
+
+void KavroApp::export_project(std::string_view) {}
+
+void KavroApp::rename(std::string_view id, std::string_view name) {
+    const auto it = std::find_if(home_projects_.begin(), home_projects_.end(),
+                                 [&](const home::view::HomeProject& p) { return p.id == id; });
+    const auto checked = checked_name(name);
+    if (!checked || (it != home_projects_.end() && it->name == *checked)) {
+        return;
+    }
+    if (auto done = store_->rename(id, *checked); !done) {
+        failed(done.error());
+        return;
+    }
+    refresh();
+}
+
+void KavroApp::duplicate(std::string_view id) {
+    jobs_.run(waker(), [store = store_, id = std::string(id)] {
+        auto copy = store->duplicate(id);
+        return Done{done::Duplicated{
+            copy ? std::variant<std::string, std::string>(std::in_place_index<0>, copy->id)
+                 : std::variant<std::string, std::string>(std::in_place_index<1>, copy.error().message)}};
+    });
+}
+
+void KavroApp::trash_projects(const std::vector<std::string>& ids) {
+    if (auto done = store_->trash(ids); !done) {
+        failed(done.error());
+        return;
+    }
+    picked.clear();
+    refresh();
+}
+
+void KavroApp::reveal(std::string_view id) { os::reveal_in_folder((folders_.projects / std::string(id)).string()); }
+
+void KavroApp::set_list_view(bool list) {
+    prefs_.list_view = list;
+    picked.clear();
+    save_prefs();
+}
+
+void KavroApp::set_projects_root(const std::filesystem::path& folder) {
+    if (std::holds_alternative<page::Project>(page_)) {
+        close_editor();
+    }
+    kavro_os::folders::create_all(folder);
+    folders_.projects = folder;
+    store_ = open_store(folder);
+    refresh();
+}
+
+std::vector<std::string> KavroApp::glance_of(std::string_view id) {
+    const std::string key(id);
+    if (const auto it = glances_.find(key); it != glances_.end()) {
+        return it->second;
+    }
+    auto pictures = store_->glance(id);
+    glances_[key] = pictures;
+    return pictures;
+}
+
+void KavroApp::open_trash(bool open) {
+    if (open) {
+        trashed_ = store_->trash_list();
+    }
+    trash_open_ = open;
+}
+
+void KavroApp::restore(std::string_view id) {
+    const std::vector<std::string> ids{std::string(id)};
+    if (auto done = store_->restore(ids); !done) {
+        failed(done.error());
+        return;
+    }
+    refresh();
+}
+
+void KavroApp::delete_forever(std::string_view id) {
+    const std::vector<std::string> ids{std::string(id)};
+    if (auto ok = store_->check_ids(ids); !ok) {
+        failed(ok.error());
+        return;
+    }
+    store_->gone(id);
+    refresh();
+}
+
+void KavroApp::empty_trash() {
+    if (auto done = store_->empty_trash(); !done) {
+        failed(done.error());
+        return;
+    }
+    refresh();
+}
+
+} // namespace kavro_editor::app

@@ -1,0 +1,311 @@
+#include "kavro_editor/overlays.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "detail/draw.h"
+#include "detail/fonts.h"
+#include "detail/interact.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::overlays {
+namespace {
+
+using ui::Rect;
+using widgets::Anchor;
+using widgets::HAlign;
+using widgets::VAlign;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+constexpr Anchor LEFT_TOP{HAlign::Left, VAlign::Top};
+constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
+constexpr Anchor RIGHT_CENTER{HAlign::Right, VAlign::Center};
+
+float menu_height(bool header, std::span<const Item> rows) {
+    float h = (header ? 48.0f : 0.0f) + 10;
+    for (const auto& row : rows) {
+        h += row.separator ? 43 : 34;
+    }
+    return h;
+}
+
+// Size of a text wrapped at `wrap` points.
+std::pair<float, float> wrapped_size(const fonts::FontId& font, std::string_view text, float wrap) {
+    ImFont* f = fonts::detail::font_for(font);
+    const ImVec2 s = f->CalcTextSizeA(font.size, FLT_MAX, wrap, text.data(), text.data() + text.size());
+    return {s.x, s.y};
+}
+
+void paint_wrapped(const ui::Ui& ui, const fonts::FontId& font, float x, float y, ui::Color color,
+                   std::string_view text, float wrap) {
+    ImFont* f = fonts::detail::font_for(font);
+    ui::detail::draw_list(ui)->AddText(f, font.size, ImVec2(x, y), ui::detail::im_color(color), text.data(),
+                                       text.data() + text.size(), wrap);
+}
+
+} // namespace
+
+Rect menu_rect(const Rect& c, float x, float y, bool header, std::span<const Item> rows) {
+    const float h = menu_height(header, rows);
+    const float left = std::min(x, c.max_x - MENU_WIDTH - 8);
+    float top = y;
+    if (y + h > c.max_y - 8) {
+        top = std::max(y - h - 12, 8.0f);
+    }
+    return Rect::xywh(left, top, MENU_WIDTH, h);
+}
+
+MenuChoice menu_panel(bool night, ui::Gui& gui, std::string_view id_word, const std::optional<Header>& header,
+                      std::span<const Item> rows, float ax, float ay) {
+    const theme::Palette p = theme::Palette::of(night);
+    const Rect P = menu_rect(ui::content_rect(), ax, ay, header.has_value(), rows);
+    MenuChoice out;
+    const ui::Ui ui = ui::begin_floating(gui, id_word, Rect{P.min_x - 40, P.min_y - 40, P.max_x + 40, P.max_y + 40});
+    ui::shadow(ui, P, p.shadow, 10, 0, 12, 32);
+    ui::fill_rect(ui, P, p.card, 10);
+    ui::stroke_rect(ui, P, p.line, 10, 1);
+    // The panel itself takes the pointer: a press on its margins does nothing.
+    widgets::detail::interact(ui, P, ui.id_of("menu-panel", id_word), widgets::Sense::Click,
+                              widgets::detail::Overlap::Yes);
+    const float x = P.min_x;
+    const float y = P.min_y;
+    float h = 0;
+    if (header) {
+        h = 48;
+        widgets::text(ui, LEFT_TOP, header->title, fonts::jk(700, 13), p.text, x + 15, y + 13, MENU_WIDTH - 30);
+        widgets::text(ui, LEFT_TOP, header->subtitle, fonts::jk(500, 12), p.muted, x + 15, y + 31, MENU_WIDTH - 30);
+        ui::line(ui, x, y + 5 + 48 - 4, x + MENU_WIDTH, y + 5 + 48 - 4, p.line, 1);
+    }
+    float t = y + 5 + h;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Item& row = rows[i];
+        if (row.separator) {
+            ui::line(ui, x + 8, t + 4, x + MENU_WIDTH - 8, t + 4, p.line, 1);
+            t += 9;
+        }
+        const Rect box{x + 5, t, x + MENU_WIDTH - 5, t + 34};
+        const float m = t + 17;
+        const auto r = widgets::hit(ui, box, ui.id_of("menu-item", id_word, i), row.label, widgets::Sense::Click);
+        if (r.hovered) {
+            ui::fill_rect(ui, box, p.control, 7);
+        }
+        if (!row.icon.empty()) {
+            icons::paint(ui, Rect{x + 15, m - 8, x + 31, m + 8}, row.icon, row.danger ? p.danger : p.muted, 16);
+        }
+        widgets::text(ui, LEFT_CENTER, row.label, fonts::jk(600, 13), row.danger ? p.danger : p.text, x + 41, m,
+                      MENU_WIDTH - 100);
+        if (row.checked) {
+            const float cx = x + MENU_WIDTH - 23;
+            icons::paint(ui, Rect{cx - 7, m - 7, cx + 7, m + 7}, "check", p.accent, 14);
+        } else if (!row.hint.empty()) {
+            widgets::text(ui, RIGHT_CENTER, row.hint, fonts::jk(600, 11), p.muted, x + MENU_WIDTH - 15, m, 0);
+        }
+        if (r.clicked) {
+            out.picked = i;
+        }
+        t += 34;
+    }
+    ui::end_floating();
+    if (!out.picked && ui::pointer_pressed()) {
+        const auto at = ui::pointer();
+        out.close = at && !P.contains(at->first, at->second);
+    }
+    return out;
+}
+
+void menus(app::KavroApp& app, const ui::Ui& ui) {
+    if (!app.home_menu) {
+        return;
+    }
+    const app::HomeMenu menu = *app.home_menu;
+    if (const auto* sort = std::get_if<app::menu::Sort>(&menu)) {
+        std::vector<Item> rows;
+        for (const auto& row : home::view::SORT_LABELS) {
+            rows.push_back({std::string(row.label), "", "", false, false, row.key == app.prefs().sort});
+        }
+        const auto choice = menu_panel(app.night(), ui.gui(), "sort-menu", std::nullopt, rows, sort->x, sort->y);
+        if (choice.picked) {
+            app.home_menu.reset();
+            const auto key = home::view::SORT_LABELS[*choice.picked].key;
+            app.prefs().sort = key;
+            app.prefs().sort_asc = home::view::starts_ascending(key);
+            app.save_prefs();
+        } else if (choice.close) {
+            app.home_menu.reset();
+        }
+        return;
+    }
+    const auto& card = std::get<app::menu::Card>(menu);
+    const auto& list = app.home_projects();
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == card.id; });
+    if (it == list.end()) {
+        app.home_menu.reset();
+        return;
+    }
+    const home::view::HomeProject project = *it;
+    const Header header{project.name, fmt::format("{} \xC2\xB7 {}", project.frame.value_or("16:9"),
+                                                  home::view::clock_words(project.duration))};
+    const Item rows[] = {
+        {"Open", "external-link", "\xE2\x86\xB5", false, false, false},
+        {"Rename", "pencil", "F2", false, false, false},
+        {"Duplicate", "copy", "\xE2\x8C\x98" "D", false, false, false},
+        {"Export project\xE2\x80\xA6", "upload", "\xE2\x8C\x98" "E", false, false, false},
+        {"Show in Finder", "folder", "", false, true, false},
+        {"Move to Trash", "trash-2", "\xE2\x8C\xAB", true, true, false},
+    };
+    const auto choice = menu_panel(app.night(), ui.gui(), "card-menu", header, rows, card.x, card.y);
+    if (choice.close) {
+        app.home_menu.reset();
+        return;
+    }
+    if (!choice.picked) {
+        return;
+    }
+    app.home_menu.reset();
+    switch (*choice.picked) {
+    case 0:
+        app.open(project.id);
+        break;
+    case 1:
+        app.renaming = app::Renaming{project.id, project.name};
+        break;
+    case 2:
+        app.duplicate(project.id);
+        break;
+    case 3:
+        app.export_project(project.id);
+        break;
+    case 4:
+        app.reveal(project.id);
+        break;
+    default:
+        app.confirm = app::confirm::Trash{{project.id}};
+        break;
+    }
+}
+
+bool scrim(const app::KavroApp& app, const ui::Ui& ui, const Rect& rect, std::string_view id_word) {
+    const auto r = widgets::detail::interact(ui, rect, ui.id_of("scrim", id_word), widgets::Sense::Click,
+                                             widgets::detail::Overlap::Yes);
+    // The blurred copy of the window comes with the modal backdrop; the tint alone dims the page until then.
+    ui::fill_rect(ui, rect, app.palette().shadow_deep);
+    return r.clicked;
+}
+
+void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
+    if (!app.confirm) {
+        return;
+    }
+    const app::Confirm pending = *app.confirm;
+    struct Text {
+        std::string_view title;
+        std::string_view body;
+        std::string_view button;
+        bool danger;
+    };
+    const Text t = std::visit(
+        Overloaded{[](const app::confirm::Trash&) {
+                       return Text{"Move to Trash?",
+                                   "Projects moved to Trash appear there and are deleted after 30 days.", "OK", false};
+                   },
+                   [](const app::confirm::EmptyTrash&) {
+                       return Text{"Empty Trash", "Delete everything in Trash? This can\u2019t be undone.",
+                                   "Empty Trash", true};
+                   },
+                   [](const app::confirm::DeleteForever&) {
+                       return Text{"Delete forever", "Delete forever? This can\u2019t be undone.", "Delete forever",
+                                   true};
+                   }},
+        pending);
+    const theme::Palette p = app.palette();
+    const ui::Ui area = ui::begin_floating(ui.gui(), "confirm", R);
+    if (scrim(app, area, R, "confirm")) {
+        app.confirm.reset();
+        ui::end_floating();
+        return;
+    }
+    const Rect B = Rect::xywh(R.center_x() - 210, R.center_y() - 86, 420, 172);
+    ui::shadow(area, B, p.shadow, 12, 0, 12, 32);
+    widgets::detail::interact(area, B, area.id_of("confirm-box"), widgets::Sense::Click,
+                              widgets::detail::Overlap::Yes);
+    ui::fill_rect(area, B, p.bg_soft, 12);
+    ui::stroke_rect(area, B, p.line, 12, 1);
+    widgets::text(area, LEFT_TOP, t.title, fonts::jk(700, 17), p.text, B.min_x + 24, B.min_y + 22, 0);
+    const fonts::FontId body = fonts::jk(500, 13.5f);
+    const auto [bw, bh] = wrapped_size(body, t.body, B.width() - 48);
+    paint_wrapped(area, body, B.min_x + 24, B.min_y + 54, p.muted, t.body, B.width() - 48);
+    widgets::readable(area, Rect::xywh(B.min_x + 24, B.min_y + 54, bw, bh), t.body);
+    const fonts::FontId label = fonts::jk(700, 13.5f);
+    const float ok_w = widgets::text_width(area, t.button, label) + 32;
+    const Rect ok{B.max_x - 24 - ok_w, B.max_y - 20 - 38, B.max_x - 24, B.max_y - 20};
+    const float cancel_w = widgets::text_width(area, "Cancel", label) + 32;
+    const Rect cancel{ok.min_x - 8 - cancel_w, ok.min_y, ok.min_x - 8, ok.max_y};
+    const bool yes = widgets::button(area, p, ok, t.button, std::nullopt,
+                                     t.danger ? widgets::ButtonKind::DangerSoft : widgets::ButtonKind::Primary, false,
+                                     true)
+                         .clicked;
+    const bool no =
+        widgets::button(area, p, cancel, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked;
+    ui::end_floating();
+    if (no) {
+        app.confirm.reset();
+    } else if (yes) {
+        app.confirm.reset();
+        std::visit(Overloaded{[&](const app::confirm::Trash& c) { app.trash_projects(c.ids); },
+                              [&](const app::confirm::EmptyTrash&) { app.empty_trash(); },
+                              [&](const app::confirm::DeleteForever& c) { app.delete_forever(c.id); }},
+                   pending);
+    }
+}
+
+float toast_width(float text_width) { return std::clamp(text_width + 48, 220.0f, 360.0f); }
+
+void toasts(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
+    struct Entry {
+        std::string text;
+        bool busy;
+    };
+    std::vector<Entry> entries;
+    if (app.busy()) {
+        entries.push_back({*app.busy(), true});
+    }
+    for (const auto& t : app.toasts()) {
+        entries.push_back({t.text, false});
+    }
+    if (entries.empty()) {
+        return;
+    }
+    const theme::Palette p = app.palette();
+    const fonts::FontId font = fonts::jk(600, 13);
+    const float x1 = R.max_x - 24;
+    float b = R.max_y - 24;
+    for (std::size_t n = entries.size(); n-- > 0;) {
+        const Entry& e = entries[n];
+        const float w = toast_width(widgets::text_width(ui, e.text, font));
+        const float g = wrapped_size(font, e.text, w - 40).second;
+        const Rect T{x1 - w, b - g - 24, x1, b};
+        const ui::Ui area = ui::begin_floating(ui.gui(), fmt::format("toast-{}", n),
+                                               Rect{T.min_x - 40, T.min_y - 40, T.max_x + 40, T.max_y + 40},
+                                               ui::Pointer::PassesThrough);
+        ui::shadow(area, T, p.shadow, 10, 0, 12, 32);
+        ui::fill_rect(area, T, p.card, 10);
+        ui::stroke_rect(area, T, p.line, 10, 1);
+        const ui::Color dot = e.busy ? p.accent : p.muted;
+        ui::fill_rect(area, Rect{T.min_x + 12.5f, T.min_y + 16.5f, T.min_x + 19.5f, T.min_y + 23.5f}, dot, 3.5f);
+        paint_wrapped(area, font, T.min_x + 28, T.min_y + 12, p.text, e.text, w - 40);
+        area.gui().a11y().add(
+            {area.id_of("toast-text", static_cast<int>(n)), ui::a11y::Role::Label, e.text, T, true, std::nullopt});
+        ui::end_floating();
+        b = T.min_y - 8;
+    }
+}
+
+} // namespace kavro_editor::overlays

@@ -1,0 +1,204 @@
+#pragma once
+// An in-memory project store and shelf for driving the home screen in tests.
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <map>
+#include <mutex>
+
+#include "kavro_core/store.h"
+#include "kavro_editor/app/project_store.h"
+
+namespace fakes {
+
+using namespace kavro_editor::app;
+
+class Store final : public ProjectStore {
+public:
+    explicit Store(std::filesystem::path root = "/nonexistent/projects") : root_(std::move(root)) {}
+
+    /// Adds a listed own-footage project edited at the given stamp.
+    Summary& add(std::string id, std::string name, std::string edited) {
+        std::lock_guard lock(m_);
+        Summary s;
+        s.id = std::move(id);
+        s.name = std::move(name);
+        s.created_at = edited;
+        s.updated_at = std::move(edited);
+        s.own = true;
+        s.clips = 0;
+        projects_.insert(projects_.begin(), s);
+        return projects_.front();
+    }
+    std::vector<Trashed> trash_rows() {
+        std::lock_guard lock(m_);
+        return trash_;
+    }
+    std::optional<StoreError> fail_next;
+    int lists = 0;
+
+    const std::filesystem::path& root() const override { return root_; }
+    std::vector<Summary> list() override {
+        std::lock_guard lock(m_);
+        ++lists;
+        auto out = projects_;
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Summary& a, const Summary& b) { return a.updated_at > b.updated_at; });
+        return out;
+    }
+    std::vector<std::string> glance(std::string_view) override { return {}; }
+    StoreResult<NewProject> create_own_at(std::string_view name, std::optional<std::string_view> frame,
+                                          std::optional<double>) override {
+        if (auto e = take_failure()) {
+            return tl::make_unexpected(*e);
+        }
+        const std::string id = fmt::format("p{}", ++made_);
+        documents[id] = kavro_core::store::empty_own_project(id, name, kavro_core::utc::system_clock()(), frame);
+        Summary& s = add(id, std::string(name), stamp());
+        if (frame) {
+            s.frame = std::string(*frame);
+        } else {
+            s.frame_original = true;
+        }
+        return NewProject{id, std::string(name), root_ / id};
+    }
+    StoreResult<void> rename(std::string_view id, std::string_view name) override {
+        std::lock_guard lock(m_);
+        for (auto& s : projects_) {
+            if (s.id == id) {
+                s.name = std::string(name);
+                s.updated_at = stamp();
+                return {};
+            }
+        }
+        return tl::make_unexpected(StoreError{"project-missing", "The project folder was moved or deleted."});
+    }
+    std::string day_name(std::chrono::year_month_day, std::span<const std::string> existing) override {
+        std::string name = "0305";
+        for (int n = 1; std::find(existing.begin(), existing.end(), name) != existing.end(); ++n) {
+            name = fmt::format("0305 ({})", n);
+        }
+        return name;
+    }
+    std::uint64_t folder_bytes(std::string_view) override { return 2'500'000; }
+    std::optional<DiskSpace> disk_space() override { return DiskSpace{40'000'000'000, 100'000'000'000}; }
+    StoreResult<void> trash(std::span<const std::string> ids) override {
+        if (auto e = take_failure()) {
+            return tl::make_unexpected(*e);
+        }
+        std::lock_guard lock(m_);
+        for (const auto& id : ids) {
+            const auto it = std::find_if(projects_.begin(), projects_.end(), [&](auto& s) { return s.id == id; });
+            if (it == projects_.end()) {
+                return tl::make_unexpected(StoreError{"project-missing", "That project is gone or can\u2019t be read."});
+            }
+            trash_.insert(trash_.begin(), Trashed{it->id, it->name, "2025-03-05T10:00:00.000Z", std::nullopt, 30,
+                                                  2'500'000, it->duration});
+            projects_.erase(it);
+        }
+        return {};
+    }
+    std::vector<Trashed> trash_list() override { return trash_rows(); }
+    StoreResult<void> restore(std::span<const std::string> ids) override {
+        std::lock_guard lock(m_);
+        for (const auto& id : ids) {
+            if (std::any_of(projects_.begin(), projects_.end(), [&](auto& s) { return s.id == id; })) {
+                return tl::make_unexpected(StoreError{
+                    "project-exists", "A project with this name is already there \u2014 rename or delete it first."});
+            }
+            const auto it = std::find_if(trash_.begin(), trash_.end(), [&](auto& t) { return t.id == id; });
+            if (it == trash_.end()) {
+                return tl::make_unexpected(StoreError{"project-missing", "That project is gone or can\u2019t be read."});
+            }
+            Summary s;
+            s.id = it->id;
+            s.name = it->name;
+            s.updated_at = stamp();
+            s.own = true;
+            projects_.insert(projects_.begin(), s);
+            trash_.erase(it);
+        }
+        return {};
+    }
+    StoreResult<void> check_ids(std::span<const std::string> ids) override {
+        if (ids.empty() || ids.size() > 500) {
+            return tl::make_unexpected(StoreError{"invalid-project", "Pick a project."});
+        }
+        return {};
+    }
+    void gone(std::string_view id) override {
+        std::lock_guard lock(m_);
+        std::erase_if(trash_, [&](const Trashed& t) { return t.id == id; });
+    }
+    StoreResult<void> empty_trash() override {
+        std::lock_guard lock(m_);
+        trash_.clear();
+        return {};
+    }
+    StoreResult<NewProject> duplicate(std::string_view id) override {
+        std::string name;
+        {
+            std::lock_guard lock(m_);
+            const auto it = std::find_if(projects_.begin(), projects_.end(), [&](auto& s) { return s.id == id; });
+            if (it == projects_.end()) {
+                return tl::make_unexpected(StoreError{"project-missing", "That project is gone or can\u2019t be read."});
+            }
+            name = it->name + " (1)";
+        }
+        const std::string copy = fmt::format("p{}", ++made_);
+        add(copy, name, stamp());
+        return NewProject{copy, name, root_ / copy};
+    }
+
+    // Opening and saving: documents kept in memory by project id; versions only counted.
+    std::map<std::string, kavro_core::json::Value> documents;
+    std::vector<std::vector<std::string>> recorded;
+    std::optional<StoreError> refuse_save;
+
+    StoreResult<Opened> open(std::string_view id) override {
+        std::lock_guard lock(m_);
+        const auto it = documents.find(std::string(id));
+        if (it == documents.end()) {
+            return tl::make_unexpected(StoreError{"project-not-found", "That project no longer exists."});
+        }
+        auto valid = kavro_core::validate::validate(it->second);
+        if (!valid) {
+            return tl::make_unexpected(StoreError{"project-invalid", valid.error()});
+        }
+        return std::move(*valid);
+    }
+    StoreResult<void> save(std::string_view id, const kavro_core::json::Value& document) override {
+        std::lock_guard lock(m_);
+        if (refuse_save) {
+            return tl::make_unexpected(*refuse_save);
+        }
+        documents[std::string(id)] = document;
+        return {};
+    }
+    std::vector<Version> versions(const std::filesystem::path&) override { return {}; }
+    std::optional<Version> record(const std::filesystem::path&, const std::vector<std::string>& labels,
+                                  const kavro_core::json::Value&, std::chrono::system_clock::time_point) override {
+        std::lock_guard lock(m_);
+        recorded.push_back(labels);
+        return Version{fmt::format("v{}", recorded.size()), "2025-03-05T10:00:00.000Z", labels};
+    }
+    std::optional<std::string> current_version(const std::filesystem::path&) override { return std::nullopt; }
+
+private:
+    std::optional<StoreError> take_failure() {
+        auto e = fail_next;
+        fail_next.reset();
+        return e;
+    }
+    // Later edits get later stamps.
+    std::string stamp() { return fmt::format("2025-03-05T10:{:02}:00.000Z", ++clock_ % 60); }
+
+    std::mutex m_;
+    std::filesystem::path root_;
+    std::vector<Summary> projects_;
+    std::vector<Trashed> trash_;
+    int made_ = 0;
+    int clock_ = 0;
+};
+
+} // namespace fakes

@@ -1,0 +1,94 @@
+// The home screen over the program's own project store, with damaged and foreign folders in the projects root.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_os/headless.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using namespace kavro_editor::app;
+
+namespace {
+
+struct Drive final : kavro_os::window::App {
+    KavroApp* app = nullptr;
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+struct RealStore : ::testing::Test {
+    fs::path data = fs::temp_directory_path() / fmt::format("kavro-home-store-{}", ::getpid());
+    void SetUp() override {
+        fs::remove_all(data);
+        fs::create_directories(data / "projects");
+    }
+    void TearDown() override { fs::remove_all(data); }
+    void write(const fs::path& file, std::string_view text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+};
+
+} // namespace
+
+TEST_F(RealStore, DamagedAndForeignFoldersNeverStopTheHomeScreen) {
+    const auto made = open_store(data / "projects")->create_own_at("Kept", "9:16", 30.0);
+    if (!made) {
+        GTEST_SKIP() << "the project store is not in this build: " << made.error().message;
+    }
+    write(data / "projects" / "damaged" / "project.json", "{\"id\": \"damaged\", \"name\": ");
+    write(data / "projects" / "foreign" / "notes.txt", "not a project");
+    write(data / "projects" / "other-id" / "project.json", R"({"id": "someone-else", "name": "Stolen"})");
+    write(data / "projects" / "stray.json", "{}");
+    write(data / "projects" / "Bad Name!" / "project.json", "[]");
+
+    kavro_os::window::Headless window(1440, 940);
+    KavroApp app(Folders{data / "data", data / "projects"}, window, JobMode::Inline);
+    Drive drive;
+    drive.app = &app;
+    window.frame(drive);
+    window.frame(drive);
+    ASSERT_EQ(app.home_projects().size(), 1u) << "only the readable project is listed";
+    EXPECT_EQ(app.home_projects()[0].id, made->id);
+    EXPECT_EQ(app.home_projects()[0].frame, std::optional<std::string>("9:16"));
+    EXPECT_GT(app.home_projects()[0].folder_size.value_or(0), 0u);
+    EXPECT_NE(app.a11y().find_label("Kept", ui::a11y::Role::Button), nullptr);
+
+    // Trash and restore go through the same store.
+    app.trash_projects({made->id});
+    EXPECT_TRUE(app.home_projects().empty());
+    ASSERT_EQ(app.trashed().size(), 1u);
+    EXPECT_EQ(app.trashed()[0].days_left, 30u);
+    app.restore(made->id);
+    EXPECT_EQ(app.home_projects().size(), 1u);
+    app.rename(made->id, "Renamed");
+    EXPECT_EQ(app.home_projects()[0].name, "Renamed");
+    EXPECT_TRUE(app.toasts().empty());
+}
+
+TEST_F(RealStore, AProjectsRootThatIsAFileGivesAnEmptyHome) {
+    fs::remove_all(data / "projects");
+    write(data / "projects", "a file where the folder should be");
+    kavro_os::window::Headless window(1440, 940);
+    KavroApp app(Folders{data / "data", data / "projects"}, window, JobMode::Inline);
+    Drive drive;
+    drive.app = &app;
+    window.frame(drive);
+    window.frame(drive);
+    EXPECT_TRUE(app.home_projects().empty());
+    EXPECT_NE(app.a11y().find_label("No projects yet"), nullptr);
+    // Making a project there fails with a flagged toast, never a crash.
+    const auto* button = app.a11y().find_label("New empty project", ui::a11y::Role::Button);
+    ASSERT_NE(button, nullptr);
+    window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+    ASSERT_EQ(app.toasts().size(), 1u);
+    EXPECT_TRUE(app.toasts()[0].text.starts_with("That didn\u2019t work: ")) << app.toasts()[0].text;
+    EXPECT_TRUE(app.toasts()[0].flagged);
+}

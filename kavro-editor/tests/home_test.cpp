@@ -1,0 +1,289 @@
+// The home screen driven frame by frame through the accessibility record, over an in-memory project store.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fake_store.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_os/headless.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using namespace kavro_editor::app;
+using Role = ui::a11y::Role;
+
+namespace {
+
+class HomeScreen : public ::testing::Test, public kavro_os::window::App {
+protected:
+    void SetUp() override {
+        data = fs::temp_directory_path() / fmt::format("kavro-home-{}-{}", ::getpid(),
+                                                       ::testing::UnitTest::GetInstance()->random_seed());
+        fs::remove_all(data);
+        store = std::make_shared<fakes::Store>(data / "projects");
+    }
+    void TearDown() override { fs::remove_all(data); }
+
+    void start() {
+        app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline, store);
+        step();
+        step(); // fonts take effect from the second frame
+    }
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+
+    void step() { window.frame(*this); }
+    // The last node drawn with this label: overlays are drawn after the page and lie on top of it.
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        const ui::a11y::Node* found = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && (!role || n.role == *role)) {
+                found = &n;
+            }
+        }
+        return found;
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(*this, n->bounds.center_x(), n->bounds.center_y());
+        step();
+    }
+    void right_click(std::string_view label) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        step();
+        window.set_button(1, true);
+        step();
+        window.set_button(1, false);
+        step();
+    }
+    // The names of the project cards or rows in the order drawn.
+    std::vector<std::string> shown_names() {
+        std::vector<std::string> names;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.role != Role::Button) {
+                continue;
+            }
+            for (const auto& p : app->home_projects()) {
+                if (p.name == n.label) {
+                    names.push_back(n.label);
+                }
+            }
+        }
+        return names;
+    }
+
+    fs::path data;
+    kavro_os::window::Headless window{1440, 940};
+    std::shared_ptr<fakes::Store> store;
+    std::unique_ptr<KavroApp> app;
+};
+
+} // namespace
+
+TEST_F(HomeScreen, MakeSeeRenameTrashAndRestoreAProject) {
+    start();
+    ASSERT_NE(node("No projects yet", Role::Label), nullptr) << "the welcome shows without projects";
+
+    click("New empty project");
+    ASSERT_EQ(app->home_projects().size(), 1u);
+    EXPECT_EQ(app->home_projects()[0].name, "0305");
+    EXPECT_EQ(app->page(), Page(page::Project{"p1"})) << "a new project opens";
+    EXPECT_EQ(app->prefs().last_opened, (std::vector<std::string>{"p1"}));
+    ASSERT_NE(app->editor(), nullptr) << "the editor shows the new project";
+
+    click("Projects"); // the editor's way back
+    ASSERT_EQ(app->page(), Page(page::Home{}));
+    ASSERT_NE(node("0305", Role::Button), nullptr) << "its card is in the grid";
+
+    // Rename from the card menu: the name field takes the keyboard with the whole name selected.
+    right_click("0305");
+    click("Rename");
+    ASSERT_TRUE(app->renaming.has_value());
+    ASSERT_NE(node("Project name", Role::TextField), nullptr);
+    step(); // the field takes the keyboard in the frame after it first shows
+    window.type_text(*this, "Beach day");
+    ASSERT_TRUE(app->renaming.has_value());
+    EXPECT_EQ(app->renaming->text, "Beach day");
+    window.press_key(*this, kavro_os::window::Headless::Key::Enter);
+    step();
+    EXPECT_FALSE(app->renaming.has_value());
+    ASSERT_EQ(app->home_projects().size(), 1u);
+    EXPECT_EQ(app->home_projects()[0].name, "Beach day");
+    EXPECT_NE(node("Beach day", Role::Button), nullptr);
+
+    // Move to Trash after the confirmation.
+    right_click("Beach day");
+    click("Move to Trash");
+    ASSERT_NE(node("Move to Trash?", Role::Label), nullptr);
+    click("OK");
+    EXPECT_TRUE(app->home_projects().empty());
+    EXPECT_EQ(store->trash_rows().size(), 1u);
+    EXPECT_NE(node("No projects yet", Role::Label), nullptr);
+
+    // Restore it from the trash drawer.
+    click("Trash");
+    ASSERT_TRUE(app->trash_open());
+    EXPECT_NE(node("30 days left", Role::Label), nullptr);
+    EXPECT_NE(node("1 project \xC2\xB7 2.5 MB", Role::Label), nullptr);
+    click("Restore");
+    ASSERT_EQ(app->home_projects().size(), 1u);
+    EXPECT_EQ(app->home_projects()[0].name, "Beach day");
+    EXPECT_NE(node("Trash is empty", Role::Label), nullptr);
+    click("Close");
+    EXPECT_FALSE(app->trash_open());
+    EXPECT_NE(node("Beach day", Role::Button), nullptr);
+}
+
+TEST_F(HomeScreen, EscapeEndsRenamingWithoutRenaming) {
+    store->add("a", "Trip", "2025-03-01T10:00:00.000Z");
+    start();
+    right_click("Trip");
+    click("Rename");
+    step();
+    window.type_text(*this, "Other");
+    EXPECT_EQ(app->renaming->text, "Other") << "typing replaces the selected name";
+    window.press_key(*this, kavro_os::window::Headless::Key::Escape);
+    step();
+    EXPECT_FALSE(app->renaming.has_value());
+    EXPECT_EQ(app->home_projects()[0].name, "Trip");
+}
+
+TEST_F(HomeScreen, GridListSortAndSelection) {
+    store->add("a", "Clip 10", "2025-03-01T10:00:00.000Z");
+    store->add("b", "clip 2", "2025-03-03T10:00:00.000Z");
+    store->add("c", "Clip 11", "2025-03-02T10:00:00.000Z");
+    start();
+    EXPECT_EQ(shown_names(), (std::vector<std::string>{"clip 2", "Clip 11", "Clip 10"})) << "newest edit first";
+
+    // The sort menu: "Name" sorts A to Z and is saved.
+    click("Sort by: Last edited");
+    click("Name");
+    EXPECT_EQ(shown_names(), (std::vector<std::string>{"clip 2", "Clip 10", "Clip 11"}));
+    EXPECT_EQ(prefs::Prefs::load(data / "data").sort, home::view::SortKey::Name);
+
+    // The list view with its column titles: a second click flips the direction.
+    click("List");
+    EXPECT_TRUE(app->prefs().list_view);
+    EXPECT_TRUE(prefs::Prefs::load(data / "data").list_view);
+    ASSERT_NE(node("Name \xE2\x86\x91", Role::Label), nullptr);
+    click("Name");
+    EXPECT_EQ(shown_names(), (std::vector<std::string>{"Clip 11", "Clip 10", "clip 2"}));
+    click("Length");
+    EXPECT_FALSE(app->prefs().sort_asc) << "length starts with the longest";
+
+    // Ticks select rows without opening them; the header tick takes every shown project.
+    click("Pick Clip 10", Role::CheckBox);
+    EXPECT_EQ(app->picked, (std::set<std::string>{"a"}));
+    EXPECT_EQ(app->page(), Page(page::Home{}));
+    ASSERT_NE(node("1 selected", Role::Label), nullptr);
+    click("All", Role::CheckBox);
+    EXPECT_EQ(app->picked.size(), 3u);
+    click("Delete");
+    ASSERT_NE(node("Move to Trash?", Role::Label), nullptr);
+    click("Cancel");
+    EXPECT_FALSE(app->confirm.has_value());
+    EXPECT_EQ(app->picked.size(), 3u) << "the selection stays until the move";
+    click("Grid");
+    EXPECT_TRUE(app->picked.empty()) << "switching the view clears the selection";
+}
+
+TEST_F(HomeScreen, ShapeFilterAndEmptyResult) {
+    store->add("a", "Wide", "2025-03-01T10:00:00.000Z").frame = "16:9";
+    store->add("b", "Tall", "2025-03-02T10:00:00.000Z").frame = "9:16";
+    start();
+    click("Vertical", Role::RadioButton);
+    EXPECT_EQ(shown_names(), (std::vector<std::string>{"Tall"}));
+    click("Square", Role::RadioButton);
+    EXPECT_NE(node("No project has that shape.", Role::Label), nullptr);
+    EXPECT_NE(node("0", Role::Label), nullptr) << "the count badge still shows";
+}
+
+TEST_F(HomeScreen, StoreFailuresBecomeFlaggedToasts) {
+    store->add("a", "Trip", "2025-03-01T10:00:00.000Z");
+    start();
+    store->fail_next = StoreError{"shelf-failed", "Permission denied (os error 13)"};
+    right_click("Trip");
+    click("Move to Trash");
+    click("OK");
+    ASSERT_EQ(app->toasts().size(), 1u);
+    EXPECT_EQ(app->toasts()[0].text, "That didn\u2019t work: Permission denied (os error 13)");
+    EXPECT_TRUE(app->toasts()[0].flagged);
+    EXPECT_EQ(app->home_projects().size(), 1u) << "the list stays";
+    EXPECT_NE(node("That didn\u2019t work: Permission denied (os error 13)", Role::Label), nullptr)
+        << "the toast is drawn";
+}
+
+TEST_F(HomeScreen, RenameIgnoresUnchangedEmptyAndTooLongNames) {
+    store->add("a", "Trip", "2025-03-01T10:00:00.000Z");
+    start();
+    const int lists = store->lists;
+    app->rename("a", "  Trip ");
+    app->rename("a", "   ");
+    app->rename("a", std::string(101, 'x'));
+    EXPECT_EQ(store->lists, lists) << "no store call, no refresh";
+    app->rename("a", std::string(100, 'x'));
+    EXPECT_EQ(app->home_projects()[0].name, std::string(100, 'x'));
+}
+
+TEST_F(HomeScreen, DuplicateRunsAsAJobAndRefreshesWhenItsResultArrives) {
+    store->add("a", "Trip", "2025-03-01T10:00:00.000Z");
+    start();
+    right_click("Trip");
+    click("Duplicate");
+    step();
+    ASSERT_EQ(app->home_projects().size(), 2u);
+    EXPECT_EQ(app->home_projects()[0].name, "Trip (1)");
+    EXPECT_EQ(app->jobs().running(), 0u);
+}
+
+TEST_F(HomeScreen, EmptyTrashAndDeleteForeverAskFirst) {
+    store->add("a", "One", "2025-03-01T10:00:00.000Z");
+    store->add("b", "Two", "2025-03-02T10:00:00.000Z");
+    start();
+    app->trash_projects({"a", "b"});
+    click("Trash");
+    click("Delete forever");
+    ASSERT_TRUE(app->confirm.has_value());
+    // A click beside the panel while the question is up keeps the drawer.
+    window.click(*this, 200, 500);
+    step();
+    EXPECT_TRUE(app->trash_open());
+    EXPECT_FALSE(app->confirm.has_value()) << "the click on the dimmed area cancels the question";
+    click("Empty Trash");
+    ASSERT_NE(node("Delete everything in Trash? This can\u2019t be undone.", Role::Label), nullptr);
+    click("Empty Trash");
+    EXPECT_TRUE(store->trash_rows().empty());
+    EXPECT_NE(node("0 projects \xC2\xB7 0 B", Role::Label), nullptr);
+    const auto* empty = node("Empty Trash", Role::Button);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->enabled);
+}
+
+TEST_F(HomeScreen, NightSwitchSavesThePreference) {
+    start();
+    click("Switch to Light");
+    EXPECT_FALSE(app->night());
+    EXPECT_FALSE(prefs::Prefs::load(data / "data").night);
+    ASSERT_NE(node("Switch to Night"), nullptr);
+}
+
+TEST_F(HomeScreen, AThousandProjectsDrawOnlyWhatIsInSight) {
+    for (int i = 0; i < 1000; ++i) {
+        store->add(fmt::format("p{}", i), fmt::format("Project {}", i), fmt::format("2025-03-01T10:{:02}:{:02}.000Z",
+                                                                                    i / 60, i % 60));
+    }
+    start();
+    EXPECT_NE(node("Project 999", Role::Button), nullptr) << "the newest is in sight";
+    EXPECT_EQ(node("Project 0", Role::Button), nullptr) << "the oldest is far below";
+    EXPECT_LT(window.last_vertex_count, 65536);
+    click("List");
+    EXPECT_NE(node("Project 999", Role::Button), nullptr);
+    EXPECT_EQ(node("Project 0", Role::Button), nullptr);
+    EXPECT_LT(window.last_vertex_count, 65536);
+}

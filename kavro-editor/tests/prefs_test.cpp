@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "kavro_editor/prefs.h"
+#include "kavro_os/folders.h"
+
+namespace fs = std::filesystem;
+using kavro_editor::prefs::Prefs;
+using kavro_editor::home::view::SortKey;
+
+namespace {
+
+struct PrefsFile : ::testing::Test {
+    fs::path data = fs::temp_directory_path() / fmt::format("kavro-prefs-{}", ::getpid());
+    void SetUp() override {
+        fs::remove_all(data);
+        fs::create_directories(data);
+    }
+    void TearDown() override { fs::remove_all(data); }
+    void write(std::string_view text) { std::ofstream(data / "kavro-editor.json") << text; }
+};
+
+} // namespace
+
+TEST_F(PrefsFile, MissingOrMalformedGivesDefaults) {
+    const char* cases[] = {nullptr, "", "not json", "[1,2]", R"({"sort": "newest"})", R"({"night": "yes"})",
+                           R"({"lastOpened": [1]})", R"({"playheads": [["a"]]})"};
+    for (const char* text : cases) {
+        SCOPED_TRACE(text ? text : "(missing)");
+        fs::remove(data / "kavro-editor.json");
+        if (text) {
+            write(text);
+        }
+        const Prefs p = Prefs::load(data);
+        EXPECT_TRUE(p.night);
+        EXPECT_FALSE(p.list_view);
+        EXPECT_EQ(p.sort, SortKey::Edited);
+        EXPECT_FALSE(p.sort_asc);
+        EXPECT_EQ(p.next_shape, "original");
+        EXPECT_TRUE(p.last_opened.empty());
+    }
+}
+
+TEST_F(PrefsFile, RoundTripKeepsKeysOfOtherParts) {
+    write(R"({"uiScale": 1.25, "editor": {"snapping": false}, "night": false, "sort": "size",
+              "playheads": [["p1", 12.5]]})");
+    Prefs p = Prefs::load(data);
+    EXPECT_FALSE(p.night);
+    EXPECT_EQ(p.sort, SortKey::Size);
+    EXPECT_EQ(p.playhead("p1"), 12.5);
+    EXPECT_EQ(p.playhead("p2"), 0);
+    p.list_view = true;
+    p.next_shape = "9:16";
+    p.opened("p2");
+    p.save(data);
+
+    const auto text = kavro_os::folders::read_text(data / "kavro-editor.json");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("\"uiScale\": 1.25"), std::string::npos) << *text;
+    EXPECT_NE(text->find("\"snapping\": false"), std::string::npos) << *text;
+    const Prefs again = Prefs::load(data);
+    EXPECT_TRUE(again.list_view);
+    EXPECT_EQ(again.next_shape, "9:16");
+    EXPECT_EQ(again.sort, SortKey::Size);
+    EXPECT_EQ(again.last_opened, (std::vector<std::string>{"p2"}));
+    EXPECT_EQ(again.playhead("p1"), 12.5);
+    for (const auto& entry : fs::directory_iterator(data)) {
+        EXPECT_EQ(entry.path().extension(), ".json") << "no temporary file is left: " << entry.path();
+    }
+}
+
+TEST(PrefsOpened, MostRecentFirstAndAtMostTwoHundred) {
+    Prefs p;
+    for (int i = 0; i < 205; ++i) {
+        p.opened(fmt::format("p{}", i));
+    }
+    p.opened("p150");
+    ASSERT_EQ(p.last_opened.size(), 200u);
+    EXPECT_EQ(p.last_opened[0], "p150");
+    EXPECT_EQ(p.last_opened[1], "p204");
+    EXPECT_EQ(std::count(p.last_opened.begin(), p.last_opened.end(), "p150"), 1);
+}
+
+TEST(PrefsSave, UnwritableFolderIsQuiet) {
+    Prefs p;
+    p.save("/proc/kavro-no-such-folder"); // must not throw or crash
+    SUCCEED();
+}

@@ -1,0 +1,255 @@
+#include "kavro_os/fs.h"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace kavro_os {
+
+namespace {
+
+constexpr std::size_t MAX_WRITE = 2'147'483'647;
+
+IoError nul_in_name() { return IoError{EINVAL, "file name contained an unexpected NUL byte"}; }
+
+bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::npos; }
+
+/// Closes a descriptor once, at the end of its scope unless released.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    [[nodiscard]] int get() const { return fd_; }
+    /// Closes now and reports the close's error.
+    [[nodiscard]] Io<void> close() {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) return tl::make_unexpected(os_error(errno));
+        return {};
+    }
+
+  private:
+    int fd_;
+};
+
+Io<void> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        std::size_t n = std::min(bytes.size(), MAX_WRITE);
+        ssize_t w = ::write(fd, bytes.data(), n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return tl::make_unexpected(os_error(errno));
+        }
+        if (w == 0) return tl::make_unexpected(IoError{0, "failed to write whole buffer"});
+        bytes.remove_prefix(static_cast<std::size_t>(w));
+    }
+    return {};
+}
+
+Io<void> write_temp(const std::string& tmp, std::string_view bytes) {
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
+    if (auto w = write_all(fd.get(), bytes); !w) return w;
+    if (auto s = sync_fd(fd.get()); !s) return s;
+    return fd.close();
+}
+
+}  // namespace
+
+IoError os_error(int errno_value) {
+    char buf[256];
+    const char* text = ::strerror_r(errno_value, buf, sizeof buf);
+    return IoError{errno_value, fmt::format("{} (os error {})", text, errno_value)};
+}
+
+IoError os_error(const std::error_code& ec) {
+    if (ec.category() == std::generic_category() || ec.category() == std::system_category()) {
+        return os_error(ec.value());
+    }
+    return IoError{ec.value(), ec.message()};
+}
+
+Io<std::string> read_all(const fs::path& path) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return tl::make_unexpected(os_error(errno));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+Io<void> make_folders(const fs::path& folder) {
+    if (has_nul(folder)) return tl::make_unexpected(nul_in_name());
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return tl::make_unexpected(os_error(ec));
+    return {};
+}
+
+Io<void> atomic_write(const fs::path& target, std::string_view bytes) {
+    if (has_nul(target)) return tl::make_unexpected(nul_in_name());
+    fs::path parent = target.parent_path();
+    if (!parent.empty()) {
+        if (auto made = make_folders(parent); !made) return made;
+    }
+    std::string tmp = fmt::format("{}.{}.{}.tmp", target.native(), process_id(), random_hex(4));
+    auto written = write_temp(tmp, bytes);
+    if (written && ::rename(tmp.c_str(), target.c_str()) != 0) written = tl::make_unexpected(os_error(errno));
+    if (!written) {
+        ::unlink(tmp.c_str());
+        return written;
+    }
+    // The new file is in place once the rename returns; a failed flush of the folder only weakens its
+    // durability across a power cut, so it is not reported as a failed write.
+    (void)sync_folder(parent.empty() ? fs::path(".") : parent);
+    return {};
+}
+
+void random_bytes(std::span<std::byte> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::getrandom(out.data() + done, out.size() - done, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // getrandom cannot fail on a kernel that has it once the pool is ready; without it there is no
+            // safe source left.
+            std::abort();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::string random_hex(std::size_t n) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string bytes(n, '\0');
+    random_bytes(std::as_writable_bytes(std::span(bytes.data(), bytes.size())));
+    std::string out;
+    out.reserve(2 * n);
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        out.push_back(DIGITS[b >> 4]);
+        out.push_back(DIGITS[b & 15]);
+    }
+    return out;
+}
+
+std::optional<Identity> identity(const fs::path& path) {
+    if (has_nul(path)) return std::nullopt;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    Identity id;
+    if (st.st_mtim.tv_sec >= 0) {
+        id.modified_ns = static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1'000'000'000u +
+                         static_cast<unsigned __int128>(st.st_mtim.tv_nsec);
+    }
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.len = static_cast<std::uint64_t>(st.st_size);
+    return id;
+}
+
+Io<void> hard_link(const fs::path& from, const fs::path& to) {
+    if (has_nul(from) || has_nul(to)) return tl::make_unexpected(nul_in_name());
+    if (::link(from.c_str(), to.c_str()) != 0) return tl::make_unexpected(os_error(errno));
+    return {};
+}
+
+Io<void> copy_regular(const fs::path& from, const fs::path& to) {
+    if (has_nul(from) || has_nul(to)) return tl::make_unexpected(nul_in_name());
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return tl::make_unexpected(os_error(ec));
+    return {};
+}
+
+Io<void> sync_fd(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return tl::make_unexpected(os_error(errno));
+    }
+    return {};
+}
+
+Io<NewFile> NewFile::create(const fs::path& path) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return tl::make_unexpected(os_error(errno));
+    return NewFile(fd);
+}
+
+NewFile::~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Io<void> NewFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
+
+Io<void> NewFile::close() {
+    Fd fd(fd_);
+    fd_ = -1;
+    return fd.close();
+}
+
+Io<void> sync_path(const fs::path& path) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
+    return sync_fd(fd.get());
+}
+
+Io<void> sync_folder(const fs::path& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
+    return sync_fd(fd.get());
+}
+
+std::uint64_t folder_bytes(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    std::uint64_t total = 0;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const auto& entry = *it;
+        std::error_code e;
+        auto status = entry.symlink_status(e);
+        if (e) continue;
+        if (fs::is_directory(status)) {
+            total += folder_bytes(entry.path());
+        } else if (fs::is_regular_file(status)) {
+            auto size = entry.file_size(e);
+            if (!e) total += size;
+        }
+    }
+    return total;
+}
+
+std::optional<DiskSpace> disk_space(const fs::path& path) {
+    if (has_nul(path)) return std::nullopt;
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    return DiskSpace{static_cast<std::uint64_t>(st.f_frsize) * st.f_bavail,
+                     static_cast<std::uint64_t>(st.f_frsize) * st.f_blocks};
+}
+
+std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
+}  // namespace kavro_os

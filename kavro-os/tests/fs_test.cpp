@@ -1,0 +1,166 @@
+#include "kavro_os/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace kavro_os;
+
+/// A fresh folder under the system's temporary folder, removed at the end of the test.
+class TempDir {
+  public:
+    TempDir() : path_(fs::temp_directory_path() / ("kavro-os-test-" + random_hex(6))) { fs::create_directories(path_); }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool has_temp_files(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().extension() == ".tmp") return true;
+    }
+    return false;
+}
+
+TEST(AtomicWrite, MakesMissingFoldersAndWritesTheBytes) {
+    TempDir dir;
+    fs::path target = dir.path() / "a" / "b" / "doc.json";
+    ASSERT_TRUE(atomic_write(target, "hello"));
+    EXPECT_EQ(slurp(target), "hello");
+    EXPECT_FALSE(has_temp_files(target.parent_path()));
+}
+
+TEST(AtomicWrite, ReplacesByRenameSoAnOldLinkKeepsTheOldContent) {
+    TempDir dir;
+    fs::path target = dir.path() / "doc.json";
+    ASSERT_TRUE(atomic_write(target, "one"));
+    auto before = identity(target);
+    ASSERT_TRUE(hard_link(target, dir.path() / "doc.bak"));
+    ASSERT_TRUE(atomic_write(target, "two"));
+    auto after = identity(target);
+    EXPECT_EQ(slurp(target), "two");
+    EXPECT_EQ(slurp(dir.path() / "doc.bak"), "one");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->len, after->len);
+    EXPECT_NE(before->inode, after->inode);
+    EXPECT_NE(*before, *after);
+}
+
+TEST(AtomicWrite, AFailedRenameLeavesNoTemporaryFile) {
+    TempDir dir;
+    // A non-empty folder standing at the target's place cannot be replaced by a file.
+    fs::path target = dir.path() / "doc.json";
+    fs::create_directories(target / "inside");
+    auto r = atomic_write(target, "x");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().code, 0);
+    EXPECT_NE(r.error().text.find("(os error"), std::string::npos) << r.error().text;
+    EXPECT_FALSE(has_temp_files(dir.path()));
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+}
+
+TEST(AtomicWrite, AFolderWithoutWritePermissionFailsAtTheOpen) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    TempDir dir;
+    fs::path locked = dir.path() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    auto r = atomic_write(locked / "doc.json", "x");
+    fs::permissions(locked, fs::perms::owner_all);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, EACCES);
+    EXPECT_TRUE(fs::is_empty(locked));
+}
+
+TEST(AtomicWrite, ANameWithANulByteFails) {
+    TempDir dir;
+    std::string name = (dir.path() / "a").native();
+    name.push_back('\0');
+    name += "b";
+    auto r = atomic_write(fs::path(name), "x");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "file name contained an unexpected NUL byte");
+}
+
+TEST(RandomHex, HasTwoLowercaseDigitsPerByte) {
+    EXPECT_EQ(random_hex(0), "");
+    std::string h = random_hex(4);
+    ASSERT_EQ(h.size(), 8u);
+    EXPECT_EQ(h.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(random_hex(16), random_hex(16));
+}
+
+TEST(FolderBytes, AddsRegularFilesAndSkipsLinks) {
+    TempDir dir;
+    EXPECT_EQ(folder_bytes(dir.path() / "missing"), 0u);
+    ASSERT_TRUE(atomic_write(dir.path() / "f" / "a.bin", std::string(10, 'a')));
+    ASSERT_TRUE(atomic_write(dir.path() / "f" / "sub" / "b.bin", std::string(5, 'b')));
+    ASSERT_TRUE(atomic_write(dir.path() / "big.bin", std::string(1000, 'c')));
+    fs::create_symlink(dir.path() / "big.bin", dir.path() / "f" / "link");
+    fs::create_directory_symlink(dir.path(), dir.path() / "f" / "loop");
+    EXPECT_EQ(folder_bytes(dir.path() / "f"), 15u);
+}
+
+TEST(Identity, FollowsLinksAndIsAbsentForMissingFiles) {
+    TempDir dir;
+    EXPECT_FALSE(identity(dir.path() / "missing"));
+    ASSERT_TRUE(atomic_write(dir.path() / "a", "abc"));
+    fs::create_symlink(dir.path() / "a", dir.path() / "l");
+    EXPECT_EQ(identity(dir.path() / "l"), identity(dir.path() / "a"));
+    EXPECT_EQ(identity(dir.path() / "a")->len, 3u);
+}
+
+TEST(CopyFile, ReplacesTheDestinationAndReportsAMissingSource) {
+    TempDir dir;
+    ASSERT_TRUE(atomic_write(dir.path() / "a", "new"));
+    ASSERT_TRUE(atomic_write(dir.path() / "b", "old"));
+    ASSERT_TRUE(copy_regular(dir.path() / "a", dir.path() / "b"));
+    EXPECT_EQ(slurp(dir.path() / "b"), "new");
+    auto r = copy_regular(dir.path() / "missing", dir.path() / "c");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, ENOENT);
+}
+
+TEST(DiskSpace, KnowsTheVolumeOfAnExistingPathOnly) {
+    TempDir dir;
+    auto space = disk_space(dir.path());
+    ASSERT_TRUE(space);
+    EXPECT_GT(space->total, 0u);
+    EXPECT_LE(space->free, space->total);
+    EXPECT_FALSE(disk_space(dir.path() / "missing"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NewFile, RefusesAnythingAlreadyThereLinksIncluded) {
+    TempDir dir;
+    auto f = NewFile::create(dir.path() / "a");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->write("abc"));
+    ASSERT_TRUE(f->close());
+    EXPECT_EQ(slurp(dir.path() / "a"), "abc");
+    EXPECT_EQ(NewFile::create(dir.path() / "a").error().code, EEXIST);
+    fs::create_symlink(dir.path() / "target", dir.path() / "link");
+    EXPECT_FALSE(NewFile::create(dir.path() / "link"));
+    EXPECT_FALSE(fs::exists(dir.path() / "target"));
+}
+
+}  // namespace
