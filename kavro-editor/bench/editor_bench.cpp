@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #define KAVRO_CORE_TEST_DATA ""
@@ -37,7 +38,10 @@ struct Setup {
 
     Setup() {
         fs::create_directories(data / "projects" / "large-1");
-        std::ofstream(data / "projects" / "large-1" / "project.json") << kavro_core::fixtures::large_project_text();
+        // The home page lists own-footage projects: the large project is made one.
+        std::string text = kavro_core::fixtures::large_project_text();
+        text.insert(text.find('{') + 1, R"("kind":"own",)");
+        std::ofstream(data / "projects" / "large-1" / "project.json") << text;
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
         drive.app = app.get();
@@ -92,6 +96,8 @@ void BM_OpenLargeProjectToFirstEditorFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["median_ms"] = median(times);
+    // The first opening also keeps the opened document as the project's first saved version.
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
 }
 BENCHMARK(BM_OpenLargeProjectToFirstEditorFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -69,7 +69,10 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     // The layout, the panel sizes and the panels' lists go into the preferences when they change.
     if (state->panel_sizes() != state->written_sizes || editor::prefs::panels_changed(*state)) {
         auto kept = kavro_core::json::parse(app.prefs().kept);
-        kavro_core::json::Object doc = kept && kept->is_object() ? std::move(kept->get_object()) : kavro_core::json::Object();
+        kavro_core::json::Object doc;
+        if (kept && kept->is_object()) {
+            doc = std::move(kept->get_object());
+        }
         const bool sizes = editor::prefs::put_sizes(*state, doc);
         const bool panels = editor::prefs::put_panels(*state, doc);
         state->written_sizes = state->panel_sizes();

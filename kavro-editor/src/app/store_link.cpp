@@ -138,7 +138,8 @@ public:
         return out;
     }
     std::optional<Version> record(const fs::path& folder, const std::vector<std::string>& labels,
-                                  const core::json::Value& document, std::chrono::system_clock::time_point at) override {
+                                  const core::json::Value& document,
+                                  std::chrono::system_clock::time_point at) override {
         auto step = core::history::record(folder, labels, document, at);
         if (!step) {
             return std::nullopt;

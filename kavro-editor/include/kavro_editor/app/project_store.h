@@ -1,6 +1,7 @@
 #pragma once
 // What the application asks of the project store and the shelf (trash, restore, duplicate, disk space) over one
-// projects root, and of a project's version history. Background jobs hold their own shared reference; every operation may be called from any thread.
+// projects root, and of a project's version history. Background jobs hold their own shared reference; every
+// operation may be called from any thread.
 
 #include <chrono>
 #include <cstdint>
