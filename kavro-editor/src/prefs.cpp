@@ -1,14 +1,11 @@
 #include "kavro_editor/prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fmt/format.h>
-#include <random>
 
 #include "kavro_core/json.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::prefs {
 namespace {
@@ -17,37 +14,6 @@ namespace json = kavro_core::json;
 namespace fs = std::filesystem;
 
 constexpr const char* TYPED[] = {"night", "listView", "sort", "sortAsc", "nextShape", "lastOpened", "playheads"};
-
-// Temporary file beside the target, flushed, renamed over it, folder flushed.
-// TODO: use the shared atomic write of the file helpers once they are in the tree.
-bool write_atomically(const fs::path& target, std::string_view bytes) {
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    std::random_device rd;
-    const fs::path tmp = fmt::format("{}.{}.{:08x}.tmp", target.string(), ::getpid(), rd());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = true;
-    for (std::size_t at = 0; ok && at < bytes.size();) {
-        const auto n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        ok = n > 0;
-        at += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
 
 std::optional<Prefs> read(const json::Object& o) {
     Prefs p;
@@ -146,7 +112,8 @@ void Prefs::save(const fs::path& data) const {
         heads.emplace_back(json::Array{json::Value(id), json::num(secs)});
     }
     o["playheads"] = std::move(heads);
-    (void)write_atomically(data / FILE_NAME, json::to_pretty(o));
+    // A failed write leaves the previous file; the preferences are written again on the next change.
+    if (kavro_os::make_folders(data)) (void)kavro_os::atomic_write(data / FILE_NAME, json::to_pretty(o));
 }
 
 void Prefs::opened(std::string_view id) {

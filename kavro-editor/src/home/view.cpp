@@ -1,5 +1,7 @@
 #include "kavro_editor/home/view.h"
 
+#include "kavro_core/utc.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -62,27 +64,6 @@ std::int64_t total_key(double d) {
 
 // Rounds halves away from zero.
 std::int64_t round_away(double v) { return static_cast<std::int64_t>(std::round(v)); }
-
-std::optional<int> digits(std::string_view s, std::size_t at, std::size_t n) {
-    if (at + n > s.size()) {
-        return std::nullopt;
-    }
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') {
-            return std::nullopt;
-        }
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t days_from_civil(int y, unsigned m, unsigned d) {
-    return std::chrono::sys_days(std::chrono::year(y) / std::chrono::month(m) / std::chrono::day(d))
-        .time_since_epoch()
-        .count();
-}
 
 std::tm local_tm(std::int64_t ms) {
     const std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
@@ -306,60 +287,9 @@ std::string relative(std::int64_t moment_ms, std::int64_t now_ms) {
 }
 
 std::optional<std::int64_t> parse_stamp_ms(std::string_view s) {
-    // YYYY-MM-DD[Tt ]hh:mm:ss[.fraction](Z|z|±hh:mm)
-    const auto y = digits(s, 0, 4);
-    const auto mo = digits(s, 5, 2);
-    const auto d = digits(s, 8, 2);
-    const auto h = digits(s, 11, 2);
-    const auto mi = digits(s, 14, 2);
-    const auto se = digits(s, 17, 2);
-    if (!y || !mo || !d || !h || !mi || !se || s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':' ||
-        (s[10] != 'T' && s[10] != 't' && s[10] != ' ')) {
-        return std::nullopt;
-    }
-    if (*mo < 1 || *mo > 12 || *d < 1 || *h > 23 || *mi > 59 || *se > 60) {
-        return std::nullopt;
-    }
-    const std::chrono::year_month_day ymd{std::chrono::year(*y), std::chrono::month(static_cast<unsigned>(*mo)),
-                                          std::chrono::day(static_cast<unsigned>(*d))};
-    if (!ymd.ok()) {
-        return std::nullopt;
-    }
-    std::size_t at = 19;
-    std::int64_t ms = 0;
-    if (at < s.size() && s[at] == '.') {
-        ++at;
-        const std::size_t start = at;
-        int scale = 100;
-        while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
-            ms += (s[at] - '0') * scale;
-            scale /= 10;
-            ++at;
-        }
-        if (at == start) {
-            return std::nullopt;
-        }
-    }
-    std::int64_t offset_min = 0;
-    if (at < s.size() && (s[at] == 'Z' || s[at] == 'z')) {
-        ++at;
-    } else if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
-        const auto oh = digits(s, at + 1, 2);
-        const auto om = digits(s, at + 4, 2);
-        if (!oh || !om || at + 3 >= s.size() || s[at + 3] != ':' || *oh > 23 || *om > 59) {
-            return std::nullopt;
-        }
-        offset_min = (*oh * 60 + *om) * (s[at] == '-' ? -1 : 1);
-        at += 6;
-    } else {
-        return std::nullopt;
-    }
-    if (at != s.size()) {
-        return std::nullopt;
-    }
-    const std::int64_t days = days_from_civil(*y, static_cast<unsigned>(*mo), static_cast<unsigned>(*d));
-    const std::int64_t secs = days * 86'400 + *h * 3600 + *mi * 60 + *se - offset_min * 60;
-    return secs * 1000 + ms;
+    const auto t = kavro_core::utc::parse_rfc3339(s);
+    if (!t) return std::nullopt;
+    return kavro_core::utc::unix_ms(*t);
 }
 
 std::string when_words(std::string_view stamp, Instant now) {
