@@ -180,6 +180,11 @@ TEST(Dialogs, CannedAnswersByPurpose) {
     f.reveal("/out/frame.png");
     EXPECT_EQ(f.revealed(), std::vector<std::filesystem::path>{"/out/frame.png"});
 
+    auto g = app::Dialogs::canned({"/in/other.kavro"}, std::filesystem::path("/out"), "/in/trip.kavro");
+    EXPECT_EQ(g.pick_package(), std::filesystem::path("/in/trip.kavro"));
+    EXPECT_FALSE(g.pick_package()) << "the canned package is used once; queued paths are not packages";
+    EXPECT_EQ(g.save_package("Trip.kavro"), std::filesystem::path("/out/Trip.kavro"));
+
     EXPECT_EQ(app::Dialogs::caption_filter("ass"), "Captions");
     EXPECT_EQ(app::Dialogs::caption_filter("ttml"), "TTML (IMSC1)");
 }

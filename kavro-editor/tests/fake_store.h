@@ -150,6 +150,27 @@ public:
         return NewProject{copy, name, root_ / copy};
     }
 
+    // Packages: exports are only recorded; an import lists a project named after the file.
+    std::vector<std::pair<std::string, std::filesystem::path>> exported;
+    StoreResult<void> export_package(std::string_view id, const std::filesystem::path& destination) override {
+        if (auto e = take_failure()) {
+            return tl::make_unexpected(*e);
+        }
+        std::lock_guard lock(m_);
+        exported.emplace_back(std::string(id), destination);
+        return {};
+    }
+    StoreResult<std::string> import_package(const std::filesystem::path& package) override {
+        if (auto e = take_failure()) {
+            return tl::make_unexpected(*e);
+        }
+        const std::string id = fmt::format("p{}", ++made_);
+        const std::string name = package.stem().string();
+        documents[id] = kavro_core::store::empty_own_project(id, name, kavro_core::utc::system_clock()(), "16:9");
+        add(id, name, stamp());
+        return id;
+    }
+
     // Opening and saving: documents kept in memory by project id; versions only counted.
     std::map<std::string, kavro_core::json::Value> documents;
     std::vector<std::vector<std::string>> recorded;

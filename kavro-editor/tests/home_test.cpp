@@ -242,6 +242,43 @@ TEST_F(HomeScreen, DuplicateRunsAsAJobAndRefreshesWhenItsResultArrives) {
     EXPECT_EQ(app->jobs().running(), 0u);
 }
 
+TEST_F(HomeScreen, PackagesAndFoldersGoThroughTheDialogs) {
+    store->add("a", "Trip: day/1", "2025-03-01T10:00:00.000Z");
+    store->add("b", "Beach", "2025-03-02T10:00:00.000Z");
+    store->add("lyric", "Song", "2025-03-03T10:00:00.000Z").own = false;
+    start();
+
+    // Without a canned folder the save dialog counts as cancelled; a project not listed is never exported.
+    app->set_dialogs(Dialogs::canned({}, std::nullopt));
+    app->export_project("a");
+    app->set_dialogs(Dialogs::canned({}, data / "out"));
+    app->export_project("lyric");
+    EXPECT_EQ(app->busy(), std::nullopt);
+    EXPECT_EQ(app->jobs().running(), 0u);
+
+    // The selection bar exports every selected project, each under its own offered file name.
+    click("List");
+    click("All", Role::CheckBox);
+    click("Export");
+    EXPECT_EQ(app->busy(), std::nullopt) << "the results arrived";
+    std::vector<std::pair<std::string, fs::path>> expected{{"a", data / "out" / "Trip day 1.kavro"},
+                                                           {"b", data / "out" / "Beach.kavro"}};
+    EXPECT_EQ(store->exported, expected);
+    EXPECT_EQ(app->toasts().size(), 2u);
+    EXPECT_NE(node("Trip: day/1 was exported.", Role::Label), nullptr);
+
+    // A refused import says why and leaves the list as it was; "Show in Finder" goes to the canned list.
+    click("Grid");
+    app->set_dialogs(Dialogs::canned({}, std::nullopt, data / "in" / "x.kavro"));
+    store->fail_next = StoreError{"import-invalid", "This file is not a Kavro project (it is damaged)."};
+    click("open a .kavro project");
+    EXPECT_EQ(app->toasts().back().text, "That didn\u2019t work: This file is not a Kavro project (it is damaged).");
+    EXPECT_EQ(app->home_projects().size(), 2u);
+    right_click("Beach");
+    click("Show in Finder");
+    EXPECT_EQ(app->dialogs().revealed(), std::vector<fs::path>{data / "projects" / "b"});
+}
+
 TEST_F(HomeScreen, EmptyTrashAndDeleteForeverAskFirst) {
     store->add("a", "One", "2025-03-01T10:00:00.000Z");
     store->add("b", "Two", "2025-03-02T10:00:00.000Z");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "kavro_editor/os.h"
 
@@ -43,11 +44,13 @@ Dialogs::Dialogs() : native_(dialogs::system()) {}
 
 Dialogs::Dialogs(std::unique_ptr<dialogs::Native> native) : native_(std::move(native)) {}
 
-Dialogs Dialogs::canned(std::deque<fs::path> queue, std::optional<fs::path> folder) {
+Dialogs Dialogs::canned(std::deque<fs::path> queue, std::optional<fs::path> folder,
+                        std::optional<fs::path> package) {
     Dialogs d(nullptr);
     d.canned_ = true;
     d.queue_ = std::move(queue);
     d.folder_ = std::move(folder);
+    d.package_ = std::move(package);
     return d;
 }
 
@@ -182,6 +185,20 @@ std::optional<fs::path> Dialogs::save_png(std::string_view file_name) {
         return in_folder(file_name);
     }
     return one({dialogs::Kind::Save, "Save the frame", {{"PNG picture", {"png"}}}, std::string(file_name)});
+}
+
+std::optional<fs::path> Dialogs::pick_package() {
+    if (canned_) {
+        return std::exchange(package_, std::nullopt);
+    }
+    return one({dialogs::Kind::Open, "Open a Kavro project", {{"Kavro project", {"kavro"}}}, {}});
+}
+
+std::optional<fs::path> Dialogs::save_package(std::string_view file_name) {
+    if (canned_) {
+        return in_folder(file_name);
+    }
+    return one({dialogs::Kind::Save, "Export project", {{"Kavro project", {"kavro"}}}, std::string(file_name)});
 }
 
 void Dialogs::reveal(const fs::path& path) {

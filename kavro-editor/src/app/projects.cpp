@@ -7,7 +7,7 @@
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
-#include "kavro_editor/os.h"
+#include "kavro_core/names.h"
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::app {
@@ -87,9 +87,38 @@ std::optional<std::string> KavroApp::create_empty() {
 
 void KavroApp::choose_files() {}
 
-void KavroApp::open_kavro_file() {}
+void KavroApp::open_kavro_file() {
+    const auto package = dialogs_.pick_package();
+    if (!package) {
+        return;
+    }
+    busy_ = "Opening the project file\u2026";
+    jobs_.run(waker(), [store = store_, package = *package] {
+        auto imported = store->import_package(package);
+        return Done{done::Unpacked{
+            imported ? std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*imported))
+                     : std::variant<std::string, std::string>(std::in_place_index<1>, imported.error().message)}};
+    });
+}
 
-void KavroApp::export_project(std::string_view) {}
+void KavroApp::export_project(std::string_view id) {
+    const auto it = std::find_if(home_projects_.begin(), home_projects_.end(),
+                                 [&](const home::view::HomeProject& p) { return p.id == id; });
+    if (it == home_projects_.end()) {
+        return; // lyric videos and script projects are not listed, so they are not exported from here
+    }
+    const std::string name = it->name;
+    const auto path = dialogs_.save_package(kavro_core::names::export_file_name(name));
+    if (!path) {
+        return;
+    }
+    busy_ = fmt::format("Exporting {}\u2026", name);
+    jobs_.run(waker(), [store = store_, id = std::string(id), name, path = *path] {
+        auto written = store->export_package(id, path);
+        return Done{done::Exported{name, path.string(),
+                                   written ? std::nullopt : std::optional<std::string>(written.error().message)}};
+    });
+}
 
 void KavroApp::rename(std::string_view id, std::string_view name) {
     const auto it = std::find_if(home_projects_.begin(), home_projects_.end(),
@@ -123,7 +152,7 @@ void KavroApp::trash_projects(const std::vector<std::string>& ids) {
     refresh();
 }
 
-void KavroApp::reveal(std::string_view id) { os::reveal_in_folder((folders_.projects / std::string(id)).string()); }
+void KavroApp::reveal(std::string_view id) { dialogs_.reveal(folders_.projects / std::string(id)); }
 
 void KavroApp::set_list_view(bool list) {
     prefs_.list_view = list;

@@ -14,6 +14,7 @@
 #include "kavro_core/names.h"
 #include "kavro_core/shelf.h"
 #include "kavro_core/store.h"
+#include "kavro_core/transfer.h"
 
 namespace kavro_editor::app {
 namespace {
@@ -116,6 +117,24 @@ public:
         }
         return NewProject{copy->id, copy->name, copy->folder};
     }
+    StoreResult<void> export_package(std::string_view id, const fs::path& destination) override {
+        // The id becomes part of a path: only a project id may name the folder that is read.
+        if (!core::validate::is_project_id(id)) {
+            return tl::make_unexpected(error_of(core::store::errors::invalid_project()));
+        }
+        auto packed = core::transfer::export_project(store_.root() / std::string(id), destination);
+        if (!packed) {
+            return failure(packed);
+        }
+        return {};
+    }
+    StoreResult<std::string> import_package(const fs::path& package) override {
+        auto imported = core::transfer::import_project(package, store_.root());
+        if (!imported) {
+            return failure(imported);
+        }
+        return std::move(imported->id);
+    }
     StoreResult<Opened> open(std::string_view id) override {
         auto opened = store_.open(id);
         if (!opened) {
@@ -206,6 +225,10 @@ public:
     void gone(std::string_view) override {}
     StoreResult<void> empty_trash() override { return tl::make_unexpected(not_built()); }
     StoreResult<NewProject> duplicate(std::string_view) override { return tl::make_unexpected(not_built()); }
+    StoreResult<void> export_package(std::string_view, const fs::path&) override {
+        return tl::make_unexpected(not_built());
+    }
+    StoreResult<std::string> import_package(const fs::path&) override { return tl::make_unexpected(not_built()); }
     StoreResult<Opened> open(std::string_view) override { return tl::make_unexpected(not_built()); }
     StoreResult<void> save(std::string_view, const kavro_core::json::Value&) override {
         return tl::make_unexpected(not_built());

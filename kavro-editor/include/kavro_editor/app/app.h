@@ -101,11 +101,13 @@ public:
     Clock::time_point refresh();
     /// Makes an empty own-footage project named after today and opens it; its id, or none on failure (toasted).
     std::optional<std::string> create_empty();
-    /// Picks pictures and videos for a new project. The file dialogs are not in this build: nothing happens.
+    /// Picks pictures and videos for a new project. The media import is not in this build yet: nothing happens.
     void choose_files();
-    /// Opens a project package. The file dialogs and packages are not in this build: nothing happens.
+    /// Asks for a project package and unpacks it into a new project on a job; the result opens the project (or
+    /// says why not) when it arrives. Nothing happens when the dialog is cancelled.
     void open_kavro_file();
-    /// Exports a project package. The file dialogs and packages are not in this build: nothing happens.
+    /// Asks where to save a listed project's package and writes it on a job; the result is a toast. A project that
+    /// is not listed or a cancelled dialog does nothing.
     void export_project(std::string_view id);
     /// Renames a listed project; an unchanged, empty or too long name is ignored.
     void rename(std::string_view id, std::string_view name);
@@ -113,7 +115,7 @@ public:
     void duplicate(std::string_view id);
     /// Moves projects to the trash.
     void trash_projects(const std::vector<std::string>& ids);
-    /// Shows a project's folder in the file manager.
+    /// Shows a project's folder in the file manager (canned dialogs: recorded in their revealed list).
     void reveal(std::string_view id);
     /// Grid (false) or list (true) view; clears the selection and saves the preferences.
     void set_list_view(bool list);

@@ -29,8 +29,10 @@ public:
     Dialogs();
     /// Real dialogs through `native`.
     explicit Dialogs(std::unique_ptr<kavro_os::dialogs::Native> native);
-    /// No window: file pickers answer from `queue` in order, folder pickers and save dialogs from `folder`.
-    [[nodiscard]] static Dialogs canned(std::deque<fs::path> queue, std::optional<fs::path> folder);
+    /// No window: file pickers answer from `queue` in order, folder pickers and save dialogs from `folder`, the
+    /// project package picker from `package` (taken once).
+    [[nodiscard]] static Dialogs canned(std::deque<fs::path> queue, std::optional<fs::path> folder,
+                                        std::optional<fs::path> package = std::nullopt);
 
     [[nodiscard]] std::optional<fs::path> pick_folder();
     [[nodiscard]] std::optional<fs::path> pick_presets_folder();
@@ -41,6 +43,10 @@ public:
     /// Where to save captions of the given extension, offering `file_name`.
     [[nodiscard]] std::optional<fs::path> save_captions(std::string_view file_name, std::string_view extension);
     [[nodiscard]] std::optional<fs::path> save_png(std::string_view file_name);
+    /// A project package to open; canned: the canned package, which is then used up.
+    [[nodiscard]] std::optional<fs::path> pick_package();
+    /// Where to write a project package, offering `file_name`; canned: the canned folder joined with the name.
+    [[nodiscard]] std::optional<fs::path> save_package(std::string_view file_name);
     /// Shows the file in the file manager; canned: recorded in `revealed`.
     void reveal(const fs::path& path);
 
@@ -64,6 +70,7 @@ private:
     bool canned_ = false;
     std::deque<fs::path> queue_;
     std::optional<fs::path> folder_;
+    std::optional<fs::path> package_;
     std::vector<fs::path> revealed_;
 };
 

@@ -117,6 +117,11 @@ public:
     [[nodiscard]] virtual StoreResult<void> empty_trash() = 0;
     /// Copies a project under its next free copy name.
     [[nodiscard]] virtual StoreResult<NewProject> duplicate(std::string_view id) = 0;
+    /// Writes project `id`'s package file to `destination`, which is only ever replaced whole.
+    [[nodiscard]] virtual StoreResult<void> export_package(std::string_view id,
+                                                           const std::filesystem::path& destination) = 0;
+    /// Unpacks a package file into a new project folder under the root, all or nothing; the new project's id.
+    [[nodiscard]] virtual StoreResult<std::string> import_package(const std::filesystem::path& package) = 0;
 
     /// Reads and validates project `id` (falling back to its backup); the refusal of validation comes back as
     /// its sentence.
