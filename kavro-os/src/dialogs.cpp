@@ -73,14 +73,14 @@ std::vector<std::string> zenity_command(const Request& request) {
         break;
     }
     for (const auto& filter : request.filters) {
-        std::string spec = "--file-filter=" + filter.name + " |";
+        std::string filter_arg = "--file-filter=" + filter.name + " |";
         for (const auto& ext : filter.extensions) {
-            spec += " *." + ext;
+            filter_arg += " *." + ext;
             if (upper(ext) != ext) {
-                spec += " *." + upper(ext);
+                filter_arg += " *." + upper(ext);
             }
         }
-        argv.push_back(std::move(spec));
+        argv.push_back(std::move(filter_arg));
     }
     return argv;
 }
