@@ -1,0 +1,74 @@
+// The video frame reader: the picture of one clip at any time, upright, as RGBA at a chosen output size.
+// It decides when to seek and when to decode forward, keeps the last two decoded frames and converts only
+// the frame asked for.
+#pragma once
+
+#include "kavro_media/error.h"
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kavro_media::decode {
+
+/// One converted picture.
+struct Frame {
+    std::vector<std::uint8_t> rgba;  ///< RGBA, rows packed, top row first, already upright
+    double time = 0;                 ///< seconds from the stream's start
+    std::uint64_t serial = 0;        ///< number of pictures converted by the reader so far (1 for the first)
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const Frame&) const = default;
+};
+
+/// How a reader decodes: hardware first where the platform has a decoder device (software otherwise), or
+/// software only (small pictures: first frames, probing, thumbnails).
+enum class Decoding { Preferred, SoftwareOnly };
+
+/// Reads the pictures of one video file. Used by one thread at a time; owners that share one guard it.
+class VideoReader {
+  public:
+    /// Opens the file's best video stream. The output size is the upright picture fitted into
+    /// `max_width` × `max_height`, never enlarged. FFmpeg's error when the file cannot be read.
+    [[nodiscard]] static tl::expected<VideoReader, AvError> open(const std::filesystem::path& path,
+                                                                 std::uint32_t max_width, std::uint32_t max_height,
+                                                                 Decoding decoding);
+
+    VideoReader(VideoReader&&) noexcept;
+    VideoReader& operator=(VideoReader&&) noexcept;
+    ~VideoReader();
+
+    /// The picture shown at `t` seconds (negative and NaN count as 0): the last frame whose time is at most
+    /// t + 1 ms, or the first frame when none is that early. Valid until the next call on the reader; none
+    /// when no picture could be produced.
+    [[nodiscard]] const Frame* frame_at(double t);
+
+    /// The picture at `t` and, when decoded, the frame after it (copies), for frame blending.
+    [[nodiscard]] std::optional<std::pair<Frame, std::optional<Frame>>> pair_at(double t);
+
+    /// Changes the size of later pictures; each side is clamped to [1, display side].
+    void set_out_size(std::uint32_t width, std::uint32_t height);
+
+    [[nodiscard]] double fps() const;
+    [[nodiscard]] double duration() const;    ///< seconds
+    [[nodiscard]] double start() const;       ///< seconds: the stream's start time
+    [[nodiscard]] double time_base() const;   ///< seconds per stream tick
+    [[nodiscard]] std::uint32_t display_width() const;
+    [[nodiscard]] std::uint32_t display_height() const;
+    [[nodiscard]] std::uint32_t out_width() const;
+    [[nodiscard]] std::uint32_t out_height() const;
+    [[nodiscard]] std::uint16_t rotation() const;  ///< 0, 90, 180 or 270 degrees
+
+    struct Impl;
+
+  private:
+    explicit VideoReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kavro_media::decode

@@ -1,0 +1,118 @@
+// Picked files into project media: pictures and videos become visuals and media-bin entries, sound files own
+// music entries, and every file not taken one sentence. Also the single-file record builders, copying linked
+// files in, and a project filled from imported files.
+#pragma once
+
+#include "kavro_media/heic.h"
+
+#include <kavro_core/json.h>
+#include <kavro_core/model.h>
+#include <kavro_core/store/errors.h>
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kavro_core::store {
+class Store;
+}
+
+namespace kavro_media::import {
+
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+using kavro_core::store::Store;
+using kavro_core::store::StoreError;
+
+/// A file not taken: its file name (empty when the path has none) and the sentence to show.
+struct Failure {
+    std::string name;
+    std::string sentence;
+    bool operator==(const Failure&) const = default;
+};
+
+/// What `read_files_as` took and refused.
+struct ReadFiles {
+    std::vector<model::Visual> visuals;
+    std::vector<json::Object> bin_entries;  ///< the visual's JSON with "bin": {"addedAt", "bytes"}
+    std::vector<Failure> failed;
+    std::vector<json::Object> sounds;  ///< {"id", "track", "bin"}
+};
+
+/// Copy pictures and videos into the project's "media" folder, or leave them where they are and record
+/// their place ("linkedPath").
+enum class Placement { Copy, Link };
+
+/// Most entries a media bin holds.
+inline constexpr std::size_t BIN_LIMIT = 300;
+
+/// Reads picked or dropped files into a project. `room` is how many pictures and videos may still be
+/// taken (sound files do not count). Never fails as a whole.
+[[nodiscard]] ReadFiles read_files_as(Store& store, std::string_view project_id,
+                                      const std::vector<std::filesystem::path>& paths, std::size_t room,
+                                      Placement placement, heic::Converter& heic = heic::platform());
+
+/// Copies one own picture or video into the project folder and returns its record (no bin entry).
+[[nodiscard]] tl::expected<model::Visual, std::string> own_visual_into(const std::filesystem::path& folder,
+                                                                       const std::filesystem::path& path);
+
+/// The record of a file already in the project folder (`relative` must stay inside it) and its size in bytes;
+/// `display_name` becomes "creatorName".
+[[nodiscard]] tl::expected<std::pair<model::Visual, std::uint64_t>, std::string> visual_in_project(
+    const std::filesystem::path& folder, const std::filesystem::path& relative, std::string_view display_name);
+
+/// Stores picture bytes unchanged as "media/{id}.{ext}" and returns the record. `ext` must be a plain
+/// extension (1 to 8 ASCII letters or digits).
+[[nodiscard]] tl::expected<model::Visual, std::string> own_picture(const std::filesystem::path& folder,
+                                                                   std::span<const std::uint8_t> bytes,
+                                                                   std::string_view ext,
+                                                                   std::string_view display_name);
+
+/// Copies every linked media file into the project folder and drops its "linkedPath". The number of files
+/// now inside and the names of those that could not be copied.
+[[nodiscard]] std::pair<std::size_t, std::vector<std::string>> copy_linked_in(const std::filesystem::path& folder,
+                                                                              json::Value& project);
+
+/// "local-" and 12 lowercase hex digits.
+[[nodiscard]] std::string random_id();
+
+// ---- A project from imported files -------------------------------------------------------------
+
+struct ImportReport {
+    std::vector<Failure> failed;
+    std::size_t added = 0;  ///< sound files, pictures and videos taken
+};
+
+/// Reads files into a saved project (always copied), files them in its bins, lays the new pictures and videos
+/// after the last cut of the main track, adopts the first one's frame shape and rate on a first import, and
+/// saves. `still_seconds` is the length of a picture's cut.
+[[nodiscard]] tl::expected<ImportReport, StoreError> import_files(Store& store, std::string_view project_id,
+                                                                  const std::vector<std::filesystem::path>& paths,
+                                                                  double still_seconds,
+                                                                  heic::Converter& heic = heic::platform());
+
+/// The frame preset nearest to a size when within 0.005 in log ratio, else the custom frame of the size.
+[[nodiscard]] std::optional<std::string> original_frame(double width, double height);
+
+/// The nearest project frame rate (ties to the lower one; NaN gives 23.976).
+[[nodiscard]] double nearest_rate(double fps);
+
+/// The latest end in seconds of the layers, effect clips, music clips and shown caption words (at least 0).
+[[nodiscard]] double layers_end_of(const json::Object& project);
+
+/// The main track without trailing gaps, plus one gap reaching `end` when the layers end later.
+[[nodiscard]] std::vector<model::Item> with_layer_room(std::vector<model::Item> items, double end);
+
+/// Inserts a visual as a new cut at `position` (clamped to the list) and lays the track back to back. The cut
+/// lasts `still_seconds`, or a video's duration up to 60 s; the visual's "bin" key is dropped.
+[[nodiscard]] std::vector<model::Item> insert_own_cut(std::vector<model::Item> items, model::Visual visual,
+                                                      std::size_t position, double still_seconds);
+
+}  // namespace kavro_media::import

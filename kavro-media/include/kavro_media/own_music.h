@@ -1,0 +1,94 @@
+// Own sound files and the sound of own videos entering a project: checking a sound file, storing it under a
+// fresh name in the project's "media" folder and describing it as a music track object; plus the file-name
+// helpers the picture import shares (HEIC pictures, Live Photo pairs).
+#pragma once
+
+#include "kavro_media/heic.h"
+
+#include <kavro_core/json.h>
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kavro_core::store {
+class Store;
+}
+
+namespace kavro_media::own_music {
+
+/// A checked sound file.
+struct MusicFile {
+    std::vector<std::uint8_t> bytes;
+    double duration = 0;  ///< seconds
+    std::string ext;      ///< "mp3", "m4a" or "wav"
+};
+
+/// Largest sound file taken, in bytes (200 MiB).
+inline constexpr std::uint64_t MAX_SOUND_BYTES = 209'715'200;
+
+/// The file name's extension in lower case (invalid UTF-8 replaced); none without a dot or for ".profile";
+/// empty for a name ending in a dot.
+[[nodiscard]] std::optional<std::string> ext_of(const std::filesystem::path& path);
+
+/// The extension is mp3, m4a or wav.
+[[nodiscard]] bool is_sound_file(const std::filesystem::path& path);
+
+/// 12 lowercase hex digits from the thread's random generator.
+[[nodiscard]] std::string hex12();
+
+/// The file name (extension included), cut to 200 UTF-16 units; empty without a file name.
+[[nodiscard]] std::string file_title(const std::filesystem::path& path);
+
+/// Checks and reads a sound file; `ext` (taken exactly as given) replaces the file's own extension.
+[[nodiscard]] tl::expected<MusicFile, std::string> read_music(const std::filesystem::path& path,
+                                                              std::optional<std::string_view> ext = std::nullopt);
+
+/// A track object and the size of the stored file in bytes.
+using Imported = std::pair<kavro_core::json::Object, std::uint64_t>;
+
+/// Stores a sound file in a project through the store as "media/music-{hex}.{ext}".
+[[nodiscard]] tl::expected<Imported, std::string> import_music(kavro_core::store::Store& store, std::string_view project_id,
+                                                               const std::filesystem::path& path);
+
+/// The same into a project folder with an atomic write.
+[[nodiscard]] tl::expected<Imported, std::string> import_music_to(const std::filesystem::path& folder,
+                                                                  const std::filesystem::path& path,
+                                                                  std::optional<std::string_view> ext = std::nullopt);
+
+/// {"source": "file", "url", "title", "author": "", "page": null, "license": null, "duration"}.
+[[nodiscard]] kavro_core::json::Object own_track(std::string_view url, std::string_view title, double duration);
+
+/// "aud-{hex}" of a track whose "url" is "media/music-{hex}.{ext}"; none for other tracks.
+[[nodiscard]] std::optional<std::string> audio_id_of(const kavro_core::json::Object& track);
+
+/// Sound taken out of a video and stored as a WAV.
+struct Extracted {
+    std::string audio_id;
+    kavro_core::json::Object track;
+    std::uint64_t bytes = 0;
+};
+
+/// Takes the sound of a video as "media/music-{hex}.wav" in the project folder.
+[[nodiscard]] tl::expected<Extracted, std::string> extract_audio_to(const std::filesystem::path& folder,
+                                                                    const std::filesystem::path& video);
+
+/// The extension is heic or heif (ASCII case ignored).
+[[nodiscard]] bool is_heic(const std::filesystem::path& path);
+
+/// Converts a HEIC picture into "{folder}/{stem}.jpg" with the platform's converter; none when that fails.
+[[nodiscard]] std::optional<std::filesystem::path> heic_as_jpeg(const std::filesystem::path& path,
+                                                                const std::filesystem::path& folder,
+                                                                heic::Converter& converter = heic::platform());
+
+/// The paths without the still halves (HEIC) of Live Photos whose video half (MOV, same folder and stem in
+/// any case) is also among them.
+[[nodiscard]] std::vector<std::filesystem::path> pair_live_photos(const std::vector<std::filesystem::path>& paths);
+
+}  // namespace kavro_media::own_music

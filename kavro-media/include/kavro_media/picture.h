@@ -1,0 +1,43 @@
+// Still pictures for the interface: decoding picture bytes into RGBA at a bounded height, and loading a
+// thumbnail from where a visual keeps it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kavro_media::picture {
+
+/// A decoded still picture: RGBA, 8 bits per channel, rows packed without padding, top row first.
+struct Picture {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const Picture&) const = default;
+};
+
+/// Where a visual's thumbnail comes from: a "data:" URL text, a kept local file, or a web address (which is
+/// never downloaded here).
+struct DataUrl {
+    std::string text;
+};
+struct LocalFile {
+    std::filesystem::path path;
+};
+struct WebAddress {
+    std::string url;
+};
+using ThumbSource = std::variant<DataUrl, LocalFile, WebAddress>;
+
+/// Decodes picture bytes (format recognised from the contents) and scales a picture taller than
+/// `max_height` down to that height with a triangle filter, keeping its aspect ratio. None on any failure.
+[[nodiscard]] std::optional<Picture> load_picture(std::span<const std::uint8_t> bytes, std::uint32_t max_height);
+
+/// The bytes of a data URL or of a local file, through `load_picture`; a web address gives none.
+[[nodiscard]] std::optional<Picture> load_thumb(const ThumbSource& source, std::uint32_t max_height);
+
+}  // namespace kavro_media::picture

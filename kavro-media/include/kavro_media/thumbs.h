@@ -1,0 +1,57 @@
+// The thumbnail store: small pictures by text key, made by the store's own worker threads through a loader
+// the owner supplies. Lookups never wait for loading; memory is bounded by a picture count (least recently
+// used pictures go first) and the wanted list by 2,000 keys.
+#pragma once
+
+#include "kavro_media/picture.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavro_media::thumbs {
+
+/// Milliseconds since 1970 by the system clock (0 before 1970).
+[[nodiscard]] std::uint64_t system_ms();
+
+struct ThumbOptions {
+    std::function<std::uint64_t()> clock = system_ms;  ///< milliseconds
+    std::uint32_t capacity = 700;                       ///< pictures kept
+    std::uint32_t workers = 1;                          ///< worker threads; 0 counts as 1
+    std::uint64_t retry_ms = 30'000;                    ///< a failed key is not loaded again before this
+};
+
+/// Makes the picture of a key; none when it cannot. Runs on the workers, several at once, and may block.
+using Loader = std::function<std::optional<picture::Picture>(const std::string& key)>;
+/// Called on a worker after each stored picture (the owner asks for a new interface frame).
+using Ready = std::function<void()>;
+
+/// Average colour: red, green, blue.
+using Colour = std::array<std::uint8_t, 3>;
+
+class ThumbStore {
+  public:
+    /// Starts max(workers, 1) detached worker threads.
+    ThumbStore(Loader loader, Ready ready, ThumbOptions options = {});
+    /// Stops the workers: waiting ones end at once, a loading one stores its picture, calls `ready` and ends.
+    /// Does not wait for them.
+    ~ThumbStore();
+    ThumbStore(const ThumbStore&) = delete;
+    ThumbStore& operator=(const ThumbStore&) = delete;
+
+    /// The cached picture (shared, read-only), or none; a miss asks the workers for it.
+    [[nodiscard]] std::shared_ptr<const picture::Picture> get(std::string_view key);
+    /// The average colour, or none; asks for the picture unless it is cached.
+    [[nodiscard]] std::optional<Colour> colour(std::string_view key);
+
+    struct Shared;
+
+  private:
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace kavro_media::thumbs

@@ -1,0 +1,365 @@
+#include "kavro_media/audio.h"
+
+#include "detail/av.h"
+#include "detail/text.h"
+#include "kavro_media/beats.h"
+#include "kavro_media/probe.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <functional>
+#include <limits>
+#include <span>
+
+namespace kavro_media::audio {
+
+using namespace kavro_media::detail;
+
+namespace {
+
+constexpr int MAX_BAD_READS = 10'000;
+
+struct Decoder {
+    Input input;
+    CodecPtr codec;
+    int stream = -1;
+};
+
+// Opens the input and the decoder of its chosen sound stream; stream -1 when there is none.
+tl::expected<Decoder, AvError> open_sound(const std::filesystem::path& path, std::optional<std::size_t> track) {
+    probe::init();
+    auto input = open_input(path);
+    if (!input) return tl::make_unexpected(input.error());
+    Decoder d;
+    d.input = std::move(*input);
+    AVFormatContext* in = d.input.get();
+    if (track) {
+        std::size_t skipped = 0;
+        for (unsigned i = 0; i < in->nb_streams; ++i) {
+            if (in->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+            if (skipped++ == *track) {
+                d.stream = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (d.stream < 0) {
+        int best = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (best < 0) return d;
+        d.stream = best;
+    }
+    const AVStream* st = in->streams[d.stream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (codec == nullptr) return tl::make_unexpected(av_error(AVERROR_DECODER_NOT_FOUND));
+    d.codec.reset(avcodec_alloc_context3(codec));
+    if (!d.codec) return tl::make_unexpected(av_error(AVERROR(ENOMEM)));
+    if (int r = avcodec_parameters_to_context(d.codec.get(), st->codecpar); r < 0) {
+        return tl::make_unexpected(av_error(r));
+    }
+    d.codec->pkt_timebase = st->time_base;
+    if (int r = avcodec_open2(d.codec.get(), codec, nullptr); r < 0) return tl::make_unexpected(av_error(r));
+    return d;
+}
+
+// Decodes, resamples and collects the samples of one stream.
+struct Collector {
+    AVCodecContext* codec = nullptr;
+    double tb = 0;
+    double stream_start = 0;
+    double end = std::numeric_limits<double>::infinity();
+    int out_channels = 1;
+    std::uint32_t rate = 0;
+    AVChannelLayout out_layout{};
+    SwrPtr swr;
+    std::optional<double> first_time;
+    // Receives each converted block: one pointer per output channel, `n` samples each, and the time of the
+    // first decoded frame (seconds from the stream's start).
+    std::function<void(const float* const* planes, std::size_t n, double first_time)> emit;
+
+    ~Collector() { av_channel_layout_uninit(&out_layout); }
+
+    // Appends up to `capacity` converted samples; returns how many came out, or an error code. The samples go
+    // through a small reused buffer, so the (reserved) channel lists are written once and never zero-filled.
+    std::vector<float> staging;
+    int convert(const std::uint8_t** in, int in_samples, int capacity) {
+        auto cap = static_cast<std::size_t>(capacity);
+        if (staging.size() < cap * static_cast<std::size_t>(out_channels)) staging.resize(cap * out_channels);
+        std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(staging.data()),
+                                reinterpret_cast<std::uint8_t*>(staging.data() + cap)};
+        int n = swr_convert(swr.get(), out, capacity, in, in_samples);
+        if (n > 0) {
+            const float* planes[2] = {staging.data(), staging.data() + cap};
+            emit(planes, static_cast<std::size_t>(n), first_time.value_or(0.0));
+        }
+        return n;
+    }
+
+    // Handles one decoded frame; true when it began past the span's end (reading may stop).
+    tl::expected<bool, AvError> handle(AVFrame* f) {
+        double time = static_cast<double>(frame_ticks(f)) * tb - stream_start;
+        if (!first_time) first_time = time;
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels == 0) {
+            int n = std::max(f->ch_layout.nb_channels, 1);
+            av_channel_layout_uninit(&f->ch_layout);
+            av_channel_layout_default(&f->ch_layout, n);
+        }
+        if (!swr) {
+            SwrContext* s = nullptr;
+            int r = swr_alloc_set_opts2(&s, &out_layout, AV_SAMPLE_FMT_FLTP, static_cast<int>(rate), &f->ch_layout,
+                                        static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+            swr.reset(s);
+            if (r < 0) return tl::make_unexpected(av_error(r));
+            if (r = swr_init(swr.get()); r < 0) return tl::make_unexpected(av_error(r));
+        }
+        int capacity = std::max(swr_get_out_samples(swr.get(), f->nb_samples), f->nb_samples) + 64;
+        int n = convert(const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples, capacity);
+        if (n < 0) return tl::make_unexpected(av_error(n));
+        return time > end + 0.25;
+    }
+
+    // Receives and handles every frame the decoder has; true when one was past the end.
+    tl::expected<bool, AvError> receive_all(AVFrame* f) {
+        bool past = false;
+        while (avcodec_receive_frame(codec, f) >= 0) {
+            auto r = handle(f);
+            av_frame_unref(f);
+            if (!r) return tl::make_unexpected(r.error());
+            past = past || *r;
+        }
+        return past;
+    }
+};
+
+void fit_length(std::vector<float>& ch, std::int64_t skip, bool spanned, double start, double end, double rate) {
+    if (skip > 0) {
+        auto n = static_cast<std::size_t>(std::min<std::int64_t>(skip, static_cast<std::int64_t>(ch.size())));
+        ch.erase(ch.begin(), ch.begin() + static_cast<std::ptrdiff_t>(n));
+    } else if (skip < 0 && spanned) {
+        ch.insert(ch.begin(), static_cast<std::size_t>(-skip), 0.0f);
+    }
+    if (std::isfinite(end)) {
+        double len = std::round((end - start) * rate);
+        ch.resize(len > 0 ? static_cast<std::size_t>(len) : 0, 0.0f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct Shape {
+    int channels = 1;
+    std::optional<double> first_time;
+};
+
+// Decodes the chosen stream from `start` (seconds, a seek when above 0) until the input ends or a frame begins
+// 0.25 s past `end`, handing every converted block to `emit`. None when the file has no sound stream.
+tl::expected<std::optional<Shape>, AvError> run(const std::filesystem::path& path, double start, double end,
+                                                std::uint32_t rate, std::optional<std::size_t> track,
+                                                const std::function<void(int channels, double expect_seconds)>& begin,
+                                                std::function<void(const float* const*, std::size_t, double)> emit) {
+    auto dec = open_sound(path, track);
+    if (!dec) return tl::make_unexpected(dec.error());
+    if (dec->stream < 0) return std::optional<Shape>();
+    if (rate == 0 || rate > 1'000'000) return tl::make_unexpected(av_error(AVERROR(EINVAL)));
+    AVFormatContext* in = dec->input.get();
+    const AVStream* st = in->streams[dec->stream];
+
+    Collector c;
+    c.codec = dec->codec.get();
+    c.tb = av_q2d(st->time_base);
+    c.stream_start = st->start_time != AV_NOPTS_VALUE ? static_cast<double>(st->start_time) * c.tb : 0.0;
+    c.out_channels = dec->codec->ch_layout.nb_channels >= 2 ? 2 : 1;
+    c.rate = rate;
+    c.end = end;
+    c.emit = std::move(emit);
+    av_channel_layout_default(&c.out_layout, c.out_channels);
+    dec->input.progress();
+    if (start > 0) seek_to(in, start + c.stream_start);
+    double expect = std::isfinite(end) ? end - start : (in->duration > 0 ? static_cast<double>(in->duration) / 1e6 : 0.0);
+    begin(c.out_channels, expect);
+
+    auto packet = new_packet();
+    auto frame = new_frame();
+    if (!packet) return tl::make_unexpected(packet.error());
+    if (!frame) return tl::make_unexpected(frame.error());
+    int bad_reads = 0;
+    for (;;) {
+        int r = av_read_frame(in, packet->get());
+        if (r == AVERROR_INVALIDDATA && ++bad_reads < MAX_BAD_READS) continue;
+        if (r >= 0) dec->input.progress();
+        if (r < 0) {
+            avcodec_send_packet(c.codec, nullptr);
+            auto done = c.receive_all(frame->get());
+            if (!done) return tl::make_unexpected(done.error());
+            break;
+        }
+        if ((*packet)->stream_index != dec->stream) {
+            av_packet_unref(packet->get());
+            continue;
+        }
+        int sent = avcodec_send_packet(c.codec, packet->get());
+        av_packet_unref(packet->get());
+        if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
+        auto past = c.receive_all(frame->get());
+        if (!past) return tl::make_unexpected(past.error());
+        if (*past) break;
+    }
+    if (c.swr) {
+        while (c.convert(nullptr, 0, 4096) > 0) {
+        }
+    }
+    return Shape{c.out_channels, c.first_time};
+}
+
+}  // namespace
+
+tl::expected<std::optional<Sound>, AvError> decode_sound_track(const std::filesystem::path& path,
+                                                               std::optional<Span> span, std::uint32_t rate,
+                                                               std::optional<std::size_t> track) {
+    double start = 0;
+    double end = std::numeric_limits<double>::infinity();
+    if (span) {
+        double s0 = std::isnan(span->first) ? 0.0 : span->first;
+        start = std::max(s0, 0.0);
+        end = span->second >= s0 ? span->second : s0;
+    }
+    std::vector<std::vector<float>> channels;
+    auto begin = [&](int count, double expect) {
+        channels.assign(static_cast<std::size_t>(count), {});
+        // Room for the whole result up front, so that long files are not copied while they grow.
+        if (expect > 0 && expect < 24 * 3600) {
+            for (auto& ch : channels) ch.reserve(static_cast<std::size_t>(expect * rate) + 8192);
+        }
+    };
+    auto append = [&](const float* const* planes, std::size_t n, double) {
+        for (std::size_t ch = 0; ch < channels.size(); ++ch) channels[ch].insert(channels[ch].end(), planes[ch], planes[ch] + n);
+    };
+    auto shape = run(path, start, end, rate, track, begin, append);
+    if (!shape) return tl::make_unexpected(shape.error());
+    if (!*shape) return std::optional<Sound>();
+    const auto& first = (*shape)->first_time;
+    std::int64_t skip = first ? static_cast<std::int64_t>(std::llround((start - *first) * rate)) : 0;
+    for (auto& ch : channels) fit_length(ch, skip, span.has_value(), start, end, rate);
+    return Sound{std::move(channels), rate};
+}
+
+tl::expected<std::optional<std::uint16_t>, AvError> stream_sound_track(const std::filesystem::path& path,
+                                                                      std::uint32_t rate,
+                                                                      std::optional<std::size_t> track,
+                                                                      const BlockSink& sink) {
+    // As `decode_sound_track` without a span: samples before the stream's time 0 (a negative first frame
+    // time) are dropped; nothing is padded or cut at the end.
+    std::int64_t skip = -1;  // known with the first block
+    int count = 1;
+    std::vector<std::span<const float>> spans;
+    auto begin = [&](int n, double) { count = n; };
+    auto emit = [&](const float* const* planes, std::size_t n, double first_time) {
+        if (skip < 0) skip = std::max<std::int64_t>(std::llround(-first_time * rate), 0);
+        std::size_t from = static_cast<std::size_t>(std::min<std::int64_t>(skip, static_cast<std::int64_t>(n)));
+        skip -= static_cast<std::int64_t>(from);
+        if (from == n) return;
+        spans.clear();
+        for (int c = 0; c < count; ++c) spans.emplace_back(planes[c] + from, n - from);
+        sink(spans);
+    };
+    auto shape = run(path, 0, std::numeric_limits<double>::infinity(), rate, track, begin, emit);
+    if (!shape) return tl::make_unexpected(shape.error());
+    if (!*shape) return std::optional<std::uint16_t>();
+    return static_cast<std::uint16_t>((*shape)->channels);
+}
+
+tl::expected<std::optional<SoundInfo>, AvError> sound_info(const std::filesystem::path& path) {
+    auto dec = open_sound(path, std::nullopt);
+    if (!dec) return tl::make_unexpected(dec.error());
+    if (dec->stream < 0 || dec->codec->sample_rate <= 0) return std::optional<SoundInfo>();
+    const AVStream* st = dec->input->streams[dec->stream];
+    SoundInfo info;
+    info.rate = static_cast<std::uint32_t>(dec->codec->sample_rate);
+    if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) {
+        info.duration = static_cast<double>(st->duration) * av_q2d(st->time_base);
+    } else if (dec->input->duration >= 1) {
+        info.duration = static_cast<double>(dec->input->duration) / 1'000'000.0;
+    }
+    return info;
+}
+
+std::vector<std::string> sound_tracks(const std::filesystem::path& path) {
+    probe::init();
+    auto input = open_input(path);
+    if (!input) return {};
+    std::vector<std::string> labels;
+    int n = 0;
+    for (unsigned i = 0; i < (*input)->nb_streams; ++i) {
+        const AVStream* st = (*input)->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        std::vector<std::string> parts{fmt::format("Track {}", ++n)};
+        const AVDictionaryEntry* title = av_dict_get(st->metadata, "title", nullptr, 0);
+        if (title == nullptr) title = av_dict_get(st->metadata, "handler_name", nullptr, 0);
+        if (title != nullptr) {
+            std::string_view t = trim(title->value);
+            if (!t.empty() && t.find("Handler") == std::string_view::npos) {
+                // The first 40 characters (code points) of the trimmed text.
+                std::string text = lossy_utf8(t);
+                std::size_t at = 0;
+                for (int k = 0; k < 40 && at < text.size(); ++k) {
+                    ++at;
+                    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+                }
+                parts.push_back(text.substr(0, at));
+            }
+        }
+        if (const AVDictionaryEntry* lang = av_dict_get(st->metadata, "language", nullptr, 0)) {
+            if (auto name = language_name(lang->value)) parts.emplace_back(*name);
+        }
+        int ch = st->codecpar->ch_layout.nb_channels;
+        if (ch == 1) parts.emplace_back("Mono");
+        else if (ch == 2) parts.emplace_back("Stereo");
+        else if (ch >= 3) parts.push_back(fmt::format("{} channels", ch));
+        labels.push_back(fmt::format("{}", fmt::join(parts, " \xC2\xB7 ")));
+    }
+    return labels;
+}
+
+std::optional<std::string_view> language_name(std::string_view code) {
+    struct Row {
+        std::string_view codes[3];
+        std::string_view name;
+    };
+    static constexpr Row ROWS[] = {
+        {{"en", "eng", ""}, "English"},    {{"fr", "fra", "fre"}, "French"},  {{"de", "deu", "ger"}, "German"},
+        {{"es", "spa", ""}, "Spanish"},    {{"it", "ita", ""}, "Italian"},    {{"pt", "por", ""}, "Portuguese"},
+        {{"ru", "rus", ""}, "Russian"},    {{"ja", "jpn", ""}, "Japanese"},   {{"ko", "kor", ""}, "Korean"},
+        {{"zh", "zho", "chi"}, "Chinese"}, {{"ar", "ara", ""}, "Arabic"},     {{"hi", "hin", ""}, "Hindi"},
+        {{"ur", "urd", ""}, "Urdu"},       {{"tr", "tur", ""}, "Turkish"},    {{"nl", "nld", "dut"}, "Dutch"},
+    };
+    if (code.empty()) return std::nullopt;
+    for (const Row& row : ROWS) {
+        for (std::string_view c : row.codes) {
+            if (!c.empty() && c == code) return row.name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<double>> file_beats(const std::filesystem::path& path) {
+    constexpr std::uint32_t RATE = 22'050;
+    auto sound = decode_sound_track(path, std::nullopt, RATE, std::nullopt);
+    if (!sound || !*sound || (*sound)->channels.empty() || (*sound)->channels[0].empty()) return std::nullopt;
+    const auto& chans = (*sound)->channels;
+    std::vector<float> mix(chans[0].size(), 0.0f);
+    const auto count = static_cast<float>(chans.size());
+    for (const auto& ch : chans) {
+        std::size_t n = std::min(ch.size(), mix.size());
+        for (std::size_t i = 0; i < n; ++i) mix[i] += ch[i] / count;
+    }
+    auto found = beats::find_beats(mix, RATE);
+    return beats::beat_grid(found, static_cast<double>(mix.size()) / RATE);
+}
+
+}  // namespace kavro_media::audio

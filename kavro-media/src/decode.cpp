@@ -1,0 +1,412 @@
+#include "kavro_media/decode.h"
+
+#include "detail/av.h"
+#include "kavro_media/probe.h"
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kavro_media::decode {
+
+using namespace kavro_media::detail;
+
+namespace {
+
+// Software decoding of small pictures (first frames, probing, thumbnails) runs on the reader's own thread:
+// such readers are short-lived and run side by side on their callers' workers, and setting up frame threads
+// for the few frames each decodes costs more than it gives (60 film-strip thumbnails of a 1080p clip: 1.1 s
+// with one thread against 2.1 s with four, on 8 workers).
+constexpr int SMALL_DECODE_THREADS = 1;
+// Slice threads of the colour conversion of large pictures.
+constexpr int SCALE_THREADS = 4;
+// Unreadable packets are skipped; this many in a row end the input, so a broken file cannot loop forever.
+constexpr int MAX_BAD_READS = 10'000;
+
+struct Slot {
+    double time = 0;
+    std::uint64_t number = 0;
+    FramePtr frame;
+    [[nodiscard]] bool empty() const { return !frame; }
+};
+
+AVPixelFormat pick_videotoolbox(AVCodecContext* ctx, const AVPixelFormat* offered) {
+    for (const AVPixelFormat* p = offered; *p != AV_PIX_FMT_NONE; ++p) {
+        if (*p == AV_PIX_FMT_VIDEOTOOLBOX) return *p;
+    }
+    return avcodec_default_get_format(ctx, offered);
+}
+
+bool known_space(AVColorSpace cs) {
+    return cs != AVCOL_SPC_UNSPECIFIED && cs != AVCOL_SPC_RESERVED && cs >= 0 && cs < AVCOL_SPC_NB;
+}
+
+void rotate(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, unsigned rotation, std::uint8_t* dst) {
+    auto* s = reinterpret_cast<const std::uint32_t*>(src);
+    auto* d = reinterpret_cast<std::uint32_t*>(dst);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint32_t px;
+            std::memcpy(&px, s + std::size_t{y} * w + x, 4);
+            std::size_t at = 0;
+            if (rotation == 90) at = std::size_t{x} * h + (h - 1 - y);
+            else if (rotation == 180) at = std::size_t{h - 1 - y} * w + (w - 1 - x);
+            else at = std::size_t{w - 1 - x} * h + y;
+            std::memcpy(d + at, &px, 4);
+        }
+    }
+}
+
+}  // namespace
+
+struct VideoReader::Impl {
+    Input input;
+    CodecPtr decoder;
+    BufferPtr hw_device;
+    PacketPtr packet;
+    int stream = 0;
+    double time_base = 0;
+    double start = 0;
+    double fps = 30;
+    double duration = 0;
+    std::uint32_t display_width = 0;
+    std::uint32_t display_height = 0;
+    std::uint32_t out_width = 1;
+    std::uint32_t out_height = 1;
+    std::uint16_t rotation = 0;
+    std::uint64_t decode_counter = 0;
+    std::uint64_t picture_counter = 0;
+    bool at_end = false;
+    Slot current;
+    Slot next;
+    std::optional<Frame> cached;
+    std::uint64_t cached_key = 0;
+    std::optional<Frame> next_picture;
+    std::uint64_t next_key = 0;
+    SwsPtr scaler;
+    int scaler_width = 0;
+    int scaler_height = 0;
+    int scaler_format = AV_PIX_FMT_NONE;
+    FramePtr spare;                     // a freed frame, reused for the next decode
+    FramePtr dst_frame;                 // describes the bytes the scaler writes into
+    std::vector<std::uint8_t> scratch;  // scaled picture before rotation
+    std::vector<std::uint8_t> reuse;    // bytes of the previous cached picture
+
+    void clear_slots() {
+        current = Slot{};
+        next = Slot{};
+    }
+
+    FramePtr take_frame() {
+        if (spare) return std::move(spare);
+        return FramePtr(av_frame_alloc());
+    }
+
+    void give_back(FramePtr f) {
+        if (!f) return;
+        av_frame_unref(f.get());
+        spare = std::move(f);
+    }
+
+    void seek(double t) {
+        seek_to(input.get(), t + start);
+        avcodec_flush_buffers(decoder.get());
+        at_end = false;
+        give_back(std::move(current.frame));
+        give_back(std::move(next.frame));
+        clear_slots();
+    }
+
+    // Receives the next decoded frame into `next`, reading packets as needed; false when the input is done.
+    // Frames that cannot be the one shown at `g` (another frame starts after them and still before `g`) are
+    // skipped by the decoder when no later frame depends on them: catching up after a seek decodes less.
+    bool obtain_next(double g) {
+        FramePtr f = take_frame();
+        if (!f) return false;
+        int bad_reads = 0;
+        while (avcodec_receive_frame(decoder.get(), f.get()) < 0) {
+            if (at_end) {
+                give_back(std::move(f));
+                return false;
+            }
+            for (;;) {
+                int r = av_read_frame(input.get(), packet.get());
+                if (r == AVERROR_INVALIDDATA && ++bad_reads < MAX_BAD_READS) continue;
+                if (r >= 0) input.progress();
+                if (r < 0) {
+                    av_packet_unref(packet.get());
+                    avcodec_send_packet(decoder.get(), nullptr);
+                    at_end = true;
+                    break;
+                }
+                if (packet->stream_index != stream) {
+                    av_packet_unref(packet.get());
+                    continue;
+                }
+                bool early = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 &&
+                             static_cast<double>(packet->pts + 2 * packet->duration) * time_base - start <= g;
+                decoder->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                avcodec_send_packet(decoder.get(), packet.get());
+                av_packet_unref(packet.get());
+                break;
+            }
+        }
+        ++decode_counter;
+        next.time = static_cast<double>(frame_ticks(f.get())) * time_base - start;
+        next.number = decode_counter;
+        next.frame = std::move(f);
+        return true;
+    }
+
+    void decode_forward(double g) {
+        for (;;) {
+            if (next.empty() && !obtain_next(g)) return;
+            if (next.time > g) return;
+            give_back(std::move(current.frame));
+            current = std::move(next);
+            next = Slot{};
+        }
+    }
+
+    bool make_scaler(const AVFrame* f, int width, int height) {
+        auto format = static_cast<AVPixelFormat>(f->format);
+        if (scaler && scaler_format == format && scaler_width == f->width && scaler_height == f->height) return true;
+        SwsPtr s(sws_alloc_context());
+        if (!s) return false;
+        SwsContext* c = s.get();
+        av_opt_set_int(c, "srcw", f->width, 0);
+        av_opt_set_int(c, "srch", f->height, 0);
+        av_opt_set_int(c, "src_format", format, 0);
+        av_opt_set_int(c, "dstw", width, 0);
+        av_opt_set_int(c, "dsth", height, 0);
+        av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGBA, 0);
+        // Full chroma interpolation, without the exact-rounding mode: that mode changes values by at most one
+        // level and takes the slow generic path, which halves the decode rate of 1080p on two cores.
+        av_opt_set_int(c, "sws_flags", SWS_BILINEAR | SWS_FULL_CHR_H_INT, 0);
+        // Large pictures are converted in slices on several threads; small ones are cheaper on one.
+        av_opt_set_int(c, "threads", std::int64_t{width} * height >= 1280 * 720 ? SCALE_THREADS : 1, 0);
+        if (sws_init_context(c, nullptr, nullptr) < 0) return false;
+        AVColorSpace cs = f->colorspace;
+        if (!known_space(cs)) cs = decoder->colorspace;
+        int coefficients = SWS_CS_DEFAULT;
+        bool bt709 = cs == AVCOL_SPC_BT709;
+        bool unspecified = cs == AVCOL_SPC_UNSPECIFIED;
+        if (f->height > 719) {
+            if (bt709 || unspecified) coefficients = SWS_CS_ITU709;
+        } else if (bt709 || (unspecified && f->width >= 1280)) {
+            coefficients = SWS_CS_ITU709;
+        }
+        const int* table = sws_getCoefficients(coefficients);
+        bool full = f->color_range == AVCOL_RANGE_JPEG ||
+                    (f->color_range == AVCOL_RANGE_UNSPECIFIED && decoder->color_range == AVCOL_RANGE_JPEG) ||
+                    format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+        sws_setColorspaceDetails(c, table, full ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
+        scaler = std::move(s);
+        scaler_format = format;
+        scaler_width = f->width;
+        scaler_height = f->height;
+        return true;
+    }
+
+    // Scales a decoded frame into `target` (packed RGBA rows of `width` × `height`).
+    bool scale_into(const AVFrame* f, std::uint8_t* target, std::uint32_t width, std::uint32_t height) {
+        if (!dst_frame) dst_frame.reset(av_frame_alloc());
+        if (!dst_frame) return false;
+        AVFrame* d = dst_frame.get();
+        av_frame_unref(d);
+        std::size_t bytes = std::size_t{width} * height * 4;
+        // The frame borrows our buffer: the scaler writes straight into the picture's bytes.
+        d->buf[0] = av_buffer_create(target, static_cast<std::size_t>(bytes), [](void*, std::uint8_t*) {}, nullptr, 0);
+        if (d->buf[0] == nullptr) return false;
+        d->data[0] = target;
+        d->linesize[0] = static_cast<int>(width * 4);
+        d->width = static_cast<int>(width);
+        d->height = static_cast<int>(height);
+        d->format = AV_PIX_FMT_RGBA;
+        int r = sws_scale_frame(scaler.get(), d, f);
+        av_frame_unref(d);
+        return r >= 0;
+    }
+
+    // Converts the current slot (or the following one) into a new picture.
+    std::optional<Frame> picture_of(bool following) {
+        Slot& slot = (following || current.empty()) ? next : current;
+        if (slot.empty()) return std::nullopt;
+        const AVFrame* f = slot.frame.get();
+        FramePtr downloaded;
+        if (f->hw_frames_ctx != nullptr) {
+            downloaded.reset(av_frame_alloc());
+            if (!downloaded || av_hwframe_transfer_data(downloaded.get(), f, 0) < 0) return std::nullopt;
+            f = downloaded.get();
+        }
+        bool quarter = rotation == 90 || rotation == 270;
+        std::uint32_t sw = quarter ? out_height : out_width;
+        std::uint32_t sh = quarter ? out_width : out_height;
+        if (!make_scaler(f, static_cast<int>(sw), static_cast<int>(sh))) return std::nullopt;
+        std::size_t bytes = std::size_t{sw} * sh * 4;
+        std::vector<std::uint8_t> out = std::move(reuse);
+        reuse.clear();
+        out.resize(bytes);
+        std::uint8_t* target = out.data();
+        if (rotation != 0) {
+            scratch.resize(bytes);
+            target = scratch.data();
+        }
+        if (!scale_into(f, target, sw, sh)) {
+            reuse = std::move(out);
+            return std::nullopt;
+        }
+        if (rotation != 0) rotate(scratch.data(), sw, sh, rotation, out.data());
+        ++picture_counter;
+        return Frame{std::move(out), slot.time, picture_counter, out_width, out_height};
+    }
+};
+
+VideoReader::VideoReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+VideoReader::VideoReader(VideoReader&&) noexcept = default;
+VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
+VideoReader::~VideoReader() = default;
+
+tl::expected<VideoReader, AvError> VideoReader::open(const std::filesystem::path& path, std::uint32_t max_width,
+                                                     std::uint32_t max_height, Decoding decoding) {
+    probe::init();
+    auto input = open_input(path);
+    if (!input) return tl::make_unexpected(input.error());
+    auto r = std::make_unique<Impl>();
+    r->input = std::move(*input);
+    int stream = av_find_best_stream(r->input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0) return tl::make_unexpected(av_error(stream));
+    r->stream = stream;
+    AVStream* st = r->input->streams[stream];
+    r->time_base = av_q2d(st->time_base);
+    auto rate_of = [](AVRational q) { return q.den > 0 ? static_cast<double>(q.num) / q.den : 0.0; };
+    double avg = rate_of(st->avg_frame_rate);
+    double base = rate_of(st->r_frame_rate);
+    r->fps = std::isfinite(avg) && avg > 1 ? avg : (std::isfinite(base) && base > 1 ? base : 30.0);
+    r->start = st->start_time != AV_NOPTS_VALUE ? static_cast<double>(st->start_time) * r->time_base : 0.0;
+    r->duration = r->input->duration > 0
+                      ? static_cast<double>(r->input->duration) / 1'000'000.0
+                      : static_cast<double>(std::max<std::int64_t>(st->duration, 0)) * r->time_base;
+    r->rotation = static_cast<std::uint16_t>(rotation_of(r->input.get(), stream));
+
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (codec == nullptr) return tl::make_unexpected(av_error(AVERROR_DECODER_NOT_FOUND));
+    r->decoder.reset(avcodec_alloc_context3(codec));
+    if (!r->decoder) return tl::make_unexpected(av_error(AVERROR(ENOMEM)));
+    int e = avcodec_parameters_to_context(r->decoder.get(), st->codecpar);
+    if (e < 0) return tl::make_unexpected(av_error(e));
+    r->decoder->pkt_timebase = st->time_base;
+    r->decoder->max_pixels = MAX_PIXELS;
+    bool hardware = false;
+    if (decoding == Decoding::Preferred) {
+        AVBufferRef* device = nullptr;
+        if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VIDEOTOOLBOX, nullptr, nullptr, 0) >= 0) {
+            r->hw_device.reset(device);
+            r->decoder->hw_device_ctx = av_buffer_ref(device);
+            r->decoder->get_format = pick_videotoolbox;
+            hardware = r->decoder->hw_device_ctx != nullptr;
+        }
+    }
+    if (!hardware) {
+        // Without a hardware decoder, software decoding is the main path of playback and export: it gets one
+        // frame thread per core (FFmpeg's automatic count); four threads leave most of a large machine idle.
+        // Small software-only readers decode on one thread (above).
+        r->decoder->thread_count = decoding == Decoding::SoftwareOnly ? SMALL_DECODE_THREADS : 0;
+        r->decoder->thread_type = FF_THREAD_FRAME;
+    }
+    e = avcodec_open2(r->decoder.get(), codec, nullptr);
+    if (e < 0) return tl::make_unexpected(av_error(e));
+    auto packet = new_packet();
+    if (!packet) return tl::make_unexpected(packet.error());
+    r->packet = std::move(*packet);
+
+    std::uint32_t w = static_cast<std::uint32_t>(std::max(r->decoder->width, 0));
+    std::uint32_t h = static_cast<std::uint32_t>(std::max(r->decoder->height, 0));
+    if (r->rotation == 90 || r->rotation == 270) std::swap(w, h);
+    r->display_width = w;
+    r->display_height = h;
+    double s = std::min({static_cast<double>(max_width) / std::max(w, 1u),
+                         static_cast<double>(max_height) / std::max(h, 1u), 1.0});
+    r->out_width = std::max<std::uint32_t>(static_cast<std::uint32_t>(std::round(s * w)), 1);
+    r->out_height = std::max<std::uint32_t>(static_cast<std::uint32_t>(std::round(s * h)), 1);
+    return VideoReader(std::move(r));
+}
+
+const Frame* VideoReader::frame_at(double t) {
+    Impl& r = *impl_;
+    if (!(t >= 0)) t = 0;
+    double g = t + 0.001;
+    bool seek = false;
+    bool shown_now = false;
+    auto general = [&] { return g < r.current.time || t > r.current.time + 2; };
+    if (r.next.empty() && r.at_end) {
+        if (r.current.empty()) seek = t > 2;
+        else if (r.current.time <= g) shown_now = true;
+        else seek = general();
+    } else if (r.current.empty()) {
+        seek = t > 2;
+    } else {
+        seek = general();
+    }
+    if (!shown_now) {
+        r.input.progress();
+        if (seek) r.seek(t);
+        r.decode_forward(g);
+    }
+    const Slot* slot = !r.current.empty() ? &r.current : (!r.next.empty() ? &r.next : nullptr);
+    if (slot == nullptr) return nullptr;
+    if (r.cached && r.cached_key == slot->number) return &*r.cached;
+    std::uint64_t key = slot->number;
+    auto picture = r.picture_of(false);
+    if (!picture) return nullptr;
+    if (r.cached) r.reuse = std::move(r.cached->rgba);
+    r.cached = std::move(picture);
+    r.cached_key = key;
+    return &*r.cached;
+}
+
+std::optional<std::pair<Frame, std::optional<Frame>>> VideoReader::pair_at(double t) {
+    const Frame* f = frame_at(t);
+    if (f == nullptr) return std::nullopt;
+    Frame copy = *f;
+    Impl& r = *impl_;
+    if (r.current.empty() || r.next.empty()) return std::make_pair(std::move(copy), std::optional<Frame>());
+    if (!r.next_picture || r.next_key != r.next.number) {
+        auto following = r.picture_of(true);
+        if (!following) return std::nullopt;
+        r.next_picture = std::move(following);
+        r.next_key = r.next.number;
+    }
+    return std::make_pair(std::move(copy), std::optional<Frame>(*r.next_picture));
+}
+
+void VideoReader::set_out_size(std::uint32_t width, std::uint32_t height) {
+    Impl& r = *impl_;
+    // A display side of 0 (a decoder that reports no size) leaves a range of 1 only.
+    width = std::max(1u, std::min(width, r.display_width));
+    height = std::max(1u, std::min(height, r.display_height));
+    if (width == r.out_width && height == r.out_height) return;
+    r.out_width = width;
+    r.out_height = height;
+    r.scaler.reset();
+    r.cached.reset();
+    r.next_picture.reset();
+}
+
+double VideoReader::fps() const { return impl_->fps; }
+double VideoReader::duration() const { return impl_->duration; }
+double VideoReader::start() const { return impl_->start; }
+double VideoReader::time_base() const { return impl_->time_base; }
+std::uint32_t VideoReader::display_width() const { return impl_->display_width; }
+std::uint32_t VideoReader::display_height() const { return impl_->display_height; }
+std::uint32_t VideoReader::out_width() const { return impl_->out_width; }
+std::uint32_t VideoReader::out_height() const { return impl_->out_height; }
+std::uint16_t VideoReader::rotation() const { return impl_->rotation; }
+
+}  // namespace kavro_media::decode

@@ -1,0 +1,123 @@
+// FFmpeg handles as owning pointers, the one mapping of FFmpeg error codes, and the guarded opening of inputs.
+// Private to kavro-media: FFmpeg's headers never reach a public header.
+#pragma once
+
+#include "kavro_media/error.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/buffer.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <tl/expected.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace kavro_media::detail {
+
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const;
+};
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+    void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+struct SwrFree {
+    void operator()(SwrContext* c) const { swr_free(&c); }
+};
+struct DictFree {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+struct BufferUnref {
+    void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
+};
+
+using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+using BufferPtr = std::unique_ptr<AVBufferRef, BufferUnref>;
+
+/// A fresh frame or packet; the allocation failing is reported as ENOMEM.
+[[nodiscard]] tl::expected<FramePtr, AvError> new_frame();
+[[nodiscard]] tl::expected<PacketPtr, AvError> new_packet();
+
+/// The one place an FFmpeg error code becomes our error value: the code and FFmpeg's description of it.
+[[nodiscard]] AvError av_error(int code);
+
+/// Which demuxers an input may be read with. Local media are read with the file protocol only, so that a
+/// crafted file can never make the demuxer open a network address or another file.
+enum class Formats {
+    Media,     ///< video and sound containers
+    Pictures,  ///< still and animated picture formats
+};
+
+/// How long reading may go on without a packet before it is stopped (milliseconds). Some demuxers crawl through
+/// long stretches of damaged data (a sound file padded with zeros takes FFmpeg minutes); they are cut off
+/// instead. Tests shorten it.
+extern std::atomic<std::int64_t> STALL_LIMIT_MS;
+
+/// An opened input with its stall watch. `progress()` marks the start of an operation or a packet read.
+class Input {
+  public:
+    Input() = default;
+    Input(Input&&) noexcept = default;
+    Input& operator=(Input&&) noexcept = default;
+
+    [[nodiscard]] AVFormatContext* get() const { return ctx_.get(); }
+    AVFormatContext* operator->() const { return ctx_.get(); }
+    void progress();
+
+    struct Watch {
+        std::atomic<std::int64_t> last_ms{0};
+    };
+
+  private:
+    friend tl::expected<Input, AvError> open_input(const std::filesystem::path&, Formats);
+    // The watch is referenced by the context's interrupt callback: it is declared first, so it is freed last.
+    std::unique_ptr<Watch> watch_;
+    InputPtr ctx_;
+};
+
+/// Opens a local file for reading and reads its stream facts: file protocol only, the demuxers of `formats`
+/// only, bounded probing, reading stopped after STALL_LIMIT_MS without progress.
+[[nodiscard]] tl::expected<Input, AvError> open_input(const std::filesystem::path& path,
+                                                      Formats formats = Formats::Media);
+
+/// The display rotation of a stream: 0, 90, 180 or 270 degrees (clockwise quarter turns to show it upright).
+[[nodiscard]] unsigned rotation_of(const AVFormatContext* input, int stream_index);
+
+/// Seeks to the last key frame at or before `seconds` (a time of the file's clock) for every stream. An input
+/// whose I/O context holds the "exit" state is cleared for the seek and put back when the seek fails.
+void seek_to(AVFormatContext* input, double seconds);
+
+/// A decoded frame's time in stream ticks: its best-effort time, else its pts, else 0.
+[[nodiscard]] std::int64_t frame_ticks(const AVFrame* frame);
+
+/// Largest picture a decoder may produce, in pixels; bounds the memory a lying header can claim.
+inline constexpr std::int64_t MAX_PIXELS = 8192LL * 8192LL;
+
+}  // namespace kavro_media::detail

@@ -1,0 +1,385 @@
+#include "detail/image.h"
+
+#include "detail/av.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace kavro_media::detail {
+
+using picture::Picture;
+
+std::optional<ImageFormat> format_of_ext(std::string_view ext) {
+    if (ext == "jpg") return ImageFormat::Jpeg;
+    if (ext == "png") return ImageFormat::Png;
+    if (ext == "webp") return ImageFormat::Webp;
+    return std::nullopt;
+}
+
+std::optional<ImageFormat> format_of_bytes(std::span<const std::uint8_t> b) {
+    auto starts = [&](std::string_view sig, std::size_t at = 0) {
+        return b.size() >= at + sig.size() && std::memcmp(b.data() + at, sig.data(), sig.size()) == 0;
+    };
+    if (starts("\xFF\xD8\xFF")) return ImageFormat::Jpeg;
+    if (starts("\x89PNG\r\n\x1A\n")) return ImageFormat::Png;
+    if (starts("RIFF") && starts("WEBP", 8)) return ImageFormat::Webp;
+    if (starts("GIF87a") || starts("GIF89a")) return ImageFormat::Gif;
+    if (starts("BM")) return ImageFormat::Bmp;
+    if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) return ImageFormat::Tiff;
+    return std::nullopt;
+}
+
+namespace {
+
+std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+std::uint32_t be32(const std::uint8_t* p) { return (be16(p) << 16) | be16(p + 2); }
+std::uint32_t le16(const std::uint8_t* p) { return (std::uint32_t{p[1]} << 8) | p[0]; }
+std::uint32_t le24(const std::uint8_t* p) { return le16(p) | (std::uint32_t{p[2]} << 16); }
+
+// Reads `n` bytes at `offset`; false when the file is shorter.
+bool read_at(std::ifstream& in, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
+    return in.good() || (in.eof() && static_cast<std::size_t>(in.gcount()) == n);
+}
+
+std::optional<Size> png_size(std::ifstream& in) {
+    std::array<std::uint8_t, 24> h{};
+    if (!read_at(in, 0, h.data(), h.size())) return std::nullopt;
+    if (std::memcmp(h.data(), "\x89PNG\r\n\x1A\n", 8) != 0 || std::memcmp(h.data() + 12, "IHDR", 4) != 0) {
+        return std::nullopt;
+    }
+    return Size{be32(h.data() + 16), be32(h.data() + 20)};
+}
+
+std::optional<Size> webp_size(std::ifstream& in) {
+    std::array<std::uint8_t, 30> h{};
+    if (!read_at(in, 0, h.data(), h.size())) return std::nullopt;
+    if (std::memcmp(h.data(), "RIFF", 4) != 0 || std::memcmp(h.data() + 8, "WEBP", 4) != 0) return std::nullopt;
+    const std::uint8_t* c = h.data() + 12;
+    if (std::memcmp(c, "VP8X", 4) == 0) return Size{le24(h.data() + 24) + 1, le24(h.data() + 27) + 1};
+    if (std::memcmp(c, "VP8 ", 4) == 0) {
+        if (h[23] != 0x9D || h[24] != 0x01 || h[25] != 0x2A) return std::nullopt;
+        return Size{le16(h.data() + 26) & 0x3FFF, le16(h.data() + 28) & 0x3FFF};
+    }
+    if (std::memcmp(c, "VP8L", 4) == 0) {
+        if (h[20] != 0x2F) return std::nullopt;
+        std::uint32_t bits = le16(h.data() + 21) | (le16(h.data() + 23) << 16);
+        return Size{(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+    }
+    return std::nullopt;
+}
+
+std::optional<Size> jpeg_size(std::ifstream& in) {
+    std::array<std::uint8_t, 9> b{};
+    if (!read_at(in, 0, b.data(), 2) || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+    std::uint64_t at = 2;
+    // Bounded walk over the marker segments up to the first frame header.
+    for (int segments = 0; segments < 100'000; ++segments) {
+        if (!read_at(in, at, b.data(), 2) || b[0] != 0xFF) return std::nullopt;
+        std::uint8_t marker = b[1];
+        if (marker == 0xFF) {  // fill byte
+            at += 1;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // end or scan before any frame header
+        if (!read_at(in, at + 2, b.data(), 2)) return std::nullopt;
+        std::uint32_t len = be16(b.data());
+        if (len < 2) return std::nullopt;
+        bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            if (len < 7 || !read_at(in, at + 4, b.data(), 5)) return std::nullopt;
+            return Size{be16(b.data() + 3), be16(b.data() + 1)};
+        }
+        at += 2 + len;
+    }
+    return std::nullopt;
+}
+
+AVCodecID codec_of(ImageFormat f) {
+    switch (f) {
+        case ImageFormat::Jpeg: return AV_CODEC_ID_MJPEG;
+        case ImageFormat::Png: return AV_CODEC_ID_PNG;
+        case ImageFormat::Webp: return AV_CODEC_ID_WEBP;
+        case ImageFormat::Gif: return AV_CODEC_ID_GIF;
+        case ImageFormat::Bmp: return AV_CODEC_ID_BMP;
+        case ImageFormat::Tiff: return AV_CODEC_ID_TIFF;
+    }
+    return AV_CODEC_ID_NONE;
+}
+
+// Converts a decoded frame of any format to packed RGBA at its own size.
+std::optional<Picture> to_rgba(const AVFrame* f) {
+    if (f->width <= 0 || f->height <= 0) return std::nullopt;
+    SwsPtr sws(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                              AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                              nullptr, nullptr));
+    if (!sws) return std::nullopt;
+    Picture p;
+    p.width = static_cast<std::uint32_t>(f->width);
+    p.height = static_cast<std::uint32_t>(f->height);
+    p.rgba.resize(std::size_t{p.width} * p.height * 4);
+    std::uint8_t* dst[4] = {p.rgba.data(), nullptr, nullptr, nullptr};
+    int dst_stride[4] = {f->width * 4, 0, 0, 0};
+    if (sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dst_stride) != f->height) return std::nullopt;
+    return p;
+}
+
+}  // namespace
+
+std::optional<Size> header_size(const std::filesystem::path& path, ImageFormat format) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::optional<Size> s;
+    switch (format) {
+        case ImageFormat::Jpeg: s = jpeg_size(in); break;
+        case ImageFormat::Png: s = png_size(in); break;
+        case ImageFormat::Webp: s = webp_size(in); break;
+        default: return std::nullopt;
+    }
+    if (s && (s->width == 0 || s->height == 0)) return std::nullopt;
+    return s;
+}
+
+std::optional<Picture> decode_image(std::span<const std::uint8_t> bytes, ImageFormat format) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
+        return std::nullopt;
+    }
+    const AVCodec* codec = avcodec_find_decoder(codec_of(format));
+    if (codec == nullptr) return std::nullopt;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx) return std::nullopt;
+    ctx->max_pixels = MAX_PIXELS;
+    ctx->thread_count = 1;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return std::nullopt;
+    auto pkt = new_packet();
+    auto frame = new_frame();
+    if (!pkt || !frame) return std::nullopt;
+    if (av_new_packet(pkt->get(), static_cast<int>(bytes.size())) < 0) return std::nullopt;
+    std::memcpy((*pkt)->data, bytes.data(), bytes.size());
+    (*pkt)->flags |= AV_PKT_FLAG_KEY;
+    if (avcodec_send_packet(ctx.get(), pkt->get()) < 0) return std::nullopt;
+    int r = avcodec_receive_frame(ctx.get(), frame->get());
+    if (r == AVERROR(EAGAIN)) {
+        avcodec_send_packet(ctx.get(), nullptr);
+        r = avcodec_receive_frame(ctx.get(), frame->get());
+    }
+    if (r < 0) return std::nullopt;
+    return to_rgba(frame->get());
+}
+
+namespace {
+
+// Per output coordinate: the first source index and the normalised weights of the triangle filter.
+struct Taps {
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> count;
+    std::vector<float> weights;  // `max_taps` per output coordinate
+    std::size_t max_taps = 0;
+};
+
+Taps taps(std::uint32_t src, std::uint32_t dst) {
+    Taps t;
+    double scale = static_cast<double>(src) / dst;
+    double widen = std::max(scale, 1.0);
+    double support = widen;
+    t.max_taps = static_cast<std::size_t>(std::ceil(support) * 2 + 1);
+    t.first.resize(dst);
+    t.count.resize(dst);
+    t.weights.assign(std::size_t{dst} * t.max_taps, 0.0f);
+    for (std::uint32_t x = 0; x < dst; ++x) {
+        double centre = (x + 0.5) * scale;
+        auto lo = static_cast<std::int64_t>(std::floor(centre - support));
+        auto hi = static_cast<std::int64_t>(std::ceil(centre + support));
+        lo = std::max<std::int64_t>(lo, 0);
+        hi = std::min<std::int64_t>(hi, src);
+        double sum = 0;
+        std::size_t n = 0;
+        float* w = &t.weights[x * t.max_taps];
+        for (std::int64_t i = lo; i < hi && n < t.max_taps; ++i, ++n) {
+            double d = (static_cast<double>(i) + 0.5 - centre) / widen;
+            double v = std::max(0.0, 1.0 - std::abs(d));
+            w[n] = static_cast<float>(v);
+            sum += v;
+        }
+        if (sum <= 0) {  // a point exactly between taps: take the nearest sample
+            n = 1;
+            lo = std::clamp<std::int64_t>(static_cast<std::int64_t>(centre), 0, src - 1);
+            w[0] = 1.0f;
+            sum = 1.0;
+        }
+        for (std::size_t k = 0; k < n; ++k) w[k] = static_cast<float>(w[k] / sum);
+        t.first[x] = static_cast<std::uint32_t>(lo);
+        t.count[x] = static_cast<std::uint32_t>(n);
+    }
+    return t;
+}
+
+}  // namespace
+
+Picture resize_triangle(const Picture& p, std::uint32_t width, std::uint32_t height) {
+    width = std::max(width, 1u);
+    height = std::max(height, 1u);
+    if (p.width == 0 || p.height == 0 || p.rgba.size() < std::size_t{p.width} * p.height * 4) {
+        return Picture{std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0), width, height};
+    }
+    if (width == p.width && height == p.height) return p;
+    Taps tx = taps(p.width, width);
+    Taps ty = taps(p.height, height);
+    // Horizontal pass into floats, then vertical pass into bytes.
+    std::vector<float> mid(std::size_t{width} * p.height * 4);
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+        const std::uint8_t* row = &p.rgba[std::size_t{y} * p.width * 4];
+        float* out = &mid[std::size_t{y} * width * 4];
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const float* w = &tx.weights[x * tx.max_taps];
+            const std::uint8_t* s = row + std::size_t{tx.first[x]} * 4;
+            float acc[4] = {0, 0, 0, 0};
+            for (std::uint32_t k = 0; k < tx.count[x]; ++k) {
+                for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[k * 4 + c];
+            }
+            for (int c = 0; c < 4; ++c) out[x * 4 + c] = acc[c];
+        }
+    }
+    Picture r{std::vector<std::uint8_t>(std::size_t{width} * height * 4), width, height};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const float* w = &ty.weights[y * ty.max_taps];
+        std::uint8_t* out = &r.rgba[std::size_t{y} * width * 4];
+        for (std::uint32_t x = 0; x < width * 4; ++x) {
+            float acc = 0;
+            for (std::uint32_t k = 0; k < ty.count[y]; ++k) {
+                acc += w[k] * mid[(std::size_t{ty.first[y]} + k) * width * 4 + x];
+            }
+            out[x] = static_cast<std::uint8_t>(std::clamp(std::lround(acc), 0L, 255L));
+        }
+    }
+    return r;
+}
+
+Size fit_box(std::uint32_t width, std::uint32_t height, std::uint32_t box) {
+    double longest = std::max({width, height, 1u});
+    double factor = std::min(static_cast<double>(box) / longest, 1.0);
+    auto side = [&](std::uint32_t s) {
+        return std::max<std::uint32_t>(static_cast<std::uint32_t>(std::round(factor * s)), 1);
+    };
+    return Size{side(width), side(height)};
+}
+
+std::optional<std::string> encode_jpeg(const Picture& p, int quality) {
+    if (p.width == 0 || p.height == 0 || p.rgba.size() < std::size_t{p.width} * p.height * 4) return std::nullopt;
+    if (p.width > INT32_MAX / 4 || p.height > INT32_MAX) return std::nullopt;
+    tjhandle h = tjInitCompress();
+    if (h == nullptr) return std::nullopt;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    int r = tjCompress2(h, p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.width * 4),
+                        static_cast<int>(p.height), TJPF_RGBX, &out, &size, TJSAMP_420, quality, 0);
+    std::optional<std::string> result;
+    if (r == 0 && out != nullptr) result = std::string(reinterpret_cast<const char*>(out), size);
+    tjFree(out);
+    tjDestroy(h);
+    return result;
+}
+
+std::optional<std::string> jpeg_data_url(const Picture& p) {
+    auto jpeg = encode_jpeg(p, 70);
+    if (!jpeg) return std::nullopt;
+    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(jpeg->data()), jpeg->size());
+    return "data:image/jpeg;base64," + base64_encode(bytes);
+}
+
+namespace {
+constexpr std::string_view B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int b64_value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+}  // namespace
+
+std::string base64_encode(std::span<const std::uint8_t> b) {
+    std::string out;
+    out.reserve((b.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= b.size(); i += 3) {
+        std::uint32_t v = (std::uint32_t{b[i]} << 16) | (std::uint32_t{b[i + 1]} << 8) | b[i + 2];
+        out += B64[v >> 18];
+        out += B64[(v >> 12) & 63];
+        out += B64[(v >> 6) & 63];
+        out += B64[v & 63];
+    }
+    if (i + 1 == b.size()) {
+        std::uint32_t v = std::uint32_t{b[i]} << 16;
+        out += B64[v >> 18];
+        out += B64[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == b.size()) {
+        std::uint32_t v = (std::uint32_t{b[i]} << 16) | (std::uint32_t{b[i + 1]} << 8);
+        out += B64[v >> 18];
+        out += B64[(v >> 12) & 63];
+        out += B64[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view t) {
+    if (t.size() % 4 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(t.size() / 4 * 3);
+    for (std::size_t i = 0; i < t.size(); i += 4) {
+        bool last = i + 4 == t.size();
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = t[i + k];
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++pad;
+                continue;
+            }
+            if (pad > 0) return std::nullopt;  // data after padding
+            v[k] = b64_value(c);
+            if (v[k] < 0) return std::nullopt;
+        }
+        std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) | (std::uint32_t(v[2]) << 6) |
+                          std::uint32_t(v[3]);
+        // Canonical: the bits the padding leaves unused must be zero.
+        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>((n >> 8) & 0xFF));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n & 0xFF));
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    std::array<char, 1 << 16> buf{};
+    while (in) {
+        in.read(buf.data(), buf.size());
+        auto n = static_cast<std::size_t>(in.gcount());
+        if (out.size() + n > limit) return std::nullopt;
+        out.insert(out.end(), buf.data(), buf.data() + n);
+    }
+    if (in.bad()) return std::nullopt;
+    return out;
+}
+
+}  // namespace kavro_media::detail

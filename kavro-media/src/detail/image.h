@@ -1,0 +1,56 @@
+// The picture codec facility: format recognition, header-only size reading, decoding to RGBA, the triangle
+// resize, JPEG encoding at a quality, and base64.
+#pragma once
+
+#include "kavro_media/picture.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_media::detail {
+
+enum class ImageFormat { Jpeg, Png, Webp, Gif, Bmp, Tiff };
+
+/// The format by a lower-case canonical extension ("jpg", "png", "webp").
+[[nodiscard]] std::optional<ImageFormat> format_of_ext(std::string_view ext);
+/// The format by the first bytes.
+[[nodiscard]] std::optional<ImageFormat> format_of_bytes(std::span<const std::uint8_t> bytes);
+
+struct Size {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+/// Width and height from the header of a JPEG, PNG or WebP file, reading no more than the header needs.
+[[nodiscard]] std::optional<Size> header_size(const std::filesystem::path& path, ImageFormat format);
+
+/// Decodes the first picture of `bytes` in `format` into RGBA. Pictures larger than the decoder bound fail.
+[[nodiscard]] std::optional<picture::Picture> decode_image(std::span<const std::uint8_t> bytes, ImageFormat format);
+
+/// Resizes to exactly `width` × `height` (each at least 1) with a triangle filter, widened when shrinking.
+[[nodiscard]] picture::Picture resize_triangle(const picture::Picture& p, std::uint32_t width, std::uint32_t height);
+
+/// The size that fits a picture into `box` × `box` without enlarging: each side round(factor × side), at least 1.
+[[nodiscard]] Size fit_box(std::uint32_t width, std::uint32_t height, std::uint32_t box);
+
+/// A baseline JPEG of the picture's colour channels (alpha dropped) at a quality from 1 to 100.
+[[nodiscard]] std::optional<std::string> encode_jpeg(const picture::Picture& p, int quality);
+
+/// "data:image/jpeg;base64," and the base64 of a JPEG at quality 70 of the picture.
+[[nodiscard]] std::optional<std::string> jpeg_data_url(const picture::Picture& p);
+
+/// Standard base64 with padding.
+[[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> bytes);
+/// Standard base64 with canonical padding; none for any other text.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+
+/// The whole file, at most `limit` bytes; none when it cannot be read or is larger.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path,
+                                                                std::uint64_t limit);
+
+}  // namespace kavro_media::detail

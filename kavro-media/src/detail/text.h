@@ -1,0 +1,27 @@
+// Small text helpers over file names: extensions, stems, lossy UTF-8.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavro_media::detail {
+
+/// The last path component when it is a plain file name (not empty, "." or "..").
+[[nodiscard]] std::optional<std::string> file_name_of(const std::filesystem::path& path);
+
+/// The text after the last "." of the file name; none without a dot or when the only dot comes first
+/// (".profile"); empty for a name ending in a dot. Raw bytes.
+[[nodiscard]] std::optional<std::string> extension_of(const std::filesystem::path& path);
+
+/// The file name before its last dot; a name without a dot, or whose only dot comes first, is its own stem.
+[[nodiscard]] std::optional<std::string> stem_of(const std::filesystem::path& path);
+
+[[nodiscard]] std::string ascii_lower(std::string_view s);
+[[nodiscard]] std::string_view trim(std::string_view s);
+
+/// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+[[nodiscard]] std::string lossy_utf8(std::string_view s);
+
+}  // namespace kavro_media::detail

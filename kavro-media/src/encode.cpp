@@ -1,0 +1,392 @@
+// The video writer.
+#include "kavro_media/encode.h"
+
+#include "detail/output.h"
+#include "kavro_media/probe.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace kavro_media::encode {
+
+using namespace kavro_media::detail;
+
+std::atomic<std::uint8_t> ENCODER_PREFERENCE{0};
+
+std::uint8_t encoder_preference_of(std::string_view text) {
+    if (text == "hardware") return 1;
+    if (text == "software") return 2;
+    return 0;
+}
+
+VideoCodec VideoCodec::from_id(std::string_view id) {
+    if (id == "hevc") return {Hevc};
+    if (id == "hevc10") return {Hevc10};
+    if (id == "vp9") return {Vp9};
+    if (id == "av1") return {Av1};
+    if (id == "prores") return {ProRes};
+    if (id == "prores_hq") return {ProResHq};
+    if (id == "prores_4444") return {ProRes4444};
+    return {H264};
+}
+
+std::string_view VideoCodec::encoder_name() const {
+    switch (value) {
+        case H264: return "h264_videotoolbox";
+        case Hevc:
+        case Hevc10: return "hevc_videotoolbox";
+        case Vp9: return "libvpx-vp9";
+        case Av1: return "libsvtav1";
+        case ProRes:
+        case ProResHq:
+        case ProRes4444: return "prores_ks";
+    }
+    return "h264_videotoolbox";
+}
+
+namespace {
+
+// Slice threads of the RGBA conversion of large frames.
+constexpr int CONVERT_THREADS = 4;
+
+bool is_videotoolbox(VideoCodec c) { return c.value == VideoCodec::H264 || c.value == VideoCodec::Hevc || c.value == VideoCodec::Hevc10; }
+
+// Where the platform has no VideoToolbox, H.264 and HEVC are encoded in software.
+const char* software_fallback(VideoCodec c) {
+    if (c.value == VideoCodec::H264) return "libx264";
+    return "libx265";
+}
+
+bool honours_alpha(VideoCodec c) {
+    return c.value == VideoCodec::Hevc || c.value == VideoCodec::Vp9 || c.value == VideoCodec::ProRes4444;
+}
+
+AVPixelFormat pixel_format(VideoCodec c, bool alpha, bool software) {
+    switch (c.value) {
+        case VideoCodec::H264: return AV_PIX_FMT_NV12;
+        case VideoCodec::Hevc:
+            if (software) return AV_PIX_FMT_YUV420P;  // libx265 takes neither NV12 nor alpha
+            return alpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12;
+        case VideoCodec::Hevc10: return software ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_P010LE;
+        case VideoCodec::Vp9:
+        case VideoCodec::Av1:
+            if (c.value == VideoCodec::Vp9 && alpha) return AV_PIX_FMT_YUVA420P;
+            return AV_PIX_FMT_YUV420P;
+        case VideoCodec::ProRes:
+        case VideoCodec::ProResHq: return AV_PIX_FMT_YUV422P10LE;
+        case VideoCodec::ProRes4444: return alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+    }
+    return AV_PIX_FMT_YUV420P;
+}
+
+struct DictOwner {
+    AVDictionary* d = nullptr;
+    ~DictOwner() { av_dict_free(&d); }
+    void set(const char* k, const char* v) { av_dict_set(&d, k, v, 0); }
+};
+
+struct Setup {
+    const AVCodec* codec = nullptr;
+    bool software = false;  // the software stand-in of a VideoToolbox encoder
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    bool alpha = false;
+};
+
+tl::expected<CodecPtr, std::string> open_video_encoder(const Setup& s, const EncodeSpec& spec, EncoderMode mode,
+                                                       bool global_headers) {
+    const auto fail = [](int r) { return tl::make_unexpected(err("The video encoder didn't start", av_error(r))); };
+    CodecPtr ctx(avcodec_alloc_context3(s.codec));
+    if (!ctx) return fail(AVERROR(ENOMEM));
+    AVCodecContext* c = ctx.get();
+    c->width = static_cast<int>(spec.width);
+    c->height = static_cast<int>(spec.height);
+    c->pix_fmt = s.format;
+    c->time_base = AVRational{spec.fps_den, spec.fps_num};
+    c->framerate = AVRational{spec.fps_num, spec.fps_den};
+    c->bit_rate = spec.bitrate;
+    bool vt = is_videotoolbox(spec.codec) && !s.software;
+    if (!vt && spec.constant_bitrate) {
+        c->rc_max_rate = spec.bitrate;
+        c->rc_min_rate = spec.bitrate;
+        c->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(spec.bitrate, 2'147'483'647));
+    }
+    double gop = std::round(spec.keyframe_seconds * spec.fps_num / spec.fps_den);
+    c->gop_size = std::isfinite(gop) ? static_cast<int>(std::clamp(gop, 1.0, 1e6)) : 1;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->color_range = s.format == AV_PIX_FMT_BGRA ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    if (global_headers) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    DictOwner o;
+    switch (spec.codec.value) {
+        case VideoCodec::H264: o.set("profile", "high"); break;
+        case VideoCodec::Hevc: o.set("profile", "main"); break;
+        case VideoCodec::Hevc10: o.set("profile", "main10"); break;
+        case VideoCodec::Vp9:
+            o.set("deadline", "good");
+            o.set("cpu-used", "4");
+            o.set("row-mt", "1");
+            break;
+        case VideoCodec::Av1: o.set("preset", "8"); break;
+        case VideoCodec::ProRes: o.set("profile", "standard"); break;
+        case VideoCodec::ProResHq: o.set("profile", "hq"); break;
+        case VideoCodec::ProRes4444: o.set("profile", "4444"); break;
+    }
+    if (spec.codec.value >= VideoCodec::ProRes) o.set("vendor", "apl0");
+    if (vt) {
+        if (spec.codec.value == VideoCodec::Hevc && s.alpha) o.set("alpha_quality", "0.75");
+        if (mode == EncoderMode::Automatic) o.set("allow_sw", "1");
+        if (mode == EncoderMode::HardwareOnly) o.set("allow_sw", "0");
+        if (mode == EncoderMode::SoftwareOnly) o.set("require_sw", "1");
+        if (spec.constant_bitrate) o.set("constant_bit_rate", "1");
+    } else if (s.software) {
+        o.set("preset", spec.codec.value == VideoCodec::H264 ? "veryfast" : "fast");
+    }
+    bool quality_mode = spec.crf && (s.software || spec.codec.value == VideoCodec::Vp9);
+    if (quality_mode) {
+        o.set("crf", fmt::format("{}", *spec.crf).c_str());
+        c->bit_rate = 0;
+    }
+    if (!av_codec_is_encoder(s.codec)) return fail(AVERROR_ENCODER_NOT_FOUND);
+    if (int r = avcodec_open2(c, s.codec, &o.d); r < 0) return fail(r);
+    return ctx;
+}
+
+}  // namespace
+
+struct VideoWriter::Impl {
+    Output out;
+    std::vector<Sound> tracks;
+    std::string encoder_name;
+    std::optional<Sound> sound;
+    SwsPtr scaler;
+    FramePtr frame;   // in the encoder's format
+    FramePtr source;  // borrows the caller's RGBA bytes during a conversion
+    CodecPtr encoder;
+    AVStream* stream = nullptr;
+    std::int64_t counter = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    PacketPtr packet;
+
+    tl::expected<void, std::string> drain() {
+        for (;;) {
+            int r = avcodec_receive_packet(encoder.get(), packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
+            if (r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
+            packet->stream_index = stream->index;
+            // Every frame lasts one tick of the frame rate; without it the muxer gives the last frame no time.
+            if (packet->duration <= 0) packet->duration = 1;
+            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+            r = av_interleaved_write_frame(out.ctx.get(), packet.get());
+            if (r < 0) return tl::make_unexpected(err("Writing the video", av_error(r)));
+        }
+    }
+};
+
+VideoWriter::VideoWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+VideoWriter::VideoWriter(VideoWriter&&) noexcept = default;
+VideoWriter& VideoWriter::operator=(VideoWriter&&) noexcept = default;
+VideoWriter::~VideoWriter() = default;
+
+tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem::path& path, const EncodeSpec& spec) {
+    probe::init();
+    if (spec.fps_num <= 0 || spec.fps_den <= 0 || spec.width == 0 || spec.height == 0 || spec.width > 16384 ||
+        spec.height > 16384) {
+        return tl::make_unexpected(err("The video encoder didn't start", av_error(AVERROR(EINVAL))));
+    }
+    const char* muxer = spec.container == Container::Mov ? "mov" : spec.container == Container::WebM ? "webm" : "mp4";
+    auto out = Output::create(path, muxer);
+    if (!out) return tl::make_unexpected(out.error());
+    auto w = std::make_unique<Impl>();
+    w->out = std::move(*out);
+    w->width = spec.width;
+    w->height = spec.height;
+    AVFormatContext* oc = w->out.ctx.get();
+
+    Setup setup;
+    setup.alpha = spec.alpha && honours_alpha(spec.codec);
+    setup.codec = avcodec_find_encoder_by_name(std::string(spec.codec.encoder_name()).c_str());
+    if (setup.codec == nullptr && is_videotoolbox(spec.codec)) {
+        setup.codec = avcodec_find_encoder_by_name(software_fallback(spec.codec));
+        setup.software = setup.codec != nullptr;
+    }
+    if (setup.codec == nullptr) {
+        return tl::make_unexpected(fmt::format("This computer has no {} encoder", spec.codec.encoder_name()));
+    }
+    setup.format = pixel_format(spec.codec, setup.alpha, setup.software);
+
+    std::uint8_t pref = ENCODER_PREFERENCE.load();
+    tl::expected<CodecPtr, std::string> enc = tl::make_unexpected(std::string());
+    if (pref == 1 || pref == 2) {
+        enc = open_video_encoder(setup, spec, pref == 1 ? EncoderMode::HardwareOnly : EncoderMode::SoftwareOnly,
+                                 w->out.global_headers);
+    }
+    if (!enc) enc = open_video_encoder(setup, spec, EncoderMode::Automatic, w->out.global_headers);
+    if (!enc) return tl::make_unexpected(enc.error());
+    w->encoder = std::move(*enc);
+    w->encoder_name = setup.codec->name;
+
+    w->stream = avformat_new_stream(oc, setup.codec);
+    if (w->stream == nullptr) return tl::make_unexpected(err("Video track", av_error(AVERROR(ENOMEM))));
+    if (int r = avcodec_parameters_from_context(w->stream->codecpar, w->encoder.get()); r < 0) {
+        return tl::make_unexpected(err("Video track", av_error(r)));
+    }
+    w->stream->time_base = AVRational{spec.fps_den, spec.fps_num};
+    if (spec.codec.value == VideoCodec::Hevc || spec.codec.value == VideoCodec::Hevc10) {
+        w->stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+
+    if (spec.sound) {
+        // ProRes masters in MOV keep their sound uncompressed; WebM takes Opus; everything else AAC.
+        bool prores = spec.codec.value >= VideoCodec::ProRes;
+        const char* name = spec.container == Container::WebM ? "opus" : (prores && spec.container == Container::Mov ? "pcm" : "aac");
+        Headers headers = w->out.global_headers ? Headers::Global : Headers::InStream;
+        auto mix = Sound::open(w->out, spec.sound->rate, spec.sound->channels, headers, name);
+        if (!mix) return tl::make_unexpected(mix.error());
+        w->sound = std::move(*mix);
+        if (!spec.track_names.empty()) {
+            w->sound->set_title("Mix");
+            for (const std::string& track : spec.track_names) {
+                auto stem = Sound::open(w->out, spec.sound->rate, spec.sound->channels, headers, name);
+                if (!stem) return tl::make_unexpected(stem.error());
+                stem->set_title(track);
+                w->tracks.push_back(std::move(*stem));
+            }
+        }
+    }
+
+    AVStream* cover = nullptr;
+    if (spec.container != Container::WebM && spec.cover) {
+        if (avcodec_find_encoder(AV_CODEC_ID_MJPEG) == nullptr) return tl::make_unexpected(std::string("No JPEG writer"));
+        cover = avformat_new_stream(oc, nullptr);
+        if (cover == nullptr) return tl::make_unexpected(err("The cover", av_error(AVERROR(ENOMEM))));
+        cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        cover->codecpar->codec_id = AV_CODEC_ID_MJPEG;
+        cover->codecpar->width = static_cast<int>(spec.cover_width);
+        cover->codecpar->height = static_cast<int>(spec.cover_height);
+        cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    }
+
+    if (int r = avformat_write_header(oc, nullptr); r < 0) {
+        return tl::make_unexpected(err("The file's header", av_error(r)));
+    }
+    auto packet = new_packet();
+    if (!packet) return tl::make_unexpected(err("Encoding", packet.error()));
+    w->packet = std::move(*packet);
+
+    if (cover != nullptr) {
+        const std::string& bytes = *spec.cover;
+        if (int r = av_new_packet(w->packet.get(), static_cast<int>(bytes.size())); r < 0) {
+            return tl::make_unexpected(err("The cover", av_error(r)));
+        }
+        std::copy(bytes.begin(), bytes.end(), w->packet->data);
+        w->packet->flags |= AV_PKT_FLAG_KEY;
+        w->packet->stream_index = cover->index;
+        if (int r = av_interleaved_write_frame(oc, w->packet.get()); r < 0) {
+            return tl::make_unexpected(err("The cover", av_error(r)));
+        }
+    }
+
+    auto size_w = static_cast<int>(spec.width);
+    auto size_h = static_cast<int>(spec.height);
+    w->scaler.reset(sws_alloc_context());
+    if (!w->scaler) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
+    SwsContext* sc = w->scaler.get();
+    av_opt_set_int(sc, "srcw", size_w, 0);
+    av_opt_set_int(sc, "srch", size_h, 0);
+    av_opt_set_int(sc, "src_format", AV_PIX_FMT_RGBA, 0);
+    av_opt_set_int(sc, "dstw", size_w, 0);
+    av_opt_set_int(sc, "dsth", size_h, 0);
+    av_opt_set_int(sc, "dst_format", setup.format, 0);
+    av_opt_set_int(sc, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+    // The conversion runs on the caller's thread between encoder calls: large frames are split over threads so
+    // that it does not hold up the encoder's own threads.
+    av_opt_set_int(sc, "threads", std::int64_t{size_w} * size_h >= 1280 * 720 ? CONVERT_THREADS : 1, 0);
+    if (int r = sws_init_context(sc, nullptr, nullptr); r < 0) return tl::make_unexpected(err("Colour conversion", av_error(r)));
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(w->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+
+    auto frame = new_frame();
+    if (!frame) return tl::make_unexpected(err("Colour conversion", frame.error()));
+    w->frame = std::move(*frame);
+    AVFrame* f = w->frame.get();
+    f->format = setup.format;
+    f->width = size_w;
+    f->height = size_h;
+    f->color_range = setup.format == AV_PIX_FMT_BGRA ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    f->color_primaries = AVCOL_PRI_BT709;
+    f->color_trc = AVCOL_TRC_BT709;
+    f->colorspace = AVCOL_SPC_BT709;
+    if (int r = av_frame_get_buffer(f, 32); r < 0) return tl::make_unexpected(err("Colour conversion", av_error(r)));
+    return VideoWriter(std::move(w));
+}
+
+tl::expected<void, std::string> VideoWriter::push_frame(std::span<const std::uint8_t> rgba) {
+    if (!impl_) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    Impl& w = *impl_;
+    if (!w.encoder) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    if (rgba.size() != std::size_t{w.width} * w.height * 4) {
+        return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    }
+    // The encoder may still hold the previous frame's buffers; then a fresh buffer is taken.
+    if (int r = av_frame_make_writable(w.frame.get()); r < 0) {
+        return tl::make_unexpected(err("Colour conversion", av_error(r)));
+    }
+    // The caller's packed rows are the scaler's source as they are: the frame borrows them for the conversion.
+    if (!w.source) w.source.reset(av_frame_alloc());
+    if (!w.source) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
+    AVFrame* src = w.source.get();
+    av_frame_unref(src);
+    auto* data = const_cast<std::uint8_t*>(rgba.data());
+    src->buf[0] = av_buffer_create(data, rgba.size(), [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (src->buf[0] == nullptr) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
+    src->data[0] = data;
+    src->linesize[0] = static_cast<int>(w.width * 4);
+    src->width = static_cast<int>(w.width);
+    src->height = static_cast<int>(w.height);
+    src->format = AV_PIX_FMT_RGBA;
+    int converted = sws_scale_frame(w.scaler.get(), w.frame.get(), src);
+    av_frame_unref(src);
+    if (converted < 0) return tl::make_unexpected(err("Colour conversion", av_error(converted)));
+    w.frame->pts = w.counter++;
+    if (int r = avcodec_send_frame(w.encoder.get(), w.frame.get()); r < 0) {
+        return tl::make_unexpected(err("Encoding", av_error(r)));
+    }
+    return w.drain();
+}
+
+tl::expected<void, std::string> VideoWriter::finish() {
+    // The writer is released afterwards in every case.
+    std::unique_ptr<Impl> w = std::move(impl_);
+    if (!w || !w->encoder) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    tl::expected<void, std::string> first;
+    if (w->sound) {
+        if (auto r = w->sound->finish(w->out); !r) first = r;
+    }
+    for (Sound& t : w->tracks) {
+        if (auto r = t.finish(w->out); !r && first) first = r;
+    }
+    if (!first) return first;
+    if (int r = avcodec_send_frame(w->encoder.get(), nullptr); r < 0) {
+        return tl::make_unexpected(err("Encoding", av_error(r)));
+    }
+    if (auto r = w->drain(); !r) return r;
+    if (int r = av_write_trailer(w->out.ctx.get()); r < 0) {
+        return tl::make_unexpected(err("Closing the file", av_error(r)));
+    }
+    return {};
+}
+
+Output& VideoWriter::output() { return impl_->out; }
+Sound* VideoWriter::sound() { return impl_->sound ? &*impl_->sound : nullptr; }
+std::span<Sound> VideoWriter::tracks() { return impl_->tracks; }
+const std::string& VideoWriter::encoder_name() const { return impl_->encoder_name; }
+
+}  // namespace kavro_media::encode

@@ -1,0 +1,281 @@
+// Reading picked files into project media, and the single-file record builders.
+#include "kavro_media/import.h"
+
+#include "detail/files.h"
+#include "detail/image.h"
+#include "detail/text.h"
+#include "kavro_media/own_music.h"
+#include "kavro_media/probe.h"
+
+#include <kavro_core/media_files.h>
+#include <kavro_core/names.h>
+#include <kavro_core/store.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fmt/format.h>
+#include <system_error>
+
+namespace kavro_media::import {
+
+using namespace kavro_media::detail;
+using probe::MediaFacts;
+
+namespace {
+
+const std::string VIDEO_UNREADABLE(probe::sentence(probe::ProbeError::UnreadableVideo));
+const std::string PICTURE_UNREADABLE(probe::sentence(probe::ProbeError::UnreadablePicture));
+
+std::string name_text(const std::filesystem::path& p) { return lossy_utf8(file_name_of(p).value_or("")); }
+
+// The own-file record in its key order.
+json::Object record(const std::string& id, const MediaFacts& facts, std::string_view creator, const std::string& thumb,
+                    const std::string& local_path, const std::optional<std::string>& linked) {
+    json::Object o;
+    o["id"] = id;
+    o["kind"] = facts.video ? "video" : "image";
+    o["pexelsId"] = 0;
+    o["query"] = "";
+    o["sourceUrl"] = "";
+    o["creatorName"] = kavro_core::names::js_slice(creator, 120);
+    o["creatorUrl"] = "";
+    o["thumbnailUrl"] = thumb;
+    o["width"] = facts.width;
+    o["height"] = facts.height;
+    o["source"] = "local";
+    o["localPath"] = local_path;
+    if (linked) o["linkedPath"] = *linked;
+    if (facts.video && facts.duration) o["durationSeconds"] = json::num(*facts.duration);
+    if (facts.fps) o["frameRate"] = json::num(std::round(*facts.fps * 1000.0) / 1000.0);
+    return o;
+}
+
+tl::expected<model::Visual, std::string> as_visual(json::Object o) {
+    auto v = model::read_visual(std::move(o));
+    if (!v) return tl::make_unexpected(v.error().message);
+    return std::move(*v);
+}
+
+json::Object bin_of(std::int64_t added_at, std::uint64_t bytes) {
+    json::Object b;
+    b["addedAt"] = added_at;
+    b["bytes"] = bytes;
+    return b;
+}
+
+// Probe and thumbnail of one picture or video, with the sentence of the first failure.
+tl::expected<std::pair<MediaFacts, std::string>, std::string> facts_and_thumb(const std::filesystem::path& file,
+                                                                             bool always_video_sentence = false) {
+    auto facts = probe::probe(file);
+    if (!facts) return tl::make_unexpected(std::string(probe::sentence(facts.error())));
+    auto thumb = probe::thumbnail_data_url(file, *facts);
+    if (!thumb) return tl::make_unexpected(facts->video || always_video_sentence ? VIDEO_UNREADABLE : PICTURE_UNREADABLE);
+    return std::make_pair(*facts, std::move(*thumb));
+}
+
+// A relative path of plain names only: no root, no "." or ".." anywhere, not empty.
+bool plain_relative(const std::filesystem::path& p) {
+    if (p.empty() || p.has_root_path()) return false;
+    for (const auto& part : p) {
+        if (part == "." || part == ".." || part.empty()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string random_id() { return "local-" + own_music::hex12(); }
+
+ReadFiles read_files_as(Store& store, std::string_view project_id, const std::vector<std::filesystem::path>& paths,
+                        std::size_t room, Placement placement, heic::Converter& heic) {
+    const std::int64_t added_at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+    std::error_code ec;
+    const std::filesystem::path heic_folder =
+        std::filesystem::temp_directory_path(ec) / fmt::format("kavro-heic-{}", ::getpid());
+    ReadFiles out;
+    for (const std::filesystem::path& picked : own_music::pair_live_photos(paths)) {
+        std::string name = name_text(picked);
+        auto fail = [&](std::string sentence) { out.failed.push_back({name, std::move(sentence)}); };
+        if (own_music::is_sound_file(picked)) {
+            auto music = own_music::import_music(store, project_id, picked);
+            if (!music) {
+                fail(music.error());
+                continue;
+            }
+            json::Object entry;
+            entry["id"] = own_music::audio_id_of(music->first).value_or("");
+            entry["track"] = std::move(music->first);
+            entry["bin"] = bin_of(added_at, music->second);
+            out.sounds.push_back(std::move(entry));
+            continue;
+        }
+        if (out.visuals.size() >= room) {
+            fail(fmt::format("The media bin holds {} files at most.", BIN_LIMIT));
+            continue;
+        }
+        std::filesystem::path file = picked;
+        std::string creator = name;
+        Placement place = placement;
+        if (own_music::is_heic(picked)) {
+            auto jpeg = own_music::heic_as_jpeg(picked, heic_folder, heic);
+            if (!jpeg) {
+                fail("HEIC pictures are read on a Mac \u2014 export it as JPEG first");
+                continue;
+            }
+            file = *jpeg;
+            creator = name_text(file);
+            place = Placement::Copy;
+        }
+        auto ft = facts_and_thumb(file);
+        if (!ft) {
+            fail(ft.error());
+            continue;
+        }
+        const auto& [facts, thumb] = *ft;
+        std::string id;
+        std::string local_path;
+        std::optional<std::string> linked;
+        std::uint64_t size = 0;
+        if (place == Placement::Copy) {
+            auto bytes = read_bytes(file, probe::MAX_MEDIA_BYTES);
+            if (!bytes) {
+                fail(bytes.error());
+                continue;
+            }
+            id = random_id();
+            local_path = fmt::format("media/{}.{}", id, facts.ext);
+            std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            if (auto w = store.write_asset(project_id, local_path, data); !w) {
+                fail(w.error().message);
+                continue;
+            }
+            size = bytes->size();
+        } else {
+            auto canonical = std::filesystem::canonical(file, ec);
+            if (ec) {
+                fail(io_text(ec));
+                continue;
+            }
+            size = std::filesystem::file_size(canonical, ec);
+            if (ec) {
+                fail(io_text(ec));
+                continue;
+            }
+            id = random_id();
+            local_path = fmt::format("media/{}.{}", id, facts.ext);
+            linked = canonical.string();
+        }
+        auto visual = as_visual(record(id, facts, creator, thumb, local_path, linked));
+        if (!visual) {
+            fail(visual.error());
+            continue;
+        }
+        json::Object entry = model::write_visual(*visual);
+        entry["bin"] = bin_of(added_at, size);
+        out.visuals.push_back(std::move(*visual));
+        out.bin_entries.push_back(std::move(entry));
+    }
+    return out;
+}
+
+tl::expected<model::Visual, std::string> own_visual_into(const std::filesystem::path& folder,
+                                                         const std::filesystem::path& path) {
+    auto ft = facts_and_thumb(path);
+    if (!ft) return tl::make_unexpected(ft.error());
+    const auto& [facts, thumb] = *ft;
+    auto bytes = read_bytes(path, probe::MAX_MEDIA_BYTES);
+    if (!bytes) return tl::make_unexpected(bytes.error());
+    std::string id = random_id();
+    std::string local_path = fmt::format("media/{}.{}", id, facts.ext);
+    if (auto w = write_atomically(folder / local_path, *bytes); !w) return tl::make_unexpected(w.error());
+    return as_visual(record(id, facts, name_text(path), thumb, local_path, std::nullopt));
+}
+
+tl::expected<std::pair<model::Visual, std::uint64_t>, std::string> visual_in_project(
+    const std::filesystem::path& folder, const std::filesystem::path& relative, std::string_view display_name) {
+    // A recording's place comes from its caller; it must not lead out of the project folder.
+    if (!plain_relative(relative)) return tl::make_unexpected(std::string(probe::sentence(probe::ProbeError::UnreadableVideo)));
+    std::filesystem::path full = folder / relative;
+    auto ft = facts_and_thumb(full, true);
+    if (!ft) return tl::make_unexpected(ft.error());
+    const auto& [facts, thumb] = *ft;
+    std::error_code ec;
+    std::uint64_t size = std::filesystem::file_size(full, ec);
+    if (ec) return tl::make_unexpected(io_text(ec));
+    std::string id = stem_of(relative).value_or("");
+    if (id.empty()) id = random_id();
+    auto v = as_visual(record(lossy_utf8(id), facts, display_name, thumb, relative.generic_string(), std::nullopt));
+    if (!v) return tl::make_unexpected(v.error());
+    return std::make_pair(std::move(*v), size);
+}
+
+tl::expected<model::Visual, std::string> own_picture(const std::filesystem::path& folder,
+                                                     std::span<const std::uint8_t> bytes, std::string_view ext,
+                                                     std::string_view display_name) {
+    const std::string unreadable = "This file couldn\u2019t be read as a picture.";
+    // The extension becomes part of a file name: letters and digits only, so it can never name another place.
+    bool plain_ext = !ext.empty() && ext.size() <= 8;
+    for (char c : ext) plain_ext = plain_ext && std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (!plain_ext) return tl::make_unexpected(unreadable);
+    auto format = format_of_bytes(bytes);
+    auto pic = format ? decode_image(bytes, *format) : std::nullopt;
+    if (!pic) return tl::make_unexpected(unreadable);
+    Size s = fit_box(pic->width, pic->height, 320);
+    auto thumb = jpeg_data_url(resize_triangle(*pic, s.width, s.height));
+    if (!thumb) return tl::make_unexpected(std::string("The thumbnail could not be encoded as JPEG."));
+    std::string id = random_id();
+    std::string local_path = fmt::format("media/{}.{}", id, ext);
+    if (auto w = write_atomically(folder / local_path, bytes); !w) return tl::make_unexpected(w.error());
+    MediaFacts facts;
+    facts.width = pic->width;
+    facts.height = pic->height;
+    return as_visual(record(id, facts, display_name, *thumb, local_path, std::nullopt));
+}
+
+std::pair<std::size_t, std::vector<std::string>> copy_linked_in(const std::filesystem::path& folder,
+                                                                json::Value& project) {
+    std::size_t count = 0;
+    std::vector<std::string> failed;
+    std::vector<json::Object*> linked;
+    kavro_core::media_files::linked_visuals_mut(project, linked);
+    for (json::Object* v : linked) {
+        auto linked_path = json::str_of(*v, "linkedPath");
+        auto local = json::str_of(*v, "localPath");
+        if (!linked_path || !local) continue;
+        std::filesystem::path from{std::string(*linked_path)};
+        std::filesystem::path rel{std::string(*local)};
+        auto name = file_name_of(from);
+        std::string shown = name ? lossy_utf8(*name) : std::string(*linked_path);
+        std::filesystem::path dest = folder / rel;
+        std::error_code ec;
+        // Both places come from the document: the copy must land inside the project folder.
+        if (!plain_relative(rel)) {
+            failed.push_back(shown);
+            continue;
+        }
+        if (std::filesystem::is_regular_file(dest, ec)) {
+            json::remove(*v, "linkedPath");
+            ++count;
+            continue;
+        }
+        // Only an absolute link to an existing picture or video file is read.
+        auto visual = model::read_visual(json::Object(*v));
+        auto source = visual ? kavro_core::media_files::linked_file(*visual) : std::nullopt;
+        std::filesystem::create_directories(dest.parent_path(), ec);
+        ec.clear();
+        if (!source || !std::filesystem::copy_file(*source, dest, std::filesystem::copy_options::overwrite_existing, ec) ||
+            ec) {
+            failed.push_back(shown);
+            continue;
+        }
+        json::remove(*v, "linkedPath");
+        ++count;
+    }
+    return {count, failed};
+}
+
+}  // namespace kavro_media::import

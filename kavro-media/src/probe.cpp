@@ -1,0 +1,154 @@
+#include "kavro_media/probe.h"
+
+#include "detail/av.h"
+#include "detail/image.h"
+#include "detail/text.h"
+#include "kavro_media/decode.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+
+namespace kavro_media::probe {
+
+using namespace kavro_media::detail;
+
+namespace {
+std::once_flag ONCE;
+}
+
+void init() {
+    std::call_once(ONCE, [] {
+        avdevice_register_all();
+        av_log_set_level(AV_LOG_FATAL);
+    });
+}
+
+std::optional<FileKind> kind_by_name(const std::filesystem::path& path) {
+    auto ext = detail::extension_of(path);
+    if (!ext) return std::nullopt;
+    std::string e = detail::ascii_lower(*ext);
+    if (e == "jpg" || e == "jpeg") return FileKind{false, "jpg"};
+    if (e == "png") return FileKind{false, "png"};
+    if (e == "webp") return FileKind{false, "webp"};
+    if (e == "mp4" || e == "m4v") return FileKind{true, "mp4"};
+    if (e == "mov") return FileKind{true, "mov"};
+    if (e == "webm") return FileKind{true, "webm"};
+    return std::nullopt;
+}
+
+std::string_view sentence(ProbeError e) {
+    switch (e) {
+        case ProbeError::Unsupported: return "Use a JPEG, PNG or WebP picture, or an MP4, MOV or WebM video.";
+        case ProbeError::TooLarge: return "Files up to 250 MB can be used.";
+        case ProbeError::UnreadableVideo: return "This video could not be read. Use an MP4 (H.264) or WebM file.";
+        case ProbeError::UnreadablePicture: return "This picture could not be read. Use a JPEG, PNG or WebP file.";
+    }
+    return {};
+}
+
+namespace {
+
+tl::expected<MediaFacts, ProbeError> probe_video(const std::filesystem::path& path, std::string_view ext) {
+    const auto bad = tl::make_unexpected(ProbeError::UnreadableVideo);
+    init();
+    auto input = open_input(path);
+    if (!input) return bad;
+    AVFormatContext* in = input->get();
+    int v = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (v < 0) return bad;
+    MediaFacts facts;
+    facts.ext = ext;
+    facts.video = true;
+    facts.audio = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    const AVStream* st = in->streams[v];
+    facts.duration = in->duration >= 1 ? static_cast<double>(in->duration) / 1'000'000.0
+                                       : static_cast<double>(std::max<std::int64_t>(st->duration, 0)) *
+                                             av_q2d(st->time_base);
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (codec == nullptr) return bad;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return bad;
+    ctx->max_pixels = MAX_PIXELS;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return bad;
+    unsigned rotation = rotation_of(in, v);
+    auto w = static_cast<std::uint32_t>(std::max(ctx->width, 0));
+    auto h = static_cast<std::uint32_t>(std::max(ctx->height, 0));
+    if (rotation == 90 || rotation == 270) std::swap(w, h);
+    facts.width = w;
+    facts.height = h;
+    if (!first_frame(path, 64)) return bad;
+    AVRational r = st->avg_frame_rate;
+    if (r.den > 0) {
+        double fps = static_cast<double>(r.num) / r.den;
+        if (std::isfinite(fps) && fps > 0 && fps <= 1000) facts.fps = fps;
+    }
+    return facts;
+}
+
+}  // namespace
+
+tl::expected<MediaFacts, ProbeError> probe(const std::filesystem::path& path) {
+    auto kind = kind_by_name(path);
+    if (!kind) return tl::make_unexpected(ProbeError::Unsupported);
+    const ProbeError unreadable = kind->video ? ProbeError::UnreadableVideo : ProbeError::UnreadablePicture;
+    std::error_code ec;
+    std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec) return tl::make_unexpected(unreadable);
+    if (size > MAX_MEDIA_BYTES) return tl::make_unexpected(ProbeError::TooLarge);
+    if (kind->video) return probe_video(path, kind->ext);
+    auto format = format_of_ext(kind->ext);
+    auto dims = format ? header_size(path, *format) : std::nullopt;
+    if (!dims) return tl::make_unexpected(unreadable);
+    MediaFacts facts;
+    facts.ext = kind->ext;
+    facts.width = dims->width;
+    facts.height = dims->height;
+    return facts;
+}
+
+std::optional<picture::Picture> first_frame(const std::filesystem::path& path, std::uint32_t box) {
+    auto reader = decode::VideoReader::open(path, box, box, decode::Decoding::SoftwareOnly);
+    if (!reader) return std::nullopt;
+    const decode::Frame* f = reader->frame_at(0);
+    if (f == nullptr || f->rgba.size() < std::size_t{f->width} * f->height * 4) return std::nullopt;
+    picture::Picture p;
+    p.width = f->width;
+    p.height = f->height;
+    p.rgba.assign(f->rgba.begin(), f->rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{f->width} * f->height * 4));
+    return p;
+}
+
+std::optional<std::string> thumbnail_data_url(const std::filesystem::path& path, const MediaFacts& facts) {
+    if (facts.video) {
+        auto frame = first_frame(path, 320);
+        if (!frame) return std::nullopt;
+        return jpeg_data_url(*frame);
+    }
+    auto format = format_of_ext(facts.ext);
+    if (!format) return std::nullopt;
+    auto bytes = read_file(path, MAX_MEDIA_BYTES);
+    if (!bytes) return std::nullopt;
+    auto pic = decode_image(*bytes, *format);
+    if (!pic) return std::nullopt;
+    Size s = fit_box(pic->width, pic->height, 320);
+    return jpeg_data_url(resize_triangle(*pic, s.width, s.height));
+}
+
+std::optional<std::vector<std::uint8_t>> data_url_bytes(std::string_view text) {
+    constexpr std::string_view head = "data:";
+    if (text.substr(0, head.size()) != head) return std::nullopt;
+    std::size_t comma = text.find(',', head.size());
+    if (comma == std::string_view::npos) return std::nullopt;
+    std::string_view meta = text.substr(head.size(), comma - head.size());
+    constexpr std::string_view b64 = ";base64";
+    if (meta.size() < b64.size() || meta.substr(meta.size() - b64.size()) != b64) return std::nullopt;
+    return base64_decode(detail::trim(text.substr(comma + 1)));
+}
+
+}  // namespace kavro_media::probe

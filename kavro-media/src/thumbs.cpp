@@ -1,0 +1,163 @@
+#include "kavro_media/thumbs.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kavro_media::thumbs {
+
+namespace {
+
+constexpr std::size_t MAX_WANTED = 2'000;
+
+Colour average(const picture::Picture& p) {
+    std::size_t n = p.rgba.size() / 4;
+    std::uint64_t sum[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) sum[c] += p.rgba[i * 4 + c];
+    }
+    std::uint64_t count = std::max<std::size_t>(n, 1);
+    Colour out{};
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+    return out;
+}
+
+}  // namespace
+
+std::uint64_t system_ms() {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
+struct ThumbStore::Shared {
+    Loader loader;
+    Ready ready;
+    ThumbOptions options;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Wanted keys, oldest first, with an index for removal by key.
+    std::list<std::string> wanted;
+    std::unordered_map<std::string, std::list<std::string>::iterator> wanted_at;
+    struct Kept {
+        std::shared_ptr<const picture::Picture> picture;
+        std::uint64_t stamp = 0;
+    };
+    std::unordered_map<std::string, Kept> pictures;
+    std::unordered_map<std::string, Colour> colours;
+    std::unordered_map<std::string, std::uint64_t> failed;
+    std::unordered_set<std::string> busy;
+    std::uint64_t tick = 0;
+    bool stop = false;
+
+    // Puts a key on the wanted list (the lock is held).
+    void want(std::string_view key_view) {
+        std::string key(key_view);
+        if (busy.contains(key)) return;
+        if (auto f = failed.find(key); f != failed.end()) {
+            std::uint64_t now = options.clock();
+            std::uint64_t since = now >= f->second ? now - f->second : 0;
+            if (since < options.retry_ms) return;
+            failed.erase(f);
+        }
+        if (auto w = wanted_at.find(key); w != wanted_at.end()) {
+            wanted.erase(w->second);
+            wanted_at.erase(w);
+        }
+        wanted.push_back(key);
+        wanted_at[key] = std::prev(wanted.end());
+        while (wanted.size() > MAX_WANTED) {
+            wanted_at.erase(wanted.front());
+            wanted.pop_front();
+        }
+        wake.notify_one();
+    }
+
+    static void work(std::shared_ptr<Shared> s) {
+        for (;;) {
+            std::unique_lock lock(s->mutex);
+            s->wake.wait(lock, [&] { return s->stop || !s->wanted.empty(); });
+            if (s->stop) return;
+            std::string key = std::move(s->wanted.back());
+            s->wanted.pop_back();
+            s->wanted_at.erase(key);
+            s->busy.insert(key);
+            lock.unlock();
+
+            std::optional<picture::Picture> made = s->loader(key);
+
+            lock.lock();
+            s->busy.erase(key);
+            if (!made) {
+                s->failed[key] = s->options.clock();
+                continue;
+            }
+            s->colours[key] = average(*made);
+            ++s->tick;
+            s->pictures[key] = Kept{std::make_shared<const picture::Picture>(std::move(*made)), s->tick};
+            while (s->pictures.size() > s->options.capacity) {
+                auto oldest = s->pictures.begin();
+                for (auto it = s->pictures.begin(); it != s->pictures.end(); ++it) {
+                    if (it->second.stamp < oldest->second.stamp) oldest = it;
+                }
+                s->pictures.erase(oldest);
+            }
+            lock.unlock();
+            if (s->ready) s->ready();
+        }
+    }
+};
+
+ThumbStore::ThumbStore(Loader loader, Ready ready, ThumbOptions options) : shared_(std::make_shared<Shared>()) {
+    shared_->loader = std::move(loader);
+    shared_->ready = std::move(ready);
+    shared_->options = std::move(options);
+    if (!shared_->options.clock) shared_->options.clock = system_ms;
+    std::uint32_t n = std::max<std::uint32_t>(shared_->options.workers, 1);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        try {
+            std::thread(Shared::work, shared_).detach();
+        } catch (const std::system_error&) {
+            std::fputs("failed to spawn thread\n", stderr);
+            std::abort();
+        }
+    }
+}
+
+ThumbStore::~ThumbStore() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    shared_->wake.notify_all();
+}
+
+std::shared_ptr<const picture::Picture> ThumbStore::get(std::string_view key) {
+    std::lock_guard lock(shared_->mutex);
+    ++shared_->tick;
+    if (auto it = shared_->pictures.find(std::string(key)); it != shared_->pictures.end()) {
+        it->second.stamp = shared_->tick;
+        return it->second.picture;
+    }
+    shared_->want(key);
+    return nullptr;
+}
+
+std::optional<Colour> ThumbStore::colour(std::string_view key) {
+    std::lock_guard lock(shared_->mutex);
+    std::string k(key);
+    if (auto it = shared_->colours.find(k); it != shared_->colours.end()) return it->second;
+    if (shared_->pictures.contains(k)) return std::nullopt;
+    shared_->want(key);
+    return std::nullopt;
+}
+
+}  // namespace kavro_media::thumbs

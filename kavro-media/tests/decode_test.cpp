@@ -1,0 +1,207 @@
+#include "kavro_media/decode.h"
+
+#include "support/media.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace fs = std::filesystem;
+using namespace kavro_media::decode;
+
+namespace {
+
+// 6 s at 30 fps, 64x48, key frames every 15 frames, lossless: frame n is grey with luma 16 + 3n mod 180.
+fs::path counting() {
+    return media_test::make("count.mp4", {"-f", "lavfi", "-i", "color=black:s=64x48:r=30:d=6", "-vf",
+                                          "geq=lum='16+3*mod(N\\,60)':cb=128:cr=128", "-c:v", "libx264", "-qp", "0",
+                                          "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p"});
+}
+
+// The frame number (mod 60) a counting frame shows.
+int index_of(const Frame& f) {
+    double r = f.rgba[0];
+    return static_cast<int>(std::lround(r * 219.0 / 255.0 / 3.0));
+}
+
+VideoReader open(const fs::path& p, std::uint32_t box = 4096) {
+    auto r = VideoReader::open(p, box, box, Decoding::Preferred);
+    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().text);
+    return std::move(*r);
+}
+
+}  // namespace
+
+TEST(VideoReader, ShowsTheLastFrameNotAfterTheTime) {
+    VideoReader r = open(counting());
+    EXPECT_EQ(r.fps(), 30);
+    EXPECT_NEAR(r.duration(), 6.0, 0.05);
+    // Forward steps, a jump past 2 s, a step back, the end and beyond, and times that count as 0.
+    const double times[] = {0,   0.0333, 0.034, 0.5, 1.9,  2.0,  4.5, 1.0, 1.0005,
+                            5.5, 5.99,   7,     100, -1,   0.7,  3.1, 3.0, std::numeric_limits<double>::quiet_NaN()};
+    for (double t : times) {
+        SCOPED_TRACE(t);
+        const Frame* f = r.frame_at(t);
+        ASSERT_NE(f, nullptr);
+        double u = std::isnan(t) ? 0 : std::max(t, 0.0);
+        int n = std::min(static_cast<int>(std::floor((u + 0.001) * 30)), 179);
+        EXPECT_EQ(index_of(*f), n % 60);
+        EXPECT_NEAR(f->time, n / 30.0, 1e-6);
+        EXPECT_EQ(std::make_pair(f->width, f->height), std::make_pair(64u, 48u));
+    }
+}
+
+TEST(VideoReader, ReusesThePictureWithinOneFrame) {
+    VideoReader r = open(counting());
+    const Frame* a = r.frame_at(1.0);
+    ASSERT_NE(a, nullptr);
+    std::uint64_t serial = a->serial;
+    const Frame* b = r.frame_at(1.0005);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->serial, serial);
+    const Frame* c = r.frame_at(1.0 - 0.0005);  // slightly before the current frame's time: still that frame
+    EXPECT_EQ(c->serial, serial);
+    const Frame* d = r.frame_at(1.04);
+    EXPECT_EQ(d->serial, serial + 1);
+}
+
+TEST(VideoReader, PairsGiveTheFollowingFrame) {
+    VideoReader r = open(counting());
+    auto p = r.pair_at(0.5);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(index_of(p->first), 15);
+    ASSERT_TRUE(p->second.has_value());
+    EXPECT_EQ(index_of(*p->second), 16);
+    EXPECT_NEAR(p->second->time, 16 / 30.0, 1e-6);
+
+    r.set_out_size(32, 24);
+    auto q = r.pair_at(0.5);
+    ASSERT_TRUE(q.has_value() && q->second.has_value());
+    EXPECT_EQ(std::make_pair(q->first.width, q->first.height), std::make_pair(32u, 24u));
+    EXPECT_EQ(std::make_pair(q->second->width, q->second->height), std::make_pair(32u, 24u));
+    EXPECT_EQ(q->second->rgba.size(), 32u * 24u * 4u);
+
+    auto last = r.pair_at(5.99);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(index_of(last->first), 179 % 60);
+    EXPECT_FALSE(last->second.has_value());
+}
+
+TEST(VideoReader, OutputSizeNeverEnlarges) {
+    VideoReader r = open(media_test::h264_aac(), 1920);
+    EXPECT_EQ(std::make_pair(r.out_width(), r.out_height()), std::make_pair(320u, 240u));
+    VideoReader small = open(media_test::h264_aac(), 64);
+    EXPECT_EQ(std::make_pair(small.out_width(), small.out_height()), std::make_pair(64u, 48u));
+    small.set_out_size(4000, 4000);
+    EXPECT_EQ(std::make_pair(small.out_width(), small.out_height()), std::make_pair(320u, 240u));
+    small.set_out_size(0, 18);
+    EXPECT_EQ(std::make_pair(small.out_width(), small.out_height()), std::make_pair(1u, 18u));
+    const Frame* f = small.frame_at(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->rgba.size(), 1u * 18u * 4u);
+}
+
+TEST(VideoReader, TurnsRotatedVideosUpright) {
+    // A white band down the left edge of a black 64x48 picture.
+    fs::path band = media_test::make("band.mp4", {"-f", "lavfi", "-i", "color=black:s=64x48:r=30:d=0.2", "-vf",
+                                                  "drawbox=x=0:y=0:w=16:h=48:color=white:t=fill", "-c:v", "libx264",
+                                                  "-preset", "ultrafast", "-pix_fmt", "yuv444p"});
+    struct Case {
+        int degrees;
+        std::uint32_t width, height;
+        int white_x, white_y;  // a pixel inside the band once upright
+        int black_x, black_y;
+    };
+    const Case cases[] = {
+        {0, 64, 48, 2, 24, 60, 24},
+        {90, 48, 64, 24, 2, 24, 60},   // quarter turn clockwise: the left edge is on top
+        {180, 64, 48, 61, 24, 2, 24},  // upside down: the left edge is on the right
+        {270, 48, 64, 24, 61, 24, 2},  // quarter turn counter-clockwise: the left edge at the bottom
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        VideoReader r = open(c.degrees == 0 ? band : media_test::rotated(band, c.degrees));
+        EXPECT_EQ(r.rotation(), c.degrees);
+        EXPECT_EQ(std::make_pair(r.display_width(), r.display_height()), std::make_pair(c.width, c.height));
+        const Frame* f = r.frame_at(0);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::make_pair(f->width, f->height), std::make_pair(c.width, c.height));
+        auto red = [&](int x, int y) { return f->rgba[(static_cast<std::size_t>(y) * f->width + x) * 4]; };
+        EXPECT_GT(red(c.white_x, c.white_y), 200);
+        EXPECT_LT(red(c.black_x, c.black_y), 50);
+    }
+}
+
+TEST(VideoReader, UprightBoxFitsTheTurnedPicture) {
+    VideoReader r = open(media_test::rotated(media_test::h264_aac(), 90), 160);
+    EXPECT_EQ(std::make_pair(r.display_width(), r.display_height()), std::make_pair(240u, 320u));
+    EXPECT_EQ(std::make_pair(r.out_width(), r.out_height()), std::make_pair(120u, 160u));
+    const Frame* f = r.frame_at(0.5);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->rgba.size(), 120u * 160u * 4u);
+}
+
+TEST(VideoReader, VariableFrameRateKeepsFrameTimes) {
+    // Frames 0, 3, 6, 9, 10, 11, 12, 15 … of a 30 fps source.
+    VideoReader r = open(media_test::vfr());
+    const std::pair<double, double> cases[] = {{0.0, 0.0},         {0.05, 0.0},        {0.2, 0.2},
+                                               {0.25, 0.2},        {0.34, 10 / 30.0}, {0.37, 11 / 30.0},
+                                               {0.45, 12 / 30.0},  {1.0, 1.0},         {0.1, 0.1}};
+    for (auto [t, shown] : cases) {
+        SCOPED_TRACE(t);
+        const Frame* f = r.frame_at(t);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NEAR(f->time, shown, 1e-3);
+    }
+}
+
+TEST(VideoReader, ReadsEveryCodecToTheEnd) {
+    const fs::path clips[] = {media_test::vp9_opus(), media_test::hevc(), media_test::prores_pcm(), media_test::av1(),
+                              media_test::gif()};
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.filename().string());
+        VideoReader r = open(clip, 128);
+        const Frame* first = r.frame_at(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->rgba.size(), std::size_t{first->width} * first->height * 4);
+        const Frame* last = r.frame_at(r.duration() + 1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_GT(last->time, r.duration() - 0.2);
+    }
+}
+
+TEST(VideoReader, OpenReportsFfmpegErrors) {
+    fs::path dir = media_test::scratch();
+    media_test::write(dir / "text.mp4", "plain text, not a video\n");
+    auto text = VideoReader::open(dir / "text.mp4", 64, 64, Decoding::SoftwareOnly);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_LT(text.error().code, 0);
+    EXPECT_FALSE(text.error().text.empty());
+    auto sound = VideoReader::open(media_test::tone_wav(), 64, 64, Decoding::SoftwareOnly);
+    ASSERT_FALSE(sound.has_value());
+    EXPECT_EQ(sound.error().text, "Stream not found");
+    EXPECT_FALSE(VideoReader::open(dir / "missing.mp4", 64, 64, Decoding::SoftwareOnly).has_value());
+}
+
+TEST(VideoReader, SurvivesTheFileShrinkingAndVanishing) {
+    fs::path dir = media_test::scratch();
+    fs::copy_file(counting(), dir / "shrinks.mp4");
+    fs::copy_file(counting(), dir / "vanishes.mp4");
+    VideoReader shrinks = open(dir / "shrinks.mp4");
+    VideoReader vanishes = open(dir / "vanishes.mp4");
+    ASSERT_NE(shrinks.frame_at(0.1), nullptr);
+    fs::resize_file(dir / "shrinks.mp4", fs::file_size(dir / "shrinks.mp4") / 4);
+    fs::remove(dir / "vanishes.mp4");
+    // Reads go on as far as the data lasts; past it the last decoded frame stays; nothing crashes.
+    for (double t : {0.2, 3.0, 5.9, 1.0, 4.4}) {
+        SCOPED_TRACE(t);
+        const Frame* f = shrinks.frame_at(t);
+        if (f != nullptr) {
+            EXPECT_EQ(f->rgba.size(), 64u * 48u * 4u);
+        }
+        const Frame* g = vanishes.frame_at(t);  // the open file stays readable
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(index_of(*g), static_cast<int>(std::floor((t + 0.001) * 30)) % 60);
+    }
+}

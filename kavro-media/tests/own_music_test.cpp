@@ -1,0 +1,182 @@
+#include "kavro_media/own_music.h"
+
+#include "support/media.h"
+
+#include <kavro_core/store.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+namespace json = kavro_core::json;
+using namespace kavro_media::own_music;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class WritingConverter final : public kavro_media::heic::Converter {
+  public:
+    bool ok = true;
+    bool to_jpeg(const fs::path&, const fs::path& out) override {
+        if (!ok) return false;
+        media_test::write(out, read_all(media_test::picture("p640.jpg", 640, 480)));
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(OwnMusic, NamesAndIds) {
+    EXPECT_EQ(ext_of("a/Song.MP3"), "mp3");
+    EXPECT_EQ(ext_of("a/.profile"), std::nullopt);
+    EXPECT_EQ(ext_of("noext"), std::nullopt);
+    EXPECT_EQ(ext_of("name."), "");
+    EXPECT_EQ(ext_of(".."), std::nullopt);
+    EXPECT_TRUE(is_sound_file("x.WAV"));
+    EXPECT_TRUE(is_sound_file("x.m4a"));
+    EXPECT_FALSE(is_sound_file("x.aac"));
+    EXPECT_FALSE(is_sound_file("x.flac"));
+    EXPECT_TRUE(std::regex_match(hex12(), std::regex("[0-9a-f]{12}")));
+    EXPECT_NE(hex12(), hex12());
+    EXPECT_EQ(file_title("/a/My Song.mp3"), "My Song.mp3");
+    EXPECT_EQ(file_title(std::string(250, 'x') + ".mp3"), std::string(200, 'x'));
+    EXPECT_EQ(file_title("/"), "");
+
+    json::Object track = own_track("media/music-0a1b2c3d4e5f.mp3", "Song", 12.5);
+    EXPECT_EQ(json::to_text(track), R"({"source":"file","url":"media/music-0a1b2c3d4e5f.mp3","title":"Song",)"
+                                    R"("author":"","page":null,"license":null,"duration":12.5})");
+    EXPECT_EQ(audio_id_of(track), "aud-0a1b2c3d4e5f");
+    EXPECT_EQ(audio_id_of(own_track("https://library/x.mp3", "x", 1)), std::nullopt);
+    EXPECT_EQ(json::to_text(own_track("u", "t", std::nan(""))).find("\"duration\":null") != std::string::npos, true);
+}
+
+TEST(ReadMusic, ChecksInOrder) {
+    fs::path dir = media_test::scratch();
+    media_test::write(dir / "text.wav", "this is no sound");
+    fs::path short_wav = media_test::make("short.wav", {"-f", "lavfi", "-i", "sine=f=440:r=8000:d=0.9"});
+    // A real sound followed by one skipped chunk up to the limit: it passes the size check and decodes.
+    auto padded = [&](const fs::path& p, std::uint64_t size) {
+        std::string wav = read_all(media_test::tone_wav());
+        auto rest = static_cast<std::uint32_t>(size - wav.size() - 8);
+        wav += "JUNK";
+        for (int k = 0; k < 4; ++k) wav += static_cast<char>((rest >> (8 * k)) & 0xFF);
+        media_test::write(p, wav);
+        fs::resize_file(p, size);
+    };
+    fs::path at_limit = dir / "limit.wav";
+    fs::path over = dir / "over.wav";
+    padded(at_limit, MAX_SOUND_BYTES);
+    padded(over, MAX_SOUND_BYTES + 1);
+    const std::string cannot = "Kavro can\u2019t read this file. Use an mp3, m4a or wav file.";
+    struct Case {
+        fs::path path;
+        std::optional<std::string_view> ext;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {dir / "x.txt", std::nullopt, "Use an mp3, m4a or wav file."},
+        {dir / "x.mp3", std::nullopt, "No such file or directory (os error 2)"},
+        {media_test::tone_wav(), std::string_view("WAV"), "Use an mp3, m4a or wav file."},
+        {over, std::nullopt, "This file is over 200 MB."},
+        {dir / "text.wav", std::nullopt, cannot},
+        {short_wav, std::nullopt, "This file is shorter than a second."},
+        {media_test::silent(), std::string_view("m4a"), cannot},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        auto m = read_music(c.path, c.ext);
+        ASSERT_FALSE(m.has_value());
+        EXPECT_EQ(m.error(), c.sentence);
+    }
+    auto ok = read_music(media_test::tone_wav());
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->ext, "wav");
+    EXPECT_NEAR(ok->duration, 2.0, 1e-3);
+    EXPECT_EQ(ok->bytes.size(), fs::file_size(media_test::tone_wav()));
+    auto limit = read_music(at_limit);
+    ASSERT_TRUE(limit.has_value()) << limit.error();
+    EXPECT_EQ(limit->bytes.size(), MAX_SOUND_BYTES);
+}
+
+TEST(ImportMusic, StoresTheFileUnderAFreshName) {
+    fs::path dir = media_test::scratch();
+    fs::copy_file(media_test::tone_wav(), dir / "Song.WAV");
+    auto imported = import_music_to(dir / "project", dir / "Song.WAV");
+    ASSERT_TRUE(imported.has_value()) << imported.error();
+    auto url = json::str_of(imported->first, "url");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_TRUE(std::regex_match(std::string(*url), std::regex("media/music-[0-9a-f]{12}\\.wav")));
+    EXPECT_EQ(json::str_of(imported->first, "title"), "Song.WAV");
+    EXPECT_EQ(read_all(dir / "project" / std::string(*url)), read_all(media_test::tone_wav()));
+    EXPECT_EQ(imported->second, fs::file_size(media_test::tone_wav()));
+
+    kavro_core::store::Store store(dir / "projects", kavro_core::utc::system_clock());
+    auto project = store.create_own_at("Songs", std::nullopt, std::nullopt);
+    ASSERT_TRUE(project.has_value());
+    auto through = import_music(store, project->id, dir / "Song.WAV");
+    ASSERT_TRUE(through.has_value()) << through.error();
+    fs::path stored = project->folder / std::string(*json::str_of(through->first, "url"));
+    EXPECT_EQ(read_all(stored), read_all(media_test::tone_wav()));
+    EXPECT_EQ(import_music(store, "Not An Id", dir / "Song.WAV").error(), "That project id is not valid.");
+}
+
+TEST(ExtractAudio, WavOfAVideosSoundOrItsSentence) {
+    fs::path dir = media_test::scratch();
+    fs::path project = dir / "project";
+    auto taken = extract_audio_to(project, media_test::h264_aac());
+    ASSERT_TRUE(taken.has_value()) << taken.error();
+    EXPECT_TRUE(std::regex_match(taken->audio_id, std::regex("aud-[0-9a-f]{12}")));
+    EXPECT_EQ(audio_id_of(taken->track), taken->audio_id);
+    EXPECT_EQ(json::str_of(taken->track, "title"), "h264 (audio)");
+    fs::path wav = project / std::string(*json::str_of(taken->track, "url"));
+    EXPECT_EQ(fs::file_size(wav), taken->bytes);
+    EXPECT_EQ(read_all(wav).substr(0, 4), "RIFF");
+    EXPECT_NEAR(*json::num_of(taken->track, "duration"), 2.0, 0.05);
+
+    media_test::write(dir / "text.mkv", "not a video");
+    fs::path long_sound = media_test::make("long.mkv", {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "1200",
+                                                        "-c:a", "flac"});
+    fs::path blip = media_test::make("blip.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=1", "-f", "lavfi", "-i",
+                                                  "sine=r=48000:d=0.5", "-c:v", "libx264", "-preset", "ultrafast",
+                                                  "-c:a", "aac"});
+    const std::pair<fs::path, std::string> refusals[] = {
+        {media_test::picture("p400.png", 400, 300), "Choose a video file"},
+        {media_test::silent(), "This video has no sound"},
+        {dir / "text.mkv", "This video can\u2019t be read here"},
+        {long_sound, "Too long \u2014 at most 15 minutes of sound"},
+        {blip, "Its sound is under a second"},
+    };
+    for (const auto& [path, sentence] : refusals) {
+        SCOPED_TRACE(path.filename().string());
+        auto r = extract_audio_to(project, path);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), sentence);
+    }
+}
+
+TEST(Heic, ConvertsThroughThePlatformAndPairsLivePhotos) {
+    EXPECT_TRUE(is_heic("IMG_1.HEIC"));
+    EXPECT_TRUE(is_heic("x.heif"));
+    EXPECT_FALSE(is_heic("x.jpg"));
+
+    fs::path dir = media_test::scratch();
+    WritingConverter conv;
+    auto jpeg = heic_as_jpeg(dir / "IMG_7.HEIC", dir / "work", conv);
+    ASSERT_TRUE(jpeg.has_value());
+    EXPECT_EQ(*jpeg, dir / "work" / "IMG_7.jpg");
+    conv.ok = false;
+    EXPECT_FALSE(heic_as_jpeg(dir / "IMG_8.HEIC", dir / "work", conv).has_value());
+    media_test::write(dir / "phone.heic", std::string("\0\0\0\x18" "ftypheic", 12));
+    EXPECT_FALSE(heic_as_jpeg(dir / "phone.heic", dir / "work").has_value());  // FFmpeg reads no HEIF pictures
+
+    using P = std::vector<fs::path>;
+    EXPECT_EQ(pair_live_photos(P{"a/IMG_1.HEIC", "a/img_1.mov"}), P{"a/img_1.mov"});
+    EXPECT_EQ(pair_live_photos(P{"a/IMG_1.HEIC", "b/IMG_1.MOV"}), (P{"a/IMG_1.HEIC", "b/IMG_1.MOV"}));
+    EXPECT_EQ(pair_live_photos(P{"a/IMG_2.heic", "a/x.jpg"}), (P{"a/IMG_2.heic", "a/x.jpg"}));
+}
