@@ -113,6 +113,9 @@ public:
     /// The present state, sharing the editor's lists (a list is copied only the first time it is asked for after
     /// an edit changed it).
     [[nodiscard]] Snapshot snapshot();
+    /// Tells the editor that the document's lists were replaced other than through `apply` (a timeline switch, a
+    /// test): the shared copies are dropped and taken afresh when next needed.
+    void lists_replaced() { shared_ = {}; }
     /// Flips the lock, hide or mute switch of one timeline row. Not an edit: no step, no autosave.
     void toggle_track(TrackSwitch what, const TrackId& row);
     /// Rebuilds `editing.locks` from `editing.locked`.
