@@ -11,6 +11,7 @@
 
 #include "../../kavro-core/tests/edits/clips.h"
 #include "editor_fixture.h"
+#include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/state.h"
@@ -67,6 +68,16 @@ inline std::unique_ptr<EditorState> editor_of(Tracks t) {
     EXPECT_TRUE(valid.has_value());
     kavro_core::model::Project project = valid->project;
     project.kind = t.kind;
+    for (Item& cut : t.cuts) {
+        // What a stored cut always has, so that saved versions of the project read back.
+        if (cut.motion.is_null()) {
+            cut.motion = kavro_core::own_track::neutral_motion();
+        }
+        if (cut.visual && !cut.visual->extra.contains("sourceUrl")) {
+            cut.visual->extra["sourceUrl"] = "media/" + cut.visual->id + ".mp4";
+            cut.visual->extra["pexelsId"] = 0;
+        }
+    }
     project.items = clips::track(std::move(t.cuts));
     project.duration = t.duration ? *t.duration : project.items.empty() ? 0 : project.items.back().end;
     auto doc = kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/trip-1");
