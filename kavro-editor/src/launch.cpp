@@ -174,6 +174,7 @@ void Shell::on_exit() {
         }
     }
     app_->video_run.reset();
+    app_->finish_writes(std::chrono::seconds(10));
     if (app_->updates().install_on_quit()) {
         app_->updates().note("quit: the update goes in");
     }

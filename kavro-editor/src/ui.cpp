@@ -220,6 +220,8 @@ std::optional<std::pair<float, float>> pointer() {
 
 bool pointer_pressed() { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }
 
+bool keyboard_taken() { return ImGui::GetIO().WantTextInput; }
+
 void tooltip(const Ui&, std::string_view text) {
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());

@@ -149,7 +149,7 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
 
     // A pending change is saved on the way back home.
     state->doc.project.name = "Trip to the sea";
-    state->editing.pending.push_back("Rename");
+    state->editing.pending_steps.push_back("Rename");
     state->touch();
     click("Projects");
     EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));

@@ -197,9 +197,10 @@ TEST_F(Editor, LockedRowsGiveLockedLanesByKind) {
     state->editing.locked = {{TrackId::Kind::Overlay, 2}, {TrackId::Kind::Music, 0}, {TrackId::Kind::Music, 3},
                              {TrackId::Kind::Effects, 1}, {TrackId::Kind::Main, 0}, {TrackId::Kind::Captions, 0}};
     state->sync_locks();
-    EXPECT_EQ(state->locked_overlay_lanes, (std::set<std::uint64_t>{2}));
-    EXPECT_EQ(state->locked_music_lanes, (std::set<std::uint64_t>{0, 3}));
-    EXPECT_EQ(state->locked_effect_lanes, (std::set<std::uint64_t>{1}));
+    EXPECT_EQ(state->editing.locks.layers, (std::set<std::uint64_t>{2}));
+    EXPECT_EQ(state->editing.locks.music, (std::set<std::uint64_t>{0, 3}));
+    EXPECT_EQ(state->editing.locks.effects, (std::set<std::uint64_t>{1}));
+    EXPECT_TRUE(state->editing.locks.main);
 }
 
 TEST_F(Editor, PickedCutsAreCopiedWholeInPickOrder) {
@@ -208,32 +209,4 @@ TEST_F(Editor, PickedCutsAreCopiedWholeInPickOrder) {
     ASSERT_EQ(copies.size(), 2u) << "an index outside the track yields nothing";
     EXPECT_EQ(copies[0], state->doc.project.items[2]);
     EXPECT_EQ(copies[1], state->doc.project.items[0]);
-}
-
-TEST_F(Editor, SaveNowSavesOnlyWhatIsPendingAndKeepsAVersionOfTheEdits) {
-    fakes::Store store;
-    state->save_now(store);
-    EXPECT_TRUE(store.documents.empty()) << "nothing pending, nothing saved";
-
-    state->touch();
-    EXPECT_EQ(*state->autosave_at, now + 1s);
-    state->save_now(store);
-    EXPECT_EQ(store.documents.count("trip-1"), 1u);
-    EXPECT_TRUE(store.recorded.empty()) << "no edits, no version";
-
-    state->editing.pending = {"Split", "Move"};
-    state->touch();
-    state->save_now(store);
-    ASSERT_EQ(store.recorded.size(), 1u);
-    EXPECT_EQ(store.recorded[0], (std::vector<std::string>{"Split", "Move"}));
-    EXPECT_EQ(state->editing.current_version, "v1");
-    EXPECT_TRUE(state->editing.pending.empty());
-
-    store.refuse_save = app::StoreError{"project-conflict", "Changed elsewhere."};
-    state->editing.pending = {"Delete"};
-    state->touch();
-    state->save_now(store);
-    EXPECT_EQ(state->save_error, "Changed elsewhere.");
-    EXPECT_EQ(state->editing.pending, std::vector<std::string>{"Delete"}) << "kept for the next save";
-    EXPECT_FALSE(state->save_pending());
 }

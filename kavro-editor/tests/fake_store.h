@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "kavro_core/store.h"
 #include "kavro_editor/app/project_store.h"
@@ -171,10 +172,15 @@ public:
         return id;
     }
 
-    // Opening and saving: documents kept in memory by project id; versions only counted.
+    // Opening and saving: documents kept in memory by project id; versions kept by id, newest last.
     std::map<std::string, kavro_core::json::Value> documents;
     std::vector<std::vector<std::string>> recorded;
+    std::map<std::string, kavro_core::json::Value> version_documents;
+    std::vector<std::string> marked_current;
     std::optional<StoreError> refuse_save;
+    int saves = 0;
+    /// The threads saves and versions were written on.
+    std::vector<std::thread::id> writers;
 
     StoreResult<Opened> open(std::string_view id) override {
         std::lock_guard lock(m_);
@@ -194,16 +200,32 @@ public:
             return tl::make_unexpected(*refuse_save);
         }
         documents[std::string(id)] = document;
+        ++saves;
+        writers.push_back(std::this_thread::get_id());
         return {};
     }
     std::vector<Version> versions(const std::filesystem::path&) override { return {}; }
     std::optional<Version> record(const std::filesystem::path&, const std::vector<std::string>& labels,
-                                  const kavro_core::json::Value&, std::chrono::system_clock::time_point) override {
+                                  const kavro_core::json::Value& document,
+                                  std::chrono::system_clock::time_point) override {
         std::lock_guard lock(m_);
         recorded.push_back(labels);
-        return Version{fmt::format("v{}", recorded.size()), "2025-03-05T10:00:00.000Z", labels};
+        writers.push_back(std::this_thread::get_id());
+        const std::string id = fmt::format("v{}", recorded.size());
+        version_documents[id] = document;
+        return Version{id, "2025-03-05T10:00:00.000Z", labels};
     }
     std::optional<std::string> current_version(const std::filesystem::path&) override { return std::nullopt; }
+    std::optional<kavro_core::json::Value> read_version(const std::filesystem::path&, std::string_view id) override {
+        std::lock_guard lock(m_);
+        const auto it = version_documents.find(std::string(id));
+        return it != version_documents.end() ? std::optional(it->second) : std::nullopt;
+    }
+    bool set_current(const std::filesystem::path&, std::string_view id) override {
+        std::lock_guard lock(m_);
+        marked_current.emplace_back(id);
+        return true;
+    }
 
 private:
     std::optional<StoreError> take_failure() {

@@ -112,8 +112,8 @@ protected:
         press(OPEN_PACKAGE);
         EXPECT_NE(node("Opening the project file\u2026", Role::Label), nullptr) << "the status shows while it runs";
         step();
+        // The import is done; the opened project's first saved version may still be written by its own job.
         EXPECT_EQ(app->busy(), std::nullopt);
-        EXPECT_EQ(app->jobs().running(), 0u);
     }
     std::vector<std::string> toast_texts() const {
         std::vector<std::string> texts;

@@ -110,6 +110,12 @@ void Headless::press_key(App& app, Key key) {
     frame(app);
 }
 
+void Headless::press_combo(App& app, std::string combo) {
+    combos_ = {std::move(combo)};
+    frame(app);
+    combos_.clear();
+}
+
 void Headless::type_text(App& app, std::string_view text) {
     ImGui::SetCurrentContext(gui_->context);
     ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());

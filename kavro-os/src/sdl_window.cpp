@@ -39,6 +39,65 @@ struct Gl {
     }
 };
 
+// The name of a key by what it types on the user's layout, or none for keys without a name.
+std::optional<std::string> key_name(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) {
+        return fmt::format("Key{}", static_cast<char>('A' + (k - SDLK_a)));
+    }
+    if (k >= SDLK_0 && k <= SDLK_9) {
+        return fmt::format("Digit{}", static_cast<char>('0' + (k - SDLK_0)));
+    }
+    if (k >= SDLK_F1 && k <= SDLK_F12) {
+        return fmt::format("F{}", 1 + (k - SDLK_F1));
+    }
+    switch (k) {
+    case SDLK_LEFT: return "ArrowLeft";
+    case SDLK_RIGHT: return "ArrowRight";
+    case SDLK_UP: return "ArrowUp";
+    case SDLK_DOWN: return "ArrowDown";
+    case SDLK_ESCAPE: return "Escape";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_RETURN: return "Enter";
+    case SDLK_SPACE: return "Space";
+    case SDLK_DELETE: return "Delete";
+    case SDLK_HOME: return "Home";
+    case SDLK_END: return "End";
+    case SDLK_PAGEUP: return "PageUp";
+    case SDLK_PAGEDOWN: return "PageDown";
+    case SDLK_COMMA: return "Comma";
+    case SDLK_PERIOD: return "Period";
+    case SDLK_SLASH: return "Slash";
+    case SDLK_BACKSLASH: return "Backslash";
+    case SDLK_SEMICOLON: return "Semicolon";
+    case SDLK_QUOTE: return "Quote";
+    case SDLK_MINUS: return "Minus";
+    case SDLK_LEFTBRACKET: return "BracketLeft";
+    case SDLK_RIGHTBRACKET: return "BracketRight";
+    case SDLK_BACKQUOTE: return "Backquote";
+    case SDLK_EQUALS:
+    case SDLK_PLUS: return "Equal";
+    default: return std::nullopt;
+    }
+}
+
+std::optional<std::string> combo_of(const SDL_Keysym& key) {
+    auto name = key_name(key.sym);
+    if (!name) {
+        return std::nullopt;
+    }
+    std::string combo;
+    if ((key.mod & (KMOD_CTRL | KMOD_GUI)) != 0) {
+        combo += "Mod+";
+    }
+    if ((key.mod & KMOD_ALT) != 0) {
+        combo += "Alt+";
+    }
+    if ((key.mod & KMOD_SHIFT) != 0) {
+        combo += "Shift+";
+    }
+    return combo + *name;
+}
+
 class SdlWindow final : public Context {
 public:
     SdlWindow(SDL_Window* window, Uint32 wake_event, Gl gl) : window_(window), wake_event_(wake_event), gl_(gl) {}
@@ -100,6 +159,7 @@ public:
     }
     void rebuild_fonts(std::function<void()> rebuild) override { font_rebuilds_.push_back(std::move(rebuild)); }
     void request_screenshot(std::function<void(Image)> done) override { screenshots_.push_back(std::move(done)); }
+    std::vector<std::string> pressed_keys() const override { return keys_; }
 
     // The loop's side.
     SDL_Window* window_;
@@ -112,6 +172,7 @@ public:
     std::optional<Clock::time_point> next_frame_;
     std::vector<std::function<void()>> font_rebuilds_;
     std::vector<std::function<void(Image)>> screenshots_;
+    std::vector<std::string> keys_;
     bool moving_ = false;
     int move_mouse_x_ = 0;
     int move_mouse_y_ = 0;
@@ -263,6 +324,11 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         ctx.close_cancelled_ = false;
         while (got) {
             ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_KEYDOWN) {
+                if (auto combo = combo_of(e.key.keysym)) {
+                    ctx.keys_.push_back(std::move(*combo));
+                }
+            }
             if (e.type == SDL_QUIT ||
                 (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
                  e.window.windowID == SDL_GetWindowID(s.window))) {
@@ -289,6 +355,7 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         ImGui::NewFrame();
         app->frame(ctx);
         ImGui::Render();
+        ctx.keys_.clear();
 
         int dw = 0;
         int dh = 0;

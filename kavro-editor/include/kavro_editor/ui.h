@@ -219,6 +219,8 @@ void end_scroll(float content_height);
 [[nodiscard]] std::optional<std::pair<float, float>> pointer();
 /// Whether the primary button went down in this frame.
 [[nodiscard]] bool pointer_pressed();
+/// Whether a text field holds the keyboard in this frame (keys then type into it rather than run commands).
+[[nodiscard]] bool keyboard_taken();
 
 /// Shows `text` as hover text next to the pointer this frame.
 void tooltip(const Ui& ui, std::string_view text);

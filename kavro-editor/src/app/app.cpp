@@ -59,6 +59,15 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     applog::start_step("app: projects read");
 }
 
+void KavroApp::finish_writes(std::chrono::milliseconds limit) {
+    if (editor_ && editor_->save_pending()) {
+        editor_->save_now();
+    }
+    if (!jobs_.wait(limit)) {
+        applog::line("quit: a save was still being written");
+    }
+}
+
 void KavroApp::go(Page page) {
     home_menu.reset();
     renaming.reset();
@@ -100,6 +109,15 @@ void KavroApp::handle(Done done) {
                            toast(fmt::format("That didn\u2019t work: {}", *e.error), true);
                        } else {
                            toast(fmt::format("{} was exported.", e.name), false);
+                       }
+                   },
+                   [&](done::Saved& s) {
+                       if (editor_ && editor_->id == s.project) {
+                           if (auto failed = editor_->saved(s)) {
+                               toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
+                           }
+                       } else if (s.error) {
+                           toast(fmt::format("Couldn\u2019t save: {}", *s.error), true);
                        }
                    },
                    [&](done::Unpacked& u) {
@@ -154,7 +172,9 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
-        busy_.reset();
+        if (!std::holds_alternative<done::Saved>(done)) {
+            busy_.reset();
+        }
         handle(std::move(done));
     }
 

@@ -4,6 +4,7 @@
 
 #include "kavro_editor/app/app.h"
 #include "kavro_core/validate.h"
+#include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/view.h"
 
@@ -26,16 +27,28 @@ bool KavroApp::editor_for(std::string_view id) {
         std::string(id), kavro_core::editor_doc::EditorDoc::make((*opened_)->project, folder),
         jobs_.mode() == JobMode::Inline);
 
-    // Saved versions, newest first; a project seen for the first time keeps the opened document as one.
+    state->saves = {store_, &jobs_, waker(), std::make_shared<editor::edit::WriteLine>()};
+
+    // Saved versions, newest first. A project seen for the first time keeps the opened document as its first
+    // version, written by a job: the opened project goes to the job, which builds the document there.
     for (auto& v : store_->versions(folder)) {
         state->editing.versions.push_back(std::move(v));
     }
-    if (state->editing.versions.empty() && state->doc.project.kind != kavro_core::model::Kind::Lyric) {
-        if (auto first = store_->record(folder, {"Opened"}, state->doc.data(), std::chrono::system_clock::now())) {
-            state->editing.versions.push_back(std::move(*first));
-        }
-    }
     state->editing.current_version = store_->current_version(folder);
+    if (state->editing.versions.empty() && state->doc.project.kind != kavro_core::model::Kind::Lyric) {
+        const std::uint64_t ticket = state->saves.line->ticket();
+        jobs_.run(waker(), [store = store_, line = state->saves.line, ticket, project = std::move((*opened_)->project),
+                            folder, id = std::string(id)]() mutable -> Done {
+            return line->in_turn(ticket, [&] {
+                const auto data = kavro_core::editor_doc::EditorDoc::make(std::move(project), folder).data();
+                done::Saved out;
+                out.project = id;
+                out.what = done::Saved::What::First;
+                out.version = store->record(folder, {"Opened"}, data, std::chrono::system_clock::now());
+                return out;
+            });
+        });
+    }
 
     // Preferences; the pinned timeline and the magnet's closing of gaps come with the timeline edits.
     const auto kept = kavro_core::json::parse(prefs_.kept);
@@ -43,7 +56,7 @@ bool KavroApp::editor_for(std::string_view id) {
                         folders_.data);
 
     if (editor_ && editor_->save_pending()) {
-        editor_->save_now(*store_);
+        editor_->save_now();
     }
     editor_ = std::move(state);
     return true;
@@ -54,15 +67,20 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     if (!app.editor_for(id)) {
         return false;
     }
+    if (auto* state = app.editor(); state != nullptr && !ui::keyboard_taken()) {
+        editor::keys::handle(*state, ctx.pressed_keys());
+    }
     editor::view::editor(app, ui, content);
     auto* state = app.editor();
     if (state == nullptr) {
         return true; // the screen left the project in this frame
     }
-    // Autosave once its second has passed.
-    if (state->autosave_at && state->clock() >= *state->autosave_at) {
-        state->save_now(app.store());
+    // Housekeeping: the autosave once its second has passed, then the editor's messages as toasts.
+    state->autosave();
+    for (const auto& message : state->messages) {
+        app.toast(message, false);
     }
+    state->messages.clear();
     if (state->save_pending()) {
         ctx.repaint_after(250ms);
     }

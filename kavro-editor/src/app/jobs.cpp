@@ -12,17 +12,28 @@ void Jobs::run(std::function<void()> wake, std::function<Done()> job) {
         channel_->messages.push_back(std::move(done));
         return;
     }
+    {
+        std::lock_guard lock(channel_->lock);
+        ++channel_->at_work;
+    }
     // The thread owns its share of the channel: when the application is gone first, the message is simply dropped.
     std::thread([channel = channel_, wake = std::move(wake), job = std::move(job)] {
         Done done = job();
         {
             std::lock_guard lock(channel->lock);
             channel->messages.push_back(std::move(done));
+            --channel->at_work;
         }
+        channel->idle.notify_all();
         if (wake) {
             wake();
         }
     }).detach();
+}
+
+bool Jobs::wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(channel_->lock);
+    return channel_->idle.wait_for(lock, limit, [&] { return channel_->at_work == 0; });
 }
 
 std::vector<Done> Jobs::drain() {

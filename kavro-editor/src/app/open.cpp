@@ -33,11 +33,9 @@ void KavroApp::close_editor() {
                               editor_->export_win->name),
                   false);
         }
+        // The save runs on as a job after the editor is gone; a failure is shown when it comes back.
         if (editor_->save_pending()) {
-            editor_->save_now(*store_);
-            if (editor_->save_error) {
-                toast(fmt::format("That didn\u2019t work: {}", *editor_->save_error), true);
-            }
+            editor_->save_now();
         }
     }
     editor_.reset();

@@ -168,6 +168,12 @@ public:
     std::optional<std::string> current_version(const fs::path& folder) override {
         return core::history::current(folder);
     }
+    std::optional<core::json::Value> read_version(const fs::path& folder, std::string_view id) override {
+        return core::history::read(folder, id);
+    }
+    bool set_current(const fs::path& folder, std::string_view id) override {
+        return core::history::set_current(folder, id).has_value();
+    }
 
 private:
     core::store::Store store_;
@@ -239,6 +245,10 @@ public:
         return std::nullopt;
     }
     std::optional<std::string> current_version(const fs::path&) override { return std::nullopt; }
+    std::optional<kavro_core::json::Value> read_version(const fs::path&, std::string_view) override {
+        return std::nullopt;
+    }
+    bool set_current(const fs::path&, std::string_view) override { return false; }
 
 private:
     fs::path root_;

@@ -100,9 +100,9 @@ bool put_list(json::Object& prefs, std::string_view key, LibraryPrefs& panel) {
 
 void take(EditorState& state, const json::Object& prefs, const std::filesystem::path& data_folder) {
     const json::Object& ed = group(prefs, "editor");
-    take_flag(ed, "snapping", state.snapping);
-    take_flag(ed, "mainMagnet", state.main_magnet);
-    take_flag(ed, "linkage", state.linkage);
+    take_flag(ed, "snapping", state.editing.snapping);
+    take_flag(ed, "mainMagnet", state.editing.magnet);
+    take_flag(ed, "linkage", state.editing.linkage);
     state.timeline_height = size_of(ed, "timelineH");
     state.left_width = size_of(ed, "leftW");
     state.right_width = size_of(ed, "rightW");
@@ -123,8 +123,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
             state.record_prefs.bubble_shape = std::string(*shape);
         }
     }
-    take_flag(ed, "previewAxis", state.preview_axis);
-    take_flag(ed, "axisAudio", state.axis_audio);
+    take_flag(ed, "previewAxis", state.editing.preview_axis);
+    take_flag(ed, "axisAudio", state.editing.axis_audio);
     state.track_size = static_cast<TrackSize>(
         choice(ed, "trackSize", std::array<std::string_view, 3>{"short", "default", "tall"}, 1));
     state.wave_size =
@@ -146,9 +146,9 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     if (const auto* kinds = ed.if_contains("linkKinds"); kinds != nullptr && kinds->is_array()) {
         const auto& list = kinds->get_array();
         if (list.size() == 8 && std::all_of(list.begin(), list.end(), [](const auto& v) { return v.is_bool(); })) {
-            for (std::size_t i = 0; i < 8; ++i) {
-                state.link_kinds[i] = list[i].get_bool();
-            }
+            auto& k = state.editing.link_kinds;
+            k = {list[0].get_bool(), list[1].get_bool(), list[2].get_bool(), list[3].get_bool(),
+                 list[4].get_bool(), list[5].get_bool(), list[6].get_bool(), list[7].get_bool()};
         }
     }
     take_lane_sizes(state, prefs);

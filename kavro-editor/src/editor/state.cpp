@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kavro_editor/app/project_store.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -11,14 +10,6 @@ namespace {
 double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
 
 } // namespace
-
-std::vector<std::size_t> Pick::cuts() const {
-    std::set<std::size_t> all = cuts_more;
-    if (cut) {
-        all.insert(*cut);
-    }
-    return {all.begin(), all.end()};
-}
 
 EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio)
     : id(std::move(project_id)), doc(std::move(opened)), sound(no_audio), saved_layouts(layouts::SLOTS),
@@ -174,27 +165,6 @@ double EditorState::fit() {
     return z;
 }
 
-void EditorState::sync_locks() {
-    locked_overlay_lanes.clear();
-    locked_music_lanes.clear();
-    locked_effect_lanes.clear();
-    for (const TrackId& row : editing.locked) {
-        switch (row.kind) {
-        case TrackId::Kind::Overlay:
-            locked_overlay_lanes.insert(row.lane);
-            break;
-        case TrackId::Kind::Music:
-            locked_music_lanes.insert(row.lane);
-            break;
-        case TrackId::Kind::Effects:
-            locked_effect_lanes.insert(row.lane);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
 std::optional<double> EditorState::param_default(std::string_view) const { return std::nullopt; }
 
 std::vector<kavro_core::model::Item> EditorState::picked_as_copied(std::span<const std::size_t> picked) const {
@@ -208,28 +178,5 @@ std::vector<kavro_core::model::Item> EditorState::picked_as_copied(std::span<con
 }
 
 void EditorState::say(std::string_view text) { messages.emplace_back(text); }
-
-void EditorState::touch() { autosave_at = clock() + std::chrono::seconds(1); }
-
-void EditorState::save_now(app::ProjectStore& store) {
-    if (!autosave_at) {
-        return;
-    }
-    autosave_at.reset();
-    const kavro_core::json::Value data = doc.data();
-    if (auto saved = store.save(id, data); !saved) {
-        save_error = saved.error().message;
-        return;
-    }
-    save_error.reset();
-    if (editing.pending.empty()) {
-        return;
-    }
-    if (auto version = store.record(doc.folder, editing.pending, data, std::chrono::system_clock::now())) {
-        editing.current_version = version->id;
-        editing.versions.insert(editing.versions.begin(), std::move(*version));
-    }
-    editing.pending.clear();
-}
 
 } // namespace kavro_editor::editor

@@ -33,6 +33,8 @@ public:
     enum class Key { Enter, Escape, Tab, Backspace };
     /// Presses and releases a key over two frames.
     void press_key(App& app, Key key);
+    /// Presses a key combination ("Mod+KeyB", see `Context::pressed_keys`) for one frame.
+    void press_combo(App& app, std::string combo);
     /// Types text (UTF-8) as character input in one frame.
     void type_text(App& app, std::string_view text);
     /// Asks to close the window in the next frame, as the user's close button would.
@@ -60,6 +62,7 @@ public:
     std::optional<TextureId> load_texture(const std::string& name, const Image& image) override;
     void rebuild_fonts(std::function<void()> rebuild) override;
     void request_screenshot(std::function<void(Image)> done) override;
+    std::vector<std::string> pressed_keys() const override { return combos_; }
 
 private:
     struct Gui;
@@ -71,6 +74,7 @@ private:
     bool close_cancelled_ = false;
     std::vector<std::function<void()>> font_rebuilds_;
     std::chrono::milliseconds requested_{-1};
+    std::vector<std::string> combos_;
 };
 
 } // namespace kavro_os::window

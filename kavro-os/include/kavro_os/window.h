@@ -76,6 +76,12 @@ public:
     virtual void rebuild_fonts(std::function<void()> rebuild) = 0;
     /// Delivers a picture of the window's next rendered frame to `done` (on the UI thread).
     virtual void request_screenshot(std::function<void(Image)> done) = 0;
+    /// The keys pressed for this frame, in order, as combinations: "Mod+" (Control or Command), "Alt+" and
+    /// "Shift+" when held, in that order, then the key's name: "KeyA"…"KeyZ", "Digit0"…"Digit9", "ArrowLeft",
+    /// "Space", "Enter", "Escape", "Backspace", "Delete", "Home", "End", "PageUp", "PageDown", "Comma", "Period",
+    /// "Slash", "Backslash", "Semicolon", "Quote", "Minus", "Equal", "BracketLeft", "BracketRight", "Backquote",
+    /// "F1"…"F12". Keys without a name are left out; a held key repeats.
+    [[nodiscard]] virtual std::vector<std::string> pressed_keys() const = 0;
 };
 
 /// The application the loop drives.

@@ -173,6 +173,9 @@ public:
     std::unique_ptr<services::Working> video_run;
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
+    /// Before the program ends: saves the open project when a save is due and waits up to `limit` for the
+    /// writes under way.
+    void finish_writes(std::chrono::milliseconds limit);
 
     // ---- The open project ----
     /// Builds the editor of project `id` the first time it is asked for; true when the editor holds it.

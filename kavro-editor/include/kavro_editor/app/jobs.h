@@ -2,6 +2,8 @@
 // Long work of the application runs as a job on a thread of its own and sends exactly one `Done` message, which
 // the frame loop collects at the start of a frame.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -10,6 +12,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "kavro_editor/app/project_store.h"
 
 namespace kavro_editor::app {
 
@@ -40,9 +44,21 @@ struct Exported {
 struct Unpacked {
     std::variant<std::string, std::string> outcome; ///< index 0: new id; index 1: error
 };
+/// A write of the editor for a project: the project file saved (with a version of the edits named in `names`), a
+/// version recorded, or the current version marked. `error` holds the store's sentence when the project file was
+/// not saved; a version that could not be kept is simply absent.
+struct Saved {
+    enum class What : std::uint8_t { Save, Record, Current, First };
+    std::string project;
+    What what = What::Save;
+    std::optional<std::string> error;
+    std::optional<Version> version;
+    std::vector<std::string> names;
+    std::optional<std::string> reverted_to; ///< `Record` of a revert: the version it reverts to
+};
 } // namespace done
 
-using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked>;
+using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved>;
 
 /// Whether jobs run on their own threads or on the calling thread (tests).
 enum class JobMode { Threads, Inline };
@@ -57,12 +73,17 @@ public:
     [[nodiscard]] std::vector<Done> drain();
     /// Jobs started and not yet collected.
     [[nodiscard]] unsigned running() const { return running_; }
+    /// Waits until no job is at work any more, at most `limit`; true when none is. For leaving the program with
+    /// every save written.
+    bool wait(std::chrono::milliseconds limit);
     [[nodiscard]] JobMode mode() const { return mode_; }
 
 private:
     struct Channel {
         std::mutex lock;
+        std::condition_variable idle;
         std::deque<Done> messages;
+        unsigned at_work = 0;
     };
     JobMode mode_;
     unsigned running_ = 0;

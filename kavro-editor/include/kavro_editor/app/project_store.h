@@ -137,6 +137,11 @@ public:
                                                         std::chrono::system_clock::time_point at) = 0;
     /// The current version's id; none when there are no versions.
     [[nodiscard]] virtual std::optional<std::string> current_version(const std::filesystem::path& folder) = 0;
+    /// The document kept as version `id`; none for an unknown id or a version that cannot be read.
+    [[nodiscard]] virtual std::optional<kavro_core::json::Value> read_version(const std::filesystem::path& folder,
+                                                                              std::string_view id) = 0;
+    /// Marks version `id` as the current one; false when that could not be written.
+    virtual bool set_current(const std::filesystem::path& folder, std::string_view id) = 0;
 };
 
 /// The store and shelf of the program over `root`.

@@ -4,10 +4,14 @@
 // audio device and no worker is started, and nothing is drawn.
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/timeline/scene.h"
 
 namespace kavro_editor::editor {
 
@@ -42,12 +46,21 @@ public:
     [[nodiscard]] bool ready() const { return false; }
     [[nodiscard]] bool silent() const { return silent_; }
 
+    /// Asks for the soundtrack to be mixed again from the project with the muted rows left out; returns at once.
+    /// There is no mixer in this build yet: the request is only counted.
+    void remix(const kavro_core::editor_doc::EditorDoc&, const kavro_core::timeline::scene::TrackSet&) {
+        ++remixes_;
+    }
+    /// Remixes asked for so far.
+    [[nodiscard]] std::uint64_t remixes() const { return remixes_; }
+
     std::atomic<double> position{0}; ///< samples
     std::atomic<double> rate{1.0};
     std::atomic<bool> running{false};
 
 private:
     bool silent_;
+    std::uint64_t remixes_ = 0;
 };
 
 } // namespace kavro_editor::editor

@@ -24,30 +24,6 @@ using kavro_core::json::Value;
 using TrackId = kavro_core::timeline::scene::TrackId;
 using TrackSet = kavro_core::timeline::scene::TrackSet;
 
-// ---- Editing ----------------------------------------------------------------------------------
-
-/// The selection.
-struct Pick {
-    std::optional<std::size_t> cut;  ///< the single picked main-track cut
-    std::set<std::size_t> cuts_more; ///< further picked cuts (multi-pick)
-
-    /// Every picked main-track cut index, sorted.
-    [[nodiscard]] std::vector<std::size_t> cuts() const;
-};
-
-/// What the editing record holds: step names waiting for the next save, the saved versions (newest first) with
-/// the current one, the selection and the locked, hidden and muted rows. The undo history joins it with the edit
-/// transactions.
-struct Editing {
-    std::vector<std::string> pending;
-    std::vector<app::Version> versions;
-    std::optional<std::string> current_version;
-    Pick pick;
-    TrackSet locked;
-    TrackSet hidden;
-    TrackSet muted;
-};
-
 // ---- Timeline, drags and menus ------------------------------------------------------------------
 
 struct TlDrag {};     ///< a drag on the timeline (timeline widget)

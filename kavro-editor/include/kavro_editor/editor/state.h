@@ -17,18 +17,24 @@
 #include <vector>
 
 #include "kavro_core/editor_doc.h"
+#include "kavro_editor/app/jobs.h"
+#include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/editor/edit/saving.h"
+#include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class ProjectStore;
-}
-
 namespace kavro_editor::editor {
 
-using Instant = std::chrono::steady_clock::time_point;
+using edit::Editing;
+using edit::Instant;
+using edit::Pick;
+using edit::Snapshot;
+using edit::TrackSwitch;
+/// A change of the timeline: given the present snapshot, the next one. Runs once, inside the transaction.
+using Change = std::function<Snapshot(Snapshot)>;
 
 /// The panel edge being dragged, with the size and pointer coordinate at the drag's start.
 struct EdgeDrag {
@@ -85,30 +91,77 @@ public:
     /// Zooms so that the whole video takes 77 % of the usable width; returns the zoom computed.
     double fit();
 
+    // ---- Edits: every change of the timeline is one transaction (see edit/transaction.cpp) ----
+
+    /// Makes one undoable step labelled `label` from `change`: the change runs on the present snapshot, the result
+    /// is normalised (own projects), dropped when nothing changed, refused with "The {} track is locked." when it
+    /// touches a locked row, recorded and installed. True when a new snapshot was installed. Nothing happens in a
+    /// lyric project (the change does not run). While `change` runs the document's lists must not be read.
+    bool edit(std::string_view label, Change change);
+    /// As `edit`, folding a repeat of the same gesture (`key`, e.g. "music-duck-db") made within 1.5 s of the last
+    /// one, with nothing installed in between, into the step the first call made.
+    bool edit_merge(std::string_view label, std::string_view key, Change change);
+    /// `edit_merge` with a key, `edit` without one.
+    bool edit_with(std::string_view label, std::optional<std::string_view> key, Change change);
+    /// Installs `next` as the document's state and refreshes what follows from it: duration (own projects),
+    /// transition windows, sound, playhead, pick; counts the edit and arms autosave.
+    void apply(Snapshot next);
+    /// Undoes the newest step; its label, none when there is nothing to undo.
+    std::optional<std::string> undo();
+    /// Redoes the newest undone step; its label, none when there is nothing to redo.
+    std::optional<std::string> redo();
+    /// The present state, sharing the editor's lists (a list is copied only the first time it is asked for after
+    /// an edit changed it).
+    [[nodiscard]] Snapshot snapshot();
+    /// Tells the editor that the document's lists were replaced other than through `apply` (a timeline switch, a
+    /// test): the shared copies are dropped and taken afresh when next needed.
+    void lists_replaced() { shared_ = {}; }
+    /// Flips the lock, hide or mute switch of one timeline row. Not an edit: no step, no autosave.
+    void toggle_track(TrackSwitch what, const TrackId& row);
+    /// Rebuilds `editing.locks` from `editing.locked`.
+    void sync_locks();
+    /// Queues a status line for the user, shown as a toast in this frame.
+    void say(std::string_view text);
+
+    // ---- Splitting (see actions/split.cpp) ----
+
+    /// Splits at the playhead the picked effect clip, else the picked music clip, else the picked overlay, else the
+    /// main-track cut under the playhead (which then becomes the pick). True when a step was made.
+    bool split_at_playhead();
+    /// Splits the main track and every overlay, music and effect track at the playhead, locked tracks left whole,
+    /// as one step.
+    bool split_all();
+    /// The blade tool's click: splits what `clicked` names (or the cut) at time `t`; the playhead stays.
+    bool blade_at(Pick clicked, double t);
+    /// Whether `split_at_playhead` would find something to split.
+    [[nodiscard]] bool can_split() const;
+
     // ---- Small steps used by other parts ----
 
-    /// The locked Overlay, Music and Effects lane numbers, derived from the locked rows.
-    void sync_locks();
     /// The default value of a named parameter of the selected library effect; none while no library effect
     /// is known.
     [[nodiscard]] std::optional<double> param_default(std::string_view name) const;
     /// Full copies of the picked cuts inside the main track, in pick order.
     [[nodiscard]] std::vector<kavro_core::model::Item> picked_as_copied(std::span<const std::size_t> picked) const;
-    /// Queues a status line for the user.
-    void say(std::string_view text);
 
-    // ---- Saving ----
+    // ---- Saving (see edit/saving.cpp). Writes run as jobs through `saves`, one after another ----
 
     /// Arms the autosave one second from now (after a change outside the undo history).
     void touch();
-    /// Saves now when a save is pending: hands the document to the store and, when it was saved and edits
-    /// were pending, keeps a saved version labelled with them. A failure is kept in `save_error`.
-    void save_now(app::ProjectStore& store);
+    /// Starts a save when the autosave is due; true when one started.
+    bool autosave();
+    /// Starts saving now: the project file through the store and, when names of changes are pending, a version of
+    /// the history labelled with them. False when there are no jobs to save with.
+    bool save_now();
+    /// Takes the result of a write job of this project; the message to show when the project file was not saved.
+    std::optional<std::string> saved(const app::done::Saved& result);
+    /// Reverts to saved version `id` as one undoable step; false when there is nothing to do, the version is
+    /// unknown, or it cannot be read ("That version can't be read." is said).
+    bool revert_to(std::string_view id);
     /// The layout and panel sizes now.
     [[nodiscard]] PanelSizes panel_sizes() const { return {layout, left_width, right_width, timeline_height}; }
-
     /// Whether an autosave is armed.
-    [[nodiscard]] bool save_pending() const { return autosave_at.has_value(); }
+    [[nodiscard]] bool save_pending() const { return editing.autosave_at.has_value(); }
 
     // ---- Record, in release order ----
     std::string id;
@@ -180,9 +233,6 @@ public:
     std::string next_marker_colour = "yellow";
     std::uint8_t rail_tab = 0;
     bool silent = false;
-    std::set<std::uint64_t> locked_overlay_lanes;
-    std::set<std::uint64_t> locked_music_lanes;
-    std::set<std::uint64_t> locked_effect_lanes;
 
     // The editor screen.
     std::optional<float> left_width;
@@ -197,32 +247,36 @@ public:
     std::optional<TransitionDrag> transition_drag;
     std::optional<MediaDrag> media_drag;
 
-    // Settings taken from the preferences when the project opens.
-    bool snapping = true;
-    bool main_magnet = false;
-    bool linkage = true;
+    // Settings taken from the preferences when the project opens (the timeline switches live in `editing`).
     bool bin_list = false;
-    bool preview_axis = false;
-    bool axis_audio = false;
     TrackSize track_size = TrackSize::Default;
     WaveSize wave_size = WaveSize::Middle;
     bool frames_clock = false;
     PreviewQuality preview_quality = PreviewQuality::High;
-    std::vector<bool> link_kinds = std::vector<bool>(8, true);
     std::map<std::string, std::string> lane_sizes; ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;             ///< for the editor's own caches
     PanelSizes written_sizes;                      ///< as last copied into the preferences
 
-    // Saving.
-    std::optional<std::string> save_error;
-    std::optional<Instant> autosave_at;
+    /// Where saves go; set by the application when it opens the project.
+    edit::SaveLink saves;
 
-    /// The monotonic clock of play; tests replace it.
+    /// The monotonic clock of play, autosave and merging; tests replace it.
     std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
 
 private:
+    struct Hollow;
+    /// How a transaction ended: not run (lyric project), nothing changed, refused by a lock, installed.
+    enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
+    Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
+    void mark_current(std::string version);
     void restart_clock();
     void sound_at(double t);
+    void install(Snapshot next, const Snapshot* was, const Hollow& hollow);
+    Snapshot current_moving(Hollow& hollow);
+    void start_write(app::done::Saved::What what, std::vector<std::string> names,
+                     std::function<app::done::Saved(app::ProjectStore&)> write);
+
+    edit::Shared shared_;
 };
 
 } // namespace kavro_editor::editor

@@ -1,0 +1,116 @@
+// One split through the whole edit transaction, and one undo, on the large fixture project (5,000 cuts, 2,000
+// overlays, 500 music clips). Goal: each under a quarter of a 60 Hz frame (4 ms), median.
+//
+// Each iteration times one split at the playhead (snapshot, change, normalise, compare, record, install) or one
+// undo of it; the other half of the pair runs untimed so that every iteration starts from the same state.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define KAVRO_CORE_TEST_DATA ""
+#include "../../kavro-core/tests/fixtures.h"
+#include "kavro_core/own_track.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/editor/state.h"
+
+using namespace kavro_editor;
+
+namespace {
+
+using Ms = std::chrono::duration<double, std::milli>;
+
+enum class Kind { Script, Own };
+
+// The large project open in an editor. The own-footage form has its gaps closed first, as the magnet would have.
+std::unique_ptr<editor::EditorState> large_editor(Kind kind) {
+    auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text());
+    auto valid = kavro_core::validate::validate(*text);
+    if (!valid) {
+        return nullptr;
+    }
+    kavro_core::model::Project project = std::move(valid->project);
+    if (kind == Kind::Own) {
+        project.kind = kavro_core::model::Kind::Own;
+        project.items = kavro_core::own_track::packed(std::move(project.items));
+        project.duration = project.items.back().end;
+    }
+    auto state = std::make_unique<editor::EditorState>(
+        "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
+    state->playhead = state->doc.project.items[2500].start + 1.01;
+    return state;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void time_split(benchmark::State& bench, Kind kind) {
+    auto state = large_editor(kind);
+    if (!state) {
+        bench.SkipWithError("the fixture project did not validate");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : bench) {
+        state->editing.pick = {};
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool split = state->split_at_playhead();
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        if (!split) {
+            bench.SkipWithError("nothing was split");
+            break;
+        }
+        bench.PauseTiming();
+        (void)state->undo();
+        bench.ResumeTiming();
+    }
+    bench.counters["median_ms"] = median(times);
+    bench.counters["first_ms"] = times.empty() ? 0 : times.front();
+}
+
+void time_undo(benchmark::State& bench, Kind kind) {
+    auto state = large_editor(kind);
+    if (!state) {
+        bench.SkipWithError("the fixture project did not validate");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        state->editing.pick = {};
+        if (!state->split_at_playhead()) {
+            bench.SkipWithError("nothing was split");
+            break;
+        }
+        bench.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool undone = state->undo().has_value();
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        benchmark::DoNotOptimize(undone);
+    }
+    bench.counters["median_ms"] = median(times);
+}
+
+void BM_SplitThroughTransaction(benchmark::State& bench) { time_split(bench, Kind::Script); }
+void BM_UndoSplit(benchmark::State& bench) { time_undo(bench, Kind::Script); }
+void BM_SplitThroughTransactionOwn(benchmark::State& bench) { time_split(bench, Kind::Own); }
+void BM_UndoSplitOwn(benchmark::State& bench) { time_undo(bench, Kind::Own); }
+
+BENCHMARK(BM_SplitThroughTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_UndoSplit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SplitThroughTransactionOwn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_UndoSplitOwn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The rules the edit transaction applies to every change: the names of timeline rows, which locked row a change
+// touches, whether the main track has a gap to close, and how far the captions reach.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/editor/edit/snapshot.h"
+
+namespace kavro_editor::editor::edit {
+
+/// The row's name in messages: "Captions", "Pictures" (the main track), "Voice", "Overlay {}", "Music {}" and
+/// "Effects {}" with the lane counted from 1.
+[[nodiscard]] std::string track_name(const TrackId& row);
+
+/// The first locked row the change from `before` to `after` touches: the main track when any cut changed, else
+/// the lowest touched overlay lane, music lane, effects lane that is locked. The caption and voice rows never
+/// stop a change.
+[[nodiscard]] std::optional<TrackId> locked_track_of(const Snapshot& before, const Snapshot& after,
+                                                     const TrackSet& locked);
+
+/// True when a gap cut lies before the last cut that is not a gap (gaps at the end do not count).
+[[nodiscard]] bool content_gaps(const std::vector<kavro_core::model::Item>& cuts);
+
+/// Where the captions of the main caption track and of every caption language end, in seconds (0 without any).
+[[nodiscard]] double captions_end(const Snapshot& s);
+
+} // namespace kavro_editor::editor::edit

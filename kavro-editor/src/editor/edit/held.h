@@ -1,0 +1,82 @@
+#pragma once
+// How the editor keeps the document's lists and their shared copies in step. The document (`EditorDoc`) owns
+// plain lists that everything else reads; `edit::Shared` holds shared copies for snapshots. A list is either held
+// in both (equal) or by the document alone. While a transaction or an undo runs, a document list may be "hollow":
+// given away to the snapshot being built, to be filled again when the next state is installed.
+
+#include <utility>
+#include <vector>
+
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor {
+
+/// Which document lists are hollow.
+struct EditorState::Hollow {
+    bool items = false;
+    bool overlays = false;
+    bool music = false;
+    bool effects = false;
+    bool markers = false;
+};
+
+namespace held {
+
+/// The document's list as a shared list; copied the first time after a change, then held.
+template <class T>
+edit::List<T> shared(const std::vector<T>& doc_list, std::optional<edit::List<T>>& held) {
+    if (!held) {
+        held = edit::List<T>(doc_list);
+    }
+    return *held;
+}
+
+/// The same for a state the document is about to leave: a list only the document holds is moved out, leaving the
+/// document's hollow.
+template <class T>
+edit::List<T> moved_out(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, bool& hollow) {
+    if (held) {
+        return *held;
+    }
+    hollow = true;
+    return edit::List<T>(std::move(doc_list));
+}
+
+/// Makes `next` the document's list; `was` is the list as it stood, read when the document's is hollow and not
+/// held. True when the elements changed.
+template <class T>
+bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, edit::List<T> next,
+             const edit::List<T>* was, bool hollow) {
+    if (held && next.shares(*held)) {
+        if (hollow) {
+            doc_list = *next;
+        }
+        return false;
+    }
+    const std::vector<T>& old = held ? **held : hollow ? **was : doc_list;
+    const bool changed = old.size() != next->size() || old != *next;
+    if (!changed && !hollow) {
+        // Equal elements in other storage: hold that too, so that the next comparison stops at the pointer.
+        held = std::move(next);
+        return false;
+    }
+    if (next.alone()) {
+        doc_list = next.take();
+        held.reset();
+    } else {
+        doc_list = *next;
+        held = std::move(next);
+    }
+    return changed;
+}
+
+/// Fills a hollow document list again from `from`, which holds the same elements.
+template <class T>
+void refill(std::vector<T>& doc_list, bool hollow, edit::List<T>& from) {
+    if (hollow) {
+        doc_list = from.alone() ? from.take() : *from;
+    }
+}
+
+} // namespace held
+} // namespace kavro_editor::editor

@@ -1,0 +1,118 @@
+#include "kavro_editor/editor/edit/rules.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "kavro_core/own_track.h"
+
+namespace kavro_editor::editor::edit {
+namespace {
+
+namespace json = kavro_core::json;
+
+// Lanes whose clips the change touched: a changed clip touches its old and its new lane, a new or removed one its
+// own. Moving a clip within the list without changing it touches nothing.
+template <class Clip>
+std::set<std::uint64_t> touched_lanes(const List<Clip>& before, const List<Clip>& after) {
+    std::set<std::uint64_t> lanes;
+    if (before.shares(after)) {
+        return lanes;
+    }
+    std::unordered_map<std::string_view, const Clip*> first_before;
+    first_before.reserve(before->size());
+    for (const Clip& c : *before) {
+        first_before.emplace(c.id, &c);
+    }
+    std::unordered_map<std::string_view, bool> in_after;
+    in_after.reserve(after->size());
+    for (const Clip& c : *after) {
+        in_after.emplace(c.id, true);
+        const auto it = first_before.find(c.id);
+        if (it == first_before.end()) {
+            lanes.insert(c.lane);
+        } else if (!(*it->second == c)) {
+            lanes.insert(it->second->lane);
+            lanes.insert(c.lane);
+        }
+    }
+    for (const Clip& c : *before) {
+        if (!in_after.contains(c.id)) {
+            lanes.insert(c.lane);
+        }
+    }
+    return lanes;
+}
+
+template <class Clip>
+std::optional<TrackId> first_locked(const List<Clip>& before, const List<Clip>& after, TrackId::Kind kind,
+                                    const TrackSet& locked) {
+    for (const std::uint64_t lane : touched_lanes(before, after)) {
+        if (locked.contains(TrackId{kind, lane})) {
+            return TrackId{kind, lane};
+        }
+    }
+    return std::nullopt;
+}
+
+// Where the heard words of stored caption settings end. The caption pipeline is not part of this program yet;
+// until it is, captions are taken to end with the video, so they never make room of their own.
+double captions_end_of(const json::Value*) { return 0; }
+
+} // namespace
+
+std::string track_name(const TrackId& row) {
+    switch (row.kind) {
+    case TrackId::Kind::Captions:
+        return "Captions";
+    case TrackId::Kind::Main:
+        return "Pictures";
+    case TrackId::Kind::Voice:
+        return "Voice";
+    case TrackId::Kind::Overlay:
+        return fmt::format("Overlay {}", row.lane + 1);
+    case TrackId::Kind::Music:
+        return fmt::format("Music {}", row.lane + 1);
+    case TrackId::Kind::Effects:
+        return fmt::format("Effects {}", row.lane + 1);
+    }
+    return {};
+}
+
+std::optional<TrackId> locked_track_of(const Snapshot& before, const Snapshot& after, const TrackSet& locked) {
+    if (locked.empty()) {
+        return std::nullopt;
+    }
+    if (locked.contains(TrackId{TrackId::Kind::Main, 0}) && !(before.items == after.items)) {
+        return TrackId{TrackId::Kind::Main, 0};
+    }
+    if (auto row = first_locked(before.overlays, after.overlays, TrackId::Kind::Overlay, locked)) {
+        return row;
+    }
+    if (auto row = first_locked(before.music, after.music, TrackId::Kind::Music, locked)) {
+        return row;
+    }
+    return first_locked(before.effects, after.effects, TrackId::Kind::Effects, locked);
+}
+
+bool content_gaps(const std::vector<kavro_core::model::Item>& cuts) { return kavro_core::own_track::needs_packing(cuts); }
+
+double captions_end(const Snapshot& s) {
+    double end = captions_end_of(s.captions ? &*s.captions : nullptr);
+    if (s.caption_languages && s.caption_languages->is_array()) {
+        for (const json::Value& language : s.caption_languages->get_array()) {
+            const json::Value* captions = language.is_object() ? language.get_object().if_contains("captions") : nullptr;
+            const double e = captions_end_of(captions);
+            if (e > end) {
+                end = e;
+            }
+        }
+    }
+    return end;
+}
+
+} // namespace kavro_editor::editor::edit

@@ -1,0 +1,208 @@
+// Autosave, saving, version-history steps and reverting to a saved version.
+//
+// Every write runs as a job of the application through the project's write line, so writes land in the order
+// they were asked for and the UI thread only builds the document to write. Results come back through `saved`.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "kavro_core/utc.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+using app::done::Saved;
+using What = Saved::What;
+
+void keep_newest(std::vector<app::Version>& versions, app::Version v) {
+    versions.insert(versions.begin(), std::move(v));
+    if (versions.size() > edit::MAX_VERSIONS) {
+        versions.resize(edit::MAX_VERSIONS);
+    }
+}
+
+// "3:07:12 PM": the version's time on the local clock; empty when `at` is not an RFC 3339 time.
+std::string local_clock_time(std::string_view at) {
+    const auto t = kavro_core::utc::parse_rfc3339(at);
+    if (!t) {
+        return {};
+    }
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(*t);
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) {
+        return {};
+    }
+    const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    return fmt::format("{}:{:02}:{:02} {}", hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+}
+
+} // namespace
+
+void EditorState::touch() { editing.autosave_at = clock() + std::chrono::seconds(1); }
+
+bool EditorState::autosave() {
+    if (!editing.autosave_at || clock() < *editing.autosave_at) {
+        return false;
+    }
+    return save_now();
+}
+
+void EditorState::start_write(What what, std::vector<std::string> names,
+                              std::function<Saved(app::ProjectStore&)> write) {
+    const std::uint64_t ticket = saves.line->ticket();
+    saves.jobs->run(saves.wake, [store = saves.store, line = saves.line, ticket, what, project = id,
+                                 names = std::move(names), write = std::move(write)]() -> app::Done {
+        Saved done = line->in_turn(ticket, [&] { return write(*store); });
+        done.project = project;
+        done.what = what;
+        done.names = names;
+        return done;
+    });
+}
+
+bool EditorState::save_now() {
+    editing.autosave_at.reset();
+    if (saves.jobs == nullptr || !saves.store) {
+        return false;
+    }
+    // The project's list of the user's own fonts is brought up to date here once the text library is built.
+    json::Value data = doc.data();
+    std::vector<std::string> names = std::move(editing.pending_steps);
+    editing.pending_steps.clear();
+    start_write(What::Save, names, [project = id, folder = doc.folder, data = std::move(data), names](
+                                       app::ProjectStore& store) {
+        Saved out;
+        if (auto done = store.save(project, data); !done) {
+            out.error = done.error().message;
+            return out;
+        }
+        if (!names.empty()) {
+            out.version = store.record(folder, names, data, std::chrono::system_clock::now());
+        }
+        return out;
+    });
+    return true;
+}
+
+void EditorState::mark_current(std::string version) {
+    if (saves.jobs == nullptr || !saves.store) {
+        return;
+    }
+    start_write(What::Current, {}, [folder = doc.folder, version = std::move(version)](app::ProjectStore& store) {
+        (void)store.set_current(folder, version); // the marker only guides the history panel; a failure is ignored
+        return Saved{};
+    });
+}
+
+std::optional<std::string> EditorState::saved(const Saved& result) {
+    switch (result.what) {
+    case What::Save:
+        if (result.error) {
+            // The names wait for the next save, before any made since.
+            editing.pending_steps.insert(editing.pending_steps.begin(), result.names.begin(), result.names.end());
+            editing.save_error = result.error;
+            return result.error;
+        }
+        editing.save_error.reset();
+        if (result.version) {
+            editing.current_version = result.version->id;
+            keep_newest(editing.versions, *result.version);
+        }
+        return std::nullopt;
+    case What::Record:
+        // The state a revert left, kept as a version: the revert's way back points at it.
+        if (result.version) {
+            keep_newest(editing.versions, *result.version);
+            for (auto* marks : {&editing.revert_undo, &editing.revert_redo}) {
+                for (auto& mark : *marks) {
+                    if (!mark.first && result.reverted_to && mark.second == *result.reverted_to) {
+                        mark.first = result.version->id;
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    case What::First:
+        if (result.version) {
+            editing.versions.push_back(*result.version);
+            if (!editing.current_version) {
+                editing.current_version = result.version->id;
+            }
+        }
+        return std::nullopt;
+    case What::Current:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool EditorState::revert_to(std::string_view version_id) {
+    if (editing.current_version == version_id && editing.pending_steps.empty()) {
+        return false;
+    }
+    const auto version = std::find_if(editing.versions.begin(), editing.versions.end(),
+                                      [&](const app::Version& v) { return v.id == version_id; });
+    if (version == editing.versions.end()) {
+        return false;
+    }
+    const std::string target_id = version->id;
+    const std::string label = "Reverted to " + local_clock_time(version->at);
+
+    std::optional<kavro_core::validate::Validated> kept;
+    if (saves.store) {
+        if (auto data = saves.store->read_version(doc.folder, target_id)) {
+            if (auto valid = kavro_core::validate::validate(*data)) {
+                kept = std::move(*valid);
+            }
+        }
+    }
+    if (!kept) {
+        say("That version can't be read.");
+        return false;
+    }
+
+    // The present state is kept as a version first when changes are pending; its id reaches the revert's way
+    // back when that write is done.
+    std::optional<std::string> before = editing.current_version;
+    if (!editing.pending_steps.empty() && saves.jobs != nullptr) {
+        std::vector<std::string> names = std::move(editing.pending_steps);
+        editing.pending_steps.clear();
+        before.reset();
+        start_write(What::Record, names,
+                    [folder = doc.folder, data = doc.data(), names, target_id](app::ProjectStore& store) {
+                        Saved out;
+                        out.version = store.record(folder, names, data, std::chrono::system_clock::now());
+                        out.reverted_to = target_id;
+                        return out;
+                    });
+    }
+
+    // The named timelines come back with the version; they are not part of the undoable state.
+    for (const char* key : {"timeline", "timelines"}) {
+        if (const json::Value* v = kept->project.extra.if_contains(key)) {
+            json::set(doc.project.extra, key, *v);
+        } else {
+            json::remove(doc.project.extra, key);
+        }
+    }
+    Snapshot target =
+        edit::snapshot_of(kavro_core::editor_doc::EditorDoc::make(std::move(kept->project), doc.folder));
+    const Outcome outcome = transact(label, std::nullopt, [target = std::move(target)](Snapshot) mutable {
+        return std::move(target);
+    });
+    editing.pending_steps.clear();
+    if (outcome == Outcome::Installed) {
+        editing.revert_undo.emplace_back(std::move(before), target_id);
+    }
+    if (outcome == Outcome::Installed || outcome == Outcome::Same) {
+        mark_current(target_id);
+        editing.current_version = target_id;
+    }
+    return true;
+}
+
+} // namespace kavro_editor::editor

@@ -1,0 +1,69 @@
+#include "kavro_editor/editor/edit/snapshot.h"
+
+#include "kavro_editor/editor/edit/editing.h"
+
+namespace kavro_editor::editor::edit {
+namespace {
+
+std::optional<kavro_core::json::Value> option(const kavro_core::model::Options& options, const char* key) {
+    const auto* v = options.extra.if_contains(key);
+    return v != nullptr ? std::optional<kavro_core::json::Value>(*v) : std::nullopt;
+}
+
+template <class T>
+std::vector<T> merged(const std::optional<T>& one, const std::set<T>& more) {
+    std::set<T> all = more;
+    if (one) {
+        all.insert(*one);
+    }
+    return {all.begin(), all.end()};
+}
+
+} // namespace
+
+Snapshot settings_of(const kavro_core::model::Options& options) {
+    Snapshot s;
+    s.frame = {options.orientation, options.frame, options.canvas, options.frame_rate};
+    s.captions = option(options, CAPTIONS);
+    s.caption_languages = option(options, CAPTION_LANGUAGES);
+    s.voice_audio = option(options, VOICE_AUDIO);
+    s.lane_volume = option(options, LANE_VOLUME);
+    return s;
+}
+
+Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc) {
+    Snapshot s = settings_of(doc.project.options);
+    s.items = doc.project.items;
+    s.overlays = doc.overlays;
+    s.music = doc.music;
+    s.effects = doc.effects;
+    s.markers = doc.markers;
+    return s;
+}
+
+std::vector<std::uint64_t> Pick::cuts() const { return merged(cut, cut_set); }
+std::vector<std::string> Pick::overlays() const { return merged(overlay, overlay_set); }
+std::vector<std::string> Pick::musics() const { return merged(music, music_set); }
+
+Pick Pick::of_overlay(std::string id) {
+    Pick p;
+    p.overlay = std::move(id);
+    return p;
+}
+Pick Pick::of_music(std::string id) {
+    Pick p;
+    p.music = std::move(id);
+    return p;
+}
+Pick Pick::of_effect(std::string id) {
+    Pick p;
+    p.effect = std::move(id);
+    return p;
+}
+Pick Pick::of_marker(std::string id) {
+    Pick p;
+    p.marker = std::move(id);
+    return p;
+}
+
+} // namespace kavro_editor::editor::edit

@@ -1,0 +1,110 @@
+// Editors over small projects built in a line, with a clock the test moves by hand, for the edit tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../../kavro-core/tests/edits/clips.h"
+#include "editor_fixture.h"
+#include "kavro_core/own_track.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/state.h"
+
+namespace edit_fixture {
+
+using namespace kavro_editor::editor;
+using namespace std::chrono_literals;
+using kavro_core::model::Item;
+using kavro_core::model::Kind;
+namespace clips = kavro_core::test_clips;
+
+/// The tracks of a test project; `kind` none for a project made from a script.
+struct Tracks {
+    std::optional<Kind> kind = Kind::Own;
+    std::vector<Item> cuts;
+    std::vector<kavro_core::overlays::Overlay> layers;
+    std::vector<kavro_core::music::MusicClip> music;
+    std::vector<kavro_core::effects::EffectClip> effects;
+    std::optional<double> duration; ///< none: the end of the last cut
+
+    Tracks& of_kind(std::optional<Kind> k) {
+        kind = k;
+        return *this;
+    }
+    Tracks& with_layers(std::vector<kavro_core::overlays::Overlay> l) {
+        layers = std::move(l);
+        return *this;
+    }
+    Tracks& with_music(std::vector<kavro_core::music::MusicClip> m) {
+        music = std::move(m);
+        return *this;
+    }
+    Tracks& with_effects(std::vector<kavro_core::effects::EffectClip> e) {
+        effects = std::move(e);
+        return *this;
+    }
+    Tracks& lasting(double d) {
+        duration = d;
+        return *this;
+    }
+};
+
+/// An own project with these cuts.
+inline Tracks cuts(std::vector<Item> c) {
+    Tracks t;
+    t.cuts = std::move(c);
+    return t;
+}
+
+inline std::unique_ptr<EditorState> editor_of(Tracks t) {
+    auto text = kavro_core::json::parse(editor_fixture::small_project("trip-1", "Trip"));
+    auto valid = kavro_core::validate::validate(*text);
+    EXPECT_TRUE(valid.has_value());
+    kavro_core::model::Project project = valid->project;
+    project.kind = t.kind;
+    for (Item& cut : t.cuts) {
+        // What a stored cut always has, so that saved versions of the project read back.
+        if (cut.motion.is_null()) {
+            cut.motion = kavro_core::own_track::neutral_motion();
+        }
+        if (cut.visual && !cut.visual->extra.contains("sourceUrl")) {
+            cut.visual->extra["sourceUrl"] = "media/" + cut.visual->id + ".mp4";
+            cut.visual->extra["pexelsId"] = 0;
+        }
+    }
+    project.items = clips::track(std::move(t.cuts));
+    project.duration = t.duration ? *t.duration : project.items.empty() ? 0 : project.items.back().end;
+    auto doc = kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/trip-1");
+    doc.overlays = std::move(t.layers);
+    doc.music = std::move(t.music);
+    doc.effects = std::move(t.effects);
+    doc.refresh_windows();
+    return std::make_unique<EditorState>("trip-1", std::move(doc), true);
+}
+
+/// An editor with a hand-moved clock.
+struct EditorTest : ::testing::Test {
+    Instant now = Instant{} + 1000s;
+    std::unique_ptr<EditorState> state;
+
+    void open(Tracks t) {
+        state = editor_of(std::move(t));
+        state->clock = [this] { return now; };
+    }
+    void wait(std::chrono::milliseconds dt) { now += dt; }
+    /// The document as it would be saved.
+    std::string saved_text() const { return kavro_core::json::to_text(state->doc.data()); }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    /// The editor's own shared lists agree with its document.
+    void expect_in_step() const {
+        EXPECT_TRUE(state->snapshot() == edit::snapshot_of(state->doc)) << "the shared lists left the document";
+    }
+};
+
+} // namespace edit_fixture

@@ -1,0 +1,101 @@
+// Editing through the keys of the editor screen, driven headlessly through the application object.
+#include <gtest/gtest.h>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using namespace kavro_editor::app;
+
+namespace {
+
+struct Drive final : kavro_os::window::App {
+    KavroApp* app = nullptr;
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+struct EditKeys : ::testing::Test {
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-edit-keys");
+    fs::path projects = data / "projects";
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<KavroApp> app;
+    Drive drive;
+
+    void SetUp() override {
+        editor_fixture::write_project(projects, "trip-1", editor_fixture::small_project("trip-1", "Trip"));
+        app = std::make_unique<KavroApp>(Folders{data / "data", projects}, window, JobMode::Inline);
+        drive.app = app.get();
+        window.frame(drive);
+        app->open("trip-1");
+        window.frame(drive);
+        window.frame(drive); // the first version's result comes back
+    }
+    void TearDown() override { fs::remove_all(data); }
+    bool toasted(std::string_view text) const {
+        const auto& toasts = app->toasts();
+        return std::any_of(toasts.begin(), toasts.end(), [&](const Toast& t) { return t.text == text; });
+    }
+};
+
+} // namespace
+
+TEST_F(EditKeys, TheSplitKeySplitsTheCutAtThePlayheadAndUndoTakesItBack) {
+    auto* state = app->editor();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->editing.versions.size(), 1u) << "a project seen for the first time keeps a first version";
+    EXPECT_EQ(state->editing.versions[0].labels, std::vector<std::string>{"Opened"});
+    const auto& items = state->doc.project.items;
+    ASSERT_EQ(items.size(), 3u) << "a cut, a gap and a cut";
+
+    // The magnet closes the gap of this own-footage project as the split goes in.
+    state->playhead = 2;
+    window.press_combo(drive, "Mod+KeyB");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].end, 2);
+    EXPECT_EQ(items[1].start, 2);
+    EXPECT_EQ(items[1].end, 4);
+    EXPECT_FALSE(kavro_core::model::is_gap(items[2]));
+    EXPECT_EQ(state->editing.pick.cut, 0u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Split cut 1");
+    EXPECT_GE(window.last_repaint_request.count(), 0) << "a frame is asked for to meet the autosave";
+
+    window.press_combo(drive, "Mod+KeyZ");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].end, 4);
+    EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
+    EXPECT_TRUE(state->editing.history.undo_steps().empty());
+    window.press_combo(drive, "Mod+Shift+KeyZ");
+    EXPECT_EQ(items[0].end, 2);
+
+    // A refusal reaches the user as a toast in the same frame.
+    state->toggle_track(editor::TrackSwitch::Lock, {editor::TrackId::Kind::Main, 0});
+    state->playhead = 7;
+    window.press_combo(drive, "Mod+KeyB");
+    EXPECT_EQ(items[2].end, 8);
+    EXPECT_TRUE(toasted("The Pictures track is locked."));
+    EXPECT_TRUE(state->messages.empty());
+
+    // The blade key picks the tool; nothing else is split by it.
+    window.press_combo(drive, "KeyB");
+    EXPECT_EQ(state->editing.tool, editor::edit::Tool::Blade);
+    EXPECT_EQ(items.size(), 3u);
+}
+
+TEST_F(EditKeys, TheProjectIsSavedWithItsStepsWhenTheEditorCloses) {
+    auto* state = app->editor();
+    ASSERT_NE(state, nullptr);
+    state->playhead = 2;
+    window.press_combo(drive, "Mod+KeyB");
+    app->close_editor();
+    window.frame(drive);
+    const auto saved = kavro_core::json::parse(editor_fixture::read(projects / "trip-1" / "project.json"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(kavro_core::json::num_of(saved->at("items").as_array().at(0).as_object(), "end"), 2.0);
+    const auto history = editor_fixture::read(projects / "trip-1" / "history" / "index.json");
+    EXPECT_NE(history.find("Split cut 1"), std::string::npos) << history;
+}

@@ -1,0 +1,194 @@
+// Autosave, version-history steps and reverting, with the writes running as jobs against an in-memory store.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "edit_fixture.h"
+#include "fake_store.h"
+
+using namespace edit_fixture;
+using edit::Snapshot;
+using kavro_editor::app::done::Saved;
+
+namespace {
+
+// A change that puts the one marker at `-t` seconds (the tests count down from 0).
+Change marker_at(double t) {
+    return [t](Snapshot s) {
+        s.markers = std::vector<kavro_core::edits::markers::Marker>{{"mk-1", -t, "", std::nullopt}};
+        return s;
+    };
+}
+
+} // namespace
+
+struct Saving : EditorTest {
+    std::shared_ptr<fakes::Store> store = std::make_shared<fakes::Store>();
+    kavro_editor::app::Jobs jobs{kavro_editor::app::JobMode::Threads};
+    std::vector<std::string> failures;
+
+    void SetUp() override { reopen(); }
+    void reopen() {
+        open(cuts({clips::cut(0, 4), clips::cut(4, 8)}));
+        state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+    }
+    // Waits for the writes under way and hands their results to the editor, as the frame loop does.
+    void settle() {
+        ASSERT_TRUE(jobs.wait(std::chrono::seconds(10)));
+        for (auto& done : jobs.drain()) {
+            if (auto failed = state->saved(std::get<Saved>(done))) {
+                failures.push_back(*failed);
+            }
+        }
+    }
+    double marker_now() const { return state->doc.markers.empty() ? 0 : -state->doc.markers[0].time; }
+};
+
+TEST_F(Saving, ABurstOfEditsIsSavedOnceASecondAfterTheLastOnAJob) {
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(state->edit(fmt::format("Volume {}", i), marker_at(-i)));
+        EXPECT_FALSE(state->autosave());
+        wait(400ms);
+    }
+    wait(590ms); // 0.99 s after the last edit
+    EXPECT_FALSE(state->autosave());
+    settle();
+    EXPECT_EQ(store->saves, 0);
+    wait(10ms);
+    EXPECT_TRUE(state->autosave());
+    EXPECT_FALSE(state->save_pending());
+    EXPECT_FALSE(state->autosave()) << "once per burst";
+    settle();
+
+    EXPECT_EQ(store->saves, 1);
+    ASSERT_EQ(store->recorded.size(), 1u);
+    EXPECT_EQ(store->recorded[0], (std::vector<std::string>{"Volume 1", "Volume 2", "Volume 3"}));
+    ASSERT_EQ(store->writers.size(), 2u);
+    EXPECT_NE(store->writers[0], std::this_thread::get_id()) << "the save is written by a job";
+    EXPECT_NE(store->writers[1], std::this_thread::get_id()) << "and so is the version";
+    const auto saved = kavro_core::json::to_text(store->documents.at("trip-1"));
+    EXPECT_EQ(saved, saved_text());
+    EXPECT_EQ(state->editing.current_version, "v1");
+    ASSERT_FALSE(state->editing.versions.empty());
+    EXPECT_EQ(state->editing.versions.front().id, "v1");
+    EXPECT_TRUE(state->editing.pending_steps.empty());
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(Saving, UndoAndRedoAreNamedInTheNextVersion) {
+    ASSERT_TRUE(state->edit("Louder", marker_at(-1)));
+    ASSERT_TRUE(state->undo());
+    wait(1s);
+    ASSERT_TRUE(state->autosave());
+    settle();
+    ASSERT_EQ(store->recorded.size(), 1u);
+    EXPECT_EQ(store->recorded[0], (std::vector<std::string>{"Louder", "Undo: Louder"}));
+}
+
+TEST_F(Saving, ARefusedSaveIsSaidOnceAndItsNamesWaitForTheNextSave) {
+    store->refuse_save = kavro_editor::app::StoreError{
+        "project-conflict",
+        "This project was changed in another window. Open it again before making more changes."};
+    ASSERT_TRUE(state->edit("First", marker_at(-1)));
+    wait(1s);
+    ASSERT_TRUE(state->autosave());
+    settle();
+    EXPECT_EQ(failures, (std::vector<std::string>{store->refuse_save->message}));
+    EXPECT_EQ(state->editing.save_error, store->refuse_save->message);
+    EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"First"}));
+    wait(5s);
+    EXPECT_FALSE(state->autosave()) << "not tried again until the next change";
+
+    store->refuse_save.reset();
+    ASSERT_TRUE(state->edit("Second", marker_at(-2)));
+    wait(1s);
+    ASSERT_TRUE(state->autosave());
+    settle();
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_FALSE(state->editing.save_error);
+    ASSERT_EQ(store->recorded.size(), 1u);
+    EXPECT_EQ(store->recorded[0], (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST_F(Saving, RevertingIsOneUndoableStepThatMovesTheCurrentVersion) {
+    auto save_as_version = [&](std::string label, double db) {
+        ASSERT_TRUE(state->edit(label, marker_at(db)));
+        ASSERT_TRUE(state->save_now());
+        settle();
+    };
+    save_as_version("A", -1); // v1
+    save_as_version("B", -2); // v2
+    ASSERT_EQ(state->editing.current_version, "v2");
+    EXPECT_FALSE(state->revert_to("v2")) << "already there";
+    EXPECT_FALSE(state->revert_to("v7")) << "not a saved version";
+
+    const auto steps_before = steps();
+    ASSERT_TRUE(state->revert_to("v1"));
+    settle();
+    EXPECT_EQ(marker_now(), -1);
+    EXPECT_EQ(steps(), steps_before + 1);
+    const std::string label = state->editing.history.undo_steps().back().label;
+    EXPECT_TRUE(std::regex_match(label, std::regex("Reverted to [0-9]{1,2}:[0-9]{2}:[0-9]{2} (AM|PM)"))) << label;
+    EXPECT_TRUE(state->editing.pending_steps.empty()) << "a revert shows as the marker, not as a name";
+    EXPECT_EQ(state->editing.current_version, "v1");
+    EXPECT_EQ(store->marked_current.back(), "v1");
+
+    ASSERT_TRUE(state->undo());
+    settle();
+    EXPECT_EQ(marker_now(), -2);
+    EXPECT_EQ(state->editing.current_version, "v2");
+    EXPECT_EQ(store->marked_current.back(), "v2");
+    EXPECT_TRUE(state->editing.pending_steps.empty());
+    ASSERT_TRUE(state->redo());
+    settle();
+    EXPECT_EQ(state->editing.current_version, "v1");
+    EXPECT_EQ(store->marked_current.back(), "v1");
+
+    // Pending changes are kept as a version first; undoing the revert then points at that version.
+    ASSERT_TRUE(state->edit("C", marker_at(-3)));
+    ASSERT_TRUE(state->revert_to("v2"));
+    settle();
+    EXPECT_EQ(marker_now(), -2);
+    ASSERT_EQ(store->recorded.back(), (std::vector<std::string>{"C"}));
+    EXPECT_EQ(state->editing.versions.front().id, "v3");
+    ASSERT_TRUE(state->undo());
+    settle();
+    EXPECT_EQ(marker_now(), -3);
+    EXPECT_EQ(state->editing.current_version, "v3");
+    EXPECT_EQ(store->marked_current.back(), "v3");
+}
+
+TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
+    ASSERT_TRUE(state->edit("A", marker_at(-1)));
+    ASSERT_TRUE(state->save_now());
+    settle();
+    ASSERT_TRUE(state->edit("B", marker_at(-2)));
+    ASSERT_TRUE(state->undo());
+    const auto steps_before = steps();
+    state->editing.versions.front().at = "not a time";
+    ASSERT_TRUE(state->revert_to("v1"));
+    settle();
+    EXPECT_EQ(steps(), steps_before) << "nothing changed, so no step";
+    EXPECT_EQ(state->editing.current_version, "v1");
+    EXPECT_EQ(store->marked_current.back(), "v1");
+    EXPECT_EQ(store->recorded.back(), (std::vector<std::string>{"B", "Undo: B"})) << "the names were kept first";
+    EXPECT_TRUE(state->editing.revert_undo.empty());
+
+    // A version whose time cannot be read still names the step.
+    ASSERT_TRUE(state->edit("C", marker_at(-3)));
+    ASSERT_TRUE(state->revert_to("v1"));
+    settle();
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Reverted to ");
+}
+
+TEST_F(Saving, AVersionThatCannotBeReadChangesNothing) {
+    state->editing.versions.push_back({"v9", "2025-03-05T10:00:00.000Z", {"Lost"}});
+    ASSERT_TRUE(state->edit("A", marker_at(-1)));
+    const std::string before = saved_text();
+    EXPECT_FALSE(state->revert_to("v9"));
+    EXPECT_EQ(state->messages, (std::vector<std::string>{"That version can't be read."}));
+    EXPECT_EQ(saved_text(), before);
+    EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(steps(), 1u);
+}

@@ -1,0 +1,370 @@
+// The edit transaction, applying, undo and redo, and the track switches, driven through `EditorState`.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "edit_fixture.h"
+#include "kavro_core/edits/cuts.h"
+#include "kavro_core/edits/gaps.h"
+
+using namespace edit_fixture;
+using edit::Snapshot;
+using kavro_core::music::MusicClip;
+using kavro_core::overlays::Overlay;
+
+namespace {
+
+// A change that sets the volume of the first music clip.
+Change volume(double db) {
+    return [db](Snapshot s) {
+        auto music = s.music.take();
+        music.at(0).volume_db = db;
+        s.music = std::move(music);
+        return s;
+    };
+}
+
+// A change that moves overlay `id` to `lane` and `start`.
+Change move_layer(std::string id, std::uint64_t lane, double start) {
+    return [id, lane, start](Snapshot s) {
+        auto layers = s.overlays.take();
+        for (Overlay& o : layers) {
+            if (o.id == id) {
+                o.end = start + (o.end - o.start);
+                o.start = start;
+                o.lane = lane;
+            }
+        }
+        s.overlays = std::move(layers);
+        return s;
+    };
+}
+
+Change same() {
+    return [](Snapshot s) { return s; };
+}
+
+Tracks two_cuts_and_music() {
+    return cuts({clips::cut(0, 4), clips::cut(4, 8)}).with_music({clips::music_clip("m1", 0, 0, 3)});
+}
+
+} // namespace
+
+struct Transaction : EditorTest {};
+
+TEST_F(Transaction, EveryChangeIsOneStepAndUndoRedoRestoreTheExactState) {
+    open(two_cuts_and_music());
+    const std::string before = saved_text();
+    const Snapshot was = edit::snapshot_of(state->doc);
+
+    ASSERT_TRUE(state->edit("Louder", volume(-3)));
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"Louder"}));
+    EXPECT_EQ(state->editing.edit_count, 1u);
+    EXPECT_EQ(state->editing.autosave_at, now + 1s);
+    EXPECT_EQ(state->doc.music[0].volume_db, -3);
+    EXPECT_TRUE(state->messages.empty()) << "labels are not said";
+    expect_in_step();
+    const std::string after = saved_text();
+
+    wait(200ms);
+    EXPECT_EQ(state->undo(), "Louder");
+    EXPECT_EQ(saved_text(), before);
+    EXPECT_EQ(edit::snapshot_of(state->doc), was);
+    EXPECT_EQ(state->editing.edit_count, 2u) << "an undo installs a snapshot too";
+    EXPECT_EQ(state->editing.autosave_at, now + 1s);
+    EXPECT_EQ(state->editing.history.redo_steps().size(), 1u);
+    expect_in_step();
+
+    EXPECT_EQ(state->redo(), "Louder");
+    EXPECT_EQ(saved_text(), after);
+    expect_in_step();
+    EXPECT_EQ(state->editing.pending_steps,
+              (std::vector<std::string>{"Louder", "Undo: Louder", "Redo: Louder"}));
+
+    ASSERT_TRUE(state->undo());
+    ASSERT_TRUE(state->edit("Quieter", volume(-9)));
+    EXPECT_TRUE(state->editing.history.redo_steps().empty()) << "a new edit empties the redo list";
+    EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(Transaction, NothingToUndoOrRedoChangesNothing) {
+    open(two_cuts_and_music());
+    EXPECT_FALSE(state->undo());
+    EXPECT_FALSE(state->redo());
+    EXPECT_EQ(state->editing.edit_count, 0u);
+    EXPECT_FALSE(state->editing.autosave_at);
+    EXPECT_TRUE(state->editing.pending_steps.empty());
+}
+
+TEST_F(Transaction, ALyricProjectTakesNoEdits) {
+    open(cuts({clips::cut(0, 4)}).of_kind(Kind::Lyric));
+    const std::string before = saved_text();
+    bool ran = false;
+    EXPECT_FALSE(state->edit("Anything", [&ran](Snapshot s) {
+        ran = true;
+        return s;
+    }));
+    EXPECT_FALSE(ran) << "the change is not even run";
+    EXPECT_EQ(saved_text(), before);
+    EXPECT_EQ(steps(), 0u);
+}
+
+TEST_F(Transaction, AChangeThatChangesNothingMakesNoStepNameOrMessage) {
+    open(two_cuts_and_music());
+    const std::string before = saved_text();
+    EXPECT_FALSE(state->edit("Nothing", same()));
+    EXPECT_FALSE(state->edit("Nothing taken", volume(0)));
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_TRUE(state->editing.pending_steps.empty());
+    EXPECT_TRUE(state->messages.empty());
+    EXPECT_EQ(state->editing.edit_count, 0u);
+    EXPECT_FALSE(state->editing.autosave_at);
+    EXPECT_EQ(saved_text(), before);
+    expect_in_step();
+}
+
+TEST_F(Transaction, AScriptProjectKeepsItsGapsAndItsLength) {
+    open(cuts({clips::cut(0, 2), clips::cut(2, 4), clips::cut(4, 6)})
+             .of_kind(std::nullopt)
+             .with_music({clips::music_clip("m1", 0, 0, 14)})
+             .lasting(6));
+    ASSERT_TRUE(state->edit("Delete cut 2", [](Snapshot s) {
+        s.items = kavro_core::edits::gaps::delete_cuts(*s.items, {1});
+        return s;
+    }));
+    ASSERT_EQ(state->doc.project.items.size(), 3u);
+    EXPECT_TRUE(kavro_core::model::is_gap(state->doc.project.items[1])) << "no magnet";
+    EXPECT_EQ(state->doc.project.items.back().end, 6) << "no room made for the music";
+    EXPECT_EQ(state->doc.project.duration, 6);
+}
+
+TEST_F(Transaction, AnOwnProjectIsPackedAndKeepsRoomForItsLayers) {
+    open(cuts({clips::cut(0, 10)}).with_music({clips::music_clip("m1", 0, 0, 14)}));
+    // Any installed change makes room up to the end of the music.
+    ASSERT_TRUE(state->edit("Louder", volume(-2)));
+    auto& items = state->doc.project.items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
+    EXPECT_EQ(items[1].start, 10);
+    EXPECT_EQ(items[1].end, 14);
+    EXPECT_EQ(state->doc.project.duration, 14);
+
+    ASSERT_TRUE(state->edit("Shorter music", [](Snapshot s) {
+        auto music = s.music.take();
+        music[0].end = 9;
+        s.music = std::move(music);
+        return s;
+    }));
+    ASSERT_EQ(items.size(), 1u) << "the trailing gap goes";
+    EXPECT_EQ(state->doc.project.duration, 10);
+    expect_in_step();
+
+    // The magnet closes a gap before the last cut, even after a change that changes nothing else.
+    open(cuts({clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5)}));
+    ASSERT_TRUE(state->edit("Nothing else", same()));
+    ASSERT_EQ(state->doc.project.items.size(), 2u);
+    EXPECT_EQ(state->doc.project.items[1].start, 2);
+    EXPECT_EQ(state->doc.project.items[1].end, 4);
+    EXPECT_EQ(state->doc.project.items[1].index, 1u);
+    EXPECT_EQ(state->doc.project.duration, 4);
+    expect_in_step();
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(state->doc.project.items.size(), 3u);
+    EXPECT_EQ(state->doc.project.duration, 5);
+}
+
+TEST_F(Transaction, LockedRowsRefuseWithTheirNameAndLeaveEverythingAsItWas) {
+    open(cuts({clips::cut(0, 8)})
+             .with_layers({clips::layer("ov1", 0, 1, 2), clips::layer("ov2", 1, 4, 5)})
+             .with_music({clips::music_clip("m1", 0, 0, 3)}));
+    ASSERT_TRUE(state->edit("Louder", volume(-1)));
+    state->toggle_track(TrackSwitch::Lock, {TrackId::Kind::Overlay, 1});
+    state->editing.pick.overlay = "ov1";
+    state->editing.pick.cut = 0;
+    const std::string before = saved_text();
+    const Pick pick = state->editing.pick;
+    const auto count = state->editing.edit_count;
+
+    EXPECT_FALSE(state->edit("Move the overlay", move_layer("ov1", 1, 1)));
+    EXPECT_EQ(state->messages, (std::vector<std::string>{"The Overlay 2 track is locked."}));
+    EXPECT_EQ(saved_text(), before);
+    EXPECT_EQ(state->editing.pick, pick);
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"Louder"}));
+    EXPECT_EQ(state->editing.edit_count, count);
+    expect_in_step();
+
+    EXPECT_TRUE(state->edit("Move the overlay", move_layer("ov1", 0, 6))) << "within its own lane";
+
+    state->messages.clear();
+    state->toggle_track(TrackSwitch::Lock, {TrackId::Kind::Main, 0});
+    EXPECT_FALSE(state->edit("Split", [](Snapshot s) {
+        s.items = kavro_core::edits::cuts::split_at_frame(s.items.take(), 0, 4, 30);
+        return s;
+    }));
+    EXPECT_EQ(state->messages, (std::vector<std::string>{"The Pictures track is locked."}));
+    expect_in_step();
+    EXPECT_TRUE(state->edit("Quieter", volume(-20))) << "the layers alone may change";
+}
+
+TEST_F(Transaction, RepeatsOfOneGestureFoldWhileTheyComeQuickly) {
+    open(two_cuts_and_music());
+    const std::string original = saved_text();
+    const std::string key = "music-duck-db";
+
+    ASSERT_TRUE(state->edit_merge("Lower under the voice", key, volume(-1)));
+    wait(1200ms);
+    ASSERT_TRUE(state->edit_merge("Lower still", key, volume(-2)));
+    EXPECT_EQ(steps(), 1u) << "1.2 s apart: one step";
+    EXPECT_EQ(state->editing.history.undo_steps()[0].label, "Lower under the voice") << "the first label stays";
+    EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"Lower under the voice"}));
+    wait(1200ms);
+    ASSERT_TRUE(state->edit_merge("Lower under the voice", key, volume(-3))) << "the window slides";
+    EXPECT_EQ(steps(), 1u);
+    wait(1600ms);
+    ASSERT_TRUE(state->edit_merge("Lower under the voice", key, volume(-4)));
+    EXPECT_EQ(steps(), 2u) << "1.6 s later: a new step";
+
+    // An undo in between ends the series.
+    ASSERT_TRUE(state->undo());
+    wait(100ms);
+    ASSERT_TRUE(state->edit_merge("Lower under the voice", key, volume(-5)));
+    EXPECT_EQ(steps(), 2u);
+    ASSERT_TRUE(state->undo());
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(saved_text(), original) << "the first step holds the state before the whole series";
+
+    // Another key or a plain edit in between ends it too; a merged call that changes nothing keeps the window.
+    open(two_cuts_and_music());
+    ASSERT_TRUE(state->edit_merge("Volume", "music-volume", volume(-1)));
+    ASSERT_TRUE(state->edit_merge("Volume", "music-duck-db", volume(-2)));
+    EXPECT_EQ(steps(), 2u);
+    ASSERT_TRUE(state->edit("Volume", volume(-3)));
+    ASSERT_TRUE(state->edit_merge("Volume", "music-duck-db", volume(-4)));
+    EXPECT_EQ(steps(), 4u);
+    wait(1000ms);
+    EXPECT_FALSE(state->edit_merge("Volume", "music-duck-db", volume(-4)));
+    wait(600ms);
+    ASSERT_TRUE(state->edit_merge("Volume", "music-duck-db", volume(-5)));
+    EXPECT_EQ(steps(), 5u) << "the unchanged call did not restart the window";
+    expect_in_step();
+}
+
+TEST_F(Transaction, ApplyingKeepsThePickThePlayheadAndTheOptionsInOrder) {
+    open(cuts({clips::cut(0, 10), clips::cut(10, 20)}).with_layers({clips::layer("ov1", 0, 1, 2)}));
+    state->doc.project.options.extra["captions"] = kavro_core::json::Object{{"on", true}};
+    state->doc.project.options.extra["laneVolume"] = 1;
+    Snapshot next = state->snapshot();
+    next.items = std::vector<Item>{clips::cut(0, 10)};
+    next.overlays = std::vector<Overlay>{};
+    next.captions.reset();
+
+    state->editing.pick.cut = 5;
+    state->editing.pick.cut_set = {0, 1};
+    state->editing.pick.transition = 0;
+    state->editing.pick.overlay = "ov1";
+    state->editing.pick.overlay_set = {"ov1", "ov9"};
+    state->editing.pick.voice = true;
+    state->editing.pick.caption_row = 3;
+    state->playhead = 15;
+    const auto remixes = state->sound.remixes();
+    state->apply(next);
+
+    const Pick& p = state->editing.pick;
+    EXPECT_FALSE(p.cut);
+    EXPECT_EQ(p.cut_set, (std::set<std::uint64_t>{0}));
+    EXPECT_FALSE(p.transition);
+    EXPECT_FALSE(p.overlay);
+    EXPECT_TRUE(p.overlay_set.empty());
+    EXPECT_TRUE(p.voice);
+    EXPECT_EQ(p.caption_row, 3u);
+    EXPECT_EQ(state->doc.project.duration, 10);
+    EXPECT_EQ(state->playhead, 10) << "clamped to the new length";
+    EXPECT_EQ(state->sound.remixes(), remixes + 1);
+
+    // "laneVolume" was last: it takes the place of the removed "captions".
+    const auto& options = state->doc.project.options.extra;
+    std::vector<std::string> keys;
+    for (const auto& kv : options) {
+        keys.emplace_back(kv.key());
+    }
+    const auto at = std::find(keys.begin(), keys.end(), "laneVolume");
+    ASSERT_NE(at, keys.end());
+    EXPECT_EQ(keys.back(), "laneVolume") << "nothing else came after it";
+    EXPECT_FALSE(options.contains("captions"));
+
+    // Markers alone do not remix; a script project keeps its length.
+    open(cuts({clips::cut(0, 12)}).of_kind(std::nullopt).lasting(30));
+    Snapshot longer = state->snapshot();
+    longer.items = std::vector<Item>{clips::cut(0, 12), clips::cut(12, 20)};
+    longer.markers = std::vector<kavro_core::edits::markers::Marker>{{"mk-1", 3, "", std::nullopt}};
+    const auto before_remix = state->sound.remixes();
+    state->apply(longer);
+    EXPECT_EQ(state->doc.project.duration, 30);
+    Snapshot marked = state->snapshot();
+    marked.markers = std::vector<kavro_core::edits::markers::Marker>{};
+    state->apply(marked);
+    EXPECT_EQ(state->sound.remixes(), before_remix + 1);
+}
+
+TEST_F(Transaction, TrackSwitchesAreNotEdits) {
+    open(two_cuts_and_music());
+    const auto remixes = state->sound.remixes();
+    state->toggle_track(TrackSwitch::Mute, {TrackId::Kind::Music, 0});
+    EXPECT_EQ(state->sound.remixes(), remixes + 1) << "muting remixes at once";
+    state->toggle_track(TrackSwitch::Hide, {TrackId::Kind::Overlay, 0});
+    EXPECT_EQ(state->sound.remixes(), remixes + 1);
+    state->toggle_track(TrackSwitch::Lock, {TrackId::Kind::Music, 0});
+    EXPECT_EQ(state->editing.locks.music, (std::set<std::uint64_t>{0}));
+    state->toggle_track(TrackSwitch::Lock, {TrackId::Kind::Music, 0});
+    EXPECT_TRUE(state->editing.locks.music.empty());
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_FALSE(state->editing.autosave_at);
+    EXPECT_EQ(state->editing.edit_count, 0u);
+}
+
+TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) {
+    Tracks t;
+    for (int i = 0; i < 40; ++i) {
+        t.cuts.push_back(clips::cut(i * 2.0, i * 2.0 + 2, i % 3 == 0 ? "video" : "image"));
+    }
+    t.layers = {clips::layer("ov1", 0, 3, 9), clips::layer("ov2", 1, 20, 30, "")};
+    t.music = {clips::music_clip("m1", 0, 0, 50)};
+    open(t);
+    state->editing.linkage = true;
+    const std::string original = saved_text();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(0, 80);
+    std::uniform_int_distribution<int> what(0, 5);
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE(step);
+        switch (what(random)) {
+        case 0:
+        case 1:
+            state->playhead = at(random);
+            state->editing.pick = {};
+            state->split_at_playhead();
+            break;
+        case 2:
+            state->edit("Volume", volume(-at(random) / 10));
+            break;
+        case 3:
+            (void)state->undo();
+            break;
+        case 4:
+            (void)state->redo();
+            break;
+        default:
+            state->edit("Layer", move_layer("ov1", 0, at(random)));
+            break;
+        }
+        expect_in_step();
+        if (HasFailure()) {
+            return;
+        }
+    }
+    while (state->undo()) {
+    }
+    EXPECT_EQ(saved_text(), original);
+}
