@@ -3,6 +3,9 @@
 //
 // Each iteration times one split at the playhead (snapshot, change, normalise, compare, record, install) or one
 // undo of it; the other half of the pair runs untimed so that every iteration starts from the same state.
+// Between edits made at a person's pace the editor has quiet frames, in which it frees dropped undo steps and takes
+// shared copies of changed lists (`EditorState::tidy`); the "Person" runs give it those frames (and report the
+// longest tidy piece), the "BackToBack" runs give it none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +27,22 @@ namespace {
 using Ms = std::chrono::duration<double, std::milli>;
 
 enum class Kind { Script, Own };
+enum class Pace { Person, BackToBack };
+
+// Quiet frames: the editor's leftover work, a piece per frame; the longest piece goes into `longest`.
+void quiet_frames(editor::EditorState& state, Pace pace, double& longest) {
+    if (pace != Pace::Person) {
+        return;
+    }
+    for (int frame = 0; frame < 20; ++frame) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool more = state.tidy();
+        longest = std::max(longest, Ms(std::chrono::steady_clock::now() - t0).count());
+        if (!more) {
+            break;
+        }
+    }
+}
 
 // The large project open in an editor. The own-footage form has its gaps closed first, as the magnet would have.
 std::unique_ptr<editor::EditorState> large_editor(Kind kind) {
@@ -52,13 +71,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void time_split(benchmark::State& bench, Kind kind) {
+void time_split(benchmark::State& bench, Kind kind, Pace pace) {
     auto state = large_editor(kind);
     if (!state) {
         bench.SkipWithError("the fixture project did not validate");
         return;
     }
     std::vector<double> times;
+    double tidy_ms = 0;
+    quiet_frames(*state, pace, tidy_ms);
     for (auto _ : bench) {
         state->editing.pick = {};
         const auto t0 = std::chrono::steady_clock::now();
@@ -71,27 +92,34 @@ void time_split(benchmark::State& bench, Kind kind) {
             break;
         }
         bench.PauseTiming();
+        quiet_frames(*state, pace, tidy_ms);
         (void)state->undo();
+        quiet_frames(*state, pace, tidy_ms);
         bench.ResumeTiming();
     }
     bench.counters["median_ms"] = median(times);
     bench.counters["first_ms"] = times.empty() ? 0 : times.front();
+    bench.counters["longest_tidy_ms"] = tidy_ms;
 }
 
-void time_undo(benchmark::State& bench, Kind kind) {
+void time_undo(benchmark::State& bench, Kind kind, Pace pace) {
     auto state = large_editor(kind);
     if (!state) {
         bench.SkipWithError("the fixture project did not validate");
         return;
     }
     std::vector<double> times;
+    double tidy_ms = 0;
+    quiet_frames(*state, pace, tidy_ms);
     for (auto _ : bench) {
         bench.PauseTiming();
         state->editing.pick = {};
+        quiet_frames(*state, pace, tidy_ms);
         if (!state->split_at_playhead()) {
             bench.SkipWithError("nothing was split");
             break;
         }
+        quiet_frames(*state, pace, tidy_ms);
         bench.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         const bool undone = state->undo().has_value();
@@ -101,16 +129,21 @@ void time_undo(benchmark::State& bench, Kind kind) {
         benchmark::DoNotOptimize(undone);
     }
     bench.counters["median_ms"] = median(times);
+    bench.counters["longest_tidy_ms"] = tidy_ms;
 }
 
-void BM_SplitThroughTransaction(benchmark::State& bench) { time_split(bench, Kind::Script); }
-void BM_UndoSplit(benchmark::State& bench) { time_undo(bench, Kind::Script); }
-void BM_SplitThroughTransactionOwn(benchmark::State& bench) { time_split(bench, Kind::Own); }
-void BM_UndoSplitOwn(benchmark::State& bench) { time_undo(bench, Kind::Own); }
+void BM_SplitThroughTransaction(benchmark::State& bench) { time_split(bench, Kind::Script, Pace::Person); }
+void BM_UndoSplit(benchmark::State& bench) { time_undo(bench, Kind::Script, Pace::Person); }
+void BM_SplitThroughTransactionOwn(benchmark::State& bench) { time_split(bench, Kind::Own, Pace::Person); }
+void BM_UndoSplitOwn(benchmark::State& bench) { time_undo(bench, Kind::Own, Pace::Person); }
+void BM_SplitBackToBack(benchmark::State& bench) { time_split(bench, Kind::Script, Pace::BackToBack); }
+void BM_UndoBackToBack(benchmark::State& bench) { time_undo(bench, Kind::Script, Pace::BackToBack); }
 
 BENCHMARK(BM_SplitThroughTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_UndoSplit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_SplitThroughTransactionOwn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_UndoSplitOwn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SplitBackToBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_UndoBackToBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

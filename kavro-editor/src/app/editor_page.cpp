@@ -84,6 +84,10 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     if (state->save_pending()) {
         ctx.repaint_after(250ms);
     }
+    // What edits left to do is done in frames without an edit, a piece per frame.
+    if (state->tidy()) {
+        ctx.repaint_after(50ms);
+    }
     // The layout, the panel sizes and the panels' lists go into the preferences when they change.
     if (state->panel_sizes() != state->written_sizes || editor::prefs::panels_changed(*state)) {
         auto kept = kavro_core::json::parse(app.prefs().kept);

@@ -186,9 +186,21 @@ EditorState::Outcome EditorState::transact(std::string_view label, std::optional
                          clock() - editing.merge_at < MERGE_WINDOW;
     if (!merging) {
         // Use records of content-library items join here once the content library is part of the editor.
-        editing.history.record(label, std::move(before));
+        // The steps the record drops (the redo list, the oldest beyond the limit) are freed later, in a quiet frame.
+        auto& history = editing.history;
+        std::vector<kavro_core::edits::history::Step<Snapshot>> dropped(history.redo_steps().begin(),
+                                                                        history.redo_steps().end());
+        if (history.undo_steps().size() >= history.limit() && !history.undo_steps().empty()) {
+            dropped.push_back(history.undo_steps().front());
+        }
+        history.record(label, std::move(before));
+        if (!dropped.empty()) {
+            graveyard_.keep(std::move(dropped));
+        }
         editing.pending_steps.emplace_back(label);
         editing.revert_redo.clear();
+    } else {
+        graveyard_.keep(std::move(before));
     }
     install(std::move(after), nullptr, hollow);
     if (key) {
