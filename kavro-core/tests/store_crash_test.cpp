@@ -3,16 +3,16 @@
 // autosave does, is killed the same way; a full disk makes a save fail without touching the saved file.
 #include "store_test_util.h"
 
-#include "kavro_core/edits/cuts.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/edits/cuts.h"
 #include "kavro_core/history.h"
 
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -161,8 +161,8 @@ TEST(StoreCrash, AKilledSaveLeavesOneOfTheTwoVersions) {
             auto& items = doc.project.items;
             if (items.size() > 80) items.resize(10);
             const std::size_t i = std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random);
-            const double t = items[i].start + (items[i].end - items[i].start) *
-                                                  std::uniform_real_distribution<double>(0.2, 0.8)(random);
+            const double t = items[i].start +
+                             (items[i].end - items[i].start) * std::uniform_real_distribution<double>(0.2, 0.8)(random);
             items = edits::cuts::split_at_frame(std::move(items), i, t, 30);
             doc.project.duration = items.back().end;
             names.push_back(fmt::format("Split cut {}", i + 1));
