@@ -57,11 +57,13 @@ bool same_apart_from_tags(const std::vector<Item>& tagged, const std::vector<Ite
     return true;
 }
 
-// A list the following left equal keeps the snapshot's storage.
+// A list the following left equal keeps the snapshot's storage; the equal copy is freed in a quiet frame.
 template <class T>
-void take_if_changed(edit::List<T>& list, std::vector<T>&& followed) {
+void take_if_changed(edit::List<T>& list, std::vector<T>&& followed, edit::Graveyard& graveyard) {
     if (followed != *list) {
         list = std::move(followed);
+    } else {
+        graveyard.keep(std::move(followed));
     }
 }
 
@@ -148,9 +150,9 @@ EditorState::Outcome EditorState::transact(std::string_view label, std::optional
             link::Followed followed =
                 link::follow_linked(*before.items, *after.items, *after.overlays, *after.music, *after.effects,
                                     link::LockedLanes{locks.layers, locks.music, locks.effects}, editing.link_kinds);
-            take_if_changed(after.overlays, std::move(followed.overlays));
-            take_if_changed(after.music, std::move(followed.music));
-            take_if_changed(after.effects, std::move(followed.effects));
+            take_if_changed(after.overlays, std::move(followed.overlays), graveyard_);
+            take_if_changed(after.music, std::move(followed.music), graveyard_);
+            take_if_changed(after.effects, std::move(followed.effects), graveyard_);
             after.items = link::strip_tags(after.items.take());
         }
     }

@@ -142,7 +142,7 @@ struct Shared {
 /// freed at once.
 class Graveyard {
 public:
-    static constexpr std::size_t LIMIT = 4;
+    static constexpr std::size_t LIMIT = 8;
 
     template <class T>
     void keep(T&& value) {
