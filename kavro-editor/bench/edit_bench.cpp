@@ -18,7 +18,9 @@
 #include "../../kavro-core/tests/fixtures.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"
+#include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_os/folders.h"
 
 using namespace kavro_editor;
 
@@ -138,6 +140,32 @@ void BM_SplitThroughTransactionOwn(benchmark::State& bench) { time_split(bench, 
 void BM_UndoSplitOwn(benchmark::State& bench) { time_undo(bench, Kind::Own, Pace::Person); }
 void BM_SplitBackToBack(benchmark::State& bench) { time_split(bench, Kind::Script, Pace::BackToBack); }
 void BM_UndoBackToBack(benchmark::State& bench) { time_undo(bench, Kind::Script, Pace::BackToBack); }
+
+// What a save costs the UI thread: the document is built there, the writing is a job. Goal: as little as can be;
+// building the large document is the floor.
+void BM_SaveOnTheUiThread(benchmark::State& bench) {
+    auto state = large_editor(Kind::Script);
+    const auto root = kavro_os::folders::fresh_temp_dir("kavro-edit-bench");
+    app::Jobs jobs(app::JobMode::Threads);
+    state->saves = {app::open_store(root), &jobs, {}, std::make_shared<editor::edit::WriteLine>()};
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        state->save_now();
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        bench.PauseTiming();
+        jobs.wait(std::chrono::seconds(30));
+        for (auto& done : jobs.drain()) {
+            (void)state->saved(std::get<app::done::Saved>(done));
+        }
+        bench.ResumeTiming();
+    }
+    bench.counters["median_ms"] = median(times);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_SaveOnTheUiThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK(BM_SplitThroughTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_UndoSplit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -273,6 +273,9 @@ private:
     enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
     Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
     void mark_current(std::string version);
+    /// Builds the document to save on whichever thread calls it: it holds the editor's shared lists and a copy of
+    /// the rest of the project, taken now.
+    std::function<kavro_core::json::Value()> document_builder();
     void restart_clock();
     void sound_at(double t);
     void install(Snapshot next, const Snapshot* was, const Hollow& hollow);
