@@ -1,15 +1,24 @@
-// Crash safety of saves: a child process saves over and over and is killed at random moments; a full disk
-// makes a save fail without touching the saved file.
+// Crash safety of saves: a child process saves over and over and is killed at random moments; a child that edits
+// in bursts while its saves and version-history steps are written on a thread of their own, as the editor's
+// autosave does, is killed the same way; a full disk makes a save fail without touching the saved file.
 #include "store_test_util.h"
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/edits/cuts.h"
+#include "kavro_core/history.h"
 
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -115,6 +124,109 @@ TEST(StoreCrash, AKilledSaveLeavesOneOfTheTwoVersions) {
     EXPECT_EQ(from_backup, 0) << "an atomic write never leaves a damaged project.json";
     auto opened = store::Store(root, [] { return t0(); }).open("crash");
     ASSERT_TRUE(opened) << opened.error().message;
+}
+
+/// Edits the project in bursts of three splits until killed. After each burst the document and the names of its
+/// edits go to a writer thread, which saves the project and records a version of the history, then writes one
+/// byte to `progress`; a burst that comes while the writer is busy replaces the one waiting, as a later autosave
+/// would.
+[[noreturn]] void edit_and_autosave(const fs::path& root, int progress) {
+    store::Store store(root, [] { return t0(); });
+    auto opened = store.open("crash");
+    if (!opened) _exit(5);
+    auto doc = editor_doc::EditorDoc::make(std::move(opened->project), root / "crash");
+
+    std::mutex mutex;
+    std::condition_variable due;
+    std::optional<std::pair<json::Value, std::vector<std::string>>> waiting;
+    std::thread writer([&] {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            due.wait(lock, [&] { return waiting.has_value(); });
+            auto [data, names] = std::move(*waiting);
+            waiting.reset();
+            lock.unlock();
+            if (!store.save("crash", data)) _exit(6);
+            if (!history::record(root / "crash", names, data, t0())) _exit(7);
+            char byte = 1;
+            if (::write(progress, &byte, 1) != 1) _exit(4);
+        }
+    });
+    writer.detach();
+
+    std::mt19937 random(static_cast<unsigned>(::getpid()));
+    for (;;) {
+        std::vector<std::string> names;
+        for (int edit = 0; edit < 3; ++edit) {
+            auto& items = doc.project.items;
+            if (items.size() > 80) items.resize(10);
+            const std::size_t i = std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random);
+            const double t = items[i].start +
+                             (items[i].end - items[i].start) * std::uniform_real_distribution<double>(0.2, 0.8)(random);
+            items = edits::cuts::split_at_frame(std::move(items), i, t, 30);
+            doc.project.duration = items.back().end;
+            names.push_back(fmt::format("Split cut {}", i + 1));
+        }
+        json::Value data = doc.data();
+        {
+            std::lock_guard lock(mutex);
+            waiting.emplace(std::move(data), std::move(names));
+        }
+        due.notify_one();
+    }
+}
+
+TEST(StoreCrash, KillingABurstOfEditsWhileItsAutosaveRunsDamagesNothing) {
+    kavro_test::TempDir dir(fast_base());
+    const fs::path root = dir / "projects";
+    const fs::path folder = root / "crash";
+    place(root, Doc("crash").cuts(10));
+
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE(fmt::format("seed {}", seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> saves_before(0, 4);
+    std::uniform_int_distribution<int> extra_us(0, 20000);
+
+    int corrupt = 0;
+    const int rounds = std::max(crash_rounds() / 4, 20);
+    for (int round = 0; round < rounds; ++round) {
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe_fds[0]);
+            edit_and_autosave(root, pipe_fds[1]);
+        }
+        ::close(pipe_fds[1]);
+        for (int k = saves_before(random); k > 0; --k) {
+            char byte = 0;
+            if (::read(pipe_fds[0], &byte, 1) != 1) break;
+        }
+        spin_until(std::chrono::steady_clock::now() + std::chrono::microseconds(extra_us(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(pipe_fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
+
+        // The project opens as it was last saved, and every version the history lists can be read.
+        auto opened = store::Store(root, [] { return t0(); }).open("crash");
+        bool damaged = !opened || std::find(opened->repairs.begin(), opened->repairs.end(),
+                                            validate::Repair::BackupRestored) != opened->repairs.end();
+        for (const history::Step& step : history::index(folder)) {
+            damaged = damaged || !history::read(folder, step.id);
+        }
+        if (const auto current = history::current(folder)) {
+            damaged = damaged || !history::read(folder, *current);
+        }
+        corrupt += damaged;
+    }
+    RecordProperty("versions", static_cast<int>(history::index(folder).size()));
+    EXPECT_EQ(corrupt, 0);
+    EXPECT_FALSE(history::index(folder).empty()) << "saves were made between the kills";
 }
 
 /// A small file system of its own, mounted for one test (root only).

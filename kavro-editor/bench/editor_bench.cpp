@@ -42,13 +42,16 @@ struct Setup {
         std::string text = kavro_core::fixtures::large_project_text();
         text.insert(text.find('{') + 1, R"("kind":"own",)");
         std::ofstream(data / "projects" / "large-1" / "project.json") << text;
+        // Jobs on threads of their own, as in the program: the first version of a newly seen project is
+        // written by one.
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
+                                              app::JobMode::Threads);
         drive.app = app.get();
         window.frame(drive);
         window.frame(drive);
     }
     ~Setup() {
+        app->jobs().wait(std::chrono::seconds(30));
         app.reset();
         fs::remove_all(data);
     }

@@ -324,6 +324,27 @@ TEST_F(Transaction, TrackSwitchesAreNotEdits) {
     EXPECT_EQ(state->editing.edit_count, 0u);
 }
 
+TEST_F(Transaction, LeftoverWorkWaitsForAFrameWithoutAnEdit) {
+    open(two_cuts_and_music());
+    EXPECT_TRUE(state->tidy()) << "the first frame only looks";
+    while (state->tidy()) {
+    }
+    ASSERT_TRUE(state->edit("Louder", volume(-3)));
+    ASSERT_TRUE(state->edit("Louder still", volume(-4)));
+    ASSERT_TRUE(state->undo());
+    EXPECT_TRUE(state->tidy()) << "this frame shows the edit";
+    int frames = 1;
+    while (state->tidy()) {
+        ++frames;
+    }
+    EXPECT_LT(frames, 10) << "a piece per frame, and then nothing";
+    EXPECT_FALSE(state->tidy());
+    expect_in_step();
+    ASSERT_TRUE(state->redo());
+    EXPECT_EQ(state->doc.music[0].volume_db, -4);
+    expect_in_step();
+}
+
 TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) {
     Tracks t;
     for (int i = 0; i < 40; ++i) {
@@ -336,7 +357,7 @@ TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) {
     const std::string original = saved_text();
     std::mt19937 random(7);
     std::uniform_real_distribution<double> at(0, 80);
-    std::uniform_int_distribution<int> what(0, 5);
+    std::uniform_int_distribution<int> what(0, 7);
     for (int step = 0; step < 200; ++step) {
         SCOPED_TRACE(step);
         switch (what(random)) {
@@ -354,6 +375,10 @@ TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) {
             break;
         case 4:
             (void)state->redo();
+            break;
+        case 6:
+        case 7:
+            (void)state->tidy();
             break;
         default:
             state->edit("Layer", move_layer("ov1", 0, at(random)));

@@ -53,9 +53,8 @@ void split_graphic(const Overlay& layer, Overlay& first, Overlay& second) {
 std::string new_overlay_id() { return "ov-" + names::short_id(); }
 
 std::optional<std::pair<std::vector<Overlay>, std::string>> split_overlay_at(std::vector<Overlay>&& layers,
-                                                                             std::string_view id,
-                                                                             std::string second_id, double time,
-                                                                             double fps) {
+                                                                             std::string_view id, std::string second_id,
+                                                                             double time, double fps) {
     const auto it = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
     if (it == layers.end()) return std::nullopt;
     const double t = std::floor(time * fps + 0.5) / fps;
@@ -91,9 +90,8 @@ std::optional<std::pair<std::vector<Overlay>, std::string>> split_overlay_at(std
 }
 
 std::optional<std::pair<std::vector<Overlay>, std::string>> split_overlay_at(const std::vector<Overlay>& layers,
-                                                                             std::string_view id,
-                                                                             std::string second_id, double time,
-                                                                             double fps) {
+                                                                             std::string_view id, std::string second_id,
+                                                                             double time, double fps) {
     std::vector<Overlay> copy = layers;
     return split_overlay_at(std::move(copy), id, std::move(second_id), time, fps);
 }

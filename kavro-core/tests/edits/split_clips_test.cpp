@@ -179,16 +179,16 @@ TEST(SplitAll, SplitsEveryUnlockedTrackAtTheSnappedTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Tracks t;
-        auto out = edits::side::split_all_at(std::move(t.cuts), std::move(t.layers), std::move(t.music), c.locks,
-                                             id_of, c.time, 30);
+        auto out = edits::side::split_all_at(std::move(t.cuts), std::move(t.layers), std::move(t.music), c.locks, id_of,
+                                             c.time, 30);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->cuts.size(), c.cuts);
         EXPECT_EQ(out->layers.size(), c.layers);
         EXPECT_EQ(out->music.size(), c.music);
     }
     Tracks t;
-    auto out = edits::side::split_all_at(std::move(t.cuts), std::move(t.layers), std::move(t.music), {}, id_of,
-                                         2.01, 30);
+    auto out =
+        edits::side::split_all_at(std::move(t.cuts), std::move(t.layers), std::move(t.music), {}, id_of, 2.01, 30);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->cuts[0].end, 2.0) << "split at the snapped time";
     EXPECT_EQ(out->layers[1].id, "ov-new");
@@ -200,8 +200,8 @@ TEST(SplitAll, SplitsEveryUnlockedTrackAtTheSnappedTime) {
 TEST(SplitAll, GivesNothingAndKeepsTheListsWhenNothingIsUnderTheTime) {
     const Tracks before;
     Tracks t;
-    EXPECT_FALSE(edits::side::split_all_at(std::move(t.cuts), std::move(t.layers), std::move(t.music), {}, id_of,
-                                           20, 30));
+    EXPECT_FALSE(
+        edits::side::split_all_at(std::move(t.cuts), std::move(t.layers), std::move(t.music), {}, id_of, 20, 30));
     EXPECT_EQ(t.cuts, before.cuts);
     EXPECT_EQ(t.layers, before.layers);
     EXPECT_EQ(t.music, before.music);

@@ -27,7 +27,11 @@ bool KavroApp::editor_for(std::string_view id) {
         std::string(id), kavro_core::editor_doc::EditorDoc::make((*opened_)->project, folder),
         jobs_.mode() == JobMode::Inline);
 
-    state->saves = {store_, &jobs_, waker(), std::make_shared<editor::edit::WriteLine>()};
+    auto& line = write_lines_[std::string(id)];
+    if (!line) {
+        line = std::make_shared<editor::edit::WriteLine>();
+    }
+    state->saves = {store_, &jobs_, waker(), line};
 
     // Saved versions, newest first. A project seen for the first time keeps the opened document as its first
     // version, written by a job: the opened project goes to the job, which builds the document there.
@@ -83,6 +87,10 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     state->messages.clear();
     if (state->save_pending()) {
         ctx.repaint_after(250ms);
+    }
+    // What edits left to do is done in frames without an edit, a piece per frame.
+    if (state->tidy()) {
+        ctx.repaint_after(50ms);
     }
     // The layout, the panel sizes and the panels' lists go into the preferences when they change.
     if (state->panel_sizes() != state->written_sizes || editor::prefs::panels_changed(*state)) {

@@ -21,7 +21,7 @@ namespace kavro_core::edits::effects {
     std::vector<kavro_core::effects::EffectClip>&& clips, std::string_view id, std::string second_id, double time,
     double fps);
 [[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> split_effect_at(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, std::string second_id,
-    double time, double fps);
+    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, std::string second_id, double time,
+    double fps);
 
 }  // namespace kavro_core::edits::effects

@@ -28,7 +28,7 @@ namespace kavro_core::edits::layers {
     std::vector<kavro_core::overlays::Overlay>&& layers, std::string_view id, std::string second_id, double time,
     double fps);
 [[nodiscard]] std::optional<std::pair<std::vector<kavro_core::overlays::Overlay>, std::string>> split_overlay_at(
-    const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id, std::string second_id,
-    double time, double fps);
+    const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id, std::string second_id, double time,
+    double fps);
 
 }  // namespace kavro_core::edits::layers

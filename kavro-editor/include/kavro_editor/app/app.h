@@ -226,6 +226,9 @@ private:
     Dialogs dialogs_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
     std::unique_ptr<editor::EditorState> editor_;
+    /// The write line of each project opened in this run, so that writes of a project closed and opened again
+    /// still land in order.
+    std::map<std::string, std::shared_ptr<editor::edit::WriteLine>> write_lines_;
 };
 
 } // namespace kavro_editor::app

@@ -116,6 +116,10 @@ public:
     /// Tells the editor that the document's lists were replaced other than through `apply` (a timeline switch, a
     /// test): the shared copies are dropped and taken afresh when next needed.
     void lists_replaced() { shared_ = {}; }
+    /// Work left over from edits, done a piece at a time in frames without an edit: frees dropped undo steps and
+    /// takes shared copies of the lists an edit changed, so that the next edit copies nothing. The frame loop calls
+    /// it once per frame; true while work is left (ask for another frame).
+    bool tidy();
     /// Flips the lock, hide or mute switch of one timeline row. Not an edit: no step, no autosave.
     void toggle_track(TrackSwitch what, const TrackId& row);
     /// Rebuilds `editing.locks` from `editing.locked`.
@@ -269,6 +273,9 @@ private:
     enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
     Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
     void mark_current(std::string version);
+    /// Builds the document to save on whichever thread calls it: it holds the editor's shared lists and a copy of
+    /// the rest of the project, taken now.
+    std::function<kavro_core::json::Value()> document_builder();
     void restart_clock();
     void sound_at(double t);
     void install(Snapshot next, const Snapshot* was, const Hollow& hollow);
@@ -277,6 +284,9 @@ private:
                      std::function<app::done::Saved(app::ProjectStore&)> write);
 
     edit::Shared shared_;
+    edit::Graveyard graveyard_;
+    /// `edit_count` when `tidy` last looked; none before the first frame, which it leaves alone too.
+    std::optional<std::uint64_t> tidied_at_;
 };
 
 } // namespace kavro_editor::editor

@@ -79,6 +79,26 @@ Snapshot EditorState::current_moving(Hollow& hollow) {
 
 void EditorState::apply(Snapshot next) { install(std::move(next), nullptr, Hollow{}); }
 
+bool EditorState::tidy() {
+    auto left = [this] {
+        return !graveyard_.empty() || !shared_.items || !shared_.overlays || !shared_.music || !shared_.effects ||
+               !shared_.markers;
+    };
+    if (tidied_at_ != editing.edit_count) {
+        // An edit went in since the last look (or this is the first frame): this frame shows it; the work waits for
+        // the next one.
+        tidied_at_ = editing.edit_count;
+        return left();
+    }
+    if (!graveyard_.empty()) {
+        graveyard_.free_one();
+    } else if (!held::hold(doc.project.items, shared_.items) && !held::hold(doc.overlays, shared_.overlays) &&
+               !held::hold(doc.music, shared_.music) && !held::hold(doc.effects, shared_.effects)) {
+        (void)held::hold(doc.markers, shared_.markers);
+    }
+    return left();
+}
+
 void EditorState::install(Snapshot next, const Snapshot* was, const Hollow& hollow) {
     auto& options = doc.project.options;
     bool sound = !same_value(next.voice_audio, options.extra, edit::VOICE_AUDIO) ||
@@ -94,15 +114,15 @@ void EditorState::install(Snapshot next, const Snapshot* was, const Hollow& holl
     options.frame_rate = next.frame.frame_rate;
 
     sound |= held::install(doc.project.items, shared_.items, std::move(next.items), was ? &was->items : nullptr,
-                           hollow.items);
+                           hollow.items, graveyard_);
     sound |= held::install(doc.overlays, shared_.overlays, std::move(next.overlays),
-                           was ? &was->overlays : nullptr, hollow.overlays);
+                           was ? &was->overlays : nullptr, hollow.overlays, graveyard_);
     sound |= held::install(doc.music, shared_.music, std::move(next.music), was ? &was->music : nullptr,
-                           hollow.music);
+                           hollow.music, graveyard_);
     held::install(doc.effects, shared_.effects, std::move(next.effects), was ? &was->effects : nullptr,
-                  hollow.effects);
+                  hollow.effects, graveyard_);
     held::install(doc.markers, shared_.markers, std::move(next.markers), was ? &was->markers : nullptr,
-                  hollow.markers);
+                  hollow.markers, graveyard_);
 
     const auto& items = doc.project.items;
     if (doc.project.kind == Kind::Own) {

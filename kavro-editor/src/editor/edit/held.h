@@ -46,7 +46,7 @@ edit::List<T> moved_out(std::vector<T>& doc_list, std::optional<edit::List<T>>& 
 /// held. True when the elements changed.
 template <class T>
 bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, edit::List<T> next,
-             const edit::List<T>* was, bool hollow) {
+             const edit::List<T>* was, bool hollow, edit::Graveyard& graveyard) {
     if (held && next.shares(*held)) {
         if (hollow) {
             doc_list = *next;
@@ -60,6 +60,13 @@ bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, edit:
         held = std::move(next);
         return false;
     }
+    // What is replaced is freed later, in a quiet frame.
+    if (!hollow) {
+        graveyard.keep(std::move(doc_list));
+    }
+    if (held && held->alone()) {
+        graveyard.keep(std::move(*held));
+    }
     if (next.alone()) {
         doc_list = next.take();
         held.reset();
@@ -68,6 +75,16 @@ bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, edit:
         held = std::move(next);
     }
     return changed;
+}
+
+/// Takes a shared copy of a list only the document holds; false when it was held already.
+template <class T>
+bool hold(const std::vector<T>& doc_list, std::optional<edit::List<T>>& held) {
+    if (held) {
+        return false;
+    }
+    held = edit::List<T>(doc_list);
+    return true;
 }
 
 /// Fills a hollow document list again from `from`, which holds the same elements.

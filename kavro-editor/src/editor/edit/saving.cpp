@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
+#include <utility>
 
 #include "kavro_core/utc.h"
 #include "kavro_core/validate.h"
@@ -42,6 +44,39 @@ std::string local_clock_time(std::string_view at) {
 
 } // namespace
 
+std::function<json::Value()> EditorState::document_builder() {
+    Snapshot lists = snapshot();
+    // The rest of the project is copied without what the lists stand for: the cuts and the stored lists, which
+    // the document replaces anyway (null holds their places, so the keys keep their order).
+    static constexpr std::array<const char*, 4> STORED = {"overlays", "music", "effects", "markers"};
+    std::vector<kavro_core::model::Item> cuts = std::move(doc.project.items);
+    std::array<std::optional<json::Value>, 4> stored;
+    for (std::size_t i = 0; i < STORED.size(); ++i) {
+        if (json::Value* v = doc.project.extra.if_contains(STORED[i])) {
+            stored[i] = std::exchange(*v, nullptr);
+        }
+    }
+    auto project = std::make_shared<kavro_core::model::Project>(doc.project);
+    for (std::size_t i = 0; i < STORED.size(); ++i) {
+        if (stored[i]) {
+            doc.project.extra.at(STORED[i]) = std::move(*stored[i]);
+        }
+    }
+    doc.project.items = std::move(cuts);
+    return [project, lists = std::move(lists), folder = doc.folder]() mutable {
+        kavro_core::editor_doc::EditorDoc built;
+        built.project = std::move(*project);
+        built.project.items = *lists.items;
+        built.folder = folder;
+        built.overlays = *lists.overlays;
+        built.music = *lists.music;
+        built.effects = *lists.effects;
+        built.markers = *lists.markers;
+        lists = Snapshot{}; // let go of the shared lists before the document is handed back
+        return built.data();
+    };
+}
+
 void EditorState::touch() { editing.autosave_at = clock() + std::chrono::seconds(1); }
 
 bool EditorState::autosave() {
@@ -70,11 +105,11 @@ bool EditorState::save_now() {
         return false;
     }
     // The project's list of the user's own fonts is brought up to date here once the text library is built.
-    json::Value data = doc.data();
     std::vector<std::string> names = std::move(editing.pending_steps);
     editing.pending_steps.clear();
-    start_write(What::Save, names, [project = id, folder = doc.folder, data = std::move(data), names](
+    start_write(What::Save, names, [project = id, folder = doc.folder, build = document_builder(), names](
                                        app::ProjectStore& store) {
+        const json::Value data = build();
         Saved out;
         if (auto done = store.save(project, data); !done) {
             out.error = done.error().message;
@@ -173,9 +208,9 @@ bool EditorState::revert_to(std::string_view version_id) {
         editing.pending_steps.clear();
         before.reset();
         start_write(What::Record, names,
-                    [folder = doc.folder, data = doc.data(), names, target_id](app::ProjectStore& store) {
+                    [folder = doc.folder, build = document_builder(), names, target_id](app::ProjectStore& store) {
                         Saved out;
-                        out.version = store.record(folder, names, data, std::chrono::system_clock::now());
+                        out.version = store.record(folder, names, build(), std::chrono::system_clock::now());
                         out.reverted_to = target_id;
                         return out;
                     });

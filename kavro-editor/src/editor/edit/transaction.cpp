@@ -57,11 +57,13 @@ bool same_apart_from_tags(const std::vector<Item>& tagged, const std::vector<Ite
     return true;
 }
 
-// A list the following left equal keeps the snapshot's storage.
+// A list the following left equal keeps the snapshot's storage; the equal copy is freed in a quiet frame.
 template <class T>
-void take_if_changed(edit::List<T>& list, std::vector<T>&& followed) {
+void take_if_changed(edit::List<T>& list, std::vector<T>&& followed, edit::Graveyard& graveyard) {
     if (followed != *list) {
         list = std::move(followed);
+    } else {
+        graveyard.keep(std::move(followed));
     }
 }
 
@@ -148,9 +150,9 @@ EditorState::Outcome EditorState::transact(std::string_view label, std::optional
             link::Followed followed =
                 link::follow_linked(*before.items, *after.items, *after.overlays, *after.music, *after.effects,
                                     link::LockedLanes{locks.layers, locks.music, locks.effects}, editing.link_kinds);
-            take_if_changed(after.overlays, std::move(followed.overlays));
-            take_if_changed(after.music, std::move(followed.music));
-            take_if_changed(after.effects, std::move(followed.effects));
+            take_if_changed(after.overlays, std::move(followed.overlays), graveyard_);
+            take_if_changed(after.music, std::move(followed.music), graveyard_);
+            take_if_changed(after.effects, std::move(followed.effects), graveyard_);
             after.items = link::strip_tags(after.items.take());
         }
     }
@@ -186,9 +188,21 @@ EditorState::Outcome EditorState::transact(std::string_view label, std::optional
                          clock() - editing.merge_at < MERGE_WINDOW;
     if (!merging) {
         // Use records of content-library items join here once the content library is part of the editor.
-        editing.history.record(label, std::move(before));
+        // The steps the record drops (the redo list, the oldest beyond the limit) are freed later, in a quiet frame.
+        auto& history = editing.history;
+        std::vector<kavro_core::edits::history::Step<Snapshot>> dropped(history.redo_steps().begin(),
+                                                                        history.redo_steps().end());
+        if (history.undo_steps().size() >= history.limit() && !history.undo_steps().empty()) {
+            dropped.push_back(history.undo_steps().front());
+        }
+        history.record(label, std::move(before));
+        if (!dropped.empty()) {
+            graveyard_.keep(std::move(dropped));
+        }
         editing.pending_steps.emplace_back(label);
         editing.revert_redo.clear();
+    } else {
+        graveyard_.keep(std::move(before));
     }
     install(std::move(after), nullptr, hollow);
     if (key) {

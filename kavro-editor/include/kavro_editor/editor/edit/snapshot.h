@@ -137,6 +137,32 @@ struct Shared {
     std::optional<List<kavro_core::edits::markers::Marker>> markers;
 };
 
+/// Values the editor let go of (dropped undo steps, replaced lists), kept until a quiet frame frees them, so that
+/// freeing the old copy of a large list never lengthens an edit. At most `LIMIT` wait; beyond that the oldest is
+/// freed at once.
+class Graveyard {
+public:
+    static constexpr std::size_t LIMIT = 8;
+
+    template <class T>
+    void keep(T&& value) {
+        if (values_.size() >= LIMIT) {
+            values_.erase(values_.begin());
+        }
+        values_.push_back(std::make_shared<std::decay_t<T>>(std::forward<T>(value)));
+    }
+    [[nodiscard]] bool empty() const { return values_.empty(); }
+    /// Frees the value kept longest.
+    void free_one() {
+        if (!values_.empty()) {
+            values_.erase(values_.begin());
+        }
+    }
+
+private:
+    std::vector<std::shared_ptr<void>> values_;
+};
+
 /// The options keys of the four JSON values of a snapshot, in the order they are written back.
 inline constexpr const char* CAPTIONS = "captions";
 inline constexpr const char* CAPTION_LANGUAGES = "captionLanguages";
