@@ -50,7 +50,9 @@ Tracks two_cuts_and_music() {
 
 } // namespace
 
-struct Transaction : EditorTest {};
+struct Transaction : EditorTest {
+    void random_edits(int cut_count, int check_every);
+};
 
 TEST_F(Transaction, EveryChangeIsOneStepAndUndoRedoRestoreTheExactState) {
     open(two_cuts_and_music());
@@ -345,9 +347,12 @@ TEST_F(Transaction, LeftoverWorkWaitsForAFrameWithoutAnEdit) {
     expect_in_step();
 }
 
-TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) {
+// Random edits, undos, redos and quiet frames. With `cut_count` beyond a copy piece, shared copies are taken over
+// several quiet frames and edits land while one is half taken; `check_every` spaces out the in-step checks (which
+// finish any copy begun) so that half-taken copies live across edits.
+void Transaction::random_edits(int cut_count, int check_every) {
     Tracks t;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < cut_count; ++i) {
         t.cuts.push_back(clips::cut(i * 2.0, i * 2.0 + 2, i % 3 == 0 ? "video" : "image"));
     }
     t.layers = {clips::layer("ov1", 0, 3, 9), clips::layer("ov2", 1, 20, 30, "")};
@@ -355,8 +360,9 @@ TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) {
     open(t);
     state->editing.linkage = true;
     const std::string original = saved_text();
+    const double end = cut_count * 2.0;
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> at(0, 80);
+    std::uniform_real_distribution<double> at(0, end);
     std::uniform_int_distribution<int> what(0, 7);
     for (int step = 0; step < 200; ++step) {
         SCOPED_TRACE(step);
@@ -368,7 +374,7 @@ TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) {
             state->split_at_playhead();
             break;
         case 2:
-            state->edit("Volume", volume(-at(random) / 10));
+            state->edit("Volume", volume(-at(random) / end * 8));
             break;
         case 3:
             (void)state->undo();
@@ -384,12 +390,58 @@ TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) {
             state->edit("Layer", move_layer("ov1", 0, at(random)));
             break;
         }
-        expect_in_step();
+        if (step % check_every == 0) {
+            expect_in_step();
+        }
         if (HasFailure()) {
             return;
         }
     }
+    while (state->tidy()) {
+    }
+    expect_in_step();
     while (state->undo()) {
     }
     EXPECT_EQ(saved_text(), original);
+}
+
+TEST_F(Transaction, ManyEditsUndosAndRedosKeepTheEditorInStepWithItsDocument) { random_edits(40, 1); }
+
+TEST_F(Transaction, CopiesTakenInPiecesStayInStepAcrossEdits) {
+    random_edits(static_cast<int>(edit::Graveyard::PIECE) * 2 + 300, 7);
+}
+
+// An undo, a redo or an edit that lands after any number of quiet frames (so also while a shared copy of the long
+// cut list is half taken) leaves the editor in step with its document.
+TEST_F(Transaction, AnEditLandingWhileACopyIsHalfTakenKeepsTheEditorInStep) {
+    Tracks t;
+    const int count = static_cast<int>(edit::Graveyard::PIECE) * 2 + 300;
+    for (int i = 0; i < count; ++i) {
+        t.cuts.push_back(clips::cut(i * 2.0, i * 2.0 + 2));
+    }
+    for (int frames = 0; frames < 24; ++frames) {
+        SCOPED_TRACE(fmt::format("{} quiet frames", frames));
+        open(t);
+        const std::string original = saved_text();
+        state->playhead = 101;
+        ASSERT_TRUE(state->split_at_playhead());
+        for (int f = 0; f < frames; ++f) {
+            (void)state->tidy();
+        }
+        ASSERT_TRUE(state->undo());
+        for (int f = 0; f < frames; ++f) {
+            (void)state->tidy();
+        }
+        state->playhead = 205;
+        ASSERT_TRUE(state->split_at_playhead());
+        for (int f = 0; f < frames; ++f) {
+            (void)state->tidy();
+        }
+        ASSERT_TRUE(state->undo());
+        expect_in_step();
+        EXPECT_EQ(saved_text(), original);
+        ASSERT_TRUE(state->redo());
+        expect_in_step();
+        EXPECT_EQ(state->doc.project.items.size(), static_cast<std::size_t>(count + 1));
+    }
 }

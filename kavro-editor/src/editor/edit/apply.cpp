@@ -59,21 +59,21 @@ void keep_those_there(std::set<std::string>& picked, const std::vector<Clip>& cl
 
 Snapshot EditorState::snapshot() {
     Snapshot s = edit::settings_of(doc.project.options);
-    s.items = held::shared(doc.project.items, shared_.items);
-    s.overlays = held::shared(doc.overlays, shared_.overlays);
-    s.music = held::shared(doc.music, shared_.music);
-    s.effects = held::shared(doc.effects, shared_.effects);
-    s.markers = held::shared(doc.markers, shared_.markers);
+    s.items = held::shared(doc.project.items, shared_.items, shared_.copies.items);
+    s.overlays = held::shared(doc.overlays, shared_.overlays, shared_.copies.overlays);
+    s.music = held::shared(doc.music, shared_.music, shared_.copies.music);
+    s.effects = held::shared(doc.effects, shared_.effects, shared_.copies.effects);
+    s.markers = held::shared(doc.markers, shared_.markers, shared_.copies.markers);
     return s;
 }
 
 Snapshot EditorState::current_moving(Hollow& hollow) {
     Snapshot s = edit::settings_of(doc.project.options);
-    s.items = held::moved_out(doc.project.items, shared_.items, hollow.items);
-    s.overlays = held::moved_out(doc.overlays, shared_.overlays, hollow.overlays);
-    s.music = held::moved_out(doc.music, shared_.music, hollow.music);
-    s.effects = held::moved_out(doc.effects, shared_.effects, hollow.effects);
-    s.markers = held::moved_out(doc.markers, shared_.markers, hollow.markers);
+    s.items = held::moved_out(doc.project.items, shared_.items, shared_.copies.items, hollow.items, graveyard_);
+    s.overlays = held::moved_out(doc.overlays, shared_.overlays, shared_.copies.overlays, hollow.overlays, graveyard_);
+    s.music = held::moved_out(doc.music, shared_.music, shared_.copies.music, hollow.music, graveyard_);
+    s.effects = held::moved_out(doc.effects, shared_.effects, shared_.copies.effects, hollow.effects, graveyard_);
+    s.markers = held::moved_out(doc.markers, shared_.markers, shared_.copies.markers, hollow.markers, graveyard_);
     return s;
 }
 
@@ -90,11 +90,16 @@ bool EditorState::tidy() {
         tidied_at_ = editing.edit_count;
         return left();
     }
+    // A piece is about a millisecond of copying or freeing, whatever the lists hold.
+    constexpr std::size_t PIECE = edit::Graveyard::PIECE;
+    auto& copies = shared_.copies;
     if (!graveyard_.empty()) {
-        graveyard_.free_one();
-    } else if (!held::hold(doc.project.items, shared_.items) && !held::hold(doc.overlays, shared_.overlays) &&
-               !held::hold(doc.music, shared_.music) && !held::hold(doc.effects, shared_.effects)) {
-        (void)held::hold(doc.markers, shared_.markers);
+        graveyard_.free_piece();
+    } else if (!held::hold_piece(doc.project.items, shared_.items, copies.items, PIECE) &&
+               !held::hold_piece(doc.overlays, shared_.overlays, copies.overlays, PIECE) &&
+               !held::hold_piece(doc.music, shared_.music, copies.music, PIECE) &&
+               !held::hold_piece(doc.effects, shared_.effects, copies.effects, PIECE)) {
+        (void)held::hold_piece(doc.markers, shared_.markers, copies.markers, PIECE);
     }
     return left();
 }
@@ -113,16 +118,16 @@ void EditorState::install(Snapshot next, const Snapshot* was, const Hollow& holl
     options.canvas = std::move(next.frame.canvas);
     options.frame_rate = next.frame.frame_rate;
 
-    sound |= held::install(doc.project.items, shared_.items, std::move(next.items), was ? &was->items : nullptr,
-                           hollow.items, graveyard_);
-    sound |= held::install(doc.overlays, shared_.overlays, std::move(next.overlays),
+    sound |= held::install(doc.project.items, shared_.items, shared_.copies.items, std::move(next.items),
+                           was ? &was->items : nullptr, hollow.items, graveyard_);
+    sound |= held::install(doc.overlays, shared_.overlays, shared_.copies.overlays, std::move(next.overlays),
                            was ? &was->overlays : nullptr, hollow.overlays, graveyard_);
-    sound |= held::install(doc.music, shared_.music, std::move(next.music), was ? &was->music : nullptr,
-                           hollow.music, graveyard_);
-    held::install(doc.effects, shared_.effects, std::move(next.effects), was ? &was->effects : nullptr,
-                  hollow.effects, graveyard_);
-    held::install(doc.markers, shared_.markers, std::move(next.markers), was ? &was->markers : nullptr,
-                  hollow.markers, graveyard_);
+    sound |= held::install(doc.music, shared_.music, shared_.copies.music, std::move(next.music),
+                           was ? &was->music : nullptr, hollow.music, graveyard_);
+    held::install(doc.effects, shared_.effects, shared_.copies.effects, std::move(next.effects),
+                  was ? &was->effects : nullptr, hollow.effects, graveyard_);
+    held::install(doc.markers, shared_.markers, shared_.copies.markers, std::move(next.markers),
+                  was ? &was->markers : nullptr, hollow.markers, graveyard_);
 
     const auto& items = doc.project.items;
     if (doc.project.kind == Kind::Own) {
@@ -205,8 +210,9 @@ std::optional<std::string> EditorState::redo() {
 }
 
 void EditorState::toggle_track(TrackSwitch what, const TrackId& row) {
-    TrackSet& rows = what == TrackSwitch::Lock ? editing.locked : what == TrackSwitch::Hide ? editing.hidden
-                                                                                             : editing.muted;
+    TrackSet& rows = what == TrackSwitch::Lock   ? editing.locked
+                     : what == TrackSwitch::Hide ? editing.hidden
+                                                 : editing.muted;
     if (!rows.erase(row)) {
         rows.insert(row);
     }
@@ -221,20 +227,20 @@ void EditorState::sync_locks() {
     edit::Locks locks;
     for (const TrackId& row : editing.locked) {
         switch (row.kind) {
-        case TrackId::Kind::Overlay:
-            locks.layers.insert(row.lane);
-            break;
-        case TrackId::Kind::Music:
-            locks.music.insert(row.lane);
-            break;
-        case TrackId::Kind::Effects:
-            locks.effects.insert(row.lane);
-            break;
-        case TrackId::Kind::Main:
-            locks.main = true;
-            break;
-        default:
-            break;
+            case TrackId::Kind::Overlay:
+                locks.layers.insert(row.lane);
+                break;
+            case TrackId::Kind::Music:
+                locks.music.insert(row.lane);
+                break;
+            case TrackId::Kind::Effects:
+                locks.effects.insert(row.lane);
+                break;
+            case TrackId::Kind::Main:
+                locks.main = true;
+                break;
+            default:
+                break;
         }
     }
     editing.locks = std::move(locks);

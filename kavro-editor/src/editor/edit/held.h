@@ -4,6 +4,8 @@
 // in both (equal) or by the document alone. While a transaction or an undo runs, a document list may be "hollow":
 // given away to the snapshot being built, to be filled again when the next state is installed.
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -22,22 +24,32 @@ struct EditorState::Hollow {
 
 namespace held {
 
-/// The document's list as a shared list; copied the first time after a change, then held.
+/// The document's list as a shared list; copied the first time after a change (finishing a copy begun in quiet
+/// frames), then held.
 template <class T>
-edit::List<T> shared(const std::vector<T>& doc_list, std::optional<edit::List<T>>& held) {
+edit::List<T> shared(const std::vector<T>& doc_list, std::optional<edit::List<T>>& held, std::vector<T>& copy) {
     if (!held) {
-        held = edit::List<T>(doc_list);
+        if (copy.empty() || copy.size() > doc_list.size()) {
+            copy = doc_list;
+        } else {
+            copy.insert(copy.end(), doc_list.begin() + static_cast<std::ptrdiff_t>(copy.size()), doc_list.end());
+        }
+        held = edit::List<T>(std::move(copy));
+        copy = {};
     }
     return *held;
 }
 
 /// The same for a state the document is about to leave: a list only the document holds is moved out, leaving the
-/// document's hollow.
+/// document's hollow (and a copy begun of it is dropped).
 template <class T>
-edit::List<T> moved_out(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, bool& hollow) {
+edit::List<T> moved_out(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, std::vector<T>& copy,
+                        bool& hollow, edit::Graveyard& graveyard) {
     if (held) {
         return *held;
     }
+    graveyard.keep(std::move(copy));
+    copy = {};
     hollow = true;
     return edit::List<T>(std::move(doc_list));
 }
@@ -45,7 +57,7 @@ edit::List<T> moved_out(std::vector<T>& doc_list, std::optional<edit::List<T>>& 
 /// Makes `next` the document's list; `was` is the list as it stood, read when the document's is hollow and not
 /// held. True when the elements changed.
 template <class T>
-bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, edit::List<T> next,
+bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, std::vector<T>& copy, edit::List<T> next,
              const edit::List<T>* was, bool hollow, edit::Graveyard& graveyard) {
     if (held && next.shares(*held)) {
         if (hollow) {
@@ -60,12 +72,14 @@ bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, edit:
         held = std::move(next);
         return false;
     }
-    // What is replaced is freed later, in a quiet frame.
+    // What is replaced is freed later, in quiet frames.
+    graveyard.keep(std::move(copy));
+    copy = {};
     if (!hollow) {
         graveyard.keep(std::move(doc_list));
     }
     if (held && held->alone()) {
-        graveyard.keep(std::move(*held));
+        graveyard.keep(held->take());
     }
     if (next.alone()) {
         doc_list = next.take();
@@ -77,13 +91,27 @@ bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, edit:
     return changed;
 }
 
-/// Takes a shared copy of a list only the document holds; false when it was held already.
+/// Copies up to `piece` more elements of a list only the document holds; the whole copy becomes the held list.
+/// False when there was nothing to do (the list is held).
 template <class T>
-bool hold(const std::vector<T>& doc_list, std::optional<edit::List<T>>& held) {
+bool hold_piece(const std::vector<T>& doc_list, std::optional<edit::List<T>>& held, std::vector<T>& copy,
+                std::size_t piece) {
     if (held) {
         return false;
     }
-    held = edit::List<T>(doc_list);
+    if (copy.size() > doc_list.size()) {
+        copy.clear();
+    }
+    if (copy.empty()) {
+        copy.reserve(doc_list.size());
+    }
+    const std::size_t n = std::min(piece, doc_list.size() - copy.size());
+    const auto from = doc_list.begin() + static_cast<std::ptrdiff_t>(copy.size());
+    copy.insert(copy.end(), from, from + static_cast<std::ptrdiff_t>(n));
+    if (copy.size() == doc_list.size()) {
+        held = edit::List<T>(std::move(copy));
+        copy = {};
+    }
     return true;
 }
 

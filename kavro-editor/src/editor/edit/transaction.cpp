@@ -101,8 +101,7 @@ bool EditorState::edit_with(std::string_view label, std::optional<std::string_vi
     return transact(label, key, std::move(change)) == Outcome::Installed;
 }
 
-EditorState::Outcome EditorState::transact(std::string_view label, std::optional<std::string_view> key,
-                                           Change change) {
+EditorState::Outcome EditorState::transact(std::string_view label, std::optional<std::string_view> key, Change change) {
     using kavro_core::model::Kind;
     if (doc.project.kind == Kind::Lyric) {
         return Outcome::NotRun;
@@ -121,7 +120,7 @@ EditorState::Outcome EditorState::transact(std::string_view label, std::optional
     }
 
     Snapshot after = change(std::move(work));
-    change = nullptr; // what the change held goes now
+    change = nullptr;  // what the change held goes now
     loans.items.end();
     loans.overlays.end();
     loans.music.end();
@@ -196,8 +195,8 @@ EditorState::Outcome EditorState::transact(std::string_view label, std::optional
             dropped.push_back(history.undo_steps().front());
         }
         history.record(label, std::move(before));
-        if (!dropped.empty()) {
-            graveyard_.keep(std::move(dropped));
+        for (auto& step : dropped) {
+            graveyard_.keep(std::move(step.snapshot));
         }
         editing.pending_steps.emplace_back(label);
         editing.revert_redo.clear();
