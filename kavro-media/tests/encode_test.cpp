@@ -281,7 +281,8 @@ TEST(VideoWriter, StemsCoverAndHevcTag) {
     ASSERT_TRUE(w.has_value()) << w.error();
     EXPECT_EQ(w->encoder_name(), "libx265");
     ASSERT_TRUE(w->push_frame(frame_rgba(0)).has_value());
-    ASSERT_TRUE(w->finish().has_value());
+    const auto finished = w->finish();
+    ASSERT_TRUE(finished.has_value()) << finished.error();
     EXPECT_EQ(streams_of(dir / "hevc.mp4")[0].tag, MKTAG('h', 'v', 'c', '1'));
 }
 
