@@ -2,6 +2,7 @@
 // in bursts while its saves and version-history steps are written on a thread of their own, as the editor's
 // autosave does, is killed the same way; a full disk makes a save fail without touching the saved file.
 #include "store_test_util.h"
+#include "support/crash.h"
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/edits/cuts.h"
@@ -25,14 +26,8 @@ namespace {
 using namespace store_test;
 using kavro_test::put;
 using kavro_test::slurp;
+using kavro_test::crash::fast_base;
 namespace fs = std::filesystem;
-
-/// Kill rounds of the crash test; KAVRO_CRASH_ROUNDS sets more for a longer soak.
-int crash_rounds() {
-    const char* env = std::getenv("KAVRO_CRASH_ROUNDS");
-    int n = env != nullptr ? std::atoi(env) : 0;
-    return n > 0 ? n : 200;
-}
 
 /// Saves the two versions in turn until killed, writing one byte to `progress` after each save.
 [[noreturn]] void save_forever(const fs::path& root, const json::Value& a, const json::Value& b, int progress) {
@@ -42,20 +37,6 @@ int crash_rounds() {
         char byte = 1;
         if (::write(progress, &byte, 1) != 1) _exit(4);
     }
-}
-
-/// Waits until `until` without giving up the processor; the moment of the kill is what the test varies.
-void spin_until(std::chrono::steady_clock::time_point until) {
-    while (std::chrono::steady_clock::now() < until) {
-    }
-}
-
-/// A folder in memory when the system has one: a killed process tests the same rename whatever the file
-/// system, and flushes to a real disk would make hundreds of rounds slow.
-std::filesystem::path fast_base() {
-    std::error_code ec;
-    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-    return fs::temp_directory_path();
 }
 
 TEST(StoreCrash, AKilledSaveLeavesOneOfTheTwoVersions) {
@@ -81,27 +62,12 @@ TEST(StoreCrash, AKilledSaveLeavesOneOfTheTwoVersions) {
 
     int from_backup = 0;
     int corrupt = 0;
-    const int rounds = crash_rounds();
+    const int rounds = kavro_test::crash::rounds();
     for (int round = 0; round < rounds; ++round) {
-        int pipe_fds[2];
-        ASSERT_EQ(::pipe(pipe_fds), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipe_fds[0]);
-            save_forever(root, a, b, pipe_fds[1]);
-        }
-        ::close(pipe_fds[1]);
         // Let the child finish a few saves, then kill it somewhere inside a later one.
-        for (int k = saves_before(random); k > 0; --k) {
-            char byte = 0;
-            if (::read(pipe_fds[0], &byte, 1) != 1) break;
-        }
-        spin_until(std::chrono::steady_clock::now() + std::chrono::microseconds(extra_us(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(pipe_fds[0]);
+        const int status =
+            kavro_test::crash::kill_after([&](int progress) { save_forever(root, a, b, progress); },
+                                          saves_before(random), std::chrono::microseconds(extra_us(random)));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
 
         const std::string now = slurp(root / "crash" / "project.json");
@@ -190,39 +156,14 @@ TEST(StoreCrash, KillingABurstOfEditsWhileItsAutosaveRunsDamagesNothing) {
     std::uniform_int_distribution<int> extra_us(0, 20000);
 
     int corrupt = 0;
-    const int rounds = std::max(crash_rounds() / 4, 20);
+    const int rounds = std::max(kavro_test::crash::rounds() / 4, 20);
     for (int round = 0; round < rounds; ++round) {
-        int pipe_fds[2];
-        ASSERT_EQ(::pipe(pipe_fds), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipe_fds[0]);
-            edit_and_autosave(root, pipe_fds[1]);
-        }
-        ::close(pipe_fds[1]);
-        for (int k = saves_before(random); k > 0; --k) {
-            char byte = 0;
-            if (::read(pipe_fds[0], &byte, 1) != 1) break;
-        }
-        spin_until(std::chrono::steady_clock::now() + std::chrono::microseconds(extra_us(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(pipe_fds[0]);
+        const int status =
+            kavro_test::crash::kill_after([&](int progress) { edit_and_autosave(root, progress); },
+                                          saves_before(random), std::chrono::microseconds(extra_us(random)));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
-
         // The project opens as it was last saved, and every version the history lists can be read.
-        auto opened = store::Store(root, [] { return t0(); }).open("crash");
-        bool damaged = !opened || std::find(opened->repairs.begin(), opened->repairs.end(),
-                                            validate::Repair::BackupRestored) != opened->repairs.end();
-        for (const history::Step& step : history::index(folder)) {
-            damaged = damaged || !history::read(folder, step.id);
-        }
-        if (const auto current = history::current(folder)) {
-            damaged = damaged || !history::read(folder, *current);
-        }
-        corrupt += damaged;
+        corrupt += !kavro_test::crash::readable(root, "crash");
     }
     RecordProperty("versions", static_cast<int>(history::index(folder).size()));
     EXPECT_EQ(corrupt, 0);
