@@ -6,6 +6,7 @@
 #include "harness.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/launch.h"
+#include "support/drive.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -109,13 +110,7 @@ TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {
         return Done{done::Made{"id", false, std::vector<LeftOut>{{"a.txt", "not a picture"}, {"b.txt", "empty"}}}};
     });
     app.jobs().run({}, [] { return Done{done::Exported{"Trip", "/tmp/trip.kavro", std::nullopt}}; });
-    struct Drive final : kavro_os::window::App {
-        KavroApp& app;
-        explicit Drive(KavroApp& a) : app(a) {}
-        void frame(kavro_os::window::Context& ctx) override { app.ui(ctx); }
-        void on_exit() override {}
-        kavro_os::window::ClearColor clear_color() const override { return {}; }
-    } drive(app);
+    support::Drive drive(app);
     window.frame(drive);
     ASSERT_EQ(app.toasts().size(), 3u);
     EXPECT_EQ(app.toasts()[0].text, "a.txt wasn\u2019t added: not a picture");
@@ -127,13 +122,7 @@ TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {
 
 TEST_F(AppFrames, RepaintsSlowlyWhenIdleAndQuicklyWithToasts) {
     KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Threads);
-    struct Drive final : kavro_os::window::App {
-        KavroApp& app;
-        explicit Drive(KavroApp& a) : app(a) {}
-        void frame(kavro_os::window::Context& ctx) override { app.ui(ctx); }
-        void on_exit() override {}
-        kavro_os::window::ClearColor clear_color() const override { return {}; }
-    } drive(app);
+    support::Drive drive(app);
     window.frame(drive);
     EXPECT_EQ(window.last_repaint_request, 3000ms);
     app.toast("Saved", false);

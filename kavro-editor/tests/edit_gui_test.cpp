@@ -5,6 +5,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "support/drive.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -12,12 +13,7 @@ using namespace kavro_editor::app;
 
 namespace {
 
-struct Drive final : kavro_os::window::App {
-    KavroApp* app = nullptr;
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+using support::Drive;
 
 struct EditKeys : ::testing::Test {
     fs::path data = kavro_os::folders::fresh_temp_dir("kavro-edit-keys");

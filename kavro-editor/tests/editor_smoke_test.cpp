@@ -2,14 +2,10 @@
 // as a PNG.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
-
-#include <map>
-
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
+#include "support/shots.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -19,7 +15,7 @@ namespace {
 class EditorShot final : public kavro_os::window::App {
 public:
     EditorShot(kavro_os::window::Context& ctx, const fs::path& data, kavro_os::window::Image& shot, bool& editor_seen)
-        : app_(app::Folders{data / "data", data / "projects"}, ctx, app::JobMode::Inline), shot_(shot),
+        : app_(app::Folders{data / "data", data / "projects"}, ctx, app::JobMode::Inline), camera_(shot),
           editor_seen_(editor_seen) {
         app_.open("trip-1");
     }
@@ -27,23 +23,15 @@ public:
     void frame(kavro_os::window::Context& ctx) override {
         app_.ui(ctx);
         editor_seen_ = editor_seen_ || app_.editor() != nullptr;
-        ++frames_;
-        if (frames_ == 3) {
-            ctx.request_screenshot([this](kavro_os::window::Image image) { shot_ = std::move(image); });
-        }
-        if (frames_ == 4) {
-            ctx.close();
-        }
-        ctx.repaint_after(std::chrono::milliseconds(0));
+        camera_.after_frame(ctx);
     }
     void on_exit() override {}
     kavro_os::window::ClearColor clear_color() const override { return {0, 0, 0, 1}; }
 
 private:
     app::KavroApp app_;
-    kavro_os::window::Image& shot_;
+    shots::Camera camera_;
     bool& editor_seen_;
-    int frames_ = 0;
 };
 
 } // namespace
@@ -66,20 +54,9 @@ TEST(EditorSmoke, EditorScreenOfAFixtureProjectToPng) {
     ASSERT_TRUE(editor_seen);
     ASSERT_GT(shot.width, 0);
 
-    const auto png = data / "editor.png";
-    ASSERT_NE(stbi_write_png(png.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
-    int w = 0;
-    int h = 0;
-    int n = 0;
-    stbi_uc* pixels = stbi_load(png.c_str(), &w, &h, &n, 4);
-    ASSERT_NE(pixels, nullptr);
-    std::map<std::uint32_t, std::size_t> colours;
-    for (int i = 0; i < w * h; ++i) {
-        const stbi_uc* p = pixels + static_cast<std::ptrdiff_t>(i) * 4;
-        ++colours[static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2]];
-    }
-    stbi_image_free(pixels);
-    const auto area = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    auto colours = shots::colours_through_png(shot, data / "editor.png");
+    ASSERT_FALSE(colours.empty());
+    const auto area = static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height);
     EXPECT_GT(colours[0x141414], area / 50) << "the editor's night background shows between the panels";
     EXPECT_GT(colours[0x262626], area / 3) << "the panels' cards fill most of the screen";
     EXPECT_GT(colours.size(), 10u) << "title, icons and rail labels add shades";

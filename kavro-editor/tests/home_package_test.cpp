@@ -18,6 +18,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "support/drive.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -77,13 +78,7 @@ protected:
     void step() { window.frame(*this); }
     // The last node drawn with this label: overlays are drawn after the page and lie on top of it.
     const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        const ui::a11y::Node* found = nullptr;
-        for (const auto& n : app->a11y().nodes()) {
-            if (n.label == label && (!role || n.role == *role)) {
-                found = &n;
-            }
-        }
-        return found;
+        return support::last_node(app->a11y(), label, role);
     }
     std::size_t count(std::string_view label, Role role) {
         const auto& nodes = app->a11y().nodes();

@@ -1,14 +1,13 @@
 // The home screen over the program's own project store, with damaged and foreign folders in the projects root.
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "support/drive.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -16,19 +15,11 @@ using namespace kavro_editor::app;
 
 namespace {
 
-struct Drive final : kavro_os::window::App {
-    KavroApp* app = nullptr;
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+using support::Drive;
 
 struct RealStore : ::testing::Test {
-    fs::path data = fs::temp_directory_path() / fmt::format("kavro-home-store-{}", ::getpid());
-    void SetUp() override {
-        fs::remove_all(data);
-        fs::create_directories(data / "projects");
-    }
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-home-store");
+    void SetUp() override { fs::create_directories(data / "projects"); }
     void TearDown() override { fs::remove_all(data); }
     void write(const fs::path& file, std::string_view text) {
         fs::create_directories(file.parent_path());

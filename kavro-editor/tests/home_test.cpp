@@ -1,13 +1,13 @@
 // The home screen driven frame by frame through the accessibility record, over an in-memory project store.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "fake_store.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "support/drive.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -19,9 +19,7 @@ namespace {
 class HomeScreen : public ::testing::Test, public kavro_os::window::App {
 protected:
     void SetUp() override {
-        data = fs::temp_directory_path() / fmt::format("kavro-home-{}-{}", ::getpid(),
-                                                       ::testing::UnitTest::GetInstance()->random_seed());
-        fs::remove_all(data);
+        data = kavro_os::folders::fresh_temp_dir("kavro-home");
         store = std::make_shared<fakes::Store>(data / "projects");
     }
     void TearDown() override { fs::remove_all(data); }
@@ -38,13 +36,7 @@ protected:
     void step() { window.frame(*this); }
     // The last node drawn with this label: overlays are drawn after the page and lie on top of it.
     const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        const ui::a11y::Node* found = nullptr;
-        for (const auto& n : app->a11y().nodes()) {
-            if (n.label == label && (!role || n.role == *role)) {
-                found = &n;
-            }
-        }
-        return found;
+        return support::last_node(app->a11y(), label, role);
     }
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
         const auto* n = node(label, role);

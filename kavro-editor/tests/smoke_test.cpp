@@ -1,16 +1,14 @@
 // Renders a real frame under the SDL offscreen driver and checks the picture is not blank.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
-
 #include <filesystem>
-#include <set>
 
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_os/folders.h"
+#include "support/shots.h"
 
 using namespace kavro_editor;
 
@@ -18,7 +16,7 @@ namespace {
 
 class SmokeApp final : public kavro_os::window::App {
 public:
-    SmokeApp(kavro_os::window::Context& ctx, kavro_os::window::Image& shot) : gui_(ctx), shot_(shot) {}
+    SmokeApp(kavro_os::window::Context& ctx, kavro_os::window::Image& shot) : gui_(ctx), camera_(shot) {}
 
     void frame(kavro_os::window::Context& ctx) override {
         gui_.begin_frame(ctx);
@@ -35,20 +33,14 @@ public:
         widgets::chip(ui, palette_, {260, 160, 400, 200}, std::string_view("9:16"), "Vertical", std::nullopt, true);
         ui::end_root();
         ++frames_;
-        if (frames_ == 3) {
-            ctx.request_screenshot([this](kavro_os::window::Image image) { shot_ = std::move(image); });
-        }
-        if (frames_ == 4) {
-            ctx.close();
-        }
-        ctx.repaint_after(std::chrono::milliseconds(0));
+        camera_.after_frame(ctx);
     }
     void on_exit() override {}
     kavro_os::window::ClearColor clear_color() const override { return {0.05f, 0.05f, 0.05f, 1}; }
 
 private:
     ui::Gui gui_;
-    kavro_os::window::Image& shot_;
+    shots::Camera camera_;
     theme::Palette palette_ = theme::Palette::of(true);
     int frames_ = 0;
 };
@@ -72,21 +64,11 @@ TEST(Smoke, OffscreenFrameToPngIsNotBlank) {
     ASSERT_GT(shot.width, 0);
     ASSERT_EQ(shot.rgba.size(), static_cast<std::size_t>(shot.width * shot.height * 4));
 
-    const auto png = std::filesystem::temp_directory_path() / "kavro-smoke.png";
-    ASSERT_NE(stbi_write_png(png.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
-    int w = 0;
-    int h = 0;
-    int n = 0;
-    stbi_uc* pixels = stbi_load(png.c_str(), &w, &h, &n, 4);
-    ASSERT_NE(pixels, nullptr);
-    std::set<std::uint32_t> colours;
-    std::size_t accent = 0;
-    for (int i = 0; i < w * h; ++i) {
-        const stbi_uc* p = pixels + static_cast<std::ptrdiff_t>(i) * 4;
-        colours.insert(static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2]);
-        accent += p[0] == 0xC9 && p[1] == 0x44 && p[2] == 0x1C;
-    }
-    stbi_image_free(pixels);
+    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-smoke");
+    auto colours = shots::colours_through_png(shot, dir / "smoke.png");
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(colours.empty());
+    const std::size_t accent = colours[0xC9441C];
     EXPECT_GT(colours.size(), 20u) << "text, icons and controls give many shades";
     EXPECT_GT(accent, 1000u) << "the primary button's fill is there";
 }
