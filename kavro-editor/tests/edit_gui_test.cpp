@@ -5,7 +5,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
-#include "support/drive.h"
+#include "support/app_on_project.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -13,25 +13,13 @@ using namespace kavro_editor::app;
 
 namespace {
 
-using support::Drive;
-
-struct EditKeys : ::testing::Test {
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-edit-keys");
-    fs::path projects = data / "projects";
-    kavro_os::window::Headless window{1440, 940};
-    std::unique_ptr<KavroApp> app;
-    Drive drive;
-
+struct EditKeys : support::AppOnProject {
     void SetUp() override {
-        editor_fixture::write_project(projects, "trip-1", editor_fixture::small_project("trip-1", "Trip"));
-        app = std::make_unique<KavroApp>(Folders{data / "data", projects}, window, JobMode::Inline);
-        drive.app = app.get();
-        window.frame(drive);
+        AppOnProject::SetUp();
         app->open("trip-1");
-        window.frame(drive);
-        window.frame(drive); // the first version's result comes back
+        frame();
+        frame(); // the first version's result comes back
     }
-    void TearDown() override { fs::remove_all(data); }
     bool toasted(std::string_view text) const {
         const auto& toasts = app->toasts();
         return std::any_of(toasts.begin(), toasts.end(), [&](const Toast& t) { return t.text == text; });

@@ -6,7 +6,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
-#include "support/drive.h"
+#include "support/app_on_project.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -15,24 +15,7 @@ using kavro_editor::ui::a11y::Node;
 
 namespace {
 
-using support::Drive;
-
-struct EditorScreen : ::testing::Test {
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-screen");
-    fs::path projects = data / "projects";
-    kavro_os::window::Headless window{1440, 940};
-    std::unique_ptr<KavroApp> app;
-    Drive drive;
-
-    void SetUp() override {
-        editor_fixture::write_project(projects, "trip-1", editor_fixture::small_project("trip-1", "Trip"));
-        app = std::make_unique<KavroApp>(Folders{data / "data", projects}, window, JobMode::Inline);
-        drive.app = app.get();
-        frame(); // the home page's first frame installs the fonts
-    }
-    void TearDown() override { fs::remove_all(data); }
-
-    void frame() { window.frame(drive); }
+struct EditorScreen : support::AppOnProject {
     const Node* node(std::string_view label) const { return app->a11y().find_label(label); }
     void click(std::string_view label) {
         const Node* n = app->a11y().find_label(label, kavro_editor::ui::a11y::Role::Button);

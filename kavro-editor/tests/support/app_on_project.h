@@ -1,0 +1,41 @@
+// The application in a headless window over a fresh data folder that holds the fixture project "trip-1".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "support/drive.h"
+
+namespace support {
+
+/// Draws the first frame (the home page's, which installs the fonts) in `SetUp`.
+struct AppOnProject : ::testing::Test {
+    std::filesystem::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-app");
+    std::filesystem::path projects = data / "projects";
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<kavro_editor::app::KavroApp> app;
+    Drive drive;
+
+    void SetUp() override {
+        editor_fixture::write_project(projects, "trip-1", editor_fixture::small_project("trip-1", "Trip"));
+        app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data / "data", projects},
+                                                            window, kavro_editor::app::JobMode::Inline);
+        drive.app = app.get();
+        frame();
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(data, ec);
+    }
+
+    void frame() { window.frame(drive); }
+};
+
+} // namespace support
