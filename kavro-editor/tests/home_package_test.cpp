@@ -51,7 +51,7 @@ std::set<std::string> tree_of(const fs::path& root) {
     return out;
 }
 
-class Packages : public ::testing::Test, public kavro_os::window::App {
+class Packages : public support::AppFrames {
 protected:
     void SetUp() override {
         base = kavro_os::folders::fresh_temp_dir("kavro-home-packages");
@@ -68,17 +68,7 @@ protected:
 
     void start() {
         app = std::make_unique<KavroApp>(Folders{base / "data", projects}, window, JobMode::Inline);
-        step();
-        step();  // fonts take effect from the second frame
-    }
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-
-    void step() { window.frame(*this); }
-    // The last node drawn with this label: overlays are drawn after the page and lie on top of it.
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return support::last_node(app->a11y(), label, role);
+        first_frames();
     }
     std::size_t count(std::string_view label, Role role) {
         const auto& nodes = app->a11y().nodes();
@@ -90,16 +80,6 @@ protected:
         const auto* n = node(label, Role::Button);
         ASSERT_NE(n, nullptr) << "no node " << label;
         window.click(*this, n->bounds.center_x(), n->bounds.center_y());
-    }
-    void right_click(std::string_view label) {
-        const auto* n = node(label, Role::Button);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
-        step();
-        window.set_button(1, true);
-        step();
-        window.set_button(1, false);
-        step();
     }
     // Opens the package through the new-project card's link; the job's result is applied in the next frame.
     void open_package(const fs::path& package) {
@@ -119,8 +99,6 @@ protected:
     }
 
     fs::path base, projects, out;
-    kavro_os::window::Headless window{1440, 940};
-    std::unique_ptr<KavroApp> app;
 };
 
 } // namespace

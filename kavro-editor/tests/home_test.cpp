@@ -16,7 +16,7 @@ using Role = ui::a11y::Role;
 
 namespace {
 
-class HomeScreen : public ::testing::Test, public kavro_os::window::App {
+class HomeScreen : public support::AppFrames {
 protected:
     void SetUp() override {
         data = kavro_os::folders::fresh_temp_dir("kavro-home");
@@ -26,32 +26,12 @@ protected:
 
     void start() {
         app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline, store);
-        step();
-        step(); // fonts take effect from the second frame
-    }
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-
-    void step() { window.frame(*this); }
-    // The last node drawn with this label: overlays are drawn after the page and lie on top of it.
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return support::last_node(app->a11y(), label, role);
+        first_frames();
     }
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
         const auto* n = node(label, role);
         ASSERT_NE(n, nullptr) << "no node " << label;
         window.click(*this, n->bounds.center_x(), n->bounds.center_y());
-        step();
-    }
-    void right_click(std::string_view label) {
-        const auto* n = node(label, Role::Button);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
-        step();
-        window.set_button(1, true);
-        step();
-        window.set_button(1, false);
         step();
     }
     // The names of the project cards or rows in the order drawn.
@@ -71,9 +51,7 @@ protected:
     }
 
     fs::path data;
-    kavro_os::window::Headless window{1440, 940};
     std::shared_ptr<fakes::Store> store;
-    std::unique_ptr<KavroApp> app;
 };
 
 } // namespace

@@ -2,11 +2,15 @@
 // such tests look up in the accessibility record.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/ui.h"
+#include "kavro_os/headless.h"
 #include "kavro_os/window.h"
 
 namespace support {
@@ -33,5 +37,39 @@ inline const kavro_editor::ui::a11y::Node* last_node(const kavro_editor::ui::a11
     }
     return found;
 }
+
+/// A test that draws the application's frames itself in a headless window and acts through the accessibility
+/// record; the test makes `app`.
+class AppFrames : public ::testing::Test, public kavro_os::window::App {
+protected:
+    using Role = kavro_editor::ui::a11y::Role;
+
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+
+    void step() { window.frame(*this); }
+    /// The first frames of a new application: fonts take effect from the second.
+    void first_frames() {
+        step();
+        step();
+    }
+    const kavro_editor::ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return last_node(app->a11y(), label, role);
+    }
+    void right_click(std::string_view label) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        step();
+        window.set_button(1, true);
+        step();
+        window.set_button(1, false);
+        step();
+    }
+
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<kavro_editor::app::KavroApp> app;
+};
 
 } // namespace support
