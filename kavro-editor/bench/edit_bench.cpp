@@ -141,6 +141,37 @@ void BM_UndoSplitOwn(benchmark::State& bench) { time_undo(bench, Kind::Own, Pace
 void BM_SplitBackToBack(benchmark::State& bench) { time_split(bench, Kind::Script, Pace::BackToBack); }
 void BM_UndoBackToBack(benchmark::State& bench) { time_undo(bench, Kind::Script, Pace::BackToBack); }
 
+// Splits one after another with no frame between them and no undo, as when the split key is held down: each
+// splits the cut after the previous one.
+void BM_SplitsInARow(benchmark::State& bench) {
+    auto state = large_editor(Kind::Script);
+    if (!state) {
+        bench.SkipWithError("the fixture project did not validate");
+        return;
+    }
+    std::vector<double> times;
+    std::size_t cut = 1000;
+    for (auto _ : bench) {
+        const auto& items = state->doc.project.items;
+        do {
+            cut = cut + 2 < items.size() ? cut + 2 : 1000;
+        } while (kavro_core::model::is_gap(items[cut]) || items[cut].end - items[cut].start < 0.2);
+        state->playhead = (items[cut].start + items[cut].end) / 2;
+        state->editing.pick = {};
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool split = state->split_at_playhead();
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        if (!split) {
+            bench.SkipWithError("nothing was split");
+            break;
+        }
+    }
+    bench.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_SplitsInARow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
 // What a save costs the UI thread: the document is built there, the writing is a job. Goal: as little as can be;
 // building the large document is the floor.
 void BM_SaveOnTheUiThread(benchmark::State& bench) {
