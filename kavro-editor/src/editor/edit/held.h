@@ -68,7 +68,10 @@ bool install(std::vector<T>& doc_list, std::optional<edit::List<T>>& held, std::
     const std::vector<T>& old = held ? **held : hollow ? **was : doc_list;
     const bool changed = old.size() != next->size() || old != *next;
     if (!changed && !hollow) {
-        // Equal elements in other storage: hold that too, so that the next comparison stops at the pointer.
+        // Equal elements in other storage: hold that too, so that the next comparison stops at the pointer (and a
+        // copy begun of the document's list is no longer needed).
+        graveyard.keep(std::move(copy));
+        copy = {};
         held = std::move(next);
         return false;
     }
