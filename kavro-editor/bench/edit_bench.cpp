@@ -47,10 +47,12 @@ void quiet_frames(editor::EditorState& state, Pace pace, double& longest) {
 }
 
 // The large project open in an editor. The own-footage form has its gaps closed first, as the magnet would have.
-std::unique_ptr<editor::EditorState> large_editor(Kind kind) {
+// None, with the benchmark marked as skipped, when the fixture does not validate.
+std::unique_ptr<editor::EditorState> large_editor(benchmark::State& bench, Kind kind) {
     auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text());
     auto valid = kavro_core::validate::validate(*text);
     if (!valid) {
+        bench.SkipWithError("the fixture project did not validate");
         return nullptr;
     }
     kavro_core::model::Project project = std::move(valid->project);
@@ -74,9 +76,8 @@ double median(std::vector<double> v) {
 }
 
 void time_split(benchmark::State& bench, Kind kind, Pace pace) {
-    auto state = large_editor(kind);
+    auto state = large_editor(bench, kind);
     if (!state) {
-        bench.SkipWithError("the fixture project did not validate");
         return;
     }
     std::vector<double> times;
@@ -105,9 +106,8 @@ void time_split(benchmark::State& bench, Kind kind, Pace pace) {
 }
 
 void time_undo(benchmark::State& bench, Kind kind, Pace pace) {
-    auto state = large_editor(kind);
+    auto state = large_editor(bench, kind);
     if (!state) {
-        bench.SkipWithError("the fixture project did not validate");
         return;
     }
     std::vector<double> times;
@@ -144,9 +144,8 @@ void BM_UndoBackToBack(benchmark::State& bench) { time_undo(bench, Kind::Script,
 // Splits one after another with no frame between them and no undo, as when the split key is held down: each
 // splits the cut after the previous one.
 void BM_SplitsInARow(benchmark::State& bench) {
-    auto state = large_editor(Kind::Script);
+    auto state = large_editor(bench, Kind::Script);
     if (!state) {
-        bench.SkipWithError("the fixture project did not validate");
         return;
     }
     std::vector<double> times;
@@ -175,7 +174,10 @@ BENCHMARK(BM_SplitsInARow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 // What a save costs the UI thread: the document is built there, the writing is a job. Goal: as little as can be;
 // building the large document is the floor.
 void BM_SaveOnTheUiThread(benchmark::State& bench) {
-    auto state = large_editor(Kind::Script);
+    auto state = large_editor(bench, Kind::Script);
+    if (!state) {
+        return;
+    }
     const auto root = kavro_os::folders::fresh_temp_dir("kavro-edit-bench");
     app::Jobs jobs(app::JobMode::Threads);
     state->saves = {app::open_store(root), &jobs, {}, std::make_shared<editor::edit::WriteLine>()};
