@@ -55,11 +55,6 @@ void BM_BuildScene(benchmark::State& state) {
     }
     state.counters["records"] = static_cast<double>(records);
 }
-BENCHMARK(BM_BuildScene)
-    ->Args({2, 0})
-    ->Args({50, 0})
-    ->Args({1000, 0})
-    ->Args({2, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScene)->Args({2, 0})->Args({50, 0})->Args({1000, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

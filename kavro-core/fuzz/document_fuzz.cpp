@@ -14,7 +14,8 @@ using namespace kavro_core;
 
 bool has_non_finite(const json::Value& v) {
     switch (v.kind()) {
-        case boost::json::kind::double_: return !std::isfinite(v.get_double());
+        case boost::json::kind::double_:
+            return !std::isfinite(v.get_double());
         case boost::json::kind::array:
             for (const json::Value& e : v.get_array()) {
                 if (has_non_finite(e)) return true;
@@ -25,7 +26,8 @@ bool has_non_finite(const json::Value& v) {
                 if (has_non_finite(kv.value())) return true;
             }
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 

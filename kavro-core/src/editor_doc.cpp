@@ -48,8 +48,8 @@ EditorDoc EditorDoc::make(model::Project project, std::filesystem::path folder) 
 
 void EditorDoc::refresh_windows() {
     windows.clear();
-    for (transitions::TransitionWindow& w : transitions::transition_windows(project.items, frame_rate(),
-                                                                            project.duration)) {
+    for (transitions::TransitionWindow& w :
+         transitions::transition_windows(project.items, frame_rate(), project.duration)) {
         const std::uint64_t cut = w.cut;
         windows.insert_or_assign(cut, std::move(w));
     }
@@ -58,7 +58,8 @@ void EditorDoc::refresh_windows() {
 json::Value EditorDoc::data() const {
     // The written document is built in one monotonic resource: allocating and freeing its many small
     // objects one by one would cost more than everything else in saving.
-    json::Object o = model::write_project(project, boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    json::Object o =
+        model::write_project(project, boost::json::make_shared_resource<boost::json::monotonic_resource>());
     put_list(o, "overlays", overlays, overlays::write_overlays);
     put_list(o, "music", music, music::write_music_clips);
     put_list(o, "effects", effects, effects::write_effect_clips);

@@ -1,7 +1,7 @@
 #include "kavro_core/json.h"
 
-#include <boost/json/parse.hpp>
 #include <fmt/format.h>
+#include <boost/json/parse.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -40,10 +40,18 @@ void newline(std::string& out, int indent, int depth) {
 
 void append_value(std::string& out, const Value& v, int indent, int depth) {
     switch (v.kind()) {
-        case boost::json::kind::null: out += "null"; return;
-        case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; return;
-        case boost::json::kind::int64: append_integer(out, v.get_int64()); return;
-        case boost::json::kind::uint64: append_integer(out, v.get_uint64()); return;
+        case boost::json::kind::null:
+            out += "null";
+            return;
+        case boost::json::kind::bool_:
+            out += v.get_bool() ? "true" : "false";
+            return;
+        case boost::json::kind::int64:
+            append_integer(out, v.get_int64());
+            return;
+        case boost::json::kind::uint64:
+            append_integer(out, v.get_uint64());
+            return;
         case boost::json::kind::double_: {
             double d = v.get_double();
             if (std::isfinite(d)) {
@@ -53,7 +61,9 @@ void append_value(std::string& out, const Value& v, int indent, int depth) {
             }
             return;
         }
-        case boost::json::kind::string: append_quoted(out, v.get_string()); return;
+        case boost::json::kind::string:
+            append_quoted(out, v.get_string());
+            return;
         case boost::json::kind::array: {
             const Array& a = v.get_array();
             out.push_back('[');
@@ -176,13 +186,27 @@ void append_quoted(std::string& out, std::string_view s) {
         out.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 out += "\\u00";
                 out.push_back(HEX[c >> 4]);
@@ -195,10 +219,14 @@ void append_quoted(std::string& out, std::string_view s) {
 
 std::string describe(const Value& v) {
     switch (v.kind()) {
-        case boost::json::kind::null: return "null";
-        case boost::json::kind::bool_: return v.get_bool() ? "boolean `true`" : "boolean `false`";
-        case boost::json::kind::int64: return fmt::format("integer `{}`", v.get_int64());
-        case boost::json::kind::uint64: return fmt::format("integer `{}`", v.get_uint64());
+        case boost::json::kind::null:
+            return "null";
+        case boost::json::kind::bool_:
+            return v.get_bool() ? "boolean `true`" : "boolean `false`";
+        case boost::json::kind::int64:
+            return fmt::format("integer `{}`", v.get_int64());
+        case boost::json::kind::uint64:
+            return fmt::format("integer `{}`", v.get_uint64());
         case boost::json::kind::double_: {
             std::string s = "floating point `";
             double d = v.get_double();
@@ -215,8 +243,10 @@ std::string describe(const Value& v) {
             append_quoted(s, v.get_string());
             return s;
         }
-        case boost::json::kind::array: return "sequence";
-        case boost::json::kind::object: return "map";
+        case boost::json::kind::array:
+            return "sequence";
+        case boost::json::kind::object:
+            return "map";
     }
     return "value";
 }
@@ -249,10 +279,14 @@ ReadError invalid_length(std::size_t n, std::string_view expected) {
 
 std::optional<double> as_number(const Value& v) {
     switch (v.kind()) {
-        case boost::json::kind::int64: return static_cast<double>(v.get_int64());
-        case boost::json::kind::uint64: return static_cast<double>(v.get_uint64());
-        case boost::json::kind::double_: return v.get_double();
-        default: return std::nullopt;
+        case boost::json::kind::int64:
+            return static_cast<double>(v.get_int64());
+        case boost::json::kind::uint64:
+            return static_cast<double>(v.get_uint64());
+        case boost::json::kind::double_:
+            return v.get_double();
+        default:
+            return std::nullopt;
     }
 }
 
@@ -282,8 +316,8 @@ Read<std::uint32_t> read_u32(const Value& v) {
     }
     if (v.is_uint64() && v.get_uint64() <= 0xFFFFFFFFULL) return static_cast<std::uint32_t>(v.get_uint64());
     if (v.is_int64() || v.is_uint64()) {
-        std::string found = v.is_int64() ? fmt::format("integer `{}`", v.get_int64())
-                                         : fmt::format("integer `{}`", v.get_uint64());
+        std::string found =
+            v.is_int64() ? fmt::format("integer `{}`", v.get_int64()) : fmt::format("integer `{}`", v.get_uint64());
         return tl::make_unexpected(ReadError{fmt::format("invalid value: {}, expected u32", found)});
     }
     return tl::make_unexpected(wrong_type(v, "u32"));

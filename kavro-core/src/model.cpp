@@ -350,10 +350,25 @@ std::uint8_t clamp_schema_version(double x) {
 
 json::Read<Project> read_project(Object&& o) {
     Project p;
-    enum { SCHEMA, ID, NAME, CREATED, UPDATED, SCRIPT, OPTIONS, PHRASES, KEYWORDS, WORDS, CANDIDATES, SEED,
-           ITEMS, DURATION, N };
+    enum {
+        SCHEMA,
+        ID,
+        NAME,
+        CREATED,
+        UPDATED,
+        SCRIPT,
+        OPTIONS,
+        PHRASES,
+        KEYWORDS,
+        WORDS,
+        CANDIDATES,
+        SEED,
+        ITEMS,
+        DURATION,
+        N
+    };
     static constexpr std::string_view REQUIRED[N] = {
-        "schemaVersion", "id",    "name",  "createdAt",          "updatedAt", "script", "options",
+        "schemaVersion", "id",       "name",  "createdAt",          "updatedAt", "script", "options",
         "phrases",       "keywords", "words", "candidatesByPhrase", "seed",      "items",  "duration"};
     bool seen[N] = {};
     for (auto& kv : o) {

@@ -50,8 +50,8 @@ bool clean_into(const json::Value& v, CurveBuf& out) {
 
     auto name = json::str_of(o, "name");
     if (!name) return false;
-    auto preset = std::find_if(std::begin(PRESETS), std::end(PRESETS),
-                               [&](const PresetData& p) { return p.name == *name; });
+    auto preset =
+        std::find_if(std::begin(PRESETS), std::end(PRESETS), [&](const PresetData& p) { return p.name == *name; });
     if (preset == std::end(PRESETS)) return false;
     out.preset = static_cast<std::size_t>(preset - std::begin(PRESETS));
 

@@ -88,16 +88,22 @@ TEST(CompoundOf, ReadsOnlyValidMarks) {
 
 TEST(CompoundRuns, MaximalRunsOfOneId) {
     // The same id after another id, an unmarked cut or a gap starts a new run; the name is the first cut's.
-    std::vector<Item> items = {marked(0, "a", "First"), marked(1, "a", "Other"), marked(2, "b"), marked(3, "a"),
-                               cut(4),                  marked(5, "a"),          gap(6),          marked(7, "a")};
+    std::vector<Item> items = {marked(0, "a", "First"),
+                               marked(1, "a", "Other"),
+                               marked(2, "b"),
+                               marked(3, "a"),
+                               cut(4),
+                               marked(5, "a"),
+                               gap(6),
+                               marked(7, "a")};
     items[7].extra["compound"] = mark("a", "Last");
     Item bad = cut(8);
     bad.extra["compound"] = mark("a", "");  // no member
     items.push_back(bad);
     items.push_back(marked(9, "a"));
     const std::vector<CompoundRun> expected = {
-        {"a", "First", 0, 1}, {"b", "Clip", 2, 2}, {"a", "Clip", 3, 3}, {"a", "Clip", 5, 5},
-        {"a", "Last", 7, 7},  {"a", "Clip", 9, 9},
+        {"a", "First", 0, 1}, {"b", "Clip", 2, 2}, {"a", "Clip", 3, 3},
+        {"a", "Clip", 5, 5},  {"a", "Last", 7, 7}, {"a", "Clip", 9, 9},
     };
     EXPECT_EQ(compound::compound_runs(items), expected);
     EXPECT_EQ(compound::compound_at(items, 1), expected[0]);
@@ -139,9 +145,8 @@ TEST(MakeCompound, RefusesPicksThatCannotBeGrouped) {
         std::vector<std::size_t> picks;
     };
     const Case cases[] = {
-        {"single pick", {1}},        {"same pick twice", {1, 1}}, {"not next to each other", {0, 3}},
-        {"a gap", {1, 2}},           {"already grouped", {4, 5}}, {"an invalid mark", {6, 7}},
-        {"out of range", {7, 8}},    {"nothing", {}},
+        {"single pick", {1}},        {"same pick twice", {1, 1}}, {"not next to each other", {0, 3}}, {"a gap", {1, 2}},
+        {"already grouped", {4, 5}}, {"an invalid mark", {6, 7}}, {"out of range", {7, 8}},           {"nothing", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -93,8 +93,9 @@ TEST(OpenDocument, SchemaVersionIsAlwaysRecomputed) {
     const Case cases[] = {
         {"plain", "", 1},
         {"own", R"("kind":"own")", 4},
-        {"gap", R"("items":[{"index":0,"start":0,"end":8,"phraseIndex":0,"videoOffset":0,"motion":null,)"
-                R"("keyword":"","gap":true}])",
+        {"gap",
+         R"("items":[{"index":0,"start":0,"end":8,"phraseIndex":0,"videoOffset":0,"motion":null,)"
+         R"("keyword":"","gap":true}])",
          3},
         {"detectable feature no longer used", R"("requires":["speedCurves"])", 1},
         {"feature without a detector", R"("requires":["mask","unknownThing"])", 5},

@@ -42,8 +42,9 @@ inline std::string large_project_text(const LargeSizes& n = {}) {
     s += R"("phrases":[)";
     for (int p = 0; p * 10 < n.words; ++p) {
         if (p) s += ',';
-        fmt::format_to(out, R"({{"index":{},"text":"Phrase {}","wordStart":{},"wordEnd":{},"charStart":0,"charEnd":9}})",
-                       p, p, p * 10, std::min(n.words, p * 10 + 10));
+        fmt::format_to(out,
+                       R"({{"index":{},"text":"Phrase {}","wordStart":{},"wordEnd":{},"charStart":0,"charEnd":9}})", p,
+                       p, p * 10, std::min(n.words, p * 10 + 10));
     }
     s += R"(],"keywords":[{"phraseIndex":0,"keyword":"sea","query":"sea","fallbackQuery":"water"}],"words":[)";
     const double word_len = duration / std::max(1, n.words);
@@ -102,9 +103,8 @@ inline std::string large_project_text(const LargeSizes& n = {}) {
     s += R"(],"effects":[)";
     for (int e = 0; e < 40; ++e) {
         if (e) s += ',';
-        fmt::format_to(out,
-                       R"({{"id":"fx-{}","lane":{},"start":{},"end":{},"effect":"blur","intensity":0.5}})",
-                       e, e % 3, e * 20.0, e * 20.0 + 5);
+        fmt::format_to(out, R"({{"id":"fx-{}","lane":{},"start":{},"end":{},"effect":"blur","intensity":0.5}})", e,
+                       e % 3, e * 20.0, e * 20.0 + 5);
     }
     s += R"(],"markers":[)";
     for (int k = 0; k < 150; ++k) {

@@ -40,10 +40,7 @@ TEST(TimedWords, LeaveOutWhatCannotBeReadAndKeepOrder) {
         {"text":"six","start":4,"end":5,"cut":"true"},
         null, []
     ])"));
-    EXPECT_EQ(read, words({{"one", 0, 0.5, false},
-                           {"five", 2.5, 2, true},
-                           {"", 3, 4, false},
-                           {"six", 4, 5, false}}));
+    EXPECT_EQ(read, words({{"one", 0, 0.5, false}, {"five", 2.5, 2, true}, {"", 3, 4, false}, {"six", 4, 5, false}}));
 }
 
 TEST(ScriptPhrases, ReadEachElementOrLeaveItOut) {
@@ -85,12 +82,12 @@ TEST(ScriptPhrases, ReadEachElementOrLeaveItOut) {
 
 TEST(LineSpans, SpanTheKeptWordsOfEachPhrase) {
     const std::vector<TimedWord> w = words({
-        {"a", 0, 1, false},   // 0
-        {"b", 1, 2, true},    // 1
-        {"c", 2, 3, false},   // 2
-        {"d", 3, 4, true},    // 3
-        {"e", 5, 4.5, false}, // 4: ends before it starts
-        {"f", 6, 7, true},    // 5
+        {"a", 0, 1, false},    // 0
+        {"b", 1, 2, true},     // 1
+        {"c", 2, 3, false},    // 2
+        {"d", 3, 4, true},     // 3
+        {"e", 5, 4.5, false},  // 4: ends before it starts
+        {"f", 6, 7, true},     // 5
     });
     struct Case {
         const char* name;

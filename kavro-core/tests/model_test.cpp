@@ -18,7 +18,8 @@ std::string keys_of(const json::Object& o) {
     return out;
 }
 
-const char* const OPTIONS = R"({"orientation":"landscape","quality":"1080p","mix":"mix","voice":null,"cutLengthMode":"free"})";
+const char* const OPTIONS =
+    R"({"orientation":"landscape","quality":"1080p","mix":"mix","voice":null,"cutLengthMode":"free"})";
 
 std::string project_text(std::string_view extra_members) {
     std::string s = R"({"schemaVersion":4,"id":"p1","name":"Trip","createdAt":"c","updatedAt":"u","script":"",)";
@@ -134,8 +135,8 @@ TEST(ItemRecord, CountsConvertThroughFloat) {
         const char* index;
         std::uint64_t expected;
     };
-    const Case cases[] = {{"2.9", 2}, {"-1", 0}, {"0", 0}, {"1e300", 18446744073709551615ull},
-                          {"9007199254740993", 9007199254740992ull}};
+    const Case cases[] = {
+        {"2.9", 2}, {"-1", 0}, {"0", 0}, {"1e300", 18446744073709551615ull}, {"9007199254740993", 9007199254740992ull}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         std::string text = std::string(R"({"index":)") + c.index +
@@ -151,8 +152,7 @@ TEST(ItemRecord, ReadFailures) {
     };
     const Case bad[] = {
         {R"({"index":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null})", "missing field `start`"},
-        {R"({"index":0,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"keyword":""})",
-         "missing field `motion`"},
+        {R"({"index":0,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"keyword":""})", "missing field `motion`"},
         {R"({"index":0,"start":0,"end":1,"phraseIndex":"3","videoOffset":0,"motion":null,"keyword":""})",
          "invalid type: string \"3\", expected f64"},
         {R"({"index":0,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null,"keyword":null})",
@@ -298,6 +298,7 @@ TEST(ProjectRecord, RoundTripIsExact) {
     text.replace(text.find(R"("items":[])"), 10, std::string(R"("items":[)") + CUT + "]");
     auto p = read_project(parse(text)).value();
     auto written = json::Value(write_project(p));
-    EXPECT_EQ(json::to_text(written), json::to_text(parse(text)).replace(json::to_text(parse(text)).find("12.0"), 4, "12"));
+    EXPECT_EQ(json::to_text(written),
+              json::to_text(parse(text)).replace(json::to_text(parse(text)).find("12.0"), 4, "12"));
     EXPECT_EQ(read_project(std::move(written)).value(), p);
 }

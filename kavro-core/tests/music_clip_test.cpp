@@ -72,7 +72,8 @@ TEST(MusicCleaning, ChecksEachElement) {
     const auto kept = [](const MusicClip&) {};
     const auto end_is = [](double want) { return [want](const MusicClip& c) { EXPECT_EQ(c.end, want); }; };
     const Case cases[] = {
-        {"valid", none, 1000, [](const MusicClip& c) {
+        {"valid", none, 1000,
+         [](const MusicClip& c) {
              EXPECT_EQ(c.id, "a");
              EXPECT_EQ(c.end, 10);
              EXPECT_FALSE(c.role || c.beats || c.marks || c.volume_keys || c.beat_every || c.off || c.sfx);
@@ -92,27 +93,80 @@ TEST(MusicCleaning, ChecksEachElement) {
         {"lane -1", set("lane", -1), 1000, nullptr},
         {"lane text", set("lane", "1"), 1000, nullptr},
         {"lane missing", erase("lane"), 1000, nullptr},
-        {"span of 0.4999995", [](Object& o) { o["start"] = 1; o["end"] = 1.4999995; }, 1000, kept},
-        {"span of 0.4999985", [](Object& o) { o["start"] = 1; o["end"] = 1.4999985; }, 1000, nullptr},
+        {"span of 0.4999995",
+         [](Object& o) {
+             o["start"] = 1;
+             o["end"] = 1.4999995;
+         },
+         1000, kept},
+        {"span of 0.4999985",
+         [](Object& o) {
+             o["start"] = 1;
+             o["end"] = 1.4999985;
+         },
+         1000, nullptr},
         {"start -0", set("start", -0.0), 1000, kept},
-        {"end at the limit", [](Object& o) { o["start"] = 35990; o["end"] = 36000; }, 40000, end_is(36000)},
-        {"end past the limit", [](Object& o) { o["start"] = 35990; o["end"] = 36000.5; }, 40000, nullptr},
-        {"start past the limit", [](Object& o) { o["start"] = 36000.5; o["end"] = 36000; }, 40000, nullptr},
+        {"end at the limit",
+         [](Object& o) {
+             o["start"] = 35990;
+             o["end"] = 36000;
+         },
+         40000, end_is(36000)},
+        {"end past the limit",
+         [](Object& o) {
+             o["start"] = 35990;
+             o["end"] = 36000.5;
+         },
+         40000, nullptr},
+        {"start past the limit",
+         [](Object& o) {
+             o["start"] = 36000.5;
+             o["end"] = 36000;
+         },
+         40000, nullptr},
         {"end a text", set("end", "12"), 1000, nullptr},
         {"start missing", erase("start"), 1000, nullptr},
         {"offset at track end", set("offset", 60), 1000, end_is(0)},
         {"offset past track end", set("offset", 60.5), 1000, nullptr},
         {"offset negative", set("offset", -1), 1000, nullptr},
-        {"clamped to the track", [](Object& o) { o["start"] = 10; o["end"] = 40; o["offset"] = 50; }, 60, end_is(20)},
+        {"clamped to the track",
+         [](Object& o) {
+             o["start"] = 10;
+             o["end"] = 40;
+             o["offset"] = 50;
+         },
+         60, end_is(20)},
         {"track end before minimum length stays",
-         [](Object& o) { o["start"] = 10; o["end"] = 40; o["offset"] = 59.9; }, 60,
-         [](const MusicClip& c) { EXPECT_NEAR(c.end, 10.1, 1e-9); }},
-        {"clamped to the project", [](Object& o) { o["start"] = 10; o["end"] = 40; }, 30, end_is(30)},
-        {"clamped to the rounded project end", [](Object& o) { o["start"] = 10; o["end"] = 40; }, 30.0000004,
-         end_is(30)},
-        {"too little left in the project", [](Object& o) { o["start"] = 29.8; o["end"] = 40; }, 30, nullptr},
-        {"within a microsecond of the project end", [](Object& o) { o["start"] = 10; o["end"] = 30.0000005; }, 30,
-         end_is(30.0000005)},
+         [](Object& o) {
+             o["start"] = 10;
+             o["end"] = 40;
+             o["offset"] = 59.9;
+         },
+         60, [](const MusicClip& c) { EXPECT_NEAR(c.end, 10.1, 1e-9); }},
+        {"clamped to the project",
+         [](Object& o) {
+             o["start"] = 10;
+             o["end"] = 40;
+         },
+         30, end_is(30)},
+        {"clamped to the rounded project end",
+         [](Object& o) {
+             o["start"] = 10;
+             o["end"] = 40;
+         },
+         30.0000004, end_is(30)},
+        {"too little left in the project",
+         [](Object& o) {
+             o["start"] = 29.8;
+             o["end"] = 40;
+         },
+         30, nullptr},
+        {"within a microsecond of the project end",
+         [](Object& o) {
+             o["start"] = 10;
+             o["end"] = 30.0000005;
+         },
+         30, end_is(30.0000005)},
         {"empty project", none, 0, nullptr},
         {"project duration not a number", none, std::numeric_limits<double>::quiet_NaN(), nullptr},
         {"volume 20", set("volumeDb", 20), 1000, kept},
@@ -132,7 +186,11 @@ TEST(MusicCleaning, ChecksEachElement) {
         {"role a number", set("role", 3), 1000, nullptr},
         {"beats empty", set("beats", json::Array()), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.beats); }},
         {"beats a text", set("beats", "x"), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.beats); }},
-        {"beats and marks cleaned", [](Object& o) { o["beats"] = json_of("[2,1,1]"); o["marks"] = json_of("[-1,4]"); },
+        {"beats and marks cleaned",
+         [](Object& o) {
+             o["beats"] = json_of("[2,1,1]");
+             o["marks"] = json_of("[-1,4]");
+         },
          1000,
          [](const MusicClip& c) {
              EXPECT_EQ(c.beats, (std::vector<double>{1, 2}));
@@ -143,12 +201,24 @@ TEST(MusicCleaning, ChecksEachElement) {
         {"beat step text", set("beatEvery", "2"), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.beat_every); }},
         {"bad volume keys", set("volumeKeys", "x"), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.volume_keys); }},
         {"volume keys cleaned", set("volumeKeys", json_of(R"([{"t":1,"db":30}])")), 1000,
-         [](const MusicClip& c) { EXPECT_EQ(c.volume_keys, (std::vector<music::VolumeKey>{{1, 20}})); }},
-        {"off 1 and sfx true", [](Object& o) { o["off"] = 1; o["sfx"] = true; }, 1000,
-         [](const MusicClip& c) { EXPECT_TRUE(!c.off && c.sfx); }},
+         [](const MusicClip& c) {
+             EXPECT_EQ(c.volume_keys, (std::vector<music::VolumeKey>{{1, 20}}));
+         }},
+        {"off 1 and sfx true",
+         [](Object& o) {
+             o["off"] = 1;
+             o["sfx"] = true;
+         },
+         1000, [](const MusicClip& c) { EXPECT_TRUE(!c.off && c.sfx); }},
         {"off as text", set("off", "true"), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.off); }},
         {"only sound settings kept, in stored order",
-         [](Object& o) { o["fill"] = "left"; o["title"] = "x"; o["pan"] = 0.3; o["duckDb"] = 12; }, 1000,
+         [](Object& o) {
+             o["fill"] = "left";
+             o["title"] = "x";
+             o["pan"] = 0.3;
+             o["duckDb"] = 12;
+         },
+         1000,
          [](const MusicClip& c) { EXPECT_EQ(json::to_text(c.extra), R"({"fill":"left","pan":0.3,"duckDb":12})"); }},
     };
     for (const Case& c : cases) {
@@ -226,7 +296,8 @@ TEST(MusicCleaning, PlacesClipsOnDenseLanesWithoutOverlap) {
           stored_clip("e", 0, 5)},
          {0, 1, 2, 3},
          1},
-        {"wanted lane busy", {stored_clip("a", 0, 5, 0), stored_clip("b", 0, 5, 2), stored_clip("c", 1, 4, 2)},
+        {"wanted lane busy",
+         {stored_clip("a", 0, 5, 0), stored_clip("b", 0, 5, 2), stored_clip("c", 1, 4, 2)},
          {0, 2, 1},
          0},
         {"touching clips share a lane", {stored_clip("a", 0, 5), stored_clip("b", 5, 8)}, {0, 0}, 0},

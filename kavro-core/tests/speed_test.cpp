@@ -72,9 +72,16 @@ TEST(ClipSpeed, ReadsConstantSpeedClampedAndRounded) {
         double speed;
     };
     const Case cases[] = {
-        {R"({})", 1},          {R"({"speed":2})", 2},     {R"({"speed":0})", 0.1},   {R"({"speed":-3})", 0.1},
-        {R"({"speed":250})", 100}, {R"({"speed":2.347})", 2.35}, {R"({"speed":0.125})", 0.13},
-        {R"({"speed":"2"})", 1}, {R"({"speed":null})", 1}, {R"({"speed":true})", 1},
+        {R"({})", 1},
+        {R"({"speed":2})", 2},
+        {R"({"speed":0})", 0.1},
+        {R"({"speed":-3})", 0.1},
+        {R"({"speed":250})", 100},
+        {R"({"speed":2.347})", 2.35},
+        {R"({"speed":0.125})", 0.13},
+        {R"({"speed":"2"})", 1},
+        {R"({"speed":null})", 1},
+        {R"({"speed":true})", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -151,7 +158,7 @@ TEST(SpeedCurves, PresetsAreInIndexOrderWithTheirMeanRates) {
         std::size_t points;
         double mean;
     };
-    const Case cases[] = {{"montage", 6, 1.6575}, {"hero", 6, 1.49},    {"bullet", 6, 1.7625},
+    const Case cases[] = {{"montage", 6, 1.6575}, {"hero", 6, 1.49},   {"bullet", 6, 1.7625},
                           {"jumpCut", 6, 1.45},   {"flashIn", 3, 1.6}, {"flashOut", 3, 1.6}};
     const auto& presets = speed::curve_presets();
     ASSERT_EQ(presets.size(), std::size(cases));
@@ -241,15 +248,15 @@ TEST(SpeedCurves, AreaAndSpeedAtPositions) {
         double area;
     };
     const Case cases[] = {
-        {&flash_out, -1, 1, -1},         // before the start: flat at the first speed, negative area
-        {&flash_out, 0, 1, 0},           //
-        {&flash_out, 0.5, 1, 0.5},       //
-        {&flash_out, 0.8, 2.5, 0.95},    // halfway up the ramp 0.6 → 1: 0.6 + 0.2 × (1 + 2.5) / 2
-        {&flash_out, 1, 4, 1.6},         //
-        {&flash_out, 1.5, 4, 3.6},       // beyond the end: flat at the last speed
-        {&montage, 0.1, 2.25, 0.1875},   // inside the first segment
-        {&montage, 0.2, 3, 0.45},        // exactly on a point
-        {&montage, 0.45, 0.6, 0.9},      //
+        {&flash_out, -1, 1, -1},        // before the start: flat at the first speed, negative area
+        {&flash_out, 0, 1, 0},          //
+        {&flash_out, 0.5, 1, 0.5},      //
+        {&flash_out, 0.8, 2.5, 0.95},   // halfway up the ramp 0.6 → 1: 0.6 + 0.2 × (1 + 2.5) / 2
+        {&flash_out, 1, 4, 1.6},        //
+        {&flash_out, 1.5, 4, 3.6},      // beyond the end: flat at the last speed
+        {&montage, 0.1, 2.25, 0.1875},  // inside the first segment
+        {&montage, 0.2, 3, 0.45},       // exactly on a point
+        {&montage, 0.45, 0.6, 0.9},     //
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.curve->name + " at " + std::to_string(c.x));

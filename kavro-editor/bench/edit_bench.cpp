@@ -207,4 +207,4 @@ BENCHMARK(BM_UndoSplitOwn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_SplitBackToBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_UndoBackToBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-} // namespace
+}  // namespace

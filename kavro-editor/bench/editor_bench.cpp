@@ -83,8 +83,8 @@ void BM_OpenLargeProjectToFirstEditorFrame(benchmark::State& state) {
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         s.window.set_button(0, false);
-        s.window.frame(s.drive); // the click opens the project
-        s.window.frame(s.drive); // the first editor frame
+        s.window.frame(s.drive);  // the click opens the project
+        s.window.frame(s.drive);  // the first editor frame
         const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
         if (s.app->editor() == nullptr) {
             state.SkipWithError("the editor did not open");
@@ -125,4 +125,4 @@ void BM_IdleEditorFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleEditorFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
-} // namespace
+}  // namespace

@@ -35,12 +35,12 @@ void BM_HomeGridFrame(benchmark::State& state) {
         s.duration = i * 1.5;
     }
     kavro_os::window::Headless window(1440, 940);
-    kavro_editor::app::KavroApp app({data / "data", data / "projects"}, window,
-                                    kavro_editor::app::JobMode::Inline, store);
+    kavro_editor::app::KavroApp app({data / "data", data / "projects"}, window, kavro_editor::app::JobMode::Inline,
+                                    store);
     Drive drive;
     drive.app = &app;
     window.frame(drive);
-    window.frame(drive); // fonts in place
+    window.frame(drive);  // fonts in place
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -56,4 +56,4 @@ void BM_HomeGridFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HomeGridFrame)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-} // namespace
+}  // namespace

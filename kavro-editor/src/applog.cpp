@@ -1,14 +1,14 @@
 #include "kavro_editor/applog.h"
 
-#include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
+#include <fmt/format.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fmt/format.h>
 #include <mutex>
 
 #include "kavro_editor/os.h"
@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 struct State {
     std::once_flag path_once;
-    fs::path path; // set once by the first `init`
+    fs::path path;  // set once by the first `init`
     std::atomic<bool> has_path{false};
     std::mutex write_lock;
     std::once_flag zero_once;
@@ -53,7 +53,7 @@ std::string local_time_now() {
     return std::string(buf, n);
 }
 
-} // namespace
+}  // namespace
 
 fs::path log_path(const fs::path& data) { return data / "logs" / "kavro.log"; }
 
@@ -118,18 +118,18 @@ void write_line(const fs::path& path, std::string_view time, std::string_view me
 
 std::string_view level_word(Level level) {
     switch (level) {
-    case Level::Error:
-        return "ERROR";
-    case Level::Warn:
-        return "WARN";
-    case Level::Info:
-        return "INFO";
-    case Level::Debug:
-        return "DEBUG";
-    case Level::Trace:
-        return "TRACE";
-    case Level::Off:
-        break;
+        case Level::Error:
+            return "ERROR";
+        case Level::Warn:
+            return "WARN";
+        case Level::Info:
+            return "INFO";
+        case Level::Debug:
+            return "DEBUG";
+        case Level::Trace:
+            return "TRACE";
+        case Level::Off:
+            break;
     }
     return "OFF";
 }
@@ -165,8 +165,7 @@ void set_logger(Level max_level) {
 
 void record(Level lvl, std::string_view target, std::string_view message) {
     State& s = state();
-    if (!s.logger_set.load() || lvl == Level::Off ||
-        static_cast<int>(lvl) > static_cast<int>(s.logger_max.load())) {
+    if (!s.logger_set.load() || lvl == Level::Off || static_cast<int>(lvl) > static_cast<int>(s.logger_max.load())) {
         return;
     }
     Logger{}.log(lvl, target, message);
@@ -178,8 +177,8 @@ void start_step(std::string_view name) {
     if (!kavro_os::folders::env("KAVRO_TRACE_START")) {
         return;
     }
-    const auto ms = std::max<long long>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.zero).count());
+    const auto ms =
+        std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.zero).count());
     const std::string text = fmt::format("[{} ms] {}", ms, name);
     std::fprintf(stderr, "kavro: %s\n", text.c_str());
     line(text);
@@ -198,4 +197,4 @@ std::string system_info(const fs::path& data, const fs::path& disk, double scale
     return out;
 }
 
-} // namespace kavro_editor::applog
+}  // namespace kavro_editor::applog

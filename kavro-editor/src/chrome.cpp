@@ -18,4 +18,4 @@ ui::Response drag_area(const ui::Ui& ui, const ui::Rect& rect, std::string_view 
     return r;
 }
 
-} // namespace kavro_editor::chrome
+}  // namespace kavro_editor::chrome

@@ -78,17 +78,17 @@ Registry* registry() {
 
 const ImWchar* glyph_ranges() {
     static const ImWchar ranges[] = {
-        0x0020, 0x024F, // Latin and its extensions
-        0x0300, 0x036F, // combining marks
-        0x0370, 0x03FF, // Greek
-        0x0400, 0x04FF, // Cyrillic
-        0x1E00, 0x1EFF, // Latin additions
-        0x2000, 0x206F, // punctuation ("…", "’", "·")
-        0x20A0, 0x20CF, // currency
-        0x2100, 0x214F, // letter-like symbols
-        0x2190, 0x21FF, // arrows
-        0x2200, 0x22FF, // mathematical operators ("×", "−")
-        0x25A0, 0x25FF, // geometric shapes
+        0x0020, 0x024F,  // Latin and its extensions
+        0x0300, 0x036F,  // combining marks
+        0x0370, 0x03FF,  // Greek
+        0x0400, 0x04FF,  // Cyrillic
+        0x1E00, 0x1EFF,  // Latin additions
+        0x2000, 0x206F,  // punctuation ("…", "’", "·")
+        0x20A0, 0x20CF,  // currency
+        0x2100, 0x214F,  // letter-like symbols
+        0x2190, 0x21FF,  // arrows
+        0x2200, 0x22FF,  // mathematical operators ("×", "−")
+        0x25A0, 0x25FF,  // geometric shapes
         0,
     };
     return ranges;
@@ -107,8 +107,8 @@ ImFont* add_face(ImFontAtlas& atlas, const Face& face, bool merge, unsigned buil
             return nullptr;
         }
         cfg.FontDataOwnedByAtlas = false;
-        return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(blob.data), static_cast<int>(blob.size),
-                                          FONT_PX, &cfg, glyph_ranges());
+        return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(blob.data), static_cast<int>(blob.size), FONT_PX,
+                                          &cfg, glyph_ranges());
     }
     if (!readable(face.source.c_str())) {
         return nullptr;
@@ -142,14 +142,14 @@ void build(const std::vector<Family>& defs) {
     all_registries().push_back(std::move(owned));
 }
 
-} // namespace
+}  // namespace
 
 FontId jk(std::uint16_t weight, float size) {
     std::uint16_t best = JK_WEIGHTS[0];
     for (const auto w : JK_WEIGHTS) {
         const int d = std::abs(static_cast<int>(w) - static_cast<int>(weight));
         const int bd = std::abs(static_cast<int>(best) - static_cast<int>(weight));
-        if (d < bd) { // a tie keeps the lower weight found first
+        if (d < bd) {  // a tie keeps the lower weight found first
             best = w;
         }
     }
@@ -224,5 +224,5 @@ ImFont* font_for(const FontId& id) {
     return ImGui::GetFont();
 }
 
-} // namespace detail
-} // namespace kavro_editor::fonts
+}  // namespace detail
+}  // namespace kavro_editor::fonts

@@ -1,7 +1,7 @@
 #include "kavro_editor/frame.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
@@ -21,7 +21,7 @@ struct RailItem {
     std::string_view icon;
 };
 
-} // namespace
+}  // namespace
 
 float search_width(float bar_width) { return std::clamp(bar_width - 600.0f, 200.0f, 560.0f); }
 
@@ -165,4 +165,4 @@ void top_bar(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
     }
 }
 
-} // namespace kavro_editor::frame
+}  // namespace kavro_editor::frame

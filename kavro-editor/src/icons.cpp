@@ -1,9 +1,9 @@
 #include "kavro_editor/icons.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "detail/resources.h"
 #include "kavro_editor/flavor.h"
@@ -37,7 +37,7 @@ void paint_svg(const ui::Ui& ui, const ui::Rect& rect, std::string_view address,
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace list {
 
@@ -50,7 +50,7 @@ std::string_view icon_bytes(std::string_view name) {
 
 bool known(std::string_view name) { return drawing(name).has_value(); }
 
-} // namespace list
+}  // namespace list
 
 ui::Rect square(const ui::Rect& rect, float size) {
     const float cx = rect.center_x();
@@ -83,7 +83,7 @@ std::optional<Mark> mark_of(std::string_view name) {
             if (auto svg = find(resources::brand_marks(), name)) {
                 return Mark{k.address, *svg, k.own};
             }
-            return std::nullopt; // the build has no drawing of this mark
+            return std::nullopt;  // the build has no drawing of this mark
         }
     }
     return std::nullopt;
@@ -139,5 +139,5 @@ std::optional<ui::Texture> texture(const ui::Ui& ui, std::size_t index, float si
     return ui.gui().svg(fmt::format("bytes://brand/logo-{}.svg", piece), *svg, px);
 }
 
-} // namespace intro
-} // namespace kavro_editor::icons
+}  // namespace intro
+}  // namespace kavro_editor::icons

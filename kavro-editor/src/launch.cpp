@@ -2,17 +2,17 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <cstdio>
 #include <exception>
-#include <fmt/format.h>
 
+#include "detail/resources.h"
+#include "detail/svg.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/single.h"
 #include "kavro_editor/ui.h"
-#include "detail/resources.h"
-#include "detail/svg.h"
 
 namespace kavro_editor::launch {
 
@@ -76,10 +76,10 @@ kavro_os::window::Image window_icon(std::uint8_t flavor) {
             }
         }
     }
-    return {}; // an empty icon: start-up goes on
+    return {};  // an empty icon: start-up goes on
 }
 
-} // namespace
+}  // namespace
 
 void trace(std::string_view message) {
     std::fprintf(stderr, "kavro: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -88,18 +88,18 @@ void trace(std::string_view message) {
 
 std::string_view option_of(Mode::Kind kind) {
     switch (kind) {
-    case Mode::Kind::Mcp:
-        return "--mcp";
-    case Mode::Kind::ChatTools:
-        return "--chat-tools";
-    case Mode::Kind::AgentGate:
-        return "--agent-gate";
-    case Mode::Kind::MediaCheck:
-        return "--media-check";
-    case Mode::Kind::ExportBench:
-        return "--export-bench";
-    case Mode::Kind::Window:
-        break;
+        case Mode::Kind::Mcp:
+            return "--mcp";
+        case Mode::Kind::ChatTools:
+            return "--chat-tools";
+        case Mode::Kind::AgentGate:
+            return "--agent-gate";
+        case Mode::Kind::MediaCheck:
+            return "--media-check";
+        case Mode::Kind::ExportBench:
+            return "--export-bench";
+        case Mode::Kind::Window:
+            break;
     }
     return "";
 }
@@ -242,4 +242,4 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     return 0;
 }
 
-} // namespace kavro_editor::launch
+}  // namespace kavro_editor::launch

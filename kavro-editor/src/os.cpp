@@ -52,4 +52,4 @@ void relaunch_after_exit() {
     }
 }
 
-} // namespace kavro_editor::os
+}  // namespace kavro_editor::os

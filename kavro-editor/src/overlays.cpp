@@ -1,7 +1,7 @@
 #include "kavro_editor/overlays.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "detail/draw.h"
 #include "detail/fonts.h"
@@ -51,7 +51,7 @@ void paint_wrapped(const ui::Ui& ui, const fonts::FontId& font, float x, float y
                                        text.data() + text.size(), wrap);
 }
 
-} // namespace
+}  // namespace
 
 Rect menu_rect(const Rect& c, float x, float y, bool header, std::span<const Item> rows) {
     const float h = menu_height(header, rows);
@@ -156,8 +156,14 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     const Item rows[] = {
         {"Open", "external-link", "\xE2\x86\xB5", false, false, false},
         {"Rename", "pencil", "F2", false, false, false},
-        {"Duplicate", "copy", "\xE2\x8C\x98" "D", false, false, false},
-        {"Export project\xE2\x80\xA6", "upload", "\xE2\x8C\x98" "E", false, false, false},
+        {"Duplicate", "copy",
+         "\xE2\x8C\x98"
+         "D",
+         false, false, false},
+        {"Export project\xE2\x80\xA6", "upload",
+         "\xE2\x8C\x98"
+         "E",
+         false, false, false},
         {"Show in Finder", "folder", "", false, true, false},
         {"Move to Trash", "trash-2", "\xE2\x8C\xAB", true, true, false},
     };
@@ -171,24 +177,24 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     }
     app.home_menu.reset();
     switch (*choice.picked) {
-    case 0:
-        app.open(project.id);
-        break;
-    case 1:
-        app.renaming = app::Renaming{project.id, project.name};
-        break;
-    case 2:
-        app.duplicate(project.id);
-        break;
-    case 3:
-        app.export_project(project.id);
-        break;
-    case 4:
-        app.reveal(project.id);
-        break;
-    default:
-        app.confirm = app::confirm::Trash{{project.id}};
-        break;
+        case 0:
+            app.open(project.id);
+            break;
+        case 1:
+            app.renaming = app::Renaming{project.id, project.name};
+            break;
+        case 2:
+            app.duplicate(project.id);
+            break;
+        case 3:
+            app.export_project(project.id);
+            break;
+        case 4:
+            app.reveal(project.id);
+            break;
+        default:
+            app.confirm = app::confirm::Trash{{project.id}};
+            break;
     }
 }
 
@@ -212,18 +218,18 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
         bool danger;
     };
     const Text t = std::visit(
-        Overloaded{[](const app::confirm::Trash&) {
-                       return Text{"Move to Trash?",
-                                   "Projects moved to Trash appear there and are deleted after 30 days.", "OK", false};
-                   },
-                   [](const app::confirm::EmptyTrash&) {
-                       return Text{"Empty Trash", "Delete everything in Trash? This can\u2019t be undone.",
-                                   "Empty Trash", true};
-                   },
-                   [](const app::confirm::DeleteForever&) {
-                       return Text{"Delete forever", "Delete forever? This can\u2019t be undone.", "Delete forever",
-                                   true};
-                   }},
+        Overloaded{
+            [](const app::confirm::Trash&) {
+                return Text{"Move to Trash?", "Projects moved to Trash appear there and are deleted after 30 days.",
+                            "OK", false};
+            },
+            [](const app::confirm::EmptyTrash&) {
+                return Text{"Empty Trash", "Delete everything in Trash? This can\u2019t be undone.", "Empty Trash",
+                            true};
+            },
+            [](const app::confirm::DeleteForever&) {
+                return Text{"Delete forever", "Delete forever? This can\u2019t be undone.", "Delete forever", true};
+            }},
         pending);
     const theme::Palette p = app.palette();
     const ui::Ui area = ui::begin_floating(ui.gui(), "confirm", R);
@@ -234,8 +240,7 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     }
     const Rect B = Rect::xywh(R.center_x() - 210, R.center_y() - 86, 420, 172);
     ui::shadow(area, B, p.shadow, 12, 0, 12, 32);
-    widgets::detail::interact(area, B, area.id_of("confirm-box"), widgets::Sense::Click,
-                              widgets::detail::Overlap::Yes);
+    widgets::detail::interact(area, B, area.id_of("confirm-box"), widgets::Sense::Click, widgets::detail::Overlap::Yes);
     ui::fill_rect(area, B, p.bg_soft, 12);
     ui::stroke_rect(area, B, p.line, 12, 1);
     widgets::text(area, LEFT_TOP, t.title, fonts::jk(700, 17), p.text, B.min_x + 24, B.min_y + 22, 0);
@@ -248,10 +253,10 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     const Rect ok{B.max_x - 24 - ok_w, B.max_y - 20 - 38, B.max_x - 24, B.max_y - 20};
     const float cancel_w = widgets::text_width(area, "Cancel", label) + 32;
     const Rect cancel{ok.min_x - 8 - cancel_w, ok.min_y, ok.min_x - 8, ok.max_y};
-    const bool yes = widgets::button(area, p, ok, t.button, std::nullopt,
-                                     t.danger ? widgets::ButtonKind::DangerSoft : widgets::ButtonKind::Primary, false,
-                                     true)
-                         .clicked;
+    const bool yes =
+        widgets::button(area, p, ok, t.button, std::nullopt,
+                        t.danger ? widgets::ButtonKind::DangerSoft : widgets::ButtonKind::Primary, false, true)
+            .clicked;
     const bool no =
         widgets::button(area, p, cancel, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked;
     ui::end_floating();
@@ -308,4 +313,4 @@ void toasts(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     }
 }
 
-} // namespace kavro_editor::overlays
+}  // namespace kavro_editor::overlays

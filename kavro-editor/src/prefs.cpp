@@ -1,7 +1,7 @@
 #include "kavro_editor/prefs.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "kavro_core/json.h"
 #include "kavro_os/folders.h"
@@ -78,7 +78,7 @@ std::optional<Prefs> read(const json::Object& o) {
     return p;
 }
 
-} // namespace
+}  // namespace
 
 Prefs Prefs::load(const fs::path& data) {
     const auto text = kavro_os::folders::read_text(data / FILE_NAME);
@@ -133,4 +133,4 @@ double Prefs::playhead(std::string_view id) const {
     return 0;
 }
 
-} // namespace kavro_editor::prefs
+}  // namespace kavro_editor::prefs

@@ -4,7 +4,7 @@ namespace kavro_editor::services {
 namespace {
 
 class NoUpdates final : public Updates {
-public:
+  public:
     bool install_on_quit() override { return false; }
     void note(std::string_view) override {}
     void tick(bool) override {}
@@ -12,21 +12,21 @@ public:
 };
 
 class NoCloud final : public Cloud {
-public:
+  public:
     bool running() const override { return false; }
     void saw(const std::vector<std::pair<std::string, std::string>>&) override {}
     void open_dialog() override {}
 };
 
 class NoSheets final : public Sheets {
-public:
+  public:
     void open_settings(int) override {}
     void toggle_guide() override {}
     void open_palette(std::string_view) override {}
     void toggle_account_menu() override {}
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Cloud> no_cloud() { return std::make_unique<NoCloud>(); }
 std::unique_ptr<Sheets> no_sheets() { return std::make_unique<NoSheets>(); }
@@ -35,4 +35,4 @@ std::unique_ptr<Updates> no_updates() { return std::make_unique<NoUpdates>(); }
 
 std::optional<MenuHandle> install_menu() { return std::nullopt; }
 
-} // namespace kavro_editor::services
+}  // namespace kavro_editor::services

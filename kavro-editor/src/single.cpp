@@ -8,4 +8,4 @@ int AppLock::take(const std::filesystem::path& data) { return kavro_os::lock::ta
 
 void AppLock::release(int fd) { kavro_os::lock::release(fd); }
 
-} // namespace kavro_editor::single
+}  // namespace kavro_editor::single

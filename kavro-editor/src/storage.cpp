@@ -39,4 +39,4 @@ std::optional<std::filesystem::path> chosen_root(const std::filesystem::path& da
     return root;
 }
 
-} // namespace kavro_editor::storage
+}  // namespace kavro_editor::storage

@@ -47,7 +47,8 @@ std::optional<kavro_os::window::Image> rasterise_svg(std::string_view svg, int w
             const unsigned a = p >> 24;
             auto un = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
             auto* out = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                     static_cast<std::size_t>(x)) * 4];
+                                     static_cast<std::size_t>(x)) *
+                                    4];
             out[0] = static_cast<std::uint8_t>(un((p >> 16) & 0xFF));
             out[1] = static_cast<std::uint8_t>(un((p >> 8) & 0xFF));
             out[2] = static_cast<std::uint8_t>(un(p & 0xFF));
@@ -57,4 +58,4 @@ std::optional<kavro_os::window::Image> rasterise_svg(std::string_view svg, int w
     return image;
 }
 
-} // namespace kavro_editor::ui::detail
+}  // namespace kavro_editor::ui::detail

@@ -3,10 +3,10 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fmt/format.h>
 #include <memory>
 #include <vector>
 
@@ -40,7 +40,7 @@ struct Sip {
     }
     void compress(std::uint64_t m) {
         v3 ^= m;
-        round(); // SipHash-1-3: one compression round
+        round();  // SipHash-1-3: one compression round
         v0 ^= m;
     }
 };
@@ -90,8 +90,9 @@ void gaussian_blur(Image& img, float sigma) {
     auto px = [&](const auto& buf, int x, int y, int c) {
         x = std::clamp(x, 0, w - 1);
         y = std::clamp(y, 0, h - 1);
-        return static_cast<float>(buf[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                       static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)]);
+        return static_cast<float>(
+            buf[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
+                static_cast<std::size_t>(c)]);
     };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -113,13 +114,14 @@ void gaussian_blur(Image& img, float sigma) {
                     acc += kernel[static_cast<std::size_t>(i + radius)] * px(tmp, x, y + i, c);
                 }
                 img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
-                         static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(std::clamp(std::round(acc), 0.0f, 255.0f));
+                         static_cast<std::size_t>(c)] =
+                    static_cast<std::uint8_t>(std::clamp(std::round(acc), 0.0f, 255.0f));
             }
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t key(std::string_view text) {
     Sip s;
@@ -130,7 +132,8 @@ std::uint64_t key(std::string_view text) {
     for (; i + 8 <= n; i += 8) {
         std::uint64_t m = 0;
         for (int b = 0; b < 8; ++b) {
-            m |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(b)])) << (8 * b);
+            m |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(b)]))
+                 << (8 * b);
         }
         s.compress(m);
     }
@@ -175,7 +178,8 @@ std::optional<std::string> base64_decode(std::string_view text) {
 
 std::pair<int, int> soft_size(int width, int height) {
     const double f = std::min(64.0 / width, 64.0 / height);
-    return {std::max(1, static_cast<int>(std::lround(width * f))), std::max(1, static_cast<int>(std::lround(height * f)))};
+    return {std::max(1, static_cast<int>(std::lround(width * f))),
+            std::max(1, static_cast<int>(std::lround(height * f)))};
 }
 
 std::optional<ui::Texture> Textures::data_url(ui::Gui& gui, std::string_view url) {
@@ -231,10 +235,10 @@ UvRange cover_range(float tex_w, float tex_h, float rect_w, float rect_h) {
 }
 
 void paint_cover(const ui::Ui& ui, const ui::Texture& texture, const ui::Rect& rect, float radius, float opacity) {
-    const UvRange uv = cover_range(static_cast<float>(texture.width), static_cast<float>(texture.height),
-                                   rect.width(), rect.height());
+    const UvRange uv =
+        cover_range(static_cast<float>(texture.width), static_cast<float>(texture.height), rect.width(), rect.height());
     const auto v = static_cast<std::uint8_t>(std::min(255.0f, std::round(opacity * 255.0f)));
     ui::image(ui, texture, rect, uv.u0, uv.v0, uv.u1, uv.v1, ui::Color{v, v, v, v}, radius);
 }
 
-} // namespace kavro_editor::textures
+}  // namespace kavro_editor::textures

@@ -16,7 +16,7 @@ std::optional<bool>& last_applied() {
 
 ImVec4 v4(Color c) { return ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(c)); }
 
-} // namespace
+}  // namespace
 
 Palette Palette::of(bool night) {
     if (night) {
@@ -96,4 +96,4 @@ void apply(const Palette& p) {
 
 std::optional<bool> applied() { return last_applied(); }
 
-} // namespace kavro_editor::theme
+}  // namespace kavro_editor::theme

@@ -1,8 +1,8 @@
 #include "kavro_editor/trash.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
-#include <fmt/format.h>
 
 #include "detail/interact.h"
 #include "kavro_editor/app/app.h"
@@ -18,7 +18,7 @@ constexpr widgets::Anchor LEFT_TOP{widgets::HAlign::Left, widgets::VAlign::Top};
 constexpr widgets::Anchor LEFT_CENTER{widgets::HAlign::Left, widgets::VAlign::Center};
 constexpr widgets::Anchor RIGHT_TOP{widgets::HAlign::Right, widgets::VAlign::Top};
 
-} // namespace
+}  // namespace
 
 std::string days_left_words(std::uint64_t days) { return fmt::format("{} day{} left", days, days == 1 ? "" : "s"); }
 
@@ -111,8 +111,8 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
     for (const auto& row : rows) {
         total += row.bytes;
     }
-    widgets::text(layer, LEFT_CENTER, footer_words(rows.size(), total), fonts::jk(500, 12.5f), p.muted, L + 24,
-                  B - 35, 0);
+    widgets::text(layer, LEFT_CENTER, footer_words(rows.size(), total), fonts::jk(500, 12.5f), p.muted, L + 24, B - 35,
+                  0);
     const float ew = widgets::text_width(layer, "Empty Trash", fonts::jk(700, 13.5f)) + 32;
     const Rect empty{R - 24 - ew, B - 54, R - 24, B - 16};
     if (widgets::button(layer, p, empty, "Empty Trash", std::nullopt, widgets::ButtonKind::DangerSoft, false,
@@ -123,4 +123,4 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
     ui::end_floating();
 }
 
-} // namespace kavro_editor::trash
+}  // namespace kavro_editor::trash

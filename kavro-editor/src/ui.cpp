@@ -38,7 +38,7 @@ const Node* Tree::find_label(std::string_view label, std::optional<Role> role) c
     return nullptr;
 }
 
-} // namespace a11y
+}  // namespace a11y
 
 void Gui::begin_frame(kavro_os::window::Context& window) {
     window_ = &window;
@@ -81,16 +81,16 @@ ImU32 im_color(Color c) {
 
 ImDrawList* draw_list(const Ui& ui) {
     switch (ui.layer()) {
-    case Layer::Main:
-        return ImGui::GetWindowDrawList();
-    case Layer::Foreground:
-    case Layer::Tooltip:
-        return ImGui::GetForegroundDrawList();
+        case Layer::Main:
+            return ImGui::GetWindowDrawList();
+        case Layer::Foreground:
+        case Layer::Tooltip:
+            return ImGui::GetForegroundDrawList();
     }
     return ImGui::GetWindowDrawList();
 }
 
-} // namespace detail
+}  // namespace detail
 
 Ui begin_root(Gui& gui) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -190,8 +190,7 @@ Scroll begin_scroll(const Ui& parent, std::string_view salt, const Rect& rect) {
     ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
-    ImGui::BeginChild(parent.id_of(salt), ImVec2(rect.width(), rect.height()), false,
-                      ImGuiWindowFlags_NoBackground);
+    ImGui::BeginChild(parent.id_of(salt), ImVec2(rect.width(), rect.height()), false, ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
     ImGuiWindow* w = ImGui::GetCurrentWindow();
@@ -230,4 +229,4 @@ void tooltip(const Ui&, std::string_view text) {
 
 void pointing_hand() { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }
 
-} // namespace kavro_editor::ui
+}  // namespace kavro_editor::ui

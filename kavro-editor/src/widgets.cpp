@@ -16,7 +16,7 @@
 namespace kavro_editor::widgets {
 namespace {
 
-constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6"; // "…"
+constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";  // "…"
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -32,7 +32,7 @@ int next_char(std::string_view s, std::size_t at, unsigned* c) {
     return ImTextCharFromUtf8(c, s.data() + at, s.data() + s.size());
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
@@ -118,7 +118,7 @@ void paint_text(const Ui& ui, const FontId& font, float x, float y, Color color,
     }
 }
 
-} // namespace detail
+}  // namespace detail
 
 Color lift(Color c) {
     auto up = [](std::uint8_t ch) {
@@ -198,7 +198,7 @@ Size paint_job(const Ui& ui, Anchor anchor, const Job& j, float x, float y) {
     }
     return {laid.width, laid.height};
 }
-} // namespace
+}  // namespace
 
 Size text(const Ui& ui, Anchor anchor, std::string_view t, const FontId& font, Color color, float x, float y,
           float max_width) {
@@ -219,27 +219,27 @@ Response button(const Ui& ui, const Palette& p, const Rect& rect, std::string_vi
     Color ink;
     std::optional<Color> border;
     switch (kind) {
-    case ButtonKind::Primary:
-        fill = hov ? p.accent_fill_hover : p.accent_fill;
-        ink = ui::WHITE;
-        break;
-    case ButtonKind::Plain:
-        fill = hov ? lift(p.control) : p.control;
-        ink = p.text;
-        break;
-    case ButtonKind::Outline:
-        fill = hov ? p.control : ui::TRANSPARENT;
-        ink = p.text;
-        border = p.line;
-        break;
-    case ButtonKind::DangerSoft:
-        fill = p.danger_soft;
-        ink = p.danger;
-        break;
-    default:
-        fill = hov ? lift(p.control) : p.control;
-        ink = p.danger;
-        break;
+        case ButtonKind::Primary:
+            fill = hov ? p.accent_fill_hover : p.accent_fill;
+            ink = ui::WHITE;
+            break;
+        case ButtonKind::Plain:
+            fill = hov ? lift(p.control) : p.control;
+            ink = p.text;
+            break;
+        case ButtonKind::Outline:
+            fill = hov ? p.control : ui::TRANSPARENT;
+            ink = p.text;
+            border = p.line;
+            break;
+        case ButtonKind::DangerSoft:
+            fill = p.danger_soft;
+            ink = p.danger;
+            break;
+        default:
+            fill = hov ? lift(p.control) : p.control;
+            ink = p.danger;
+            break;
     }
     if (!enabled) {
         fill = fill.times(0.45f);
@@ -336,7 +336,8 @@ Response chip(const Ui& ui, const Palette& p, const Rect& rect, std::optional<st
     ui::fill_rect(ui, rect, fill, 10);
     if (selected) {
         const Color edge{static_cast<std::uint8_t>(p.accent_fill.r / 2), static_cast<std::uint8_t>(p.accent_fill.g / 2),
-                         static_cast<std::uint8_t>(p.accent_fill.b / 2), static_cast<std::uint8_t>(p.accent_fill.a / 2)};
+                         static_cast<std::uint8_t>(p.accent_fill.b / 2),
+                         static_cast<std::uint8_t>(p.accent_fill.a / 2)};
         ui::stroke_rect(ui, rect, edge, 10, 1);
     }
     const Color ink = selected ? p.accent : p.text;
@@ -348,8 +349,8 @@ Response chip(const Ui& ui, const Palette& p, const Rect& rect, std::optional<st
     }
     const Size t = text(ui, LEFT_CENTER, title, fonts::jk(600, 12.5f), ink, x, mid, 0);
     if (subtitle) {
-        text(ui, LEFT_CENTER, *subtitle, fonts::jk(500, 11), selected ? p.accent.times(0.8f) : p.muted,
-             x + t.width + 8, mid + 0.5f, 0);
+        text(ui, LEFT_CENTER, *subtitle, fonts::jk(500, 11), selected ? p.accent.times(0.8f) : p.muted, x + t.width + 8,
+             mid + 0.5f, 0);
     }
     return r;
 }
@@ -363,7 +364,7 @@ int grow_string(ImGuiInputTextCallbackData* data) {
     }
     return 0;
 }
-} // namespace
+}  // namespace
 
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
                std::string_view label, bool take_focus) {
@@ -475,4 +476,4 @@ void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Colo
     }
 }
 
-} // namespace kavro_editor::widgets
+}  // namespace kavro_editor::widgets

@@ -59,7 +59,9 @@ TEST(Jobs, ThreadResultArrivesWithAWake) {
             woken = true;
             cv.notify_one();
         },
-        [] { return Done{done::Unpacked{std::variant<std::string, std::string>(std::in_place_index<1>, "bad file")}}; });
+        [] {
+            return Done{done::Unpacked{std::variant<std::string, std::string>(std::in_place_index<1>, "bad file")}};
+        });
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return woken; });
     const auto got = jobs.drain();
@@ -76,7 +78,7 @@ struct AppFrames : ::testing::Test {
     void TearDown() override { fs::remove_all(data); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AppFrames, ShellDrivesTheAppAndReportsTheFirstFrameOnce) {
     auto app = std::make_unique<KavroApp>(Folders{data / "d", data / "p"}, window, JobMode::Inline);
@@ -101,7 +103,7 @@ TEST_F(AppFrames, ShellDrivesTheAppAndReportsTheFirstFrameOnce) {
     launch::CAMERA_BUBBLE_SHOWN = true;
     EXPECT_EQ(shell.clear_color().a, 0.0f);
     launch::CAMERA_BUBBLE_SHOWN = false;
-    shell.on_exit(); // no chat turn, no run, no staged update: nothing to wait for
+    shell.on_exit();  // no chat turn, no run, no staged update: nothing to wait for
 }
 
 TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {

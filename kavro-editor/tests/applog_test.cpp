@@ -27,7 +27,7 @@ std::string read(const fs::path& p) {
     return s.str();
 }
 
-} // namespace
+}  // namespace
 
 TEST(LogClean, OneLineOfAtMostTwoThousandCharacters) {
     EXPECT_EQ(applog::clean("a\nb\r\nc"), "a b  c");
@@ -116,7 +116,7 @@ TEST(LogInit, LinesBeforeInitAreDroppedAndTheFirstFolderStays) {
 
 TEST(LogLevel, OnlyExactLowerCaseWordsRaiseIt) {
     const std::pair<const char*, applog::Level> cases[] = {
-        {"info", applog::Level::Info}, {"debug", applog::Level::Debug}, {"INFO", applog::Level::Warn},
+        {"info", applog::Level::Info},  {"debug", applog::Level::Debug}, {"INFO", applog::Level::Warn},
         {"trace", applog::Level::Warn}, {"", applog::Level::Warn},
     };
     for (const auto& [value, level] : cases) {

@@ -81,7 +81,7 @@ constexpr const char* ID = "trip-1";
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(EditorCrash, KillingTheEditorWhileItsAutosaveWritesDamagesNothing) {
     const kavro_test::TempDir dir(kavro_test::crash::fast_base());

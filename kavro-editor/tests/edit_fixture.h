@@ -31,7 +31,7 @@ struct Tracks {
     std::vector<kavro_core::overlays::Overlay> layers;
     std::vector<kavro_core::music::MusicClip> music;
     std::vector<kavro_core::effects::EffectClip> effects;
-    std::optional<double> duration; ///< none: the end of the last cut
+    std::optional<double> duration;  ///< none: the end of the last cut
 
     Tracks& of_kind(std::optional<Kind> k) {
         kind = k;
@@ -107,4 +107,4 @@ struct EditorTest : ::testing::Test {
     }
 };
 
-} // namespace edit_fixture
+}  // namespace edit_fixture

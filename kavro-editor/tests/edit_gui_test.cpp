@@ -18,7 +18,7 @@ struct EditKeys : support::AppOnProject {
         AppOnProject::SetUp();
         app->open("trip-1");
         frame();
-        frame(); // the first version's result comes back
+        frame();  // the first version's result comes back
     }
     bool toasted(std::string_view text) const {
         const auto& toasts = app->toasts();
@@ -26,7 +26,7 @@ struct EditKeys : support::AppOnProject {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EditKeys, TheSplitKeySplitsTheCutAtThePlayheadAndUndoTakesItBack) {
     auto* state = app->editor();

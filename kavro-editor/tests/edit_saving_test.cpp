@@ -21,7 +21,7 @@ Change marker_at(double t) {
     };
 }
 
-} // namespace
+}  // namespace
 
 struct Saving : EditorTest {
     std::shared_ptr<fakes::Store> store = std::make_shared<fakes::Store>();
@@ -51,7 +51,7 @@ TEST_F(Saving, ABurstOfEditsIsSavedOnceASecondAfterTheLastOnAJob) {
         EXPECT_FALSE(state->autosave());
         wait(400ms);
     }
-    wait(590ms); // 0.99 s after the last edit
+    wait(590ms);  // 0.99 s after the last edit
     EXPECT_FALSE(state->autosave());
     settle();
     EXPECT_EQ(store->saves, 0);
@@ -88,8 +88,7 @@ TEST_F(Saving, UndoAndRedoAreNamedInTheNextVersion) {
 
 TEST_F(Saving, ARefusedSaveIsSaidOnceAndItsNamesWaitForTheNextSave) {
     store->refuse_save = kavro_editor::app::StoreError{
-        "project-conflict",
-        "This project was changed in another window. Open it again before making more changes."};
+        "project-conflict", "This project was changed in another window. Open it again before making more changes."};
     ASSERT_TRUE(state->edit("First", marker_at(-1)));
     wait(1s);
     ASSERT_TRUE(state->autosave());
@@ -117,8 +116,8 @@ TEST_F(Saving, RevertingIsOneUndoableStepThatMovesTheCurrentVersion) {
         ASSERT_TRUE(state->save_now());
         settle();
     };
-    save_as_version("A", -1); // v1
-    save_as_version("B", -2); // v2
+    save_as_version("A", -1);  // v1
+    save_as_version("B", -2);  // v2
     ASSERT_EQ(state->editing.current_version, "v2");
     EXPECT_FALSE(state->revert_to("v2")) << "already there";
     EXPECT_FALSE(state->revert_to("v7")) << "not a saved version";

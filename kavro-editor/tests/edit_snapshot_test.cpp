@@ -12,7 +12,7 @@ namespace {
 
 kavro_core::json::Value json_of(std::string_view text) { return *kavro_core::json::parse(text); }
 
-} // namespace
+}  // namespace
 
 TEST(EditSnapshot, CopiesStayApartAndCompareByValue) {
     Snapshot a;

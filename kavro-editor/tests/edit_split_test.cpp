@@ -9,7 +9,7 @@ namespace {
 
 std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
 
-} // namespace
+}  // namespace
 
 struct Split : EditorTest {
     void script(std::vector<Item> c) { open(cuts(std::move(c)).of_kind(std::nullopt)); }
@@ -22,9 +22,9 @@ TEST_F(Split, ACutIsSplitOnTheFrameUnderThePlayheadOrNotAtAll) {
         double playhead;
     };
     const Case refused[] = {
-        {"snaps to the cut's start", 0.0166},  {"on the boundary of two cuts", 1.0},
-        {"within a frame of the end", 1.99},   {"over a gap", 2.5},
-        {"before the first cut", -0.5},        {"after the last cut", 4.5},
+        {"snaps to the cut's start", 0.0166}, {"on the boundary of two cuts", 1.0},
+        {"within a frame of the end", 1.99},  {"over a gap", 2.5},
+        {"before the first cut", -0.5},       {"after the last cut", 4.5},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);

@@ -48,7 +48,7 @@ Tracks two_cuts_and_music() {
     return cuts({clips::cut(0, 4), clips::cut(4, 8)}).with_music({clips::music_clip("m1", 0, 0, 3)});
 }
 
-} // namespace
+}  // namespace
 
 struct Transaction : EditorTest {
     void random_edits(int cut_count, int check_every);
@@ -81,8 +81,7 @@ TEST_F(Transaction, EveryChangeIsOneStepAndUndoRedoRestoreTheExactState) {
     EXPECT_EQ(state->redo(), "Louder");
     EXPECT_EQ(saved_text(), after);
     expect_in_step();
-    EXPECT_EQ(state->editing.pending_steps,
-              (std::vector<std::string>{"Louder", "Undo: Louder", "Redo: Louder"}));
+    EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"Louder", "Undo: Louder", "Redo: Louder"}));
 
     ASSERT_TRUE(state->undo());
     ASSERT_TRUE(state->edit("Quieter", volume(-9)));
@@ -367,28 +366,28 @@ void Transaction::random_edits(int cut_count, int check_every) {
     for (int step = 0; step < 200; ++step) {
         SCOPED_TRACE(step);
         switch (what(random)) {
-        case 0:
-        case 1:
-            state->playhead = at(random);
-            state->editing.pick = {};
-            state->split_at_playhead();
-            break;
-        case 2:
-            state->edit("Volume", volume(-at(random) / end * 8));
-            break;
-        case 3:
-            (void)state->undo();
-            break;
-        case 4:
-            (void)state->redo();
-            break;
-        case 6:
-        case 7:
-            (void)state->tidy();
-            break;
-        default:
-            state->edit("Layer", move_layer("ov1", 0, at(random)));
-            break;
+            case 0:
+            case 1:
+                state->playhead = at(random);
+                state->editing.pick = {};
+                state->split_at_playhead();
+                break;
+            case 2:
+                state->edit("Volume", volume(-at(random) / end * 8));
+                break;
+            case 3:
+                (void)state->undo();
+                break;
+            case 4:
+                (void)state->redo();
+                break;
+            case 6:
+            case 7:
+                (void)state->tidy();
+                break;
+            default:
+                state->edit("Layer", move_layer("ov1", 0, at(random)));
+                break;
         }
         if (step % check_every == 0) {
             expect_in_step();

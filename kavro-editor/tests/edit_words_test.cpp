@@ -19,9 +19,15 @@ TEST(EditWords, EffectNamesAreMadeOfTheWordsOfTheirId) {
         const char* id;
         const char* name;
     } cases[] = {
-        {"warm-glow", "Warm Glow"},   {"qm:film-burn", "Film Burn"}, {"dl:neon-edge-glow", "Neon Edge Glow"},
-        {"blur", "Blur"},             {"--", "the effect"},          {"", "the effect"},
-        {"dl:", "the effect"},        {"élan-vital", "Élan Vital"},  {"ßeta", "SSeta"},
+        {"warm-glow", "Warm Glow"},
+        {"qm:film-burn", "Film Burn"},
+        {"dl:neon-edge-glow", "Neon Edge Glow"},
+        {"blur", "Blur"},
+        {"--", "the effect"},
+        {"", "the effect"},
+        {"dl:", "the effect"},
+        {"élan-vital", "Élan Vital"},
+        {"ßeta", "SSeta"},
         {"a--b", "A B"},
     };
     for (const auto& c : cases) {

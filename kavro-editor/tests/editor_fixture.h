@@ -42,4 +42,4 @@ inline std::string read(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-} // namespace editor_fixture
+}  // namespace editor_fixture

@@ -43,11 +43,11 @@ struct EditorScreen : support::AppOnProject {
     editor::view::Regions regions() { return editor::view::frame({0, 0, 1440, 940}, *app->editor()); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     ASSERT_TRUE(std::holds_alternative<page::Home>(app->page()));
-    click("Trip"); // the project's card on the home page
+    click("Trip");  // the project's card on the home page
     frame();
     ASSERT_TRUE(std::holds_alternative<page::Project>(app->page()));
     ASSERT_NE(app->editor(), nullptr) << "a project whose media files are missing still opens";

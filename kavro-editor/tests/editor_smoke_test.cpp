@@ -13,9 +13,10 @@ using namespace kavro_editor;
 namespace {
 
 class EditorShot final : public kavro_os::window::App {
-public:
+  public:
     EditorShot(kavro_os::window::Context& ctx, const fs::path& data, kavro_os::window::Image& shot, bool& editor_seen)
-        : app_(app::Folders{data / "data", data / "projects"}, ctx, app::JobMode::Inline), camera_(shot),
+        : app_(app::Folders{data / "data", data / "projects"}, ctx, app::JobMode::Inline),
+          camera_(shot),
           editor_seen_(editor_seen) {
         app_.open("trip-1");
     }
@@ -28,13 +29,13 @@ public:
     void on_exit() override {}
     kavro_os::window::ClearColor clear_color() const override { return {0, 0, 0, 1}; }
 
-private:
+  private:
     app::KavroApp app_;
     shots::Camera camera_;
     bool& editor_seen_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(EditorSmoke, EditorScreenOfAFixtureProjectToPng) {
     const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-smoke");

@@ -39,7 +39,7 @@ struct Editor : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Editor, StartsAtItsDefaults) {
     EXPECT_EQ(state->layout, "studio");
@@ -82,7 +82,7 @@ TEST_F(Editor, PlayRunsOnTheWallClockAndStopsAtTheEnd) {
     after(2.5s);
     EXPECT_NEAR(state->playhead, 2.5, 1e-9);
     state->tools_ui.rate = 2;
-    state->seek(4); // restarts the clock at the new place
+    state->seek(4);  // restarts the clock at the new place
     EXPECT_EQ(state->sound.position.load(), 4 * 48000.0);
     after(1s);
     EXPECT_NEAR(state->playhead, 6, 1e-9);
@@ -112,7 +112,7 @@ TEST_F(Editor, LoopWrapsHalfAFrameBeforeTheOutPoint) {
     state->play();
     after(0.9s);
     EXPECT_NEAR(state->playhead, 4.9, 1e-9);
-    after(0.09s); // 4.99 ≥ 5 − 1/60 (half a frame at 30 fps)
+    after(0.09s);  // 4.99 ≥ 5 − 1/60 (half a frame at 30 fps)
     EXPECT_EQ(state->playhead, 2);
     EXPECT_TRUE(state->playing);
     after(0.5s);
@@ -144,7 +144,7 @@ TEST_F(Editor, ShuttleForwardStepsUpAndStaysAtSixteen) {
 TEST_F(Editor, BackwardsShuttleStopsAtZero) {
     state->seek(3);
     state->shuttle = -2;
-    after(1s); // the first step only starts its clock
+    after(1s);  // the first step only starts its clock
     EXPECT_EQ(state->playhead, 3);
     after(1s);
     EXPECT_NEAR(state->playhead, 1, 1e-9);
@@ -163,12 +163,12 @@ TEST_F(Editor, ZoomIsClampedAndKeepsThePlayheadInPlace) {
     state->zoom = 100;
     state->view_width = 800;
     state->scroll = 200;
-    state->seek(5); // content x 516, on screen at 316
+    state->seek(5);  // content x 516, on screen at 316
     state->zoom_to(200);
     EXPECT_EQ(state->zoom, 200);
     EXPECT_NEAR(5 * 200 + 16 - state->scroll, 316, 1e-9);
 
-    state->seek(0); // off screen: the middle of the view keeps its time
+    state->seek(0);  // off screen: the middle of the view keeps its time
     state->zoom_to(0.2);
     EXPECT_GE(state->scroll, 0) << "the scroll never becomes negative";
 }
@@ -178,16 +178,16 @@ TEST_F(Editor, FitTakesThreeQuartersOfTheWidth) {
     EXPECT_NEAR(state->fit(), 770.0 / (10 / 0.77), 1e-9);
     EXPECT_EQ(state->scroll, 0);
 
-    state->doc.project.duration = 0; // own project with cuts: nothing changes
+    state->doc.project.duration = 0;  // own project with cuts: nothing changes
     state->zoom = 12;
     state->fit();
     EXPECT_EQ(state->zoom, 12);
 
-    state->doc.project.items.clear(); // new own project without cuts: 50 s
+    state->doc.project.items.clear();  // new own project without cuts: 50 s
     state->fit();
     EXPECT_NEAR(state->zoom, 770.0 / (50 / 0.77), 1e-9);
 
-    state->doc.project.kind.reset(); // a script video of length 0: nothing changes
+    state->doc.project.kind.reset();  // a script video of length 0: nothing changes
     state->zoom = 12;
     state->fit();
     EXPECT_EQ(state->zoom, 12);
@@ -195,7 +195,7 @@ TEST_F(Editor, FitTakesThreeQuartersOfTheWidth) {
 
 TEST_F(Editor, LockedRowsGiveLockedLanesByKind) {
     state->editing.locked = {{TrackId::Kind::Overlay, 2}, {TrackId::Kind::Music, 0}, {TrackId::Kind::Music, 3},
-                             {TrackId::Kind::Effects, 1}, {TrackId::Kind::Main, 0}, {TrackId::Kind::Captions, 0}};
+                             {TrackId::Kind::Effects, 1}, {TrackId::Kind::Main, 0},  {TrackId::Kind::Captions, 0}};
     state->sync_locks();
     EXPECT_EQ(state->editing.locks.layers, (std::set<std::uint64_t>{2}));
     EXPECT_EQ(state->editing.locks.music, (std::set<std::uint64_t>{0, 3}));

@@ -24,7 +24,7 @@ std::unique_ptr<EditorState> small_editor() {
 
 json::Object object_of(std::string_view text) { return json::parse(text)->get_object(); }
 
-} // namespace
+}  // namespace
 
 TEST(EditorFrame, DefaultRegionsOfA1440By900Screen) {
     const auto state = small_editor();
@@ -155,9 +155,10 @@ TEST(Dialogs, MediaFilesByExtension) {
     const struct {
         const char* path;
         bool media;
-    } cases[] = {{"Clip.MOV", true},       {"/a/b/song.mp3", true}, {"clip.mov.txt", false}, {".mp4", false},
-                 {"..", false},            {"name.", false},        {"/a/b/", false},        {"photo.HeIc", true},
-                 {"archive.tar.gz", false}, {"noext", false}};
+    } cases[] = {{"Clip.MOV", true}, {"/a/b/song.mp3", true}, {"clip.mov.txt", false},
+                 {".mp4", false},    {"..", false},           {"name.", false},
+                 {"/a/b/", false},   {"photo.HeIc", true},    {"archive.tar.gz", false},
+                 {"noext", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(app::is_media(c.path), c.media);
@@ -249,5 +250,4 @@ TEST(EditorPrefs, WritesSizesBackOnlyWhenTheyChange) {
     EXPECT_TRUE(prefs::put_panels(*state, doc));
     EXPECT_FALSE(state->effects_ui.prefs.changed);
     EXPECT_FALSE(prefs::put_panels(*state, doc));
-
 }

@@ -18,7 +18,7 @@ struct EditorWidgets : ::testing::Test {
     tokens::Ed ed = tokens::Ed::of(true);
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EditorWidgets, IndexedNavigationReportsTheClickedPosition) {
     std::vector<std::string> labels;

@@ -1,8 +1,8 @@
 #pragma once
 // An in-memory project store and shelf for driving the home screen in tests.
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,7 +15,7 @@ namespace fakes {
 using namespace kavro_editor::app;
 
 class Store final : public ProjectStore {
-public:
+  public:
     explicit Store(std::filesystem::path root = "/nonexistent/projects") : root_(std::move(root)) {}
 
     /// Adds a listed own-footage project edited at the given stamp.
@@ -91,7 +91,8 @@ public:
         for (const auto& id : ids) {
             const auto it = std::find_if(projects_.begin(), projects_.end(), [&](auto& s) { return s.id == id; });
             if (it == projects_.end()) {
-                return tl::make_unexpected(StoreError{"project-missing", "That project is gone or can\u2019t be read."});
+                return tl::make_unexpected(
+                    StoreError{"project-missing", "That project is gone or can\u2019t be read."});
             }
             trash_.insert(trash_.begin(), Trashed{it->id, it->name, "2025-03-05T10:00:00.000Z", std::nullopt, 30,
                                                   2'500'000, it->duration});
@@ -109,7 +110,8 @@ public:
             }
             const auto it = std::find_if(trash_.begin(), trash_.end(), [&](auto& t) { return t.id == id; });
             if (it == trash_.end()) {
-                return tl::make_unexpected(StoreError{"project-missing", "That project is gone or can\u2019t be read."});
+                return tl::make_unexpected(
+                    StoreError{"project-missing", "That project is gone or can\u2019t be read."});
             }
             Summary s;
             s.id = it->id;
@@ -142,7 +144,8 @@ public:
             std::lock_guard lock(m_);
             const auto it = std::find_if(projects_.begin(), projects_.end(), [&](auto& s) { return s.id == id; });
             if (it == projects_.end()) {
-                return tl::make_unexpected(StoreError{"project-missing", "That project is gone or can\u2019t be read."});
+                return tl::make_unexpected(
+                    StoreError{"project-missing", "That project is gone or can\u2019t be read."});
             }
             name = it->name + " (1)";
         }
@@ -227,7 +230,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::optional<StoreError> take_failure() {
         auto e = fail_next;
         fail_next.reset();
@@ -244,4 +247,4 @@ private:
     int clock_ = 0;
 };
 
-} // namespace fakes
+}  // namespace fakes

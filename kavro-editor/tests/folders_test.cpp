@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include "kavro_os/folders.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +32,7 @@ std::string read(const fs::path& p) {
     return s.str();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Home, DefaultsPerEdition) {
     EXPECT_EQ(Folders::resolve(env(), 0), (Folders{base() / "Kavro Editor", docs() / "Kavro Editor Projects"}));
@@ -97,8 +97,8 @@ TEST_F(Home, LegacyDataMovesOnceWithPathsRewritten) {
     const auto old_projects = (docs() / "Kavro Projects").string();
     const auto new_projects = (docs() / "Kavro Editor Projects").string();
     fs::create_directories(old_data);
-    std::ofstream(old_data / "kavro-editor.json") << "{\"exports\":[\"" << old_projects << "/out\",\"" << old_projects
-                                                  << "\"]}";
+    std::ofstream(old_data / "kavro-editor.json")
+        << "{\"exports\":[\"" << old_projects << "/out\",\"" << old_projects << "\"]}";
     std::ofstream(old_data / "projects-root.txt") << old_projects << "\n";
     std::ofstream(old_data / "mcp.sock") << "";
     (void)Folders::resolve(env(), 0);

@@ -14,7 +14,7 @@ namespace harness {
 using namespace kavro_editor;
 
 class Scene final : public kavro_os::window::App {
-public:
+  public:
     explicit Scene(kavro_os::window::Headless& window) : gui(window), window_(window) {}
 
     std::function<void(const ui::Ui&)> draw;
@@ -54,9 +54,9 @@ public:
         return node != nullptr && click(node->id);
     }
 
-private:
+  private:
     kavro_os::window::Headless& window_;
     bool fonts_requested_ = false;
 };
 
-} // namespace harness
+}  // namespace harness

@@ -52,7 +52,7 @@ std::set<std::string> tree_of(const fs::path& root) {
 }
 
 class Packages : public support::AppFrames {
-protected:
+  protected:
     void SetUp() override {
         base = kavro_os::folders::fresh_temp_dir("kavro-home-packages");
         projects = base / "projects";
@@ -101,7 +101,7 @@ protected:
     fs::path base, projects, out;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Packages, ExportFromTheCardMenuThenOpenTheFileBackAsASecondProject) {
     kavro_core::store::Store store(projects, kavro_core::utc::system_clock());

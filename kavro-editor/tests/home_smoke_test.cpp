@@ -14,7 +14,7 @@ using namespace kavro_editor;
 namespace {
 
 class HomeShot final : public kavro_os::window::App {
-public:
+  public:
     HomeShot(kavro_os::window::Context& ctx, const fs::path& data, std::shared_ptr<fakes::Store> store,
              kavro_os::window::Image& shot)
         : app_(app::Folders{data / "data", data / "projects"}, ctx, app::JobMode::Inline, std::move(store)),
@@ -27,12 +27,12 @@ public:
     void on_exit() override {}
     kavro_os::window::ClearColor clear_color() const override { return {0, 0, 0, 1}; }
 
-private:
+  private:
     app::KavroApp app_;
     shots::Camera camera_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(HomeSmoke, HomeScreenRendersToAPngThatIsNotBlank) {
     const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-home-smoke");

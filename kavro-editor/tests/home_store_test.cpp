@@ -27,7 +27,7 @@ struct RealStore : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RealStore, DamagedAndForeignFoldersNeverStopTheHomeScreen) {
     const auto made = open_store(data / "projects")->create_own_at("Kept", "9:16", 30.0);

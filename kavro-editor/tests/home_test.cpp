@@ -17,7 +17,7 @@ using Role = ui::a11y::Role;
 namespace {
 
 class HomeScreen : public support::AppFrames {
-protected:
+  protected:
     void SetUp() override {
         data = kavro_os::folders::fresh_temp_dir("kavro-home");
         store = std::make_shared<fakes::Store>(data / "projects");
@@ -54,7 +54,7 @@ protected:
     std::shared_ptr<fakes::Store> store;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(HomeScreen, MakeSeeRenameTrashAndRestoreAProject) {
     start();
@@ -67,7 +67,7 @@ TEST_F(HomeScreen, MakeSeeRenameTrashAndRestoreAProject) {
     EXPECT_EQ(app->prefs().last_opened, (std::vector<std::string>{"p1"}));
     ASSERT_NE(app->editor(), nullptr) << "the editor shows the new project";
 
-    click("Projects"); // the editor's way back
+    click("Projects");  // the editor's way back
     ASSERT_EQ(app->page(), Page(page::Home{}));
     ASSERT_NE(node("0305", Role::Button), nullptr) << "its card is in the grid";
 
@@ -76,7 +76,7 @@ TEST_F(HomeScreen, MakeSeeRenameTrashAndRestoreAProject) {
     click("Rename");
     ASSERT_TRUE(app->renaming.has_value());
     ASSERT_NE(node("Project name", Role::TextField), nullptr);
-    step(); // the field takes the keyboard in the frame after it first shows
+    step();  // the field takes the keyboard in the frame after it first shows
     window.type_text(*this, "Beach day");
     ASSERT_TRUE(app->renaming.has_value());
     EXPECT_EQ(app->renaming->text, "Beach day");
@@ -282,8 +282,8 @@ TEST_F(HomeScreen, NightSwitchSavesThePreference) {
 
 TEST_F(HomeScreen, AThousandProjectsDrawOnlyWhatIsInSight) {
     for (int i = 0; i < 1000; ++i) {
-        store->add(fmt::format("p{}", i), fmt::format("Project {}", i), fmt::format("2025-03-01T10:{:02}:{:02}.000Z",
-                                                                                    i / 60, i % 60));
+        store->add(fmt::format("p{}", i), fmt::format("Project {}", i),
+                   fmt::format("2025-03-01T10:{:02}:{:02}.000Z", i / 60, i % 60));
     }
     start();
     EXPECT_NE(node("Project 999", Role::Button), nullptr) << "the newest is in sight";

@@ -49,7 +49,7 @@ struct Zone {
 
 Instant at_ms(std::int64_t ms) { return Instant(milliseconds(ms)); }
 
-} // namespace
+}  // namespace
 
 TEST(NameOrder, NaturalAndCaseInsensitive) {
     struct Case {
@@ -58,10 +58,20 @@ TEST(NameOrder, NaturalAndCaseInsensitive) {
         int expected;
     };
     const Case cases[] = {
-        {"", "", 0},          {"", "a", -1},         {"\xC3\x84", "\xC3\xA4", 0}, {"x10", "x9", 1},
-        {"x010", "x10", 0},   {"x 1", "x1", -1},     {"Clip 2", "clip 10", -1},   {"Take 9b", "take 10a", -1},
-        {"v1.10", "v1.9", 1}, {"a b", "a-b", -1},    {"file 07", "File 7", 0},    {"0", "00", 0},
-        {"abc", "ab", 1},     {"\xC4\xB0", "i\xCC\x87", 0},
+        {"", "", 0},
+        {"", "a", -1},
+        {"\xC3\x84", "\xC3\xA4", 0},
+        {"x10", "x9", 1},
+        {"x010", "x10", 0},
+        {"x 1", "x1", -1},
+        {"Clip 2", "clip 10", -1},
+        {"Take 9b", "take 10a", -1},
+        {"v1.10", "v1.9", 1},
+        {"a b", "a-b", -1},
+        {"file 07", "File 7", 0},
+        {"0", "00", 0},
+        {"abc", "ab", 1},
+        {"\xC4\xB0", "i\xCC\x87", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -71,10 +81,9 @@ TEST(NameOrder, NaturalAndCaseInsensitive) {
 }
 
 TEST(SortProjects, KeysDirectionsAndTieBreak) {
-    std::vector<HomeProject> list = {project("a", "Trip 10", "2025-03-01T10:00:00.000Z"),
-                                     project("b", "trip 2", "2025-03-03T10:00:00.000Z"),
-                                     project("c", "Trip 11", "2025-03-02T10:00:00.000Z"),
-                                     project("d", "trip 2", "2025-03-04T10:00:00.000Z")};
+    std::vector<HomeProject> list = {
+        project("a", "Trip 10", "2025-03-01T10:00:00.000Z"), project("b", "trip 2", "2025-03-03T10:00:00.000Z"),
+        project("c", "Trip 11", "2025-03-02T10:00:00.000Z"), project("d", "trip 2", "2025-03-04T10:00:00.000Z")};
     list[0].duration = 5;
     list[1].duration = -0.0;
     list[2].duration = std::numeric_limits<double>::quiet_NaN();
@@ -140,9 +149,15 @@ TEST(SizeWords, DecimalUnits) {
 TEST(Relative, RoundsAfterChoosingTheUnit) {
     const std::int64_t now = 1'700'000'000'000;
     const std::pair<std::int64_t, const char*> cases[] = {
-        {-59'499, "now"},           {-90'000, "2 minutes ago"},     {3'600'000, "in 1 hour"},
-        {-2 * 86'400'000, "2 days ago"}, {86'400'000, "tomorrow"},  {-86'400'000, "yesterday"},
-        {-3'590'000, "60 minutes ago"}, {-86'000'000, "24 hours ago"}, {-60'000, "1 minute ago"},
+        {-59'499, "now"},
+        {-90'000, "2 minutes ago"},
+        {3'600'000, "in 1 hour"},
+        {-2 * 86'400'000, "2 days ago"},
+        {86'400'000, "tomorrow"},
+        {-86'400'000, "yesterday"},
+        {-3'590'000, "60 minutes ago"},
+        {-86'000'000, "24 hours ago"},
+        {-60'000, "1 minute ago"},
         {300'000, "in 5 minutes"},
     };
     for (const auto& [delta, words] : cases) {
@@ -166,7 +181,7 @@ TEST(WhenWords, TodayYesterdayThisYearAndBefore) {
 }
 
 TEST(WhenWords, LocalCalendarDecidesTheDay) {
-    const Zone zone("Asia/Tokyo"); // UTC+9
+    const Zone zone("Asia/Tokyo");  // UTC+9
     // 2025-03-05 01:00 local is 2025-03-04 16:00 UTC; local midnight is 15:00 UTC.
     const Instant now = at_ms(1'741'104'000'000);
     EXPECT_EQ(when_words("2025-03-04T15:30:00Z", now), "30 minutes ago");
@@ -198,5 +213,6 @@ TEST(LaneSizes, NamesAndBackDroppingUnknown) {
     const std::map<std::string, TrackSize> sizes{{"a", TrackSize::Tall}, {"b", TrackSize::Short}};
     const auto names = lane_size_names(sizes);
     EXPECT_EQ(names, (std::map<std::string, std::string>{{"a", "tall"}, {"b", "short"}}));
-    EXPECT_EQ(lane_sizes_from_names({{"a", "tall"}, {"b", "huge"}}), (std::map<std::string, TrackSize>{{"a", TrackSize::Tall}}));
+    EXPECT_EQ(lane_sizes_from_names({{"a", "tall"}, {"b", "huge"}}),
+              (std::map<std::string, TrackSize>{{"a", TrackSize::Tall}}));
 }

@@ -7,8 +7,9 @@
 using namespace kavro_editor;
 
 TEST(IconList, EveryNameHasADrawingAndUnknownNamesDrawPlus) {
-    const char* names[] = {"activity", "alert-circle", "captions", "kv-split", "kv-video-track", "zoom-out", "x",
-                           "square-dashed-mouse-pointer", "loader-2", "trash-2"};
+    const char* names[] = {"activity",       "alert-circle", "captions", "kv-split",
+                           "kv-video-track", "zoom-out",     "x",        "square-dashed-mouse-pointer",
+                           "loader-2",       "trash-2"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(icons::list::known(name));
@@ -39,8 +40,8 @@ TEST(IconPaint, CentredSquareRasterisedOncePerSize) {
     };
     scene.step();
     scene.step();
-    EXPECT_EQ(window.texture_names,
-              (std::vector<std::string>{"bytes://icon/search.svg", "bytes://icon/search.svg", "bytes://icon/plus.svg"}));
+    EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://icon/search.svg", "bytes://icon/search.svg",
+                                                              "bytes://icon/plus.svg"}));
     EXPECT_EQ(scene.gui.svg_count(), 3u);
 }
 

@@ -132,7 +132,7 @@ struct Program {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
     const auto data = kavro_os::folders::fresh_temp_dir("kavro-two-starts");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fmt/format.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <fstream>
@@ -11,8 +11,8 @@
 #include "kavro_os/folders.h"
 
 namespace fs = std::filesystem;
-using kavro_editor::prefs::Prefs;
 using kavro_editor::home::view::SortKey;
+using kavro_editor::prefs::Prefs;
 
 namespace {
 
@@ -26,11 +26,17 @@ struct PrefsFile : ::testing::Test {
     void write(std::string_view text) { std::ofstream(data / "kavro-editor.json") << text; }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PrefsFile, MissingOrMalformedGivesDefaults) {
-    const char* cases[] = {nullptr, "", "not json", "[1,2]", R"({"sort": "newest"})", R"({"night": "yes"})",
-                           R"({"lastOpened": [1]})", R"({"playheads": [["a"]]})"};
+    const char* cases[] = {nullptr,
+                           "",
+                           "not json",
+                           "[1,2]",
+                           R"({"sort": "newest"})",
+                           R"({"night": "yes"})",
+                           R"({"lastOpened": [1]})",
+                           R"({"playheads": [["a"]]})"};
     for (const char* text : cases) {
         SCOPED_TRACE(text ? text : "(missing)");
         fs::remove(data / "kavro-editor.json");
@@ -89,6 +95,6 @@ TEST(PrefsOpened, MostRecentFirstAndAtMostTwoHundred) {
 
 TEST(PrefsSave, UnwritableFolderIsQuiet) {
     Prefs p;
-    p.save("/proc/kavro-no-such-folder"); // must not throw or crash
+    p.save("/proc/kavro-no-such-folder");  // must not throw or crash
     SUCCEED();
 }

@@ -15,7 +15,7 @@ using namespace kavro_editor;
 namespace {
 
 class SmokeApp final : public kavro_os::window::App {
-public:
+  public:
     SmokeApp(kavro_os::window::Context& ctx, kavro_os::window::Image& shot) : gui_(ctx), camera_(shot) {}
 
     void frame(kavro_os::window::Context& ctx) override {
@@ -38,14 +38,14 @@ public:
     void on_exit() override {}
     kavro_os::window::ClearColor clear_color() const override { return {0.05f, 0.05f, 0.05f, 1}; }
 
-private:
+  private:
     ui::Gui gui_;
     shots::Camera camera_;
     theme::Palette palette_ = theme::Palette::of(true);
     int frames_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(Smoke, OffscreenFrameToPngIsNotBlank) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -11,8 +11,14 @@ using namespace kavro_editor;
 
 TEST(SizeWords, UnitsOf1024) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 KB"},          {1, "1 KB"},           {1023, "1 KB"},         {1536, "2 KB"},
-        {1'048'575, "1024 KB"}, {1'048'576, "1 MB"}, {1'610'612'736, "1.5 GB"}, {1'073'741'824, "1.0 GB"},
+        {0, "0 KB"},
+        {1, "1 KB"},
+        {1023, "1 KB"},
+        {1536, "2 KB"},
+        {1'048'575, "1024 KB"},
+        {1'048'576, "1 MB"},
+        {1'610'612'736, "1.5 GB"},
+        {1'073'741'824, "1.0 GB"},
     };
     for (const auto& [bytes, words] : cases) {
         SCOPED_TRACE(bytes);

@@ -16,15 +16,16 @@ std::string base64(const std::string& bytes) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
         out += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], A[v & 63]};
     }
     if (i + 1 == bytes.size()) {
         const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
         out += {A[v >> 18], A[(v >> 12) & 63], '=', '='};
     } else if (i + 2 == bytes.size()) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const unsigned v =
+            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         out += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], '='};
     }
     return out;
@@ -48,7 +49,7 @@ struct TextureScene : ::testing::Test {
     ui::Gui gui{window};
 };
 
-} // namespace
+}  // namespace
 
 TEST(TextureKey, StableAndDistinct) {
     EXPECT_EQ(textures::key("data:a"), textures::key("data:a"));
@@ -79,14 +80,14 @@ TEST_F(TextureScene, EachUrlDecodesOncePlainAndOnceBlurred) {
     EXPECT_EQ(soft->height, 36);
     EXPECT_EQ(cache.blurred(gui, url), soft);
     EXPECT_EQ(cache.decodes(), 2);
-    EXPECT_EQ(window.texture_names,
-              (std::vector<std::string>{fmt::format("thumb-{:x}", textures::key(url)),
-                                        fmt::format("soft-{:x}", textures::blurred_key(url))}));
+    EXPECT_EQ(window.texture_names, (std::vector<std::string>{fmt::format("thumb-{:x}", textures::key(url)),
+                                                              fmt::format("soft-{:x}", textures::blurred_key(url))}));
 }
 
 TEST_F(TextureScene, BadUrlsAreRememberedAsNone) {
     textures::Textures cache;
-    for (const char* url : {"https://example.com/a.png", "data:image/png;base64,@@@@", "data:image/png;base64,aGVsbG8="}) {
+    for (const char* url :
+         {"https://example.com/a.png", "data:image/png;base64,@@@@", "data:image/png;base64,aGVsbG8="}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(cache.data_url(gui, url), std::nullopt);
         EXPECT_EQ(cache.data_url(gui, url), std::nullopt);

@@ -16,7 +16,7 @@ struct WidgetScene : ::testing::Test {
     harness::Scene scene{window};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(WidgetScene, ButtonsAreClickedThroughTheAccessibilityRecord) {
     int saves = 0;
@@ -108,7 +108,7 @@ TEST_F(WidgetScene, OnePillTrackIsThirtyPointsWiderThanItsLabel) {
         label = widgets::text_width(ui, "Only", fonts::jk(600, 12.5f));
     };
     scene.step();
-    scene.step(); // fonts take effect from the second frame
+    scene.step();  // fonts take effect from the second frame
     EXPECT_FLOAT_EQ(p.track.width(), label + 30);
     EXPECT_FLOAT_EQ(p.track.height(), 34);
 }
@@ -121,9 +121,8 @@ TEST_F(WidgetScene, ChipsLinksAndIconButtonsAreNamedByWhatTheyShow) {
                       std::string_view("9:16"), true);
         widgets::chip(ui, scene.palette, Rect::xywh(10, 60, 140, 36), std::nullopt, "Any", std::nullopt, false);
         link_clicks += widgets::link(ui, scene.palette, widgets::LEFT_TOP, "Learn more", 10, 120, 13).clicked;
-        icon_clicks += widgets::icon_button(ui, scene.palette, Rect::xywh(200, 10, 36, 36), "settings", "Settings",
-                                            false)
-                           .clicked;
+        icon_clicks +=
+            widgets::icon_button(ui, scene.palette, Rect::xywh(200, 10, 36, 36), "settings", "Settings", false).clicked;
     };
     scene.step();
     const auto& tree = scene.gui.a11y();

@@ -216,10 +216,14 @@ void BM_PeaksWholeSound(benchmark::State& state) {
 }
 BENCHMARK(BM_PeaksWholeSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_PeerPeaks(benchmark::State& state) { peer(state, {(scripts() / "w2-peaks.sh").string(), "ffmpeg-numpy", "once"}); }
+void BM_PeerPeaks(benchmark::State& state) {
+    peer(state, {(scripts() / "w2-peaks.sh").string(), "ffmpeg-numpy", "once"});
+}
 BENCHMARK(BM_PeerPeaks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_PeerPeaksFloor(benchmark::State& state) { peer(state, {(scripts() / "w2-peaks.sh").string(), "c-floor", "once"}); }
+void BM_PeerPeaksFloor(benchmark::State& state) {
+    peer(state, {(scripts() / "w2-peaks.sh").string(), "c-floor", "once"});
+}
 BENCHMARK(BM_PeerPeaksFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- Thumbnails: 60 frame-accurate 160x90 pictures of a 60 s 1080p clip through the store ---------
@@ -244,13 +248,14 @@ void BM_Thumbs(benchmark::State& state) {
         {
             thumbs::ThumbOptions o;
             o.workers = static_cast<std::uint32_t>(workers);
-            thumbs::ThumbStore store(loader,
-                                     [&] {
-                                         std::lock_guard l(m);
-                                         ++done;
-                                         cv.notify_all();
-                                     },
-                                     o);
+            thumbs::ThumbStore store(
+                loader,
+                [&] {
+                    std::lock_guard l(m);
+                    ++done;
+                    cv.notify_all();
+                },
+                o);
             for (int s = 0; s < 60; ++s) (void)store.get(clip.string() + '\x01' + std::to_string(s * 1000));
             std::unique_lock l(m);
             cv.wait(l, [&] { return done == 60; });
@@ -261,7 +266,9 @@ void BM_Thumbs(benchmark::State& state) {
 }
 BENCHMARK(BM_Thumbs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_PeerThumbs(benchmark::State& state) { peer(state, {(scripts() / "w3-thumbs.sh").string(), "ffmpeg-fps", "once"}); }
+void BM_PeerThumbs(benchmark::State& state) {
+    peer(state, {(scripts() / "w3-thumbs.sh").string(), "ffmpeg-fps", "once"});
+}
 BENCHMARK(BM_PeerThumbs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -9,9 +9,9 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <functional>
 #include <limits>
 #include <span>
@@ -181,7 +181,8 @@ tl::expected<std::optional<Shape>, AvError> run(const std::filesystem::path& pat
     av_channel_layout_default(&c.out_layout, c.out_channels);
     dec->input.progress();
     if (start > 0) seek_to(in, start + c.stream_start);
-    double expect = std::isfinite(end) ? end - start : (in->duration > 0 ? static_cast<double>(in->duration) / 1e6 : 0.0);
+    double expect =
+        std::isfinite(end) ? end - start : (in->duration > 0 ? static_cast<double>(in->duration) / 1e6 : 0.0);
     begin(c.out_channels, expect);
 
     auto packet = new_packet();
@@ -238,7 +239,8 @@ tl::expected<std::optional<Sound>, AvError> decode_sound_track(const std::filesy
         }
     };
     auto append = [&](const float* const* planes, std::size_t n, double) {
-        for (std::size_t ch = 0; ch < channels.size(); ++ch) channels[ch].insert(channels[ch].end(), planes[ch], planes[ch] + n);
+        for (std::size_t ch = 0; ch < channels.size(); ++ch)
+            channels[ch].insert(channels[ch].end(), planes[ch], planes[ch] + n);
     };
     auto shape = run(path, start, end, rate, track, begin, append);
     if (!shape) return tl::make_unexpected(shape.error());
@@ -250,9 +252,9 @@ tl::expected<std::optional<Sound>, AvError> decode_sound_track(const std::filesy
 }
 
 tl::expected<std::optional<std::uint16_t>, AvError> stream_sound_track(const std::filesystem::path& path,
-                                                                      std::uint32_t rate,
-                                                                      std::optional<std::size_t> track,
-                                                                      const BlockSink& sink) {
+                                                                       std::uint32_t rate,
+                                                                       std::optional<std::size_t> track,
+                                                                       const BlockSink& sink) {
     // As `decode_sound_track` without a span: samples before the stream's time 0 (a negative first frame
     // time) are dropped; nothing is padded or cut at the end.
     std::int64_t skip = -1;  // known with the first block
@@ -318,9 +320,12 @@ std::vector<std::string> sound_tracks(const std::filesystem::path& path) {
             if (auto name = language_name(lang->value)) parts.emplace_back(*name);
         }
         int ch = st->codecpar->ch_layout.nb_channels;
-        if (ch == 1) parts.emplace_back("Mono");
-        else if (ch == 2) parts.emplace_back("Stereo");
-        else if (ch >= 3) parts.push_back(fmt::format("{} channels", ch));
+        if (ch == 1)
+            parts.emplace_back("Mono");
+        else if (ch == 2)
+            parts.emplace_back("Stereo");
+        else if (ch >= 3)
+            parts.push_back(fmt::format("{} channels", ch));
         labels.push_back(fmt::format("{}", fmt::join(parts, " \xC2\xB7 ")));
     }
     return labels;
@@ -332,11 +337,11 @@ std::optional<std::string_view> language_name(std::string_view code) {
         std::string_view name;
     };
     static constexpr Row ROWS[] = {
-        {{"en", "eng", ""}, "English"},    {{"fr", "fra", "fre"}, "French"},  {{"de", "deu", "ger"}, "German"},
-        {{"es", "spa", ""}, "Spanish"},    {{"it", "ita", ""}, "Italian"},    {{"pt", "por", ""}, "Portuguese"},
-        {{"ru", "rus", ""}, "Russian"},    {{"ja", "jpn", ""}, "Japanese"},   {{"ko", "kor", ""}, "Korean"},
-        {{"zh", "zho", "chi"}, "Chinese"}, {{"ar", "ara", ""}, "Arabic"},     {{"hi", "hin", ""}, "Hindi"},
-        {{"ur", "urd", ""}, "Urdu"},       {{"tr", "tur", ""}, "Turkish"},    {{"nl", "nld", "dut"}, "Dutch"},
+        {{"en", "eng", ""}, "English"},    {{"fr", "fra", "fre"}, "French"}, {{"de", "deu", "ger"}, "German"},
+        {{"es", "spa", ""}, "Spanish"},    {{"it", "ita", ""}, "Italian"},   {{"pt", "por", ""}, "Portuguese"},
+        {{"ru", "rus", ""}, "Russian"},    {{"ja", "jpn", ""}, "Japanese"},  {{"ko", "kor", ""}, "Korean"},
+        {{"zh", "zho", "chi"}, "Chinese"}, {{"ar", "ara", ""}, "Arabic"},    {{"hi", "hin", ""}, "Hindi"},
+        {{"ur", "urd", ""}, "Urdu"},       {{"tr", "tur", ""}, "Turkish"},   {{"nl", "nld", "dut"}, "Dutch"},
     };
     if (code.empty()) return std::nullopt;
     for (const Row& row : ROWS) {

@@ -5,11 +5,11 @@ extern "C" {
 #include <libavutil/tx.h>
 }
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <numbers>
 #include <optional>
 
@@ -89,8 +89,10 @@ std::vector<Beat> find_beats(std::span<const float> x, double rate) {
         if (beaten || flux[i] < 1.5 * mean || flux[i] < 0.05 * top) continue;
         double t = round3((static_cast<double>(i * hop) + 512.0) / rate);
         double s = round3(flux[i] / top);
-        if (beats.empty() || t - beats.back().time >= 0.1) beats.push_back({t, s});
-        else if (s > beats.back().strength) beats.back() = {t, s};
+        if (beats.empty() || t - beats.back().time >= 0.1)
+            beats.push_back({t, s});
+        else if (s > beats.back().strength)
+            beats.back() = {t, s};
     }
     return beats;
 }

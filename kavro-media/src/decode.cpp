@@ -55,9 +55,12 @@ void rotate(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, unsigned 
             std::uint32_t px;
             std::memcpy(&px, s + std::size_t{y} * w + x, 4);
             std::size_t at = 0;
-            if (rotation == 90) at = std::size_t{x} * h + (h - 1 - y);
-            else if (rotation == 180) at = std::size_t{h - 1 - y} * w + (w - 1 - x);
-            else at = std::size_t{w - 1 - x} * h + y;
+            if (rotation == 90)
+                at = std::size_t{x} * h + (h - 1 - y);
+            else if (rotation == 180)
+                at = std::size_t{h - 1 - y} * w + (w - 1 - x);
+            else
+                at = std::size_t{w - 1 - x} * h + y;
             std::memcpy(d + at, &px, 4);
         }
     }
@@ -222,7 +225,8 @@ struct VideoReader::Impl {
         av_frame_unref(d);
         std::size_t bytes = std::size_t{width} * height * 4;
         // The frame borrows our buffer: the scaler writes straight into the picture's bytes.
-        d->buf[0] = av_buffer_create(target, static_cast<std::size_t>(bytes), [](void*, std::uint8_t*) {}, nullptr, 0);
+        d->buf[0] = av_buffer_create(
+            target, static_cast<std::size_t>(bytes), [](void*, std::uint8_t*) {}, nullptr, 0);
         if (d->buf[0] == nullptr) return false;
         d->data[0] = target;
         d->linesize[0] = static_cast<int>(width * 4);
@@ -290,9 +294,8 @@ tl::expected<VideoReader, AvError> VideoReader::open(const std::filesystem::path
     double base = rate_of(st->r_frame_rate);
     r->fps = std::isfinite(avg) && avg > 1 ? avg : (std::isfinite(base) && base > 1 ? base : 30.0);
     r->start = st->start_time != AV_NOPTS_VALUE ? static_cast<double>(st->start_time) * r->time_base : 0.0;
-    r->duration = r->input->duration > 0
-                      ? static_cast<double>(r->input->duration) / 1'000'000.0
-                      : static_cast<double>(std::max<std::int64_t>(st->duration, 0)) * r->time_base;
+    r->duration = r->input->duration > 0 ? static_cast<double>(r->input->duration) / 1'000'000.0
+                                         : static_cast<double>(std::max<std::int64_t>(st->duration, 0)) * r->time_base;
     r->rotation = static_cast<std::uint16_t>(rotation_of(r->input.get(), stream));
 
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -331,8 +334,8 @@ tl::expected<VideoReader, AvError> VideoReader::open(const std::filesystem::path
     if (r->rotation == 90 || r->rotation == 270) std::swap(w, h);
     r->display_width = w;
     r->display_height = h;
-    double s = std::min({static_cast<double>(max_width) / std::max(w, 1u),
-                         static_cast<double>(max_height) / std::max(h, 1u), 1.0});
+    double s = std::min(
+        {static_cast<double>(max_width) / std::max(w, 1u), static_cast<double>(max_height) / std::max(h, 1u), 1.0});
     r->out_width = std::max<std::uint32_t>(static_cast<std::uint32_t>(std::round(s * w)), 1);
     r->out_height = std::max<std::uint32_t>(static_cast<std::uint32_t>(std::round(s * h)), 1);
     return VideoReader(std::move(r));
@@ -346,9 +349,12 @@ const Frame* VideoReader::frame_at(double t) {
     bool shown_now = false;
     auto general = [&] { return g < r.current.time || t > r.current.time + 2; };
     if (r.next.empty() && r.at_end) {
-        if (r.current.empty()) seek = t > 2;
-        else if (r.current.time <= g) shown_now = true;
-        else seek = general();
+        if (r.current.empty())
+            seek = t > 2;
+        else if (r.current.time <= g)
+            shown_now = true;
+        else
+            seek = general();
     } else if (r.current.empty()) {
         seek = t > 2;
     } else {

@@ -8,9 +8,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace kavro_media::encode {
 
@@ -37,14 +37,19 @@ VideoCodec VideoCodec::from_id(std::string_view id) {
 
 std::string_view VideoCodec::encoder_name() const {
     switch (value) {
-        case H264: return "h264_videotoolbox";
+        case H264:
+            return "h264_videotoolbox";
         case Hevc:
-        case Hevc10: return "hevc_videotoolbox";
-        case Vp9: return "libvpx-vp9";
-        case Av1: return "libsvtav1";
+        case Hevc10:
+            return "hevc_videotoolbox";
+        case Vp9:
+            return "libvpx-vp9";
+        case Av1:
+            return "libsvtav1";
         case ProRes:
         case ProResHq:
-        case ProRes4444: return "prores_ks";
+        case ProRes4444:
+            return "prores_ks";
     }
     return "h264_videotoolbox";
 }
@@ -54,7 +59,9 @@ namespace {
 // Slice threads of the RGBA conversion of large frames.
 constexpr int CONVERT_THREADS = 4;
 
-bool is_videotoolbox(VideoCodec c) { return c.value == VideoCodec::H264 || c.value == VideoCodec::Hevc || c.value == VideoCodec::Hevc10; }
+bool is_videotoolbox(VideoCodec c) {
+    return c.value == VideoCodec::H264 || c.value == VideoCodec::Hevc || c.value == VideoCodec::Hevc10;
+}
 
 // Where the platform has no VideoToolbox, H.264 and HEVC are encoded in software.
 const char* software_fallback(VideoCodec c) {
@@ -68,18 +75,22 @@ bool honours_alpha(VideoCodec c) {
 
 AVPixelFormat pixel_format(VideoCodec c, bool alpha, bool software) {
     switch (c.value) {
-        case VideoCodec::H264: return AV_PIX_FMT_NV12;
+        case VideoCodec::H264:
+            return AV_PIX_FMT_NV12;
         case VideoCodec::Hevc:
             if (software) return AV_PIX_FMT_YUV420P;  // libx265 takes neither NV12 nor alpha
             return alpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12;
-        case VideoCodec::Hevc10: return software ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_P010LE;
+        case VideoCodec::Hevc10:
+            return software ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_P010LE;
         case VideoCodec::Vp9:
         case VideoCodec::Av1:
             if (c.value == VideoCodec::Vp9 && alpha) return AV_PIX_FMT_YUVA420P;
             return AV_PIX_FMT_YUV420P;
         case VideoCodec::ProRes:
-        case VideoCodec::ProResHq: return AV_PIX_FMT_YUV422P10LE;
-        case VideoCodec::ProRes4444: return alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+        case VideoCodec::ProResHq:
+            return AV_PIX_FMT_YUV422P10LE;
+        case VideoCodec::ProRes4444:
+            return alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
     }
     return AV_PIX_FMT_YUV420P;
 }
@@ -125,18 +136,32 @@ tl::expected<CodecPtr, std::string> open_video_encoder(const Setup& s, const Enc
 
     DictOwner o;
     switch (spec.codec.value) {
-        case VideoCodec::H264: o.set("profile", "high"); break;
-        case VideoCodec::Hevc: o.set("profile", "main"); break;
-        case VideoCodec::Hevc10: o.set("profile", "main10"); break;
+        case VideoCodec::H264:
+            o.set("profile", "high");
+            break;
+        case VideoCodec::Hevc:
+            o.set("profile", "main");
+            break;
+        case VideoCodec::Hevc10:
+            o.set("profile", "main10");
+            break;
         case VideoCodec::Vp9:
             o.set("deadline", "good");
             o.set("cpu-used", "4");
             o.set("row-mt", "1");
             break;
-        case VideoCodec::Av1: o.set("preset", "8"); break;
-        case VideoCodec::ProRes: o.set("profile", "standard"); break;
-        case VideoCodec::ProResHq: o.set("profile", "hq"); break;
-        case VideoCodec::ProRes4444: o.set("profile", "4444"); break;
+        case VideoCodec::Av1:
+            o.set("preset", "8");
+            break;
+        case VideoCodec::ProRes:
+            o.set("profile", "standard");
+            break;
+        case VideoCodec::ProResHq:
+            o.set("profile", "hq");
+            break;
+        case VideoCodec::ProRes4444:
+            o.set("profile", "4444");
+            break;
     }
     if (spec.codec.value >= VideoCodec::ProRes) o.set("vendor", "apl0");
     if (vt) {
@@ -246,7 +271,8 @@ tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem
     if (spec.sound) {
         // ProRes masters in MOV keep their sound uncompressed; WebM takes Opus; everything else AAC.
         bool prores = spec.codec.value >= VideoCodec::ProRes;
-        const char* name = spec.container == Container::WebM ? "opus" : (prores && spec.container == Container::Mov ? "pcm" : "aac");
+        const char* name =
+            spec.container == Container::WebM ? "opus" : (prores && spec.container == Container::Mov ? "pcm" : "aac");
         Headers headers = w->out.global_headers ? Headers::Global : Headers::InStream;
         auto mix = Sound::open(w->out, spec.sound->rate, spec.sound->channels, headers, name);
         if (!mix) return tl::make_unexpected(mix.error());
@@ -264,7 +290,8 @@ tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem
 
     AVStream* cover = nullptr;
     if (spec.container != Container::WebM && spec.cover) {
-        if (avcodec_find_encoder(AV_CODEC_ID_MJPEG) == nullptr) return tl::make_unexpected(std::string("No JPEG writer"));
+        if (avcodec_find_encoder(AV_CODEC_ID_MJPEG) == nullptr)
+            return tl::make_unexpected(std::string("No JPEG writer"));
         cover = avformat_new_stream(oc, nullptr);
         if (cover == nullptr) return tl::make_unexpected(err("The cover", av_error(AVERROR(ENOMEM))));
         cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -309,7 +336,8 @@ tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem
     // The conversion runs on the caller's thread between encoder calls: large frames are split over threads so
     // that it does not hold up the encoder's own threads.
     av_opt_set_int(sc, "threads", std::int64_t{size_w} * size_h >= 1280 * 720 ? CONVERT_THREADS : 1, 0);
-    if (int r = sws_init_context(sc, nullptr, nullptr); r < 0) return tl::make_unexpected(err("Colour conversion", av_error(r)));
+    if (int r = sws_init_context(sc, nullptr, nullptr); r < 0)
+        return tl::make_unexpected(err("Colour conversion", av_error(r)));
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(w->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
@@ -345,7 +373,8 @@ tl::expected<void, std::string> VideoWriter::push_frame(std::span<const std::uin
     AVFrame* src = w.source.get();
     av_frame_unref(src);
     auto* data = const_cast<std::uint8_t*>(rgba.data());
-    src->buf[0] = av_buffer_create(data, rgba.size(), [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    src->buf[0] = av_buffer_create(
+        data, rgba.size(), [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     if (src->buf[0] == nullptr) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
     src->data[0] = data;
     src->linesize[0] = static_cast<int>(w.width * 4);

@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <chrono>
 #include <cmath>
-#include <fmt/format.h>
 #include <system_error>
 
 namespace kavro_media::import {
@@ -67,11 +67,12 @@ json::Object bin_of(std::int64_t added_at, std::uint64_t bytes) {
 
 // Probe and thumbnail of one picture or video, with the sentence of the first failure.
 tl::expected<std::pair<MediaFacts, std::string>, std::string> facts_and_thumb(const std::filesystem::path& file,
-                                                                             bool always_video_sentence = false) {
+                                                                              bool always_video_sentence = false) {
     auto facts = probe::probe(file);
     if (!facts) return tl::make_unexpected(std::string(probe::sentence(facts.error())));
     auto thumb = probe::thumbnail_data_url(file, *facts);
-    if (!thumb) return tl::make_unexpected(facts->video || always_video_sentence ? VIDEO_UNREADABLE : PICTURE_UNREADABLE);
+    if (!thumb)
+        return tl::make_unexpected(facts->video || always_video_sentence ? VIDEO_UNREADABLE : PICTURE_UNREADABLE);
     return std::make_pair(*facts, std::move(*thumb));
 }
 
@@ -90,9 +91,9 @@ std::string random_id() { return "local-" + own_music::hex12(); }
 
 ReadFiles read_files_as(Store& store, std::string_view project_id, const std::vector<std::filesystem::path>& paths,
                         std::size_t room, Placement placement, heic::Converter& heic) {
-    const std::int64_t added_at = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count();
+    const std::int64_t added_at =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::error_code ec;
     const std::filesystem::path heic_folder =
         std::filesystem::temp_directory_path(ec) / fmt::format("kavro-heic-{}", ::getpid());
@@ -198,7 +199,8 @@ tl::expected<model::Visual, std::string> own_visual_into(const std::filesystem::
 tl::expected<std::pair<model::Visual, std::uint64_t>, std::string> visual_in_project(
     const std::filesystem::path& folder, const std::filesystem::path& relative, std::string_view display_name) {
     // A recording's place comes from its caller; it must not lead out of the project folder.
-    if (!plain_relative(relative)) return tl::make_unexpected(std::string(probe::sentence(probe::ProbeError::UnreadableVideo)));
+    if (!plain_relative(relative))
+        return tl::make_unexpected(std::string(probe::sentence(probe::ProbeError::UnreadableVideo)));
     std::filesystem::path full = folder / relative;
     auto ft = facts_and_thumb(full, true);
     if (!ft) return tl::make_unexpected(ft.error());
@@ -267,8 +269,8 @@ std::pair<std::size_t, std::vector<std::string>> copy_linked_in(const std::files
         auto source = visual ? kavro_core::media_files::linked_file(*visual) : std::nullopt;
         std::filesystem::create_directories(dest.parent_path(), ec);
         ec.clear();
-        if (!source || !std::filesystem::copy_file(*source, dest, std::filesystem::copy_options::overwrite_existing, ec) ||
-            ec) {
+        if (!source ||
+            !std::filesystem::copy_file(*source, dest, std::filesystem::copy_options::overwrite_existing, ec) || ec) {
             failed.push_back(shown);
             continue;
         }

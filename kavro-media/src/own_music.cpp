@@ -39,9 +39,11 @@ std::string file_title(const std::filesystem::path& path) {
     return kavro_core::names::js_slice(lossy_utf8(*name), 200);
 }
 
-tl::expected<MusicFile, std::string> read_music(const std::filesystem::path& path, std::optional<std::string_view> given) {
+tl::expected<MusicFile, std::string> read_music(const std::filesystem::path& path,
+                                                std::optional<std::string_view> given) {
     std::string ext = given ? std::string(*given) : ext_of(path).value_or("");
-    if (ext != "mp3" && ext != "m4a" && ext != "wav") return tl::make_unexpected(std::string("Use an mp3, m4a or wav file."));
+    if (ext != "mp3" && ext != "m4a" && ext != "wav")
+        return tl::make_unexpected(std::string("Use an mp3, m4a or wav file."));
     std::error_code ec;
     std::uint64_t size = std::filesystem::file_size(path, ec);
     if (ec) return tl::make_unexpected(io_text(ec));
@@ -51,8 +53,8 @@ tl::expected<MusicFile, std::string> read_music(const std::filesystem::path& pat
         return tl::make_unexpected(std::string("Kavro can\u2019t read this file. Use an mp3, m4a or wav file."));
     }
     const audio::Sound& s = **sound;
-    double duration = s.channels.empty() ? 0.0
-                                         : static_cast<double>(s.channels[0].size()) / std::max<std::uint32_t>(s.rate, 1);
+    double duration =
+        s.channels.empty() ? 0.0 : static_cast<double>(s.channels[0].size()) / std::max<std::uint32_t>(s.rate, 1);
     if (!(duration >= 1)) return tl::make_unexpected(std::string("This file is shorter than a second."));
     auto bytes = read_bytes(path, MAX_SOUND_BYTES);
     if (!bytes) return tl::make_unexpected(bytes.error());
@@ -126,8 +128,8 @@ bool is_heic(const std::filesystem::path& path) {
     return e && (*e == "heic" || *e == "heif");
 }
 
-std::optional<std::filesystem::path> heic_as_jpeg(const std::filesystem::path& path, const std::filesystem::path& folder,
-                                                  heic::Converter& converter) {
+std::optional<std::filesystem::path> heic_as_jpeg(const std::filesystem::path& path,
+                                                  const std::filesystem::path& folder, heic::Converter& converter) {
     auto stem = stem_of(path);
     if (!stem) return std::nullopt;
     std::error_code ec;

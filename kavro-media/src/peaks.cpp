@@ -71,7 +71,8 @@ void PeakBuilder::add(std::span<const std::span<const float>> channels) {
         }
         std::size_t take = std::min(n - at, size_ - filled_);
         for (const auto& ch : channels) {
-            if (at < ch.size()) fold(ch.data() + at, std::min(take, ch.size() - at), peaks_.mins.back(), peaks_.maxs.back());
+            if (at < ch.size())
+                fold(ch.data() + at, std::min(take, ch.size() - at), peaks_.mins.back(), peaks_.maxs.back());
         }
         at += take;
         filled_ = (filled_ + take) % size_;

@@ -44,10 +44,14 @@ std::optional<FileKind> kind_by_name(const std::filesystem::path& path) {
 
 std::string_view sentence(ProbeError e) {
     switch (e) {
-        case ProbeError::Unsupported: return "Use a JPEG, PNG or WebP picture, or an MP4, MOV or WebM video.";
-        case ProbeError::TooLarge: return "Files up to 250 MB can be used.";
-        case ProbeError::UnreadableVideo: return "This video could not be read. Use an MP4 (H.264) or WebM file.";
-        case ProbeError::UnreadablePicture: return "This picture could not be read. Use a JPEG, PNG or WebP file.";
+        case ProbeError::Unsupported:
+            return "Use a JPEG, PNG or WebP picture, or an MP4, MOV or WebM video.";
+        case ProbeError::TooLarge:
+            return "Files up to 250 MB can be used.";
+        case ProbeError::UnreadableVideo:
+            return "This video could not be read. Use an MP4 (H.264) or WebM file.";
+        case ProbeError::UnreadablePicture:
+            return "This picture could not be read. Use a JPEG, PNG or WebP file.";
     }
     return {};
 }
@@ -67,9 +71,9 @@ tl::expected<MediaFacts, ProbeError> probe_video(const std::filesystem::path& pa
     facts.video = true;
     facts.audio = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
     const AVStream* st = in->streams[v];
-    facts.duration = in->duration >= 1 ? static_cast<double>(in->duration) / 1'000'000.0
-                                       : static_cast<double>(std::max<std::int64_t>(st->duration, 0)) *
-                                             av_q2d(st->time_base);
+    facts.duration = in->duration >= 1
+                         ? static_cast<double>(in->duration) / 1'000'000.0
+                         : static_cast<double>(std::max<std::int64_t>(st->duration, 0)) * av_q2d(st->time_base);
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (codec == nullptr) return bad;
     CodecPtr ctx(avcodec_alloc_context3(codec));
@@ -120,7 +124,8 @@ std::optional<picture::Picture> first_frame(const std::filesystem::path& path, s
     picture::Picture p;
     p.width = f->width;
     p.height = f->height;
-    p.rgba.assign(f->rgba.begin(), f->rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{f->width} * f->height * 4));
+    p.rgba.assign(f->rgba.begin(),
+                  f->rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{f->width} * f->height * 4));
     return p;
 }
 

@@ -165,13 +165,17 @@ tl::expected<ImportReport, StoreError> import_files(Store& store, std::string_vi
                 frames::Ratio r = frames::ratio(*name);
                 bool portrait = r.height > r.width;
                 json::set(options, "orientation", portrait ? "portrait" : "landscape");
-                if (*name == (portrait ? "9:16" : "16:9")) json::remove(options, "frame");
-                else json::set(options, "frame", json::Value(*name));
+                if (*name == (portrait ? "9:16" : "16:9"))
+                    json::remove(options, "frame");
+                else
+                    json::set(options, "frame", json::Value(*name));
             }
             if (auto fps = json::num_of(first.extra, "frameRate")) {
                 double r = nearest_rate(*fps);
-                if (r == 30) json::remove(options, "frameRate");
-                else json::set(options, "frameRate", json::num(r));
+                if (r == 30)
+                    json::remove(options, "frameRate");
+                else
+                    json::set(options, "frameRate", json::num(r));
             }
             json::remove(options, "frameOriginal");
         }

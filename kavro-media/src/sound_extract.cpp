@@ -4,19 +4,24 @@
 
 #include <kavro_core/names.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace kavro_media::sound_extract {
 
 std::string words(Why why) {
     switch (why) {
-        case Why::NotVideo: return "Choose a video file";
-        case Why::NoSound: return "This video has no sound";
-        case Why::Unreadable: return "This video can\u2019t be read here";
-        case Why::TooShort: return "Its sound is under a second";
-        case Why::TooLong: return fmt::format("Too long \u2014 at most {} minutes of sound", 15);
+        case Why::NotVideo:
+            return "Choose a video file";
+        case Why::NoSound:
+            return "This video has no sound";
+        case Why::Unreadable:
+            return "This video can\u2019t be read here";
+        case Why::TooShort:
+            return "Its sound is under a second";
+        case Why::TooLong:
+            return fmt::format("Too long \u2014 at most {} minutes of sound", 15);
     }
     return {};
 }

@@ -38,12 +38,9 @@ TEST(DecodeSoundTrack, SpansGiveExactLengths) {
         std::size_t samples;
     };
     const Case cases[] = {
-        {std::nullopt, 48'000, 96'000},
-        {std::nullopt, 8'000, 16'000},
-        {Span{0.5, 1.0}, 48'000, 24'000},
-        {Span{1.0, 3.0}, 48'000, 96'000},  // runs past the end: zeros
-        {Span{-1.0, 1.0}, 48'000, 48'000},
-        {Span{1.5, 1.0}, 48'000, 0},
+        {std::nullopt, 48'000, 96'000},    {std::nullopt, 8'000, 16'000},
+        {Span{0.5, 1.0}, 48'000, 24'000},  {Span{1.0, 3.0}, 48'000, 96'000},  // runs past the end: zeros
+        {Span{-1.0, 1.0}, 48'000, 48'000}, {Span{1.5, 1.0}, 48'000, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.span ? c.span->first : -99);
@@ -106,8 +103,9 @@ TEST(SoundInfo, RateAndDuration) {
 
 TEST(SoundTracks, LabelsAndTrackChoice) {
     fs::path two = media_test::two_tracks();
-    EXPECT_EQ(sound_tracks(two), (std::vector<std::string>{"Track 1 \xC2\xB7 Mono",
-                                                          "Track 2 \xC2\xB7 Director \xC2\xB7 German \xC2\xB7 Stereo"}));
+    EXPECT_EQ(sound_tracks(two),
+              (std::vector<std::string>{"Track 1 \xC2\xB7 Mono",
+                                        "Track 2 \xC2\xB7 Director \xC2\xB7 German \xC2\xB7 Stereo"}));
     EXPECT_EQ(decode(two, std::nullopt, 48'000, 0).channels.size(), 1u);
     EXPECT_EQ(decode(two, std::nullopt, 48'000, 1).channels.size(), 2u);
     // Past the last sound stream: the best one.
@@ -116,9 +114,9 @@ TEST(SoundTracks, LabelsAndTrackChoice) {
 
 TEST(LanguageName, CodesOfTheCommonLanguages) {
     const std::pair<const char*, std::optional<std::string_view>> cases[] = {
-        {"ger", "German"}, {"de", "German"}, {"deu", "German"},     {"en", "English"}, {"EN", std::nullopt},
-        {"chi", "Chinese"}, {"dut", "Dutch"}, {"fre", "French"},    {"xx", std::nullopt}, {"", std::nullopt},
-        {"engl", std::nullopt},
+        {"ger", "German"},    {"de", "German"},   {"deu", "German"},      {"en", "English"},
+        {"EN", std::nullopt}, {"chi", "Chinese"}, {"dut", "Dutch"},       {"fre", "French"},
+        {"xx", std::nullopt}, {"", std::nullopt}, {"engl", std::nullopt},
     };
     for (auto [code, name] : cases) {
         SCOPED_TRACE(code);
@@ -142,7 +140,8 @@ TEST(StreamSoundTrack, BlocksAddUpToTheWholeDecode) {
         std::vector<std::vector<float>> got;
         auto shape = stream_sound_track(p, 24'000, std::nullopt, [&](std::span<const std::span<const float>> block) {
             got.resize(block.size());
-            for (std::size_t c = 0; c < block.size(); ++c) got[c].insert(got[c].end(), block[c].begin(), block[c].end());
+            for (std::size_t c = 0; c < block.size(); ++c)
+                got[c].insert(got[c].end(), block[c].begin(), block[c].end());
         });
         ASSERT_TRUE(shape.has_value() && shape->has_value());
         EXPECT_EQ(**shape, whole.channels.size());

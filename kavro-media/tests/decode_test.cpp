@@ -38,8 +38,8 @@ TEST(VideoReader, ShowsTheLastFrameNotAfterTheTime) {
     EXPECT_EQ(r.fps(), 30);
     EXPECT_NEAR(r.duration(), 6.0, 0.05);
     // Forward steps, a jump past 2 s, a step back, the end and beyond, and times that count as 0.
-    const double times[] = {0,   0.0333, 0.034, 0.5, 1.9,  2.0,  4.5, 1.0, 1.0005,
-                            5.5, 5.99,   7,     100, -1,   0.7,  3.1, 3.0, std::numeric_limits<double>::quiet_NaN()};
+    const double times[] = {0,   0.0333, 0.034, 0.5, 1.9, 2.0, 4.5, 1.0, 1.0005,
+                            5.5, 5.99,   7,     100, -1,  0.7, 3.1, 3.0, std::numeric_limits<double>::quiet_NaN()};
     for (double t : times) {
         SCOPED_TRACE(t);
         const Frame* f = r.frame_at(t);
@@ -145,9 +145,9 @@ TEST(VideoReader, UprightBoxFitsTheTurnedPicture) {
 TEST(VideoReader, VariableFrameRateKeepsFrameTimes) {
     // Frames 0, 3, 6, 9, 10, 11, 12, 15 … of a 30 fps source.
     VideoReader r = open(media_test::vfr());
-    const std::pair<double, double> cases[] = {{0.0, 0.0},         {0.05, 0.0},        {0.2, 0.2},
-                                               {0.25, 0.2},        {0.34, 10 / 30.0}, {0.37, 11 / 30.0},
-                                               {0.45, 12 / 30.0},  {1.0, 1.0},         {0.1, 0.1}};
+    const std::pair<double, double> cases[] = {{0.0, 0.0},        {0.05, 0.0},       {0.2, 0.2},
+                                               {0.25, 0.2},       {0.34, 10 / 30.0}, {0.37, 11 / 30.0},
+                                               {0.45, 12 / 30.0}, {1.0, 1.0},        {0.1, 0.1}};
     for (auto [t, shown] : cases) {
         SCOPED_TRACE(t);
         const Frame* f = r.frame_at(t);

@@ -42,7 +42,8 @@ std::vector<std::uint8_t> frame_rgba(int n) {
 
 std::vector<float> sine(double hz, double seconds, int rate = 48'000, double amp = 0.5) {
     std::vector<float> s(static_cast<std::size_t>(seconds * rate));
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(amp * std::sin(2 * std::numbers::pi * hz * i / rate));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<float>(amp * std::sin(2 * std::numbers::pi * hz * i / rate));
     return s;
 }
 
@@ -175,9 +176,15 @@ void write_clip(const fs::path& path, const EncodeSpec& spec, int frames, const 
 
 TEST(VideoCodec, FromExportIds) {
     const std::pair<const char*, VideoCodec::Value> cases[] = {
-        {"avc", VideoCodec::H264},       {"", VideoCodec::H264},          {"whatever", VideoCodec::H264},
-        {"hevc", VideoCodec::Hevc},      {"hevc10", VideoCodec::Hevc10},  {"vp9", VideoCodec::Vp9},
-        {"av1", VideoCodec::Av1},        {"prores", VideoCodec::ProRes},  {"prores_hq", VideoCodec::ProResHq},
+        {"avc", VideoCodec::H264},
+        {"", VideoCodec::H264},
+        {"whatever", VideoCodec::H264},
+        {"hevc", VideoCodec::Hevc},
+        {"hevc10", VideoCodec::Hevc10},
+        {"vp9", VideoCodec::Vp9},
+        {"av1", VideoCodec::Av1},
+        {"prores", VideoCodec::ProRes},
+        {"prores_hq", VideoCodec::ProResHq},
         {"prores_4444", VideoCodec::ProRes4444},
     };
     for (auto [id, v] : cases) {
@@ -248,8 +255,9 @@ TEST(VideoWriter, RoundTripsPictureAndSound) {
 
 TEST(VideoWriter, StemsCoverAndHevcTag) {
     fs::path dir = media_test::scratch();
-    auto cover = kavro_media::probe::thumbnail_data_url(media_test::picture("p400.png", 400, 300),
-                                                        *kavro_media::probe::probe(media_test::picture("p400.png", 400, 300)));
+    auto cover =
+        kavro_media::probe::thumbnail_data_url(media_test::picture("p400.png", 400, 300),
+                                               *kavro_media::probe::probe(media_test::picture("p400.png", 400, 300)));
     auto jpeg = kavro_media::probe::data_url_bytes(*cover);
     EncodeSpec s = spec_of(Container::Mp4, {VideoCodec::H264});
     s.track_names = {"Voice", "Music"};
@@ -332,7 +340,8 @@ TEST(WriteSound, KindsChannelsAndClipping) {
     ASSERT_GE(wav.size(), 8u);
     const char* data = wav.data() + wav.size() - 8;
     auto sample = [&](int i) {
-        return static_cast<std::int16_t>(static_cast<std::uint8_t>(data[2 * i]) | (static_cast<std::uint8_t>(data[2 * i + 1]) << 8));
+        return static_cast<std::int16_t>(static_cast<std::uint8_t>(data[2 * i]) |
+                                         (static_cast<std::uint8_t>(data[2 * i + 1]) << 8));
     };
     EXPECT_EQ(sample(0), 32767);
     EXPECT_EQ(sample(1), -32767);
@@ -392,7 +401,8 @@ TEST(VideoWriter, OtherCodecsAndAlpha) {
         EXPECT_EQ(w->encoder_name(), c.encoder);
         for (int n = 0; n < 3; ++n) ASSERT_TRUE(w->push_frame(frame_rgba(n)).has_value());
         ASSERT_TRUE(w->finish().has_value());
-        auto r = kavro_media::decode::VideoReader::open(dir / c.name, W, H, kavro_media::decode::Decoding::SoftwareOnly);
+        auto r =
+            kavro_media::decode::VideoReader::open(dir / c.name, W, H, kavro_media::decode::Decoding::SoftwareOnly);
         ASSERT_TRUE(r.has_value());
         const auto* f = r->frame_at(0);
         ASSERT_NE(f, nullptr);

@@ -33,7 +33,6 @@ std::vector<std::string> keys_of(const json::Object& o) {
     return k;
 }
 
-
 class JpegConverter final : public kavro_media::heic::Converter {
   public:
     bool to_jpeg(const fs::path&, const fs::path& out) override {
@@ -72,8 +71,8 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
     media_test::write(dir / "text.mp4", "not a video");
     media_test::write(dir / "a.aac", "x");
     media_test::write(dir / "IMG_9.HEIC", "x");
-    const std::vector<fs::path> paths = {png, clip, media_test::tone_wav(), dir / "text.mp4", dir / "a.aac",
-                                         dir / "IMG_9.HEIC"};
+    const std::vector<fs::path> paths = {
+        png, clip, media_test::tone_wav(), dir / "text.mp4", dir / "a.aac", dir / "IMG_9.HEIC"};
     ReadFiles r = read_files_as(store, id, paths, 300, Placement::Copy);
     ASSERT_EQ(r.visuals.size(), 2u);
     ASSERT_EQ(r.bin_entries.size(), 2u);
@@ -88,9 +87,9 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
     EXPECT_TRUE(std::regex_match(pic.id, std::regex("local-[0-9a-f]{12}")));
     EXPECT_EQ(pic.kind, "image");
     json::Object written = model::write_visual(pic);
-    EXPECT_EQ(keys_of(written), (std::vector<std::string>{"id", "kind", "pexelsId", "query", "sourceUrl",
-                                                          "creatorName", "creatorUrl", "thumbnailUrl", "width", "height",
-                                                          "source", "localPath"}));
+    EXPECT_EQ(keys_of(written),
+              (std::vector<std::string>{"id", "kind", "pexelsId", "query", "sourceUrl", "creatorName", "creatorUrl",
+                                        "thumbnailUrl", "width", "height", "source", "localPath"}));
     EXPECT_EQ(json::str_of(written, "creatorName"), "p400.png");
     EXPECT_EQ(json::str_of(written, "localPath"), "media/" + pic.id + ".png");
     EXPECT_EQ(json::num_of(written, "width"), 400);
@@ -143,15 +142,16 @@ TEST_F(ReadFilesAs, HeicPicturesAreConvertedAndAlwaysCopied) {
     media_test::write(dir / "IMG_1.HEIC", "x");
     media_test::write(dir / "IMG_2.HEIC", "x");
     media_test::write(dir / "img_2.mov", "not really a video");
-    ReadFiles r = read_files_as(store, id, {dir / "IMG_1.HEIC", dir / "IMG_2.HEIC", dir / "img_2.mov"}, 5,
-                                Placement::Link, conv);
+    ReadFiles r =
+        read_files_as(store, id, {dir / "IMG_1.HEIC", dir / "IMG_2.HEIC", dir / "img_2.mov"}, 5, Placement::Link, conv);
     ASSERT_EQ(r.visuals.size(), 1u);
     EXPECT_EQ(json::str_of(r.visuals[0].extra, "creatorName"), "IMG_1.jpg");
     EXPECT_FALSE(r.visuals[0].extra.contains("linkedPath"));
     EXPECT_EQ(json::str_of(r.visuals[0].extra, "localPath"), "media/" + r.visuals[0].id + ".jpg");
     EXPECT_TRUE(fs::exists(project.folder / ("media/" + r.visuals[0].id + ".jpg")));
     // The still half of the Live Photo is left out; its video half is refused on its own.
-    EXPECT_EQ(r.failed, (std::vector<Failure>{{"img_2.mov", "This video could not be read. Use an MP4 (H.264) or WebM file."}}));
+    EXPECT_EQ(r.failed,
+              (std::vector<Failure>{{"img_2.mov", "This video could not be read. Use an MP4 (H.264) or WebM file."}}));
 }
 
 TEST_F(ReadFilesAs, SingleFileRecordBuilders) {
@@ -184,8 +184,9 @@ TEST_F(ReadFilesAs, SingleFileRecordBuilders) {
     const std::string not_picture = "This file couldn\u2019t be read as a picture.";
     EXPECT_EQ(own_picture(dir / "p", bytes, "../../x", "x").error(), not_picture);
     std::string junk = "junk";
-    EXPECT_EQ(own_picture(dir / "p", std::span(reinterpret_cast<const std::uint8_t*>(junk.data()), 4), "png", "x").error(),
-              not_picture);
+    EXPECT_EQ(
+        own_picture(dir / "p", std::span(reinterpret_cast<const std::uint8_t*>(junk.data()), 4), "png", "x").error(),
+        not_picture);
 }
 
 TEST_F(ReadFilesAs, CopyLinkedInBringsFilesHome) {
@@ -193,9 +194,13 @@ TEST_F(ReadFilesAs, CopyLinkedInBringsFilesHome) {
     fs::copy_file(png, outside);
     std::string linked = outside.string();
     auto project = *json::parse(
-        R"({"bin":[{"id":"a","kind":"image","linkedPath":")" + linked + R"(","localPath":"media/a.png"}],)"
-        R"("items":[{"visual":{"id":"b","kind":"image","linkedPath":")" + linked + R"(","localPath":"media/b.png"}}],)"
-        R"("timelines":[{"data":{"overlays":[{"visual":{"id":"c","kind":"image","linkedPath":")" + linked +
+        R"({"bin":[{"id":"a","kind":"image","linkedPath":")" + linked +
+        R"(","localPath":"media/a.png"}],)"
+        R"("items":[{"visual":{"id":"b","kind":"image","linkedPath":")" +
+        linked +
+        R"(","localPath":"media/b.png"}}],)"
+        R"("timelines":[{"data":{"overlays":[{"visual":{"id":"c","kind":"image","linkedPath":")" +
+        linked +
         R"(","localPath":"../escape.png"}}]}},{"data":{"bin":[{"id":"d","kind":"image","linkedPath":"/nope/gone.png",)"
         R"("localPath":"media/d.png"}]}}]})");
     auto linked_count = [&] {
@@ -337,8 +342,9 @@ TEST(ImportHelpers, FramesRatesAndLayerEnds) {
     EXPECT_EQ(nearest_rate(29.97), 29.97);
     EXPECT_EQ(nearest_rate(std::nan("")), 23.976);
 
-    auto p = json::parse(R"({"overlays":[{"end":3},"x",{"end":"9"}],"effects":[{"end":4.5}],"music":[{"end":2}],)"
-                         R"("options":{"captions":{"on":true,"heard":{"words":[{"e":7}]},"edits":{"words":[{"e":6}]}}}})");
+    auto p =
+        json::parse(R"({"overlays":[{"end":3},"x",{"end":"9"}],"effects":[{"end":4.5}],"music":[{"end":2}],)"
+                    R"("options":{"captions":{"on":true,"heard":{"words":[{"e":7}]},"edits":{"words":[{"e":6}]}}}})");
     EXPECT_EQ(layers_end_of(p->as_object()), 7);
     p->as_object()["options"].as_object()["captions"].as_object()["on"] = false;
     EXPECT_EQ(layers_end_of(p->as_object()), 4.5);

@@ -140,11 +140,11 @@ TEST(ExtractAudio, WavOfAVideosSoundOrItsSentence) {
     EXPECT_NEAR(*json::num_of(taken->track, "duration"), 2.0, 0.05);
 
     media_test::write(dir / "text.mkv", "not a video");
-    fs::path long_sound = media_test::make("long.mkv", {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "1200",
-                                                        "-c:a", "flac"});
-    fs::path blip = media_test::make("blip.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=1", "-f", "lavfi", "-i",
-                                                  "sine=r=48000:d=0.5", "-c:v", "libx264", "-preset", "ultrafast",
-                                                  "-c:a", "aac"});
+    fs::path long_sound =
+        media_test::make("long.mkv", {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "1200", "-c:a", "flac"});
+    fs::path blip =
+        media_test::make("blip.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=1", "-f", "lavfi", "-i",
+                                      "sine=r=48000:d=0.5", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
     const std::pair<fs::path, std::string> refusals[] = {
         {media_test::picture("p400.png", 400, 300), "Choose a video file"},
         {media_test::silent(), "This video has no sound"},
@@ -172,7 +172,9 @@ TEST(Heic, ConvertsThroughThePlatformAndPairsLivePhotos) {
     EXPECT_EQ(*jpeg, dir / "work" / "IMG_7.jpg");
     conv.ok = false;
     EXPECT_FALSE(heic_as_jpeg(dir / "IMG_8.HEIC", dir / "work", conv).has_value());
-    media_test::write(dir / "phone.heic", std::string("\0\0\0\x18" "ftypheic", 12));
+    media_test::write(dir / "phone.heic", std::string("\0\0\0\x18"
+                                                      "ftypheic",
+                                                      12));
     EXPECT_FALSE(heic_as_jpeg(dir / "phone.heic", dir / "work").has_value());  // FFmpeg reads no HEIF pictures
 
     using P = std::vector<fs::path>;

@@ -9,7 +9,7 @@ using namespace kavro_media::peaks;
 TEST(ComputePeaks, BucketsOverAllChannels) {
     std::vector<std::vector<float>> ch(2);
     for (int i = 0; i < 100; ++i) ch[0].push_back(0.01f * static_cast<float>(i));  // positive only
-    for (int i = 0; i < 60; ++i) ch[1].push_back(-0.5f);                        // shorter
+    for (int i = 0; i < 60; ++i) ch[1].push_back(-0.5f);                           // shorter
     ch[0][50] = std::nanf("");
     Peaks p = compute_peaks(ch, 48'000, 0.001);  // 48 samples a bucket
     ASSERT_EQ(p.mins.size(), 3u);
@@ -29,7 +29,7 @@ TEST(PeakPyramid, HalvesEachLevel) {
     std::vector<std::vector<float>> ch(1);
     for (int i = 0; i < 5; ++i) ch[0].push_back(static_cast<float>(i + 1) / 10);
     PeakPyramid p = PeakPyramid::build(ch, 10, 1);
-    ASSERT_EQ(p.levels.size(), 4u);  // 5, 3, 2, 1 buckets
+    ASSERT_EQ(p.levels.size(), 4u);                                       // 5, 3, 2, 1 buckets
     EXPECT_EQ(p.levels[1].maxs, (std::vector<float>{0.2f, 0.4f, 0.5f}));  // the odd last bucket is itself
     EXPECT_DOUBLE_EQ(p.levels[1].bucket_seconds, 0.2);
     EXPECT_EQ(p.levels[3].maxs, std::vector<float>{0.5f});

@@ -35,13 +35,20 @@ TEST(KindByName, ExtensionsInAnyCase) {
         std::optional<FileKind> kind;
     };
     const Case cases[] = {
-        {"Clip.MP4", FileKind{true, "mp4"}},   {"a/clip.m4v", FileKind{true, "mp4"}},
-        {"clip.Mov", FileKind{true, "mov"}},   {"x.webm", FileKind{true, "webm"}},
-        {"photo.JPEG", FileKind{false, "jpg"}}, {"p.jpg", FileKind{false, "jpg"}},
-        {"p.png", FileKind{false, "png"}},     {"p.WebP", FileKind{false, "webp"}},
-        {".png", std::nullopt},                {"archive.tar", std::nullopt},
-        {"noext", std::nullopt},               {"trailing.", std::nullopt},
-        {"/", std::nullopt},                   {"..", std::nullopt},
+        {"Clip.MP4", FileKind{true, "mp4"}},
+        {"a/clip.m4v", FileKind{true, "mp4"}},
+        {"clip.Mov", FileKind{true, "mov"}},
+        {"x.webm", FileKind{true, "webm"}},
+        {"photo.JPEG", FileKind{false, "jpg"}},
+        {"p.jpg", FileKind{false, "jpg"}},
+        {"p.png", FileKind{false, "png"}},
+        {"p.WebP", FileKind{false, "webp"}},
+        {".png", std::nullopt},
+        {"archive.tar", std::nullopt},
+        {"noext", std::nullopt},
+        {"trailing.", std::nullopt},
+        {"/", std::nullopt},
+        {"..", std::nullopt},
         {"a.gif", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -147,10 +154,10 @@ TEST(Probe, RefusesBadFilesWithTheirSentence) {
         ProbeError error;
     };
     const Case cases[] = {
-        {dir / "text.mp4", ProbeError::UnreadableVideo},      {dir / "empty.mp4", ProbeError::UnreadableVideo},
-        {dir / "empty.png", ProbeError::UnreadablePicture},   {dir / "truncated.mp4", ProbeError::UnreadableVideo},
-        {dir / "corrupt.mp4", ProbeError::UnreadableVideo},   {dir / "png-named.jpg", ProbeError::UnreadablePicture},
-        {dir / "song.mp3", ProbeError::Unsupported},          {dir / "missing.mov", ProbeError::UnreadableVideo},
+        {dir / "text.mp4", ProbeError::UnreadableVideo},       {dir / "empty.mp4", ProbeError::UnreadableVideo},
+        {dir / "empty.png", ProbeError::UnreadablePicture},    {dir / "truncated.mp4", ProbeError::UnreadableVideo},
+        {dir / "corrupt.mp4", ProbeError::UnreadableVideo},    {dir / "png-named.jpg", ProbeError::UnreadablePicture},
+        {dir / "song.mp3", ProbeError::Unsupported},           {dir / "missing.mov", ProbeError::UnreadableVideo},
         {dir / "missing.webp", ProbeError::UnreadablePicture}, {dir / "sound-only.mp4", ProbeError::UnreadableVideo},
     };
     for (const auto& c : cases) {
@@ -207,7 +214,9 @@ TEST(DataUrlBytes, OnlyBase64UrlsWithCanonicalPadding) {
 TEST(LoadPicture, ShrinksToTheMaximumHeightOnly) {
     std::string tall = read_all(media_test::picture("p400.png", 400, 300));
     std::string flat = read_all(media_test::picture("flat.png", 400, 100));
-    auto span = [](const std::string& s) { return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+    auto span = [](const std::string& s) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
     auto a = kavro_media::picture::load_picture(span(tall), 100);
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->width, 133u);

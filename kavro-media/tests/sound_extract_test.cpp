@@ -33,8 +33,8 @@ TEST(Wav16, HeaderAndSampleRounding) {
 
     std::string two = wav16({{0, 0, 0}, {0, 0, 0}}, 48'000);
     EXPECT_EQ(two.size(), 56u);
-    EXPECT_EQ(u32_at(two, 40), 12u);      // data size
-    EXPECT_EQ(u32_at(two, 28), 192'000u);  // byte rate
+    EXPECT_EQ(u32_at(two, 40), 12u);                   // data size
+    EXPECT_EQ(u32_at(two, 28), 192'000u);              // byte rate
     EXPECT_EQ(static_cast<std::uint8_t>(two[32]), 4);  // block size
 
     std::string none = wav16({}, 48'000);

@@ -97,8 +97,11 @@ TEST(ThumbStore, LoadsInTheBackgroundWithAverageColours) {
 
 TEST(ThumbStore, AverageColourRoundsPerChannel) {
     auto g = std::make_shared<Gate>();
-    ThumbStore store([](const std::string&) { return Picture{{1, 0, 0, 255, 2, 0, 0, 255}, 2, 1}; },
-                     [g] { g->on_ready(); });
+    ThumbStore store(
+        [](const std::string&) {
+            return Picture{{1, 0, 0, 255, 2, 0, 0, 255}, 2, 1};
+        },
+        [g] { g->on_ready(); });
     EXPECT_EQ(store.colour("k"), std::nullopt);
     g->wait_ready(1);
     EXPECT_EQ(store.colour("k"), (Colour{2, 0, 0}));  // (1 + 2 + 1) / 2
@@ -111,7 +114,7 @@ TEST(ThumbStore, NewestWantedFirstWithoutRepeats) {
     EXPECT_EQ(rig.gate->wait_entered(1), "gate");
     (void)store->get("a");
     (void)store->get("b");
-    (void)store->get("a");  // moves to the newest end, not queued twice
+    (void)store->get("a");     // moves to the newest end, not queued twice
     (void)store->get("gate");  // being loaded: not queued again
     (void)store->colour("gate");
     rig.gate->permit(3);

@@ -18,12 +18,12 @@ std::string upper(std::string s) {
 }
 
 class Zenity final : public Native {
-public:
+  public:
     std::vector<std::filesystem::path> ask(const Request& request) override {
         const auto done = process::run_output(zenity_command(request), MAX_ANSWER_BYTES);
         std::vector<std::filesystem::path> paths;
         if (!done || done->exit_code != 0) {
-            return paths; // cancelled, closed or failed
+            return paths;  // cancelled, closed or failed
         }
         std::string_view rest(done->out);
         while (!rest.empty()) {
@@ -45,32 +45,32 @@ public:
 };
 
 class Cancelling final : public Native {
-public:
+  public:
     std::vector<std::filesystem::path> ask(const Request&) override { return {}; }
 };
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> zenity_command(const Request& request) {
     // Every value travels as its own argument: no shell ever sees a title, a name or a pattern.
     std::vector<std::string> argv{"zenity", "--file-selection", "--title=" + request.title};
     switch (request.kind) {
-    case Kind::Open:
-        break;
-    case Kind::OpenMany:
-        argv.emplace_back("--multiple");
-        argv.emplace_back("--separator=\n");
-        break;
-    case Kind::Save:
-        argv.emplace_back("--save");
-        argv.emplace_back("--confirm-overwrite");
-        if (!request.default_name.empty()) {
-            argv.push_back("--filename=" + request.default_name);
-        }
-        break;
-    case Kind::Folder:
-        argv.emplace_back("--directory");
-        break;
+        case Kind::Open:
+            break;
+        case Kind::OpenMany:
+            argv.emplace_back("--multiple");
+            argv.emplace_back("--separator=\n");
+            break;
+        case Kind::Save:
+            argv.emplace_back("--save");
+            argv.emplace_back("--confirm-overwrite");
+            if (!request.default_name.empty()) {
+                argv.push_back("--filename=" + request.default_name);
+            }
+            break;
+        case Kind::Folder:
+            argv.emplace_back("--directory");
+            break;
     }
     for (const auto& filter : request.filters) {
         std::string filter_arg = "--file-filter=" + filter.name + " |";
@@ -92,4 +92,4 @@ std::unique_ptr<Native> system() {
     return std::make_unique<Cancelling>();
 }
 
-} // namespace kavro_os::dialogs
+}  // namespace kavro_os::dialogs

@@ -63,4 +63,4 @@ std::filesystem::path fresh_temp_dir(const std::string& prefix) {
     return pattern;
 }
 
-} // namespace kavro_os::folders
+}  // namespace kavro_os::folders

@@ -90,18 +90,18 @@ void Headless::press_key(App& app, Key key) {
     ImGui::SetCurrentContext(gui_->context);
     ImGuiKey k = ImGuiKey_Enter;
     switch (key) {
-    case Key::Enter:
-        k = ImGuiKey_Enter;
-        break;
-    case Key::Escape:
-        k = ImGuiKey_Escape;
-        break;
-    case Key::Tab:
-        k = ImGuiKey_Tab;
-        break;
-    case Key::Backspace:
-        k = ImGuiKey_Backspace;
-        break;
+        case Key::Enter:
+            k = ImGuiKey_Enter;
+            break;
+        case Key::Escape:
+            k = ImGuiKey_Escape;
+            break;
+        case Key::Tab:
+            k = ImGuiKey_Tab;
+            break;
+        case Key::Backspace:
+            k = ImGuiKey_Backspace;
+            break;
     }
     ImGui::GetIO().KeysDown[k] = true;
     frame(app);
@@ -147,4 +147,4 @@ void Headless::request_screenshot(std::function<void(Image)> done) {
     done(Image{});
 }
 
-} // namespace kavro_os::window
+}  // namespace kavro_os::window

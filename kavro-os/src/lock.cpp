@@ -28,4 +28,4 @@ void release(int fd) {
     }
 }
 
-} // namespace kavro_os::lock
+}  // namespace kavro_os::lock

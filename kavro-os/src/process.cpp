@@ -58,7 +58,7 @@ bool spawn_detached(const std::vector<std::string>& argv) {
     int status = 0;
     ::waitpid(child, &status, 0);
     char failed = 0;
-    const auto n = ::read(ready[0], &failed, 1); // 0 bytes: exec succeeded and closed the pipe
+    const auto n = ::read(ready[0], &failed, 1);  // 0 bytes: exec succeeded and closed the pipe
     ::close(ready[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
 }
@@ -174,4 +174,4 @@ std::string executable_path() {
     return ec ? std::string() : p.string();
 }
 
-} // namespace kavro_os::process
+}  // namespace kavro_os::process

@@ -7,8 +7,8 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 namespace kavro_os::window {
 namespace {
@@ -51,32 +51,57 @@ std::optional<std::string> key_name(SDL_Keycode k) {
         return fmt::format("F{}", 1 + (k - SDLK_F1));
     }
     switch (k) {
-    case SDLK_LEFT: return "ArrowLeft";
-    case SDLK_RIGHT: return "ArrowRight";
-    case SDLK_UP: return "ArrowUp";
-    case SDLK_DOWN: return "ArrowDown";
-    case SDLK_ESCAPE: return "Escape";
-    case SDLK_BACKSPACE: return "Backspace";
-    case SDLK_RETURN: return "Enter";
-    case SDLK_SPACE: return "Space";
-    case SDLK_DELETE: return "Delete";
-    case SDLK_HOME: return "Home";
-    case SDLK_END: return "End";
-    case SDLK_PAGEUP: return "PageUp";
-    case SDLK_PAGEDOWN: return "PageDown";
-    case SDLK_COMMA: return "Comma";
-    case SDLK_PERIOD: return "Period";
-    case SDLK_SLASH: return "Slash";
-    case SDLK_BACKSLASH: return "Backslash";
-    case SDLK_SEMICOLON: return "Semicolon";
-    case SDLK_QUOTE: return "Quote";
-    case SDLK_MINUS: return "Minus";
-    case SDLK_LEFTBRACKET: return "BracketLeft";
-    case SDLK_RIGHTBRACKET: return "BracketRight";
-    case SDLK_BACKQUOTE: return "Backquote";
-    case SDLK_EQUALS:
-    case SDLK_PLUS: return "Equal";
-    default: return std::nullopt;
+        case SDLK_LEFT:
+            return "ArrowLeft";
+        case SDLK_RIGHT:
+            return "ArrowRight";
+        case SDLK_UP:
+            return "ArrowUp";
+        case SDLK_DOWN:
+            return "ArrowDown";
+        case SDLK_ESCAPE:
+            return "Escape";
+        case SDLK_BACKSPACE:
+            return "Backspace";
+        case SDLK_RETURN:
+            return "Enter";
+        case SDLK_SPACE:
+            return "Space";
+        case SDLK_DELETE:
+            return "Delete";
+        case SDLK_HOME:
+            return "Home";
+        case SDLK_END:
+            return "End";
+        case SDLK_PAGEUP:
+            return "PageUp";
+        case SDLK_PAGEDOWN:
+            return "PageDown";
+        case SDLK_COMMA:
+            return "Comma";
+        case SDLK_PERIOD:
+            return "Period";
+        case SDLK_SLASH:
+            return "Slash";
+        case SDLK_BACKSLASH:
+            return "Backslash";
+        case SDLK_SEMICOLON:
+            return "Semicolon";
+        case SDLK_QUOTE:
+            return "Quote";
+        case SDLK_MINUS:
+            return "Minus";
+        case SDLK_LEFTBRACKET:
+            return "BracketLeft";
+        case SDLK_RIGHTBRACKET:
+            return "BracketRight";
+        case SDLK_BACKQUOTE:
+            return "Backquote";
+        case SDLK_EQUALS:
+        case SDLK_PLUS:
+            return "Equal";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -99,12 +124,10 @@ std::optional<std::string> combo_of(const SDL_Keysym& key) {
 }
 
 class SdlWindow final : public Context {
-public:
+  public:
     SdlWindow(SDL_Window* window, Uint32 wake_event, Gl gl) : window_(window), wake_event_(wake_event), gl_(gl) {}
 
-    std::optional<bool> maximised() const override {
-        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
-    }
+    std::optional<bool> maximised() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
     void start_move() override {
         if (moving_) {
             return;
@@ -242,7 +265,7 @@ struct SdlSession {
 
 std::string sdl_error(const char* what) { return fmt::format("{}: {}", what, SDL_GetError()); }
 
-} // namespace
+}  // namespace
 
 tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
     SdlSession s;
@@ -260,8 +283,7 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, options.transparent ? 8 : 0);
 
-    const auto flags =
-        static_cast<Uint32>(SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const auto flags = static_cast<Uint32>(SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                 options.height, flags);
     if (s.window == nullptr) {
@@ -329,9 +351,8 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
                     ctx.keys_.push_back(std::move(*combo));
                 }
             }
-            if (e.type == SDL_QUIT ||
-                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
-                 e.window.windowID == SDL_GetWindowID(s.window))) {
+            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                       e.window.windowID == SDL_GetWindowID(s.window))) {
                 ctx.close_asked_ = true;
             }
             eager_frames = 2;
@@ -393,4 +414,4 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     return {};
 }
 
-} // namespace kavro_os::window
+}  // namespace kavro_os::window

@@ -39,9 +39,7 @@ TEST(ReadText, WholeFileOrNone) {
     fs::remove_all(dir);
     folders::create_all(dir / "a" / "b");
     EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
-    {
-        std::ofstream(dir / "t.txt", std::ios::binary) << "line\n\0x";
-    }
+    { std::ofstream(dir / "t.txt", std::ios::binary) << "line\n\0x"; }
     EXPECT_EQ(folders::read_text(dir / "t.txt"), std::optional<std::string>("line\n"));
     EXPECT_EQ(folders::read_text(dir / "missing.txt"), std::nullopt);
     EXPECT_EQ(folders::read_text(dir / "a"), std::nullopt) << "a folder is not a text";

@@ -17,7 +17,7 @@ fs::path fresh(const char* name) {
     fs::remove_all(dir);
     return dir;
 }
-} // namespace
+}  // namespace
 
 TEST(FileLock, SecondTakerIsRefusedUntilTheFirstReleases) {
     const auto dir = fresh("kavro-os-lock") / "not" / "yet";
@@ -63,6 +63,9 @@ TEST(FileLock, HeldAcrossProcessesAndFreedWhenTheHolderEnds) {
 TEST(FileLock, UnusableFolderCountsAsHeld) {
     const auto dir = fresh("kavro-os-lock-file");
     fs::create_directories(dir);
-    { std::FILE* f = std::fopen((dir / "plain").c_str(), "w"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen((dir / "plain").c_str(), "w");
+        std::fclose(f);
+    }
     EXPECT_EQ(lock::take(dir / "plain", "kavro.lock"), -1) << "a file where the folder should be";
 }

@@ -13,12 +13,12 @@ inline constexpr double MIN_VOLUME_DB = -60;
 inline constexpr double MAX_VOLUME_DB = 20;
 
 /// The members of a stored treatment that make up its chain; every other member is left out.
-inline constexpr std::array<std::string_view, 8> CHAIN_KEYS = {"fx",      "pan",     "fill",    "voice",
-                                                               "track",   "denoise", "isolate", "voiceEnhance"};
+inline constexpr std::array<std::string_view, 8> CHAIN_KEYS = {"fx",    "pan",     "fill",    "voice",
+                                                               "track", "denoise", "isolate", "voiceEnhance"};
 
 /// A clip's sound treatment as read; owns copies of what it read.
 struct ClipSound {
-    json::Object chain;  ///< the stored members named in `CHAIN_KEYS`, in stored order, values unchanged
+    json::Object chain;    ///< the stored members named in `CHAIN_KEYS`, in stored order, values unchanged
     double volume_db = 0;  ///< within MIN_VOLUME_DB to MAX_VOLUME_DB, both included
 
     bool operator==(const ClipSound&) const = default;

@@ -59,8 +59,7 @@ struct LineSpan {
 
 /// The line span of each phrase, in phrase order; a phrase whose range holds no word that is not cut has no
 /// span and is skipped. Word positions count in `words` as `words_of` gave them.
-[[nodiscard]] std::vector<LineSpan> line_spans(std::span<const ScriptPhrase> phrases,
-                                               std::span<const TimedWord> words);
+[[nodiscard]] std::vector<LineSpan> line_spans(std::span<const ScriptPhrase> phrases, std::span<const TimedWord> words);
 
 /// The words of a run that are not cut, in order; the pointers point into `run`.
 [[nodiscard]] std::vector<const TimedWord*> kept_words(std::span<const TimedWord> run);

@@ -51,11 +51,11 @@ struct Visual {
 
 /// The project's "options" object. Values are checked and repaired by the project rules, not here.
 struct Options {
-    std::string orientation;       ///< "portrait" or "landscape"
-    std::string quality;           ///< "1080p" or "720p"
-    std::string mix;               ///< "mix", "images" or "videos"
-    json::Value voice;             ///< always present, may be null
-    std::string cut_length_mode;   ///< "free" or "locked"
+    std::string orientation;      ///< "portrait" or "landscape"
+    std::string quality;          ///< "1080p" or "720p"
+    std::string mix;              ///< "mix", "images" or "videos"
+    json::Value voice;            ///< always present, may be null
+    std::string cut_length_mode;  ///< "free" or "locked"
     std::optional<std::string> voice_service;
     std::optional<json::Value> ai33;
     std::optional<std::string> frame;

@@ -29,8 +29,7 @@ inline constexpr std::string_view PACKAGE_EXTENSION = ".kavro";
 
 /// The first free "{name} ({n})" for n = 1, 2, …: the name trimmed and without one " (digits)" suffix, cut so
 /// the whole stays within `max` UTF-16 units.
-[[nodiscard]] std::string next_copy_name(std::string_view name, std::span<const std::string> existing,
-                                         std::size_t max);
+[[nodiscard]] std::string next_copy_name(std::string_view name, std::span<const std::string> existing, std::size_t max);
 
 /// A lowercase ASCII slug of a name: NFKD, lowercase, runs of anything but a–z and 0–9 become one "-", at most
 /// 60 characters; "project" when nothing is left.

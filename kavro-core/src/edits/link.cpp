@@ -214,7 +214,9 @@ Followed follow_linked(const std::vector<model::Item>& before, const std::vector
 
     out.overlays = follow_list(
         layers, placer,
-        [&](const overlays::Overlay& o) { return linkage::linked_overlay(o, kinds) && !locked.layers.contains(o.lane); },
+        [&](const overlays::Overlay& o) {
+            return linkage::linked_overlay(o, kinds) && !locked.layers.contains(o.lane);
+        },
         [](const overlays::Overlay& o) { return std::min(o.end - o.start, LAYER_MIN_LENGTH); },
         [](const std::vector<overlays::Overlay>& placed, const overlays::Overlay& o, double start,
            double end) -> std::optional<std::uint64_t> {

@@ -11,8 +11,8 @@ constexpr double TIE = 0.000000000001;
 
 }  // namespace
 
-Snapped snap_time(std::span<const SnapTarget> targets, Playhead with_playhead, Snapping snapping, double t,
-                  double zoom, double playhead) {
+Snapped snap_time(std::span<const SnapTarget> targets, Playhead with_playhead, Snapping snapping, double t, double zoom,
+                  double playhead) {
     if (snapping == Snapping::Off) return {t, std::nullopt};
     const double reach = REACH_PX / std::max(zoom, 0.000001) + TIE;
 
@@ -21,9 +21,9 @@ Snapped snap_time(std::span<const SnapTarget> targets, Playhead with_playhead, S
     auto consider = [&](const SnapTarget& candidate) {
         const double distance = std::abs(candidate.time - t);
         if (!(distance <= reach)) return;
-        const bool wins = !best || distance < best_distance - TIE ||
-                          (std::abs(distance - best_distance) <= TIE && best->kind == PLAYHEAD &&
-                           candidate.kind != PLAYHEAD);
+        const bool wins =
+            !best || distance < best_distance - TIE ||
+            (std::abs(distance - best_distance) <= TIE && best->kind == PLAYHEAD && candidate.kind != PLAYHEAD);
         if (wins) {
             best = candidate;
             best_distance = distance;

@@ -17,9 +17,12 @@ struct Heights {
 
     [[nodiscard]] double of(TrackSize s) const {
         switch (s) {
-            case TrackSize::Short: return short_px;
-            case TrackSize::Tall: return tall_px;
-            case TrackSize::Default: break;
+            case TrackSize::Short:
+                return short_px;
+            case TrackSize::Tall:
+                return tall_px;
+            case TrackSize::Default:
+                break;
         }
         return default_px;
     }
@@ -37,9 +40,12 @@ constexpr std::uint64_t MAX_MUSIC_LANES = 4;
 
 double wave_offset(WaveSize w) {
     switch (w) {
-        case WaveSize::Small: return -20;
-        case WaveSize::Large: return 30;
-        case WaveSize::Default: break;
+        case WaveSize::Small:
+            return -20;
+        case WaveSize::Large:
+            return 30;
+        case WaveSize::Default:
+            break;
     }
     return 0;
 }
@@ -94,8 +100,22 @@ struct StepRow {
 };
 
 constexpr std::array<StepRow, 16> STEP_ROWS = {{
-    {0.1, 0.05}, {0.2, 0.1}, {0.5, 0.1}, {1, 0.2}, {2, 0.2}, {3, 1}, {5, 1}, {10, 1},
-    {15, 5}, {30, 10}, {60, 15}, {120, 30}, {300, 60}, {600, 120}, {900, 300}, {1800, 600},
+    {0.1, 0.05},
+    {0.2, 0.1},
+    {0.5, 0.1},
+    {1, 0.2},
+    {2, 0.2},
+    {3, 1},
+    {5, 1},
+    {10, 1},
+    {15, 5},
+    {30, 10},
+    {60, 15},
+    {120, 30},
+    {300, 60},
+    {600, 120},
+    {900, 300},
+    {1800, 600},
 }};
 constexpr StepRow LAST_ROW{3600, 900};
 
@@ -140,8 +160,8 @@ LaneLayout lane_layout(const LaneInput& in) {
         const TrackSize size = lane < in.sizes.size() ? size_byte(in.sizes[lane]) : TrackSize::Default;
         rows.push_back({&out.overlays[lane], (media ? LAYER_MEDIA_ROW : LAYER_ROW).of(size), true});
     }
-    rows.push_back({&out.captions, captions ? CAPTION_ROW.of(in.caption_size.value_or(TrackSize::Default)) : 0,
-                    captions});
+    rows.push_back(
+        {&out.captions, captions ? CAPTION_ROW.of(in.caption_size.value_or(TrackSize::Default)) : 0, captions});
     rows.push_back({&out.lines, lines ? LINES_ROW : 0, lines});
     rows.push_back({&out.main, MAIN_ROW + out.wave_offset, true});
     rows.push_back({&out.voice, voice ? VOICE_ROW : 0, voice});

@@ -76,8 +76,8 @@ void add_ticks(Scene& scene, const SceneInput& in, const Window& w, double scale
 }
 
 void add_lines(Scene& scene, const SceneInput& in, const Window& w, double scale) {
-    auto [a, b] = visible(in.lines, w, [](const lines::LineSpan& l) { return l.start; },
-                          [](const lines::LineSpan& l) { return l.end; });
+    auto [a, b] = visible(
+        in.lines, w, [](const lines::LineSpan& l) { return l.start; }, [](const lines::LineSpan& l) { return l.end; });
     scene.lines.reserve(b - a);
     for (std::size_t k = a; k < b; ++k) {
         const lines::LineSpan& l = in.lines[k];
@@ -92,8 +92,9 @@ void add_lines(Scene& scene, const SceneInput& in, const Window& w, double scale
 }
 
 void add_words(Scene& scene, const SceneInput& in, const Window& w, double scale) {
-    auto [a, b] = visible(in.words, w, [](const lines::TimedWord& t) { return t.start; },
-                          [](const lines::TimedWord& t) { return t.end; });
+    auto [a, b] = visible(
+        in.words, w, [](const lines::TimedWord& t) { return t.start; },
+        [](const lines::TimedWord& t) { return t.end; });
     const std::set<std::uint64_t>& starts = in.line_starts.get();
     double prev = -std::numeric_limits<double>::infinity();
     for (std::size_t k = a; k < b; ++k) {
@@ -116,8 +117,8 @@ void add_words(Scene& scene, const SceneInput& in, const Window& w, double scale
 void add_captions(Scene& scene, const SceneInput& in, const Window& w, double scale) {
     if (!in.captions) return;
     const std::span<const CaptionSpan> list = *in.captions;
-    auto [a, b] = visible(list, w, [](const CaptionSpan& c) { return c.start; },
-                          [](const CaptionSpan& c) { return c.end; });
+    auto [a, b] = visible(
+        list, w, [](const CaptionSpan& c) { return c.start; }, [](const CaptionSpan& c) { return c.end; });
     scene.captions.reserve(b - a);
     for (std::size_t k = a; k < b; ++k) {
         const CaptionSpan& c = list[k];
@@ -187,7 +188,8 @@ void count_lanes(Scene& scene, const SceneInput& in) {
 void add_rest(Scene& scene, const SceneInput& in, double scale, double scroll, double width) {
     if (in.drop_box) {
         const DropBox& b = *in.drop_box;
-        scene.drop = DropDraw{b.new_lane, b.lane, x_of(b.start, scale), std::max((b.end - b.start) * scale, MIN_DROP_PX)};
+        scene.drop =
+            DropDraw{b.new_lane, b.lane, x_of(b.start, scale), std::max((b.end - b.start) * scale, MIN_DROP_PX)};
     }
     if (in.voice_fades && (in.voice_fades->fade_in > 0 || in.voice_fades->fade_out > 0)) {
         const double a = in.voice_fades->fade_in;
@@ -195,8 +197,8 @@ void add_rest(Scene& scene, const SceneInput& in, double scale, double scroll, d
         const double s = a + b;
         // Fades longer than the whole voiceover share it in proportion.
         const double k = s > 0 && s > in.duration ? in.duration / s : 1;
-        scene.fade_boxes = FadeBoxes{{LEFT_PX, x_of(a * k, scale)},
-                                     {x_of(in.duration - b * k, scale), x_of(in.duration, scale)}};
+        scene.fade_boxes =
+            FadeBoxes{{LEFT_PX, x_of(a * k, scale)}, {x_of(in.duration - b * k, scale), x_of(in.duration, scale)}};
     }
     if (in.insert_after && *in.insert_after < in.items.size()) {
         scene.insert_x = x_of(in.items[*in.insert_after].end, scale);
@@ -220,8 +222,8 @@ Scene build_scene(const SceneInput& in, double scale, double scroll, double widt
     const Window w{(scroll - LEFT_PX) / scale, (scroll + width - LEFT_PX) / scale};
     add_ticks(scene, in, w, scale);
     add_lines(scene, in, w, scale);
-    auto [a, b] = visible(in.items, w, [](const model::Item& c) { return c.start; },
-                          [](const model::Item& c) { return c.end; });
+    auto [a, b] = visible(
+        in.items, w, [](const model::Item& c) { return c.start; }, [](const model::Item& c) { return c.end; });
     detail::add_main_track(scene, in, scale, a, b);
     add_words(scene, in, w, scale);
     add_captions(scene, in, w, scale);

@@ -155,8 +155,8 @@ ClipDraw overlay_clip(const SceneInput& input, const overlays::Overlay& overlay,
         std::string label = input.overlay_label(overlay);
         if (!label.empty()) d.label = std::move(label);
     }
-    d.picked = (input.picked_overlay && *input.picked_overlay == overlay.id) ||
-               input.picked_overlays.contains(overlay.id);
+    d.picked =
+        (input.picked_overlay && *input.picked_overlay == overlay.id) || input.picked_overlays.contains(overlay.id);
     d.off = shown.is_off();
     d.speed = detail::speed_samples(shown, d.width);
     d.timecode = detail::timecode(length, input.fps);

@@ -196,7 +196,8 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
     const std::optional<std::string>& open = in.open_compound;
     Track t{in, scale, first, false, {in.marked_cuts.begin(), in.marked_cuts.end()}};
     std::sort(t.marked.begin(), t.marked.end());
-    if (open) t.opened = std::any_of(items.begin(), items.end(), [&](const model::Item& c) { return same_run(c, *open); });
+    if (open)
+        t.opened = std::any_of(items.begin(), items.end(), [&](const model::Item& c) { return same_run(c, *open); });
     scene.clips.reserve(last - first);
 
     for (std::size_t i = first; i < last;) {

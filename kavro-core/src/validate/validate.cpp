@@ -6,9 +6,9 @@
 #include "kavro_core/requires.h"
 #include "kavro_core/timelines.h"
 
-#include <boost/json/monotonic_resource.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <boost/json/monotonic_resource.hpp>
 
 #include <charconv>
 #include <cmath>

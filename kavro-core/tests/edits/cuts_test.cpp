@@ -77,7 +77,8 @@ TEST(SplitAtFrame, SplitsOnTheFrameGridOrNotAtAll) {
 }
 
 TEST(SplitAtFrame, TheTransitionStaysWithTheFirstPiece) {
-    std::vector<Item> cuts = track({cut(0, 2), cut(2, 4, "image", R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})")});
+    std::vector<Item> cuts =
+        track({cut(0, 2), cut(2, 4, "image", R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})")});
     cuts[1].phrase_index = 7;
     cuts[1].keyword = "sea";
     std::vector<Item> out = split(cuts, 1, 3);
@@ -206,10 +207,12 @@ TEST(CutContent, TakesAndAppliesWhatACutShows) {
     EXPECT_EQ(content.motion, from.motion);
     EXPECT_EQ(content.video_offset, 4);
 
-    Item to = cut(5, 9, "image", R"({"grade":1,"weakReason":"x","a":1,"transitionIn":{"type":"wipe"},"replaced":true,"b":2})");
+    Item to = cut(5, 9, "image",
+                  R"({"grade":1,"weakReason":"x","a":1,"transitionIn":{"type":"wipe"},"replaced":true,"b":2})");
     to.index = 3;
     Item out = edits::cuts::with_content(to, content);
-    EXPECT_EQ(text(out.extra), R"({"b":2,"transitionIn":{"type":"wipe"},"a":1,"speed":2,"keys":{},"sound":{"volumeDb":-3}})");
+    EXPECT_EQ(text(out.extra),
+              R"({"b":2,"transitionIn":{"type":"wipe"},"a":1,"speed":2,"keys":{},"sound":{"volumeDb":-3}})");
     EXPECT_EQ(out.visual, from.visual);
     EXPECT_EQ(out.motion, from.motion);
     EXPECT_EQ(out.video_offset, 4);
@@ -229,8 +232,8 @@ TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
         std::size_t a, b;
         bool swaps;
     };
-    const Case cases[] = {{0, 1, true}, {1, 0, true}, {0, 3, false}, {0, 2, false}, {0, 0, false},
-                          {0, 6, false}, {4, 5, false}, {0, 4, true}};
+    const Case cases[] = {{0, 1, true},  {1, 0, true},  {0, 3, false}, {0, 2, false},
+                          {0, 0, false}, {0, 6, false}, {4, 5, false}, {0, 4, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
         std::vector<Item> out = edits::cuts::swap_cut_content(cuts, c.a, c.b);

@@ -56,7 +56,8 @@ TEST(SetKeys, StoresOnlyPropertiesWithKeyframes) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {R"({"a":1,"keys":{"x":[{"t":1}]},"b":2})", R"({"x":[{"t":0.5}],"y":[]})", R"({"a":1,"keys":{"x":[{"t":0.5}]},"b":2})"},
+        {R"({"a":1,"keys":{"x":[{"t":1}]},"b":2})", R"({"x":[{"t":0.5}],"y":[]})",
+         R"({"a":1,"keys":{"x":[{"t":0.5}]},"b":2})"},
         {R"({"a":1})", R"({"x":[{"t":1}],"y":{"t":2}})", R"({"a":1,"keys":{"x":[{"t":1}]}})"},
         // Removing moves the last kept key into the gap.
         {R"({"keys":{"x":[{"t":1}]},"b":2,"c":3})", R"({"x":[],"y":[]})", R"({"c":3,"b":2})"},

@@ -61,8 +61,8 @@ std::vector<Item> three_cuts() { return track({cut(0, 10), cut(10, 20), cut(20, 
 }  // namespace
 
 TEST(LinkTags, TagEveryCutWithItsPlaceStartAndRate) {
-    std::vector<Item> cuts = track({cut(0, 2, "video", R"({"speed":2,"tag":1})"), gap(2, 3),
-                                    cut(3, 4, "image", R"({"speed":2})")});
+    std::vector<Item> cuts =
+        track({cut(0, 2, "video", R"({"speed":2,"tag":1})"), gap(2, 3), cut(3, 4, "image", R"({"speed":2})")});
     cuts[2].extra[LINK_TAG] = "old";
     cuts[2].extra["after"] = true;
     cuts[0].start = std::numeric_limits<double>::infinity();
@@ -82,8 +82,8 @@ TEST(LinkTags, TagEveryCutWithItsPlaceStartAndRate) {
 }
 
 TEST(LinkTags, SegmentsComeOnlyFromReadableTags) {
-    std::vector<Item> cuts = track({cut(0, 4, "video", R"({"speed":2})"), cut(4, 5), cut(5, 6), cut(6, 7), cut(7, 8),
-                                    cut(8, 9), cut(9, 10)});
+    std::vector<Item> cuts = track(
+        {cut(0, 4, "video", R"({"speed":2})"), cut(4, 5), cut(5, 6), cut(6, 7), cut(7, 8), cut(8, 9), cut(9, 10)});
     cuts[0].extra[LINK_TAG] = object(R"({"i":3,"s":1.5,"r":1})");
     cuts[1].extra[LINK_TAG] = object(R"({"i":-1,"s":1,"r":1})");
     cuts[2].extra[LINK_TAG] = object(R"({"i":1.0,"s":1,"r":1})");
@@ -131,8 +131,7 @@ TEST(PlaceOf, PlacesAClipByTheCutUnderItsStart) {
     }
     // The cut under the clip is gone: no segment names it.
     after.erase(after.begin());
-    EXPECT_EQ(edits::link::place_of(before, edits::link::segments_of(after), 18, 2, 3, 0.5).verdict,
-              Verdict::Removed);
+    EXPECT_EQ(edits::link::place_of(before, edits::link::segments_of(after), 18, 2, 3, 0.5).verdict, Verdict::Removed);
 }
 
 TEST(FollowLinked, ClipsFollowTheirCuts) {
@@ -236,10 +235,10 @@ TEST(FollowLinked, MovedClipsFindAFreeLane) {
     swapped[1].start = 10;
     swapped[1].end = 20;
     Followed f = c.follow(swapped);
-    EXPECT_EQ(spans(f.overlays),
-              (std::vector<Span>{{"title", 0, 2, 3}, {"busy", 1, 2, 3}, {"high", 2, 15, 16}}));
-    EXPECT_EQ(spans(f.music), (std::vector<Span>{{"late", 0, 12, 13}, {"m0", 0, 2, 3}, {"m1", 1, 2, 3},
-                                                 {"m2", 2, 2, 3}, {"m3", 3, 2, 3}}));
+    EXPECT_EQ(spans(f.overlays), (std::vector<Span>{{"title", 0, 2, 3}, {"busy", 1, 2, 3}, {"high", 2, 15, 16}}));
+    EXPECT_EQ(
+        spans(f.music),
+        (std::vector<Span>{{"late", 0, 12, 13}, {"m0", 0, 2, 3}, {"m1", 1, 2, 3}, {"m2", 2, 2, 3}, {"m3", 3, 2, 3}}));
     EXPECT_EQ(spans(f.effects), (std::vector<Span>{{"fx-late", 0, 2, 3}, {"fx-busy", 2, 2, 3}}));
 }
 
@@ -265,10 +264,10 @@ TEST(FollowLinked, SwitchesAndLocksKeepClipsInPlace) {
     moved[2].start = 25;
     moved[2].end = 35;
     Followed f = c.follow(moved);
-    EXPECT_EQ(spans(f.overlays), (std::vector<Span>{{"text", 0, 17, 18}, {"sticker", 1, 12, 13},
-                                                    {"picture", 2, 17, 18}, {"locked", 3, 12, 13}}));
-    EXPECT_EQ(spans(f.music),
-              (std::vector<Span>{{"song", 0, 12, 13}, {"boom", 1, 17, 18}, {"voice", 2, 17, 18}}));
+    EXPECT_EQ(spans(f.overlays),
+              (std::vector<Span>{
+                  {"text", 0, 17, 18}, {"sticker", 1, 12, 13}, {"picture", 2, 17, 18}, {"locked", 3, 12, 13}}));
+    EXPECT_EQ(spans(f.music), (std::vector<Span>{{"song", 0, 12, 13}, {"boom", 1, 17, 18}, {"voice", 2, 17, 18}}));
     EXPECT_EQ(spans(f.effects),
               (std::vector<Span>{{"plain", 0, 12, 13}, {"filter", 1, 17, 18}, {"adjust", 2, 12, 13}}));
 

@@ -1,9 +1,9 @@
 // Splitting cuts of a large project through the undo history, the way the editor's edit transaction does it:
 // undo must give back exactly the document before the split, and redo the split again.
+#include "kavro_core/editor_doc.h"
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/history.h"
 #include "kavro_core/edits/link.h"
-#include "kavro_core/editor_doc.h"
 
 #include "fixtures.h"
 
@@ -51,8 +51,8 @@ Lists open_large_project() {
 
 // The index of the cut under t, by start.
 std::size_t cut_at(const std::vector<model::Item>& items, double t) {
-    auto it = std::upper_bound(items.begin(), items.end(), t,
-                               [](double x, const model::Item& c) { return x < c.start; });
+    auto it =
+        std::upper_bound(items.begin(), items.end(), t, [](double x, const model::Item& c) { return x < c.start; });
     return it == items.begin() ? 0 : static_cast<std::size_t>(it - items.begin()) - 1;
 }
 

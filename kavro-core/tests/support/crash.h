@@ -82,8 +82,8 @@ inline bool readable(const std::filesystem::path& root, std::string_view id) {
     namespace core = kavro_core;
     const auto clock = [] { return core::utc::from_unix_ms(1'741'083'630'123); };
     auto opened = core::store::Store(root, clock).open(id);
-    if (!opened || std::find(opened->repairs.begin(), opened->repairs.end(),
-                             core::validate::Repair::BackupRestored) != opened->repairs.end()) {
+    if (!opened || std::find(opened->repairs.begin(), opened->repairs.end(), core::validate::Repair::BackupRestored) !=
+                       opened->repairs.end()) {
         return false;
     }
     const std::filesystem::path folder = root / id;
@@ -96,4 +96,4 @@ inline bool readable(const std::filesystem::path& root, std::string_view id) {
     return !current || core::history::read(folder, *current).has_value();
 }
 
-} // namespace kavro_test::crash
+}  // namespace kavro_test::crash

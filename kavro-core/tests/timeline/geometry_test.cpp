@@ -94,12 +94,9 @@ TEST(LaneLayout, RowVisibilityByProjectKindAndSwitches) {
         bool voice;
     };
     const Case cases[] = {
-        {false, ROW_UNSET, ROW_UNSET, true, true, true},
-        {false, ROW_HIDE, ROW_HIDE, false, false, true},
-        {false, ROW_SHOW, ROW_SHOW, true, true, true},
-        {true, ROW_UNSET, ROW_SHOW, false, false, false},
-        {true, ROW_SHOW, ROW_SHOW, true, false, false},
-        {true, ROW_HIDE, ROW_UNSET, false, false, false},
+        {false, ROW_UNSET, ROW_UNSET, true, true, true}, {false, ROW_HIDE, ROW_HIDE, false, false, true},
+        {false, ROW_SHOW, ROW_SHOW, true, true, true},   {true, ROW_UNSET, ROW_SHOW, false, false, false},
+        {true, ROW_SHOW, ROW_SHOW, true, false, false},  {true, ROW_HIDE, ROW_UNSET, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "own " << c.own << " captions " << int(c.hide_captions) << " lines "
@@ -169,21 +166,13 @@ TEST(HitLane, EveryPixelFromTheFirstRowToTheLastHitsARow) {
         LaneHit hit;
     };
     const Case cases[] = {
-        {0, {Kind::Ruler, 0}},
-        {46.99, {Kind::Ruler, 0}},
-        {47, {Kind::Effect, 0}},     // top - 1 is on the first row
-        {72.5, {Kind::Effect, 0}},   // in the gap, one pixel below the bottom edge at 72
-        {73, {Kind::Layer, 1}},      // the margins meet in the middle of the gap
+        {0, {Kind::Ruler, 0}},     {46.99, {Kind::Ruler, 0}},  {47, {Kind::Effect, 0}},  // top - 1 is on the first row
+        {72.5, {Kind::Effect, 0}},  // in the gap, one pixel below the bottom edge at 72
+        {73, {Kind::Layer, 1}},     // the margins meet in the middle of the gap
         {126.9, {Kind::Layer, 1}},  // bottom at 126
-        {127, {Kind::Layer, 0}},
-        {150, {Kind::Captions, 0}},
-        {200, {Kind::Lines, 0}},
-        {215, {Kind::Main, 0}},
-        {300, {Kind::Voice, 0}},
-        {346, {Kind::Music, 0}},
-        {432.9, {Kind::Music, 1}},
-        {433, {Kind::Nothing, 0}},
-        {1000, {Kind::Nothing, 0}},
+        {127, {Kind::Layer, 0}},   {150, {Kind::Captions, 0}}, {200, {Kind::Lines, 0}},
+        {215, {Kind::Main, 0}},    {300, {Kind::Voice, 0}},    {346, {Kind::Music, 0}},
+        {432.9, {Kind::Music, 1}}, {433, {Kind::Nothing, 0}},  {1000, {Kind::Nothing, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
@@ -215,15 +204,15 @@ TEST(RulerTicks, FirstStepAtLeast120PixelsApart) {
         TickSteps steps;
     };
     const Case cases[] = {
-        {5, 30, {30, 10}},              // 5 × 15 = 75 is too close, 5 × 30 = 150 fits
+        {5, 30, {30, 10}},  // 5 × 15 = 75 is too close, 5 × 30 = 150 fits
         {100, 30, {2, 0.2}},
-        {120, 30, {1, 0.2}},            // exactly 120 pixels fits
-        {0.01, 30, {3600, 900}},        // nothing fits: the last row
+        {120, 30, {1, 0.2}},                // exactly 120 pixels fits
+        {0.01, 30, {3600, 900}},            // nothing fits: the last row
         {1200, 30, {10.0 / 30, 2.0 / 30}},  // frames: 1 → 40 px, 2 → 80 px, 10 → 400 px
         {1200, 29.97, {10.0 / 30, 2.0 / 30}},
-        {250, 24, {15.0 / 24, 3.0 / 24}},   // the 0.5 s row; 15 frames are 156 pixels
+        {250, 24, {15.0 / 24, 3.0 / 24}},  // the 0.5 s row; 15 frames are 156 pixels
         {5000, 30, {1.0 / 30, 1.0 / 30}},
-        {1200, 0, {1, 1}},                  // a frame rate below 1 counts as one frame a second
+        {1200, 0, {1, 1}},  // a frame rate below 1 counts as one frame a second
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << " px/s at " << c.fps);
@@ -238,9 +227,9 @@ TEST(TickLabel, MinutesOrHoursWithTenthsUnderASecond) {
         std::string text;
     };
     const Case cases[] = {
-        {65.04, 5, "01:05"},     {3725.5, 0.5, "1:02:05.5"}, {0, 1, "00:00"},       {59.96, 0.5, "01:00.0"},
-        {3599.9, 1, "59:59"},    {3600, 60, "1:00:00"},      {0.05, 0.2, "00:00.1"}, {0.04, 0.2, "00:00.0"},
-        {36000, 600, "10:00:00"},
+        {65.04, 5, "01:05"},     {3725.5, 0.5, "1:02:05.5"}, {0, 1, "00:00"},
+        {59.96, 0.5, "01:00.0"}, {3599.9, 1, "59:59"},       {3600, 60, "1:00:00"},
+        {0.05, 0.2, "00:00.1"},  {0.04, 0.2, "00:00.0"},     {36000, 600, "10:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
@@ -255,11 +244,12 @@ TEST(TickLabel, FramesInsideASecond) {
         double fps;
         std::string text;
     };
-    const Case cases[] = {
-        {1.5, 0.5, 30, "15f"},     {2, 0.5, 30, "00:02"},      {2, 1, 30, "00:02"},
-        {1.0 / 30, 1.0 / 30, 30, "1f"}, {3661, 0.5, 30, "1:01:01"}, {1.5, 0.5, 29.97, "15f"},
-        {0.5, 0.5, 0, "00:00"},    // a frame rate of 0 counts as one frame a second
-    };
+    const Case cases[] =
+        {
+            {1.5, 0.5, 30, "15f"},          {2, 0.5, 30, "00:02"},      {2, 1, 30, "00:02"},
+            {1.0 / 30, 1.0 / 30, 30, "1f"}, {3661, 0.5, 30, "1:01:01"}, {1.5, 0.5, 29.97, "15f"},
+            {0.5, 0.5, 0, "00:00"},  // a frame rate of 0 counts as one frame a second
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(tick_label_at(c.t, c.step, c.fps), c.text);

@@ -55,10 +55,9 @@ TEST(BoxRules, TimecodeCountsWholeFramesAtTheRoundedRate) {
     };
     const Case cases[] = {
         {3725.5, 29.97, "01:02:01:23"},  // 111,653 frames counted 30 to the second
-        {2, 30, "00:00:02:00"},
-        {0.5, 24, "00:00:00:12"},
-        {1.5, 25, "00:00:01:13"},        // 37.5 frames round up to 38
-        {360000, 30, "100:00:00:00"},    // hours are not wrapped
+        {2, 30, "00:00:02:00"},         {0.5, 24, "00:00:00:12"},
+        {1.5, 25, "00:00:01:13"},      // 37.5 frames round up to 38
+        {360000, 30, "100:00:00:00"},  // hours are not wrapped
         {1, 0, "00:00:00:00"},
     };
     for (const Case& c : cases) {
@@ -88,11 +87,13 @@ TEST(BoxRules, WaveformOfTheClipsOwnSound) {
         {"no sound settings", video(R"({"speed":2})"), false, std::nullopt},
         {"switched off", video(R"({"sound":{"volumeDb":0},"off":true})"), false, std::nullopt},
         {"muted row", video(R"({"sound":{"volumeDb":0}})"), true, std::nullopt},
-        {"a picture", [] {
+        {"a picture",
+         [] {
              overlays::Overlay o = layer("a", 2, 10, 14, "image");
              o.extra = obj(R"({"sound":{"volumeDb":0}})");
              return o;
-         }(), false, std::nullopt},
+         }(),
+         false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -154,9 +155,15 @@ TEST(OverlayClip, FieldsOfALayerBox) {
         Graphic badge;
     };
     const Case cases[] = {
-        {"text", Graphic::TextLike},      {"chart", Graphic::TextLike},    {"glyphworks", Graphic::TextLike},
-        {"shape", Graphic::ShapeLike},    {"sticker", Graphic::ShapeLike}, {"animated", Graphic::ShapeLike},
-        {"glyphworks-shape", Graphic::ShapeLike}, {"photo", Graphic::None}, {std::nullopt, Graphic::None},
+        {"text", Graphic::TextLike},
+        {"chart", Graphic::TextLike},
+        {"glyphworks", Graphic::TextLike},
+        {"shape", Graphic::ShapeLike},
+        {"sticker", Graphic::ShapeLike},
+        {"animated", Graphic::ShapeLike},
+        {"glyphworks-shape", Graphic::ShapeLike},
+        {"photo", Graphic::None},
+        {std::nullopt, Graphic::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.graphic.value_or("none"));

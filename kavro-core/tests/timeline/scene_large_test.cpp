@@ -29,9 +29,9 @@ const Large& large() {
         Large out{editor_doc::EditorDoc::make(std::move(project), "/tmp/large"), {}};
         auto& items = out.doc.project.items;
         items = compound::make_compound(items, std::vector<std::size_t>{104, 105, 106}, "cc-1", "Opening").value();
-        items = compound::make_compound(items, std::vector<std::size_t>{2000, 2001, 2002, 2003, 2004}, "cc-2",
-                                        std::nullopt)
-                    .value();
+        items =
+            compound::make_compound(items, std::vector<std::size_t>{2000, 2001, 2002, 2003, 2004}, "cc-2", std::nullopt)
+                .value();
         out.doc.refresh_windows();
         for (const lines::LineSpan& s : out.doc.spans) out.captions.push_back({"Page", s.start, s.end});
         return out;

@@ -1,8 +1,8 @@
 // Assembling the timeline scene: clipping to the view, the main track, joins, words, lines, captions, layers,
 // music and the row switches.
+#include "kavro_core/timeline/scene.h"
 #include "kavro_core/format.h"
 #include "kavro_core/timeline/geometry.h"
-#include "kavro_core/timeline/scene.h"
 #include "timeline/scene_util.h"
 
 #include <gtest/gtest.h>
@@ -286,11 +286,16 @@ TEST(BuildScene, VisionBadge) {
         Vision badge;
     };
     const Case cases[] = {
-        {R"({"tier":"strong"})", 99, Vision::Strong},   {R"({"tier":"usable"})", 99, Vision::Usable},
-        {R"({"tier":"reject"})", 99, Vision::Reject},   {R"({"tier":"other","keep":false})", 99, Vision::Reject},
-        {R"({"keep":true,"score":8})", 99, Vision::Strong}, {R"({"score":7.9})", 99, Vision::Usable},
-        {R"({"score":"9"})", 99, Vision::Usable},       {R"({})", 99, Vision::Usable},
-        {R"("strong")", 99, Vision::None},              {R"({"tier":"strong"})", 21, Vision::None},
+        {R"({"tier":"strong"})", 99, Vision::Strong},
+        {R"({"tier":"usable"})", 99, Vision::Usable},
+        {R"({"tier":"reject"})", 99, Vision::Reject},
+        {R"({"tier":"other","keep":false})", 99, Vision::Reject},
+        {R"({"keep":true,"score":8})", 99, Vision::Strong},
+        {R"({"score":7.9})", 99, Vision::Usable},
+        {R"({"score":"9"})", 99, Vision::Usable},
+        {R"({})", 99, Vision::Usable},
+        {R"("strong")", 99, Vision::None},
+        {R"({"tier":"strong"})", 21, Vision::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vision);

@@ -55,4 +55,4 @@ void start_step(std::string_view name);
 [[nodiscard]] std::string system_info(const std::filesystem::path& data, const std::filesystem::path& disk,
                                       double scale);
 
-} // namespace kavro_editor::applog
+}  // namespace kavro_editor::applog

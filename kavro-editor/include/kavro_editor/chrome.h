@@ -11,4 +11,4 @@ namespace kavro_editor::chrome {
 /// a double-click toggles the maximised state. Controls drawn later over the same place keep their own clicks.
 ui::Response drag_area(const ui::Ui& ui, const ui::Rect& rect, std::string_view id_word);
 
-} // namespace kavro_editor::chrome
+}  // namespace kavro_editor::chrome

@@ -10,4 +10,4 @@ namespace kavro_editor::flavor {
 /// before anything else runs; read everywhere the editions differ.
 extern std::atomic<std::uint8_t> FLAVOR;
 
-} // namespace kavro_editor::flavor
+}  // namespace kavro_editor::flavor

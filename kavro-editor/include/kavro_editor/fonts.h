@@ -27,7 +27,7 @@ struct FontId {
 /// One face of a family: where its outlines come from.
 struct Face {
     std::string name;
-    std::string source; ///< a file path, or "builtin:" and the name of a face built into the program
+    std::string source;  ///< a file path, or "builtin:" and the name of a face built into the program
 };
 
 /// A family: its faces in order (first face, then the fallbacks).
@@ -47,4 +47,4 @@ void install(ui::Gui& gui);
 /// Whether the families are installed and usable in this frame.
 [[nodiscard]] bool installed();
 
-} // namespace kavro_editor::fonts
+}  // namespace kavro_editor::fonts

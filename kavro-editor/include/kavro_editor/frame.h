@@ -21,4 +21,4 @@ void top_bar(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
 /// Width of the storage meter's bar out of 56 points; none without disk figures.
 [[nodiscard]] std::optional<float> meter_width(std::optional<std::uint64_t> free, std::optional<std::uint64_t> total);
 
-} // namespace kavro_editor::frame
+}  // namespace kavro_editor::frame

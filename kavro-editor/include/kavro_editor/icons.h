@@ -14,7 +14,7 @@ namespace list {
 [[nodiscard]] std::string_view icon_bytes(std::string_view name);
 /// Whether the name is one of the icon set's names.
 [[nodiscard]] bool known(std::string_view name);
-} // namespace list
+}  // namespace list
 
 /// Paints icon `name` into the `size` × `size` square centred in `rect`, multiplied by `tint`. Addressed as
 /// "bytes://icon/{name}.svg", rasterised once per name and pixel size.
@@ -45,6 +45,6 @@ namespace intro {
 [[nodiscard]] std::optional<ui::Texture> texture(const ui::Ui& ui, std::size_t index, float size);
 /// The name of logo face piece `index`.
 [[nodiscard]] std::string_view piece_name(std::size_t index);
-} // namespace intro
+}  // namespace intro
 
-} // namespace kavro_editor::icons
+}  // namespace kavro_editor::icons

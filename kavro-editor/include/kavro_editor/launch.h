@@ -45,7 +45,7 @@ struct Mode {
 /// The program's application interface to the window toolkit: forwards frames to the application object, prints
 /// the time to the first frame once, and stops background work on exit.
 class Shell final : public kavro_os::window::App {
-public:
+  public:
     Shell(std::unique_ptr<app::KavroApp> app, std::optional<services::MenuHandle> menu);
 
     void frame(kavro_os::window::Context& ctx) override;
@@ -56,7 +56,7 @@ public:
     /// Whether the "first frame" line was printed.
     [[nodiscard]] bool first_frame_seen() const { return first_frame_; }
 
-private:
+  private:
     std::unique_ptr<app::KavroApp> app_;
     std::optional<services::MenuHandle> menu_;
     bool first_frame_ = false;
@@ -65,4 +65,4 @@ private:
 /// Whether the screen recorder's camera bubble is on screen (the window then clears to transparent).
 extern std::atomic<bool> CAMERA_BUBBLE_SHOWN;
 
-} // namespace kavro_editor::launch
+}  // namespace kavro_editor::launch

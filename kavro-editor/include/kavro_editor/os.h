@@ -12,8 +12,8 @@ namespace kavro_editor::os {
 extern std::atomic<bool> RELAUNCH;
 
 struct SystemVersion {
-    std::string name;    ///< the system's name ("Linux")
-    std::string version; ///< empty when it cannot be read
+    std::string name;     ///< the system's name ("Linux")
+    std::string version;  ///< empty when it cannot be read
 };
 [[nodiscard]] SystemVersion system_version();
 
@@ -35,4 +35,4 @@ void relaunch_after_exit();
 [[nodiscard]] inline std::string in_this_install(std::string_view path) { return std::string(path); }
 [[nodiscard]] inline std::string words(std::string_view text) { return std::string(text); }
 
-} // namespace kavro_editor::os
+}  // namespace kavro_editor::os

@@ -18,11 +18,11 @@ namespace kavro_editor::overlays {
 /// One row of a menu.
 struct Item {
     std::string label;
-    std::string icon;      ///< empty: no icon
-    std::string hint;      ///< a key shown at the right end; empty: none
-    bool danger = false;   ///< label and icon in the danger colour
-    bool separator = false; ///< a rule above the row (9 points)
-    bool checked = false;  ///< a check mark instead of the hint
+    std::string icon;        ///< empty: no icon
+    std::string hint;        ///< a key shown at the right end; empty: none
+    bool danger = false;     ///< label and icon in the danger colour
+    bool separator = false;  ///< a rule above the row (9 points)
+    bool checked = false;    ///< a check mark instead of the hint
 };
 
 /// A menu's header: title and subtitle.
@@ -34,7 +34,7 @@ struct Header {
 /// What the user did with a menu panel in this frame.
 struct MenuChoice {
     std::optional<std::size_t> picked;
-    bool close = false; ///< a press outside the panel, nothing picked
+    bool close = false;  ///< a press outside the panel, nothing picked
 };
 
 /// Width of a menu panel.
@@ -62,4 +62,4 @@ void toasts(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
 /// Width of a toast for a text `text_width` points wide on one line.
 [[nodiscard]] float toast_width(float text_width);
 
-} // namespace kavro_editor::overlays
+}  // namespace kavro_editor::overlays

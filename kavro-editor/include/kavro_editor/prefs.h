@@ -18,13 +18,13 @@ inline constexpr const char* FILE_NAME = "kavro-editor.json";
 inline constexpr std::size_t MAX_LAST_OPENED = 200;
 
 struct Prefs {
-    bool night = true;                          ///< "night"
-    bool list_view = false;                     ///< "listView"
-    home::view::SortKey sort = home::view::SortKey::Edited; ///< "sort"
-    bool sort_asc = false;                      ///< "sortAsc"
-    std::string next_shape = "original";        ///< "nextShape": a frame text, or "original" for none
-    std::vector<std::string> last_opened;       ///< "lastOpened": most recently opened first
-    std::vector<std::pair<std::string, double>> playheads; ///< "playheads": (project id, seconds)
+    bool night = true;                                       ///< "night"
+    bool list_view = false;                                  ///< "listView"
+    home::view::SortKey sort = home::view::SortKey::Edited;  ///< "sort"
+    bool sort_asc = false;                                   ///< "sortAsc"
+    std::string next_shape = "original";                     ///< "nextShape": a frame text, or "original" for none
+    std::vector<std::string> last_opened;                    ///< "lastOpened": most recently opened first
+    std::vector<std::pair<std::string, double>> playheads;   ///< "playheads": (project id, seconds)
 
     /// Reads the document of `data`; a missing, unreadable or malformed file (any typed field of the wrong form
     /// included) gives every preference its default.
@@ -40,4 +40,4 @@ struct Prefs {
     std::string kept = "{}";
 };
 
-} // namespace kavro_editor::prefs
+}  // namespace kavro_editor::prefs

@@ -13,7 +13,7 @@ namespace kavro_editor::services {
 
 /// The updater: installs a staged update when the program quits.
 class Updates {
-public:
+  public:
     virtual ~Updates() = default;
     /// Installs a staged update on quit; true when one will be installed.
     virtual bool install_on_quit() = 0;
@@ -29,7 +29,7 @@ public:
 
 /// A running background task of the assistant (a chat turn, a script-to-video run) that must stop on quit.
 class Working {
-public:
+  public:
     virtual ~Working() = default;
     /// Asks the task to stop and waits at most `seconds`; true when it stopped in time.
     virtual bool stop_and_wait(double seconds) = 0;
@@ -41,7 +41,7 @@ struct MenuHandle {};
 
 /// The cloud backup of the signed-in account's projects.
 class Cloud {
-public:
+  public:
     virtual ~Cloud() = default;
     /// Whether the backup runs (it is started for a signed-in account); the home screen offers "From my account"
     /// only then.
@@ -57,7 +57,7 @@ public:
 /// Windows of later parts that the page frame opens: the settings sheet, the guide, the command palette and the
 /// account menu.
 class Sheets {
-public:
+  public:
     virtual ~Sheets() = default;
     /// Opens the settings sheet at a page (1: "Editing").
     virtual void open_settings(int page) = 0;
@@ -71,4 +71,4 @@ public:
 /// None of these windows is in this build: opening them shows nothing.
 [[nodiscard]] std::unique_ptr<Sheets> no_sheets();
 
-} // namespace kavro_editor::services
+}  // namespace kavro_editor::services

@@ -13,4 +13,4 @@ struct AppLock {
     static void release(int fd);
 };
 
-} // namespace kavro_editor::single
+}  // namespace kavro_editor::single

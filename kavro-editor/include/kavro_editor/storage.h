@@ -15,4 +15,4 @@ namespace kavro_editor::storage {
 /// space removed, only when it names an existing folder; none otherwise (missing or unreadable file included).
 [[nodiscard]] std::optional<std::filesystem::path> chosen_root(const std::filesystem::path& data);
 
-} // namespace kavro_editor::storage
+}  // namespace kavro_editor::storage

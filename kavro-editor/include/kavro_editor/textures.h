@@ -20,7 +20,7 @@ namespace kavro_editor::textures {
 /// The texture cache. Entries are never evicted; a URL that could not be decoded is remembered as none and not
 /// tried again.
 class Textures {
-public:
+  public:
     /// The texture of a `data:` URL ("thumb-{key in hex}"), decoded on first use.
     [[nodiscard]] std::optional<ui::Texture> data_url(ui::Gui& gui, std::string_view url);
     /// A copy fitted into 64 × 64 and blurred (σ = 5), as texture "soft-{blurred key in hex}".
@@ -28,7 +28,7 @@ public:
     /// How many pictures were decoded (for checking that nothing is decoded twice).
     [[nodiscard]] int decodes() const { return decodes_; }
 
-private:
+  private:
     std::unordered_map<std::uint64_t, std::optional<ui::Texture>> map_;
     int decodes_ = 0;
 };
@@ -51,4 +51,4 @@ void paint_cover(const ui::Ui& ui, const ui::Texture& texture, const ui::Rect& r
 /// The size a picture is reduced to before blurring: fitted inside 64 × 64, each side rounded and at least 1.
 [[nodiscard]] std::pair<int, int> soft_size(int width, int height);
 
-} // namespace kavro_editor::textures
+}  // namespace kavro_editor::textures

@@ -38,4 +38,4 @@ void apply(const Palette& palette);
 /// Which look `apply` last wrote (true for night); none before the first call.
 [[nodiscard]] std::optional<bool> applied();
 
-} // namespace kavro_editor::theme
+}  // namespace kavro_editor::theme

@@ -21,4 +21,4 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& area);
 /// The footer: "{n} project{s} · {total size}".
 [[nodiscard]] std::string footer_words(std::size_t count, std::uint64_t bytes);
 
-} // namespace kavro_editor::trash
+}  // namespace kavro_editor::trash

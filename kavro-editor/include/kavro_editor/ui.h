@@ -58,11 +58,11 @@ struct Response {
     Rect rect;
     bool enabled = true;
     bool hovered = false;
-    bool pressed = false;          ///< the primary button is held on it
-    bool clicked = false;          ///< primary click (released over the area)
+    bool pressed = false;  ///< the primary button is held on it
+    bool clicked = false;  ///< primary click (released over the area)
     bool secondary_clicked = false;
     bool double_clicked = false;
-    bool drag_started = false;     ///< the primary button was pressed on it and moved past the drag threshold
+    bool drag_started = false;  ///< the primary button was pressed on it and moved past the drag threshold
     bool dragged = false;
     bool drag_stopped = false;
 };
@@ -78,11 +78,11 @@ struct Node {
     std::string label;
     Rect bounds;
     bool enabled = true;
-    std::optional<bool> checked; ///< radio buttons and check boxes only
+    std::optional<bool> checked;  ///< radio buttons and check boxes only
 };
 
 class Tree {
-public:
+  public:
     void clear() { nodes_.clear(); }
     void add(Node node) { nodes_.push_back(std::move(node)); }
     [[nodiscard]] const std::vector<Node>& nodes() const { return nodes_; }
@@ -91,11 +91,11 @@ public:
     /// The first node with this label (and role, when given), or null.
     [[nodiscard]] const Node* find_label(std::string_view label, std::optional<Role> role = std::nullopt) const;
 
-private:
+  private:
     std::vector<Node> nodes_;
 };
 
-} // namespace a11y
+}  // namespace a11y
 
 /// A texture with its size in pixels.
 struct Texture {
@@ -108,7 +108,7 @@ struct Texture {
 /// The GUI state of the one window: the window context of this frame, the accessibility record and the picture
 /// loader's cache of rasterised SVG documents (one texture per address and pixel size).
 class Gui {
-public:
+  public:
     explicit Gui(kavro_os::window::Context& window) : window_(&window) {}
 
     [[nodiscard]] kavro_os::window::Context& window() const { return *window_; }
@@ -123,7 +123,7 @@ public:
     /// How many SVG rasterisations were made (each address and size once).
     [[nodiscard]] std::size_t svg_count() const { return svgs_.size(); }
 
-private:
+  private:
     kavro_os::window::Context* window_;
     a11y::Tree a11y_;
     std::map<std::pair<std::string, int>, std::optional<Texture>> svgs_;
@@ -139,16 +139,15 @@ inline std::uint32_t mix(std::uint32_t seed, const std::string& s) { return mix(
 inline std::uint32_t mix(std::uint32_t seed, bool b) { return mix_bytes(seed, 'b', &b, 1); }
 inline std::uint32_t mix(std::uint32_t seed, char c) { return mix_bytes(seed, 'c', &c, 1); }
 template <class I>
-    requires std::is_integral_v<I>
-std::uint32_t mix(std::uint32_t seed, I i) {
+requires std::is_integral_v<I> std::uint32_t mix(std::uint32_t seed, I i) {
     const auto v = static_cast<std::int64_t>(i);
     return mix_bytes(seed, 'i', &v, sizeof v);
 }
-} // namespace detail
+}  // namespace detail
 
 /// The area a widget draws in: the GUI state, the area's id (the salt of its widgets' ids) and the layer.
 class Ui {
-public:
+  public:
     Ui(Gui& gui, std::uint32_t id, Layer layer = Layer::Main) : gui_(&gui), id_(id), layer_(layer) {}
 
     [[nodiscard]] Gui& gui() const { return *gui_; }
@@ -166,7 +165,7 @@ public:
         return Ui(*gui_, id_of(salt), layer.value_or(layer_));
     }
 
-private:
+  private:
     Gui* gui_;
     std::uint32_t id_;
     Layer layer_;
@@ -184,8 +183,8 @@ void fill_rect(const Ui& ui, const Rect& rect, Color color, float radius = 0);
 void stroke_rect(const Ui& ui, const Rect& rect, Color color, float radius, float width);
 void line(const Ui& ui, float x0, float y0, float x1, float y1, Color color, float width);
 /// Paints a texture over `rect` with texture coordinates from (u0, v0) to (u1, v1), tinted.
-void image(const Ui& ui, const Texture& texture, const Rect& rect, float u0, float v0, float u1, float v1,
-           Color tint, float radius = 0);
+void image(const Ui& ui, const Texture& texture, const Rect& rect, float u0, float v0, float u1, float v1, Color tint,
+           float radius = 0);
 /// A soft shadow under a rounded rectangle: `color` spread over `blur` points, moved by (dx, dy).
 void shadow(const Ui& ui, const Rect& rect, Color color, float radius, float dx, float dy, float blur);
 
@@ -196,8 +195,7 @@ void pop_clip(const Ui& ui);
 /// A floating area over `rect`, keyed by `id_word`, above the page and above the floating areas opened before it
 /// in this frame; with `Pointer::Takes` it takes the pointer wherever it lies. Close it with `end_floating`.
 enum class Pointer { Takes, PassesThrough };
-[[nodiscard]] Ui begin_floating(Gui& gui, std::string_view id_word, const Rect& rect,
-                                Pointer pointer = Pointer::Takes);
+[[nodiscard]] Ui begin_floating(Gui& gui, std::string_view id_word, const Rect& rect, Pointer pointer = Pointer::Takes);
 void end_floating();
 
 /// A vertical scroll area filling `rect`. Content is drawn through `ui` from (`left`, `top`), which already
@@ -227,4 +225,4 @@ void tooltip(const Ui& ui, std::string_view text);
 /// Sets the pointer to the pointing hand for this frame.
 void pointing_hand();
 
-} // namespace kavro_editor::ui
+}  // namespace kavro_editor::ui

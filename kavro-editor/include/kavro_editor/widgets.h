@@ -121,9 +121,9 @@ void shape_icon(const Ui& ui, std::optional<std::string_view> frame, Color color
 void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Color color);
 /// What a one-line text editor did in this frame.
 struct Edit {
-    bool focused = false;    ///< it holds the keyboard focus
-    bool lost_focus = false; ///< it gave up the focus in this frame (Enter, a click elsewhere, Escape)
-    bool escaped = false;    ///< Escape was pressed in this frame
+    bool focused = false;     ///< it holds the keyboard focus
+    bool lost_focus = false;  ///< it gave up the focus in this frame (Enter, a click elsewhere, Escape)
+    bool escaped = false;     ///< Escape was pressed in this frame
 };
 /// A one-line text editor over `rect` bound to `text`, in `font`; registered as a text field named `label`. With
 /// `take_focus` it takes the keyboard focus the first time it is drawn (when nothing else holds it) and selects
@@ -138,4 +138,4 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
 /// below 16; alpha 255.
 [[nodiscard]] Color lift(Color c);
 
-} // namespace kavro_editor::widgets
+}  // namespace kavro_editor::widgets

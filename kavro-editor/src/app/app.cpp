@@ -25,7 +25,7 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-} // namespace
+}  // namespace
 
 std::string_view page_name(const Page& page) {
     return std::visit(Overloaded{[](const page::Home&) { return std::string_view("/"); },
@@ -47,10 +47,14 @@ PageLayout page_layout(const ui::Rect& c) {
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs)
     : KavroApp(folders, ctx, jobs, open_store(folders.projects)) {}
 
-KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs,
-                   std::shared_ptr<ProjectStore> store)
-    : folders_(std::move(folders)), store_(std::move(store)), gui_(ctx), jobs_(jobs), cloud_(services::no_cloud()),
-      sheets_(services::no_sheets()), updates_(services::no_updates()) {
+KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
+    : folders_(std::move(folders)),
+      store_(std::move(store)),
+      gui_(ctx),
+      jobs_(jobs),
+      cloud_(services::no_cloud()),
+      sheets_(services::no_sheets()),
+      updates_(services::no_updates()) {
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
@@ -232,4 +236,4 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     }
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

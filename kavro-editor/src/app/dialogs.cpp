@@ -10,8 +10,8 @@ namespace kavro_editor::app {
 namespace dialogs = kavro_os::dialogs;
 namespace {
 
-constexpr std::array<std::string_view, 12> MEDIA = {"jpg", "jpeg", "png", "webp", "heic", "heif",
-                                                    "mp4", "mov",  "webm", "mp3", "m4a",  "wav"};
+constexpr std::array<std::string_view, 12> MEDIA = {"jpg", "jpeg", "png",  "webp", "heic", "heif",
+                                                    "mp4", "mov",  "webm", "mp3",  "m4a",  "wav"};
 constexpr std::array<std::string_view, 6> SOUNDS = {"mp3", "wav", "m4a", "aac", "ogg", "flac"};
 
 template <std::size_t N>
@@ -21,7 +21,7 @@ bool among(const std::array<std::string_view, N>& list, std::string_view ext) {
 
 dialogs::Request folder_request(std::string title) { return {dialogs::Kind::Folder, std::move(title), {}, {}}; }
 
-} // namespace
+}  // namespace
 
 std::string extension_of(const fs::path& path) {
     const std::string name = path.filename().string();
@@ -44,8 +44,7 @@ Dialogs::Dialogs() : native_(dialogs::system()) {}
 
 Dialogs::Dialogs(std::unique_ptr<dialogs::Native> native) : native_(std::move(native)) {}
 
-Dialogs Dialogs::canned(std::deque<fs::path> queue, std::optional<fs::path> folder,
-                        std::optional<fs::path> package) {
+Dialogs Dialogs::canned(std::deque<fs::path> queue, std::optional<fs::path> folder, std::optional<fs::path> package) {
     Dialogs d(nullptr);
     d.canned_ = true;
     d.queue_ = std::move(queue);
@@ -78,39 +77,40 @@ std::vector<fs::path> Dialogs::ask(const dialogs::Request& request) {
     }
     std::vector<fs::path> taken;
     switch (request.kind) {
-    case dialogs::Kind::OpenMany:
-        taken.assign(queue_.begin(), queue_.end());
-        queue_.clear();
-        break;
-    case dialogs::Kind::Save:
-        if (folder_) {
-            taken.push_back(*folder_ / fs::path(request.default_name).filename());
-        }
-        break;
-    case dialogs::Kind::Folder:
-        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-            std::error_code ec;
-            if (fs::is_directory(*it, ec)) {
-                taken.push_back(*it);
-                queue_.erase(it);
-                break;
+        case dialogs::Kind::OpenMany:
+            taken.assign(queue_.begin(), queue_.end());
+            queue_.clear();
+            break;
+        case dialogs::Kind::Save:
+            if (folder_) {
+                taken.push_back(*folder_ / fs::path(request.default_name).filename());
             }
-        }
-        break;
-    case dialogs::Kind::Open:
-        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-            const std::string ext = extension_of(*it);
-            const bool fits = request.filters.empty() ||
-                              std::any_of(request.filters.begin(), request.filters.end(), [&](const auto& f) {
-                                  return std::find(f.extensions.begin(), f.extensions.end(), ext) != f.extensions.end();
-                              });
-            if (fits) {
-                taken.push_back(*it);
-                queue_.erase(it);
-                break;
+            break;
+        case dialogs::Kind::Folder:
+            for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+                std::error_code ec;
+                if (fs::is_directory(*it, ec)) {
+                    taken.push_back(*it);
+                    queue_.erase(it);
+                    break;
+                }
             }
-        }
-        break;
+            break;
+        case dialogs::Kind::Open:
+            for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+                const std::string ext = extension_of(*it);
+                const bool fits =
+                    request.filters.empty() ||
+                    std::any_of(request.filters.begin(), request.filters.end(), [&](const auto& f) {
+                        return std::find(f.extensions.begin(), f.extensions.end(), ext) != f.extensions.end();
+                    });
+                if (fits) {
+                    taken.push_back(*it);
+                    queue_.erase(it);
+                    break;
+                }
+            }
+            break;
     }
     return taken;
 }
@@ -166,8 +166,8 @@ std::optional<fs::path> Dialogs::pick_recording() {
         }
         return std::nullopt;
     }
-    return one({dialogs::Kind::Open, "Your recording", {{"Recording", {"mp3", "wav", "m4a", "aac", "ogg", "flac"}}},
-                {}});
+    return one(
+        {dialogs::Kind::Open, "Your recording", {{"Recording", {"mp3", "wav", "m4a", "aac", "ogg", "flac"}}}, {}});
 }
 
 std::optional<fs::path> Dialogs::save_captions(std::string_view file_name, std::string_view extension) {
@@ -209,4 +209,4 @@ void Dialogs::reveal(const fs::path& path) {
     os::reveal_in_folder(path.string());
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

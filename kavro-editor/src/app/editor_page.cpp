@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "kavro_editor/app/app.h"
 #include "kavro_core/validate.h"
+#include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/view.h"
@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-} // namespace
+}  // namespace
 
 bool KavroApp::editor_for(std::string_view id) {
     if (editor_ && editor_->id == id) {
@@ -41,17 +41,18 @@ bool KavroApp::editor_for(std::string_view id) {
     state->editing.current_version = store_->current_version(folder);
     if (state->editing.versions.empty() && state->doc.project.kind != kavro_core::model::Kind::Lyric) {
         const std::uint64_t ticket = state->saves.line->ticket();
-        jobs_.run(waker(), [store = store_, line = state->saves.line, ticket, project = std::move((*opened_)->project),
-                            folder, id = std::string(id)]() mutable -> Done {
-            return line->in_turn(ticket, [&] {
-                const auto data = kavro_core::editor_doc::EditorDoc::make(std::move(project), folder).data();
-                done::Saved out;
-                out.project = id;
-                out.what = done::Saved::What::First;
-                out.version = store->record(folder, {"Opened"}, data, std::chrono::system_clock::now());
-                return out;
-            });
-        });
+        jobs_.run(waker(),
+                  [store = store_, line = state->saves.line, ticket, project = std::move((*opened_)->project), folder,
+                   id = std::string(id)]() mutable -> Done {
+                      return line->in_turn(ticket, [&] {
+                          const auto data = kavro_core::editor_doc::EditorDoc::make(std::move(project), folder).data();
+                          done::Saved out;
+                          out.project = id;
+                          out.what = done::Saved::What::First;
+                          out.version = store->record(folder, {"Opened"}, data, std::chrono::system_clock::now());
+                          return out;
+                      });
+                  });
     }
 
     // Preferences; the pinned timeline and the magnet's closing of gaps come with the timeline edits.
@@ -77,7 +78,7 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     editor::view::editor(app, ui, content);
     auto* state = app.editor();
     if (state == nullptr) {
-        return true; // the screen left the project in this frame
+        return true;  // the screen left the project in this frame
     }
     // Housekeeping: the autosave once its second has passed, then the editor's messages as toasts.
     state->autosave();
@@ -119,4 +120,4 @@ bool editor_busy(const KavroApp& app) {
            state->tool_job || state->bake_job || state->stab_job || state->light_job;
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -63,7 +63,7 @@ void migrate(const fs::path& home, const std::optional<std::string>& xdg) {
     }
 }
 
-} // namespace
+}  // namespace
 
 FolderEnv FolderEnv::current() {
     using kavro_os::folders::env;
@@ -122,4 +122,4 @@ void move_legacy_entries(const fs::path& source, const fs::path& target) {
     }
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -49,4 +49,4 @@ std::vector<Done> Jobs::drain() {
     return out;
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -59,4 +59,4 @@ std::optional<home::view::HomeProject> KavroApp::last_opened() const {
     return home_projects_.front();
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -5,17 +5,17 @@
 #include <chrono>
 #include <ctime>
 
+#include "kavro_core/names.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
-#include "kavro_core/names.h"
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::app {
 namespace {
 
 home::view::HomeProject home_project(const Summary& s, std::uint64_t bytes) {
-    return {s.id,     s.name,      s.created_at,  s.updated_at, s.frame, s.thumbnail, s.duration, s.clips,
-            s.has_items, s.lyric_video, s.own, s.frame_original, bytes};
+    return {s.id,    s.name,      s.created_at,  s.updated_at, s.frame,          s.thumbnail, s.duration,
+            s.clips, s.has_items, s.lyric_video, s.own,        s.frame_original, bytes};
 }
 
 std::chrono::year_month_day local_today() {
@@ -26,7 +26,7 @@ std::chrono::year_month_day local_today() {
             std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
 }
 
-} // namespace
+}  // namespace
 
 void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2019t work: {}", error.message), true); }
 
@@ -37,7 +37,7 @@ Clock::time_point KavroApp::refresh() {
     std::vector<std::pair<std::string, std::string>> seen;
     for (const Summary& s : store_->list()) {
         if (!s.own) {
-            continue; // script projects and lyric videos belong to the assistant edition
+            continue;  // script projects and lyric videos belong to the assistant edition
         }
         auto& cached = sizes_[s.id];
         if (cached.first != s.updated_at || cached.first.empty()) {
@@ -105,7 +105,7 @@ void KavroApp::export_project(std::string_view id) {
     const auto it = std::find_if(home_projects_.begin(), home_projects_.end(),
                                  [&](const home::view::HomeProject& p) { return p.id == id; });
     if (it == home_projects_.end()) {
-        return; // lyric videos and script projects are not listed, so they are not exported from here
+        return;  // lyric videos and script projects are not listed, so they are not exported from here
     }
     const std::string name = it->name;
     const auto path = dialogs_.save_package(kavro_core::names::export_file_name(name));
@@ -214,4 +214,4 @@ void KavroApp::empty_trash() {
     refresh();
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -30,7 +30,7 @@ tl::unexpected<StoreError> failure(const core::store::Result<T>& r) {
 }
 
 class CoreStore final : public ProjectStore {
-public:
+  public:
     explicit CoreStore(fs::path root)
         : store_(root, core::utc::system_clock()), shelf_(root, core::utc::system_clock()) {}
 
@@ -39,8 +39,8 @@ public:
         std::vector<Summary> out;
         for (auto& s : store_.list()) {
             out.push_back({std::move(s.id), std::move(s.name), std::move(s.created_at), std::move(s.updated_at),
-                           std::move(s.frame), std::move(s.thumbnail), s.duration, s.clips, s.has_items,
-                           s.lyric_video, s.own, s.frame_original});
+                           std::move(s.frame), std::move(s.thumbnail), s.duration, s.clips, s.has_items, s.lyric_video,
+                           s.own, s.frame_original});
         }
         return out;
     }
@@ -175,18 +175,18 @@ public:
         return core::history::set_current(folder, id).has_value();
     }
 
-private:
+  private:
     core::store::Store store_;
     core::shelf::Shelf shelf_;
 };
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<ProjectStore> open_store(const fs::path& root) { return std::make_shared<CoreStore>(root); }
 
 std::optional<std::string> checked_name(std::string_view name) { return kavro_core::store::checked_name(name); }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app
 
 #else
 
@@ -201,7 +201,7 @@ namespace fs = std::filesystem;
 StoreError not_built() { return {"not-built", "The project store is not part of this build yet."}; }
 
 class NoStore final : public ProjectStore {
-public:
+  public:
     explicit NoStore(fs::path root) : root_(std::move(root)) {}
 
     const fs::path& root() const override { return root_; }
@@ -250,11 +250,11 @@ public:
     }
     bool set_current(const fs::path&, std::string_view) override { return false; }
 
-private:
+  private:
     fs::path root_;
 };
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<ProjectStore> open_store(const fs::path& root) { return std::make_shared<NoStore>(root); }
 
@@ -296,6 +296,6 @@ std::optional<std::string> checked_name(std::string_view name) {
     return std::string(trimmed);
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app
 
 #endif

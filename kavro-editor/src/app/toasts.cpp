@@ -17,4 +17,4 @@ void expire_toasts(std::vector<Toast>& toasts, Clock::time_point now) {
     std::erase_if(toasts, [&](const Toast& t) { return t.until <= now; });
 }
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -12,4 +12,4 @@ ImU32 im_color(Color c);
 /// The painter of the area's layer.
 ImDrawList* draw_list(const Ui& ui);
 
-} // namespace kavro_editor::ui::detail
+}  // namespace kavro_editor::ui::detail

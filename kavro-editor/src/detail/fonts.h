@@ -9,4 +9,4 @@ namespace kavro_editor::fonts::detail {
 /// The toolkit font of a family, or the toolkit's default font before `install` took effect.
 ImFont* font_for(const FontId& id);
 
-} // namespace kavro_editor::fonts::detail
+}  // namespace kavro_editor::fonts::detail

@@ -19,4 +19,4 @@ void paint_text(const Ui& ui, const FontId& font, float x, float y, Color color,
 /// Width of `text` on one line.
 float measure(const FontId& font, std::string_view text, float letter_spacing);
 
-} // namespace kavro_editor::widgets::detail
+}  // namespace kavro_editor::widgets::detail

@@ -30,4 +30,4 @@ std::span<const Drawing> brand_marks();
 /// The program's logos and logo face pieces ("kavro-logo", "logo-body" …), sorted by name.
 std::span<const Drawing> own_brand();
 
-} // namespace kavro_editor::resources
+}  // namespace kavro_editor::resources

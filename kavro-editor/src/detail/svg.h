@@ -11,4 +11,4 @@ namespace kavro_editor::ui::detail {
 /// The document rendered to fit `width` × `height` pixels; none when it does not parse or render.
 std::optional<kavro_os::window::Image> rasterise_svg(std::string_view svg, int width, int height);
 
-} // namespace kavro_editor::ui::detail
+}  // namespace kavro_editor::ui::detail

@@ -19,7 +19,7 @@ std::string capitalised(std::string_view word) {
     return first + std::string(word.substr(static_cast<std::size_t>(end)));
 }
 
-} // namespace
+}  // namespace
 
 std::string effect_name(std::string_view id) {
     if (id.size() >= 3 && (id.starts_with("qm:") || id.starts_with("dl:"))) {
@@ -43,4 +43,4 @@ std::string effect_name(std::string_view id) {
     return name.empty() ? "the effect" : name;
 }
 
-} // namespace kavro_editor::editor::effects
+}  // namespace kavro_editor::editor::effects

@@ -15,7 +15,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> BINDINGS 
     {"KeyB", "bladeTool"},
 }};
 
-} // namespace
+}  // namespace
 
 std::optional<std::string_view> action_for(std::string_view combo) {
     for (const auto& [keys, action] : BINDINGS) {
@@ -50,4 +50,4 @@ void handle(EditorState& state, std::span<const std::string> pressed) {
     }
 }
 
-} // namespace kavro_editor::editor::keys
+}  // namespace kavro_editor::editor::keys

@@ -29,8 +29,8 @@ json::Read<std::optional<SavedLayout>> from_values(const json::Value* layout, co
         return tl::make_unexpected(name.error());
     }
     SavedLayout slot{std::move(*name), {}, {}, {}};
-    for (auto [value, into] : {std::pair{left, &slot.left}, std::pair{right, &slot.right},
-                               std::pair{height, &slot.timeline_height}}) {
+    for (auto [value, into] :
+         {std::pair{left, &slot.left}, std::pair{right, &slot.right}, std::pair{height, &slot.timeline_height}}) {
         auto size = size_of(value);
         if (!size) {
             return tl::make_unexpected(size.error());
@@ -40,7 +40,7 @@ json::Read<std::optional<SavedLayout>> from_values(const json::Value* layout, co
     return std::optional<SavedLayout>(std::move(slot));
 }
 
-} // namespace
+}  // namespace
 
 bool is_layout(std::string_view name) {
     for (const auto n : NAMES) {
@@ -81,4 +81,4 @@ json::Value write_slot(const std::optional<SavedLayout>& slot) {
     return o;
 }
 
-} // namespace kavro_editor::editor::layouts
+}  // namespace kavro_editor::editor::layouts

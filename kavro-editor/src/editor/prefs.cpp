@@ -96,7 +96,7 @@ bool put_list(json::Object& prefs, std::string_view key, LibraryPrefs& panel) {
     return put(prefs, key, panel.lists);
 }
 
-} // namespace
+}  // namespace
 
 void take(EditorState& state, const json::Object& prefs, const std::filesystem::path& data_folder) {
     const json::Object& ed = group(prefs, "editor");
@@ -125,8 +125,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     }
     take_flag(ed, "previewAxis", state.editing.preview_axis);
     take_flag(ed, "axisAudio", state.editing.axis_audio);
-    state.track_size = static_cast<TrackSize>(
-        choice(ed, "trackSize", std::array<std::string_view, 3>{"short", "default", "tall"}, 1));
+    state.track_size =
+        static_cast<TrackSize>(choice(ed, "trackSize", std::array<std::string_view, 3>{"short", "default", "tall"}, 1));
     state.wave_size =
         static_cast<WaveSize>(choice(ed, "waveSize", std::array<std::string_view, 3>{"small", "", "large"}, 1));
     take_flag(ed, "framesClock", state.frames_clock);
@@ -160,8 +160,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.transitions_ui = {{value_of(prefs, "transitions"), false}, std::nullopt};
     state.effects_ui = {{value_of(prefs, "effects"), false}, std::nullopt};
     state.anim_ui = {{value_of(prefs, "animations"), false}};
-    state.audio_ui = {{value_of(prefs, "music"), false}, {value_of(prefs, "sounds"), false},
-                      data_folder / "cache" / "listen", false};
+    state.audio_ui = {
+        {value_of(prefs, "music"), false}, {value_of(prefs, "sounds"), false}, data_folder / "cache" / "listen", false};
     state.data_folder = data_folder;
     state.written_sizes = state.panel_sizes();
 }
@@ -209,4 +209,4 @@ bool panels_changed(const EditorState& s) {
            s.captions_ui.presets.changed || s.text_ui.prefs.changed;
 }
 
-} // namespace kavro_editor::editor::prefs
+}  // namespace kavro_editor::editor::prefs

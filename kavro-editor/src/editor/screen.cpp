@@ -1,5 +1,5 @@
-#include <imgui.h>
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -36,7 +36,6 @@ constexpr std::array<Tab, TAB_COUNT> TABS = {{
 constexpr std::array<std::string_view, 5> SHELVES = {"Kavro library", "Stock", "Backgrounds", "Green screen",
                                                      "Intros & endings"};
 
-
 // Whether the media bin holds nothing: the project's "bin" list is absent or empty.
 bool bin_is_empty(const EditorState& state) {
     const auto* bin = state.doc.project.extra.if_contains("bin");
@@ -52,9 +51,9 @@ void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::s
 bool top_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, const EditorState& state) {
     chrome::drag_area(ui, top, "editor-top");
     const float mid = top.center_y();
-    const float x0 = top.min_x - 4; // the bar starts 4 points in from the screen's left edge
-    const auto back = icon_btn(ui, ed, {x0 + 4, mid - 13, x0 + 30, mid + 13}, "arrow-left", "Projects", ed.text_muted,
-                               16, true);
+    const float x0 = top.min_x - 4;  // the bar starts 4 points in from the screen's left edge
+    const auto back =
+        icon_btn(ui, ed, {x0 + 4, mid - 13, x0 + 30, mid + 13}, "arrow-left", "Projects", ed.text_muted, 16, true);
     if (back.clicked) {
         return true;
     }
@@ -68,8 +67,8 @@ void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState
     for (std::size_t i = 0; i < TAB_COUNT; ++i) {
         const float y = i < 9 ? r.min_y + 4 + 47 * static_cast<float>(i) : r.max_y - (i == 9 ? 96.0f : 49.0f);
         const ui::Rect item{r.min_x, y, r.max_x, y + 44};
-        const auto hit = widgets::hit(ui, item, ui.id_of("ed-tab", TABS[i].label), TABS[i].label,
-                                      widgets::Sense::Click);
+        const auto hit =
+            widgets::hit(ui, item, ui.id_of("ed-tab", TABS[i].label), TABS[i].label, widgets::Sense::Click);
         const bool chosen = state.left_tab == i;
         if (chosen) {
             ui::fill_rect(ui, item, ed.accent_soft, 8);
@@ -123,7 +122,7 @@ void media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, Edi
         if (got.clicked) {
             const std::string& id = *got.clicked;
             if (id == "link") {
-                state.link_ui.open = true; // the clip-from-link window
+                state.link_ui.open = true;  // the clip-from-link window
             } else {
                 for (const auto& [name, view] : VIEWS) {
                     if (id == name) {
@@ -145,8 +144,7 @@ void media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, Edi
     }
 }
 
-void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
-                EditorState& state) {
+void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
     ui::fill_rect(ui, left, ed.card, 8);
     app.left_panel_rect = left;
     const ImGuiIO& io = ImGui::GetIO();
@@ -169,8 +167,8 @@ void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, cons
 enum class Axis { X, Y };
 
 // One grab strip between panels: drag to resize within the limits, double-click to go back to the default.
-void edge(const ui::Ui& ui, const ui::Rect& strip, std::string_view id, EdgeDrag::Edge which, Axis axis,
-          float current, std::optional<float>& size, EditorState& state,
+void edge(const ui::Ui& ui, const ui::Rect& strip, std::string_view id, EdgeDrag::Edge which, Axis axis, float current,
+          std::optional<float>& size, EditorState& state,
           const std::function<float(float start, float delta)>& resize) {
     const auto r = widgets::hit(ui, strip, ui.id_of(id), id, widgets::Sense::Click);
     const ImVec2 at = ImGui::GetIO().MousePos;
@@ -211,7 +209,7 @@ void edges(const ui::Ui& ui, const Regions& g, const ui::Rect& screen, EditorSta
          [&](float start, float dy) { return std::clamp(start - dy, 220.0f, tl_upper); });
 }
 
-} // namespace
+}  // namespace
 
 const Tab& tab(std::size_t index) { return TABS[std::min(index, TAB_COUNT - 1)]; }
 
@@ -302,4 +300,4 @@ void save_snapshot(app::KavroApp& app) {
     }
 }
 
-} // namespace kavro_editor::editor::view
+}  // namespace kavro_editor::editor::view

@@ -31,7 +31,7 @@ bool group_has_chosen_sub(std::span<const Item> items, std::size_t at, std::span
     return false;
 }
 
-} // namespace
+}  // namespace
 
 Result<std::string> nav(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::span<const Item> items,
                         std::span<const std::string> selected, std::string_view salt) {
@@ -117,4 +117,4 @@ Result<std::size_t> indexed(const ui::Ui& ui, const tokens::Ed& ed, const ui::Re
     return out;
 }
 
-} // namespace kavro_editor::editor::side_nav
+}  // namespace kavro_editor::editor::side_nav

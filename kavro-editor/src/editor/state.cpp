@@ -3,21 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace kavro_editor::editor {
 namespace {
 
 double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
 
-} // namespace
+}  // namespace
 
 EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio)
-    : id(std::move(project_id)), doc(std::move(opened)), sound(no_audio), saved_layouts(layouts::SLOTS),
+    : id(std::move(project_id)),
+      doc(std::move(opened)),
+      sound(no_audio),
+      saved_layouts(layouts::SLOTS),
       silent(no_audio) {}
 
 double EditorState::length() const {
     const double d = doc.project.duration;
-    return d >= 0 ? d : 0; // NaN fails the comparison too
+    return d >= 0 ? d : 0;  // NaN fails the comparison too
 }
 
 void EditorState::restart_clock() {
@@ -129,7 +131,7 @@ void EditorState::shuttle_forward() {
     if (speed == 1) {
         sound_at(playhead);
     } else {
-        sound.running.store(false); // fast play is silent
+        sound.running.store(false);  // fast play is silent
     }
 }
 
@@ -179,4 +181,4 @@ std::vector<kavro_core::model::Item> EditorState::picked_as_copied(std::span<con
 
 void EditorState::say(std::string_view text) { messages.emplace_back(text); }
 
-} // namespace kavro_editor::editor
+}  // namespace kavro_editor::editor

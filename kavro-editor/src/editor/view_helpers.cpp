@@ -8,8 +8,8 @@ namespace kavro_editor::editor::view {
 
 ui::Response btn(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view label,
                  std::optional<std::string_view> icon, std::string_view name) {
-    const auto r = widgets::hit(ui, rect, ui.id_of("ed-btn", name), label.empty() ? name : label,
-                                widgets::Sense::Click);
+    const auto r =
+        widgets::hit(ui, rect, ui.id_of("ed-btn", name), label.empty() ? name : label, widgets::Sense::Click);
     ui::fill_rect(ui, rect, r.hovered ? ed.control_hover : ed.control, 6);
     float x = rect.min_x + 10;
     if (icon) {
@@ -67,4 +67,4 @@ Painted text(const ui::Ui& ui, widgets::Anchor anchor, std::string_view t, std::
     return {painted.width, left};
 }
 
-} // namespace kavro_editor::editor::view
+}  // namespace kavro_editor::editor::view

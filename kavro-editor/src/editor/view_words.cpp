@@ -1,8 +1,8 @@
 #include <time.h>
 
+#include <fmt/format.h>
 #include <array>
 #include <cctype>
-#include <fmt/format.h>
 
 #include "kavro_core/utc.h"
 #include "kavro_editor/editor/view.h"
@@ -75,7 +75,7 @@ std::string_view icon_of(std::string_view first) {
     return "pencil";
 }
 
-} // namespace
+}  // namespace
 
 std::string short_text(std::string_view text, std::size_t n) {
     n = std::max<std::size_t>(n, 5);
@@ -152,4 +152,4 @@ std::string day_words_at(std::string_view rfc3339, std::chrono::system_clock::ti
 
 std::string day_words(std::string_view rfc3339) { return day_words_at(rfc3339, std::chrono::system_clock::now()); }
 
-} // namespace kavro_editor::editor::view
+}  // namespace kavro_editor::editor::view

@@ -15,8 +15,8 @@ constexpr widgets::Anchor LEFT_CENTER{widgets::HAlign::Left, widgets::VAlign::Ce
 constexpr std::string_view OPEN_PACKAGE = "open a .kavro project";
 
 float chip_width(const ui::Ui& ui, const Shape& s) {
-    return widgets::text_width(ui, s.label, fonts::jk(600, 12.5f)) + widgets::text_width(ui, s.note, fonts::jk(500, 11)) +
-           8 + 24 + 24;
+    return widgets::text_width(ui, s.label, fonts::jk(600, 12.5f)) +
+           widgets::text_width(ui, s.note, fonts::jk(500, 11)) + 8 + 24 + 24;
 }
 
 void card_background(const ui::Ui& ui, const theme::Palette& p, const Rect& r) {
@@ -28,7 +28,7 @@ float chips_height(std::size_t rows) {
     return rows == 0 ? 0 : 36.0f * static_cast<float>(rows) + 8.0f * static_cast<float>(rows - 1);
 }
 
-} // namespace
+}  // namespace
 
 std::string shape_text(const view::HomeProject& project) {
     if (project.frame_original && project.clips.value_or(0) == 0) {
@@ -185,4 +185,4 @@ void last_card(app::KavroApp& app, const ui::Ui& ui, const Rect& r, const view::
     }
 }
 
-} // namespace kavro_editor::home::cards
+}  // namespace kavro_editor::home::cards

@@ -1,7 +1,7 @@
 #include "kavro_editor/home/page.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/home/cards.h"
@@ -24,8 +24,7 @@ float with_projects(app::KavroApp& app, const ui::Ui& ui, float L, float T, floa
     for (const auto& project : list) {
         newest = std::max(newest, project.updated_at);
     }
-    widgets::text(ui, LEFT_TOP,
-                  summary_line(list.size(), view::when_words(newest, std::chrono::system_clock::now())),
+    widgets::text(ui, LEFT_TOP, summary_line(list.size(), view::when_words(newest, std::chrono::system_clock::now())),
                   fonts::jk(500, 14), p.muted, L + 34, T + 65, 0);
 
     const float W = A - 68;
@@ -123,7 +122,7 @@ float empty_state(app::KavroApp& app, const ui::Ui& ui, float L, float T, float 
     return std::max(box.max_y + 52 - T, H);
 }
 
-} // namespace
+}  // namespace
 
 std::string summary_line(std::size_t count, std::string_view when) {
     return fmt::format("{} project{} \xC2\xB7 last saved {}", count, count == 1 ? "" : "s", when);
@@ -143,4 +142,4 @@ void page(app::KavroApp& app, const ui::Ui& ui, const Rect& rect) {
     ui::end_scroll(used);
 }
 
-} // namespace kavro_editor::home
+}  // namespace kavro_editor::home

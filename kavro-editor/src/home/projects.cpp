@@ -1,8 +1,8 @@
 #include "kavro_editor/home/projects.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "detail/interact.h"
 #include "kavro_core/frames.h"
@@ -66,8 +66,8 @@ float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float 
     for (std::size_t i = 0; i < labels.size(); ++i) {
         labels[i] = view::FILTER_LABELS[i].label;
     }
-    const auto filter = widgets::pills(ui, p, labels, static_cast<std::size_t>(app.shape_filter), "filter",
-                                       badge.max_x + 22, y);
+    const auto filter =
+        widgets::pills(ui, p, labels, static_cast<std::size_t>(app.shape_filter), "filter", badge.max_x + 22, y);
     if (filter.clicked) {
         app.shape_filter = view::FILTER_LABELS[*filter.clicked].filter;
     }
@@ -93,8 +93,8 @@ float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float 
     const std::string_view sort_label = view::sort_label(app.prefs().sort);
     const float sw = widgets::text_width(ui, sort_label, fonts::jk(600, 12.5f)) + 24 + 20;
     const Rect sort{frame.min_x - 8 - sw, y, frame.min_x - 8, y + 34};
-    const auto sr = widgets::hit(ui, sort, ui.id_of("sort"), fmt::format("Sort by: {}", sort_label),
-                                 widgets::Sense::Click);
+    const auto sr =
+        widgets::hit(ui, sort, ui.id_of("sort"), fmt::format("Sort by: {}", sort_label), widgets::Sense::Click);
     ui::fill_rect(ui, sort, p.card, 10);
     const Color sort_ink = sr.hovered ? p.text : p.muted;
     widgets::text(ui, LEFT_CENTER, sort_label, fonts::jk(600, 12.5f), sort_ink, sort.min_x + 12, mid, 0);
@@ -171,7 +171,7 @@ void selection_bar(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeP
     }
 }
 
-} // namespace
+}  // namespace
 
 GridShape grid_shape(float width) {
     const int n = std::max(static_cast<int>(std::floor((width + 18) / 214)), 1);
@@ -179,8 +179,8 @@ GridShape grid_shape(float width) {
 }
 
 float grid_height(std::size_t count, int columns) {
-    const auto rows = static_cast<float>((count + static_cast<std::size_t>(columns) - 1) /
-                                         static_cast<std::size_t>(columns));
+    const auto rows =
+        static_cast<float>((count + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
     return rows == 0 ? 0 : 217 * rows + 22 * (rows - 1);
 }
 
@@ -316,8 +316,8 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
         const Rect cover_rect = Rect::xywh(cx, cy, g.card_width, 170);
         const Rect card = Rect::xywh(cx, cy, g.card_width, 217);
 
-        const auto hover = widgets::detail::interact(ui, card, ui.id_of("card-area", project.id),
-                                                     widgets::Sense::Hover, widgets::detail::Overlap::Yes);
+        const auto hover = widgets::detail::interact(ui, card, ui.id_of("card-area", project.id), widgets::Sense::Hover,
+                                                     widgets::detail::Overlap::Yes);
         const auto r = widgets::hit_below(ui, cover_rect, ui.id_of("card", project.id), project.name);
         const bool card_hovered = hover.hovered || r.hovered;
         if (card_hovered) {
@@ -371,8 +371,8 @@ float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
     const Rect visible = ui::visible_rect();
 
     // Column titles.
-    const std::size_t picked_shown = static_cast<std::size_t>(std::count_if(
-        shown.begin(), shown.end(), [&](const HomeProject& pr) { return app.picked.contains(pr.id); }));
+    const std::size_t picked_shown = static_cast<std::size_t>(
+        std::count_if(shown.begin(), shown.end(), [&](const HomeProject& pr) { return app.picked.contains(pr.id); }));
     const bool all = !shown.empty() && picked_shown == shown.size();
     if (tick(ui, night, all, picked_shown > 0 && !all, "All", cols[0].left + 21, top + 9)) {
         if (all) {
@@ -429,7 +429,7 @@ float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
         const HomeProject& project = shown[i];
         const float rt = top + 24 + 66.0f * static_cast<float>(i);
         if (rt > visible.max_y || rt + 60 < visible.min_y) {
-            continue; // out of sight
+            continue;  // out of sight
         }
         const float c = rt + 30;
         const Rect row{x, rt, x + width, rt + 60};
@@ -439,8 +439,8 @@ float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
             hovered = project.id;
         }
         ui::fill_rect(ui, row, selected ? selected_row(night) : r.hovered ? p.control : p.card, 12);
-        const bool ticked_now = tick(ui, night, selected, false, fmt::format("Pick {}", project.name),
-                                     cols[0].left + 21, c);
+        const bool ticked_now =
+            tick(ui, night, selected, false, fmt::format("Pick {}", project.name), cols[0].left + 21, c);
         if (ticked_now) {
             if (selected) {
                 app.picked.erase(project.id);
@@ -488,4 +488,4 @@ float section(app::KavroApp& app, const ui::Ui& ui, float x, float y, float widt
     return app.prefs().list_view ? list(app, ui, shown, x, top, width) : grid(app, ui, shown, x, top, width);
 }
 
-} // namespace kavro_editor::home::projects
+}  // namespace kavro_editor::home::projects

@@ -5,11 +5,11 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "kavro_core/frames.h"
 
@@ -39,8 +39,8 @@ std::u32string lowered(std::string_view s) {
     }
     std::u16string lower(static_cast<std::size_t>(wide_len) * 3 + 4, u'\0');
     status = U_ZERO_ERROR;
-    const int32_t lower_len = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), wide_len,
-                                           "", &status);
+    const int32_t lower_len =
+        u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), wide_len, "", &status);
     if (U_FAILURE(status)) {
         return out;
     }
@@ -104,7 +104,7 @@ std::optional<std::int64_t> start_of_day_ms(std::int64_t now_ms) {
     return static_cast<std::int64_t>(*found) * 1000;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view sort_label(SortKey key) {
     for (const auto& row : SORT_LABELS) {
@@ -117,14 +117,14 @@ std::string_view sort_label(SortKey key) {
 
 std::string_view sort_json(SortKey key) {
     switch (key) {
-    case SortKey::Edited:
-        return "edited";
-    case SortKey::Name:
-        return "name";
-    case SortKey::Length:
-        return "length";
-    case SortKey::Size:
-        return "size";
+        case SortKey::Edited:
+            return "edited";
+        case SortKey::Name:
+            return "name";
+        case SortKey::Length:
+            return "length";
+        case SortKey::Size:
+            return "size";
     }
     return "edited";
 }
@@ -195,18 +195,18 @@ void sort_projects(std::vector<HomeProject>& list, SortKey key, bool ascending) 
     std::stable_sort(list.begin(), list.end(), [&](const HomeProject& a, const HomeProject& b) {
         std::strong_ordering r = std::strong_ordering::equal;
         switch (key) {
-        case SortKey::Edited:
-            r = compare_bytes(a.updated_at, b.updated_at);
-            break;
-        case SortKey::Name:
-            r = name_order(a.name, b.name);
-            break;
-        case SortKey::Length:
-            r = total_key(a.duration) <=> total_key(b.duration);
-            break;
-        case SortKey::Size:
-            r = a.folder_size <=> b.folder_size; // an absent size is smaller than any present one
-            break;
+            case SortKey::Edited:
+                r = compare_bytes(a.updated_at, b.updated_at);
+                break;
+            case SortKey::Name:
+                r = name_order(a.name, b.name);
+                break;
+            case SortKey::Length:
+                r = total_key(a.duration) <=> total_key(b.duration);
+                break;
+            case SortKey::Size:
+                r = a.folder_size <=> b.folder_size;  // an absent size is smaller than any present one
+                break;
         }
         if (!ascending) {
             r = 0 <=> r;
@@ -297,8 +297,7 @@ std::string when_words(std::string_view stamp, Instant now) {
     if (!at) {
         return "";
     }
-    const std::int64_t now_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     const std::int64_t today = start_of_day_ms(now_ms).value_or(0);
     if (*at >= today) {
         return relative(*at, now_ms);
@@ -346,4 +345,4 @@ std::map<std::string, TrackSize> lane_sizes_from_names(const std::map<std::strin
     return out;
 }
 
-} // namespace kavro_editor::home::view
+}  // namespace kavro_editor::home::view

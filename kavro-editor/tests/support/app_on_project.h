@@ -24,8 +24,8 @@ struct AppOnProject : ::testing::Test {
 
     void SetUp() override {
         editor_fixture::write_project(projects, "trip-1", editor_fixture::small_project("trip-1", "Trip"));
-        app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data / "data", projects},
-                                                            window, kavro_editor::app::JobMode::Inline);
+        app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data / "data", projects}, window,
+                                                            kavro_editor::app::JobMode::Inline);
         drive.app = app.get();
         frame();
     }
@@ -38,4 +38,4 @@ struct AppOnProject : ::testing::Test {
     void frame() { window.frame(drive); }
 };
 
-} // namespace support
+}  // namespace support

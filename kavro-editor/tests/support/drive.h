@@ -41,7 +41,7 @@ inline const kavro_editor::ui::a11y::Node* last_node(const kavro_editor::ui::a11
 /// A test that draws the application's frames itself in a headless window and acts through the accessibility
 /// record; the test makes `app`.
 class AppFrames : public ::testing::Test, public kavro_os::window::App {
-protected:
+  protected:
     using Role = kavro_editor::ui::a11y::Role;
 
     void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
@@ -72,4 +72,4 @@ protected:
     std::unique_ptr<kavro_editor::app::KavroApp> app;
 };
 
-} // namespace support
+}  // namespace support

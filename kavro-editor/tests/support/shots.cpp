@@ -41,4 +41,4 @@ std::map<std::uint32_t, std::size_t> colours_through_png(const kavro_os::window:
     return colours;
 }
 
-} // namespace shots
+}  // namespace shots

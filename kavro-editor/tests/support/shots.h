@@ -13,12 +13,12 @@ namespace shots {
 
 /// Counts an app's frames: asks for a screenshot of the third into `shot` and closes the window after the fourth.
 class Camera {
-public:
+  public:
     explicit Camera(kavro_os::window::Image& shot) : shot_(shot) {}
     /// Called at the end of each frame.
     void after_frame(kavro_os::window::Context& ctx);
 
-private:
+  private:
     kavro_os::window::Image& shot_;
     int frames_ = 0;
 };
@@ -27,4 +27,4 @@ private:
 [[nodiscard]] std::map<std::uint32_t, std::size_t> colours_through_png(const kavro_os::window::Image& shot,
                                                                        const std::filesystem::path& png);
 
-} // namespace shots
+}  // namespace shots

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,8 +49,10 @@ using BlockSink = std::function<void(std::span<const std::span<const float>> cha
 /// Decodes the whole sound stream as `decode_sound_track` does without a span, but hands the samples to
 /// `sink` in blocks instead of keeping them (long files in little memory). The channel count (1 or 2), or
 /// none when the file has no sound stream.
-[[nodiscard]] tl::expected<std::optional<std::uint16_t>, AvError> stream_sound_track(
-    const std::filesystem::path& path, std::uint32_t rate, std::optional<std::size_t> track, const BlockSink& sink);
+[[nodiscard]] tl::expected<std::optional<std::uint16_t>, AvError> stream_sound_track(const std::filesystem::path& path,
+                                                                                     std::uint32_t rate,
+                                                                                     std::optional<std::size_t> track,
+                                                                                     const BlockSink& sink);
 
 /// Facts of the best sound stream; none when there is none or its rate is 0.
 [[nodiscard]] tl::expected<std::optional<SoundInfo>, AvError> sound_info(const std::filesystem::path& path);

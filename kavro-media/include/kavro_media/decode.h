@@ -55,9 +55,9 @@ class VideoReader {
     void set_out_size(std::uint32_t width, std::uint32_t height);
 
     [[nodiscard]] double fps() const;
-    [[nodiscard]] double duration() const;    ///< seconds
-    [[nodiscard]] double start() const;       ///< seconds: the stream's start time
-    [[nodiscard]] double time_base() const;   ///< seconds per stream tick
+    [[nodiscard]] double duration() const;   ///< seconds
+    [[nodiscard]] double start() const;      ///< seconds: the stream's start time
+    [[nodiscard]] double time_base() const;  ///< seconds per stream tick
     [[nodiscard]] std::uint32_t display_width() const;
     [[nodiscard]] std::uint32_t display_height() const;
     [[nodiscard]] std::uint32_t out_width() const;

@@ -72,8 +72,7 @@ inline constexpr std::size_t BIN_LIMIT = 300;
 /// extension (1 to 8 ASCII letters or digits).
 [[nodiscard]] tl::expected<model::Visual, std::string> own_picture(const std::filesystem::path& folder,
                                                                    std::span<const std::uint8_t> bytes,
-                                                                   std::string_view ext,
-                                                                   std::string_view display_name);
+                                                                   std::string_view ext, std::string_view display_name);
 
 /// Copies every linked media file into the project folder and drops its "linkedPath". The number of files
 /// now inside and the names of those that could not be copied.

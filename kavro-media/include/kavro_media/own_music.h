@@ -54,7 +54,8 @@ inline constexpr std::uint64_t MAX_SOUND_BYTES = 209'715'200;
 using Imported = std::pair<kavro_core::json::Object, std::uint64_t>;
 
 /// Stores a sound file in a project through the store as "media/music-{hex}.{ext}".
-[[nodiscard]] tl::expected<Imported, std::string> import_music(kavro_core::store::Store& store, std::string_view project_id,
+[[nodiscard]] tl::expected<Imported, std::string> import_music(kavro_core::store::Store& store,
+                                                               std::string_view project_id,
                                                                const std::filesystem::path& path);
 
 /// The same into a project folder with an atomic write.

@@ -60,8 +60,7 @@ inline constexpr std::uint64_t MAX_MEDIA_BYTES = 262'144'000;
 [[nodiscard]] std::optional<picture::Picture> first_frame(const std::filesystem::path& path, std::uint32_t box);
 
 /// "data:image/jpeg;base64,…" of a JPEG (quality 70) fitted into 320 × 320; none on any failure.
-[[nodiscard]] std::optional<std::string> thumbnail_data_url(const std::filesystem::path& path,
-                                                            const MediaFacts& facts);
+[[nodiscard]] std::optional<std::string> thumbnail_data_url(const std::filesystem::path& path, const MediaFacts& facts);
 
 /// The bytes of a "data:…;base64," URL (standard alphabet, canonical padding, white space around the payload
 /// trimmed); none for anything else.

@@ -20,9 +20,9 @@ namespace kavro_media::thumbs {
 
 struct ThumbOptions {
     std::function<std::uint64_t()> clock = system_ms;  ///< milliseconds
-    std::uint32_t capacity = 700;                       ///< pictures kept
-    std::uint32_t workers = 1;                          ///< worker threads; 0 counts as 1
-    std::uint64_t retry_ms = 30'000;                    ///< a failed key is not loaded again before this
+    std::uint32_t capacity = 700;                      ///< pictures kept
+    std::uint32_t workers = 1;                         ///< worker threads; 0 counts as 1
+    std::uint64_t retry_ms = 30'000;                   ///< a failed key is not loaded again before this
 };
 
 /// Makes the picture of a key; none when it cannot. Runs on the workers, several at once, and may block.

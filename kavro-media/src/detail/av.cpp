@@ -49,8 +49,7 @@ namespace {
 // Demuxer names as FFmpeg lists them; a demuxer is allowed when one of its names is here.
 constexpr const char* MEDIA_FORMATS =
     "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,mpeg,flv,ogg,mp3,wav,aac,flac,w64,aiff,caf,gif";
-constexpr const char* PICTURE_FORMATS =
-    "gif,apng,jpeg_pipe,png_pipe,webp_pipe,bmp_pipe,tiff_pipe";
+constexpr const char* PICTURE_FORMATS = "gif,apng,jpeg_pipe,png_pipe,webp_pipe,bmp_pipe,tiff_pipe";
 
 }  // namespace
 
@@ -101,8 +100,7 @@ tl::expected<Input, AvError> open_input(const std::filesystem::path& path, Forma
 unsigned rotation_of(const AVFormatContext* input, int stream_index) {
     if (stream_index < 0 || static_cast<unsigned>(stream_index) >= input->nb_streams) return 0;
     std::size_t size = 0;
-    const std::uint8_t* data =
-        av_stream_get_side_data(input->streams[stream_index], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const std::uint8_t* data = av_stream_get_side_data(input->streams[stream_index], AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (data == nullptr || size < 36) return 0;
     double angle = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(data));
     if (!std::isfinite(angle)) return 0;

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fmt/format.h>
+#include <cerrno>
 
 namespace kavro_media::detail {
 
@@ -20,13 +20,14 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 tl::expected<void, std::string> write_atomically(const std::filesystem::path& target,
                                                  std::span<const std::uint8_t> bytes) {
-    auto r = kavro_os::atomic_write(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto r =
+        kavro_os::atomic_write(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!r) return tl::make_unexpected(r.error().text);
     return {};
 }
 
 tl::expected<std::vector<std::uint8_t>, std::string> read_bytes(const std::filesystem::path& path,
-                                                               std::uint64_t limit) {
+                                                                std::uint64_t limit) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return tl::make_unexpected(io_text(last_error()));
     std::vector<std::uint8_t> out;

@@ -19,6 +19,6 @@ namespace kavro_media::detail {
 
 /// The whole file; the system's sentence when it cannot be read, a "File too large" sentence above `limit` bytes.
 [[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::string> read_bytes(const std::filesystem::path& path,
-                                                                             std::uint64_t limit);
+                                                                              std::uint64_t limit);
 
 }  // namespace kavro_media::detail

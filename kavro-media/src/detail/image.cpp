@@ -108,12 +108,18 @@ std::optional<Size> jpeg_size(std::ifstream& in) {
 
 AVCodecID codec_of(ImageFormat f) {
     switch (f) {
-        case ImageFormat::Jpeg: return AV_CODEC_ID_MJPEG;
-        case ImageFormat::Png: return AV_CODEC_ID_PNG;
-        case ImageFormat::Webp: return AV_CODEC_ID_WEBP;
-        case ImageFormat::Gif: return AV_CODEC_ID_GIF;
-        case ImageFormat::Bmp: return AV_CODEC_ID_BMP;
-        case ImageFormat::Tiff: return AV_CODEC_ID_TIFF;
+        case ImageFormat::Jpeg:
+            return AV_CODEC_ID_MJPEG;
+        case ImageFormat::Png:
+            return AV_CODEC_ID_PNG;
+        case ImageFormat::Webp:
+            return AV_CODEC_ID_WEBP;
+        case ImageFormat::Gif:
+            return AV_CODEC_ID_GIF;
+        case ImageFormat::Bmp:
+            return AV_CODEC_ID_BMP;
+        case ImageFormat::Tiff:
+            return AV_CODEC_ID_TIFF;
     }
     return AV_CODEC_ID_NONE;
 }
@@ -122,8 +128,8 @@ AVCodecID codec_of(ImageFormat f) {
 std::optional<Picture> to_rgba(const AVFrame* f) {
     if (f->width <= 0 || f->height <= 0) return std::nullopt;
     SwsPtr sws(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
-                              AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                              nullptr, nullptr));
+                              AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                              nullptr));
     if (!sws) return std::nullopt;
     Picture p;
     p.width = static_cast<std::uint32_t>(f->width);
@@ -142,10 +148,17 @@ std::optional<Size> header_size(const std::filesystem::path& path, ImageFormat f
     if (!in) return std::nullopt;
     std::optional<Size> s;
     switch (format) {
-        case ImageFormat::Jpeg: s = jpeg_size(in); break;
-        case ImageFormat::Png: s = png_size(in); break;
-        case ImageFormat::Webp: s = webp_size(in); break;
-        default: return std::nullopt;
+        case ImageFormat::Jpeg:
+            s = jpeg_size(in);
+            break;
+        case ImageFormat::Png:
+            s = png_size(in);
+            break;
+        case ImageFormat::Webp:
+            s = webp_size(in);
+            break;
+        default:
+            return std::nullopt;
     }
     if (s && (s->width == 0 || s->height == 0)) return std::nullopt;
     return s;

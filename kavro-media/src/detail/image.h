@@ -51,6 +51,6 @@ struct Size {
 
 /// The whole file, at most `limit` bytes; none when it cannot be read or is larger.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path,
-                                                                std::uint64_t limit);
+                                                                 std::uint64_t limit);
 
 }  // namespace kavro_media::detail

@@ -124,15 +124,15 @@ const std::vector<std::string> SINES = {"-f", "lavfi", "-i",
 }
 
 fs::path h264_aac() {
-    return make("h264.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", SINES[0], SINES[1], SINES[2], SINES[3],
-                             "-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a",
-                             "aac", "-shortest"});
+    return make("h264.mp4",
+                {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", SINES[0], SINES[1], SINES[2], SINES[3], "-c:v",
+                 "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
 fs::path vp9_opus() {
     return make("vp9.webm", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=1", "-f", "lavfi", "-i",
-                             "sine=f=440:r=48000:d=1", "-vf", "scale=321:241", "-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
-                             "-c:a", "libopus"});
+                             "sine=f=440:r=48000:d=1", "-vf", "scale=321:241", "-c:v", "libvpx-vp9", "-deadline",
+                             "realtime", "-cpu-used", "8", "-c:a", "libopus"});
 }
 
 fs::path hevc() {
@@ -157,16 +157,39 @@ fs::path vfr() {
 }
 
 fs::path silent() {
-    return make("silent.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=30:d=1", "-c:v", "libx264", "-preset",
-                               "ultrafast"});
+    return make("silent.mp4",
+                {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=30:d=1", "-c:v", "libx264", "-preset", "ultrafast"});
 }
 
 fs::path two_tracks() {
-    return make("two.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=30:d=1", "-f", "lavfi", "-i",
-                            "sine=f=440:r=48000:d=1", "-f", "lavfi", "-i",
-                            "aevalsrc=0.2*sin(2*PI*330*t)|0.2*sin(2*PI*550*t):s=48000:d=1", "-map", "0:v", "-map",
-                            "1:a", "-map", "2:a", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
-                            "-metadata:s:a:1", "handler_name=Director", "-metadata:s:a:1", "language=ger"});
+    return make("two.mp4", {"-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc2=s=160x120:r=30:d=1",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=f=440:r=48000:d=1",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "aevalsrc=0.2*sin(2*PI*330*t)|0.2*sin(2*PI*550*t):s=48000:d=1",
+                            "-map",
+                            "0:v",
+                            "-map",
+                            "1:a",
+                            "-map",
+                            "2:a",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-c:a",
+                            "aac",
+                            "-metadata:s:a:1",
+                            "handler_name=Director",
+                            "-metadata:s:a:1",
+                            "language=ger"});
 }
 
 fs::path tone_wav() { return make("tone.wav", {SINES[0], SINES[1], SINES[2], SINES[3], "-c:a", "pcm_s16le"}); }
@@ -176,8 +199,6 @@ fs::path picture(std::string_view name, int width, int height) {
     return make(name, {"-f", "lavfi", "-i", "testsrc2=s=" + size + ":d=1", "-frames:v", "1", "-update", "1"});
 }
 
-fs::path gif() {
-    return make("anim.gif", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=1"});
-}
+fs::path gif() { return make("anim.gif", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=1"}); }
 
 }  // namespace media_test

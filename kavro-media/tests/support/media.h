@@ -24,16 +24,16 @@ void write(const std::filesystem::path& path, std::string_view bytes);
 std::filesystem::path rotated(const std::filesystem::path& source, int degrees);
 
 // The common clips.
-std::filesystem::path h264_aac();   ///< 320x240, 30 fps, 2 s, GOP 15, stereo 440/660 Hz sines at 48 kHz
-std::filesystem::path vp9_opus();   ///< 321x241, 25 fps, 1 s, WebM
-std::filesystem::path hevc();       ///< 320x240, 1 s, hvc1, no sound
-std::filesystem::path prores_pcm(); ///< 320x240, 1 s, MOV, PCM sound
-std::filesystem::path av1();        ///< 160x120, 0.5 s
-std::filesystem::path vfr();        ///< irregular frame times
-std::filesystem::path silent();     ///< video without sound
-std::filesystem::path two_tracks(); ///< two sound streams; the second titled "Director", German
-std::filesystem::path tone_wav();   ///< 2 s stereo 48 kHz
+std::filesystem::path h264_aac();    ///< 320x240, 30 fps, 2 s, GOP 15, stereo 440/660 Hz sines at 48 kHz
+std::filesystem::path vp9_opus();    ///< 321x241, 25 fps, 1 s, WebM
+std::filesystem::path hevc();        ///< 320x240, 1 s, hvc1, no sound
+std::filesystem::path prores_pcm();  ///< 320x240, 1 s, MOV, PCM sound
+std::filesystem::path av1();         ///< 160x120, 0.5 s
+std::filesystem::path vfr();         ///< irregular frame times
+std::filesystem::path silent();      ///< video without sound
+std::filesystem::path two_tracks();  ///< two sound streams; the second titled "Director", German
+std::filesystem::path tone_wav();    ///< 2 s stereo 48 kHz
 std::filesystem::path picture(std::string_view name, int width, int height);  ///< by extension png/jpg/webp
-std::filesystem::path gif();        ///< animated, 64x48, 10 frames
+std::filesystem::path gif();                                                  ///< animated, 64x48, 10 frames
 
 }  // namespace media_test

@@ -21,11 +21,11 @@ struct Request {
     Kind kind = Kind::Open;
     std::string title;
     std::vector<Filter> filters;
-    std::string default_name; ///< save dialogs: the offered file name
+    std::string default_name;  ///< save dialogs: the offered file name
 };
 
 class Native {
-public:
+  public:
     virtual ~Native() = default;
     /// The chosen paths; empty when the person cancelled or no dialog could be shown.
     [[nodiscard]] virtual std::vector<std::filesystem::path> ask(const Request& request) = 0;
@@ -37,4 +37,4 @@ public:
 /// The command line that shows `request` with zenity (for inspection by tests).
 [[nodiscard]] std::vector<std::string> zenity_command(const Request& request);
 
-} // namespace kavro_os::dialogs
+}  // namespace kavro_os::dialogs

@@ -28,4 +28,4 @@ void create_all(const std::filesystem::path& folder);
 /// The whole content of a file, or none when it cannot be read.
 [[nodiscard]] std::optional<std::string> read_text(const std::filesystem::path& file);
 
-} // namespace kavro_os::folders
+}  // namespace kavro_os::folders

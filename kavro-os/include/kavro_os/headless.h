@@ -12,7 +12,7 @@
 namespace kavro_os::window {
 
 class Headless final : public Context {
-public:
+  public:
     /// A window of `width` × `height` points.
     Headless(float width, float height);
     ~Headless() override;
@@ -45,7 +45,7 @@ public:
     // What the application asked for, for tests to read.
     int moves_started = 0;
     bool closed = false;
-    std::vector<std::string> texture_names; ///< names of loaded textures, in load order
+    std::vector<std::string> texture_names;  ///< names of loaded textures, in load order
     std::chrono::milliseconds last_repaint_request{-1};
     /// Total number of draw vertices of the last frame (a cheap "something was drawn" check).
     int last_vertex_count = 0;
@@ -64,7 +64,7 @@ public:
     void request_screenshot(std::function<void(Image)> done) override;
     std::vector<std::string> pressed_keys() const override { return combos_; }
 
-private:
+  private:
     struct Gui;
     Gui* gui_;
     float dt_ = 1.0f / 60.0f;
@@ -77,4 +77,4 @@ private:
     std::vector<std::string> combos_;
 };
 
-} // namespace kavro_os::window
+}  // namespace kavro_os::window

@@ -13,4 +13,4 @@ namespace kavro_os::lock {
 /// Closes a descriptor returned by `take`, which releases its lock; -1 is ignored.
 void release(int fd);
 
-} // namespace kavro_os::lock
+}  // namespace kavro_os::lock

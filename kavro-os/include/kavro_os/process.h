@@ -38,4 +38,4 @@ struct SystemVersion {
 /// The absolute path of the running executable, empty when unknown.
 [[nodiscard]] std::string executable_path();
 
-} // namespace kavro_os::process
+}  // namespace kavro_os::process

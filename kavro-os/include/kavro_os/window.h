@@ -18,7 +18,7 @@ namespace kavro_os::window {
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba; ///< width × height × 4 bytes
+    std::vector<std::uint8_t> rgba;  ///< width × height × 4 bytes
 };
 
 /// A texture handle of the GUI toolkit (an OpenGL texture name, or a counter in the headless driver).
@@ -34,7 +34,7 @@ struct Options {
     int min_width = 1180;
     int min_height = 640;
     bool transparent = true;
-    Image icon; ///< empty (0 × 0) for no icon
+    Image icon;  ///< empty (0 × 0) for no icon
 };
 
 /// Clear colour of the window, each channel 0–1.
@@ -48,7 +48,7 @@ struct ClearColor {
 /// The window as the application sees it during a frame: facts of this frame's input and commands that act
 /// after the frame. Everything here runs on the UI thread except `waker`'s function.
 class Context {
-public:
+  public:
     virtual ~Context() = default;
 
     /// Whether the window is maximised; none when the platform does not say.
@@ -86,7 +86,7 @@ public:
 
 /// The application the loop drives.
 class App {
-public:
+  public:
     virtual ~App() = default;
     /// Draws one frame with the GUI toolkit (between its frame start and end).
     virtual void frame(Context& ctx) = 0;
@@ -105,4 +105,4 @@ using Factory = std::function<std::unique_ptr<App>(Context&)>;
 /// The short name of the window toolkit, for start-up steps and messages.
 inline constexpr const char* TOOLKIT = "window";
 
-} // namespace kavro_os::window
+}  // namespace kavro_os::window

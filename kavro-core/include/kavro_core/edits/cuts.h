@@ -19,8 +19,8 @@ namespace kavro_core::edits::cuts {
 
 /// The kept keys that make up what a cut shows and how, in the order content writes them.
 inline constexpr std::array<std::string_view, 16> CONTENT_KEYS = {
-    "speed", "pitch", "curve", "transform", "adjust", "animation", "opacity", "crop",
-    "flip",  "filter", "chroma", "mask", "grade", "keys", "weak", "sound"};
+    "speed", "pitch",  "curve",  "transform", "adjust", "animation", "opacity", "crop",
+    "flip",  "filter", "chroma", "mask",      "grade",  "keys",      "weak",    "sound"};
 
 /// How much of its neighbour a roll must leave a cut, in seconds.
 inline constexpr double GAP_SHORTEST = 1.0 / 30;

@@ -38,8 +38,8 @@ inline constexpr double ROW_GAP = 2;
 
 /// What `lane_layout` reads. Lists shorter than their lane count leave the missing lanes at `Default`.
 struct LaneInput {
-    std::optional<double> height;  ///< available height of the timeline area, pixels
-    std::vector<bool> media;       ///< per layer lane: holds a picture or video layer (`media_lanes`)
+    std::optional<double> height;     ///< available height of the timeline area, pixels
+    std::vector<bool> media;          ///< per layer lane: holds a picture or video layer (`media_lanes`)
     std::vector<std::uint8_t> sizes;  ///< per layer lane: a `TrackSize` value, or UNSET_SIZE
     std::vector<std::optional<TrackSize>> effect_sizes;
     std::vector<std::optional<TrackSize>> music_sizes;

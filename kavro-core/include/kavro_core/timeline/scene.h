@@ -139,12 +139,12 @@ struct SceneInput {
     std::unordered_set<std::string> picked_music_ids;
     std::optional<std::size_t> picked_caption;
     bool voice_picked = false;
-    std::optional<std::string> open_compound;  ///< id of the compound clip opened for editing
+    std::optional<std::string> open_compound;       ///< id of the compound clip opened for editing
     std::unordered_set<std::string> missing_media;  ///< visual ids whose media file is missing
     TrackSet muted;
 
     // Options and hooks.
-    std::optional<double> max_cut;  ///< longest cut length in seconds for the cut-length mark
+    std::optional<double> max_cut;               ///< longest cut length in seconds for the cut-length mark
     std::optional<std::uint64_t> overlay_lanes;  ///< fixed layer lane count; none: counted from the layers
     std::optional<std::uint64_t> music_lanes;    ///< least music lane count; none: 1
     std::uint64_t effect_lanes = 0;
@@ -165,8 +165,7 @@ struct SceneInput {
 // ---- Builders ---------------------------------------------------------------------------------
 
 /// The box of one layer; `link` allows the `linked` mark.
-[[nodiscard]] ClipDraw overlay_clip(const SceneInput& input, const overlays::Overlay& overlay, bool link,
-                                    double scale);
+[[nodiscard]] ClipDraw overlay_clip(const SceneInput& input, const overlays::Overlay& overlay, bool link, double scale);
 
 /// The volume line of a music clip.
 [[nodiscard]] VolumeDraw volume_of(const music::MusicClip& clip, double scale);

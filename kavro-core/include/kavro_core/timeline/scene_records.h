@@ -152,8 +152,8 @@ struct VolumeDraw {
 struct MusicDraw {
     std::string id;
     VolumeDraw volume;
-    std::string url;      ///< the track's url
-    double offset = 0;    ///< the clip's source offset, seconds
+    std::string url;            ///< the track's url
+    double offset = 0;          ///< the clip's source offset, seconds
     std::vector<double> beats;  ///< beat x positions
     std::optional<std::string> title;
     std::uint64_t lane = 0;

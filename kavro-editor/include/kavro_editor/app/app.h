@@ -42,7 +42,7 @@ struct Project {
     std::string id;
     bool operator==(const Project&) const = default;
 };
-} // namespace page
+}  // namespace page
 using Page = std::variant<page::Home, page::Templates, page::Projects, page::Project>;
 /// The page's name for crash reports ("/", "/templates", "/projects", "/project").
 [[nodiscard]] std::string_view page_name(const Page& page);
@@ -63,7 +63,7 @@ struct PageLayout {
 inline constexpr std::chrono::seconds REFRESH_EVERY{3};
 
 class KavroApp {
-public:
+  public:
     /// Makes the application over the program's project store; creates the data folder and the projects root
     /// (failures are ignored), loads the preferences and reads the project list once. Never fails.
     KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs);
@@ -190,8 +190,7 @@ public:
     /// The editor's left panel in the last frame (for the file drop zone).
     std::optional<ui::Rect> left_panel_rect;
 
-private:
-
+  private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     void handle(Done done);
     void failed(const StoreError& error);
@@ -231,4 +230,4 @@ private:
     std::map<std::string, std::shared_ptr<editor::edit::WriteLine>> write_lines_;
 };
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

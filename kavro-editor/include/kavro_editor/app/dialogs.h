@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 [[nodiscard]] std::string extension_of(const fs::path& path);
 
 class Dialogs {
-public:
+  public:
     /// Real dialogs of this desktop.
     Dialogs();
     /// Real dialogs through `native`.
@@ -62,7 +62,7 @@ public:
     /// The filter name of a caption extension ("srt" → "SRT", … any other → "Captions").
     [[nodiscard]] static std::string_view caption_filter(std::string_view extension);
 
-private:
+  private:
     std::optional<fs::path> one(const kavro_os::dialogs::Request& request);
     [[nodiscard]] std::optional<fs::path> in_folder(std::string_view file_name) const;
 
@@ -74,4 +74,4 @@ private:
     std::vector<fs::path> revealed_;
 };
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -15,4 +15,4 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
 /// recording); the updater waits for it.
 [[nodiscard]] bool editor_busy(const KavroApp& app);
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

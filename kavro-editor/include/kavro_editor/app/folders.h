@@ -11,17 +11,17 @@ namespace kavro_editor::app {
 /// What folder resolution reads from the environment; a variable is present when set at all (also empty).
 struct FolderEnv {
     std::optional<std::string> home;
-    std::optional<std::string> user_data;     ///< KAVRO_USER_DATA
-    std::optional<std::string> projects_root; ///< KAVRO_PROJECTS_ROOT
-    std::optional<std::string> xdg_data_home; ///< XDG_DATA_HOME
+    std::optional<std::string> user_data;      ///< KAVRO_USER_DATA
+    std::optional<std::string> projects_root;  ///< KAVRO_PROJECTS_ROOT
+    std::optional<std::string> xdg_data_home;  ///< XDG_DATA_HOME
 
     /// The process's environment.
     [[nodiscard]] static FolderEnv current();
 };
 
 struct Folders {
-    std::filesystem::path data;     ///< preferences, `projects-root.txt`, `kavro.lock`, `logs`, caches
-    std::filesystem::path projects; ///< one folder per project
+    std::filesystem::path data;      ///< preferences, `projects-root.txt`, `kavro.lock`, `logs`, caches
+    std::filesystem::path projects;  ///< one folder per project
 
     /// Resolves the folders from the process's environment and edition; moves an older layout once. Never fails.
     [[nodiscard]] static Folders from_env_args();
@@ -45,4 +45,4 @@ inline constexpr const char* LEGACY_PROJECTS = "Kavro Projects";
 /// already has; failures are ignored.
 void move_legacy_entries(const std::filesystem::path& source, const std::filesystem::path& target);
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

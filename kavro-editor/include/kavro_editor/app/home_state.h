@@ -23,7 +23,7 @@ struct DeleteForever {
     std::string id;
     bool operator==(const DeleteForever&) const = default;
 };
-} // namespace confirm
+}  // namespace confirm
 /// The confirmation waiting in the confirmation box.
 using Confirm = std::variant<confirm::Trash, confirm::EmptyTrash, confirm::DeleteForever>;
 
@@ -41,7 +41,7 @@ struct Card {
     float y = 0;
     bool operator==(const Card&) const = default;
 };
-} // namespace menu
+}  // namespace menu
 /// The open home menu.
 using HomeMenu = std::variant<menu::Sort, menu::Card>;
 
@@ -52,4 +52,4 @@ struct Renaming {
     bool operator==(const Renaming&) const = default;
 };
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

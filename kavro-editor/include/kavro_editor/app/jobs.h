@@ -32,7 +32,7 @@ struct Made {
 };
 /// A duplicated project: the new project's id, or an error message.
 struct Duplicated {
-    std::variant<std::string, std::string> outcome; ///< index 0: new id; index 1: error
+    std::variant<std::string, std::string> outcome;  ///< index 0: new id; index 1: error
 };
 /// An exported project: its name, the written file and the error message when it failed.
 struct Exported {
@@ -42,7 +42,7 @@ struct Exported {
 };
 /// A project file unpacked: the new project id, or an error message.
 struct Unpacked {
-    std::variant<std::string, std::string> outcome; ///< index 0: new id; index 1: error
+    std::variant<std::string, std::string> outcome;  ///< index 0: new id; index 1: error
 };
 /// A write of the editor for a project: the project file saved (with a version of the edits named in `names`), a
 /// version recorded, or the current version marked. `error` holds the store's sentence when the project file was
@@ -54,9 +54,9 @@ struct Saved {
     std::optional<std::string> error;
     std::optional<Version> version;
     std::vector<std::string> names;
-    std::optional<std::string> reverted_to; ///< `Record` of a revert: the version it reverts to
+    std::optional<std::string> reverted_to;  ///< `Record` of a revert: the version it reverts to
 };
-} // namespace done
+}  // namespace done
 
 using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved>;
 
@@ -64,7 +64,7 @@ using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Un
 enum class JobMode { Threads, Inline };
 
 class Jobs {
-public:
+  public:
     explicit Jobs(JobMode mode = JobMode::Threads) : mode_(mode) {}
 
     /// Runs `job` and sends its `Done`; `wake` (callable from any thread) asks the UI thread for a frame.
@@ -78,7 +78,7 @@ public:
     bool wait(std::chrono::milliseconds limit);
     [[nodiscard]] JobMode mode() const { return mode_; }
 
-private:
+  private:
     struct Channel {
         std::mutex lock;
         std::condition_variable idle;
@@ -90,4 +90,4 @@ private:
     std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
 };
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -58,8 +58,8 @@ struct NewProject {
 struct Trashed {
     std::string id;
     std::string name;
-    std::string deleted_at;               ///< RFC 3339 UTC
-    std::optional<std::string> thumbnail; ///< a `data:` URL
+    std::string deleted_at;                ///< RFC 3339 UTC
+    std::optional<std::string> thumbnail;  ///< a `data:` URL
     std::uint64_t days_left = 0;
     std::uint64_t bytes = 0;
     double duration = 0;
@@ -79,13 +79,13 @@ using Opened = kavro_core::validate::Validated;
 /// One saved version of a project.
 struct Version {
     std::string id;
-    std::string at;                  ///< RFC 3339 UTC time
-    std::vector<std::string> labels; ///< the edits it holds, oldest first
+    std::string at;                   ///< RFC 3339 UTC time
+    std::vector<std::string> labels;  ///< the edits it holds, oldest first
     bool operator==(const Version&) const = default;
 };
 
 class ProjectStore {
-public:
+  public:
     virtual ~ProjectStore() = default;
 
     [[nodiscard]] virtual const std::filesystem::path& root() const = 0;
@@ -150,4 +150,4 @@ public:
 /// The name rule of projects: trimmed of white space, 1 to 100 UTF-16 units; none otherwise.
 [[nodiscard]] std::optional<std::string> checked_name(std::string_view name);
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -13,7 +13,7 @@ using Clock = std::chrono::steady_clock;
 struct Toast {
     std::string text;
     Clock::time_point until;
-    bool flagged = false; ///< an important message: shown 10 s instead of 5 s and written to the log
+    bool flagged = false;  ///< an important message: shown 10 s instead of 5 s and written to the log
 };
 
 /// At most this many toasts are kept.
@@ -25,4 +25,4 @@ void show_toast(std::vector<Toast>& toasts, std::string_view text, bool flagged,
 /// Removes every toast whose end is not later than `now`, keeping the order of the rest.
 void expire_toasts(std::vector<Toast>& toasts, Clock::time_point now);
 
-} // namespace kavro_editor::app
+}  // namespace kavro_editor::app

@@ -11,4 +11,4 @@ namespace kavro_editor::editor::actions {
 /// digits: plural(3, "Deleted {count} clip", "Deleted {count} clips") is "Deleted 3 clips".
 [[nodiscard]] std::string plural(std::uint64_t count, std::string_view one, std::string_view many);
 
-} // namespace kavro_editor::editor::actions
+}  // namespace kavro_editor::editor::actions

@@ -11,4 +11,4 @@ namespace kavro_editor::editor::effects {
 /// ("warm-glow" gives "Warm Glow"); "the effect" when no word is left.
 [[nodiscard]] std::string effect_name(std::string_view id);
 
-} // namespace kavro_editor::editor::effects
+}  // namespace kavro_editor::editor::effects

@@ -23,4 +23,4 @@ void run(EditorState& state, std::string_view action);
 /// the keyboard.
 void handle(EditorState& state, std::span<const std::string> pressed);
 
-} // namespace kavro_editor::editor::keys
+}  // namespace kavro_editor::editor::keys

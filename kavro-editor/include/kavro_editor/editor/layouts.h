@@ -31,4 +31,4 @@ inline constexpr std::size_t SLOTS = 3;
 /// The stored form of a slot: null, or {"layout", "left", "right", "timelineHeight"} with null for absent sizes.
 [[nodiscard]] kavro_core::json::Value write_slot(const std::optional<SavedLayout>& slot);
 
-} // namespace kavro_editor::editor::layouts
+}  // namespace kavro_editor::editor::layouts

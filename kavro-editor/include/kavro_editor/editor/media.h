@@ -17,7 +17,7 @@ namespace kavro_editor::editor {
 
 /// The editor's media cache. Thumbnails are not made yet.
 class EditorMedia {
-public:
+  public:
     /// Whether a thumbnail texture for the source is ready; never in this build.
     [[nodiscard]] bool has_thumb(std::string_view) const { return false; }
 };
@@ -36,7 +36,7 @@ struct Player {
 /// The soundtrack mixer's state shared with the audio callback: the play position in samples, the rate and the
 /// running flag, written with plain stores of whole values.
 class Sound {
-public:
+  public:
     /// With `silent` no output device is opened; the rate is 48,000 Hz. No output device is opened in this build
     /// either way, so the play clock runs on the wall clock.
     explicit Sound(bool silent) : silent_(silent) {}
@@ -48,19 +48,17 @@ public:
 
     /// Asks for the soundtrack to be mixed again from the project with the muted rows left out; returns at once.
     /// There is no mixer in this build yet: the request is only counted.
-    void remix(const kavro_core::editor_doc::EditorDoc&, const kavro_core::timeline::scene::TrackSet&) {
-        ++remixes_;
-    }
+    void remix(const kavro_core::editor_doc::EditorDoc&, const kavro_core::timeline::scene::TrackSet&) { ++remixes_; }
     /// Remixes asked for so far.
     [[nodiscard]] std::uint64_t remixes() const { return remixes_; }
 
-    std::atomic<double> position{0}; ///< samples
+    std::atomic<double> position{0};  ///< samples
     std::atomic<double> rate{1.0};
     std::atomic<bool> running{false};
 
-private:
+  private:
     bool silent_;
     std::uint64_t remixes_ = 0;
 };
 
-} // namespace kavro_editor::editor
+}  // namespace kavro_editor::editor

@@ -26,17 +26,17 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 
 // ---- Timeline, drags and menus ------------------------------------------------------------------
 
-struct TlDrag {};     ///< a drag on the timeline (timeline widget)
-struct LayerDrag {    ///< an effect or adjustment layer dragged from the effects panel
+struct TlDrag {};   ///< a drag on the timeline (timeline widget)
+struct LayerDrag {  ///< an effect or adjustment layer dragged from the effects panel
     std::string name;
 };
-struct TransitionDrag { ///< a transition dragged from the transitions panel
+struct TransitionDrag {  ///< a transition dragged from the transitions panel
     std::string id;
 };
-struct MediaDrag {    ///< a media item dragged from the media bin
+struct MediaDrag {  ///< a media item dragged from the media bin
     kavro_core::model::Visual visual;
 };
-struct OpenMenu {};   ///< the open right-click menu (commands)
+struct OpenMenu {};  ///< the open right-click menu (commands)
 /// The open timeline tab and the pinned one (timeline tabs).
 struct TimelinesUi {
     std::optional<std::string> open;
@@ -47,7 +47,7 @@ struct TimelinesUi {
 
 /// Preference lists of a library tab ("stickers", "effects", …) with their changed mark.
 struct LibraryPrefs {
-    Value lists;          ///< the preference value as stored (null when absent)
+    Value lists;  ///< the preference value as stored (null when absent)
     bool changed = false;
 };
 struct TransitionsUi {
@@ -98,7 +98,7 @@ struct LinkUi {
     bool open = false;
 };
 struct LibraryHub {};
-struct Pending {}; ///< a library tile being fetched
+struct Pending {};  ///< a library tile being fetched
 
 /// The media bin: its sort key (0 date added, 1 name, 2 length, 3 size), direction and list view.
 struct BinUi {
@@ -120,7 +120,7 @@ struct ToolsUi {
     double picture_zoom = 1.0;
     double pan_x = 0;
     double pan_y = 0;
-    double rate = 1.0; ///< playback rate
+    double rate = 1.0;  ///< playback rate
 };
 struct Listen {};
 struct PinEditUi {};
@@ -130,7 +130,7 @@ struct CutoutUi {};
 /// Recording settings kept in the preferences ("record").
 struct RecordPrefs {
     std::string bubble_shape = "circle";
-    Value stored; ///< the whole stored record, written back unchanged
+    Value stored;  ///< the whole stored record, written back unchanged
 };
 struct RecordUi {};
 struct ScreenUi {};
@@ -149,7 +149,7 @@ struct LinkWork {};
 
 // ---- Tool jobs -----------------------------------------------------------------------------------
 
-struct PsDraft {};    ///< project settings draft
+struct PsDraft {};  ///< project settings draft
 struct ReverseJob {};
 struct UpscaleJob {};
 struct ToolJob {};
@@ -159,4 +159,4 @@ struct TrimWin {};
 struct StabJob {};
 struct LightJob {};
 
-} // namespace kavro_editor::editor
+}  // namespace kavro_editor::editor

@@ -26,4 +26,4 @@ bool put_panels(EditorState& state, kavro_core::json::Object& prefs);
 /// Whether a panel marked its lists changed.
 [[nodiscard]] bool panels_changed(const EditorState& state);
 
-} // namespace kavro_editor::editor::prefs
+}  // namespace kavro_editor::editor::prefs

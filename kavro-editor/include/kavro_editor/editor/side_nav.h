@@ -26,7 +26,7 @@ struct Item {
     std::string label;                     ///< shown, and its accessible name
     std::optional<std::string_view> icon;  ///< an icon drawn before the label
     Chevron chevron = Chevron::None;
-    bool sub = false;                      ///< a sub-item of the group above: indented, smaller and muted
+    bool sub = false;  ///< a sub-item of the group above: indented, smaller and muted
 
     /// A plain item: no icon, no chevron, not a sub-item.
     static Item view(std::string id, std::string label) { return {std::move(id), std::move(label), {}, {}, false}; }
@@ -51,4 +51,4 @@ Result<std::string> simple(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
 Result<std::size_t> indexed(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
                             std::span<const std::string> labels, std::size_t selected, std::string_view salt);
 
-} // namespace kavro_editor::editor::side_nav
+}  // namespace kavro_editor::editor::side_nav

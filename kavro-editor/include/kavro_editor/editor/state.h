@@ -64,7 +64,7 @@ inline constexpr double MIN_ZOOM = 0.2;
 inline constexpr double MAX_ZOOM = 3000;
 
 class EditorState {
-public:
+  public:
     /// Builds the state of project `id` from its opened document. `silent` opens no audio output. Reads no
     /// preferences; cannot fail.
     EditorState(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent);
@@ -243,8 +243,8 @@ public:
     std::optional<float> right_width;
     std::optional<float> timeline_height;
     std::optional<ui::Rect> layout_menu_at;
-    std::uint8_t left_tab = 0;   ///< 0 Media … 10 Templates
-    std::uint8_t media_view = 6; ///< 0 Everything, 1 Favourites, 2 Processed, 3 Library, 4 Yours, 5 Link, 6 Import
+    std::uint8_t left_tab = 0;    ///< 0 Media … 10 Templates
+    std::uint8_t media_view = 6;  ///< 0 Everything, 1 Favourites, 2 Processed, 3 Library, 4 Yours, 5 Link, 6 Import
     EdgeDrag edge_drag;
     bool over_media = false;
     bool shortcuts_open = false;
@@ -257,9 +257,9 @@ public:
     WaveSize wave_size = WaveSize::Middle;
     bool frames_clock = false;
     PreviewQuality preview_quality = PreviewQuality::High;
-    std::map<std::string, std::string> lane_sizes; ///< lane key → "short", "default" or "tall"
-    std::filesystem::path data_folder;             ///< for the editor's own caches
-    PanelSizes written_sizes;                      ///< as last copied into the preferences
+    std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
+    std::filesystem::path data_folder;              ///< for the editor's own caches
+    PanelSizes written_sizes;                       ///< as last copied into the preferences
 
     /// Where saves go; set by the application when it opens the project.
     edit::SaveLink saves;
@@ -267,7 +267,7 @@ public:
     /// The monotonic clock of play, autosave and merging; tests replace it.
     std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
 
-private:
+  private:
     struct Hollow;
     /// How a transaction ended: not run (lyric project), nothing changed, refused by a lock, installed.
     enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
@@ -289,4 +289,4 @@ private:
     std::optional<std::uint64_t> tidied_at_;
 };
 
-} // namespace kavro_editor::editor
+}  // namespace kavro_editor::editor

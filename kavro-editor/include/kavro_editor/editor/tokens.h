@@ -12,21 +12,21 @@ using ui::Color;
 struct Ed {
     Color base;
     Color card;
-    Color sidebar;            ///< side navigation and tab-row background
+    Color sidebar;  ///< side navigation and tab-row background
     Color tone_3;
-    Color control;            ///< chosen row and control background
-    Color control_hover;      ///< control background when hovered or pressed
-    Color field;              ///< input and inner-card background
+    Color control;        ///< chosen row and control background
+    Color control_hover;  ///< control background when hovered or pressed
+    Color field;          ///< input and inner-card background
     Color tone_7;
-    Color line;               ///< borders, dividers, card separators
+    Color line;  ///< borders, dividers, card separators
     Color tone_9;
     Color tone_10;
-    Color well;               ///< toggle background when off
+    Color well;  ///< toggle background when off
     Color shade;
-    Color text_strong;        ///< titles, active tab text, icons of enabled buttons
-    Color text;               ///< body text
-    Color text_soft;          ///< secondary text on the timeline
-    Color text_muted;         ///< muted text, sub-items, inactive tabs, chevrons
+    Color text_strong;  ///< titles, active tab text, icons of enabled buttons
+    Color text;         ///< body text
+    Color text_soft;    ///< secondary text on the timeline
+    Color text_muted;   ///< muted text, sub-items, inactive tabs, chevrons
     Color tone_17;
     Color tone_18;
     Color tone_19;
@@ -38,14 +38,14 @@ struct Ed {
     Color yellow;
     Color orange;
     Color red;
-    Color text_disabled;      ///< text and icons of disabled controls
-    Color accent;             ///< accent fill
-    Color accent_pressed;     ///< accent fill when pressed
-    Color accent_text;        ///< text of chosen items and tabs, and of a toggle that is on
-    Color accent_soft;        ///< background of a toggle or button that is on
+    Color text_disabled;   ///< text and icons of disabled controls
+    Color accent;          ///< accent fill
+    Color accent_pressed;  ///< accent fill when pressed
+    Color accent_text;     ///< text of chosen items and tabs, and of a toggle that is on
+    Color accent_soft;     ///< background of a toggle or button that is on
     Color amber;
     Color red_text;
-    Color green_text;         ///< success text on the timeline
+    Color green_text;  ///< success text on the timeline
     Color green_soft;
     Color violet;
     Color violet_soft;
@@ -97,4 +97,4 @@ inline constexpr std::size_t SLOTS = 71;
 /// `selected` of the side navigation and the view helpers: the chosen-row background, which is `control`.
 [[nodiscard]] inline Color selected(const Ed& ed) { return ed.control; }
 
-} // namespace kavro_editor::editor::tokens
+}  // namespace kavro_editor::editor::tokens

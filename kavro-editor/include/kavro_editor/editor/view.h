@@ -91,4 +91,4 @@ Painted text(const ui::Ui& ui, widgets::Anchor anchor, std::string_view text, st
 /// writes it; a failure is said in the editor.
 void save_snapshot(app::KavroApp& app);
 
-} // namespace kavro_editor::editor::view
+}  // namespace kavro_editor::editor::view

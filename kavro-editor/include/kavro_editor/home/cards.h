@@ -15,7 +15,7 @@ namespace kavro_editor::home::cards {
 /// One shape offered for a new project.
 struct Shape {
     std::string_view label;
-    std::string_view id; ///< the saved "nextShape"
+    std::string_view id;  ///< the saved "nextShape"
     std::string_view note;
 };
 inline constexpr Shape SHAPES[] = {{"Original", "original", "first clip"},
@@ -47,4 +47,4 @@ void last_card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, const
 /// The shape text of a project: "Original" while it follows a first clip it does not have yet, else its frame.
 [[nodiscard]] std::string shape_text(const view::HomeProject& project);
 
-} // namespace kavro_editor::home::cards
+}  // namespace kavro_editor::home::cards

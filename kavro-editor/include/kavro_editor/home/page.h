@@ -24,4 +24,4 @@ float home(app::KavroApp& app, const ui::Ui& ui, float left, float top, float wi
 /// Whether the two cards sit side by side for a window content this wide.
 [[nodiscard]] constexpr bool wide_cards(float content_width) { return content_width > 1240; }
 
-} // namespace kavro_editor::home
+}  // namespace kavro_editor::home

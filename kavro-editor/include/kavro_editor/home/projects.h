@@ -27,8 +27,8 @@ void rename_field(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, st
 /// A tick box centred on (cx, cy); true when clicked in this frame.
 bool tick(const ui::Ui& ui, bool night, bool ticked, bool mixed, std::string_view label, float cx, float cy);
 /// A project's cover picture: the large form of the cards or the small thumbnail of the list rows.
-void cover(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project,
-           float radius, bool small);
+void cover(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project, float radius,
+           bool small);
 
 /// Grid geometry for a section width: the number of columns and the card width.
 struct GridShape {
@@ -52,4 +52,4 @@ struct Column {
 /// The background of a selected list row: the surface mixed with the accent at 12 %.
 [[nodiscard]] ui::Color selected_row(bool night);
 
-} // namespace kavro_editor::home::projects
+}  // namespace kavro_editor::home::projects

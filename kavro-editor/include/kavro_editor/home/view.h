@@ -24,16 +24,16 @@ struct HomeProject {
     std::string id;
     std::string name;
     std::string created_at;
-    std::string updated_at;              ///< RFC 3339 UTC: the last edit; sort key `Edited` and every tie-break
-    std::optional<std::string> frame;    ///< "16:9", "9:16" …; absent reads as "16:9"
-    std::optional<std::string> thumbnail; ///< the cover picture as a `data:` URL
-    double duration = 0;                 ///< seconds
-    std::optional<std::uint64_t> clips;  ///< main-track items that are not gaps; absent or 0: no clip yet
+    std::string updated_at;                ///< RFC 3339 UTC: the last edit; sort key `Edited` and every tie-break
+    std::optional<std::string> frame;      ///< "16:9", "9:16" …; absent reads as "16:9"
+    std::optional<std::string> thumbnail;  ///< the cover picture as a `data:` URL
+    double duration = 0;                   ///< seconds
+    std::optional<std::uint64_t> clips;    ///< main-track items that are not gaps; absent or 0: no clip yet
     bool has_items = false;
     bool lyric_video = false;
     bool own = false;
-    bool frame_original = false; ///< the shape follows the first clip
-    std::optional<std::uint64_t> folder_size; ///< bytes
+    bool frame_original = false;               ///< the shape follows the first clip
+    std::optional<std::uint64_t> folder_size;  ///< bytes
     bool operator==(const HomeProject&) const = default;
 };
 
@@ -103,4 +103,4 @@ using kavro_core::timeline::geometry::TrackSize;
 /// Reads an RFC 3339 date-time with any offset; milliseconds since 1970, none when it does not read.
 [[nodiscard]] std::optional<std::int64_t> parse_stamp_ms(std::string_view text);
 
-} // namespace kavro_editor::home::view
+}  // namespace kavro_editor::home::view

@@ -14,4 +14,4 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
     return out;
 }
 
-} // namespace kavro_editor::editor::actions
+}  // namespace kavro_editor::editor::actions

@@ -68,7 +68,7 @@ bool splittable(const Clip* clip, double ts, double r) {
     return clip != nullptr && ts - clip->start >= 1 / r - 0.000001 && clip->end - ts >= 1 / r - 0.000001;
 }
 
-} // namespace
+}  // namespace
 
 bool EditorState::split_at_playhead() {
     const double t = playhead;
@@ -89,12 +89,12 @@ bool EditorState::split_at_playhead() {
                     });
     }
     if (pick.music) {
-        return edit("Split music", [id = *pick.music, second = "music-" + kavro_core::names::short_id(),
-                                    t](Snapshot s) {
-            change_list(s.music,
-                        [&](auto&& list) { return core_edits::music::split_clip(std::move(list), id, second, t); });
-            return s;
-        });
+        return edit(
+            "Split music", [id = *pick.music, second = "music-" + kavro_core::names::short_id(), t](Snapshot s) {
+                change_list(s.music,
+                            [&](auto&& list) { return core_edits::music::split_clip(std::move(list), id, second, t); });
+                return s;
+            });
     }
     if (pick.overlay) {
         const auto* layer = find_id(doc.overlays, *pick.overlay);
@@ -157,8 +157,8 @@ bool EditorState::split_all() {
                 continue;
             }
             change_list(s.effects, [&](auto&& list) {
-                return core_edits::effects::split_effect_at(std::move(list), id,
-                                                            "fx-" + kavro_core::names::short_id(), t, r);
+                return core_edits::effects::split_effect_at(std::move(list), id, "fx-" + kavro_core::names::short_id(),
+                                                            t, r);
             });
         }
         return s;
@@ -196,4 +196,4 @@ bool EditorState::can_split() const {
     return cut_to_split(doc.project.items, t, r).has_value();
 }
 
-} // namespace kavro_editor::editor
+}  // namespace kavro_editor::editor

@@ -55,7 +55,7 @@ void keep_those_there(std::set<std::string>& picked, const std::vector<Clip>& cl
     std::erase_if(picked, [&](const std::string& id) { return !ids.contains(id); });
 }
 
-} // namespace
+}  // namespace
 
 Snapshot EditorState::snapshot() {
     Snapshot s = edit::settings_of(doc.project.options);
@@ -246,4 +246,4 @@ void EditorState::sync_locks() {
     editing.locks = std::move(locks);
 }
 
-} // namespace kavro_editor::editor
+}  // namespace kavro_editor::editor

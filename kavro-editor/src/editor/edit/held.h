@@ -126,5 +126,5 @@ void refill(std::vector<T>& doc_list, bool hollow, edit::List<T>& from) {
     }
 }
 
-} // namespace held
-} // namespace kavro_editor::editor
+}  // namespace held
+}  // namespace kavro_editor::editor

@@ -63,22 +63,22 @@ std::optional<TrackId> first_locked(const List<Clip>& before, const List<Clip>& 
 // until it is, captions are taken to end with the video, so they never make room of their own.
 double captions_end_of(const json::Value*) { return 0; }
 
-} // namespace
+}  // namespace
 
 std::string track_name(const TrackId& row) {
     switch (row.kind) {
-    case TrackId::Kind::Captions:
-        return "Captions";
-    case TrackId::Kind::Main:
-        return "Pictures";
-    case TrackId::Kind::Voice:
-        return "Voice";
-    case TrackId::Kind::Overlay:
-        return fmt::format("Overlay {}", row.lane + 1);
-    case TrackId::Kind::Music:
-        return fmt::format("Music {}", row.lane + 1);
-    case TrackId::Kind::Effects:
-        return fmt::format("Effects {}", row.lane + 1);
+        case TrackId::Kind::Captions:
+            return "Captions";
+        case TrackId::Kind::Main:
+            return "Pictures";
+        case TrackId::Kind::Voice:
+            return "Voice";
+        case TrackId::Kind::Overlay:
+            return fmt::format("Overlay {}", row.lane + 1);
+        case TrackId::Kind::Music:
+            return fmt::format("Music {}", row.lane + 1);
+        case TrackId::Kind::Effects:
+            return fmt::format("Effects {}", row.lane + 1);
     }
     return {};
 }
@@ -99,13 +99,16 @@ std::optional<TrackId> locked_track_of(const Snapshot& before, const Snapshot& a
     return first_locked(before.effects, after.effects, TrackId::Kind::Effects, locked);
 }
 
-bool content_gaps(const std::vector<kavro_core::model::Item>& cuts) { return kavro_core::own_track::needs_packing(cuts); }
+bool content_gaps(const std::vector<kavro_core::model::Item>& cuts) {
+    return kavro_core::own_track::needs_packing(cuts);
+}
 
 double captions_end(const Snapshot& s) {
     double end = captions_end_of(s.captions ? &*s.captions : nullptr);
     if (s.caption_languages && s.caption_languages->is_array()) {
         for (const json::Value& language : s.caption_languages->get_array()) {
-            const json::Value* captions = language.is_object() ? language.get_object().if_contains("captions") : nullptr;
+            const json::Value* captions =
+                language.is_object() ? language.get_object().if_contains("captions") : nullptr;
             const double e = captions_end_of(captions);
             if (e > end) {
                 end = e;
@@ -115,4 +118,4 @@ double captions_end(const Snapshot& s) {
     return end;
 }
 
-} // namespace kavro_editor::editor::edit
+}  // namespace kavro_editor::editor::edit

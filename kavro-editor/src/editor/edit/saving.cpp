@@ -42,7 +42,7 @@ std::string local_clock_time(std::string_view at) {
     return fmt::format("{}:{:02}:{:02} {}", hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
 }
 
-} // namespace
+}  // namespace
 
 std::function<json::Value()> EditorState::document_builder() {
     Snapshot lists = snapshot();
@@ -72,7 +72,7 @@ std::function<json::Value()> EditorState::document_builder() {
         built.music = *lists.music;
         built.effects = *lists.effects;
         built.markers = *lists.markers;
-        lists = Snapshot{}; // let go of the shared lists before the document is handed back
+        lists = Snapshot{};  // let go of the shared lists before the document is handed back
         return built.data();
     };
 }
@@ -89,14 +89,15 @@ bool EditorState::autosave() {
 void EditorState::start_write(What what, std::vector<std::string> names,
                               std::function<Saved(app::ProjectStore&)> write) {
     const std::uint64_t ticket = saves.line->ticket();
-    saves.jobs->run(saves.wake, [store = saves.store, line = saves.line, ticket, what, project = id,
-                                 names = std::move(names), write = std::move(write)]() -> app::Done {
-        Saved done = line->in_turn(ticket, [&] { return write(*store); });
-        done.project = project;
-        done.what = what;
-        done.names = names;
-        return done;
-    });
+    saves.jobs->run(saves.wake,
+                    [store = saves.store, line = saves.line, ticket, what, project = id, names = std::move(names),
+                     write = std::move(write)]() -> app::Done {
+                        Saved done = line->in_turn(ticket, [&] { return write(*store); });
+                        done.project = project;
+                        done.what = what;
+                        done.names = names;
+                        return done;
+                    });
 }
 
 bool EditorState::save_now() {
@@ -107,19 +108,19 @@ bool EditorState::save_now() {
     // The project's list of the user's own fonts is brought up to date here once the text library is built.
     std::vector<std::string> names = std::move(editing.pending_steps);
     editing.pending_steps.clear();
-    start_write(What::Save, names, [project = id, folder = doc.folder, build = document_builder(), names](
-                                       app::ProjectStore& store) {
-        const json::Value data = build();
-        Saved out;
-        if (auto done = store.save(project, data); !done) {
-            out.error = done.error().message;
-            return out;
-        }
-        if (!names.empty()) {
-            out.version = store.record(folder, names, data, std::chrono::system_clock::now());
-        }
-        return out;
-    });
+    start_write(What::Save, names,
+                [project = id, folder = doc.folder, build = document_builder(), names](app::ProjectStore& store) {
+                    const json::Value data = build();
+                    Saved out;
+                    if (auto done = store.save(project, data); !done) {
+                        out.error = done.error().message;
+                        return out;
+                    }
+                    if (!names.empty()) {
+                        out.version = store.record(folder, names, data, std::chrono::system_clock::now());
+                    }
+                    return out;
+                });
     return true;
 }
 
@@ -128,49 +129,49 @@ void EditorState::mark_current(std::string version) {
         return;
     }
     start_write(What::Current, {}, [folder = doc.folder, version = std::move(version)](app::ProjectStore& store) {
-        (void)store.set_current(folder, version); // the marker only guides the history panel; a failure is ignored
+        (void)store.set_current(folder, version);  // the marker only guides the history panel; a failure is ignored
         return Saved{};
     });
 }
 
 std::optional<std::string> EditorState::saved(const Saved& result) {
     switch (result.what) {
-    case What::Save:
-        if (result.error) {
-            // The names wait for the next save, before any made since.
-            editing.pending_steps.insert(editing.pending_steps.begin(), result.names.begin(), result.names.end());
-            editing.save_error = result.error;
-            return result.error;
-        }
-        editing.save_error.reset();
-        if (result.version) {
-            editing.current_version = result.version->id;
-            keep_newest(editing.versions, *result.version);
-        }
-        return std::nullopt;
-    case What::Record:
-        // The state a revert left, kept as a version: the revert's way back points at it.
-        if (result.version) {
-            keep_newest(editing.versions, *result.version);
-            for (auto* marks : {&editing.revert_undo, &editing.revert_redo}) {
-                for (auto& mark : *marks) {
-                    if (!mark.first && result.reverted_to && mark.second == *result.reverted_to) {
-                        mark.first = result.version->id;
+        case What::Save:
+            if (result.error) {
+                // The names wait for the next save, before any made since.
+                editing.pending_steps.insert(editing.pending_steps.begin(), result.names.begin(), result.names.end());
+                editing.save_error = result.error;
+                return result.error;
+            }
+            editing.save_error.reset();
+            if (result.version) {
+                editing.current_version = result.version->id;
+                keep_newest(editing.versions, *result.version);
+            }
+            return std::nullopt;
+        case What::Record:
+            // The state a revert left, kept as a version: the revert's way back points at it.
+            if (result.version) {
+                keep_newest(editing.versions, *result.version);
+                for (auto* marks : {&editing.revert_undo, &editing.revert_redo}) {
+                    for (auto& mark : *marks) {
+                        if (!mark.first && result.reverted_to && mark.second == *result.reverted_to) {
+                            mark.first = result.version->id;
+                        }
                     }
                 }
             }
-        }
-        return std::nullopt;
-    case What::First:
-        if (result.version) {
-            editing.versions.push_back(*result.version);
-            if (!editing.current_version) {
-                editing.current_version = result.version->id;
+            return std::nullopt;
+        case What::First:
+            if (result.version) {
+                editing.versions.push_back(*result.version);
+                if (!editing.current_version) {
+                    editing.current_version = result.version->id;
+                }
             }
-        }
-        return std::nullopt;
-    case What::Current:
-        return std::nullopt;
+            return std::nullopt;
+        case What::Current:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -224,11 +225,9 @@ bool EditorState::revert_to(std::string_view version_id) {
             json::remove(doc.project.extra, key);
         }
     }
-    Snapshot target =
-        edit::snapshot_of(kavro_core::editor_doc::EditorDoc::make(std::move(kept->project), doc.folder));
-    const Outcome outcome = transact(label, std::nullopt, [target = std::move(target)](Snapshot) mutable {
-        return std::move(target);
-    });
+    Snapshot target = edit::snapshot_of(kavro_core::editor_doc::EditorDoc::make(std::move(kept->project), doc.folder));
+    const Outcome outcome =
+        transact(label, std::nullopt, [target = std::move(target)](Snapshot) mutable { return std::move(target); });
     editing.pending_steps.clear();
     if (outcome == Outcome::Installed) {
         editing.revert_undo.emplace_back(std::move(before), target_id);
@@ -240,4 +239,4 @@ bool EditorState::revert_to(std::string_view version_id) {
     return true;
 }
 
-} // namespace kavro_editor::editor
+}  // namespace kavro_editor::editor

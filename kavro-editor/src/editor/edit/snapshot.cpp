@@ -19,7 +19,7 @@ std::vector<T> merged(const std::optional<T>& one, const std::set<T>& more) {
     return {all.begin(), all.end()};
 }
 
-} // namespace
+}  // namespace
 
 Snapshot settings_of(const kavro_core::model::Options& options) {
     Snapshot s;
@@ -66,4 +66,4 @@ Pick Pick::of_marker(std::string id) {
     return p;
 }
 
-} // namespace kavro_editor::editor::edit
+}  // namespace kavro_editor::editor::edit

@@ -87,7 +87,7 @@ double layers_end(const Snapshot& s) {
     return end;
 }
 
-} // namespace
+}  // namespace
 
 bool EditorState::edit(std::string_view label, Change change) {
     return transact(label, std::nullopt, std::move(change)) == Outcome::Installed;
@@ -214,4 +214,4 @@ EditorState::Outcome EditorState::transact(std::string_view label, std::optional
     return Outcome::Installed;
 }
 
-} // namespace kavro_editor::editor
+}  // namespace kavro_editor::editor

@@ -28,17 +28,17 @@ using Locks = kavro_core::edits::side::Locks;
 /// The selection. The single fields are what a click picks; the sets hold what was added to it (the two may name
 /// the same item). Sets are ordered ascending, texts by their bytes.
 struct Pick {
-    bool voice = false;                       ///< the voice row of a script or lyric project
-    std::optional<std::uint64_t> cut;         ///< a main-track cut, by index
+    bool voice = false;                ///< the voice row of a script or lyric project
+    std::optional<std::uint64_t> cut;  ///< a main-track cut, by index
     std::set<std::uint64_t> cut_set;
-    std::optional<std::string> overlay;       ///< by id
+    std::optional<std::string> overlay;  ///< by id
     std::set<std::string> overlay_set;
-    std::optional<std::string> music;         ///< by id
+    std::optional<std::string> music;  ///< by id
     std::set<std::string> music_set;
-    std::optional<std::string> effect;        ///< by id
-    std::optional<std::string> marker;        ///< by id
-    std::optional<std::uint64_t> transition;  ///< by the index of the cut it leads into
-    std::optional<std::uint64_t> caption_row; ///< a page of the shown caption track
+    std::optional<std::string> effect;         ///< by id
+    std::optional<std::string> marker;         ///< by id
+    std::optional<std::uint64_t> transition;   ///< by the index of the cut it leads into
+    std::optional<std::uint64_t> caption_row;  ///< a page of the shown caption track
     std::set<std::uint64_t> caption_row_set;
 
     /// `cut_set` with `cut`, ascending, each once.
@@ -79,28 +79,28 @@ struct Editing {
     kavro_core::edits::history::History<Snapshot> history{kavro_core::edits::history::EDITOR_LIMIT};
     /// Names of the changes made since the last recorded version: labels, "Undo: {}" and "Redo: {}".
     std::vector<std::string> pending_steps;
-    std::vector<app::Version> versions; ///< newest first, at most 500
+    std::vector<app::Version> versions;  ///< newest first, at most 500
     std::vector<RevertMark> revert_undo;
     std::vector<RevertMark> revert_redo;
-    std::optional<std::string> save_error;      ///< the message of the last failed save
-    std::optional<std::string> current_version; ///< the saved version the project is known to equal
+    std::optional<std::string> save_error;       ///< the message of the last failed save
+    std::optional<std::string> current_version;  ///< the saved version the project is known to equal
     // The merge record; `merge_at` and `merge_edits` mean nothing while `merge_key` is absent.
     std::optional<std::string> merge_key;
     Instant merge_at{};
     std::uint64_t merge_edits = 0;
-    std::optional<Instant> autosave_at; ///< when autosave is due
+    std::optional<Instant> autosave_at;  ///< when autosave is due
     kavro_core::linkage::LinkKinds link_kinds;
     Locks locks;
     TrackSet locked;
     TrackSet hidden;
     TrackSet muted;
-    std::uint64_t edit_count = 0; ///< installed snapshots
+    std::uint64_t edit_count = 0;  ///< installed snapshots
     bool magnet = true;
     bool snapping = true;
     bool linkage = true;
     bool preview_axis = false;
-    bool axis_audio = false; ///< the preview axis plays sound too
+    bool axis_audio = false;  ///< the preview axis plays sound too
     Tool tool = Tool::Select;
 };
 
-} // namespace kavro_editor::editor::edit
+}  // namespace kavro_editor::editor::edit

@@ -28,4 +28,4 @@ namespace kavro_editor::editor::edit {
 /// Where the captions of the main caption track and of every caption language end, in seconds (0 without any).
 [[nodiscard]] double captions_end(const Snapshot& s);
 
-} // namespace kavro_editor::editor::edit
+}  // namespace kavro_editor::editor::edit

@@ -17,7 +17,7 @@ namespace kavro_editor::editor::edit {
 /// Writes of one project in the order they were asked for. Tickets are taken on the UI thread when a job is made;
 /// each job waits on its own thread until the jobs with earlier tickets have finished.
 class WriteLine {
-public:
+  public:
     /// The next place in the line.
     [[nodiscard]] std::uint64_t ticket() {
         std::lock_guard lock(mutex_);
@@ -43,7 +43,7 @@ public:
         return work();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable turn_;
     std::uint64_t next_ = 0;
@@ -59,4 +59,4 @@ struct SaveLink {
     std::shared_ptr<WriteLine> line = std::make_shared<WriteLine>();
 };
 
-} // namespace kavro_editor::editor::edit
+}  // namespace kavro_editor::editor::edit

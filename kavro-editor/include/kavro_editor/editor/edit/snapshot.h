@@ -233,4 +233,4 @@ inline constexpr const char* LANE_VOLUME = "laneVolume";
 /// The frame settings and option values of a project's options (the lists left empty).
 [[nodiscard]] Snapshot settings_of(const kavro_core::model::Options& options);
 
-} // namespace kavro_editor::editor::edit
+}  // namespace kavro_editor::editor::edit
