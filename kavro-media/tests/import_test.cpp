@@ -5,6 +5,7 @@
 
 #include <kavro_core/edits/room.h>
 #include <kavro_core/media_files.h>
+#include <kavro_core/own_track.h>
 #include <kavro_core/store.h>
 
 #include <gtest/gtest.h>
@@ -363,7 +364,7 @@ TEST(ImportHelpers, FramesRatesAndLayerEnds) {
     model::Visual v{"v2", "video", {}};
     v.extra["durationSeconds"] = 95.0;
     v.extra["bin"] = json::Object{};
-    auto inserted = insert_own_cut(track, v, 99, 3.0);
+    auto inserted = kavro_core::own_track::insert_own_cut(track, v, 99, 3.0);
     ASSERT_EQ(inserted.size(), 2u);
     EXPECT_EQ(inserted[1].end - inserted[1].start, 60);
     EXPECT_FALSE(inserted[1].visual->extra.contains("bin"));

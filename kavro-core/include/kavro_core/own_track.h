@@ -6,8 +6,10 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/overlays.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace kavro_core::own_track {
@@ -35,5 +37,89 @@ namespace kavro_core::own_track {
 /// When no position is in range the track comes back unchanged, gaps and indexes included.
 [[nodiscard]] std::vector<model::Item> ripple_delete(const std::vector<model::Item>& cuts,
                                                      const std::vector<std::size_t>& positions);
+
+// ---- Cut edits ---------------------------------------------------------------------------------
+//
+// Ripple edits end with `laid_out` (later cuts close or open space); free edits end with `with_gaps` (every cut
+// keeps the start it was given and holes become gaps). None changes its input and none fails: arguments that
+// describe no possible change (a position out of range, a gap where a cut is needed, a change under 1e-9 s)
+// give an unchanged copy. Positions are indexes into the given list.
+
+/// Shortest cut an edit leaves, in seconds.
+inline constexpr double MIN_CUT_SECONDS = 1.0 / 30;
+/// Longest cut made from inserted media, in seconds.
+inline constexpr double MAX_INSERT_SECONDS = 60;
+/// Furthest one ripple start trim moves a start earlier, in seconds.
+inline constexpr double MAX_START_REACH = 3600;
+
+/// Whether the start trim keeps the other cuts where they are (free) or lays the track out again (ripple).
+enum class Trim { Ripple, Free };
+
+/// Moves the cut at `from` to `to` (a position in the list without it), then lays the track out.
+[[nodiscard]] std::vector<model::Item> move_own_cut(std::vector<model::Item> cuts, std::size_t from, std::size_t to);
+
+/// Inserts a copy of the cut at `from` (not a gap; the copy leaves its compound clip) at `at`, then lays out.
+[[nodiscard]] std::vector<model::Item> copy_own_cut(std::vector<model::Item> cuts, std::size_t from, std::size_t at);
+
+/// Moves the cuts at `positions` (gaps, repeats and positions out of range ignored), as one block in track order,
+/// right after the cut at `target` when they all lie before it, else right before it; gaps are removed and the
+/// track laid out. Unchanged when nothing is selected, `target` is out of range or is selected.
+[[nodiscard]] std::vector<model::Item> move_own_cuts(std::vector<model::Item> cuts,
+                                                     const std::vector<std::size_t>& positions, std::size_t target);
+
+/// Sets the end of the cut at `position`, at least 1/30 s after its start and no later than its footage allows,
+/// and lays the track out.
+[[nodiscard]] std::vector<model::Item> trim_own_end(std::vector<model::Item> cuts, std::size_t position, double end);
+
+/// Sets the start of the cut at `position` (not a gap), keeping its end: the footage offset moves with it and
+/// the keyframes stay on their frames. Free: no earlier than 0, the footage's first frame or the previous cut's
+/// end, and the other cuts keep their times. Ripple: no earlier than the footage's first frame or 3600 s before,
+/// and the track is laid out again. Never later than 1/30 s before the end.
+[[nodiscard]] std::vector<model::Item> trim_own_start(std::vector<model::Item> cuts, std::size_t position, Trim trim,
+                                                      double start);
+
+/// Sets the end of the cut at `position` (not a gap) without moving any other cut: at least 1/30 s after its
+/// start, no later than its footage allows or the next cut's start.
+[[nodiscard]] std::vector<model::Item> trim_own_end_free(std::vector<model::Item> cuts, std::size_t position,
+                                                         double end);
+
+/// The ends `trim_own_end_free` allows the cut at `position`.
+struct EndRange {
+    double earliest = 0;
+    double latest = 0;
+
+    bool operator==(const EndRange&) const = default;
+};
+/// None when `position` is out of range.
+[[nodiscard]] std::optional<EndRange> own_end_range_free(const std::vector<model::Item>& cuts, std::size_t position);
+
+/// Whether a placed cut leaves its old place or a copy of it is placed.
+enum class Placing { Move, Copy };
+
+/// Puts the cut at `position` (or a copy of it) at `start` (0 at the earliest). Landing on another cut, it goes
+/// before that cut when its middle lies left of the other's middle, else after it, and the cuts from there on
+/// move right to make room. Holes become gaps.
+[[nodiscard]] std::vector<model::Item> place_own_cut(std::vector<model::Item> cuts, std::size_t position,
+                                                     Placing placing, double start);
+
+/// Moves the cuts at `positions` by `shift` seconds as a group (never before 0), landing before or after the
+/// first cut they overlap as `place_own_cut` does. Holes become gaps.
+[[nodiscard]] std::vector<model::Item> place_own_cuts(std::vector<model::Item> cuts,
+                                                      const std::vector<std::size_t>& positions, double shift);
+
+/// Makes a cut of a media record from the bin or a new recording and inserts it at `position` (the end of the
+/// track when none; limited to the track's size); the cuts after it move right by its length, gaps included.
+/// The visual loses its "bin" key; a video trimmed in the bin ("bin": {"range": {"in", "out"}}) plays that
+/// range; otherwise a video plays from its start for its "durationSeconds" and anything else lasts
+/// `default_length`, never more than 60 s. A video cut gets "sound": {"volumeDb": 0}.
+[[nodiscard]] std::vector<model::Item> insert_own_cut(std::vector<model::Item> cuts, model::Visual visual,
+                                                      std::optional<std::size_t> position, double default_length);
+
+/// Lowers a picture or footage layer (not a graphic) into the track at `position` (limited to the track's size):
+/// the cut keeps the layer's visual, footage offset, length and kept keys (but "group" and "madeBy"), and the
+/// cuts after it move right. None for a graphic layer or one of no length.
+[[nodiscard]] std::optional<std::vector<model::Item>> layer_to_cut(std::vector<model::Item> cuts,
+                                                                   const overlays::Overlay& layer,
+                                                                   std::size_t position);
 
 }  // namespace kavro_core::own_track
