@@ -23,15 +23,6 @@ std::ptrdiff_t at(std::size_t k) { return static_cast<std::ptrdiff_t>(k); }
 
 bool is_video(const Item& cut) { return cut.visual && cut.visual->kind == "video"; }
 
-// The latest end the cut's footage allows; none for a picture or a video of unknown length.
-std::optional<double> source_end(const Item& cut) {
-    if (!is_video(cut)) return std::nullopt;
-    const auto duration = json::num_of(cut.visual->extra, "durationSeconds");
-    if (!duration || *duration == 0) return std::nullopt;
-    const double rate = speed::rate_of(model::shown(cut));
-    return std::max(cut.start + MIN_CUT_SECONDS, cut.start + std::max(*duration - cut.video_offset, 0.0) / rate);
-}
-
 double limited_by_source(const Item& cut, double end) {
     const auto latest = source_end(cut);
     return latest ? std::min(end, *latest) : end;
@@ -81,6 +72,14 @@ std::vector<Item> insert_shifting(std::vector<Item> cuts, Item cut, std::size_t 
 }
 
 }  // namespace
+
+std::optional<double> source_end(const Item& cut) {
+    if (!is_video(cut)) return std::nullopt;
+    const auto duration = json::num_of(cut.visual->extra, "durationSeconds");
+    if (!duration || *duration == 0) return std::nullopt;
+    const double rate = speed::rate_of(model::shown(cut));
+    return std::max(cut.start + MIN_CUT_SECONDS, cut.start + std::max(*duration - cut.video_offset, 0.0) / rate);
+}
 
 std::vector<Item> move_own_cut(std::vector<Item> cuts, std::size_t from, std::size_t to) {
     if (from == to || from >= cuts.size() || to >= cuts.size()) return cuts;

@@ -70,7 +70,7 @@ TEST(MoveOwnCut, ReordersAndLaysOutOrLeavesTheTrack) {
 TEST(CopyOwnCut, CopyLeavesItsCompoundAndGapsAreNotCopied) {
     const Cuts track = named({cut(0, 2, R"({"compound": {"id": "c1"}, "speed": 2})"), gap(2, 3), cut(3, 4)});
     const Cuts out = own_track::copy_own_cut(track, 0, 3);
-    EXPECT_EQ(order(out), "A_BA");
+    EXPECT_EQ(order(out), "A_CA");
     EXPECT_EQ(kept_text(out[3]), R"({"speed":2})");
     EXPECT_EQ(kept_text(out[0]), kept_text(track[0]));
     expect_contiguous(out);
@@ -88,7 +88,7 @@ TEST(MoveOwnCuts, MovesABlockNextToTheTargetAndDropsGaps) {
         std::string want;
     };
     const Case cases[] = {
-        {"before the target: after it", {1, 0, 1}, 3, "CABD"},
+        {"before the target: after it", {1, 0, 1}, 3, "DABE"},
         {"after the target: before it", {4}, 1, "AEBD"},
         {"around the target: before it", {0, 4}, 3, "BAED"},
         {"gaps and far positions ignored", {2, 17}, 0, "AB_DE"},
@@ -162,8 +162,9 @@ TEST(TrimOwnStart, BoundsOfTheFreeAndRippleForms) {
             EXPECT_DOUBLE_EQ(trimmed.start, c.want_start);
             EXPECT_DOUBLE_EQ(trimmed.end, in[last].end);  // the end stays
         } else {
-            // The ripple form lays the track out again, so the cut keeps its new length after the first cut.
-            EXPECT_DOUBLE_EQ(trimmed.end - trimmed.start, in[last].end - (in[last].start - 1));
+            // The ripple form lays the track out again: the cut reaches 2 s further back into its footage.
+            EXPECT_DOUBLE_EQ(trimmed.start, in[last - 1].end);
+            EXPECT_DOUBLE_EQ(trimmed.end - trimmed.start, in[last].end - in[last].start + 2);
         }
         EXPECT_DOUBLE_EQ(trimmed.video_offset, c.want_offset);
     }
@@ -174,7 +175,7 @@ TEST(TrimOwnStart, KeyframesStayOnTheirFrames) {
     const Cuts out = own_track::trim_own_start(in, 1, Trim::Free, 2.5);
     ASSERT_EQ(out.size(), 3u);  // a gap fills the half second
     EXPECT_EQ(kinds(out), "cgc");
-    EXPECT_EQ(kept_text(out[2]), R"({"keys":{"opacity":[{"t":5E-1,"v":0},{"t":2.5E0,"v":1}]}})");
+    EXPECT_EQ(kept_text(out[2]), R"({"keys":{"opacity":[{"t":0.5,"v":0},{"t":2.5,"v":1}]}})");
 
     // A key that ends up before the start is dropped by nobody: it keeps its time on the timeline.
     EXPECT_EQ(own_track::trim_own_start(in, 0, Trim::Free, 0), in);  // already at 0
@@ -232,7 +233,7 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
         {"middle right of the other's: after it", Placing::Move, 9, "_BCAD", 12},
         {"middle left of the other's: before it", Placing::Move, 7, "_BACD", 8},
         {"into free space past the end", Placing::Move, 20, "_BCD_A", 20},
-        {"a copy keeps the original", Placing::Copy, 16, "ABCDA", 14},
+        {"a copy keeps the original", Placing::Copy, 16, "ABCD_A", 16},
         {"never before 0", Placing::Move, -3, "ABCD", 0},
     };
     for (const Case& c : cases) {
@@ -250,9 +251,15 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
 
 TEST(PlaceOwnCuts, ShiftsTheGroupAndNeverBeforeZero) {
     const Cuts in = named({cut(0, 1), cut(1, 3), cut(3, 4), cut(4, 8)});
+    // Shifted to start at 0, B and C land on A; their middle lies right of A's, so they go after it and D moves on.
     Cuts out = own_track::place_own_cuts(in, {1, 2}, -5);
-    EXPECT_EQ(order(out), "BCAD");  // the group starts at 0 and lands before A, which moves on by 3 s
-    EXPECT_EQ(spans(out), (Spans{{0, 2}, {2, 3}, {3, 4}, {4, 8}}));
+    EXPECT_EQ(order(out), "ABC_D");
+    EXPECT_EQ(spans(out), (Spans{{0, 1}, {1, 3}, {3, 4}, {4, 7}, {7, 11}}));
+
+    const Cuts leading = named({gap(0, 2), cut(2, 3), cut(3, 5), gap(5, 6), cut(6, 8)});
+    out = own_track::place_own_cuts(leading, {1, 2}, -5);
+    EXPECT_EQ(order(out), "BC_E");
+    EXPECT_EQ(spans(out), (Spans{{0, 1}, {1, 3}, {3, 6}, {6, 8}}));
 
     out = own_track::place_own_cuts(in, {0}, 9);
     EXPECT_EQ(order(out), "_BCD_A");
@@ -325,7 +332,7 @@ TEST(LayerToCut, LowersPicturesAndFootageOnly) {
     EXPECT_EQ(spans(*out), (Spans{{0, 2}, {2, 4.5}, {4.5, 5.5}}));
     EXPECT_EQ((*out)[1].visual, layer.visual);
     EXPECT_EQ((*out)[1].video_offset, 1.25);
-    EXPECT_EQ(kept_text((*out)[1]), R"({"opacity":5E-1})");
+    EXPECT_EQ(kept_text((*out)[1]), R"({"opacity":0.5})");
 
     overlays::Overlay text = layer;
     text.visual.extra["graphic"] = json::Object{{"kind", "text"}};

@@ -52,6 +52,10 @@ inline constexpr double MAX_INSERT_SECONDS = 60;
 /// Furthest one ripple start trim moves a start earlier, in seconds.
 inline constexpr double MAX_START_REACH = 3600;
 
+/// The latest end the cut's footage allows: for a video cut whose visual keeps a "durationSeconds" other than 0,
+/// max(start + 1/30, start + max(durationSeconds - videoOffset, 0) / rate); none otherwise.
+[[nodiscard]] std::optional<double> source_end(const model::Item& cut);
+
 /// Whether the start trim keeps the other cuts where they are (free) or lays the track out again (ripple).
 enum class Trim { Ripple, Free };
 

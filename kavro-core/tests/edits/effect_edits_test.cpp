@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kavro_core;
 using namespace kavro_core::test_clips;
@@ -23,6 +24,13 @@ const EffectClip& by_id(const Clips& list, std::string_view id) {
     }
     ADD_FAILURE() << "no clip " << id;
     return none;
+}
+
+// A patch with the given changes; designated initializers would leave the other members to a warning.
+fx::EffectPatch patch(const std::function<void(fx::EffectPatch&)>& set) {
+    fx::EffectPatch p;
+    set(p);
+    return p;
 }
 
 }  // namespace
@@ -85,26 +93,23 @@ TEST(SetEffect, ClampsRoundsAndDropsSettingsOfAnotherEffect) {
         const char* kept;
     };
     const Case cases[] = {
-        {"too intense", {.intensity = 150}, 100, 100, "blur", R"({"params":{"r":2},"qm":{"k":1},"mask":{}})"},
-        {"half up", {.intensity = 42.5, .speed = 5}, 43, 10, "blur", R"({"params":{"r":2},"qm":{"k":1},"mask":{}})"},
-        {"not finite ignored",
-         {.intensity = NAN, .speed = 1000},
-         70,
-         300,
-         "blur",
+        {"too intense", patch([](fx::EffectPatch& p) { p.intensity = 150; }), 100, 100, "blur",
          R"({"params":{"r":2},"qm":{"k":1},"mask":{}})"},
-        {"new effect drops its settings", {.effect = "glow"}, 70, 100, "glow", R"({"mask":{}})"},
-        {"params cleared by an empty object",
-         {.params = json::Object{}},
-         70,
-         100,
-         "blur",
-         R"({"mask":{},"qm":{"k":1}})"},
-        {"qm of another shape clears",
-         {.qm_values = json::Value(3)},
-         70,
-         100,
-         "blur",
+        {"half up", patch([](fx::EffectPatch& p) {
+             p.intensity = 42.5;
+             p.speed = 5;
+         }),
+         43, 10, "blur", R"({"params":{"r":2},"qm":{"k":1},"mask":{}})"},
+        {"not finite ignored", patch([](fx::EffectPatch& p) {
+             p.intensity = NAN;
+             p.speed = 1000;
+         }),
+         70, 300, "blur", R"({"params":{"r":2},"qm":{"k":1},"mask":{}})"},
+        {"new effect drops its settings", patch([](fx::EffectPatch& p) { p.effect = "glow"; }), 70, 100, "glow",
+         R"({"mask":{}})"},
+        {"params cleared by an empty object", patch([](fx::EffectPatch& p) { p.params = json::Object{}; }), 70, 100,
+         "blur", R"({"mask":{},"qm":{"k":1}})"},
+        {"qm of another shape clears", patch([](fx::EffectPatch& p) { p.qm_values = json::Value(3); }), 70, 100, "blur",
          R"({"params":{"r":2},"mask":{}})"},
     };
     for (const Case& c : cases) {
@@ -116,10 +121,11 @@ TEST(SetEffect, ClampsRoundsAndDropsSettingsOfAnotherEffect) {
         EXPECT_EQ(a.effect, c.effect);
         EXPECT_EQ(json::to_text(a.extra), c.kept);
     }
-    EXPECT_EQ(fx::set_effect(in, "a", {.apply_to = "sides"}), in);
-    EXPECT_EQ(by_id(fx::set_effect(in, "a", {.apply_to = "main"}), "a").apply_to, "main");
-    EXPECT_EQ(fx::set_effect(in, "layer", {.effect = "glow"}), in);
-    EXPECT_EQ(fx::set_effect(in, "zz", {.intensity = 1}), in);
+    EXPECT_EQ(fx::set_effect(in, "a", patch([](fx::EffectPatch& p) { p.apply_to = "sides"; })), in);
+    EXPECT_EQ(by_id(fx::set_effect(in, "a", patch([](fx::EffectPatch& p) { p.apply_to = "main"; })), "a").apply_to,
+              "main");
+    EXPECT_EQ(fx::set_effect(in, "layer", patch([](fx::EffectPatch& p) { p.effect = "glow"; })), in);
+    EXPECT_EQ(fx::set_effect(in, "zz", patch([](fx::EffectPatch& p) { p.intensity = 1; })), in);
 }
 
 TEST(MoveEffect, NeverLooksForAnotherLane) {
@@ -154,7 +160,7 @@ TEST(TrimEffect, NeighboursWinOverTheShortestAndKeysKeepTheirPlace) {
 
     Clips out = fx::trim_effect(in, "a", fx::Edge::Start, 4, 100);
     EXPECT_EQ(by_id(out, "a").start, 4);
-    EXPECT_EQ(json::to_text(by_id(out, "a").extra), R"({"keys":{"intensity":[{"t":1E0,"v":1}]}})");
+    EXPECT_EQ(json::to_text(by_id(out, "a").extra), R"({"keys":{"intensity":[{"t":1.0,"v":1}]}})");
 
     out = fx::trim_effect(in, "a", fx::Edge::Start, -5, 100);
     EXPECT_EQ(by_id(out, "a").start, 1);
@@ -162,9 +168,9 @@ TEST(TrimEffect, NeighboursWinOverTheShortestAndKeysKeepTheirPlace) {
     out = fx::trim_effect(in, "a", fx::Edge::End, 20, 100);
     EXPECT_EQ(by_id(out, "a").end, 6.05);
 
-    Clips tight = {effect("a", 0, 2, 2.5), effect("n", 0, 2.55, 9)};
-    out = fx::trim_effect(tight, "a", fx::Edge::End, 2.52, 100);
-    EXPECT_EQ(by_id(out, "a").end, 2.55);  // 0.1 s would reach into the next clip: it stops there
+    Clips tight = {effect("a", 0, 2.45, 2.5), effect("n", 0, 2.52, 9)};
+    out = fx::trim_effect(tight, "a", fx::Edge::End, 2.46, 100);
+    EXPECT_EQ(by_id(out, "a").end, 2.52);  // 0.1 s would reach into the next clip: it stops there
 
     EXPECT_EQ(fx::trim_effect(in, "a", fx::Edge::End, NAN, 100), in);
     EXPECT_EQ(fx::trim_effect(in, "zz", fx::Edge::End, 3, 100), in);

@@ -79,7 +79,7 @@ TEST(TrimOverlay, KeyframesFollowOnlyAStartTrimAndNothingIsAnUnchangedList) {
     a.extra = object(R"({"keys": {"opacity": [{"t": 2, "v": 1}]}})");
     const Layers in = {a, layer("touch", 0, 6, 10)};
     Layers out = layers::trim_overlay(in, "a", Edge::Start, 11.5, 100);
-    EXPECT_EQ(json::to_text(by_id(out, "a").extra), R"({"keys":{"opacity":[{"t":5E-1,"v":1}]}})");
+    EXPECT_EQ(json::to_text(by_id(out, "a").extra), R"({"keys":{"opacity":[{"t":0.5,"v":1}]}})");
     out = layers::trim_overlay(in, "a", Edge::End, 12, 100);
     EXPECT_EQ(by_id(out, "a").extra, a.extra);
 
@@ -132,7 +132,7 @@ TEST(CutToLayer, LiftsACutWithTheKeysALayerKnows) {
     model::Item c;
     c.start = 2;
     c.end = 5;
-    c.visual = model::Visual{"clip", "video", {}};
+    c.visual = model::Visual{"clip", "video", object(R"({"pexelsId": 0, "sourceUrl": "", "thumbnailUrl": ""})")};
     c.video_offset = 1.5;
     c.extra = object(R"({"speed": 2, "transitionIn": {"type": "blur", "duration": 1}, "group": "g"})");
     auto out = layers::cut_to_layer({layer("o", 0, 0, 10)}, c, 0, "ov-lift", NAN, 20);

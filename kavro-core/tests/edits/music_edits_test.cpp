@@ -149,7 +149,7 @@ TEST(TrimMusicClip, StopsAtNeighboursTheSoundAndHalfASecond) {
         EXPECT_DOUBLE_EQ(a.end, c.want_end);
         EXPECT_DOUBLE_EQ(a.offset, c.want_offset);
     }
-    in[0].offset = 0;
+    in[0].offset = 5;
     in[0].track.duration = 600;
     auto start = mx::trim_clip(in, "a", mx::Edge::Start, 1, 100);
     ASSERT_TRUE(start);

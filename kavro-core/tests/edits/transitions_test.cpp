@@ -28,9 +28,9 @@ TEST(SetTransition, StoresTheLengthAsAPlainTenth) {
         const char* want;
     };
     const Case cases[] = {
-        {0.07, R"({"type":"dissolve","duration":2E-1})"},  {7.3, R"({"type":"dissolve","duration":5})"},
-        {1.26, R"({"type":"dissolve","duration":1.3E0})"}, {NAN, R"({"type":"dissolve","duration":5E-1})"},
-        {1, R"({"type":"dissolve","duration":1})"},        {-INFINITY, R"({"type":"dissolve","duration":5E-1})"},
+        {0.07, R"({"type":"dissolve","duration":0.2})"}, {7.3, R"({"type":"dissolve","duration":5})"},
+        {1.26, R"({"type":"dissolve","duration":1.3})"}, {NAN, R"({"type":"dissolve","duration":0.5})"},
+        {1, R"({"type":"dissolve","duration":1})"},      {-INFINITY, R"({"type":"dissolve","duration":0.5})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -77,17 +77,17 @@ TEST(ChangeTransition, LengthParamsAndTypeKeepTheRest) {
          cut(4, 6)});
     auto typed = tr::set_transition_type(in, 1, "blur", 0.8);
     ASSERT_TRUE(typed);
-    EXPECT_EQ(kept_text((*typed)[1]), R"({"speed":2,"transitionIn":{"type":"blur","duration":1.5E0}})");
+    EXPECT_EQ(kept_text((*typed)[1]), R"({"speed":2,"transitionIn":{"type":"blur","duration":1.5}})");
     auto fresh = tr::set_transition_type(in, 2, "blur", 0.8);
     ASSERT_TRUE(fresh);
-    EXPECT_EQ(transition_text((*fresh)[2]), R"({"type":"blur","duration":8E-1})");
+    EXPECT_EQ(transition_text((*fresh)[2]), R"({"type":"blur","duration":0.8})");
 
     auto longer = tr::set_length(in, 1, 2.04);
     ASSERT_TRUE(longer);
-    EXPECT_EQ(transition_text((*longer)[1]), R"({"type":"wipeDown","duration":2E0,"params":{"a":1}})");
+    EXPECT_EQ(transition_text((*longer)[1]), R"({"type":"wipeDown","duration":2,"params":{"a":1}})");
     auto bare = tr::set_params(in, 1, json::Object{});
     ASSERT_TRUE(bare);
-    EXPECT_EQ(transition_text((*bare)[1]), R"({"type":"wipeDown","duration":1.5E0})");
+    EXPECT_EQ(transition_text((*bare)[1]), R"({"type":"wipeDown","duration":1.5})");
 
     EXPECT_FALSE(tr::set_length(in, 2, 1));  // no transition to change
     EXPECT_FALSE(tr::set_params(in, 2, json::Object{{"a", 1}}));
