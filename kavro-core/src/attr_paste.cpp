@@ -87,7 +87,8 @@ std::optional<json::Value> text_part(std::optional<model::Visual>& visual, const
     if (const json::Object* own = object_at(visual->extra, "graphic")) g = *own;
     static constexpr std::string_view STYLE[] = {"typography", "look", "lookId", "bubble"};
     static constexpr std::string_view MOTION[] = {"in", "loop", "out"};
-    const std::span<const std::string_view> keys = id == "textStyle" ? std::span(STYLE) : std::span(MOTION);
+    const std::span<const std::string_view> keys =
+        id == "textStyle" ? std::span<const std::string_view>(STYLE) : std::span<const std::string_view>(MOTION);
     for (std::string_view key : keys) put(g, key, from.if_contains(key));
     json::set(visual->extra, "graphic", g);
     return json::Value(std::move(g));

@@ -12,6 +12,8 @@ using kavro_core::effects::EffectClip;
 
 std::optional<std::vector<EffectClip>> split_effect_at(std::vector<EffectClip>&& clips, std::string_view id,
                                                        std::string second_id, double time, double fps) {
+    // A piece past the limit would be dropped the next time the project opens.
+    if (clips.size() >= MAX_EFFECTS) return std::nullopt;
     const auto it = std::find_if(clips.begin(), clips.end(), [&](const EffectClip& c) { return c.id == id; });
     if (it == clips.end()) return std::nullopt;
     const double t = std::floor(time * fps + 0.5) / fps;
@@ -171,7 +173,7 @@ std::optional<std::vector<EffectClip>> copy_effect(const std::vector<EffectClip>
                                                    std::optional<std::uint64_t> lane, std::string copy_id, double start,
                                                    double latest_end) {
     const auto it = find(clips, id);
-    if (it == clips.end()) return std::nullopt;
+    if (it == clips.end() || clips.size() >= MAX_EFFECTS) return std::nullopt;
     std::vector<EffectClip> with = clips;
     EffectClip copy = *it;
     copy.id = std::move(copy_id);

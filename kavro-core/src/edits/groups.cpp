@@ -123,7 +123,7 @@ std::optional<std::vector<Overlay>> copy_group(const std::vector<Overlay>& layer
                                                const CopyIds& copy_id, std::string_view group_id, double offset,
                                                double limit) {
     const std::vector<std::string> members = group_members(layers, id);
-    if (members.size() < 2) return std::nullopt;
+    if (members.size() < 2 || layers.size() + members.size() > overlays::MAX_OVERLAYS) return std::nullopt;
     std::vector<Overlay> with = layers;
     std::vector<std::string> copies;
     for (std::size_t i = 0; i < members.size(); ++i) {

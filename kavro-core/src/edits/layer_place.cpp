@@ -138,6 +138,8 @@ std::optional<std::vector<Overlay>> move_overlay(const std::vector<Overlay>& lay
 std::optional<std::vector<Overlay>> copy_overlay(const std::vector<Overlay>& layers, std::string_view id,
                                                  std::optional<std::uint64_t> wanted_lane, std::string copy_id,
                                                  double start, double limit) {
+    // A copy past the limit would be dropped the next time the project opens.
+    if (layers.size() >= MAX_LAYERS) return std::nullopt;
     auto found = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
     if (found == layers.end()) return std::nullopt;
     Overlay copy = *found;

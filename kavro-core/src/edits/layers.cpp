@@ -55,6 +55,8 @@ std::string new_overlay_id() { return "ov-" + names::short_id(); }
 std::optional<std::pair<std::vector<Overlay>, std::string>> split_overlay_at(std::vector<Overlay>&& layers,
                                                                              std::string_view id, std::string second_id,
                                                                              double time, double fps) {
+    // A piece past the limit would be dropped the next time the project opens.
+    if (layers.size() >= MAX_LAYERS) return std::nullopt;
     const auto it = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
     if (it == layers.end()) return std::nullopt;
     const double t = std::floor(time * fps + 0.5) / fps;

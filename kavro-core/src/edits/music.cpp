@@ -17,6 +17,8 @@ constexpr double SHORTEST = 0.499999;
 
 std::optional<std::vector<MusicClip>> split_clip(std::vector<MusicClip>&& clips, std::string_view id,
                                                  std::string second_id, double time) {
+    // A piece past the limit would be dropped the next time the project opens.
+    if (clips.size() >= MAX_CLIPS) return std::nullopt;
     const auto it = std::find_if(clips.begin(), clips.end(), [&](const MusicClip& c) { return c.id == id; });
     if (it == clips.end()) return std::nullopt;
     // Written so that a time that is not a number is refused as well.
@@ -60,7 +62,8 @@ std::optional<std::vector<MusicClip>> add_clip(const std::vector<MusicClip>& cli
                                                double start, double end) {
     if (clips.size() >= MAX_CLIPS) return std::nullopt;
     start = std::isnan(start) ? 0.0 : std::max(start, 0.0);
-    end = std::min(end, start + track.duration);
+    // A clip reaching past ten hours would be dropped the next time the project opens.
+    end = std::min({end, start + track.duration, kavro_core::music::MAX_CLIP_TIME});
     // Written so that an end that is not a number is refused as well.
     if (!(end - start >= SHORTEST) || !std::isfinite(end)) return std::nullopt;
     auto lane = kavro_core::music::landing_lane(clips, wanted_lane, std::nullopt, start, end);
@@ -89,6 +92,7 @@ std::optional<std::vector<MusicClip>> move_clip(const std::vector<MusicClip>& cl
     const auto it = find(clips, id);
     if (it == clips.end() || std::isnan(start)) return std::nullopt;
     const double length = it->end - it->start;
+    latest_end = std::min(latest_end, kavro_core::music::MAX_CLIP_TIME);
     const double latest = std::max(latest_end - length, 0.0);
     const double s = json::round_us(std::max(0.0, std::min(start, latest)));
     const double e = json::round_us(length + s);
@@ -107,7 +111,7 @@ std::optional<std::vector<MusicClip>> copy_clip(const std::vector<MusicClip>& cl
                                                 std::optional<std::uint64_t> wanted_lane, std::string copy_id,
                                                 double start, double latest_end) {
     const auto it = find(clips, id);
-    if (it == clips.end()) return std::nullopt;
+    if (it == clips.end() || clips.size() >= MAX_CLIPS) return std::nullopt;
     std::vector<MusicClip> with = clips;
     MusicClip copy = *it;
     copy.id = std::move(copy_id);
@@ -120,6 +124,7 @@ std::optional<std::vector<MusicClip>> trim_clip(const std::vector<MusicClip>& cl
     const auto it = find(clips, id);
     if (it == clips.end() || std::isnan(time)) return std::nullopt;
     MusicClip clip = *it;
+    latest_end = std::min(latest_end, kavro_core::music::MAX_CLIP_TIME);
     const auto neighbour = [&](const MusicClip& c) { return c.id != id && c.lane == clip.lane; };
     if (edge == Edge::End) {
         double bound = std::numeric_limits<double>::infinity();

@@ -48,6 +48,13 @@ void close_up(std::vector<Clip>& clips, double start, double end) {
     }
 }
 
+// A clip still lying across `t` after the splits: one the split refused (a piece too short, a full list).
+template <class Clip>
+bool crosses(const std::vector<Clip>& clips, double t) {
+    return std::any_of(clips.begin(), clips.end(),
+                       [&](const Clip& c) { return c.start < t - SAME && t + SAME < c.end; });
+}
+
 }  // namespace
 
 std::vector<Span> frame_spans(const std::vector<Span>& spans, double fps) {
@@ -76,6 +83,11 @@ std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id
     Tracks out = tracks;
     split_at(out, new_id, end, fps);
     split_at(out, new_id, start, fps);
+    // Closing up behind a clip that still lies across an end of the span would lay it over its neighbours, and a
+    // project opened again drops overlapping clips: such a span is not cut at all.
+    for (double t : {start, end}) {
+        if (crosses(out.overlays, t) || crosses(out.music, t) || crosses(out.effects, t)) return std::nullopt;
+    }
 
     std::vector<std::size_t> inside;
     for (std::size_t k = 0; k < out.cuts.size(); ++k) {

@@ -46,8 +46,8 @@ std::optional<double> nearest_beat(const std::vector<double>& beats, double targ
     return found;
 }
 
-std::optional<std::pair<std::vector<model::Item>, std::vector<effects::EffectClip>>> apply_velocity(
-    const std::vector<model::Item>& cuts, const std::vector<effects::EffectClip>& effects,
+std::optional<std::pair<std::vector<model::Item>, std::vector<kavro_core::effects::EffectClip>>> apply_velocity(
+    const std::vector<model::Item>& cuts, const std::vector<kavro_core::effects::EffectClip>& effects,
     const std::vector<double>& beats, std::size_t index, std::string_view preset, clip_speed::Timing timing,
     std::string effect_id, double latest_end) {
     const auto p =
@@ -72,7 +72,7 @@ std::optional<std::pair<std::vector<model::Item>, std::vector<effects::EffectCli
     const std::string id = effect_id;
     auto added = edits::effects::add_effect(effects, p->effect, std::move(effect_id), std::nullopt, start, limit);
     if (!added || end - start < 0.1) return std::nullopt;
-    for (effects::EffectClip& clip : *added) {
+    for (kavro_core::effects::EffectClip& clip : *added) {
         if (clip.id != id) continue;
         clip.start = start;
         clip.end = end;

@@ -1,4 +1,5 @@
 #include "kavro_core/edits/paste.h"
+#include "kavro_core/own_track.h"
 
 #include "support/track_cuts.h"
 

@@ -1,6 +1,7 @@
 #include "kavro_core/edits/visuals.h"
 
 #include "kavro_core/mulberry.h"
+#include "kavro_core/own_track.h"
 #include "support/track_cuts.h"
 
 #include <gtest/gtest.h>

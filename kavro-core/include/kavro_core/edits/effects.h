@@ -19,8 +19,8 @@ namespace kavro_core::edits::effects {
 
 /// Splits the first effect clip with `id` at `time` snapped to the frame grid of `fps` (the nearest frame
 /// boundary, a half-way time going to the later one); the second piece takes `second_id` and its keyframes move
-/// so each stays at its time. Nothing when no clip has the id or either piece would be shorter than one frame
-/// (1 / fps − 1e-9 s).
+/// so each stays at its time. Nothing when no clip has the id, either piece would be shorter than one frame
+/// (1 / fps − 1e-9 s), or the list is full (100 clips).
 [[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> split_effect_at(
     std::vector<kavro_core::effects::EffectClip>&& clips, std::string_view id, std::string second_id, double time,
     double fps);
@@ -29,7 +29,7 @@ namespace kavro_core::edits::effects {
     double fps);
 
 /// Most clips a list holds.
-inline constexpr std::size_t MAX_EFFECTS = 100;
+inline constexpr std::size_t MAX_EFFECTS = kavro_core::effects::SANITIZE_KEEP_LIMIT;
 /// Length of a new clip where the timeline leaves room, in seconds.
 inline constexpr double NEW_EFFECT_SECONDS = 3;
 /// Shortest clip a trim leaves, in seconds.
@@ -81,8 +81,8 @@ struct EffectPatch {
     const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, std::optional<std::uint64_t> lane,
     double start, double latest_end);
 
-/// A copy of the clip `id` taking `copy_id`, placed as `move_effect` places it. None for an unknown id or a busy
-/// lane.
+/// A copy of the clip `id` taking `copy_id`, placed as `move_effect` places it. None for an unknown id, a full list
+/// or a busy lane.
 [[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> copy_effect(
     const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, std::optional<std::uint64_t> lane,
     std::string copy_id, double start, double latest_end);

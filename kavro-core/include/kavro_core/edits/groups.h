@@ -41,8 +41,8 @@ namespace kavro_core::edits::groups {
 using CopyIds = std::function<std::string(std::size_t position)>;
 
 /// A copy of the group of layer `id` in the new group `group_id`, moved by `offset` and placed as `move_group`
-/// places it (the originals block their lanes, also when the offset is 0). None for a group of fewer than two or
-/// when a copy finds no lane.
+/// places it (the originals block their lanes, also when the offset is 0). None for a group of fewer than two, when
+/// the copies would take the list past 100 layers, or when a copy finds no lane.
 [[nodiscard]] std::optional<std::vector<kavro_core::overlays::Overlay>> copy_group(
     const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id, const CopyIds& copy_id,
     std::string_view group_id, double offset, double limit);

@@ -24,8 +24,9 @@ namespace kavro_core::edits::layers {
 /// Footage continues on the second piece at the source time reached (a speed curve is divided between the
 /// pieces), keyframes stay at their times, an entrance animation stays on the first piece and an exit on the
 /// second, and a text or shape graphic's entrance and exit play once each. The pieces take the layer's place;
-/// nothing is compacted. Gives the list and the second piece's id; nothing when no layer has the id or either
-/// piece would be shorter than one frame (1 / fps − 1e-9 s).
+/// nothing is compacted. Gives the list and the second piece's id; nothing when no layer has the id, either
+/// piece would be shorter than one frame (1 / fps − 1e-9 s), or the list already holds 100 layers (a document
+/// opened again keeps only 100).
 [[nodiscard]] std::optional<std::pair<std::vector<kavro_core::overlays::Overlay>, std::string>> split_overlay_at(
     std::vector<kavro_core::overlays::Overlay>&& layers, std::string_view id, std::string second_id, double time,
     double fps);
@@ -40,7 +41,7 @@ namespace kavro_core::edits::layers {
 // a layer comes back with its lanes compacted.
 
 /// Most layers a placement adds to; a list of 99 still takes one.
-inline constexpr std::size_t MAX_LAYERS = 100;
+inline constexpr std::size_t MAX_LAYERS = kavro_core::overlays::MAX_OVERLAYS;
 /// Most distinct lanes in use after a placement or move.
 inline constexpr std::size_t MAX_LANES = 10;
 /// Length of a layer made from a picture or from footage of unknown length, in seconds.
@@ -71,7 +72,7 @@ inline constexpr double DEFAULT_LAYER_SECONDS = 5;
     std::optional<std::uint64_t> wanted_lane, double start, double limit);
 
 /// A copy of the layer `id` (out of its group) taking `copy_id`, placed as `move_overlay` places it. None when no
-/// layer has the id or no lane is free.
+/// layer has the id, the list already holds 100 layers or no lane is free.
 [[nodiscard]] std::optional<std::vector<kavro_core::overlays::Overlay>> copy_overlay(
     const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id,
     std::optional<std::uint64_t> wanted_lane, std::string copy_id, double start, double limit);

@@ -17,15 +17,15 @@ namespace kavro_core::edits::music {
 
 /// Splits the first clip with `id` at `time`, the second piece taking `second_id`. The pieces meet at `time`
 /// rounded to the microsecond; the first keeps the id and loses its fade-out, the second loses its fade-in and
-/// its track offset moves on by the time played before the split. Nothing when no clip has the id or either piece
-/// would be shorter than 0.499999 s (measured with the unrounded time).
+/// its track offset moves on by the time played before the split. Nothing when no clip has the id, either piece
+/// would be shorter than 0.499999 s (measured with the unrounded time), or the list is full (50 clips).
 [[nodiscard]] std::optional<std::vector<kavro_core::music::MusicClip>> split_clip(
     std::vector<kavro_core::music::MusicClip>&& clips, std::string_view id, std::string second_id, double time);
 [[nodiscard]] std::optional<std::vector<kavro_core::music::MusicClip>> split_clip(
     const std::vector<kavro_core::music::MusicClip>& clips, std::string_view id, std::string second_id, double time);
 
 /// Most clips a list holds.
-inline constexpr std::size_t MAX_CLIPS = 50;
+inline constexpr std::size_t MAX_CLIPS = kavro_core::music::MAX_MUSIC_CLIPS;
 /// Shortest clip a trim leaves, in seconds (adding and splitting allow 0.499999 s).
 inline constexpr double MIN_TRIMMED_SECONDS = 0.5;
 
@@ -36,21 +36,22 @@ enum class AddKind : std::uint8_t { Music = 0, SoundEffect = 1 };
 [[nodiscard]] std::string new_music_id();
 
 /// The list with a clip of `track` appended over [start, end] (start at least 0, end no later than the track
-/// allows) on the lane `landing_lane` finds, with the defaults of its kind: music at -16 dB with fades of 0.5 s
-/// and 1 s and ducking, a sound effect at -6 dB without. None for a full list, a clip under half a second or no
+/// allows or ten hours) on the lane `landing_lane` finds, with the defaults of its kind: music at -16 dB with fades of
+/// 0.5 s and 1 s and ducking, a sound effect at -6 dB without. None for a full list, a clip under half a second or no
 /// free lane.
 [[nodiscard]] std::optional<std::vector<kavro_core::music::MusicClip>> add_clip(
     const std::vector<kavro_core::music::MusicClip>& clips, const kavro_core::music::MusicTrack& track,
     std::optional<std::uint64_t> wanted_lane, AddKind kind, std::string id, double start, double end);
 
-/// The clip `id` moved to `start` (kept within 0 and `latest_end`; a clip longer than that starts at 0) on the
+/// The clip `id` moved to `start` (kept within 0 and `latest_end`, never past ten hours; a clip longer than that
+/// starts at 0) on the
 /// lane `landing_lane` finds; its place in the list stays. None for an unknown id or no free lane.
 [[nodiscard]] std::optional<std::vector<kavro_core::music::MusicClip>> move_clip(
     const std::vector<kavro_core::music::MusicClip>& clips, std::string_view id,
     std::optional<std::uint64_t> wanted_lane, double start, double latest_end);
 
 /// A copy of the clip `id` taking `copy_id`, appended and placed as `move_clip` places it; the original still
-/// blocks its lane. None for an unknown id or no free lane.
+/// blocks its lane. None for an unknown id, a full list or no free lane.
 [[nodiscard]] std::optional<std::vector<kavro_core::music::MusicClip>> copy_clip(
     const std::vector<kavro_core::music::MusicClip>& clips, std::string_view id,
     std::optional<std::uint64_t> wanted_lane, std::string copy_id, double start, double latest_end);
@@ -58,7 +59,8 @@ enum class AddKind : std::uint8_t { Music = 0, SoundEffect = 1 };
 /// Which edge a trim moves.
 enum class Edge { Start, End };
 
-/// The clip `id` with one edge at `time`, stopped by its lane neighbours, its sound and `latest_end`, and never
+/// The clip `id` with one edge at `time`, stopped by its lane neighbours, its sound, `latest_end` and ten hours, and
+/// never
 /// under half a second; a moved start moves the sound's offset with it. Fades are shortened to fit. None for an
 /// unknown id.
 [[nodiscard]] std::optional<std::vector<kavro_core::music::MusicClip>> trim_clip(

@@ -39,7 +39,9 @@ struct Span {
 
 /// The tracks with [start, end] cut out: every clip split at both ends (second pieces take ids from `new_id`:
 /// "ov", "music" or "fx"), the pieces inside removed, the main track closed up, and every later clip and marker
-/// moved earlier by the span's length. None when the span is empty or nothing changes.
+/// moved earlier by the span's length. None when the span is empty, nothing changes, or a layer, music clip or
+/// effect clip across an end of the span cannot be split there (a piece too short, a full list): closing up would
+/// lay it over its neighbours.
 [[nodiscard]] std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id, double start,
                                              double end, double fps);
 
