@@ -1,0 +1,16 @@
+#pragma once
+// The built-in passes' GLSL 450 texts, compiled when a renderer is made.
+
+#include <string_view>
+
+namespace kavro_render::gpu::shaders {
+
+/// One triangle covering the target, from the vertex index alone.
+extern const std::string_view FULL_TRIANGLE;
+/// The layer shader; compiled once as it stands ("fs_main") and once with BLEND defined ("fs_blend").
+extern const std::string_view LAYER;
+/// One axis of a separable Gaussian.
+extern const std::string_view BLUR;
+/// One mip level from the level above.
+extern const std::string_view MIP;
+}  // namespace kavro_render::gpu::shaders
