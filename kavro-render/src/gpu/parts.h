@@ -3,6 +3,8 @@
 // frame encoders. Shared by the renderer's pass sources.
 
 #include <chrono>
+#include <functional>
+#include <tuple>
 #include <list>
 #include <map>
 #include <mutex>
@@ -75,7 +77,18 @@ struct Renderer::Parts {
     std::uint64_t renders = 0;
     std::vector<std::unique_ptr<Encoder::Impl>> free_encoders;
     vkx::Buffer readback;
+    // Scratch pair of the fit background, re-made when its size changes.
+    std::optional<std::pair<Target, Target>> blur_targets;
+    std::array<std::uint32_t, 2> blur_size{};
     bool failed_init = false;
+
+    // The look pass: pipeline, neutral tables and the caches of box pairs, LUT and curve textures.
+    Pipe adjust;
+    Tex no_lut3;
+    Tex no_lut1;
+    std::list<std::pair<Target, Target>> box_pairs;                 // oldest first, at most 4
+    std::list<std::tuple<std::string, Tex, Tex>> luts;               // least recently used first, at most 6
+    std::list<std::pair<std::uint64_t, Tex>> curve_tables;           // least recently used first, at most 6
 
     explicit Parts(std::shared_ptr<const Gpu> shared);
 };
@@ -100,6 +113,14 @@ struct Binding {
     vk::Sampler sampler;
 };
 void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<Binding> bindings);
+
+/// A float RGBA table texture (2-D when d is 1, else 3-D): texel i is (row i, 1), the rest zero.
+[[nodiscard]] Tex float_table(Encoder::Impl& e, std::uint32_t w, std::uint32_t h, std::uint32_t d,
+                              const std::vector<float>& rows);
+/// Records with `fill` on an encoder of its own, runs it and waits (textures made while the renderer is built).
+void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fill);
+/// Builds the look pass's pipeline and neutral tables.
+void make_look_parts(Renderer::Parts& p);
 
 /// Seconds since `since`.
 [[nodiscard]] inline double secs_since(std::chrono::steady_clock::time_point since) {

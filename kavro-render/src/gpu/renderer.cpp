@@ -184,6 +184,18 @@ void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const P
     e.cmd->endRendering();
 }
 
+void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fill) {
+    Encoder::Impl e(p.g, *p.command_pool);
+    e.start();
+    fill(e);
+    e.cmd->end();
+    {
+        std::lock_guard lock(p.g.queue_lock);
+        p.g.queue.submit(vk::SubmitInfo{.commandBufferCount = 1, .pCommandBuffers = &*e.cmd}, *e.fence);
+    }
+    (void)p.g.device->waitForFences(*e.fence, VK_TRUE, UINT64_MAX);
+}
+
 // ---- the encoder ----
 
 Encoder::Impl::Impl(const Gpu::Impl& g, vk::CommandPool command_pool)
@@ -298,6 +310,7 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
     no_mask = one_pixel(*this, vk::Format::eR8Unorm, std::span(&on, 1));
     const std::array<std::uint8_t, 4> zero{};
     dummy = one_pixel(*this, vk::Format::eR8G8B8A8Unorm, zero);
+    make_look_parts(*this);
 }
 
 Renderer::Renderer(std::shared_ptr<const Gpu> gpu) : parts_(std::make_unique<Parts>(std::move(gpu))) {}

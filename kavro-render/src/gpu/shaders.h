@@ -13,4 +13,7 @@ extern const std::string_view LAYER;
 extern const std::string_view BLUR;
 /// One mip level from the level above.
 extern const std::string_view MIP;
+/// The colour look ("adjust").
+extern const std::string_view ADJUST;
+
 }  // namespace kavro_render::gpu::shaders

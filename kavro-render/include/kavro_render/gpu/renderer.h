@@ -19,6 +19,9 @@ namespace kavro_render::gpu {
 namespace vkx {
 struct Image;
 }
+namespace look {
+struct LookDraw;
+}
 
 /// A colour as four numbers 0 to 1 (red, green, blue, alpha).
 using Colour = std::array<double, 4>;
@@ -190,6 +193,27 @@ class Renderer {
                    double sigma);
     /// Fills mip levels 1 to n − 1 of a texture from level 0.
     void mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels);
+
+    /// Grounds. A picture fitted to cover the w × h frame (picture size pw × ph).
+    void paint_cover(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph,
+                     std::uint32_t w, std::uint32_t h);
+    /// The fit background: the picture cover-fitted at an eighth of the frame size, blurred by `level` (1 to 4;
+    /// any other level blurs as 2), stretched over the frame and darkened.
+    void paint_blur_ground(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph,
+                           int level, std::uint32_t w, std::uint32_t h);
+    /// An opaque colour over the whole frame (the ground of a transition side).
+    void paint_colour_ground(Encoder& encoder, const Target& target, std::array<std::uint8_t, 3> rgb,
+                             std::uint32_t w, std::uint32_t h);
+
+    /// Looks. The box pair of a size (two targets with full mip chains), at most four kept, oldest dropped.
+    [[nodiscard]] std::pair<Target, Target> boxes(Encoder& encoder, std::uint32_t w, std::uint32_t h);
+    /// The picture drawn to fill its box with the look applied: a box-sized texture with all mip levels, which the
+    /// layer draws instead of its picture (picture rectangle the whole box, no stabilize, no underlay).
+    [[nodiscard]] Tex looked(Encoder& encoder, const Tex& picture, const LayerDraw& layer, const look::LookDraw& look,
+                             double frame_h, std::int64_t frame);
+    /// One run of the adjust shader from `source` into `dest`, both w × h.
+    void adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const look::LookDraw& look,
+                     std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame);
 
     /// Running totals of upload, GPU and row-copy time.
     [[nodiscard]] const Timings& timings() const;
