@@ -4,11 +4,12 @@
 
 #include <chrono>
 #include <functional>
-#include <tuple>
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "gpu/vk.h"
 #include "kavro_render/gpu/renderer.h"
@@ -86,9 +87,23 @@ struct Renderer::Parts {
     Pipe adjust;
     Tex no_lut3;
     Tex no_lut1;
-    std::list<std::pair<Target, Target>> box_pairs;                 // oldest first, at most 4
-    std::list<std::tuple<std::string, Tex, Tex>> luts;               // least recently used first, at most 6
-    std::list<std::pair<std::uint64_t, Tex>> curve_tables;           // least recently used first, at most 6
+    std::list<std::pair<Target, Target>> box_pairs;         // oldest first, at most 4
+    std::list<std::tuple<std::string, Tex, Tex>> luts;      // least recently used first, at most 6
+    std::list<std::pair<std::uint64_t, Tex>> curve_tables;  // least recently used first, at most 6
+
+    // Transitions: the put pass, and library programs by key (an empty entry is a program that failed).
+    Pipe put;
+    vk::UniqueDescriptorSetLayout lab_layout;
+    vk::UniquePipelineLayout lab_pipeline_layout;
+    vk::UniqueShaderModule lab_vs;
+    vk::UniqueShaderModule lab_vs_flipped;
+    struct LabPipe {
+        kavro_render::lab::glsl::LabShader shader;
+        vk::UniqueShaderModule module;
+        vk::UniquePipeline pipeline;
+    };
+    std::map<std::string, std::shared_ptr<LabPipe>> lab_pipes;
+    std::set<std::string> lab_failed;
 
     explicit Parts(std::shared_ptr<const Gpu> shared);
 };
@@ -121,6 +136,8 @@ void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<
 void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fill);
 /// Builds the look pass's pipeline and neutral tables.
 void make_look_parts(Renderer::Parts& p);
+/// Builds the put pass and the library programs' shared layout and vertex stages.
+void make_mix_parts(Renderer::Parts& p);
 
 /// Seconds since `since`.
 [[nodiscard]] inline double secs_since(std::chrono::steady_clock::time_point since) {

@@ -255,8 +255,7 @@ void Encoder::Impl::prepare(vkx::Image& image) {
                              .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
                              .image = *image.image,
                              .subresourceRange = {vk::ImageAspectFlagBits::eColor, 0, image.levels, 0, 1}};
-    cmd->pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe, vk::PipelineStageFlagBits::eAllCommands, {}, {}, {},
-                         b);
+    cmd->pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe, vk::PipelineStageFlagBits::eAllCommands, {}, {}, {}, b);
 }
 
 vk::ImageView Encoder::Impl::level(vkx::Image& image, std::uint32_t lvl) {
@@ -287,9 +286,9 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
     using T = vk::DescriptorType;
     auto layer_fs = module(g, fmt::format("#version 450\n{}", shaders::LAYER), vkx::Stage::Fragment);
     auto blend_fs = module(g, fmt::format("#version 450\n#define BLEND 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
-    layer = pipe(g, *full_triangle, *layer_fs,
-                 {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage},
-                 Blending::Over);
+    layer =
+        pipe(g, *full_triangle, *layer_fs,
+             {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage}, Blending::Over);
     blend_pipe = pipeline(g, *layer.layout, *full_triangle, *blend_fs, Blending::None);
     add_pipe = pipeline(g, *layer.layout, *full_triangle, *layer_fs, Blending::Add);
     auto blur_fs = module(g, shaders::BLUR, vkx::Stage::Fragment);
@@ -311,6 +310,7 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
     const std::array<std::uint8_t, 4> zero{};
     dummy = one_pixel(*this, vk::Format::eR8G8B8A8Unorm, zero);
     make_look_parts(*this);
+    make_mix_parts(*this);
 }
 
 Renderer::Renderer(std::shared_ptr<const Gpu> gpu) : parts_(std::make_unique<Parts>(std::move(gpu))) {}
@@ -393,8 +393,7 @@ std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target&
     e.cmd->copyImageToBuffer(*target.texture->image, vk::ImageLayout::eGeneral, *p.readback.buffer, region);
     vk::MemoryBarrier to_host{.srcAccessMask = vk::AccessFlagBits::eTransferWrite,
                               .dstAccessMask = vk::AccessFlagBits::eHostRead};
-    e.cmd->pipelineBarrier(vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eHost, {}, to_host, {},
-                           {});
+    e.cmd->pipelineBarrier(vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eHost, {}, to_host, {}, {});
     auto t1 = std::chrono::steady_clock::now();
     bool ok = run(p, e);
     p.timings.gpu_secs += secs_since(t1);

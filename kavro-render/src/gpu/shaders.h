@@ -16,4 +16,9 @@ extern const std::string_view MIP;
 /// The colour look ("adjust").
 extern const std::string_view ADJUST;
 
+/// Placing a transition side on the frame ("transition").
+extern const std::string_view PUT;
+/// The vertex stage of library programs, with the library's bottom-up coordinate; FLIPPED turns it over.
+extern const std::string_view LAB_VS;
+
 }  // namespace kavro_render::gpu::shaders

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kavro_render/gpu/device.h"
+#include "kavro_render/lab/glsl.h"
 
 namespace kavro_render::gpu {
 
@@ -21,6 +22,9 @@ struct Image;
 }
 namespace look {
 struct LookDraw;
+}
+namespace mix {
+struct PutDraw;
 }
 
 /// A colour as four numbers 0 to 1 (red, green, blue, alpha).
@@ -175,8 +179,7 @@ class Renderer {
     [[nodiscard]] Target target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels = 1);
     /// Uploads a picture: premultiplied on the way when any alpha is below 255, `levels` mip levels filled from
     /// the first. Reuses `into` (its texture and memory) when it has the same size and level count.
-    [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels,
-                             const Tex* into = nullptr);
+    [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into = nullptr);
     /// The 1 × 1 texture of one colour (premultiplied bytes), made once and kept.
     [[nodiscard]] const Tex& solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
@@ -189,21 +192,20 @@ class Renderer {
     void clear_pass(Encoder& encoder, const Target& target, const Colour& colour);
     /// One axis of a Gaussian of standard deviation `sigma` from `source` into `dest` (same size); pixels past
     /// the edge count as transparent. `dir` is (1, 0) or (0, 1).
-    void blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir,
-                   double sigma);
+    void blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir, double sigma);
     /// Fills mip levels 1 to n − 1 of a texture from level 0.
     void mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels);
 
     /// Grounds. A picture fitted to cover the w × h frame (picture size pw × ph).
-    void paint_cover(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph,
-                     std::uint32_t w, std::uint32_t h);
+    void paint_cover(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph, std::uint32_t w,
+                     std::uint32_t h);
     /// The fit background: the picture cover-fitted at an eighth of the frame size, blurred by `level` (1 to 4;
     /// any other level blurs as 2), stretched over the frame and darkened.
-    void paint_blur_ground(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph,
-                           int level, std::uint32_t w, std::uint32_t h);
+    void paint_blur_ground(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph, int level,
+                           std::uint32_t w, std::uint32_t h);
     /// An opaque colour over the whole frame (the ground of a transition side).
-    void paint_colour_ground(Encoder& encoder, const Target& target, std::array<std::uint8_t, 3> rgb,
-                             std::uint32_t w, std::uint32_t h);
+    void paint_colour_ground(Encoder& encoder, const Target& target, std::array<std::uint8_t, 3> rgb, std::uint32_t w,
+                             std::uint32_t h);
 
     /// Looks. The box pair of a size (two targets with full mip chains), at most four kept, oldest dropped.
     [[nodiscard]] std::pair<Target, Target> boxes(Encoder& encoder, std::uint32_t w, std::uint32_t h);
@@ -214,6 +216,21 @@ class Renderer {
     /// One run of the adjust shader from `source` into `dest`, both w × h.
     void adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const look::LookDraw& look,
                      std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame);
+
+    /// Transitions. Places one side on the target: with `placed` the side is laid as it is, else moved, turned
+    /// and scaled about its centre; faded and clipped either way.
+    void put(Encoder& encoder, const Target& target, const Tex& side, const mix::PutDraw& step, bool placed,
+             std::uint32_t w, std::uint32_t h, std::optional<Colour> clear = std::nullopt);
+    /// Draws a library program over the whole target from two pictures. False when the program cannot be built
+    /// (translation, checking or pipeline failed); such a program is remembered and never tried again by this
+    /// renderer.
+    [[nodiscard]] bool lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
+                           const kavro_render::lab::LabImpl& program, const kavro_render::lab::Uniforms& uniforms,
+                           double progress, std::uint32_t w, std::uint32_t h, bool flipped);
+    /// The classic dissolve: `from` as it is, then `to` at opacity `progress`, over a cleared black frame. Library
+    /// transitions that cannot be drawn fall back to it.
+    void dissolve(Encoder& encoder, const Target& target, const Tex& from, const Tex& to, double progress,
+                  std::uint32_t w, std::uint32_t h);
 
     /// Running totals of upload, GPU and row-copy time.
     [[nodiscard]] const Timings& timings() const;
