@@ -24,11 +24,16 @@ void log_line(LogLevel level, std::string_view message) {
 // Discrete GPUs first, the software rasteriser last: the high-performance preference.
 int rank(vk::PhysicalDeviceType type) {
     switch (type) {
-        case vk::PhysicalDeviceType::eDiscreteGpu: return 0;
-        case vk::PhysicalDeviceType::eIntegratedGpu: return 1;
-        case vk::PhysicalDeviceType::eVirtualGpu: return 2;
-        case vk::PhysicalDeviceType::eCpu: return 3;
-        default: return 4;
+        case vk::PhysicalDeviceType::eDiscreteGpu:
+            return 0;
+        case vk::PhysicalDeviceType::eIntegratedGpu:
+            return 1;
+        case vk::PhysicalDeviceType::eVirtualGpu:
+            return 2;
+        case vk::PhysicalDeviceType::eCpu:
+            return 3;
+        default:
+            return 4;
     }
 }
 
@@ -63,11 +68,16 @@ tl::expected<vk::PhysicalDevice, std::string> choose_adapter(vk::Instance instan
 
 std::string_view type_name(vk::PhysicalDeviceType type) {
     switch (type) {
-        case vk::PhysicalDeviceType::eDiscreteGpu: return "DiscreteGpu";
-        case vk::PhysicalDeviceType::eIntegratedGpu: return "IntegratedGpu";
-        case vk::PhysicalDeviceType::eVirtualGpu: return "VirtualGpu";
-        case vk::PhysicalDeviceType::eCpu: return "Cpu";
-        default: return "Other";
+        case vk::PhysicalDeviceType::eDiscreteGpu:
+            return "DiscreteGpu";
+        case vk::PhysicalDeviceType::eIntegratedGpu:
+            return "IntegratedGpu";
+        case vk::PhysicalDeviceType::eVirtualGpu:
+            return "VirtualGpu";
+        case vk::PhysicalDeviceType::eCpu:
+            return "Cpu";
+        default:
+            return "Other";
     }
 }
 
@@ -135,11 +145,12 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::shared() {
 
 std::string Gpu::info() const {
     const auto& p = impl_->properties;
-    return fmt::format("AdapterInfo {{ name: \"{}\", vendor: {}, device: {}, device_type: {}, api: {}.{}.{}, "
-                       "driver: {}, backend: Vulkan }}",
-                       std::string_view(p.deviceName), p.vendorID, p.deviceID, type_name(p.deviceType),
-                       VK_API_VERSION_MAJOR(p.apiVersion), VK_API_VERSION_MINOR(p.apiVersion),
-                       VK_API_VERSION_PATCH(p.apiVersion), p.driverVersion);
+    return fmt::format(
+        "AdapterInfo {{ name: \"{}\", vendor: {}, device: {}, device_type: {}, api: {}.{}.{}, "
+        "driver: {}, backend: Vulkan }}",
+        std::string_view(p.deviceName), p.vendorID, p.deviceID, type_name(p.deviceType),
+        VK_API_VERSION_MAJOR(p.apiVersion), VK_API_VERSION_MINOR(p.apiVersion), VK_API_VERSION_PATCH(p.apiVersion),
+        p.driverVersion);
 }
 
 std::optional<std::string> adapter_name() {

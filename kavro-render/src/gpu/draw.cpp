@@ -107,8 +107,8 @@ LayerDraw LayerDraw::frame_filling(double w, double h, const Rect4& picture) {
     return d;
 }
 
-void Renderer::draw(Encoder& encoder, const Target& target, const Target* under, const Tex& picture,
-                    const LayerDraw& d, std::uint32_t w, std::uint32_t h, std::optional<Colour> clear) {
+void Renderer::draw(Encoder& encoder, const Target& target, const Target* under, const Tex& picture, const LayerDraw& d,
+                    std::uint32_t w, std::uint32_t h, std::optional<Colour> clear) {
     auto& p = *parts_;
     auto& e = encoder.impl();
     if (!picture.texture || !target.texture) return;

@@ -88,10 +88,10 @@ Tex float_table(Encoder::Impl& e, std::uint32_t w, std::uint32_t h, std::uint32_
 void make_look_parts(Renderer::Parts& p) {
     using T = vk::DescriptorType;
     auto fs = module(p.g, shaders::ADJUST, vkx::Stage::Fragment);
-    p.adjust = pipe(p.g, *p.full_triangle, *fs,
-                    {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage,
-                     T::eSampledImage},
-                    Blending::None);
+    p.adjust =
+        pipe(p.g, *p.full_triangle, *fs,
+             {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage, T::eSampledImage},
+             Blending::None);
     one_shot(p, [&](Encoder::Impl& e) {
         p.no_lut3 = float_table(e, 2, 2, 2, std::vector<float>(24, 0.0f));
         p.no_lut1 = float_table(e, 2, 1, 1, {0, 0, 0, 1, 1, 1});
@@ -111,13 +111,14 @@ std::pair<Target, Target> Renderer::boxes(Encoder& encoder, std::uint32_t w, std
 
 Tex Renderer::looked(Encoder& encoder, const Tex& picture, const LayerDraw& layer, const look::LookDraw& lk,
                      double frame_h, std::int64_t frame) {
-    auto px = [](double v) { return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(std::clamp(v, 0.0, 16384.0)))); };
+    auto px = [](double v) {
+        return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(std::clamp(v, 0.0, 16384.0))));
+    };
     const std::uint32_t bw = px(layer.box_w), bh = px(layer.box_h);
     auto [a, b] = boxes(encoder, bw, bh);
     const double sx = bw / std::max(layer.box_w, 1e-9), sy = bh / std::max(layer.box_h, 1e-9);
-    auto fill = LayerDraw::frame_filling(bw, bh,
-                                         {layer.picture[0] * sx, layer.picture[1] * sy, layer.picture[2] * sx,
-                                          layer.picture[3] * sy});
+    auto fill = LayerDraw::frame_filling(
+        bw, bh, {layer.picture[0] * sx, layer.picture[1] * sy, layer.picture[2] * sx, layer.picture[3] * sy});
     fill.stabilize = layer.stabilize;
     fill.underlay = layer.underlay;
     draw(encoder, a, nullptr, picture, fill, bw, bh, Colour{0, 0, 0, 0});
@@ -215,7 +216,8 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
         if (g.mask) {
             flags |= 32;
             const auto& m = *g.mask;
-            u.am0[0] = float(m.centre[0]), u.am0[1] = float(m.centre[1]), u.am0[2] = float(m.cos), u.am0[3] = float(m.sin);
+            u.am0[0] = float(m.centre[0]), u.am0[1] = float(m.centre[1]), u.am0[2] = float(m.cos),
+            u.am0[3] = float(m.sin);
             u.am1[0] = float(m.half[0]), u.am1[1] = float(m.half[1]), u.am1[2] = float(m.feather);
             u.am1[3] = float(m.corner_radius);
             const auto points = std::min<std::size_t>(m.outline.size(), 48);

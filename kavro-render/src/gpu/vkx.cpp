@@ -20,15 +20,15 @@ Buffer host_buffer(const Gpu::Impl& gpu, vk::DeviceSize size, vk::BufferUsageFla
         type = gpu.memory_type(req.memoryTypeBits,
                                vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent);
     }
-    b.memory = gpu.device->allocateMemoryUnique(
-        vk::MemoryAllocateInfo{.allocationSize = req.size, .memoryTypeIndex = type});
+    b.memory =
+        gpu.device->allocateMemoryUnique(vk::MemoryAllocateInfo{.allocationSize = req.size, .memoryTypeIndex = type});
     gpu.device->bindBufferMemory(*b.buffer, *b.memory, 0);
     b.mapped = static_cast<std::uint8_t*>(gpu.device->mapMemory(*b.memory, 0, VK_WHOLE_SIZE));
     return b;
 }
 
-std::shared_ptr<Image> image(const Gpu::Impl& gpu, vk::Format format, std::uint32_t w, std::uint32_t h,
-                             std::uint32_t d, std::uint32_t levels, vk::ImageUsageFlags usage) {
+std::shared_ptr<Image> image(const Gpu::Impl& gpu, vk::Format format, std::uint32_t w, std::uint32_t h, std::uint32_t d,
+                             std::uint32_t levels, vk::ImageUsageFlags usage) {
     auto img = std::make_shared<Image>();
     img->format = format;
     img->width = std::max(w, 1u);
@@ -36,17 +36,16 @@ std::shared_ptr<Image> image(const Gpu::Impl& gpu, vk::Format format, std::uint3
     img->depth = std::max(d, 1u);
     img->levels = std::max(levels, 1u);
     img->type = img->depth > 1 ? vk::ImageType::e3D : vk::ImageType::e2D;
-    img->image = gpu.device->createImageUnique(vk::ImageCreateInfo{
-        .imageType = img->type,
-        .format = format,
-        .extent = {img->width, img->height, img->depth},
-        .mipLevels = img->levels,
-        .arrayLayers = 1,
-        .samples = vk::SampleCountFlagBits::e1,
-        .tiling = vk::ImageTiling::eOptimal,
-        .usage = usage,
-        .sharingMode = vk::SharingMode::eExclusive,
-        .initialLayout = vk::ImageLayout::eUndefined});
+    img->image = gpu.device->createImageUnique(vk::ImageCreateInfo{.imageType = img->type,
+                                                                   .format = format,
+                                                                   .extent = {img->width, img->height, img->depth},
+                                                                   .mipLevels = img->levels,
+                                                                   .arrayLayers = 1,
+                                                                   .samples = vk::SampleCountFlagBits::e1,
+                                                                   .tiling = vk::ImageTiling::eOptimal,
+                                                                   .usage = usage,
+                                                                   .sharingMode = vk::SharingMode::eExclusive,
+                                                                   .initialLayout = vk::ImageLayout::eUndefined});
     auto req = gpu.device->getImageMemoryRequirements(*img->image);
     img->memory = gpu.device->allocateMemoryUnique(vk::MemoryAllocateInfo{
         .allocationSize = req.size,
@@ -61,11 +60,11 @@ std::shared_ptr<Image> image(const Gpu::Impl& gpu, vk::Format format, std::uint3
 }
 
 vk::UniqueImageView level_view(const Gpu::Impl& gpu, const Image& img, std::uint32_t level) {
-    return gpu.device->createImageViewUnique(vk::ImageViewCreateInfo{
-        .image = *img.image,
-        .viewType = vk::ImageViewType::e2D,
-        .format = img.format,
-        .subresourceRange = {vk::ImageAspectFlagBits::eColor, level, 1, 0, 1}});
+    return gpu.device->createImageViewUnique(
+        vk::ImageViewCreateInfo{.image = *img.image,
+                                .viewType = vk::ImageViewType::e2D,
+                                .format = img.format,
+                                .subresourceRange = {vk::ImageAspectFlagBits::eColor, level, 1, 0, 1}});
 }
 
 Arena::Arena(const Gpu::Impl& gpu, vk::BufferUsageFlags usage, vk::DeviceSize alignment)

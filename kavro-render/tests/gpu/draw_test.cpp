@@ -60,8 +60,8 @@ TEST(DrawPicture, SolidLayerOverEachGroundIsPremultipliedSourceOver) {
         for (int i = 0; i < 4; ++i) want[i] = src[i] + c.ground[i] * 255 * (1 - a * k);
         EXPECT_TRUE(near(at(frame, W, 8, 6), want));
         // Outside the box the ground is untouched.
-        EXPECT_TRUE(near(at(frame, W, 1, 1), {c.ground[0] * 255, c.ground[1] * 255, c.ground[2] * 255,
-                                              c.ground[3] * 255}));
+        EXPECT_TRUE(
+            near(at(frame, W, 1, 1), {c.ground[0] * 255, c.ground[1] * 255, c.ground[2] * 255, c.ground[3] * 255}));
     }
 }
 
@@ -69,22 +69,33 @@ TEST(DrawPicture, SolidLayerOverEachGroundIsPremultipliedSourceOver) {
 double blend_ref(int mode, double cb, double cs) {
     auto hard = [](double b, double s) { return s <= 0.5 ? b * 2 * s : b + (2 * s - 1) - b * (2 * s - 1); };
     switch (mode) {
-        case 1: return std::min(cb, cs);
-        case 2: return std::max(cb, cs);
-        case 3: return cb * cs;
-        case 4: return cb + cs - cb * cs;
-        case 5: return hard(cs, cb);
-        case 6: return hard(cb, cs);
+        case 1:
+            return std::min(cb, cs);
+        case 2:
+            return std::max(cb, cs);
+        case 3:
+            return cb * cs;
+        case 4:
+            return cb + cs - cb * cs;
+        case 5:
+            return hard(cs, cb);
+        case 6:
+            return hard(cb, cs);
         case 7: {
             if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
             double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
             return cb + (2 * cs - 1) * (d - cb);
         }
-        case 8: return cb >= 1 ? 1 : cs <= 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs);
-        case 9: return cb <= 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs));
-        case 10: return std::abs(cb - cs);
-        case 11: return cb + cs - 2 * cb * cs;
-        default: return cs;
+        case 8:
+            return cb >= 1 ? 1 : cs <= 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs);
+        case 9:
+            return cb <= 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs));
+        case 10:
+            return std::abs(cb - cs);
+        case 11:
+            return cb + cs - 2 * cb * cs;
+        default:
+            return cs;
     }
 }
 
@@ -92,7 +103,7 @@ TEST(DrawPicture, EachBlendModeOnTwoKnownColours) {
     KAVRO_NEED_GPU();
     const std::array<std::uint8_t, 4> top{230, 128, 40, 255};
     const Colour ground{0.2, 0.6, 0.9, 1};
-    const char* names[] = {"normal",     "darken",     "lighten",     "multiply",   "screen",     "overlay",
+    const char* names[] = {"normal",     "darken",     "lighten",     "multiply",     "screen",     "overlay",
                            "hard light", "soft light", "colour burn", "colour dodge", "difference", "exclusion"};
     for (int mode = 0; mode < 12; ++mode) {
         SCOPED_TRACE(names[mode]);
@@ -117,8 +128,8 @@ TEST(DrawPicture, ColourBurnKeepsWhiteAndDodgeKeepsBlack) {
                      {255, 255, 255, 255}));
     auto dodge = burn;
     dodge.blend = 9;
-    EXPECT_TRUE(near(at(over_ground(*rnd, {0, 0, 0, 1}, flat(3, 2, 2, {250, 240, 230, 255}), dodge), W, 8, 6),
-                     {0, 0, 0, 255}));
+    EXPECT_TRUE(
+        near(at(over_ground(*rnd, {0, 0, 0, 1}, flat(3, 2, 2, {250, 240, 230, 255}), dodge), W, 8, 6), {0, 0, 0, 255}));
 }
 
 // A gradient whose red grows with x and green with y, so every pixel says where it came from.
@@ -156,8 +167,8 @@ TEST(DrawPicture, CropAndFlipOnAGradient) {
                 const bool kept = bx >= c.kept[0] && bx < c.kept[0] + c.kept[2];
                 const std::uint32_t px = c.flip_x ? 7 - bx : bx;
                 const std::uint32_t py = c.flip_y ? 7 - by : by;
-                std::array<double, 4> want =
-                    kept ? std::array<double, 4>{px * 32.0 + 16, py * 32.0 + 16, 0, 255} : std::array<double, 4>{0, 0, 255, 255};
+                std::array<double, 4> want = kept ? std::array<double, 4>{px * 32.0 + 16, py * 32.0 + 16, 0, 255}
+                                                  : std::array<double, 4>{0, 0, 255, 255};
                 ASSERT_TRUE(near(at(frame, W, bx + 4, by + 2), want)) << "box pixel " << bx << ", " << by;
             }
         }

@@ -21,8 +21,8 @@ inline Renderer* renderer() {
     return r.get();
 }
 
-#define KAVRO_NEED_GPU()                                                 \
-    auto* rnd = ::kavro_render::gpu::testing::renderer();                \
+#define KAVRO_NEED_GPU()                                  \
+    auto* rnd = ::kavro_render::gpu::testing::renderer(); \
     if (rnd == nullptr) GTEST_SKIP() << "no Vulkan device on this machine"
 
 /// A w × h straight-alpha picture filled by `fill(x, y)` → {r, g, b, a}.
@@ -43,8 +43,7 @@ inline Picture flat(std::uint64_t key, std::uint32_t w, std::uint32_t h, std::ar
 }
 
 /// The pixel (x, y) of a read-back frame of width w.
-inline std::array<int, 4> at(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t x,
-                             std::uint32_t y) {
+inline std::array<int, 4> at(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t x, std::uint32_t y) {
     const auto* p = rgba.data() + (std::size_t{y} * w + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }

@@ -13,8 +13,27 @@ namespace kavro_render::gpu::look {
 
 /// The twenty look values in shader order (each usually −1 to 1).
 enum Value {
-    HDR_LOOK, BACKLIGHT, COLOUR_BOOST, DEHAZE, SOFTEN, DETAIL, TEMPERATURE, TINT, SATURATION, EXPOSURE,
-    CONTRAST, HIGHLIGHT, SHADOW, WHITES, BLACKS, SHARPEN, CLARITY, FADE, VIGNETTE, GRAIN, VALUE_COUNT
+    HDR_LOOK,
+    BACKLIGHT,
+    COLOUR_BOOST,
+    DEHAZE,
+    SOFTEN,
+    DETAIL,
+    TEMPERATURE,
+    TINT,
+    SATURATION,
+    EXPOSURE,
+    CONTRAST,
+    HIGHLIGHT,
+    SHADOW,
+    WHITES,
+    BLACKS,
+    SHARPEN,
+    CLARITY,
+    FADE,
+    VIGNETTE,
+    GRAIN,
+    VALUE_COUNT
 };
 
 /// A chroma key: the key colour's (cb, cr), the distance scale, and the inner, feather and spill numbers.
