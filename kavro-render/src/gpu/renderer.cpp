@@ -415,9 +415,33 @@ Target Renderer::target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std:
     return Target{img, img->width, img->height};
 }
 
-Tex Renderer::upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into) {
+namespace {
+
+// A picture larger than the device takes is scaled down (nearest pixel, aspect kept) instead of refused.
+Picture fit_to_limit(const Picture& picture, std::uint32_t limit) {
+    if (picture.width <= limit && picture.height <= limit) return picture;
+    if (!picture.pixels || picture.pixels->size() < std::size_t{picture.width} * picture.height * 4) return picture;
+    const double s = double(limit) / std::max(picture.width, picture.height);
+    const auto w = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(picture.width * s), 1, limit);
+    const auto h = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(picture.height * s), 1, limit);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t{w} * h * 4);
+    const auto& src = *picture.pixels;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::size_t sy = std::min<std::size_t>(std::size_t{y} * picture.height / h, picture.height - 1);
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t sx = std::min<std::size_t>(std::size_t{x} * picture.width / w, picture.width - 1);
+            std::memcpy(bytes->data() + (std::size_t{y} * w + x) * 4, src.data() + (sy * picture.width + sx) * 4, 4);
+        }
+    }
+    return Picture{picture.key, bytes, w, h, picture.origin};
+}
+
+}  // namespace
+
+Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t levels, const Tex* into) {
     auto& p = *parts_;
     auto& e = encoder.impl();
+    const Picture picture = fit_to_limit(original, p.g.properties.limits.maxImageDimension2D);
     const std::uint32_t w = std::max(picture.width, 1u);
     const std::uint32_t h = std::max(picture.height, 1u);
     levels = std::clamp(levels, 1u, full_chain(w, h));

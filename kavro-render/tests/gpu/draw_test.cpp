@@ -229,6 +229,17 @@ TEST(DrawPicture, UploadPremultipliesOnlyWhatIsNotOpaque) {
     }
 }
 
+TEST(DrawPicture, PictureWiderThanTheDeviceLimitIsScaledDown) {
+    KAVRO_NEED_GPU();
+    const std::uint32_t wide = 40000;
+    auto enc = rnd->begin();
+    auto tex = rnd->upload(enc, flat(7, wide, 2, {10, 200, 30, 255}), 1);
+    EXPECT_LT(tex.width(), wide);
+    EXPECT_GE(tex.height(), 1u);
+    auto rows = rnd->finish_read(std::move(enc), Target{tex.texture, tex.width(), tex.height()});
+    EXPECT_TRUE(near(at(rows, tex.width(), tex.width() - 1, 0), {10, 200, 30, 255}, 0));
+}
+
 TEST(DrawPicture, SolidColoursAreMadeOnce) {
     KAVRO_NEED_GPU();
     const auto& a = rnd->solid(1, 2, 3, 4);

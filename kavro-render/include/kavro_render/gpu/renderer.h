@@ -178,7 +178,8 @@ class Renderer {
     /// A new w × h target (at least 1 × 1) with `levels` mip levels.
     [[nodiscard]] Target target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels = 1);
     /// Uploads a picture: premultiplied on the way when any alpha is below 255, `levels` mip levels filled from
-    /// the first. Reuses `into` (its texture and memory) when it has the same size and level count.
+    /// the first. Reuses `into` (its texture and memory) when it has the same size and level count. A picture
+    /// larger than the device's limit is scaled down to fit (the texture is then smaller than the picture).
     [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into = nullptr);
     /// The 1 × 1 texture of one colour (premultiplied bytes), made once and kept.
     [[nodiscard]] const Tex& solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
