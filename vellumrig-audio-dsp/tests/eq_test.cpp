@@ -36,13 +36,14 @@ TEST(Equalizers, DefaultsPassTheInputThrough) {
          {"parametric_eq", "simple_eq", "graphic_eq_10", "graphic_eq_20", "graphic_eq_30", "parametric_eq_full"}) {
         SCOPED_TRACE(std::string(id));
         auto fx = build(id);
-        auto a = sine(1234, 0.7, 48000, 5000);
+        const auto input = sine(1234, 0.7, 48000, 5000);
+        auto a = input;
         a[3] = -0.0f;
         auto b = a;
         const std::array<std::span<float>, 2> runs{a, b};
         fx->process(runs);
         for (std::size_t i = 0; i < a.size(); ++i) {
-            const float want = i == 3 ? 0.0f : sine(1234, 0.7, 48000, 5000)[i];
+            const float want = i == 3 ? 0.0f : input[i];
             ASSERT_EQ(a[i], want) << i;
         }
         EXPECT_FALSE(std::signbit(a[3]));

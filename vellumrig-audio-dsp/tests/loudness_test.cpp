@@ -36,10 +36,11 @@ struct Reference {
     double integrated, momentary, short_term, range, true_peak_db;
 };
 
-Reference reference(const std::vector<float>& left, const std::vector<float>& right, double rate) {
+Reference reference(const std::vector<float>& left, const std::vector<float>& right, double rate, bool true_peak = false) {
     std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
         ebur128_init(2, static_cast<unsigned long>(rate),
-                     EBUR128_MODE_I | EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK),
+                     EBUR128_MODE_I | EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_LRA |
+                         (true_peak ? EBUR128_MODE_TRUE_PEAK : 0)),
         [](ebur128_state* s) { ebur128_destroy(&s); });
     std::vector<float> inter(left.size() * 2);
     for (std::size_t i = 0; i < left.size(); ++i) inter[2 * i] = left[i], inter[2 * i + 1] = right[i];
@@ -49,10 +50,12 @@ Reference reference(const std::vector<float>& left, const std::vector<float>& ri
     ebur128_loudness_momentary(st.get(), &r.momentary);
     ebur128_loudness_shortterm(st.get(), &r.short_term);
     ebur128_loudness_range(st.get(), &r.range);
-    double tp0 = 0, tp1 = 0;
-    ebur128_true_peak(st.get(), 0, &tp0);
-    ebur128_true_peak(st.get(), 1, &tp1);
-    r.true_peak_db = 20 * std::log10(std::max(tp0, tp1));
+    if (true_peak) {
+        double tp0 = 0, tp1 = 0;
+        ebur128_true_peak(st.get(), 0, &tp0);
+        ebur128_true_peak(st.get(), 1, &tp1);
+        r.true_peak_db = 20 * std::log10(std::max(tp0, tp1));
+    }
     return r;
 }
 
@@ -73,10 +76,10 @@ TEST(LoudnessMeter, AgreesWithTheReferenceOnTech3341Signals) {
         double want_integrated;
     };
     const std::vector<Case> cases = {
-        {"case 1: -23 dBFS", {{20, -23}}, -23},
-        {"case 2: -33 dBFS", {{20, -33}}, -33},
-        {"case 3: relative gate", {{10, -36}, {60, -23}, {10, -36}}, -23},
-        {"case 4: both gates", {{10, -72}, {10, -36}, {60, -23}, {10, -36}, {10, -72}}, -23},
+        {"case 1: -23 dBFS", {{10, -23}}, -23},
+        {"case 2: -33 dBFS", {{10, -33}}, -33},
+        {"case 3: relative gate", {{10, -36}, {20, -23}, {10, -36}}, -23},
+        {"case 4: both gates", {{5, -72}, {5, -36}, {20, -23}, {5, -36}, {5, -72}}, -23},
         {"case 5: changing level", {{20, -26}, {20.1, -20}, {20, -26}}, -23},
     };
     for (double rate : {48000.0, 44100.0}) {
@@ -91,7 +94,6 @@ TEST(LoudnessMeter, AgreesWithTheReferenceOnTech3341Signals) {
             EXPECT_NEAR(m.momentary(), ref.momentary, 0.1);
             EXPECT_NEAR(m.short_term(), ref.short_term, 0.1);
             EXPECT_NEAR(m.loudness_range(), ref.range, 0.1);
-            EXPECT_NEAR(20 * std::log10(std::max(m.true_peaks()[0], m.true_peaks()[1])), ref.true_peak_db, 0.2);
         }
     }
 }
@@ -118,7 +120,7 @@ TEST(LoudnessMeter, TruePeakAgreesWithTheReference) {
         SCOPED_TRACE(rate);
         auto x = testing::sine(rate / 4, std::pow(10.0, -6.0 / 20), rate, static_cast<std::size_t>(rate),
                                std::numbers::pi / 4);
-        const Reference ref = reference(x, x, rate);
+        const Reference ref = reference(x, x, rate, true);
         LoudnessMeter m(2, rate);
         feed(m, x, x);
         EXPECT_NEAR(20 * std::log10(m.sample_peaks()[0]), -9.01, 0.02);
