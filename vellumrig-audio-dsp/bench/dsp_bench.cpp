@@ -20,7 +20,8 @@ std::vector<float> noise_tone(std::size_t n, unsigned seed) {
     std::uniform_real_distribution<float> d(-0.1f, 0.1f);
     std::vector<float> x(n);
     for (std::size_t i = 0; i < n; ++i) {
-        x[i] = d(rng) + 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000));
+        x[i] =
+            d(rng) + 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000));
     }
     return x;
 }
@@ -55,7 +56,8 @@ void BM_Equalizer(benchmark::State& state, const char* id) {
     for (auto _ : state) {
         for (std::size_t at = 0; at < n; at += 4096) {
             const std::size_t len = std::min<std::size_t>(4096, n - at);
-            const std::array<std::span<float>, 2> ch{std::span(left).subspan(at, len), std::span(right).subspan(at, len)};
+            const std::array<std::span<float>, 2> ch{std::span(left).subspan(at, len),
+                                                     std::span(right).subspan(at, len)};
             fx->process(ch);
         }
     }

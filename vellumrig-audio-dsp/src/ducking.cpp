@@ -36,7 +36,8 @@ std::vector<float> envelope_db(std::span<const std::span<const float>> channels,
     for (std::size_t c = 0; c < n; c += hop) {
         const std::size_t hi = std::min(c + half, n);
         const std::size_t lo = c >= half ? c - half : 0;
-        const double mean = std::max(prefix[hi] - prefix[lo], 0.0) / static_cast<double>(std::max<std::size_t>(hi - lo, 1));
+        const double mean =
+            std::max(prefix[hi] - prefix[lo], 0.0) / static_cast<double>(std::max<std::size_t>(hi - lo, 1));
         out.push_back(mean > 1e-12 ? std::max(static_cast<float>(10 * std::log10(mean)), -120.0f) : -120.0f);
     }
     return out;

@@ -19,10 +19,13 @@ using biquad::Coeffs;
 using testing::sine;
 
 TEST(CoeffsDesign, ClampsFrequencyAndQ) {
-    EXPECT_EQ(Coeffs::design(biquad::LOW_PASS, 48000, 30000, 0.7, 0), Coeffs::design(biquad::LOW_PASS, 48000, 23520, 0.7, 0));
+    EXPECT_EQ(Coeffs::design(biquad::LOW_PASS, 48000, 30000, 0.7, 0),
+              Coeffs::design(biquad::LOW_PASS, 48000, 23520, 0.7, 0));
     EXPECT_EQ(Coeffs::design(biquad::HIGH_PASS, 48000, 0, 0.7, 0), Coeffs::design(biquad::HIGH_PASS, 48000, 1, 0.7, 0));
-    EXPECT_EQ(Coeffs::design(biquad::PEAKING, 48000, 1000, 0, 6), Coeffs::design(biquad::PEAKING, 48000, 1000, 0.001, 6));
-    EXPECT_EQ(Coeffs::design(biquad::PEAKING, 48000, 1000, NAN, 6), Coeffs::design(biquad::PEAKING, 48000, 1000, 0.001, 6));
+    EXPECT_EQ(Coeffs::design(biquad::PEAKING, 48000, 1000, 0, 6),
+              Coeffs::design(biquad::PEAKING, 48000, 1000, 0.001, 6));
+    EXPECT_EQ(Coeffs::design(biquad::PEAKING, 48000, 1000, NAN, 6),
+              Coeffs::design(biquad::PEAKING, 48000, 1000, 0.001, 6));
 }
 
 TEST(CoeffsDesign, KindsHaveTheirDefiningGains) {

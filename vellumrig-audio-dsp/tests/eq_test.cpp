@@ -1,5 +1,5 @@
-#include "signals.h"
 #include "vellumrig_audio_dsp/effects/eq.h"
+#include "signals.h"
 #include "vellumrig_audio_dsp/effects/filters.h"
 #include "vellumrig_audio_dsp/effects/registry.h"
 
@@ -24,7 +24,8 @@ double measured_gain_db(AudioEffect& fx, double freq, double rate = 48000) {
     auto x = sine(freq, 0.1, rate, static_cast<std::size_t>(rate));
     const auto dry = x;
     for (std::size_t at = 0; at < x.size(); at += 1000) {
-        const std::array<std::span<float>, 1> runs{std::span<float>(x).subspan(at, std::min<std::size_t>(1000, x.size() - at))};
+        const std::array<std::span<float>, 1> runs{
+            std::span<float>(x).subspan(at, std::min<std::size_t>(1000, x.size() - at))};
         fx.process(runs);
     }
     const std::size_t from = x.size() / 2;
@@ -59,9 +60,9 @@ TEST(Equalizers, BandGainAtItsCentreFrequency) {
         double freq, want_db;
     };
     const Case cases[] = {
-        {"simple_eq", "mid", 9, 1000, 9},          {"simple_eq", "mid", -12, 1000, -12},
-        {"parametric_eq", "b4.gain", 6, 700, 6},   {"graphic_eq_10", "b6", -8, 1000, -8},
-        {"graphic_eq_30", "b17", 10, 1000, 10},    {"parametric_eq_full", "mid_gain", 7, 1000, 7},
+        {"simple_eq", "mid", 9, 1000, 9},        {"simple_eq", "mid", -12, 1000, -12},
+        {"parametric_eq", "b4.gain", 6, 700, 6}, {"graphic_eq_10", "b6", -8, 1000, -8},
+        {"graphic_eq_30", "b17", 10, 1000, 10},  {"parametric_eq_full", "mid_gain", 7, 1000, 7},
         {"simple_eq", "output", -6, 300, -6},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 // The meter against libebur128 on the EBU Tech 3341 signals and others, at 48 and 44.1 kHz.
-#include "signals.h"
 #include "vellumrig_audio_dsp/loudness.h"
+#include "signals.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -36,7 +36,8 @@ struct Reference {
     double integrated, momentary, short_term, range, true_peak_db;
 };
 
-Reference reference(const std::vector<float>& left, const std::vector<float>& right, double rate, bool true_peak = false) {
+Reference reference(const std::vector<float>& left, const std::vector<float>& right, double rate,
+                    bool true_peak = false) {
     std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
         ebur128_init(2, static_cast<unsigned long>(rate),
                      EBUR128_MODE_I | EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_LRA |

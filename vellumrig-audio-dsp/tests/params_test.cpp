@@ -25,9 +25,9 @@ TEST(ParamValues, StoresCleanedValues) {
         float stored;
     };
     const Case cases[] = {
-        {"choice", 1.5f, 2},   {"choice", 2.49f, 2}, {"choice", -0.4f, 0}, {"choice", 7, 3},
-        {"on", 0.5f, 1},       {"on", 0.49f, 0},     {"order", 6.7f, 6.7f}, {"order", 40, 12},
-        {"order", -3, 1},      {"order", NAN, 4},    {"choice", NAN, 1},
+        {"choice", 1.5f, 2}, {"choice", 2.49f, 2}, {"choice", -0.4f, 0},  {"choice", 7, 3},
+        {"on", 0.5f, 1},     {"on", 0.49f, 0},     {"order", 6.7f, 6.7f}, {"order", 40, 12},
+        {"order", -3, 1},    {"order", NAN, 4},    {"choice", NAN, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.value));

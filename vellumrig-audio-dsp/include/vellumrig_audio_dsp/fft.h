@@ -8,7 +8,7 @@
 namespace vellumrig_audio_dsp::fft {
 
 class Fft {
-public:
+  public:
     /// A transform of size n; n below 2 or not a power of two stops the program
     /// ("FFT size must be a power of two").
     explicit Fft(std::size_t n);
@@ -22,7 +22,7 @@ public:
 
     [[nodiscard]] std::size_t size() const { return n_; }
 
-private:
+  private:
     struct Plans;
     std::size_t n_;
     std::unique_ptr<Plans> plans_;

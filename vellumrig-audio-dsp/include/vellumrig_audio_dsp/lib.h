@@ -76,7 +76,7 @@ using Channels = std::span<const std::span<float>>;
 /// An audio effect: built for one sample rate, set by parameter id, run in place over planar channel runs.
 /// One thread at a time.
 class AudioEffect {
-public:
+  public:
     virtual ~AudioEffect() = default;
 
     /// The registry id of the effect.

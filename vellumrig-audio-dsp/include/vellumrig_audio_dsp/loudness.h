@@ -27,7 +27,7 @@ struct Histogram {
 [[nodiscard]] std::vector<double> default_channel_weights(std::size_t channels);
 
 class LoudnessMeter {
-public:
+  public:
     /// A meter for max(channels, 1) channels at `sample_rate` Hz.
     LoudnessMeter(std::size_t channels, double sample_rate);
 
@@ -51,7 +51,7 @@ public:
     [[nodiscard]] std::size_t channel_count() const { return channel_count_; }
     [[nodiscard]] std::uint32_t step_len() const { return step_len_; }
 
-private:
+  private:
     void run_chunk(std::span<const std::span<const float>> channels, std::size_t given, std::size_t from,
                    std::size_t len);
     void complete_step();

@@ -11,7 +11,7 @@ namespace vellumrig_audio_dsp::effects::eq {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> BAND_TYPE_LABELS{"Peaking",  "Low Shelf", "High Shelf", "Low Pass",
+constexpr std::array<std::string_view, 7> BAND_TYPE_LABELS{"Peaking",   "Low Shelf", "High Shelf", "Low Pass",
                                                            "High Pass", "Notch",     "Band Pass"};
 constexpr std::span<const std::string_view> BAND_TYPES{BAND_TYPE_LABELS};
 
@@ -76,9 +76,7 @@ bool transparent(const biquad::Coeffs& c, const biquad::Biquad& s) {
 }
 
 // The id of a band's parameter, "b<n>.<name>".
-std::string band_key(std::size_t n, std::string_view name) {
-    return "b" + std::to_string(n) + "." + std::string(name);
-}
+std::string band_key(std::size_t n, std::string_view name) { return "b" + std::to_string(n) + "." + std::string(name); }
 
 }  // namespace
 

@@ -26,13 +26,12 @@ struct EqBand {
 
 /// A serial cascade of up to 40 bands with per-channel state; coefficients follow glides every 16 samples.
 class BandBank {
-public:
+  public:
     /// More than `MAX_BANDS` bands stops the program.
     BandBank(std::size_t channels, std::size_t bands, float sample_rate);
 
     /// Sets the targets of one band; with `snap` the band lands on them at once.
-    void set_band(std::size_t index, bool on, std::uint8_t kind, bool snap, float frequency_hz, float gain_db,
-                  float q);
+    void set_band(std::size_t index, bool on, std::uint8_t kind, bool snap, float frequency_hz, float gain_db, float q);
     /// Filters the runs in place and applies the owner's output gain, ticking every glide once per sample.
     void process(Channels channels, smooth::Smoothed& output_gain);
     /// Ends every glide, clears the filter memory and designs every band at its target.
@@ -45,7 +44,7 @@ public:
     [[nodiscard]] float sample_rate() const { return static_cast<float>(sample_rate_); }
     [[nodiscard]] std::uint32_t ramp() const { return ramp_; }
 
-private:
+  private:
     void design(EqBand& b) const;
     void run_cascade(float* x, std::size_t n, std::vector<biquad::Biquad>& states, float g);
     [[nodiscard]] bool gliding(const smooth::Smoothed& output_gain) const;
@@ -60,7 +59,7 @@ private:
 /// An equaliser effect: a parameter table, the bank and an output gain; `Layout::apply` maps parameters to bands.
 template <class Layout>
 class Equalizer : public AudioEffect {
-public:
+  public:
     Equalizer(std::size_t channels, float sample_rate)
         : values(Layout::table()),
           bank_(channels, Layout::BANDS, sample_rate),
@@ -96,7 +95,7 @@ public:
 
     ParamValues values;
 
-private:
+  private:
     BandBank bank_;
     smooth::Smoothed output_gain_;
 };
