@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -34,10 +33,22 @@ Tx make_plan(std::size_t n, bool inverse, av_tx_fn& fn) {
 
 }  // namespace
 
+struct AvFree {
+    void operator()(AVComplexFloat* p) const { av_free(p); }
+};
+// The transforms' SIMD code needs buffers aligned as av_malloc aligns them; a vector's are not.
+using Buffer = std::unique_ptr<AVComplexFloat[], AvFree>;
+
+Buffer make_buffer(std::size_t n) {
+    auto* p = static_cast<AVComplexFloat*>(av_malloc(n * sizeof(AVComplexFloat)));
+    if (!p) fail("out of memory for an FFT buffer");
+    return Buffer(p);
+}
+
 struct Fft::Plans {
     Tx forward, inverse;
     av_tx_fn forward_fn = nullptr, inverse_fn = nullptr;
-    std::vector<AVComplexFloat> in, out;
+    Buffer in, out;
 };
 
 Fft::Fft(std::size_t n) : n_(n) {
@@ -45,8 +56,8 @@ Fft::Fft(std::size_t n) : n_(n) {
     plans_ = std::make_unique<Plans>();
     plans_->forward = make_plan(n, false, plans_->forward_fn);
     plans_->inverse = make_plan(n, true, plans_->inverse_fn);
-    plans_->in.resize(n);
-    plans_->out.resize(n);
+    plans_->in = make_buffer(n);
+    plans_->out = make_buffer(n);
 }
 
 Fft::~Fft() = default;
@@ -58,9 +69,9 @@ void Fft::run(std::span<float> re, std::span<float> im, bool inverse) {
     Plans& p = *plans_;
     for (std::size_t k = 0; k < n_; ++k) p.in[k] = AVComplexFloat{re[k], im[k]};
     if (inverse) {
-        p.inverse_fn(p.inverse.get(), p.out.data(), p.in.data(), sizeof(AVComplexFloat));
+        p.inverse_fn(p.inverse.get(), p.out.get(), p.in.get(), sizeof(AVComplexFloat));
     } else {
-        p.forward_fn(p.forward.get(), p.out.data(), p.in.data(), sizeof(AVComplexFloat));
+        p.forward_fn(p.forward.get(), p.out.get(), p.in.get(), sizeof(AVComplexFloat));
     }
     for (std::size_t k = 0; k < n_; ++k) {
         re[k] = p.out[k].re;

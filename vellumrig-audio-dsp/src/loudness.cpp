@@ -138,7 +138,9 @@ void LoudnessMeter::run_chunk(std::span<const std::span<const float>> channels, 
         auto& ring = peak_rings_[c];
         const bool have = c < given;
         for (std::size_t i = 0; i < len; ++i) {
-            const float xf = have ? channels[c][from + i] : 0.0f;
+            // NaN and infinite samples are measured as silence, so they never reach the filter states.
+            const float raw = have ? channels[c][from + i] : 0.0f;
+            const float xf = std::isfinite(raw) ? raw : 0.0f;
             const double x = xf;
             const double y = k[0] * x + s1;
             s1 = flush(k[1] * x - k[3] * y + s2);

@@ -144,12 +144,16 @@ TEST(Equalizers, HighBandsAreDesignedBelowNyquist) {
     EXPECT_NEAR(*fx->response_db(21609), 12, 0.01);
 }
 
+// A NaN sample takes the full cascade (so it comes out as NaN) but does not stay in the filter states.
 TEST(Equalizers, NanInputTakesTheFullCascadeAndResetClearsIt) {
     auto fx = build("simple_eq", 48000, 1);
-    std::vector<float> x = {0.1f, NAN, 0.2f};
+    fx->set_param("mid", 6);
+    fx->reset();
+    std::vector<float> x = {0.1f, NAN, 0.2f, 0.3f, -0.1f};
     const std::array<std::span<float>, 1> runs{x};
     fx->process(runs);
     EXPECT_TRUE(std::isnan(x[1]));
+    for (std::size_t i = 2; i < x.size(); ++i) EXPECT_TRUE(std::isfinite(x[i])) << i;
     fx->reset();
     std::vector<float> silence(256, 0.0f);
     const std::array<std::span<float>, 1> r2{silence};

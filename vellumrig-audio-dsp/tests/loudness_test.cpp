@@ -163,6 +163,19 @@ TEST(LoudnessMeter, ResetReadsLikeNewAndPartialStepsCarryOver) {
     EXPECT_EQ(fresh.true_peaks()[0], used.true_peaks()[0]);
 }
 
+TEST(LoudnessMeter, NonFiniteSamplesCountAsSilence) {
+    auto x = testing::sine(1000, 0.25, 48000, 48000 * 3);
+    LoudnessMeter clean(1, 48000), dirty(1, 48000);
+    const std::array<std::span<const float>, 1> a{x};
+    clean.process(a);
+    x[1000] = NAN;
+    x[2000] = INFINITY;
+    dirty.process(a);
+    EXPECT_TRUE(std::isfinite(dirty.integrated()));
+    EXPECT_NEAR(dirty.integrated(), clean.integrated(), 0.01);
+    EXPECT_EQ(dirty.sample_peaks()[0], clean.sample_peaks()[0]);
+}
+
 TEST(LoudnessMeter, ChannelWeights) {
     EXPECT_EQ(default_channel_weights(5), (std::vector<double>{1, 1, 1, 1.41, 1.41}));
     EXPECT_EQ(default_channel_weights(6), (std::vector<double>{1, 1, 1, 0, 1.41, 1.41}));

@@ -1,6 +1,7 @@
 // Second-order filter sections and their coefficient designer.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace vellumrig_audio_dsp::biquad {
@@ -44,6 +45,8 @@ struct Biquad {
         s2 = c.b2 * x - c.a2 * y;
         if (s1 < 1e-30 && s1 > -1e-30) s1 = 0;
         if (s2 < 1e-30 && s2 > -1e-30) s2 = 0;
+        // A NaN or infinite input comes out as such once, but never stays in the state to ruin what follows.
+        if (!std::isfinite(s1) || !std::isfinite(s2)) s1 = s2 = 0;
         return y;
     }
 };
