@@ -21,9 +21,12 @@ TEST(LoudnessOfDecodedSound, AgreesWithTheReference) {
                                           "-filter_complex", "[0][1]amerge=inputs=2", "-c:a", "aac", "-b:a", "128k"});
     const auto decoded = kavro_media::audio::decode_sound_track(path, std::nullopt, 44100, std::nullopt);
     ASSERT_TRUE(decoded && *decoded);
-    const auto& ch = (*decoded)->channels;
+    auto ch = (*decoded)->channels;
     ASSERT_EQ(ch.size(), 2u);
     ASSERT_GT(ch[0].size(), 44100u * 5);
+    // The meter reports momentary and short-term loudness at each 100 ms step, the reference at its last
+    // sample: end the sound on a step so both read the same window.
+    for (auto& c : ch) c.resize(c.size() / 4410 * 4410);
 
     std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
         ebur128_init(2, 44100, EBUR128_MODE_I | EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK),
