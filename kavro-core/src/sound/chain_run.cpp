@@ -1,4 +1,5 @@
 // Running a sound chain, and the cache of recent results of chains with clean steps.
+#include "kavro_core/hash.h"
 #include "kavro_core/sound/chain.h"
 
 #include <fmt/format.h>
@@ -15,58 +16,18 @@ namespace {
 constexpr std::size_t KEPT = 8;
 constexpr std::size_t SAMPLE_STRIDE = 61;
 
-// SipHash-1-3 with both keys 0 over a byte stream.
-class SipHash13 {
-  public:
-    void add(const void* data, std::size_t n) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) {
-            tail_ |= static_cast<std::uint64_t>(p[i]) << (8 * (len_ % 8));
-            if (++len_ % 8 == 0) {
-                block(tail_);
-                tail_ = 0;
-            }
-        }
-    }
-    std::uint64_t finish() {
-        block(tail_ | (static_cast<std::uint64_t>(len_ & 0xff) << 56));
-        v2_ ^= 0xff;
-        for (int i = 0; i < 3; ++i) round();
-        return v0_ ^ v1_ ^ v2_ ^ v3_;
-    }
-
-  private:
-    void round() {
-        v0_ += v1_, v1_ = std::rotl(v1_, 13), v1_ ^= v0_, v0_ = std::rotl(v0_, 32);
-        v2_ += v3_, v3_ = std::rotl(v3_, 16), v3_ ^= v2_;
-        v0_ += v3_, v3_ = std::rotl(v3_, 21), v3_ ^= v0_;
-        v2_ += v1_, v1_ = std::rotl(v1_, 17), v1_ ^= v2_, v2_ = std::rotl(v2_, 32);
-    }
-    void block(std::uint64_t m) {
-        v3_ ^= m;
-        round();
-        v0_ ^= m;
-    }
-    std::uint64_t v0_ = 0x736f6d6570736575ULL, v1_ = 0x646f72616e646f6dULL, v2_ = 0x6c7967656e657261ULL,
-                  v3_ = 0x7465646279746573ULL;
-    std::uint64_t tail_ = 0;
-    std::uint64_t len_ = 0;
-};
-
+// SipHash-1-3 over each channel's length (64-bit little-endian) and the bits of every 61st sample (32-bit
+// little-endian).
 std::uint64_t samples_hash(const Channels& channels) {
-    SipHash13 h;
+    std::string bytes;
+    const auto put = [&](std::uint64_t v, int count) {
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
     for (const Channel& c : channels) {
-        const std::uint64_t len = c.size();
-        unsigned char b[8];
-        for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(len >> (8 * i));
-        h.add(b, 8);
-        for (std::size_t i = 0; i < c.size(); i += SAMPLE_STRIDE) {
-            const auto bits = std::bit_cast<std::uint32_t>(c[i]);
-            for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>(bits >> (8 * k));
-            h.add(b, 4);
-        }
+        put(c.size(), 8);
+        for (std::size_t i = 0; i < c.size(); i += SAMPLE_STRIDE) put(std::bit_cast<std::uint32_t>(c[i]), 4);
     }
-    return h.finish();
+    return hash::siphash13(bytes);
 }
 
 struct Key {
