@@ -224,7 +224,7 @@ TEST(InsertOwnCut, LaterCutsMoveRightAndGapsStay) {
         std::string kinds;
     };
     const Case cases[] = {
-        {"front", 0, {{0, 1.5}, {1.5, 3.5}, {3.5, 4.5}, {4.5, 6.5}}, "cgcc"},
+        {"front", 0, {{0, 1.5}, {1.5, 3.5}, {3.5, 4.5}, {4.5, 6.5}}, "ccgc"},
         {"before the gap", 1, {{0, 2}, {2, 3.5}, {3.5, 4.5}, {4.5, 6.5}}, "ccgc"},
         {"end", std::nullopt, {{0, 2}, {2, 3}, {3, 5}, {5, 6.5}}, "cgcc"},
         {"past the end is the end", 99, {{0, 2}, {2, 3}, {3, 5}, {5, 6.5}}, "cgcc"},
