@@ -32,11 +32,20 @@ std::deque<fs::path> clips(const fs::path& dir) {
     std::deque<fs::path> out;
     fs::create_directories(dir);
     const fs::path first = dir / "clip-0.mp4";
-    const auto made = kavro_os::process::run_output(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i", "sine=frequency=440", "-t", "2", "-c:v", "libx264",
-         "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", first.string()},
-        1 << 16);
+    const auto made = kavro_os::process::run_output({"ffmpeg",    "-hide_banner",
+                                                     "-loglevel", "error",
+                                                     "-nostdin",  "-y",
+                                                     "-f",        "lavfi",
+                                                     "-i",        "testsrc2=size=1920x1080:rate=30",
+                                                     "-f",        "lavfi",
+                                                     "-i",        "sine=frequency=440",
+                                                     "-t",        "2",
+                                                     "-c:v",      "libx264",
+                                                     "-preset",   "ultrafast",
+                                                     "-pix_fmt",  "yuv420p",
+                                                     "-c:a",      "aac",
+                                                     "-shortest", first.string()},
+                                                    1 << 16);
     if (!made || made->exit_code != 0) {
         return out;
     }
