@@ -133,6 +133,16 @@ struct LayerDraw {
     [[nodiscard]] static LayerDraw frame_filling(double w, double h, const Rect4& picture);
 };
 
+/// A drop shadow of a layer: colour 0 to 1, alpha in percent, angle in degrees (x right, y down), distance and
+/// blur in percent of the frame's smaller side (scaled by 0.08 and 0.04).
+struct ShadowDraw {
+    std::array<double, 3> rgb{};
+    double alpha = 0;
+    double angle = 0;
+    double distance = 0;
+    double blur = 0;
+};
+
 /// The commands of one frame, recorded in order and run by `Renderer::finish`.
 class Encoder {
   public:
@@ -196,6 +206,23 @@ class Renderer {
     void blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir, double sigma);
     /// Fills mip levels 1 to n − 1 of a texture from level 0.
     void mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels);
+
+    /// Layers. Paints one drop shadow of a layer (its record and picture) under where the layer will go: the
+    /// layer's coverage in one colour, moved, blurred, always laid over normally.
+    void paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
+                      const ShadowDraw& shadow, std::uint32_t w, std::uint32_t h);
+    /// Paints a layer blurred by its pose (`blur` pixels of standard deviation): drawn into a scratch pair with a
+    /// margin of three deviations, blurred along x and y, then laid on the target with the layer's opacity, blend
+    /// and wipe. A blur of 0.01 or less draws the layer directly.
+    void paint_pose_blurred(Encoder& encoder, const Target& target, const Target* under, const Tex& picture,
+                            const LayerDraw& record, double blur, std::uint32_t w, std::uint32_t h);
+    /// Motion-blur samples: `paint_one(encoder, i, scratch)` paints sample i into a cleared frame-sized scratch;
+    /// each is added at 1 / n, and the sum is laid on the target at `opacity` with `blend`.
+    void paint_samples(Encoder& encoder, const Target& target, const Target* under, std::size_t n,
+                       const std::function<void(Encoder&, std::size_t, const Target&)>& paint_one, double opacity,
+                       int blend, std::uint32_t w, std::uint32_t h);
+    /// The pose scratch pair ("pose-a", "pose-b") at w × h (at least 1 × 1), re-made when the size changes.
+    [[nodiscard]] std::pair<Target, Target> pose_scratch(Encoder& encoder, std::uint32_t w, std::uint32_t h);
 
     /// Grounds. A picture fitted to cover the w × h frame (picture size pw × ph).
     void paint_cover(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph, std::uint32_t w,
