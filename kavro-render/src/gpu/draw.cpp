@@ -165,7 +165,8 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
                {{}, copied ? *under->texture->view : *p.dummy.texture->view, {}}});
     e.keep.push_back(picture.texture);
     e.keep.push_back(mask_tex.texture);
-    vk::Pipeline pipe = d.additive ? *p.add_pipe : copied ? *p.blend_pipe : *p.layer.pipeline;
+    const bool plain = !d.pin && !d.reveal && !d.mask && !d.stroke && !d.shadow;
+    vk::Pipeline pipe = d.additive ? *p.add_pipe : copied ? *p.blend_pipe : plain ? *p.plain_pipe : *p.layer.pipeline;
     run_pass(e, *target.texture, 0, Pass{pipe, *p.layer.layout, set, clear});
 }
 

@@ -67,6 +67,9 @@ struct Renderer::Parts {
     Pipe layer;
     vk::UniquePipeline blend_pipe;
     vk::UniquePipeline add_pipe;
+    // The layer shader without corner pin, wipe, mask, stroke and shadow: most layers need none of them, and the
+    // software device runs the full shader several times slower.
+    vk::UniquePipeline plain_pipe;
     Pipe blur;
     Pipe mip;
     Tex no_mask;
