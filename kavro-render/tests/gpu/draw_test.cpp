@@ -108,7 +108,7 @@ TEST(DrawPicture, EachBlendModeOnTwoKnownColours) {
     for (int mode = 0; mode < 12; ++mode) {
         SCOPED_TRACE(names[mode]);
         auto d = whole_box(8, 6, 8, 6);
-        d.blend = mode;
+        d.blend = static_cast<looks::Blend>(mode);
         auto frame = over_ground(*rnd, ground, flat(2, 4, 4, top), d);
         std::array<double, 4> want{0, 0, 0, 255};
         for (int i = 0; i < 3; ++i) {
@@ -123,11 +123,11 @@ TEST(DrawPicture, EachBlendModeOnTwoKnownColours) {
 TEST(DrawPicture, ColourBurnKeepsWhiteAndDodgeKeepsBlack) {
     KAVRO_NEED_GPU();
     auto burn = whole_box(8, 6, 8, 6);
-    burn.blend = 8;
+    burn.blend = looks::Blend::ColorBurn;
     EXPECT_TRUE(near(at(over_ground(*rnd, {1, 1, 1, 1}, flat(3, 2, 2, {10, 20, 30, 255}), burn), W, 8, 6),
                      {255, 255, 255, 255}));
     auto dodge = burn;
-    dodge.blend = 9;
+    dodge.blend = looks::Blend::ColorDodge;
     EXPECT_TRUE(
         near(at(over_ground(*rnd, {0, 0, 0, 1}, flat(3, 2, 2, {250, 240, 230, 255}), dodge), W, 8, 6), {0, 0, 0, 255}));
 }

@@ -74,7 +74,7 @@ TEST(PaintLayer, FourSamplesEachAddAQuarter) {
         [&](Encoder& e, std::size_t i, const Target& scratch) {
             rnd->draw(e, scratch, nullptr, tex, square(10 + 3.0 * double(i), 20, 10), W, H);
         },
-        1.0, 0, W, H);
+        1.0, looks::Blend::Normal, W, H);
     auto rows = rnd->finish_read(std::move(enc), frame);
     EXPECT_TRUE(near(at(rows, W, 6, 20), {50, 50, 50, 64}, 2.0));       // sample 0 only
     EXPECT_TRUE(near(at(rows, W, 12, 20), {150, 150, 150, 191}, 3.0));  // samples 0, 1 and 2
