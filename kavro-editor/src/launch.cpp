@@ -13,7 +13,6 @@
 #include "kavro_editor/os.h"
 #include "kavro_editor/single.h"
 #include "kavro_editor/ui.h"
-#include "kavro_render/gpu/device.h"
 
 namespace kavro_editor::launch {
 
@@ -219,15 +218,6 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
 
     applog::init(folders.data);
     applog::set_logger(applog::level());
-    // The renderer's device report and GPU errors reach the same log.
-    kavro_render::gpu::set_log_sink(
-        [](kavro_render::gpu::LogLevel level, std::string_view target, std::string_view message) {
-            using kavro_render::gpu::LogLevel;
-            applog::record(level == LogLevel::Error  ? applog::Level::Error
-                           : level == LogLevel::Warn ? applog::Level::Warn
-                                                     : applog::Level::Info,
-                           target, message);
-        });
     applog::start_step("log ready");
     applog::start_step("media ready");
 
