@@ -250,3 +250,39 @@ TEST(DrawPicture, SolidColoursAreMadeOnce) {
 
 }  // namespace
 }  // namespace kavro_render::gpu
+
+namespace kavro_render::gpu {
+namespace {
+
+TEST(DrawPicture, MasksShowTheirShapeAndInvert) {
+    KAVRO_NEED_GPU();
+    struct Case {
+        const char* shape;
+        bool invert;
+        bool centre_shown, corner_shown;
+    };
+    const Case cases[] = {{"circle", false, true, false},
+                          {"circle", true, false, true},
+                          {"rect", false, true, false},
+                          {"star", false, true, false},
+                          {"heart", false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape << (c.invert ? " inverted" : ""));
+        constexpr std::uint32_t N = 40;
+        auto d = LayerDraw::frame_filling(N, N, {0, 0, N, N});
+        auto mask = looks::Mask::of_shape(c.shape, 0.6, 0.6);
+        mask.invert = c.invert;
+        d.mask = mask;
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, N, N);
+        rnd->clear_pass(enc, frame, {0, 0, 0, 0});
+        auto tex = rnd->upload(enc, testing::flat(8, 2, 2, {255, 255, 255, 255}), 1);
+        rnd->draw(enc, frame, nullptr, tex, d, N, N);
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        EXPECT_EQ(testing::at(rows, N, 20, 21)[3] > 128, c.centre_shown);
+        EXPECT_EQ(testing::at(rows, N, 1, 1)[3] > 128, c.corner_shown);
+    }
+}
+
+}  // namespace
+}  // namespace kavro_render::gpu
