@@ -248,40 +248,6 @@ std::vector<Item> place_own_cuts(std::vector<Item> cuts, const std::vector<std::
     return with_gaps(std::move(others));
 }
 
-std::vector<Item> insert_own_cut(std::vector<Item> cuts, model::Visual visual, std::optional<std::size_t> position,
-                                 double default_length) {
-    const std::size_t p = std::min(position.value_or(cuts.size()), cuts.size());
-    json::Value bin = nullptr;
-    if (json::Value* held = visual.extra.if_contains("bin")) bin = std::move(*held);
-    json::remove(visual.extra, "bin");
-    const bool video = visual.kind == "video";
-
-    double length = default_length;
-    double offset = 0;
-    const json::Object* range = nullptr;
-    if (const json::Object* b = bin.if_object()) {
-        if (const json::Value* r = b->if_contains("range")) range = r->if_object();
-    }
-    const auto in = range != nullptr ? json::num_of(*range, "in") : std::nullopt;
-    const auto out = range != nullptr ? json::num_of(*range, "out") : std::nullopt;
-    if (video && in && out) {
-        length = std::min(json::round_us(*out - *in), MAX_INSERT_SECONDS);
-        offset = *in;
-    } else if (auto d = json::num_of(visual.extra, "durationSeconds"); video && d && std::isfinite(*d) && *d > 0) {
-        length = std::min(*d, MAX_INSERT_SECONDS);
-    }
-    // A cut never starts a hole in the track or runs backwards, whatever the bin or the caller says.
-    if (!std::isfinite(length) || length < MIN_CUT_SECONDS) length = std::isfinite(length) ? MIN_CUT_SECONDS : 1;
-    if (!std::isfinite(offset) || offset < 0) offset = 0;
-
-    Item cut;
-    cut.video_offset = offset;
-    cut.motion = neutral_motion();
-    if (video) cut.extra["sound"] = json::Object{{"volumeDb", 0}};
-    cut.visual = std::move(visual);
-    return insert_shifting(std::move(cuts), std::move(cut), p, length);
-}
-
 std::optional<std::vector<Item>> layer_to_cut(std::vector<Item> cuts, const overlays::Overlay& layer,
                                               std::size_t position) {
     if (model::graphic_kind(layer.visual)) return std::nullopt;

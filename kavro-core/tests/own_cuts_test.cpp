@@ -286,7 +286,7 @@ TEST(InsertOwnCut, LengthOffsetAndSoundFromTheMedia) {
          7.5, 5, R"({"sound":{"volumeDb":0}})"},
         {"a picture takes the default", "image", R"({"bin": {"range": {"in": 5, "out": 12.5}}})", 3, 0, "{}"},
         {"a video of unknown length", "video", R"({"durationSeconds": 0})", 3, 0, R"({"sound":{"volumeDb":0}})"},
-        {"a range that runs backwards", "video", R"({"bin": {"range": {"in": 5, "out": 2}}})", 1.0 / 30, 5,
+        {"a range that runs backwards", "video", R"({"bin": {"range": {"in": 5, "out": 2}}})", 3, 0,
          R"({"sound":{"volumeDb":0}})"},
     };
     for (const Case& c : cases) {

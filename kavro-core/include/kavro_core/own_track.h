@@ -38,6 +38,17 @@ namespace kavro_core::own_track {
 [[nodiscard]] std::vector<model::Item> ripple_delete(const std::vector<model::Item>& cuts,
                                                      const std::vector<std::size_t>& positions);
 
+/// Longest cut given to a clip inserted whole, in seconds.
+inline constexpr double LONGEST_INSERT = 60;
+
+/// Makes a cut from a media record and inserts it at `position` (limited to the list; none: the end of the
+/// track). The visual's kept "bin" goes; a video takes its marked "bin"."range" ("in" to "out", at most 60 s,
+/// the offset "in") or else its "durationSeconds" up to 60 s; anything else lasts `default_length`. A video cut
+/// carries "sound": {"volumeDb": 0} so its sound is heard. The cuts from `position` on move right by the new
+/// cut's length; nothing else is laid out again, so existing gaps stay. Indexes are renumbered from 0.
+[[nodiscard]] std::vector<model::Item> insert_own_cut(std::vector<model::Item> cuts, model::Visual visual,
+                                                      std::optional<std::size_t> position, double default_length);
+
 // ---- Cut edits ---------------------------------------------------------------------------------
 //
 // Ripple edits end with `laid_out` (later cuts close or open space); free edits end with `with_gaps` (every cut
@@ -47,8 +58,6 @@ namespace kavro_core::own_track {
 
 /// Shortest cut an edit leaves, in seconds.
 inline constexpr double MIN_CUT_SECONDS = 1.0 / 30;
-/// Longest cut made from inserted media, in seconds.
-inline constexpr double MAX_INSERT_SECONDS = 60;
 /// Furthest one ripple start trim moves a start earlier, in seconds.
 inline constexpr double MAX_START_REACH = 3600;
 
@@ -110,14 +119,6 @@ enum class Placing { Move, Copy };
 /// first cut they overlap as `place_own_cut` does. Holes become gaps.
 [[nodiscard]] std::vector<model::Item> place_own_cuts(std::vector<model::Item> cuts,
                                                       const std::vector<std::size_t>& positions, double shift);
-
-/// Makes a cut of a media record from the bin or a new recording and inserts it at `position` (the end of the
-/// track when none; limited to the track's size); the cuts after it move right by its length, gaps included.
-/// The visual loses its "bin" key; a video trimmed in the bin ("bin": {"range": {"in", "out"}}) plays that
-/// range; otherwise a video plays from its start for its "durationSeconds" and anything else lasts
-/// `default_length`, never more than 60 s. A video cut gets "sound": {"volumeDb": 0}.
-[[nodiscard]] std::vector<model::Item> insert_own_cut(std::vector<model::Item> cuts, model::Visual visual,
-                                                      std::optional<std::size_t> position, double default_length);
 
 /// Lowers a picture or footage layer (not a graphic) into the track at `position` (limited to the track's size):
 /// the cut keeps the layer's visual, footage offset, length and kept keys (but "group" and "madeBy"), and the
