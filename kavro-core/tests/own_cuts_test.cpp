@@ -270,7 +270,7 @@ TEST(PlaceOwnCuts, ShiftsTheGroupAndNeverBeforeZero) {
     EXPECT_EQ(own_track::place_own_cuts(in, {0}, NAN), in);
 }
 
-TEST(InsertOwnCut, LengthOffsetAndSoundFromTheMedia) {
+TEST(OwnCutInsert, LengthOffsetAndSoundFromTheMedia) {
     struct Case {
         const char* name;
         const char* kind;
@@ -309,7 +309,7 @@ TEST(InsertOwnCut, LengthOffsetAndSoundFromTheMedia) {
     }
 }
 
-TEST(InsertOwnCut, AtTheEndWhenNoPlaceIsGiven) {
+TEST(OwnCutInsert, AtTheEndWhenNoPlaceIsGiven) {
     const Cuts in = named({cut(0, 2)});
     const Cuts out = own_track::insert_own_cut(in, model::Visual{"new", "image", {}}, std::nullopt, 4);
     EXPECT_EQ(spans(out), (Spans{{0, 2}, {2, 6}}));
