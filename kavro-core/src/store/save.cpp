@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kavro_core::store {
 
@@ -83,12 +84,19 @@ Result<Opened> Store::open(std::string_view id) {
     fs::path folder = root_ / id;
     fs::path path = folder / "project.json";
     if (!fsx::mark_of(path)) return tl::make_unexpected(errors::not_found());
-    auto doc = fsx::read_json(path);
+    auto bytes = kavro_os::read_all(path);
+    auto doc = bytes ? json::parse(*bytes)
+                           .transform([](json::Value v) { return std::optional(std::move(v)); })
+                           .value_or(std::nullopt)
+                     : std::nullopt;
     auto valid = validate::validate(doc ? *doc : json::Value(nullptr));
     if (!valid) {
         auto backup = fsx::read_json(folder / "project.json.bak");
         auto from_backup = backup ? validate::validate(*backup) : tl::make_unexpected(std::string());
-        if (!from_backup) return tl::make_unexpected(errors::invalid(valid.error()));
+        if (!from_backup) {
+            const bool refused = !bytes && (bytes.error().code == EFBIG || bytes.error().code == EINVAL);
+            return tl::make_unexpected(refused ? errors::unreadable(bytes.error()) : errors::invalid(valid.error()));
+        }
         from_backup->repairs.insert(from_backup->repairs.begin(), validate::Repair::BackupRestored);
         valid = std::move(from_backup);
     }
