@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 // The few OpenGL calls made here, loaded through SDL so that the program does not link one GL library.
 struct Gl {
     void(APIENTRY* GenTextures)(GLsizei, GLuint*) = nullptr;
+    void(APIENTRY* DeleteTextures)(GLsizei, const GLuint*) = nullptr;
     void(APIENTRY* BindTexture)(GLenum, GLuint) = nullptr;
     void(APIENTRY* TexParameteri)(GLenum, GLenum, GLint) = nullptr;
     void(APIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
@@ -32,10 +33,11 @@ struct Gl {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_GL_GetProcAddress(name));
             return fn != nullptr;
         };
-        return get(GenTextures, "glGenTextures") && get(BindTexture, "glBindTexture") &&
-               get(TexParameteri, "glTexParameteri") && get(TexImage2D, "glTexImage2D") &&
-               get(PixelStorei, "glPixelStorei") && get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") &&
-               get(ClearColor, "glClearColor") && get(Clear, "glClear");
+        return get(GenTextures, "glGenTextures") && get(DeleteTextures, "glDeleteTextures") &&
+               get(BindTexture, "glBindTexture") && get(TexParameteri, "glTexParameteri") &&
+               get(TexImage2D, "glTexImage2D") && get(PixelStorei, "glPixelStorei") &&
+               get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") && get(ClearColor, "glClearColor") &&
+               get(Clear, "glClear");
     }
 };
 
@@ -180,6 +182,10 @@ class SdlWindow final : public Context {
                        image.rgba.data());
         return static_cast<TextureId>(tex);
     }
+    void free_texture(TextureId id) override {
+        const auto tex = static_cast<GLuint>(id);
+        gl_.DeleteTextures(1, &tex);
+    }
     void rebuild_fonts(std::function<void()> rebuild) override { font_rebuilds_.push_back(std::move(rebuild)); }
     void request_screenshot(std::function<void(Image)> done) override { screenshots_.push_back(std::move(done)); }
     std::vector<std::string> pressed_keys() const override { return keys_; }
@@ -267,8 +273,10 @@ std::string sdl_error(const char* what) { return fmt::format("{}: {}", what, SDL
 
 }  // namespace
 
-tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
-    SdlSession s;
+namespace {
+
+// SDL, the window with its OpenGL context, and the GUI toolkit on it.
+tl::expected<void, std::string> open_window(const Options& options, SdlSession& s) {
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
 #endif
@@ -305,11 +313,10 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     }
     SDL_GL_MakeCurrent(s.window, s.gl);
     SDL_GL_SetSwapInterval(1);
-    Gl gl;
-    if (!gl.load()) {
-        return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
-    }
+    return {};
+}
 
+tl::expected<void, std::string> start_gui(SdlSession& s) {
     s.gui = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().LogFilename = nullptr;
@@ -317,6 +324,113 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     s.gl_backend = ImGui_ImplOpenGL3_Init("#version 150");
     if (!s.sdl_backend || !s.gl_backend) {
         return tl::make_unexpected(std::string("the interface renderer could not start"));
+    }
+    return {};
+}
+
+// Waits for the first event (at most until the next frame asked for) unless frames are due anyway, then hands
+// every waiting event to the GUI toolkit, collecting key combinations and close requests.
+void take_events(SdlWindow& ctx, SDL_Window* window, int& eager_frames) {
+    SDL_Event e;
+    bool got = false;
+    if (eager_frames <= 0 && !ctx.moving_) {
+        int timeout_ms = 3000;
+        if (ctx.next_frame_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*ctx.next_frame_ - Clock::now()).count();
+            timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 3000));
+        }
+        got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
+    } else {
+        got = SDL_PollEvent(&e) == 1;
+    }
+    ctx.close_asked_ = false;
+    ctx.close_cancelled_ = false;
+    while (got) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_KEYDOWN) {
+            if (auto combo = combo_of(e.key.keysym)) {
+                ctx.keys_.push_back(std::move(*combo));
+            }
+        }
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                   e.window.windowID == SDL_GetWindowID(window))) {
+            ctx.close_asked_ = true;
+        }
+        // The GUI toolkit settles hover and press states over a couple of frames after each input.
+        eager_frames = 2;
+        got = SDL_PollEvent(&e) == 1;
+    }
+}
+
+// Font changes asked for during the last frame, made between frames as the GUI toolkit requires.
+void rebuild_fonts(SdlWindow& ctx) {
+    auto rebuilds = std::move(ctx.font_rebuilds_);
+    ctx.font_rebuilds_.clear();
+    if (rebuilds.empty()) {
+        return;
+    }
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    for (auto& rebuild : rebuilds) {
+        rebuild();
+    }
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+// One frame of the application, drawn and shown; screenshots asked for get its pixels.
+void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
+    ctx.next_frame_.reset();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    app.frame(ctx);
+    ImGui::Render();
+    ctx.keys_.clear();
+
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    gl.Viewport(0, 0, dw, dh);
+    const ClearColor c = app.clear_color();
+    gl.ClearColor(c.r, c.g, c.b, c.a);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!ctx.screenshots_.empty()) {
+        const Image shot = ctx.read_pixels(dw, dh);
+        auto waiting = std::move(ctx.screenshots_);
+        ctx.screenshots_.clear();
+        for (auto& done : waiting) {
+            done(shot);
+        }
+    }
+    SDL_GL_SwapWindow(window);
+}
+
+void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
+    if (!ctx.want_maximised_) {
+        return;
+    }
+    if (*ctx.want_maximised_) {
+        SDL_MaximizeWindow(window);
+    } else {
+        SDL_RestoreWindow(window);
+    }
+    ctx.want_maximised_.reset();
+}
+
+}  // namespace
+
+tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
+    SdlSession s;
+    if (auto opened = open_window(options, s); !opened) {
+        return opened;
+    }
+    Gl gl;
+    if (!gl.load()) {
+        return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
+    }
+    if (auto started = start_gui(s); !started) {
+        return started;
     }
 
     const Uint32 wake_event = SDL_RegisterEvents(1);
@@ -326,85 +440,14 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         return tl::make_unexpected(std::string("no application was made"));
     }
 
-    // The GUI toolkit settles hover and press states over a couple of frames after each input.
     int eager_frames = 2;
     while (true) {
-        SDL_Event e;
-        bool got = false;
-        if (eager_frames <= 0 && !ctx.moving_) {
-            int timeout_ms = 3000;
-            if (ctx.next_frame_) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(*ctx.next_frame_ - Clock::now()).count();
-                timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 3000));
-            }
-            got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
-        } else {
-            got = SDL_PollEvent(&e) == 1;
-        }
-        ctx.close_asked_ = false;
-        ctx.close_cancelled_ = false;
-        while (got) {
-            ImGui_ImplSDL2_ProcessEvent(&e);
-            if (e.type == SDL_KEYDOWN) {
-                if (auto combo = combo_of(e.key.keysym)) {
-                    ctx.keys_.push_back(std::move(*combo));
-                }
-            }
-            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
-                                       e.window.windowID == SDL_GetWindowID(s.window))) {
-                ctx.close_asked_ = true;
-            }
-            eager_frames = 2;
-            got = SDL_PollEvent(&e) == 1;
-        }
+        take_events(ctx, s.window, eager_frames);
         ctx.follow_move();
-
-        auto rebuilds = std::move(ctx.font_rebuilds_);
-        ctx.font_rebuilds_.clear();
-        if (!rebuilds.empty()) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            for (auto& rebuild : rebuilds) {
-                rebuild();
-            }
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-        }
-
-        ctx.next_frame_.reset();
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        app->frame(ctx);
-        ImGui::Render();
-        ctx.keys_.clear();
-
-        int dw = 0;
-        int dh = 0;
-        SDL_GL_GetDrawableSize(s.window, &dw, &dh);
-        gl.Viewport(0, 0, dw, dh);
-        const ClearColor c = app->clear_color();
-        gl.ClearColor(c.r, c.g, c.b, c.a);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (!ctx.screenshots_.empty()) {
-            const Image shot = ctx.read_pixels(dw, dh);
-            auto waiting = std::move(ctx.screenshots_);
-            ctx.screenshots_.clear();
-            for (auto& done : waiting) {
-                done(shot);
-            }
-        }
-        SDL_GL_SwapWindow(s.window);
+        rebuild_fonts(ctx);
+        draw_frame(ctx, s.window, gl, *app);
         --eager_frames;
-
-        if (ctx.want_maximised_) {
-            if (*ctx.want_maximised_) {
-                SDL_MaximizeWindow(s.window);
-            } else {
-                SDL_RestoreWindow(s.window);
-            }
-            ctx.want_maximised_.reset();
-        }
+        apply_maximised(ctx, s.window);
         if (ctx.close_ || ctx.close_requested()) {
             break;
         }
