@@ -221,8 +221,8 @@ TEST(FrameLoader, ReadsTheFramesOfAClipThroughOneReaderPerWorker) {
         EXPECT_EQ(small->width, 32u);
         EXPECT_EQ(fresh(ms), reused);
     }
-    for (const std::string bad : {std::string("no mark"), clip.string() + "\x01" + "12x",
-                                  (clip.parent_path() / "missing.mp4").string() + "\x01" + "0"}) {
+    for (const std::string& bad : {std::string("no mark"), clip.string() + "\x01" + "12x",
+                                   (clip.parent_path() / "missing.mp4").string() + "\x01" + "0"}) {
         EXPECT_EQ(load(bad), std::nullopt);
     }
 }
