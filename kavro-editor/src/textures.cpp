@@ -1,6 +1,5 @@
 #include "kavro_editor/textures.h"
 
-#include <imgui.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 
@@ -183,35 +182,10 @@ std::pair<int, int> soft_size(int width, int height) {
             std::max(1, static_cast<int>(std::lround(height * f)))};
 }
 
-std::optional<ui::Texture> Textures::find(std::uint64_t k) {
-    Entry& e = map_.at(k);
-    e.used = ++uses_;
-    e.frame = ImGui::GetFrameCount();
-    return e.texture;
-}
-
-void Textures::keep(ui::Gui& gui, std::uint64_t k, std::optional<ui::Texture> texture) {
-    const int frame = ImGui::GetFrameCount();
-    while (map_.size() >= capacity_) {
-        const auto oldest = std::min_element(
-            map_.begin(), map_.end(), [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-        // A texture asked for in this frame may already be in its draw list: it is not freed before the frame is
-        // drawn, so the cache grows past its bound for as long as one frame shows more pictures than that.
-        if (oldest->second.frame == frame) {
-            break;
-        }
-        if (oldest->second.texture) {
-            gui.window().free_texture(oldest->second.texture->id);
-        }
-        map_.erase(oldest);
-    }
-    map_.emplace(k, Entry{std::move(texture), ++uses_, frame});
-}
-
 std::optional<ui::Texture> Textures::data_url(ui::Gui& gui, std::string_view url) {
     const std::uint64_t k = key(url);
     if (const auto it = map_.find(k); it != map_.end()) {
-        return find(k);
+        return it->second;
     }
     std::optional<ui::Texture> made;
     if (url.find(";base64,") != std::string_view::npos) {
@@ -222,14 +196,14 @@ std::optional<ui::Texture> Textures::data_url(ui::Gui& gui, std::string_view url
             }
         }
     }
-    keep(gui, k, made);
+    map_.emplace(k, made);
     return made;
 }
 
 std::optional<ui::Texture> Textures::blurred(ui::Gui& gui, std::string_view url) {
     const std::uint64_t k = blurred_key(url);
     if (const auto it = map_.find(k); it != map_.end()) {
-        return find(k);
+        return it->second;
     }
     std::optional<ui::Texture> made;
     if (url.find(";base64,") != std::string_view::npos) {
@@ -247,7 +221,7 @@ std::optional<ui::Texture> Textures::blurred(ui::Gui& gui, std::string_view url)
             }
         }
     }
-    keep(gui, k, made);
+    map_.emplace(k, made);
     return made;
 }
 

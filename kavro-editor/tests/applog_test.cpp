@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -86,9 +86,8 @@ TEST_F(RealStore, AProjectsRootThatIsAFileGivesAnEmptyHome) {
     EXPECT_TRUE(app.toasts()[0].flagged);
 }
 
-// A FIFO, a link to /dev/zero, a 300 MB file and a folder named "project.json" in the projects root: the
-// projects are listed on a job, so the first frame is drawn at once, and the good project is listed when the
-// listing arrives.
+// A FIFO, a link to /dev/zero, a 300 MB file and a folder named "project.json" in the projects root: none is
+// read, start-up reaches its first frame and the good project is listed.
 TEST_F(RealStore, HostileProjectFilesNeverHoldTheFirstFrame) {
     const auto made = open_store(data / "projects")->create_own_at("Kept", "9:16", 30.0);
     if (!made) {

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <functional>
-
 #include "harness.h"
 #include "kavro_editor/textures.h"
 
@@ -96,62 +94,6 @@ TEST_F(TextureScene, BadUrlsAreRememberedAsNone) {
     }
     EXPECT_EQ(cache.decodes(), 2) << "no \";base64,\": nothing decoded; the others once each";
     EXPECT_TRUE(window.texture_names.empty());
-}
-
-namespace {
-
-// A frame that draws what the test says.
-struct Frames : kavro_os::window::App {
-    std::function<void()> draw = [] {};
-    void frame(kavro_os::window::Context&) override { draw(); }
-    void on_exit() override {}
-    [[nodiscard]] kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
-
-}  // namespace
-
-TEST_F(TextureScene, TheCacheIsBoundedAndFreesTheLeastRecentlyUsedTexture) {
-    textures::Textures cache(3);
-    std::vector<std::string> urls;
-    for (int i = 1; i <= 5; ++i) {
-        urls.push_back(png_url(i, 1));
-    }
-    Frames f;
-    std::vector<kavro_os::window::TextureId> ids;
-    auto ask = [&](const std::string& url) {
-        f.draw = [&] {
-            const auto t = cache.data_url(gui, url);
-            ASSERT_TRUE(t.has_value());
-            ids.push_back(t->id);
-        };
-        window.frame(f);
-    };
-    for (int i = 0; i < 4; ++i) {
-        ask(urls[static_cast<std::size_t>(i)]);
-    }
-    EXPECT_EQ(cache.size(), 3u);
-    EXPECT_EQ(window.freed_textures, std::vector<kavro_os::window::TextureId>{ids[0]}) << "the oldest goes first";
-
-    ask(urls[1]);  // used again: now the most recent
-    ask(urls[4]);
-    EXPECT_EQ(window.freed_textures.back(), ids[2]) << "the least recently used goes, not the oldest made";
-    EXPECT_EQ(cache.decodes(), 5);
-
-    // Pictures drawn in one frame are never freed during it: the cache grows for that frame only.
-    textures::Textures small(2);
-    const std::size_t freed = window.freed_textures.size();
-    f.draw = [&] {
-        for (int i = 0; i < 3; ++i) {
-            (void)small.data_url(gui, urls[static_cast<std::size_t>(i)]);
-        }
-    };
-    window.frame(f);
-    EXPECT_EQ(small.size(), 3u);
-    EXPECT_EQ(window.freed_textures.size(), freed);
-    f.draw = [&] { (void)small.data_url(gui, urls[3]); };
-    window.frame(f);
-    EXPECT_EQ(small.size(), 2u);
-    EXPECT_EQ(window.freed_textures.size(), freed + 2);
 }
 
 TEST(TextureGeometry, SoftSizeAndCoverRange) {

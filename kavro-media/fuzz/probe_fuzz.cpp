@@ -2,7 +2,7 @@
 // then probed, and the first frame (or the thumbnail) read. Nothing may crash, hang or grow without bound.
 #include "kavro_media/picture.h"
 #include "kavro_media/probe.h"
-#include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 #include <unistd.h>
 

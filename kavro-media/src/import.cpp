@@ -2,7 +2,7 @@
 #include "kavro_media/import.h"
 
 #include "kavro_core/utf8.h"
-#include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 #include "detail/files.h"
 #include "detail/image.h"

@@ -34,11 +34,6 @@ void create_all(const fs::path& folder) {
     fs::create_directories(folder, ec);
 }
 
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 std::optional<std::string> read_text(const fs::path& file) {
     auto text = read_all(file);
     if (!text) return std::nullopt;

@@ -140,8 +140,6 @@ std::optional<TextureId> Headless::load_texture(const std::string& name, const I
     return gui_->next_texture++;
 }
 
-void Headless::free_texture(TextureId id) { freed_textures.push_back(id); }
-
 void Headless::rebuild_fonts(std::function<void()> rebuild) { font_rebuilds_.push_back(std::move(rebuild)); }
 
 void Headless::request_screenshot(std::function<void(Image)> done) {

@@ -182,22 +182,15 @@ TEST(ReadAll, RefusesWhatIsNoRegularFileOrTooLargeWithoutBlocking) {
     }
     struct Case {
         const char* name;
-        std::uint64_t limit;
         int code;  // 0: read
     };
     const Case cases[] = {
-        {"small", MAX_READ_BYTES, 0},
-        {"small", 12, 0},
-        {"small", 11, EFBIG},
-        {"fifo", MAX_READ_BYTES, EINVAL},
-        {"zero", MAX_READ_BYTES, EINVAL},
-        {"folder", MAX_READ_BYTES, EINVAL},
-        {"huge", MAX_READ_BYTES, EFBIG},
-        {"missing", MAX_READ_BYTES, ENOENT},
+        {"small", 0},       {"fifo", EINVAL}, {"zero", EINVAL},
+        {"folder", EINVAL}, {"huge", EFBIG},  {"missing", ENOENT},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.name << " limit " << c.limit);
-        auto bytes = read_all(d / c.name, c.limit);
+        SCOPED_TRACE(c.name);
+        auto bytes = read_all(d / c.name);
         if (c.code == 0) {
             ASSERT_TRUE(bytes.has_value()) << bytes.error().text;
             EXPECT_EQ(*bytes, "twelve bytes");

@@ -55,8 +55,7 @@ void append_double(std::string& out, double x);
 inline constexpr int MAX_DEPTH = 128;
 
 /// Parses one JSON value from text. Fails with the parser's message on a syntax error, invalid UTF-8,
-/// trailing text, nesting deeper than MAX_DEPTH or a number beyond the largest double ("1e400"). Numbers are
-/// correctly rounded, so the text `append_double` prints reads back as exactly the same double.
+/// trailing text or nesting deeper than MAX_DEPTH.
 [[nodiscard]] Read<Value> parse(std::string_view text);
 
 /// Compact text of a value (no spaces). Non-finite floating-point numbers are printed as `null`.
@@ -103,8 +102,7 @@ void append_quoted(std::string& out, std::string_view s);
 [[nodiscard]] std::optional<std::string_view> str_of(const Object& o, std::string_view key);
 /// True only when the key holds the JSON value `true`.
 [[nodiscard]] bool flag_of(const Object& o, std::string_view key);
-/// The number a JSON value holds, or none. NaN and the infinities are no JSON numbers: they give none here and
-/// in every read built on this one (`read_f64`, `num_of`).
+/// The number a JSON value holds, or none.
 [[nodiscard]] std::optional<double> as_number(const Value& v);
 
 /// A number as an unsigned count: fractions are truncated, 0 and below (and NaN) give 0, 2^64 and above

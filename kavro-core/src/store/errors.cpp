@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-
 namespace kavro_core::store::errors {
 
 namespace {
@@ -21,13 +19,6 @@ StoreError folder_moved() {
 StoreError gone() { return make("project-missing", "That project is gone or can\u2019t be read."); }
 StoreError export_missing() { return make("project-missing", "The project folder was moved or deleted."); }
 StoreError invalid(std::string reason) { return make("project-invalid", std::move(reason)); }
-StoreError unreadable(const kavro_os::IoError& e) {
-    if (e.code == EFBIG) {
-        return make("project-invalid", fmt::format("This project file can't be opened: it is larger than {} MB.",
-                                                   kavro_os::MAX_READ_BYTES >> 20));
-    }
-    return make("project-invalid", "This project file can't be opened: it is not a file.");
-}
 StoreError open_id_mismatch() {
     return make("project-invalid", "This project file can't be opened: its id doesn't match its folder.");
 }

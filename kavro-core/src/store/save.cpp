@@ -25,6 +25,13 @@ std::vector<std::string> names_in(const fs::path& folder, bool& listed) {
     return names;
 }
 
+// The refusal of a "project.json" that was not read: too large, or no regular file (a FIFO, a device, a folder).
+std::optional<StoreError> not_read(const kavro_os::IoError& e) {
+    if (e.code == EFBIG) return errors::invalid("This project file can't be opened: it is larger than 256 MB.");
+    if (e.code == EINVAL) return errors::invalid("This project file can't be opened: it is not a file.");
+    return std::nullopt;
+}
+
 bool is_point_name(std::string_view name) {
     if (name.size() != 29 || !name.ends_with(".json")) return false;
     for (std::size_t i = 0; i < 24; ++i) {
@@ -94,8 +101,8 @@ Result<Opened> Store::open(std::string_view id) {
         auto backup = fsx::read_json(folder / "project.json.bak");
         auto from_backup = backup ? validate::validate(*backup) : tl::make_unexpected(std::string());
         if (!from_backup) {
-            const bool refused = !bytes && (bytes.error().code == EFBIG || bytes.error().code == EINVAL);
-            return tl::make_unexpected(refused ? errors::unreadable(bytes.error()) : errors::invalid(valid.error()));
+            auto refused = bytes ? std::nullopt : not_read(bytes.error());
+            return tl::make_unexpected(refused ? *refused : errors::invalid(valid.error()));
         }
         from_backup->repairs.insert(from_backup->repairs.begin(), validate::Repair::BackupRestored);
         valid = std::move(from_backup);

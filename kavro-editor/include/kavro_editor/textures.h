@@ -1,8 +1,7 @@
 #pragma once
 // Pictures that reach the interface as `data:` URLs, turned into textures once (plus a small blurred copy) and kept
-// while they are in use: the cache holds a bounded number, and the least recently used texture is freed first.
+// for the life of the application.
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,15 +17,10 @@ namespace kavro_editor::textures {
 /// The bytes of a base64 text (standard alphabet, padding optional); none when it is not base64.
 [[nodiscard]] std::optional<std::string> base64_decode(std::string_view text);
 
-/// The texture cache: at most `capacity` pictures (more only while more are drawn in one frame); the least
-/// recently used one is evicted first and its texture freed. A URL that could not be decoded is remembered as
-/// none and not tried again while it stays in the cache.
+/// The texture cache. Entries are never evicted; a URL that could not be decoded is remembered as none and not
+/// tried again.
 class Textures {
   public:
-    /// Pictures kept: a full home grid of covers with their blurred copies, several times over.
-    static constexpr std::size_t CAPACITY = 512;
-
-    explicit Textures(std::size_t capacity = CAPACITY) : capacity_(capacity) {}
     /// The texture of a `data:` URL ("thumb-{key in hex}"), decoded on first use.
     [[nodiscard]] std::optional<ui::Texture> data_url(ui::Gui& gui, std::string_view url);
     /// A copy fitted into 64 × 64 and blurred (σ = 5), as texture "soft-{blurred key in hex}".
@@ -34,21 +28,8 @@ class Textures {
     /// How many pictures were decoded (for checking that nothing is decoded twice).
     [[nodiscard]] int decodes() const { return decodes_; }
 
-    /// Pictures held now.
-    [[nodiscard]] std::size_t size() const { return map_.size(); }
-
   private:
-    struct Entry {
-        std::optional<ui::Texture> texture;
-        std::uint64_t used = 0;  ///< the use count when it was last asked for
-        int frame = 0;           ///< the GUI frame it was last asked for in
-    };
-    std::optional<ui::Texture> find(std::uint64_t k);
-    void keep(ui::Gui& gui, std::uint64_t k, std::optional<ui::Texture> texture);
-
-    std::unordered_map<std::uint64_t, Entry> map_;
-    std::size_t capacity_;
-    std::uint64_t uses_ = 0;
+    std::unordered_map<std::uint64_t, std::optional<ui::Texture>> map_;
     int decodes_ = 0;
 };
 

@@ -59,9 +59,8 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
-    // The projects are listed on a job: a large or damaged projects folder never delays the first frame.
-    refresh_later();
-    applog::start_step("app: projects listing");
+    refresh();
+    applog::start_step("app: projects read");
 }
 
 void KavroApp::finish_writes(std::chrono::milliseconds limit) {
@@ -125,12 +124,6 @@ void KavroApp::handle(Done done) {
                            toast(fmt::format("Couldn\u2019t save: {}", *s.error), true);
                        }
                    },
-                   [&](done::Listed& l) {
-                       listing_ = false;
-                       if (refreshed_at_ <= listing_started_) {
-                           take_listing(std::move(l));  // else lists read since then are newer: keep them
-                       }
-                   },
                    [&](done::Unpacked& u) {
                        if (u.outcome.index() == 1) {
                            toast(fmt::format("That didn\u2019t work: {}", std::get<1>(u.outcome)), true);
@@ -183,7 +176,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
-        if (!std::holds_alternative<done::Saved>(done) && !std::holds_alternative<done::Listed>(done)) {
+        if (!std::holds_alternative<done::Saved>(done)) {
             busy_.reset();
         }
         handle(std::move(done));
@@ -206,7 +199,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // The home lists are read again every few seconds while no job runs.
     if (Clock::now() - refreshed_at_ > REFRESH_EVERY && jobs_.running() == 0) {
-        refresh_later();
+        refresh();
     }
 
     expire_toasts(toasts_, Clock::now());

@@ -32,66 +32,32 @@ void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2
 
 std::function<void()> KavroApp::waker() { return gui_.window().waker(); }
 
-namespace {
-
-// Reads the lists from disk; safe on any thread. Folder sizes are measured again only for projects saved since
-// they were last measured.
-done::Listed read_listing(ProjectStore& store, std::map<std::string, std::pair<std::string, std::uint64_t>> sizes) {
-    done::Listed out;
-    out.projects = store.list();
-    for (const Summary& s : out.projects) {
-        if (!s.own) {
-            continue;
-        }
-        auto& cached = sizes[s.id];
-        if (cached.first != s.updated_at || cached.first.empty()) {
-            cached = {s.updated_at, store.folder_bytes(s.id)};
-        }
-    }
-    out.sizes = std::move(sizes);
-    out.free_disk = store.disk_space();
-    out.trashed = store.trash_list();
-    return out;
-}
-
-}  // namespace
-
 Clock::time_point KavroApp::refresh() {
-    take_listing(read_listing(*store_, sizes_));
-    return refreshed_at_;
-}
-
-void KavroApp::refresh_later() {
-    if (listing_) {
-        return;
-    }
-    listing_ = true;
-    listing_started_ = refreshed_at_ = Clock::now();
-    jobs_.run(waker(), [store = store_, sizes = sizes_] { return Done{read_listing(*store, sizes)}; });
-}
-
-void KavroApp::take_listing(done::Listed listed) {
     std::vector<home::view::HomeProject> list;
     std::vector<std::pair<std::string, std::string>> seen;
-    sizes_ = std::move(listed.sizes);
-    for (const Summary& s : listed.projects) {
+    for (const Summary& s : store_->list()) {
         if (!s.own) {
             continue;  // script projects and lyric videos belong to the assistant edition
         }
-        list.push_back(home_project(s, sizes_[s.id].second));
+        auto& cached = sizes_[s.id];
+        if (cached.first != s.updated_at || cached.first.empty()) {
+            cached = {s.updated_at, store_->folder_bytes(s.id)};
+        }
+        list.push_back(home_project(s, cached.second));
         seen.emplace_back(s.id, s.updated_at);
     }
     cloud_->saw(seen);
     home_projects_ = std::move(list);
-    free_disk_ = listed.free_disk;
-    trashed_ = std::move(listed.trashed);
-    const auto listed_id = [&](const std::string& id) {
+    free_disk_ = store_->disk_space();
+    trashed_ = store_->trash_list();
+    const auto listed = [&](const std::string& id) {
         return std::any_of(home_projects_.begin(), home_projects_.end(),
                            [&](const home::view::HomeProject& p) { return p.id == id; });
     };
-    std::erase_if(picked, [&](const std::string& id) { return !listed_id(id); });
-    std::erase_if(glances_, [&](const auto& entry) { return !listed_id(entry.first); });
+    std::erase_if(picked, [&](const std::string& id) { return !listed(id); });
+    std::erase_if(glances_, [&](const auto& entry) { return !listed(entry.first); });
     refreshed_at_ = Clock::now();
+    return refreshed_at_;
 }
 
 std::vector<home::view::HomeProject> KavroApp::shown() const {

@@ -19,8 +19,9 @@ tl::expected<void, std::string> write_atomically(const std::filesystem::path& ta
 
 tl::expected<std::vector<std::uint8_t>, std::string> read_bytes(const std::filesystem::path& path,
                                                                 std::uint64_t limit) {
-    auto bytes = kavro_os::read_all(path, limit);
+    auto bytes = kavro_os::read_all(path);
     if (!bytes) return tl::make_unexpected(bytes.error().text);
+    if (bytes->size() > limit) return tl::make_unexpected(io_text(std::make_error_code(std::errc::file_too_large)));
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 

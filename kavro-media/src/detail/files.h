@@ -17,8 +17,7 @@ namespace kavro_media::detail {
 [[nodiscard]] tl::expected<void, std::string> write_atomically(const std::filesystem::path& target,
                                                                std::span<const std::uint8_t> bytes);
 
-/// The whole regular file; the system's sentence when it cannot be read, and `kavro_os::read_all`'s sentence
-/// when it is no regular file or holds more than `limit` bytes.
+/// The whole file; the system's sentence when it cannot be read, a "File too large" sentence above `limit` bytes.
 [[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::string> read_bytes(const std::filesystem::path& path,
                                                                               std::uint64_t limit);
 

@@ -386,8 +386,8 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view t) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit) {
-    auto bytes = kavro_os::read_all(path, limit);
-    if (!bytes) return std::nullopt;
+    auto bytes = kavro_os::read_all(path);
+    if (!bytes || bytes->size() > limit) return std::nullopt;
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace kavro_os::folders {
 
@@ -26,23 +25,7 @@ void create_all(const std::filesystem::path& folder);
 /// this process and call, so that tests and tools running side by side never share one.
 [[nodiscard]] std::filesystem::path fresh_temp_dir(const std::string& prefix);
 
-/// A fresh temporary folder (`fresh_temp_dir`) removed with everything in it when the object goes: for tests
-/// and for the program's own scratch work, so that nothing is left behind in the temporary folder.
-class TempFolder {
-  public:
-    explicit TempFolder(const std::string& prefix) : path_(fresh_temp_dir(prefix)) {}
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-/// The whole content of a regular file of at most 256 MB, or none when it cannot be read (`fs::read_all`).
+/// The whole content of a file, or none when it cannot be read.
 [[nodiscard]] std::optional<std::string> read_text(const std::filesystem::path& file);
 
 }  // namespace kavro_os::folders

@@ -41,13 +41,8 @@ using Io = tl::expected<T, IoError>;
 /// failure the temporary file is removed and the old target is left as it was.
 [[nodiscard]] Io<void> atomic_write(const fs::path& target, std::string_view bytes);
 
-/// The largest file read whole: far above any document this program writes, far below what exhausts memory.
-inline constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
-
-/// The whole contents of a regular file of at most `limit` bytes. Anything else is refused without blocking
-/// or reading: a FIFO, a device, a folder ("This is not a regular file, so it was not read.", EINVAL) or a
-/// larger file ("The file is larger than 256 MB, so it was not read.", EFBIG). Links are followed.
-[[nodiscard]] Io<std::string> read_all(const fs::path& path, std::uint64_t limit = MAX_READ_BYTES);
+/// The whole contents of a file.
+[[nodiscard]] Io<std::string> read_all(const fs::path& path);
 
 /// Makes a folder and its missing parents (0777 before the umask); an existing folder is fine.
 [[nodiscard]] Io<void> make_folders(const fs::path& folder);

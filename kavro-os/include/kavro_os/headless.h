@@ -46,7 +46,6 @@ class Headless final : public Context {
     int moves_started = 0;
     bool closed = false;
     std::vector<std::string> texture_names;  ///< names of loaded textures, in load order
-    std::vector<TextureId> freed_textures;   ///< textures freed, in order
     std::chrono::milliseconds last_repaint_request{-1};
     /// Total number of draw vertices of the last frame (a cheap "something was drawn" check).
     int last_vertex_count = 0;
@@ -61,7 +60,6 @@ class Headless final : public Context {
     std::function<void()> waker() override;
     float pixels_per_point() const override { return 1.0f; }
     std::optional<TextureId> load_texture(const std::string& name, const Image& image) override;
-    void free_texture(TextureId id) override;
     void rebuild_fonts(std::function<void()> rebuild) override;
     void request_screenshot(std::function<void(Image)> done) override;
     std::vector<std::string> pressed_keys() const override { return combos_; }

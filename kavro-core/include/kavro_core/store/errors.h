@@ -31,8 +31,6 @@ namespace errors {
 [[nodiscard]] StoreError export_missing();  ///< package export
 // "project-invalid"
 [[nodiscard]] StoreError invalid(std::string reason);  ///< the validation's refusal
-/// A "project.json" too large to read (EFBIG) or that is no regular file (a FIFO, a device, a folder).
-[[nodiscard]] StoreError unreadable(const kavro_os::IoError& e);
 [[nodiscard]] StoreError open_id_mismatch();
 [[nodiscard]] StoreError save_id_mismatch();
 [[nodiscard]] StoreError not_saved(std::string_view repair_note);

@@ -99,9 +99,6 @@ class KavroApp {
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
     Clock::time_point refresh();
-    /// Reads the home lists again on a job, so that a slow or large projects folder never holds a frame; the
-    /// lists change when the job's result arrives. Nothing starts while such a read is under way.
-    void refresh_later();
     /// Makes an empty own-footage project named after today and opens it; its id, or none on failure (toasted).
     std::optional<std::string> create_empty();
     /// Picks pictures and videos for a new project. The media import is not in this build yet: nothing happens.
@@ -208,8 +205,6 @@ class KavroApp {
     std::vector<Trashed> trashed_;
     std::optional<DiskSpace> free_disk_;
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes_;
-    bool listing_ = false;  ///< a `refresh_later` read is under way
-    Clock::time_point listing_started_;
     std::map<std::string, std::vector<std::string>> glances_;
     textures::Textures textures_;
     std::vector<Toast> toasts_;
@@ -223,7 +218,6 @@ class KavroApp {
     bool closing_ = false;
     bool quit_asked_ = false;
     bool trash_open_ = false;
-    void take_listing(done::Listed listed);
     Clock::time_point refreshed_at_ = Clock::now();
     Clock::time_point started_ = Clock::now();
     std::optional<std::chrono::milliseconds> first_frame_;

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,17 +56,9 @@ struct Saved {
     std::vector<std::string> names;
     std::optional<std::string> reverted_to;  ///< `Record` of a revert: the version it reverts to
 };
-/// The home lists read on a job: every listed project, the folder sizes known after the read (by id, with the
-/// "updatedAt" they were measured at), the trash and the free disk space.
-struct Listed {
-    std::vector<Summary> projects;
-    std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;
-    std::vector<Trashed> trashed;
-    std::optional<DiskSpace> free_disk;
-};
 }  // namespace done
 
-using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Listed>;
+using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved>;
 
 /// Whether jobs run on their own threads or on the calling thread (tests).
 enum class JobMode { Threads, Inline };
