@@ -32,10 +32,10 @@ struct Gl {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_GL_GetProcAddress(name));
             return fn != nullptr;
         };
-        return get(GenTextures, "glGenTextures") \&\& get(BindTexture, "glBindTexture") \&\& get(TexParameteri, "glTexParameteri") &&
-               get(TexImage2D, "glTexImage2D") && get(PixelStorei, "glPixelStorei") &&
-               get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") && get(ClearColor, "glClearColor") &&
-               get(Clear, "glClear");
+        return get(GenTextures, "glGenTextures") && get(BindTexture, "glBindTexture") &&
+               get(TexParameteri, "glTexParameteri") && get(TexImage2D, "glTexImage2D") &&
+               get(PixelStorei, "glPixelStorei") && get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") &&
+               get(ClearColor, "glClearColor") && get(Clear, "glClear");
     }
 };
 
