@@ -56,7 +56,9 @@ FontRef font_of(const FaceUse& use) {
     if (!use.wght) {
         return {use.face->font(), false};
     }
-    hb_font_t* sub = hb_font_create_sub_font(use.face->font());
+    // A font of its own rather than a sub-font: a sub-font asks its parent for advances and outlines, and the
+    // parent knows nothing of the variation.
+    hb_font_t* sub = hb_font_create(use.face->hb_face());
     hb_variation_t v{HB_TAG('w', 'g', 'h', 't'), *use.wght};
     hb_font_set_variations(sub, &v, 1);
     return {sub, true};
