@@ -27,6 +27,20 @@ void BM_TitleDraw(benchmark::State& st) {
 }
 BENCHMARK(BM_TitleDraw)->Unit(benchmark::kMicrosecond);
 
+// The same title without darkening: glyphs filled straight into the canvas, no coverage tiles.
+void BM_TitleDrawNoDarken(benchmark::State& st) {
+    auto book = test::test_book();
+    auto canvas = canvas::Canvas::create(1920, 1080, book);
+    canvas->set_font("bold 96px 'DejaVu Sans'");
+    canvas->state.no_darken = true;
+    const char* title = "The quick brown fox jumps over lazy dogs";
+    canvas->fill_text(title, 100, 500);
+    for (auto _ : st) {
+        canvas->fill_text(title, 100, 500);
+    }
+}
+BENCHMARK(BM_TitleDrawNoDarken)->Unit(benchmark::kMicrosecond);
+
 void BM_SmallPaths(benchmark::State& st) {
     auto canvas = canvas::Canvas::create(1920, 1080, nullptr);
     for (auto _ : st) {
@@ -50,9 +64,10 @@ void BM_Blur1080p(benchmark::State& st) {
     canvas->set_fill_color("#2080ff");
     canvas->fill_rect(0, 0, 1920, 1080);
     canvas::Pixmap base = canvas->pixmap();
+    canvas::Pixmap p = base;
     for (auto _ : st) {
         st.PauseTiming();
-        canvas::Pixmap p = base;
+        std::copy(base.data.begin(), base.data.end(), p.data.begin());
         st.ResumeTiming();
         canvas::filter::blur({p.data.data(), p.width, p.height}, 20);
         benchmark::DoNotOptimize(p.data.data());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace kavro_text::canvas::filter {
@@ -61,6 +62,13 @@ std::optional<FilterOp> one(std::string_view name, std::string_view arg) {
 std::uint8_t to_byte(float v, float limit) {
     float r = std::round(v);  // half away from zero
     return static_cast<std::uint8_t>(std::clamp(std::isnan(r) ? 0.0f : r, 0.0f, limit));
+}
+
+/// `to_byte` for the blur's values, which are never negative or NaN: rounding half up is rounding half away
+/// from zero there, and this runs per channel of every pixel.
+inline std::uint8_t blur_byte(float v, unsigned limit) {
+    auto i = static_cast<unsigned>(v + 0.5f);
+    return static_cast<std::uint8_t>(i < limit ? i : limit);
 }
 
 }  // namespace
@@ -201,17 +209,33 @@ void blur(const Pixels& img, float sigma) {
     // The box of visible pixels.
     std::size_t W = img.width, H = img.height;
     std::size_t left = W, right = 0, top = H, bottom = 0;
-    for (std::size_t y = 0; y < H; ++y) {
-        const std::uint8_t* row = img.data + y * W * 4;
-        for (std::size_t x = 0; x < W; ++x) {
-            if (row[x * 4 + static_cast<std::size_t>(img.alpha)] != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+    std::mutex merge;
+    detail::parallel_rows(H, W, [&](std::size_t y0, std::size_t y1) {
+        std::size_t l = W, r = 0, t = H, b = 0;
+        for (std::size_t y = y0; y < y1; ++y) {
+            const std::uint8_t* row = img.data + y * W * 4 + static_cast<std::size_t>(img.alpha);
+            std::size_t x = 0;
+            while (x < W && row[x * 4] == 0) {
+                ++x;
             }
+            if (x == W) {
+                continue;
+            }
+            std::size_t xr = W - 1;
+            while (row[xr * 4] == 0) {
+                --xr;
+            }
+            l = std::min(l, x);
+            r = std::max(r, xr);
+            t = std::min(t, y);
+            b = std::max(b, y);
         }
-    }
+        std::lock_guard lock(merge);
+        left = std::min(left, l);
+        right = std::max(right, r);
+        top = std::min(top, t);
+        bottom = std::max(bottom, b);
+    });
     if (left > right) {
         return;
     }
@@ -220,64 +244,107 @@ void blur(const Pixels& img, float sigma) {
     std::size_t ry0 = static_cast<std::size_t>(std::max(0.0, static_cast<double>(top) - m));
     std::size_t rx1 = static_cast<std::size_t>(std::min(static_cast<double>(W), static_cast<double>(right) + 1 + m));
     std::size_t ry1 = static_cast<std::size_t>(std::min(static_cast<double>(H), static_cast<double>(bottom) + 1 + m));
-    Buffer b;
-    b.w = rx1 - rx0;
-    b.h = ry1 - ry0;
-    b.px.resize(b.w * b.h * 4);
+    std::size_t rw = rx1 - rx0, rh = ry1 - ry0;
     int order[4] = {img.red, img.green, img.blue, img.alpha};
-    detail::parallel_rows(b.h, b.w, [&](std::size_t y0, std::size_t y1) {
+    // The region as floats, halved while sigma is above 4. The first halving reads the bytes directly, so a
+    // large blur never holds the whole region in floats.
+    std::size_t scale = 1;
+    while (sigma > 4) {
+        sigma *= 0.5f;
+        scale *= 2;
+    }
+    Buffer b;
+    b.w = rw;
+    b.h = rh;
+    std::size_t first = scale > 1 ? 2 : 1;
+    b.w = std::max<std::size_t>((rw + first - 1) / first, 1);
+    b.h = std::max<std::size_t>((rh + first - 1) / first, 1);
+    b.px.assign(b.w * b.h * 4, 0.0f);
+    float share = first == 2 ? 0.25f : 1.0f;
+    detail::parallel_rows(b.h, b.w * first * first, [&](std::size_t y0, std::size_t y1) {
         for (std::size_t y = y0; y < y1; ++y) {
-            const std::uint8_t* row = img.data + ((ry0 + y) * W + rx0) * 4;
             float* d = b.at(0, y);
-            for (std::size_t x = 0; x < b.w * 4; x += 4) {
-                for (int c = 0; c < 4; ++c) {
-                    d[x + static_cast<std::size_t>(c)] = row[x + static_cast<std::size_t>(order[c])];
+            for (std::size_t dy = 0; dy < first; ++dy) {
+                std::size_t sy = y * first + dy;
+                if (sy >= rh) {
+                    break;
+                }
+                const std::uint8_t* row = img.data + ((ry0 + sy) * W + rx0) * 4;
+                for (std::size_t x = 0; x < rw; ++x) {
+                    float* q = d + (x / first) * 4;
+                    const std::uint8_t* p = row + x * 4;
+                    for (int c = 0; c < 4; ++c) {
+                        q[c] += p[order[c]] * share;
+                    }
                 }
             }
         }
     });
-    std::size_t scale = 1;
-    while (sigma > 4) {
+    for (std::size_t s = first; s < scale; s *= 2) {
         b = halve(b);
-        sigma *= 0.5f;
-        scale *= 2;
     }
     auto k = kernel(sigma);
     convolve(b, k, true);
     convolve(b, k, false);
-    std::size_t rw = rx1 - rx0;
-    auto sample = [&](std::ptrdiff_t x, std::ptrdiff_t y, int c) -> float {
-        if (x < 0 || y < 0 || static_cast<std::size_t>(x) >= b.w || static_cast<std::size_t>(y) >= b.h) {
-            return 0.0f;
-        }
-        return b.at(static_cast<std::size_t>(x), static_cast<std::size_t>(y))[c];
-    };
-    detail::parallel_rows(ry1 - ry0, rw, [&](std::size_t y0, std::size_t y1) {
-        for (std::size_t y = y0; y < y1; ++y) {
-            std::uint8_t* row = img.data + ((ry0 + y) * W + rx0) * 4;
-            float sy = (static_cast<float>(y) + 0.5f) / static_cast<float>(scale) - 0.5f;
-            auto iy = static_cast<std::ptrdiff_t>(std::floor(sy));
-            float fy = sy - static_cast<float>(iy);
-            for (std::size_t x = 0; x < rw; ++x) {
-                float v[4];
-                if (scale == 1) {
-                    std::copy(b.at(x, y), b.at(x, y) + 4, v);
-                } else {
-                    float sx = (static_cast<float>(x) + 0.5f) / static_cast<float>(scale) - 0.5f;
-                    auto ix = static_cast<std::ptrdiff_t>(std::floor(sx));
-                    float fx = sx - static_cast<float>(ix);
-                    for (int c = 0; c < 4; ++c) {
-                        float top_mix = sample(ix, iy, c) * (1 - fx) + sample(ix + 1, iy, c) * fx;
-                        float low_mix = sample(ix, iy + 1, c) * (1 - fx) + sample(ix + 1, iy + 1, c) * fx;
-                        v[c] = top_mix * (1 - fy) + low_mix * fy;
-                    }
+    if (scale == 1) {
+        detail::parallel_rows(rh, rw, [&](std::size_t y0, std::size_t y1) {
+            for (std::size_t y = y0; y < y1; ++y) {
+                std::uint8_t* row = img.data + ((ry0 + y) * W + rx0) * 4;
+                for (std::size_t x = 0; x < rw; ++x) {
+                    const float* v = b.at(x, y);
+                    std::uint8_t* p = row + x * 4;
+                    std::uint8_t a = blur_byte(std::max(v[3], 0.0f), 255);
+                    p[img.alpha] = a;
+                    p[img.red] = blur_byte(std::max(v[0], 0.0f), a);
+                    p[img.green] = blur_byte(std::max(v[1], 0.0f), a);
+                    p[img.blue] = blur_byte(std::max(v[2], 0.0f), a);
                 }
-                std::uint8_t a = to_byte(v[3], 255);
+            }
+        });
+        return;
+    }
+    // Bilinear scaling back up: a border of zeros around the buffer stands for the samples outside it, and the
+    // column weights are worked out once.
+    Buffer padded;
+    padded.w = b.w + 2;
+    padded.h = b.h + 2;
+    padded.px.assign(padded.w * padded.h * 4, 0.0f);
+    for (std::size_t y = 0; y < b.h; ++y) {
+        std::copy(b.at(0, y), b.at(0, y) + b.w * 4, padded.at(1, y + 1));
+    }
+    std::vector<std::size_t> col(rw);
+    std::vector<float> colf(rw);
+    for (std::size_t x = 0; x < rw; ++x) {
+        float sx = (static_cast<float>(x) + 0.5f) / static_cast<float>(scale) - 0.5f;
+        float fl = std::floor(sx);
+        col[x] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(fl) + 1);  // +1: the border
+        colf[x] = sx - fl;
+    }
+    detail::parallel_rows(rh, rw, [&](std::size_t y0, std::size_t y1) {
+        for (std::size_t y = y0; y < y1; ++y) {
+            float sy = (static_cast<float>(y) + 0.5f) / static_cast<float>(scale) - 0.5f;
+            float fl = std::floor(sy);
+            float fy = sy - fl;
+            std::size_t iy = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(fl) + 1);
+            const float* top_row = padded.at(0, iy);
+            const float* low_row = padded.at(0, iy + 1);
+            std::uint8_t* row = img.data + ((ry0 + y) * W + rx0) * 4;
+            for (std::size_t x = 0; x < rw; ++x) {
+                const float* t0 = top_row + col[x] * 4;
+                const float* l0 = low_row + col[x] * 4;
+                float fx = colf[x];
+                float v[4];
+                for (int c = 0; c < 4; ++c) {
+                    float tm = t0[c] + (t0[c + 4] - t0[c]) * fx;
+                    float lm = l0[c] + (l0[c + 4] - l0[c]) * fx;
+                    v[c] = tm + (lm - tm) * fy;
+                }
                 std::uint8_t* p = row + x * 4;
+                std::uint8_t a = blur_byte(std::max(v[3], 0.0f), 255);
                 p[img.alpha] = a;
-                p[img.red] = to_byte(v[0], a);
-                p[img.green] = to_byte(v[1], a);
-                p[img.blue] = to_byte(v[2], a);
+                p[img.red] = blur_byte(std::max(v[0], 0.0f), a);
+                p[img.green] = blur_byte(std::max(v[1], 0.0f), a);
+                p[img.blue] = blur_byte(std::max(v[2], 0.0f), a);
             }
         }
     });
