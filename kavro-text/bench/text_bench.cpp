@@ -20,7 +20,7 @@ void BM_TitleDraw(benchmark::State& st) {
     canvas->set_font("bold 96px 'DejaVu Sans'");
     canvas->set_fill_color("#ffcc00");
     const char* title = "The quick brown fox jumps over lazy dogs";  // 40 characters
-    canvas->fill_text(title, 100, 500);  // first draw shapes and reads the outlines
+    canvas->fill_text(title, 100, 500);                              // first draw shapes and reads the outlines
     for (auto _ : st) {
         canvas->fill_text(title, 100, 500);
     }

@@ -22,9 +22,9 @@ inline Px px(const canvas::Pixmap& p, std::uint32_t x, std::uint32_t y) {
 inline ::testing::AssertionResult near(const Px& got, const Px& want, int tolerance) {
     for (int i = 0; i < 4; ++i) {
         if (std::abs(got[static_cast<std::size_t>(i)] - want[static_cast<std::size_t>(i)]) > tolerance) {
-            return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2] << ", "
-                                                 << got[3] << ") want (" << want[0] << ", " << want[1] << ", "
-                                                 << want[2] << ", " << want[3] << ")";
+            return ::testing::AssertionFailure()
+                   << "got (" << got[0] << ", " << got[1] << ", " << got[2] << ", " << got[3] << ") want (" << want[0]
+                   << ", " << want[1] << ", " << want[2] << ", " << want[3] << ")";
         }
     }
     return ::testing::AssertionSuccess();

@@ -1,5 +1,5 @@
-#include "canvas_support.h"
 #include "kavro_text/canvas.h"
+#include "canvas_support.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +270,8 @@ TEST(CanvasPaint, GradientsAtKnownPoints) {
 }
 
 TEST(CanvasPaint, PatternsAndPictures) {
-    auto checker = std::make_shared<Pixmap>(Pixmap{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}});
+    auto checker =
+        std::make_shared<Pixmap>(Pixmap{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}});
     Canvas c = blank(8, 8);
     c.set_fill(Pattern{Affine{}, checker});
     c.fill_rect(0, 0, 8, 8);
@@ -358,22 +359,33 @@ std::array<double, 3> set_sat(std::array<double, 3> c, double s) {
 
 double separable(Composite op, double cb, double cs) {
     switch (op) {
-    case Composite::Multiply: return cb * cs;
-    case Composite::Screen: return cb + cs - cb * cs;
-    case Composite::Overlay: return separable(Composite::HardLight, cs, cb);
-    case Composite::Darken: return std::min(cb, cs);
-    case Composite::Lighten: return std::max(cb, cs);
-    case Composite::ColorDodge: return cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs));
-    case Composite::ColorBurn: return cb >= 1 ? 1 : cs == 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs);
-    case Composite::HardLight: return cs <= 0.5 ? cb * 2 * cs : separable(Composite::Screen, cb, 2 * cs - 1);
-    case Composite::SoftLight: {
-        if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
-        double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
-        return cb + (2 * cs - 1) * (d - cb);
-    }
-    case Composite::Difference: return std::fabs(cb - cs);
-    case Composite::Exclusion: return cb + cs - 2 * cb * cs;
-    default: return cs;
+        case Composite::Multiply:
+            return cb * cs;
+        case Composite::Screen:
+            return cb + cs - cb * cs;
+        case Composite::Overlay:
+            return separable(Composite::HardLight, cs, cb);
+        case Composite::Darken:
+            return std::min(cb, cs);
+        case Composite::Lighten:
+            return std::max(cb, cs);
+        case Composite::ColorDodge:
+            return cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs));
+        case Composite::ColorBurn:
+            return cb >= 1 ? 1 : cs == 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs);
+        case Composite::HardLight:
+            return cs <= 0.5 ? cb * 2 * cs : separable(Composite::Screen, cb, 2 * cs - 1);
+        case Composite::SoftLight: {
+            if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
+            double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+            return cb + (2 * cs - 1) * (d - cb);
+        }
+        case Composite::Difference:
+            return std::fabs(cb - cs);
+        case Composite::Exclusion:
+            return cb + cs - 2 * cb * cs;
+        default:
+            return cs;
     }
 }
 
@@ -383,31 +395,50 @@ std::array<double, 4> reference(Composite op, Colour s, Colour b) {
                                      s.b * s.a * fa + b.b * b.a * fb, s.a * fa + b.a * fb};
     };
     switch (op) {
-    case Composite::Copy: return pd(1, 0);
-    case Composite::SourceOver: return pd(1, 1 - s.a);
-    case Composite::DestinationOver: return pd(1 - b.a, 1);
-    case Composite::SourceIn: return pd(b.a, 0);
-    case Composite::DestinationIn: return pd(0, s.a);
-    case Composite::SourceOut: return pd(1 - b.a, 0);
-    case Composite::DestinationOut: return pd(0, 1 - s.a);
-    case Composite::SourceAtop: return pd(b.a, 1 - s.a);
-    case Composite::DestinationAtop: return pd(1 - b.a, s.a);
-    case Composite::Xor: return pd(1 - b.a, 1 - s.a);
-    case Composite::Lighter: {
-        auto v = pd(1, 1);
-        for (double& x : v) x = std::min(x, 1.0);
-        return v;
-    }
-    default: break;
+        case Composite::Copy:
+            return pd(1, 0);
+        case Composite::SourceOver:
+            return pd(1, 1 - s.a);
+        case Composite::DestinationOver:
+            return pd(1 - b.a, 1);
+        case Composite::SourceIn:
+            return pd(b.a, 0);
+        case Composite::DestinationIn:
+            return pd(0, s.a);
+        case Composite::SourceOut:
+            return pd(1 - b.a, 0);
+        case Composite::DestinationOut:
+            return pd(0, 1 - s.a);
+        case Composite::SourceAtop:
+            return pd(b.a, 1 - s.a);
+        case Composite::DestinationAtop:
+            return pd(1 - b.a, s.a);
+        case Composite::Xor:
+            return pd(1 - b.a, 1 - s.a);
+        case Composite::Lighter: {
+            auto v = pd(1, 1);
+            for (double& x : v) x = std::min(x, 1.0);
+            return v;
+        }
+        default:
+            break;
     }
     std::array<double, 3> cs{s.r, s.g, s.b}, cb{b.r, b.g, b.b}, mix{};
     switch (op) {
-    case Composite::Hue: mix = set_lum(set_sat(cs, sat(cb)), lum(b.r, b.g, b.b)); break;
-    case Composite::Saturation: mix = set_lum(set_sat(cb, sat(cs)), lum(b.r, b.g, b.b)); break;
-    case Composite::Color: mix = set_lum(cs, lum(b.r, b.g, b.b)); break;
-    case Composite::Luminosity: mix = set_lum(cb, lum(s.r, s.g, s.b)); break;
-    default:
-        for (int i = 0; i < 3; ++i) mix[i] = separable(op, cb[i], cs[i]);
+        case Composite::Hue:
+            mix = set_lum(set_sat(cs, sat(cb)), lum(b.r, b.g, b.b));
+            break;
+        case Composite::Saturation:
+            mix = set_lum(set_sat(cb, sat(cs)), lum(b.r, b.g, b.b));
+            break;
+        case Composite::Color:
+            mix = set_lum(cs, lum(b.r, b.g, b.b));
+            break;
+        case Composite::Luminosity:
+            mix = set_lum(cb, lum(s.r, s.g, s.b));
+            break;
+        default:
+            for (int i = 0; i < 3; ++i) mix[i] = separable(op, cb[i], cs[i]);
     }
     std::array<double, 4> o{};
     for (int i = 0; i < 3; ++i) {
@@ -418,11 +449,31 @@ std::array<double, 4> reference(Composite op, Colour s, Colour b) {
 }
 
 TEST(CanvasComposite, EveryNamedOperationOnTwoColours) {
-    const char* names[] = {"copy",        "source-over", "destination-over", "source-in", "destination-in",
-                           "source-out",  "destination-out", "source-atop", "destination-atop", "xor",
-                           "lighter",     "screen",      "overlay",        "darken",    "lighten",
-                           "color-dodge", "color-burn",  "hard-light",     "soft-light", "difference",
-                           "exclusion",   "multiply",    "hue",            "saturation", "color",
+    const char* names[] = {"copy",
+                           "source-over",
+                           "destination-over",
+                           "source-in",
+                           "destination-in",
+                           "source-out",
+                           "destination-out",
+                           "source-atop",
+                           "destination-atop",
+                           "xor",
+                           "lighter",
+                           "screen",
+                           "overlay",
+                           "darken",
+                           "lighten",
+                           "color-dodge",
+                           "color-burn",
+                           "hard-light",
+                           "soft-light",
+                           "difference",
+                           "exclusion",
+                           "multiply",
+                           "hue",
+                           "saturation",
+                           "color",
                            "luminosity"};
     Colour dst{0.2, 0.6, 0.8, 0.8}, src{0.9, 0.3, 0.1, 0.6};
     for (const char* name : names) {
@@ -442,8 +493,8 @@ TEST(CanvasComposite, EveryNamedOperationOnTwoColours) {
         // Outside the painted square: untouched, except for the operations that reach outside, which there
         // composite a transparent source.
         auto outside = reference(op, Colour{0, 0, 0, 0}, dst);
-        Px o{int(std::lround(outside[0] * 255)), int(std::lround(outside[1] * 255)),
-             int(std::lround(outside[2] * 255)), int(std::lround(outside[3] * 255))};
+        Px o{int(std::lround(outside[0] * 255)), int(std::lround(outside[1] * 255)), int(std::lround(outside[2] * 255)),
+             int(std::lround(outside[3] * 255))};
         if (!reaches_outside(op)) {
             o = {41, 122, 163, 204};
         }
@@ -462,7 +513,7 @@ TEST(CanvasComposite, ClipKeepsOutsidePixelsForCopyAndModulateMultiplies) {
     c.fill_rect(0, 0, 2, 2);
     Pixmap p = c.pixmap();
     EXPECT_EQ(px(p, 0, 0), (Px{255, 0, 0, 255}));
-    EXPECT_EQ(px(p, 3, 0), (Px{0, 0, 0, 0}));   // inside the clip, outside the shape: cleared by copy
+    EXPECT_EQ(px(p, 3, 0), (Px{0, 0, 0, 0}));      // inside the clip, outside the shape: cleared by copy
     EXPECT_EQ(px(p, 5, 0), (Px{0, 0, 255, 255}));  // outside the clip: kept
 
     Canvas m = blank(4, 1);
@@ -520,7 +571,7 @@ TEST(CanvasFilters, ApplyToWhatIsPainted) {
     Pixmap p = c.pixmap();
     EXPECT_TRUE(near(px(p, 5, 5), {54, 54, 54, 255}, 1));
     EXPECT_TRUE(near(px(p, 15, 5), {200, 100, 50, 255}, 0));  // the background was painted before the filters
-    Px edge = px(p, 25, 5);  // blurred edge: blue blended half over the background
+    Px edge = px(p, 25, 5);                                   // blurred edge: blue blended half over the background
     EXPECT_GT(edge[2], 90);
     EXPECT_LT(edge[2], 200);
 }

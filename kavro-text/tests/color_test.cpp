@@ -54,13 +54,13 @@ TEST(ParseColor, ReadsEveryForm) {
 
 TEST(ParseColor, EveryNamedColourReads) {
     const char* names[] = {
-        "red",       "tan",       "lime",      "blue",        "cyan",        "aqua",       "gray",       "grey",
-        "teal",      "navy",      "pink",      "gold",        "plum",        "black",      "white",      "green",
-        "olive",     "coral",     "khaki",     "beige",       "ivory",       "brown",      "yellow",     "silver",
-        "maroon",    "purple",    "orange",    "tomato",      "violet",      "indigo",     "salmon",     "orchid",
-        "magenta",   "fuchsia",   "hotpink",   "crimson",     "darkred",     "dimgray",    "dimgrey",    "skyblue",
-        "deeppink",  "darkblue",  "darkgray",  "darkgrey",    "lavender",    "orangered",  "darkgreen",  "lightgray",
-        "lightgrey", "royalblue", "limegreen", "turquoise",   "chocolate",   "slategray",  "slategrey",  "whitesmoke",
+        "red",        "tan",        "lime",        "blue",        "cyan",       "aqua",      "gray",      "grey",
+        "teal",       "navy",       "pink",        "gold",        "plum",       "black",     "white",     "green",
+        "olive",      "coral",      "khaki",       "beige",       "ivory",      "brown",     "yellow",    "silver",
+        "maroon",     "purple",     "orange",      "tomato",      "violet",     "indigo",    "salmon",    "orchid",
+        "magenta",    "fuchsia",    "hotpink",     "crimson",     "darkred",    "dimgray",   "dimgrey",   "skyblue",
+        "deeppink",   "darkblue",   "darkgray",    "darkgrey",    "lavender",   "orangered", "darkgreen", "lightgray",
+        "lightgrey",  "royalblue",  "limegreen",   "turquoise",   "chocolate",  "slategray", "slategrey", "whitesmoke",
         "dodgerblue", "chartreuse", "transparent", "deepskyblue", "springgreen"};
     EXPECT_EQ(std::size(names), 61u);
     for (const char* n : names) {

@@ -132,8 +132,8 @@ TEST(Face, ReadsMetricsAxisAndNames) {
 }
 
 /// A copy of DejaVu Sans with one table's bytes changed by `edit`.
-std::vector<std::uint8_t> with_table(const char* tag, const std::function<void(std::vector<std::uint8_t>&, std::size_t,
-                                                                                  std::size_t)>& edit) {
+std::vector<std::uint8_t> with_table(
+    const char* tag, const std::function<void(std::vector<std::uint8_t>&, std::size_t, std::size_t)>& edit) {
     auto d = test::read_bytes(test::DEJAVU);
     std::size_t n = static_cast<std::size_t>(d[4] << 8 | d[5]);
     for (std::size_t i = 0; i < n; ++i) {
@@ -157,7 +157,8 @@ TEST(Face, FallsBackToWindowsMetricsAndRefusesShortHead) {
 
     auto short_head = with_table("head", [](auto& d, std::size_t rec, std::size_t) { put32(d, rec + 12, 20); });
     EXPECT_EQ(Face::create(short_head, 0, "H", Fixed{400}, false).error(), "head: out of bounds");
-    auto no_head = with_table("head", [](auto& d, std::size_t rec, std::size_t) { std::memcpy(d.data() + rec, "hexd", 4); });
+    auto no_head =
+        with_table("head", [](auto& d, std::size_t rec, std::size_t) { std::memcpy(d.data() + rec, "hexd", 4); });
     EXPECT_EQ(Face::create(no_head, 0, "H", Fixed{400}, false).error(), "head: missing table");
     auto outside = with_table("glyf", [](auto& d, std::size_t rec, std::size_t) { put32(d, rec + 8, 0x7FFFFFF0); });
     EXPECT_TRUE(Face::create(outside, 0, "H", Fixed{400}, false).error().starts_with("font: "));

@@ -67,7 +67,8 @@ TEST(Kernel, SizeAndNormalisation) {
 }
 
 /// A w × h transparent picture with one opaque white square.
-std::vector<std::uint8_t> square(std::uint32_t w, std::uint32_t h, std::uint32_t x0, std::uint32_t y0, std::uint32_t s) {
+std::vector<std::uint8_t> square(std::uint32_t w, std::uint32_t h, std::uint32_t x0, std::uint32_t y0,
+                                 std::uint32_t s) {
     std::vector<std::uint8_t> px(std::size_t{w} * h * 4, 0);
     for (std::uint32_t y = y0; y < y0 + s; ++y) {
         for (std::uint32_t x = x0; x < x0 + s; ++x) {
@@ -88,7 +89,9 @@ TEST(Blur, SpreadsByTheGaussianAndKeepsPremultiplied) {
     EXPECT_EQ(px, before);
 
     blur({px.data(), W, W}, 2);
-    auto at = [&](std::uint32_t x, std::uint32_t y, int c) { return px[(std::size_t{y} * W + x) * 4 + static_cast<std::size_t>(c)]; };
+    auto at = [&](std::uint32_t x, std::uint32_t y, int c) {
+        return px[(std::size_t{y} * W + x) * 4 + static_cast<std::size_t>(c)];
+    };
     // The middle of the square stays opaque, its edge is half covered, and 3 sigma outside it is nearly clear.
     EXPECT_EQ(at(32, 32, 3), 255);
     EXPECT_NEAR(at(20, 32, 3), 255 * 0.5 * (1 + std::erf(0.5 / (2 * std::sqrt(2.0)))), 3);

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <woff2/encode.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 
 namespace kavro_text::fonts::own {
 namespace {
@@ -31,8 +31,8 @@ TEST_F(OwnFonts, ImportsOnceWithItsEntry) {
     for (const auto& kv : *entry) {
         keys.emplace_back(kv.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "family", "fileName", "format", "weight", "style", "size",
-                                              "addedAt"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "family", "fileName", "format", "weight", "style", "size", "addedAt"}));
     EXPECT_EQ(json::str_of(*entry, "family"), std::optional<std::string_view>("DejaVu Sans"));
     EXPECT_EQ(json::str_of(*entry, "fileName"), std::optional<std::string_view>("C:fontsDejaVuBold.ttf"));
     EXPECT_EQ(json::str_of(*entry, "format"), std::optional<std::string_view>("ttf"));

@@ -1,6 +1,6 @@
+#include "kavro_text/fonts/source.h"
 #include "kavro_text/fonts/own.h"
 #include "kavro_text/fonts/shape.h"
-#include "kavro_text/fonts/source.h"
 #include "support.h"
 
 #include <kavro_core/json.h>
@@ -23,8 +23,8 @@ struct Sources : ::testing::Test {
 
     void put(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 };
 
@@ -102,9 +102,10 @@ TEST_F(Sources, OwnFontsComeFirstAndProjectFontsOfTheSameFamilyAreSkipped) {
 
 TEST_F(Sources, PacksAndTheNewestKeptVersion) {
     auto pack = [](const std::string& family, const std::vector<std::uint8_t>& font) {
-        return zip_of({{"font.json", text(R"({"family": ")" + family +
-                                           R"(", "faces": [{"file": "f.ttf", "weight": "700"}, {"file": "nope.ttf"}]})")},
-                       {"f.ttf", font}});
+        return zip_of(
+            {{"font.json", text(R"({"family": ")" + family +
+                                R"(", "faces": [{"file": "f.ttf", "weight": "700"}, {"file": "nope.ttf"}]})")},
+             {"f.ttf", font}});
     };
     FontBook one;
     EXPECT_EQ(load_pack(one, pack("Packed", test::read_bytes(test::LOHIT))), 1u);

@@ -36,20 +36,23 @@ inline fonts::face::FacePtr load_face(const std::string& path, const std::string
 }
 
 /// DejaVu Sans (400, 700) as "DejaVu Sans" and "sans-serif"; Lohit Devanagari, WenQuanYi Micro Hei and Noto
-/// Color Emoji as fallbacks after it.
-inline std::shared_ptr<fonts::book::FontBook> test_book() {
-    auto book = std::make_shared<fonts::book::FontBook>();
-    book->add(load_face(DEJAVU, "DejaVu Sans"));
-    book->add(load_face(DEJAVU_BOLD, "DejaVu Sans", fonts::face::Fixed{700}));
-    book->add(load_face(LOHIT, "Lohit Devanagari"));
-    book->add(load_face(WQY, "WenQuanYi Micro Hei"));
-    book->add(load_face(EMOJI, "Noto Color Emoji"));
-    book->set_generic("sans-serif", "DejaVu Sans");
-    book->add_fallback("DejaVu Sans");
-    book->add_fallback("Lohit Devanagari");
-    book->add_fallback("WenQuanYi Micro Hei");
-    book->add_fallback("Noto Color Emoji");
-    return book;
+/// Color Emoji as fallbacks after it. Made once and shared read-only, as the program shares its book.
+inline std::shared_ptr<const fonts::book::FontBook> test_book() {
+    static const std::shared_ptr<const fonts::book::FontBook> shared = [] {
+        auto book = std::make_shared<fonts::book::FontBook>();
+        book->add(load_face(DEJAVU, "DejaVu Sans"));
+        book->add(load_face(DEJAVU_BOLD, "DejaVu Sans", fonts::face::Fixed{700}));
+        book->add(load_face(LOHIT, "Lohit Devanagari"));
+        book->add(load_face(WQY, "WenQuanYi Micro Hei"));
+        book->add(load_face(EMOJI, "Noto Color Emoji"));
+        book->set_generic("sans-serif", "DejaVu Sans");
+        book->add_fallback("DejaVu Sans");
+        book->add_fallback("Lohit Devanagari");
+        book->add_fallback("WenQuanYi Micro Hei");
+        book->add_fallback("Noto Color Emoji");
+        return std::shared_ptr<const fonts::book::FontBook>(book);
+    }();
+    return shared;
 }
 
 }  // namespace kavro_text::test

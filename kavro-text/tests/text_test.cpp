@@ -1,5 +1,5 @@
-#include "canvas_support.h"
 #include "kavro_text/canvas/text.h"
+#include "canvas_support.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ TEST(TextOrigin, AlignmentAndBaselinesWithoutAFace) {
         TextAlign align;
         bool rtl;
         double dx;
-    } aligns[] = {{TextAlign::Left, false, 0},   {TextAlign::Right, false, -100}, {TextAlign::Center, false, -50},
-                  {TextAlign::Start, false, 0},  {TextAlign::Start, true, -100},  {TextAlign::End, false, -100},
+    } aligns[] = {{TextAlign::Left, false, 0},  {TextAlign::Right, false, -100}, {TextAlign::Center, false, -50},
+                  {TextAlign::Start, false, 0}, {TextAlign::Start, true, -100},  {TextAlign::End, false, -100},
                   {TextAlign::End, true, 0}};
     for (auto a : aligns) {
         SCOPED_TRACE(static_cast<int>(a.align));
@@ -39,7 +39,7 @@ TEST(TextOrigin, AlignmentAndBaselinesWithoutAFace) {
     struct Base {
         TextBaseline b;
         double dy;
-    } bases[] = {{TextBaseline::Alphabetic, 0}, {TextBaseline::Top, 16},     {TextBaseline::Middle, 6},
+    } bases[] = {{TextBaseline::Alphabetic, 0}, {TextBaseline::Top, 16},       {TextBaseline::Middle, 6},
                  {TextBaseline::Bottom, -4},    {TextBaseline::Hanging, 12.8}, {TextBaseline::Ideographic, -4}};
     for (auto b : bases) {
         SCOPED_TRACE(static_cast<int>(b.b));

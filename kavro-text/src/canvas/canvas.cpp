@@ -10,9 +10,7 @@
 
 namespace kavro_text::canvas {
 
-Affine Affine::translate(double dx, double dy) const {
-    return {a, b, c, d, a * dx + c * dy + e, b * dx + d * dy + f};
-}
+Affine Affine::translate(double dx, double dy) const { return {a, b, c, d, a * dx + c * dy + e, b * dx + d * dy + f}; }
 
 Point Affine::apply(double x, double y) const {
     return {static_cast<float>(a * x + c * y + e), static_cast<float>(b * x + d * y + f)};
@@ -79,7 +77,8 @@ std::vector<std::uint8_t> Canvas::rgba() const {
         if (a > 0 && a < 255) {
             for (int c = 0; c < 3; ++c) {
                 unsigned v = p.data[i + static_cast<std::size_t>(c)];
-                p.data[i + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(std::min((v * 255 + a / 2) / a, 255u));
+                p.data[i + static_cast<std::size_t>(c)] =
+                    static_cast<std::uint8_t>(std::min((v * 255 + a / 2) / a, 255u));
             }
         }
     }

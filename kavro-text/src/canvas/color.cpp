@@ -85,21 +85,21 @@ std::optional<Rgba> hsl_rule(std::string_view inner) {
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 60> NAMED{{
-    {"red", "#ff0000"},         {"tan", "#d2b48c"},         {"lime", "#00ff00"},       {"blue", "#0000ff"},
-    {"cyan", "#00ffff"},        {"aqua", "#00ffff"},        {"gray", "#808080"},       {"grey", "#808080"},
-    {"teal", "#008080"},        {"navy", "#000080"},        {"pink", "#ffc0cb"},       {"gold", "#ffd700"},
-    {"plum", "#dda0dd"},        {"black", "#000000"},       {"white", "#ffffff"},      {"green", "#008000"},
-    {"olive", "#808000"},       {"coral", "#ff7f50"},       {"khaki", "#f0e68c"},      {"beige", "#f5f5dc"},
-    {"ivory", "#fffff0"},       {"brown", "#a52a2a"},       {"yellow", "#ffff00"},     {"silver", "#c0c0c0"},
-    {"maroon", "#800000"},      {"purple", "#800080"},      {"orange", "#ffa500"},     {"tomato", "#ff6347"},
-    {"violet", "#ee82ee"},      {"indigo", "#4b0082"},      {"salmon", "#fa8072"},     {"orchid", "#da70d6"},
-    {"magenta", "#ff00ff"},     {"fuchsia", "#ff00ff"},     {"hotpink", "#ff69b4"},    {"crimson", "#dc143c"},
-    {"darkred", "#8b0000"},     {"dimgray", "#696969"},     {"dimgrey", "#696969"},    {"skyblue", "#87ceeb"},
-    {"deeppink", "#ff1493"},    {"darkblue", "#00008b"},    {"darkgray", "#a9a9a9"},   {"darkgrey", "#a9a9a9"},
-    {"lavender", "#e6e6fa"},    {"orangered", "#ff4500"},   {"darkgreen", "#006400"},  {"lightgray", "#d3d3d3"},
-    {"lightgrey", "#d3d3d3"},   {"royalblue", "#4169e1"},   {"limegreen", "#32cd32"},  {"turquoise", "#40e0d0"},
-    {"chocolate", "#d2691e"},   {"slategray", "#708090"},   {"slategrey", "#708090"},  {"whitesmoke", "#f5f5f5"},
-    {"dodgerblue", "#1e90ff"},  {"chartreuse", "#7fff00"},  {"deepskyblue", "#00bfff"}, {"springgreen", "#00ff7f"},
+    {"red", "#ff0000"},        {"tan", "#d2b48c"},        {"lime", "#00ff00"},        {"blue", "#0000ff"},
+    {"cyan", "#00ffff"},       {"aqua", "#00ffff"},       {"gray", "#808080"},        {"grey", "#808080"},
+    {"teal", "#008080"},       {"navy", "#000080"},       {"pink", "#ffc0cb"},        {"gold", "#ffd700"},
+    {"plum", "#dda0dd"},       {"black", "#000000"},      {"white", "#ffffff"},       {"green", "#008000"},
+    {"olive", "#808000"},      {"coral", "#ff7f50"},      {"khaki", "#f0e68c"},       {"beige", "#f5f5dc"},
+    {"ivory", "#fffff0"},      {"brown", "#a52a2a"},      {"yellow", "#ffff00"},      {"silver", "#c0c0c0"},
+    {"maroon", "#800000"},     {"purple", "#800080"},     {"orange", "#ffa500"},      {"tomato", "#ff6347"},
+    {"violet", "#ee82ee"},     {"indigo", "#4b0082"},     {"salmon", "#fa8072"},      {"orchid", "#da70d6"},
+    {"magenta", "#ff00ff"},    {"fuchsia", "#ff00ff"},    {"hotpink", "#ff69b4"},     {"crimson", "#dc143c"},
+    {"darkred", "#8b0000"},    {"dimgray", "#696969"},    {"dimgrey", "#696969"},     {"skyblue", "#87ceeb"},
+    {"deeppink", "#ff1493"},   {"darkblue", "#00008b"},   {"darkgray", "#a9a9a9"},    {"darkgrey", "#a9a9a9"},
+    {"lavender", "#e6e6fa"},   {"orangered", "#ff4500"},  {"darkgreen", "#006400"},   {"lightgray", "#d3d3d3"},
+    {"lightgrey", "#d3d3d3"},  {"royalblue", "#4169e1"},  {"limegreen", "#32cd32"},   {"turquoise", "#40e0d0"},
+    {"chocolate", "#d2691e"},  {"slategray", "#708090"},  {"slategrey", "#708090"},   {"whitesmoke", "#f5f5f5"},
+    {"dodgerblue", "#1e90ff"}, {"chartreuse", "#7fff00"}, {"deepskyblue", "#00bfff"}, {"springgreen", "#00ff7f"},
 }};
 
 }  // namespace

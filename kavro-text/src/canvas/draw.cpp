@@ -197,10 +197,9 @@ void widened(cairo_surface_t* target, const DrawnGlyph& g, cairo_pattern_t* sour
     if (cov->alpha.empty()) {
         return;
     }
-    raster::SurfacePtr fill(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(cov->alpha.data()),
-                                                                 CAIRO_FORMAT_A8, static_cast<int>(cov->width),
-                                                                 static_cast<int>(cov->height),
-                                                                 static_cast<int>(cov->stride)));
+    raster::SurfacePtr fill(cairo_image_surface_create_for_data(
+        const_cast<std::uint8_t*>(cov->alpha.data()), CAIRO_FORMAT_A8, static_cast<int>(cov->width),
+        static_cast<int>(cov->height), static_cast<int>(cov->stride)));
     if (!mask && op != Composite::Modulate && op != Composite::Clear && !reaches_outside(op)) {
         // Painting the source through the coverage straight onto the target is what drawing a tile of it
         // with the same operation does, without the tile.

@@ -23,20 +23,26 @@ Path mapped(const Path& p, const Affine& m) {
 
 cairo_line_cap_t cap_of(LineCap c) {
     switch (c) {
-    case LineCap::Round: return CAIRO_LINE_CAP_ROUND;
-    case LineCap::Square: return CAIRO_LINE_CAP_SQUARE;
-    case LineCap::Butt: break;
+        case LineCap::Round:
+            return CAIRO_LINE_CAP_ROUND;
+        case LineCap::Square:
+            return CAIRO_LINE_CAP_SQUARE;
+        case LineCap::Butt:
+            break;
     }
     return CAIRO_LINE_CAP_BUTT;
 }
 
 cairo_line_join_t join_of(LineJoin j) {
     switch (j) {
-    case LineJoin::Round: return CAIRO_LINE_JOIN_ROUND;
-    case LineJoin::Bevel: return CAIRO_LINE_JOIN_BEVEL;
-    // Cairo has no clipped miter; past the limit it bevels, as the plain miter join does.
-    case LineJoin::Miter:
-    case LineJoin::MiterClip: break;
+        case LineJoin::Round:
+            return CAIRO_LINE_JOIN_ROUND;
+        case LineJoin::Bevel:
+            return CAIRO_LINE_JOIN_BEVEL;
+        // Cairo has no clipped miter; past the limit it bevels, as the plain miter join does.
+        case LineJoin::Miter:
+        case LineJoin::MiterClip:
+            break;
     }
     return CAIRO_LINE_JOIN_MITER;
 }
@@ -108,7 +114,8 @@ void paint_into(cairo_surface_t* target, const Op& op, const Style& style, const
     if (const auto* fill = std::get_if<FillOp>(&op)) {
         draw::shape(target, src.get(), comp, mask, [&](cairo_t* cr) {
             raster::append(cr, fill->path);
-            cairo_set_fill_rule(cr, fill->rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_set_fill_rule(cr,
+                                fill->rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
             return draw::Kind::Fill;
         });
     } else if (const auto* stroke = std::get_if<StrokeOp>(&op)) {
@@ -152,8 +159,7 @@ void colourize(cairo_surface_t* layer, Rgba c) {
 }  // namespace
 
 void Canvas::run(const Op& op, bool use_fill_style) {
-    bool shadow = state.shadow_color.a > 0 &&
-                  (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
+    bool shadow = state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
     if (!shadow && state.filters.empty() && !reaches_outside(state.composite)) {
         paint_direct(op, use_fill_style);
     } else {
@@ -177,8 +183,7 @@ void Canvas::paint_layered(const Op& op, bool use_fill_style) {
         filter::apply_filters(raster::pixels_of(layer.get()), state.filters);
         cairo_surface_mark_dirty(layer.get());
     }
-    bool shadow = state.shadow_color.a > 0 &&
-                  (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
+    bool shadow = state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
     if (shadow) {
         raster::SurfacePtr copy = raster::copy_of(layer.get());
         raster::SurfacePtr moved = raster::new_surface(width_, height_);
@@ -189,8 +194,7 @@ void Canvas::paint_layered(const Op& op, bool use_fill_style) {
             double dx = std::isfinite(state.shadow_x) ? state.shadow_x : 0.0;
             double dy = std::isfinite(state.shadow_y) ? state.shadow_y : 0.0;
             raster::composite(moved.get(), copy.get(), dx, dy, Composite::SourceOver, 1, nullptr);
-            raster::composite(surface_->image.get(), moved.get(), 0, 0, state.composite, state.alpha,
-                              state.clip.get());
+            raster::composite(surface_->image.get(), moved.get(), 0, 0, state.composite, state.alpha, state.clip.get());
         }
     }
     raster::composite(surface_->image.get(), layer.get(), 0, 0, state.composite, state.alpha, state.clip.get());

@@ -70,8 +70,7 @@ void Canvas::rect(double x, double y, double w, double h) {
     close_path();
 }
 
-void Canvas::ellipse(double cx, double cy, double rx, double ry, double rot, double a0, double a1,
-                     bool anticlockwise) {
+void Canvas::ellipse(double cx, double cy, double rx, double ry, double rot, double a0, double a1, bool anticlockwise) {
     if (rx < 0 || ry < 0) {
         return;
     }

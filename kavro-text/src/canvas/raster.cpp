@@ -62,9 +62,8 @@ SurfacePtr surface_of(const Pixmap& image, float opacity) {
 }
 
 SurfacePtr mask_view(const Mask& mask) {
-    return SurfacePtr(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(mask.data.data()),
-                                                          CAIRO_FORMAT_A8, static_cast<int>(mask.width),
-                                                          static_cast<int>(mask.height),
+    return SurfacePtr(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(mask.data.data()), CAIRO_FORMAT_A8,
+                                                          static_cast<int>(mask.width), static_cast<int>(mask.height),
                                                           static_cast<int>(mask.stride)));
 }
 
@@ -89,72 +88,101 @@ void append(cairo_t* cr, const Path& path) {
     Point current{0, 0};
     for (Verb v : path.verbs) {
         switch (v) {
-        case Verb::Move:
-            current = path.points[k++];
-            cairo_move_to(cr, current.x, current.y);
-            break;
-        case Verb::Line:
-            current = path.points[k++];
-            cairo_line_to(cr, current.x, current.y);
-            break;
-        case Verb::Quad: {
-            Point c = path.points[k++];
-            Point p = path.points[k++];
-            double c1x = current.x + 2.0 / 3.0 * (c.x - current.x), c1y = current.y + 2.0 / 3.0 * (c.y - current.y);
-            double c2x = p.x + 2.0 / 3.0 * (c.x - p.x), c2y = p.y + 2.0 / 3.0 * (c.y - p.y);
-            if (!cairo_has_current_point(cr)) {
+            case Verb::Move:
+                current = path.points[k++];
                 cairo_move_to(cr, current.x, current.y);
+                break;
+            case Verb::Line:
+                current = path.points[k++];
+                cairo_line_to(cr, current.x, current.y);
+                break;
+            case Verb::Quad: {
+                Point c = path.points[k++];
+                Point p = path.points[k++];
+                double c1x = current.x + 2.0 / 3.0 * (c.x - current.x), c1y = current.y + 2.0 / 3.0 * (c.y - current.y);
+                double c2x = p.x + 2.0 / 3.0 * (c.x - p.x), c2y = p.y + 2.0 / 3.0 * (c.y - p.y);
+                if (!cairo_has_current_point(cr)) {
+                    cairo_move_to(cr, current.x, current.y);
+                }
+                cairo_curve_to(cr, c1x, c1y, c2x, c2y, p.x, p.y);
+                current = p;
+                break;
             }
-            cairo_curve_to(cr, c1x, c1y, c2x, c2y, p.x, p.y);
-            current = p;
-            break;
-        }
-        case Verb::Cubic: {
-            Point c1 = path.points[k++];
-            Point c2 = path.points[k++];
-            Point p = path.points[k++];
-            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
-            current = p;
-            break;
-        }
-        case Verb::Close:
-            cairo_close_path(cr);
-            break;
+            case Verb::Cubic: {
+                Point c1 = path.points[k++];
+                Point c2 = path.points[k++];
+                Point p = path.points[k++];
+                cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+                current = p;
+                break;
+            }
+            case Verb::Close:
+                cairo_close_path(cr);
+                break;
         }
     }
 }
 
 cairo_operator_t operator_of(Composite c) {
     switch (c) {
-    case Composite::Clear: return CAIRO_OPERATOR_CLEAR;
-    case Composite::Copy: return CAIRO_OPERATOR_SOURCE;
-    case Composite::Destination: return CAIRO_OPERATOR_DEST;
-    case Composite::SourceOver: return CAIRO_OPERATOR_OVER;
-    case Composite::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
-    case Composite::SourceIn: return CAIRO_OPERATOR_IN;
-    case Composite::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
-    case Composite::SourceOut: return CAIRO_OPERATOR_OUT;
-    case Composite::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
-    case Composite::SourceAtop: return CAIRO_OPERATOR_ATOP;
-    case Composite::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
-    case Composite::Xor: return CAIRO_OPERATOR_XOR;
-    case Composite::Lighter: return CAIRO_OPERATOR_ADD;
-    case Composite::Modulate: return CAIRO_OPERATOR_OVER;  // done by hand in `composite`
-    case Composite::Screen: return CAIRO_OPERATOR_SCREEN;
-    case Composite::Overlay: return CAIRO_OPERATOR_OVERLAY;
-    case Composite::Darken: return CAIRO_OPERATOR_DARKEN;
-    case Composite::Lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case Composite::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
-    case Composite::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
-    case Composite::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
-    case Composite::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
-    case Composite::Difference: return CAIRO_OPERATOR_DIFFERENCE;
-    case Composite::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
-    case Composite::Multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case Composite::Hue: return CAIRO_OPERATOR_HSL_HUE;
-    case Composite::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
-    case Composite::Color: return CAIRO_OPERATOR_HSL_COLOR;
-    case Composite::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+        case Composite::Clear:
+            return CAIRO_OPERATOR_CLEAR;
+        case Composite::Copy:
+            return CAIRO_OPERATOR_SOURCE;
+        case Composite::Destination:
+            return CAIRO_OPERATOR_DEST;
+        case Composite::SourceOver:
+            return CAIRO_OPERATOR_OVER;
+        case Composite::DestinationOver:
+            return CAIRO_OPERATOR_DEST_OVER;
+        case Composite::SourceIn:
+            return CAIRO_OPERATOR_IN;
+        case Composite::DestinationIn:
+            return CAIRO_OPERATOR_DEST_IN;
+        case Composite::SourceOut:
+            return CAIRO_OPERATOR_OUT;
+        case Composite::DestinationOut:
+            return CAIRO_OPERATOR_DEST_OUT;
+        case Composite::SourceAtop:
+            return CAIRO_OPERATOR_ATOP;
+        case Composite::DestinationAtop:
+            return CAIRO_OPERATOR_DEST_ATOP;
+        case Composite::Xor:
+            return CAIRO_OPERATOR_XOR;
+        case Composite::Lighter:
+            return CAIRO_OPERATOR_ADD;
+        case Composite::Modulate:
+            return CAIRO_OPERATOR_OVER;  // done by hand in `composite`
+        case Composite::Screen:
+            return CAIRO_OPERATOR_SCREEN;
+        case Composite::Overlay:
+            return CAIRO_OPERATOR_OVERLAY;
+        case Composite::Darken:
+            return CAIRO_OPERATOR_DARKEN;
+        case Composite::Lighten:
+            return CAIRO_OPERATOR_LIGHTEN;
+        case Composite::ColorDodge:
+            return CAIRO_OPERATOR_COLOR_DODGE;
+        case Composite::ColorBurn:
+            return CAIRO_OPERATOR_COLOR_BURN;
+        case Composite::HardLight:
+            return CAIRO_OPERATOR_HARD_LIGHT;
+        case Composite::SoftLight:
+            return CAIRO_OPERATOR_SOFT_LIGHT;
+        case Composite::Difference:
+            return CAIRO_OPERATOR_DIFFERENCE;
+        case Composite::Exclusion:
+            return CAIRO_OPERATOR_EXCLUSION;
+        case Composite::Multiply:
+            return CAIRO_OPERATOR_MULTIPLY;
+        case Composite::Hue:
+            return CAIRO_OPERATOR_HSL_HUE;
+        case Composite::Saturation:
+            return CAIRO_OPERATOR_HSL_SATURATION;
+        case Composite::Color:
+            return CAIRO_OPERATOR_HSL_COLOR;
+        case Composite::Luminosity:
+            return CAIRO_OPERATOR_HSL_LUMINOSITY;
     }
     return CAIRO_OPERATOR_OVER;
 }
@@ -245,8 +273,8 @@ PatternPtr source_of(const Style& style, const Affine& transform, float opacity)
     }
     const Affine& t = transform;
     const Affine& q = pat.transform;
-    Affine full{t.a * q.a + t.c * q.b,       t.b * q.a + t.d * q.b,       t.a * q.c + t.c * q.d,
-                t.b * q.c + t.d * q.d,       t.a * q.e + t.c * q.f + t.e, t.b * q.e + t.d * q.f + t.f};
+    Affine full{t.a * q.a + t.c * q.b, t.b * q.a + t.d * q.b,       t.a * q.c + t.c * q.d,
+                t.b * q.c + t.d * q.d, t.a * q.e + t.c * q.f + t.e, t.b * q.e + t.d * q.f + t.f};
     bool ok = false;
     Affine inv = inverse(full, &ok);
     if (!ok) {

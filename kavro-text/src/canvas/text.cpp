@@ -50,21 +50,43 @@ Origin origin(const Canvas& canvas, const Shaped& shaped, double x, double y) {
     double W = shaped.width;
     double dx = 0;
     switch (s.text_align) {
-    case TextAlign::Left: dx = 0; break;
-    case TextAlign::Right: dx = -W; break;
-    case TextAlign::Center: dx = -W / 2; break;
-    case TextAlign::Start: dx = s.rtl ? -W : 0; break;
-    case TextAlign::End: dx = s.rtl ? 0 : -W; break;
+        case TextAlign::Left:
+            dx = 0;
+            break;
+        case TextAlign::Right:
+            dx = -W;
+            break;
+        case TextAlign::Center:
+            dx = -W / 2;
+            break;
+        case TextAlign::Start:
+            dx = s.rtl ? -W : 0;
+            break;
+        case TextAlign::End:
+            dx = s.rtl ? 0 : -W;
+            break;
     }
     FaceMetrics m = metrics_of(shaped);
     double dy = 0;
     switch (s.text_baseline) {
-    case TextBaseline::Alphabetic: dy = 0; break;
-    case TextBaseline::Top: dy = m.em_ascent; break;
-    case TextBaseline::Middle: dy = (m.em_ascent - m.em_descent) / 2; break;
-    case TextBaseline::Bottom: dy = -m.em_descent; break;
-    case TextBaseline::Hanging: dy = 0.8 * m.font_ascent; break;
-    case TextBaseline::Ideographic: dy = -m.font_descent; break;
+        case TextBaseline::Alphabetic:
+            dy = 0;
+            break;
+        case TextBaseline::Top:
+            dy = m.em_ascent;
+            break;
+        case TextBaseline::Middle:
+            dy = (m.em_ascent - m.em_descent) / 2;
+            break;
+        case TextBaseline::Bottom:
+            dy = -m.em_descent;
+            break;
+        case TextBaseline::Hanging:
+            dy = 0.8 * m.font_ascent;
+            break;
+        case TextBaseline::Ideographic:
+            dy = -m.font_descent;
+            break;
     }
     return {x + dx, y + dy, dx, dy};
 }
@@ -113,8 +135,8 @@ std::vector<DrawnGlyph> glyphs(const Canvas& canvas, std::string_view text, bool
         for (const Point& pt : outline->points) {
             double X = pt.x, Y = pt.y;
             double lx = sc * X + u * Y, ly = sc * Y;
-            d.path.points.push_back({static_cast<float>(ox + t.a * lx + t.c * ly),
-                                     static_cast<float>(oy + t.b * lx + t.d * ly)});
+            d.path.points.push_back(
+                {static_cast<float>(ox + t.a * lx + t.c * ly), static_cast<float>(oy + t.b * lx + t.d * ly)});
         }
         if (!d.path.finite_bounds()) {
             continue;
@@ -171,7 +193,9 @@ TextMetrics measure(const Canvas& canvas, std::string_view text) {
 
 namespace kavro_text::canvas {
 
-void Canvas::fill_text(std::string_view s, double x, double y) { run(GlyphsOp{text::glyphs(*this, s, true, x, y), true}, true); }
+void Canvas::fill_text(std::string_view s, double x, double y) {
+    run(GlyphsOp{text::glyphs(*this, s, true, x, y), true}, true);
+}
 
 void Canvas::stroke_text(std::string_view s, double x, double y) {
     run(GlyphsOp{text::glyphs(*this, s, false, x, y), false}, false);

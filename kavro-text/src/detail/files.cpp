@@ -1,9 +1,9 @@
 #include "detail/files.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace kavro_text::detail {
 

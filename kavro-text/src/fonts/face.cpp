@@ -86,8 +86,8 @@ tl::expected<std::shared_ptr<const Face>, std::string> Face::from_sfnt(Bytes sfn
         f->wght_axis.reset();  // an axis written backwards cannot be clamped to; treat it as absent
     }
 
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(sfnt->data()),
-                                     static_cast<unsigned>(sfnt->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(sfnt->data()), static_cast<unsigned>(sfnt->size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     f->face_ = hb_face_create(blob, index);
     hb_blob_destroy(blob);  // the face keeps its own reference; the bytes live as long as `data`
     hb_face_make_immutable(f->face_);

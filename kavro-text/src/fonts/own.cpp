@@ -18,10 +18,14 @@ namespace json = kavro_core::json;
 
 std::string_view message(OwnFontError e) {
     switch (e) {
-    case OwnFontError::NotFont: return "This file is not a font (TTF, OTF, WOFF or WOFF2).";
-    case OwnFontError::Collection: return "This is a font collection (.ttc) — export one font from it first.";
-    case OwnFontError::Damaged: return "This font file is damaged.";
-    case OwnFontError::TooBig: return "This font file is too big (15 MB at most).";
+        case OwnFontError::NotFont:
+            return "This file is not a font (TTF, OTF, WOFF or WOFF2).";
+        case OwnFontError::Collection:
+            return "This is a font collection (.ttc) — export one font from it first.";
+        case OwnFontError::Damaged:
+            return "This font file is damaged.";
+        case OwnFontError::TooBig:
+            return "This font file is too big (15 MB at most).";
     }
     return "This font file is damaged.";
 }
@@ -86,8 +90,8 @@ std::optional<std::string> clean_family(std::string_view text) {
         auto c = static_cast<UChar32>(d.c);
         int8_t type = u_charType(c);
         bool number = type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-        bool keep = u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || number || d.c == ' ' || d.c == '\'' ||
-                    d.c == '&' || d.c == '.' || d.c == '-';
+        bool keep = u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || number || d.c == ' ' || d.c == '\'' || d.c == '&' ||
+                    d.c == '.' || d.c == '-';
         if (keep && d.c != 0xFFFD) {
             spaced.append(text.substr(at, d.next - at));
         } else {

@@ -12,7 +12,9 @@ namespace kavro_text::fonts::sfnt {
 inline std::uint16_t u16(std::span<const std::uint8_t> d, std::size_t at) {
     return at + 2 <= d.size() ? static_cast<std::uint16_t>(d[at] << 8 | d[at + 1]) : 0;
 }
-inline std::int16_t i16(std::span<const std::uint8_t> d, std::size_t at) { return static_cast<std::int16_t>(u16(d, at)); }
+inline std::int16_t i16(std::span<const std::uint8_t> d, std::size_t at) {
+    return static_cast<std::int16_t>(u16(d, at));
+}
 inline std::uint32_t u32(std::span<const std::uint8_t> d, std::size_t at) {
     return at + 4 <= d.size() ? (std::uint32_t{d[at]} << 24 | std::uint32_t{d[at + 1]} << 16 |
                                  std::uint32_t{d[at + 2]} << 8 | std::uint32_t{d[at + 3]})

@@ -36,7 +36,9 @@ FaceWeight weight_of(const boost::json::object& o) {
     return face::Fixed{400};
 }
 
-bool italic_of(const boost::json::object& o) { return json::str_of(o, "style") == std::optional<std::string_view>("italic"); }
+bool italic_of(const boost::json::object& o) {
+    return json::str_of(o, "style") == std::optional<std::string_view>("italic");
+}
 
 bool add_file(FontBook& book, std::span<const std::uint8_t> bytes, std::uint32_t index, std::string family,
               FaceWeight weight, bool italic) {
@@ -94,8 +96,8 @@ std::size_t load_project_fonts(FontBook& book, const fs::path& project, const bo
                 continue;
             }
             auto bytes = detail::read_bounded(project / std::string(*file), detail::MAX_FONT_FILE);
-            if (bytes && add_file(book, *bytes, 0, std::string(*family), weight_of(fv.as_object()),
-                                  italic_of(fv.as_object()))) {
+            if (bytes &&
+                add_file(book, *bytes, 0, std::string(*family), weight_of(fv.as_object()), italic_of(fv.as_object()))) {
                 ++added;
             }
         }

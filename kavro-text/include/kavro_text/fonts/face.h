@@ -67,12 +67,12 @@ class Face {
     /// A number no other face of this process ever has; caches key on it.
     [[nodiscard]] std::uint64_t serial() const { return serial_; }
 
-    std::string family;                                  ///< as the source named it
-    std::optional<std::pair<float, float>> wght_axis;    ///< the font's own "wght" axis (min, max)
-    Bytes data;                                          ///< the sfnt bytes
-    FaceWeight weight;                                   ///< as the source declared it
-    std::optional<std::pair<float, float>> typo;         ///< OS/2 typographic ascender, minus descender
-    std::uint32_t index = 0;                             ///< index inside a collection
+    std::string family;                                ///< as the source named it
+    std::optional<std::pair<float, float>> wght_axis;  ///< the font's own "wght" axis (min, max)
+    Bytes data;                                        ///< the sfnt bytes
+    FaceWeight weight;                                 ///< as the source declared it
+    std::optional<std::pair<float, float>> typo;       ///< OS/2 typographic ascender, minus descender
+    std::uint32_t index = 0;                           ///< index inside a collection
     float units_per_em = 1000;
     float ascent = 0;   ///< font units above the baseline
     float descent = 0;  ///< font units below the baseline, positive

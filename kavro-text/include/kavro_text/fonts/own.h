@@ -2,9 +2,9 @@
 // ("index.json") listing family, format, weight and style of each.
 #pragma once
 
+#include <kavro_os/fs.h>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
-#include <kavro_os/fs.h>
 #include <tl/expected.hpp>
 
 #include <cstdint>

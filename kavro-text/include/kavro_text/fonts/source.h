@@ -39,10 +39,10 @@ std::size_t load_system(FontBook& book);
 
 /// A book filled in the text world's order: own fonts, the project's, kept packs, built-in, system.
 struct Places {
-    std::filesystem::path own_folder;       ///< empty: none
-    std::filesystem::path project_folder;   ///< empty: no project open
-    boost::json::value project_fonts;       ///< the project's "fonts" value
-    std::filesystem::path kept_folder;      ///< empty: none
+    std::filesystem::path own_folder;      ///< empty: none
+    std::filesystem::path project_folder;  ///< empty: no project open
+    boost::json::value project_fonts;      ///< the project's "fonts" value
+    std::filesystem::path kept_folder;     ///< empty: none
 };
 [[nodiscard]] std::shared_ptr<FontBook> build_book(const Places& places);
 
