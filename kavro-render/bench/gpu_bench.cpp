@@ -1,0 +1,78 @@
+// GPU renderer benchmarks on the process's Vulkan device.
+//
+// Goal: one 1080p frame with one full-frame video layer and no look within 1.5× of a single software-device pass
+// (about 7 ms at 8 threads). Set LP_NUM_THREADS to compare core counts.
+
+#include <benchmark/benchmark.h>
+
+#include "kavro_render/gpu/renderer.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+Picture frame_picture(std::uint64_t key, std::uint32_t w, std::uint32_t h) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < bytes->size(); i += 4) {
+        (*bytes)[i] = static_cast<std::uint8_t>(i * 7);
+        (*bytes)[i + 1] = static_cast<std::uint8_t>(i * 13);
+        (*bytes)[i + 2] = static_cast<std::uint8_t>(i * 3);
+        (*bytes)[i + 3] = 255;
+    }
+    return Picture{key, bytes, w, h, std::nullopt};
+}
+
+// One full-frame opaque layer over black, drawn and read back each iteration; the picture is uploaded once, as a
+// kept picture whose key does not change costs no upload.
+void BM_FullFrameLayer1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto tex = r.upload(enc, frame_picture(1, W, H), 1);
+    r.finish(std::move(enc));
+    auto d = LayerDraw::frame_filling(W, H, {0, 0, W, H});
+    for (auto _ : state) {
+        auto e = r.begin();
+        r.clear_pass(e, frame, {0, 0, 0, 1});
+        r.draw(e, frame, nullptr, tex, d, W, H);
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["gpu_ms"] = r.timings().gpu_secs * 1000 / static_cast<double>(state.iterations() + 1);
+    state.counters["copy_ms"] = r.timings().copy_secs * 1000 / static_cast<double>(state.iterations() + 1);
+}
+BENCHMARK(BM_FullFrameLayer1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame with the picture uploaded every time (a new video frame per frame).
+void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto pic = frame_picture(1, W, H);
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto tex = r.upload(enc, pic, 1);
+    r.finish(std::move(enc));
+    auto d = LayerDraw::frame_filling(W, H, {0, 0, W, H});
+    for (auto _ : state) {
+        auto e = r.begin();
+        tex = r.upload(e, pic, 1, &tex);
+        r.clear_pass(e, frame, {0, 0, 0, 1});
+        r.draw(e, frame, nullptr, tex, d, W, H);
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_FullFrameLayerWithUpload1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace kavro_render::gpu
