@@ -40,11 +40,24 @@ void BM_AtTimeOneClip(benchmark::State& state) {
 }
 BENCHMARK(BM_AtTimeOneClip)->Unit(benchmark::kMicrosecond);
 
+// As the frame planner calls it: the resolved copy leaves the key lists out.
+void BM_AtTimeOneClipForPlanning(benchmark::State& state) {
+    const json::Object clip = keyed_clip(10, 50);
+    double t = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kavro_render::keys::at_time(clip, t, kavro_render::keys::KeepKeys::No));
+        t = t > 9.9 ? 0 : t + 0.0333;
+    }
+}
+BENCHMARK(BM_AtTimeOneClipForPlanning)->Unit(benchmark::kMicrosecond);
+
 void BM_AtTimeHundredLayers(benchmark::State& state) {
     std::vector<json::Object> layers;
     for (int i = 0; i < 100; ++i) layers.push_back(keyed_clip(1 + i % 5, 4 + i % 8));
     for (auto _ : state) {
-        for (const json::Object& l : layers) benchmark::DoNotOptimize(kavro_render::keys::at_time(l, 1.3));
+        for (const json::Object& l : layers) {
+            benchmark::DoNotOptimize(kavro_render::keys::at_time(l, 1.3, kavro_render::keys::KeepKeys::No));
+        }
     }
 }
 BENCHMARK(BM_AtTimeHundredLayers)->Unit(benchmark::kMicrosecond);

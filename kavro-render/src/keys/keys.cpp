@@ -218,7 +218,8 @@ Keys keys_of(const json::Object& item, std::string_view name) {
         }
         out.push_back(k);
     }
-    std::stable_sort(out.begin(), out.end(), time_less);
+    // Stored lists are written sorted; sorting is only needed for lists edited by hand.
+    if (!std::is_sorted(out.begin(), out.end(), time_less)) std::stable_sort(out.begin(), out.end(), time_less);
     normalise_spans(out);
     return out;
 }

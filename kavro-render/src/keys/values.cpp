@@ -105,9 +105,17 @@ json::Object transform_json(const looks::Transform& t) {
     return o;
 }
 
-json::Object at_time(const json::Object& item, double t) {
-    json::Object out = item;
+json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
     const json::Object* keys = detail::object_at(item, "keys");
+    json::Object out;
+    if (keep == KeepKeys::Yes || !keys) {
+        out = item;
+    } else {
+        out.reserve(item.size());
+        for (const auto& kv : item) {
+            if (kv.key() != "keys") out.emplace(kv.key(), kv.value());
+        }
+    }
     if (!keys) return out;
 
     // Transform: the five names rewrite one "transform" object, values as they are (a keyed turn may pass 180).
@@ -125,8 +133,14 @@ json::Object at_time(const json::Object& item, double t) {
 
     json::Object adjust;
     any = false;
-    for (std::string_view key : keyable_adjust_keys()) {
-        if (auto v = keyed(item, fmt::format("adjust.{}", key), t)) {
+    static const std::vector<std::string> ADJUST_NAMES = [] {
+        std::vector<std::string> names;
+        for (std::string_view key : keyable_adjust_keys()) names.push_back(fmt::format("adjust.{}", key));
+        return names;
+    }();
+    for (std::size_t i = 0; i < ADJUST_NAMES.size(); ++i) {
+        const std::string_view key = keyable_adjust_keys()[i];
+        if (auto v = keyed(item, ADJUST_NAMES[i], t)) {
             if (!any) adjust = colour::adjust::adjust_of(item).value_or(json::Object{});
             json::set(adjust, key, detail::number(*v));
             any = true;

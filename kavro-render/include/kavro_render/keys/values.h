@@ -19,8 +19,12 @@ namespace json = kavro_core::json;
 /// Answers the default of an effect parameter by its key (the name after "param.").
 using ParamDefault = std::function<double(std::string_view)>;
 
+/// Whether a resolved clip keeps its "keys" object. The frame planner reads only plain values and drops it,
+/// which spares copying every key list of the clip on every frame.
+enum class KeepKeys { Yes, No };
+
 /// A copy of the clip with every keyed property at t (seconds from the clip's start) put in place.
-[[nodiscard]] json::Object at_time(const json::Object& item, double t);
+[[nodiscard]] json::Object at_time(const json::Object& item, double t, KeepKeys keep = KeepKeys::Yes);
 /// {"scale", "scaleY" when present, "x", "y", "rotation"}, numbers by the document's number rule.
 [[nodiscard]] json::Object transform_json(const looks::Transform& transform);
 /// The value of a property stored without keys.
