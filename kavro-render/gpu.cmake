@@ -15,7 +15,7 @@ add_library(kavro_render_gpu ${KAVRO_RENDER_GPU_SOURCES})
 target_include_directories(kavro_render_gpu PUBLIC include PRIVATE src)
 target_compile_definitions(kavro_render_gpu PRIVATE VULKAN_HPP_NO_CONSTRUCTORS VULKAN_HPP_NO_SPACESHIP_OPERATOR)
 target_link_libraries(kavro_render_gpu
-  PUBLIC tl::expected fmt::fmt Threads::Threads
+  PUBLIC kavro_render tl::expected fmt::fmt Threads::Threads
   PRIVATE Vulkan::Vulkan glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits SPIRV-Tools-static
           PkgConfig::PCRE2 kavro_warnings)
 

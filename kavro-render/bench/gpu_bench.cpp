@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "kavro_render/gpu/mix.h"
 #include "kavro_render/gpu/renderer.h"
 
 namespace kavro_render::gpu {
@@ -47,6 +48,49 @@ void BM_FullFrameLayer1080p(benchmark::State& state) {
     state.counters["copy_ms"] = r.timings().copy_secs * 1000 / static_cast<double>(state.iterations() + 1);
 }
 BENCHMARK(BM_FullFrameLayer1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The full-frame picture laid with the transition pass instead of the layer shader, for comparison.
+void BM_FullFramePut1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto tex = r.upload(enc, frame_picture(1, W, H), 1);
+    r.finish(std::move(enc));
+    for (auto _ : state) {
+        auto e = r.begin();
+        r.put(e, frame, tex, mix::PutDraw{}, true, W, H, Colour{0, 0, 0, 1});
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_FullFramePut1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Only the clear and the read-back: the floor under every frame.
+void BM_ClearAndRead1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    r.finish(std::move(enc));
+    for (auto _ : state) {
+        auto e = r.begin();
+        r.clear_pass(e, frame, {0, 0, 0, 1});
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ClearAndRead1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frame with the picture uploaded every time (a new video frame per frame).
 void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {

@@ -47,15 +47,18 @@ LayerBlock layer_block(const LayerDraw& d, std::uint32_t w, std::uint32_t h) {
     put(u, C, d.box_w, d.box_h, d.flip_x ? 1 : 0, d.flip_y ? 1 : 0);
     put(u, D, d.picture[0], d.picture[1], d.picture[2], d.picture[3]);
     put(u, E, d.kept[0], d.kept[1], d.kept[2], d.kept[3]);
-    put(u, F, d.opacity, d.underlay ? 1 : 0, d.blend, d.mask ? 1 : 0);
+    put(u, F, d.opacity, d.underlay ? 1 : 0, static_cast<int>(d.blend), d.mask ? 1 : 0);
     if (d.mask) {
-        const auto& m = *d.mask;
-        put(u, G, m.centre[0], m.centre[1], m.cos, m.sin);
-        put(u, H, m.half[0], m.half[1], m.feather, m.corner_radius);
-        const auto points = std::min<std::size_t>(m.outline.size(), 48);
-        put(u, I, m.shape, m.invert ? 1 : 0, (m.shape == 4 || m.shape == 5) ? static_cast<double>(points) : 0);
+        const auto m = looks::mask_params(*d.mask, d.box_w, d.box_h);
+        put(u, G, m.centre.first, m.centre.second, m.cos, m.sin);
+        put(u, H, m.half.first, m.half.second, m.feather, m.radius);
+        const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &looks::HEART()
+                                                                : m.kind == 5 ? &looks::STAR()
+                                                                              : nullptr;
+        const auto points = outline ? std::min<std::size_t>(outline->size(), 48) : 0;
+        put(u, I, m.kind, m.invert ? 1 : 0, static_cast<double>(points));
         for (std::size_t i = 0; i < points; ++i) {
-            u.poly[i] = {static_cast<float>(m.outline[i][0]), static_cast<float>(m.outline[i][1]), 0, 0};
+            u.poly[i] = {static_cast<float>((*outline)[i].first), static_cast<float>((*outline)[i].second), 0, 0};
         }
     }
     if (d.stabilize) {
@@ -90,11 +93,6 @@ LayerBlock layer_block(const LayerDraw& d, std::uint32_t w, std::uint32_t h) {
     return u;
 }
 
-std::uint32_t round_px(double v) {
-    if (!(v > 0)) return 1;
-    return std::max<std::uint32_t>(static_cast<std::uint32_t>(std::min(std::round(v), 65536.0)), 1);
-}
-
 }  // namespace
 
 LayerDraw LayerDraw::frame_filling(double w, double h, const Rect4& picture) {
@@ -113,35 +111,11 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
     auto& e = encoder.impl();
     if (!picture.texture || !target.texture) return;
 
-    // Picture masks (pen, brush, text) come as bitmaps of the box's size, kept for six recent masks.
-    Tex mask_tex = p.no_mask;
-    if (d.mask && d.mask->shape == 6 && d.mask->bitmap) {
-        const std::uint32_t bw = round_px(d.box_w), bh = round_px(d.box_h);
-        const auto key = std::to_string(bw) + "x" + std::to_string(bh) + "|" + d.mask->bitmap_key;
-        std::lock_guard lock(p.masks_lock);
-        auto hit = std::find_if(p.masks.begin(), p.masks.end(), [&](const auto& m) { return m.first == key; });
-        if (hit != p.masks.end()) {
-            p.masks.splice(p.masks.end(), p.masks, hit);
-            mask_tex = p.masks.back().second;
-        } else if (auto bytes = d.mask->bitmap(bw, bh); bytes && bytes->size() >= std::size_t{bw} * bh) {
-            auto img = vkx::image(p.g, vk::Format::eR8Unorm, bw, bh, 1, 1,
-                                  vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled);
-            e.prepare(*img);
-            auto slice = e.staging.take(std::size_t{bw} * bh);
-            std::memcpy(slice.data, bytes->data(), std::size_t{bw} * bh);
-            vkx::barrier(*e.cmd);
-            e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral,
-                                     vk::BufferImageCopy{.bufferOffset = slice.offset,
-                                                         .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
-                                                         .imageExtent = {bw, bh, 1}});
-            mask_tex = Tex{0, img};
-            p.masks.emplace_back(key, mask_tex);
-            if (p.masks.size() > 6) p.masks.pop_front();
-        }
-    }
+    // Drawn masks (pen, brush, text) read a bitmap of the box; until one is made they show everything.
+    const Tex& mask_tex = p.no_mask;
 
     bool copied = false;
-    if (under && under->texture && d.blend != 0) {
+    if (under && under->texture && d.blend != looks::Blend::Normal) {
         e.prepare(*target.texture);
         e.prepare(*under->texture);
         vkx::barrier(*e.cmd);
@@ -165,7 +139,8 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
                {{}, copied ? *under->texture->view : *p.dummy.texture->view, {}}});
     e.keep.push_back(picture.texture);
     e.keep.push_back(mask_tex.texture);
-    vk::Pipeline pipe = d.additive ? *p.add_pipe : copied ? *p.blend_pipe : *p.layer.pipeline;
+    const bool plain = !d.pin && !d.reveal && !d.mask && !d.stroke && !d.shadow;
+    vk::Pipeline pipe = d.additive ? *p.add_pipe : copied ? *p.blend_pipe : plain ? *p.plain_pipe : *p.layer.pipeline;
     run_pass(e, *target.texture, 0, Pass{pipe, *p.layer.layout, set, clear});
 }
 

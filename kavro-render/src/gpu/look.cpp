@@ -158,16 +158,16 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
         if (lut3.texture) t3 = lut3, n3 = lut.size3;
         if (lut1.texture) t1 = lut1, n1 = static_cast<std::uint32_t>(lut.table1.size() / 3);
     }
-    const bool has_curves = lk.grade && lk.grade->curves && lk.grade->curves->size() >= 768;
+    const bool has_curves = lk.grade && lk.grade->curves;
     if (has_curves) {
         const auto& c = *lk.grade->curves;
-        const auto hash = siphash13(reinterpret_cast<const std::uint8_t*>(c.data()), 768 * sizeof(float));
+        const auto hash = siphash13(reinterpret_cast<const std::uint8_t*>(c.data()), c.size() * sizeof(float));
         auto hit = std::find_if(p.curve_tables.begin(), p.curve_tables.end(),
                                 [&](const auto& entry) { return entry.first == hash; });
         if (hit != p.curve_tables.end()) {
             p.curve_tables.splice(p.curve_tables.end(), p.curve_tables, hit);
         } else {
-            p.curve_tables.emplace_back(hash, float_table(e, 256, 1, 1, c));
+            p.curve_tables.emplace_back(hash, float_table(e, 256, 1, 1, std::vector<float>(c.begin(), c.end())));
             if (p.curve_tables.size() > 6) p.curve_tables.pop_front();
         }
         tc = p.curve_tables.back().second;
@@ -186,8 +186,8 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
     u.plod[0] = level_of(frame_h, 1.0 / 360);
     u.plod[1] = level_of(frame_h, 1.0 / 270);
     u.plod[2] = lk.lut ? static_cast<float>(lk.lut->amount) : 0.0f;
-    const auto ck = lk.chroma.value_or(look::ChromaKey{});
-    const auto lkey = lk.luma.value_or(look::LumaKey{});
+    const auto ck = lk.chroma.value_or(colour::chroma::KeyParams{0, 0, 1, 0, 1, 1});
+    const auto lkey = lk.luma.value_or(colour::luma::LumaParams{0, 1});
     u.key0[0] = float(ck.cb), u.key0[1] = float(ck.cr), u.key0[2] = float(ck.norm), u.key0[3] = float(lkey.level);
     u.key1[0] = float(ck.i), u.key1[1] = float(ck.f), u.key1[2] = float(ck.p), u.key1[3] = float(lkey.soft);
     for (int i = 0; i < 3; ++i) {
@@ -204,26 +204,29 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
         if (g.hsl) {
             flags |= 2 | 4;
             for (int i = 0; i < 8; ++i)
-                for (int k = 0; k < 3; ++k) u.hsl[i][k] = static_cast<float>((*g.hsl)[i][k]);
+                for (int k = 0; k < 3; ++k) u.hsl[i][k] = (*g.hsl)[static_cast<std::size_t>(i * 3 + k)];
         }
         if (g.wheels) {
             flags |= 2 | 8;
             for (int i = 0; i < 4; ++i)
-                for (int k = 0; k < 3; ++k) u.wheel[i][k] = static_cast<float>((*g.wheels)[i][k]);
+                for (int k = 0; k < 3; ++k) u.wheel[i][k] = (*g.wheels)[static_cast<std::size_t>(i * 3 + k)];
             u.wheel[0][3] = g.log_wheels ? 1.0f : 0.0f;
         }
         if (has_curves) flags |= 2 | 16;
         if (g.mask) {
             flags |= 32;
-            const auto& m = *g.mask;
-            u.am0[0] = float(m.centre[0]), u.am0[1] = float(m.centre[1]), u.am0[2] = float(m.cos),
-            u.am0[3] = float(m.sin);
-            u.am1[0] = float(m.half[0]), u.am1[1] = float(m.half[1]), u.am1[2] = float(m.feather);
-            u.am1[3] = float(m.corner_radius);
-            const auto points = std::min<std::size_t>(m.outline.size(), 48);
-            u.am2[0] = float(m.shape), u.am2[1] = m.invert ? 1.0f : 0.0f, u.am2[2] = float(points);
+            const auto m = looks::mask_params(*g.mask, w, h);
+            u.am0[0] = float(m.centre.first), u.am0[1] = float(m.centre.second);
+            u.am0[2] = float(m.cos), u.am0[3] = float(m.sin);
+            u.am1[0] = float(m.half.first), u.am1[1] = float(m.half.second), u.am1[2] = float(m.feather);
+            u.am1[3] = float(m.radius);
+            const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &looks::HEART()
+                                                                    : m.kind == 5 ? &looks::STAR()
+                                                                                  : nullptr;
+            const auto points = outline ? std::min<std::size_t>(outline->size(), 48) : 0;
+            u.am2[0] = float(m.kind), u.am2[1] = m.invert ? 1.0f : 0.0f, u.am2[2] = float(points);
             for (std::size_t i = 0; i < points; ++i) {
-                u.apoly[i][0] = float(m.outline[i][0]), u.apoly[i][1] = float(m.outline[i][1]);
+                u.apoly[i][0] = float((*outline)[i].first), u.apoly[i][1] = float((*outline)[i].second);
             }
         }
     }

@@ -67,6 +67,9 @@ struct Renderer::Parts {
     Pipe layer;
     vk::UniquePipeline blend_pipe;
     vk::UniquePipeline add_pipe;
+    // The layer shader without corner pin, wipe, mask, stroke and shadow: most layers need none of them, and the
+    // software device runs the full shader several times slower.
+    vk::UniquePipeline plain_pipe;
     Pipe blur;
     Pipe mip;
     Tex no_mask;
@@ -81,6 +84,11 @@ struct Renderer::Parts {
     // Scratch pair of the fit background, re-made when its size changes.
     std::optional<std::pair<Target, Target>> blur_targets;
     std::array<std::uint32_t, 2> blur_size{};
+    // Scratch pairs of layer painting: pose blur and shadows, and motion-blur samples.
+    std::optional<std::pair<Target, Target>> pose_targets;
+    std::array<std::uint32_t, 2> pose_size{};
+    std::optional<std::pair<Target, Target>> sample_targets;
+    std::array<std::uint32_t, 2> sample_size{};
     bool failed_init = false;
 
     // The look pass: pipeline, neutral tables and the caches of box pairs, LUT and curve textures.

@@ -291,6 +291,8 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
              {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage}, Blending::Over);
     blend_pipe = pipeline(g, *layer.layout, *full_triangle, *blend_fs, Blending::None);
     add_pipe = pipeline(g, *layer.layout, *full_triangle, *layer_fs, Blending::Add);
+    auto plain_fs = module(g, fmt::format("#version 450\n#define PLAIN 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
+    plain_pipe = pipeline(g, *layer.layout, *full_triangle, *plain_fs, Blending::Over);
     auto blur_fs = module(g, shaders::BLUR, vkx::Stage::Fragment);
     blur = pipe(g, *full_triangle, *blur_fs, {T::eUniformBuffer, T::eSampledImage, T::eSampler}, Blending::None);
     auto mip_fs = module(g, shaders::MIP, vkx::Stage::Fragment);

@@ -106,11 +106,13 @@ float reveal(vec2 pos) {
 vec4 layer_colour(vec2 pos) {
     vec2 dp = pos - u.a.zw;
     vec2 local = vec2(u.b.x * dp.x + u.b.y * dp.y, u.b.z * dp.x + u.b.w * dp.y) + u.c.xy / 2.0;
+#ifndef PLAIN
     if (u.pa.w > 0.5) {
         vec2 uu = local / u.c.xy;
         float z = u.pc.x * uu.x + u.pc.y * uu.y + u.pc.z;
         local = vec2((u.pa.x * uu.x + u.pa.y * uu.y + u.pa.z) / z, (u.pb.x * uu.x + u.pb.y * uu.y + u.pb.z) / z) * u.c.xy;
     }
+#endif
     vec2 fw = fwidth(local);
     vec2 mp = vec2(u.c.z > 0.5 ? u.c.x - local.x : local.x, u.c.w > 0.5 ? u.c.y - local.y : local.y);
     vec2 qi = vec2(u.j.x * mp.x + u.j.z * mp.y + u.k.x, u.j.y * mp.x + u.j.w * mp.y + u.k.y);
@@ -126,6 +128,9 @@ vec4 layer_colour(vec2 pos) {
     } else {
         edge = inside(local, u.e.xy, u.e.zw, fw);
     }
+#ifdef PLAIN
+    return colour * (edge * u.f.x);
+#else
     float wipe = reveal(pos);
     float keep = edge * u.f.x * wipe;
     bool masked = u.f.w > 0.5;
@@ -137,6 +142,7 @@ vec4 layer_colour(vec2 pos) {
     }
     if (u.p.y > 0.5) return vec4(u.q.rgb, 1.0) * u.q.a * colour.a;
     return colour;
+#endif
 }
 
 float blend_channel(int mode, float cb, float cs) {

@@ -27,3 +27,27 @@ TEST(SharedGpu, AdapterNameJoinsNameAndBackEndWithAMiddleDot) {
 
 }  // namespace
 }  // namespace kavro_render::gpu
+
+namespace kavro_render::gpu {
+namespace {
+
+std::vector<std::tuple<LogLevel, std::string, std::string>> g_lines;
+
+TEST(GpuErrors, ReportedOnStandardErrorAndInTheLogWithoutStopping) {
+    g_lines.clear();
+    set_log_sink([](LogLevel level, std::string_view target, std::string_view message) {
+        g_lines.emplace_back(level, std::string(target), std::string(message));
+    });
+    ::testing::internal::CaptureStderr();
+    report_gpu_error("shader module refused");
+    const auto err = ::testing::internal::GetCapturedStderr();
+    set_log_sink(nullptr);
+    EXPECT_EQ(err, "Kavro: a GPU error (the frame is drawn without that step): shader module refused\n");
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_EQ(g_lines[0], std::make_tuple(LogLevel::Error, std::string("kavro_render::gpu"),
+                                          std::string("a GPU error (the frame is drawn without that step): "
+                                                      "shader module refused")));
+}
+
+}  // namespace
+}  // namespace kavro_render::gpu

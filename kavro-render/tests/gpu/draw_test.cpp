@@ -108,7 +108,7 @@ TEST(DrawPicture, EachBlendModeOnTwoKnownColours) {
     for (int mode = 0; mode < 12; ++mode) {
         SCOPED_TRACE(names[mode]);
         auto d = whole_box(8, 6, 8, 6);
-        d.blend = mode;
+        d.blend = static_cast<looks::Blend>(mode);
         auto frame = over_ground(*rnd, ground, flat(2, 4, 4, top), d);
         std::array<double, 4> want{0, 0, 0, 255};
         for (int i = 0; i < 3; ++i) {
@@ -123,11 +123,11 @@ TEST(DrawPicture, EachBlendModeOnTwoKnownColours) {
 TEST(DrawPicture, ColourBurnKeepsWhiteAndDodgeKeepsBlack) {
     KAVRO_NEED_GPU();
     auto burn = whole_box(8, 6, 8, 6);
-    burn.blend = 8;
+    burn.blend = looks::Blend::ColorBurn;
     EXPECT_TRUE(near(at(over_ground(*rnd, {1, 1, 1, 1}, flat(3, 2, 2, {10, 20, 30, 255}), burn), W, 8, 6),
                      {255, 255, 255, 255}));
     auto dodge = burn;
-    dodge.blend = 9;
+    dodge.blend = looks::Blend::ColorDodge;
     EXPECT_TRUE(
         near(at(over_ground(*rnd, {0, 0, 0, 1}, flat(3, 2, 2, {250, 240, 230, 255}), dodge), W, 8, 6), {0, 0, 0, 255}));
 }
@@ -246,6 +246,42 @@ TEST(DrawPicture, SolidColoursAreMadeOnce) {
     const auto& b = rnd->solid(1, 2, 3, 4);
     EXPECT_EQ(a.texture, b.texture);
     EXPECT_NE(a.texture, rnd->solid(1, 2, 3, 5).texture);
+}
+
+}  // namespace
+}  // namespace kavro_render::gpu
+
+namespace kavro_render::gpu {
+namespace {
+
+TEST(DrawPicture, MasksShowTheirShapeAndInvert) {
+    KAVRO_NEED_GPU();
+    struct Case {
+        const char* shape;
+        bool invert;
+        bool centre_shown, corner_shown;
+    };
+    const Case cases[] = {{"circle", false, true, false},
+                          {"circle", true, false, true},
+                          {"rect", false, true, false},
+                          {"star", false, true, false},
+                          {"heart", false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape << (c.invert ? " inverted" : ""));
+        constexpr std::uint32_t N = 40;
+        auto d = LayerDraw::frame_filling(N, N, {0, 0, N, N});
+        auto mask = looks::Mask::of_shape(c.shape, 0.6, 0.6);
+        mask.invert = c.invert;
+        d.mask = mask;
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, N, N);
+        rnd->clear_pass(enc, frame, {0, 0, 0, 0});
+        auto tex = rnd->upload(enc, testing::flat(8, 2, 2, {255, 255, 255, 255}), 1);
+        rnd->draw(enc, frame, nullptr, tex, d, N, N);
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        EXPECT_EQ(testing::at(rows, N, 20, 21)[3] > 128, c.centre_shown);
+        EXPECT_EQ(testing::at(rows, N, 1, 1)[3] > 128, c.corner_shown);
+    }
 }
 
 }  // namespace

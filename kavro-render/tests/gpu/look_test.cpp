@@ -149,7 +149,7 @@ TEST(AdjustShader, OneDimensionalTableMapsEachChannel) {
 TEST(AdjustShader, LumaKeyClearsTheDarkParts) {
     KAVRO_NEED_GPU();
     look::LookDraw lk;
-    lk.luma = look::LumaKey{0.2, 0.1};
+    lk.luma = colour::luma::LumaParams{0.2, 0.1};
     auto row = adjusted(*rnd, lk);
     EXPECT_EQ(at(row, SWATCHES.size(), 4, 0)[3], 0);    // luma 0.04: cleared
     EXPECT_EQ(at(row, SWATCHES.size(), 3, 0)[3], 255);  // luma 0.94: kept

@@ -14,6 +14,8 @@
 
 #include "kavro_render/gpu/device.h"
 #include "kavro_render/lab/glsl.h"
+#include "kavro_render/looks.h"
+#include "kavro_render/looks/mask.h"
 
 namespace kavro_render::gpu {
 
@@ -65,26 +67,6 @@ struct Target {
     [[nodiscard]] Tex tex() const { return Tex{0, texture}; }
 };
 
-/// A mask as the layer shader reads it: its shape in box pixels.
-struct MaskDraw {
-    std::array<double, 2> centre{};
-    double cos = 1;
-    double sin = 0;
-    std::array<double, 2> half{};
-    /// Width of the soft band across the edge, in box pixels.
-    double feather = 0;
-    double corner_radius = 0;
-    /// 0 line, 1 band, 2 ellipse, 3 rectangle, 4 and 5 outline polygons, 6 bitmap.
-    int shape = 0;
-    bool invert = false;
-    /// Outline points of shapes 4 and 5 as fractions of the half size; at most 48 are used.
-    std::vector<std::array<double, 2>> outline;
-    /// Shape 6: text identifying the mask (every field of it), and the bitmap maker: one byte per pixel of a
-    /// width × height box, rows top first; nothing when it cannot be drawn.
-    std::string bitmap_key;
-    std::function<std::optional<std::vector<std::uint8_t>>(std::uint32_t, std::uint32_t)> bitmap;
-};
-
 /// A wipe of a layer.
 struct WipeDraw {
     /// 1 left, 2 right, 3 top, 4 bottom, 5 horizontal centre, 6 vertical centre, 7 circle.
@@ -110,9 +92,7 @@ struct LayerDraw {
     double opacity = 1;
     /// Corner radius of the kept rectangle in box pixels.
     double radius = 0;
-    /// Blend mode code: 0 normal, 1 darken, 2 lighten, 3 multiply, 4 screen, 5 overlay, 6 hard light, 7 soft
-    /// light, 8 colour burn, 9 colour dodge, 10 difference, 11 exclusion.
-    int blend = 0;
+    looks::Blend blend = looks::Blend::Normal;
     bool flip_x = false;
     bool flip_y = false;
     /// Opaque black under the picture.
@@ -124,13 +104,25 @@ struct LayerDraw {
     std::optional<std::pair<std::array<float, 4>, double>> stroke;
     /// Corner pin: three rows of three, from a point of the box (fractions) to the point of the picture it shows.
     std::optional<std::array<double, 9>> pin;
-    std::optional<MaskDraw> mask;
+    /// The layer's mask; its shader numbers are taken for the box size. Drawn masks (pen, brush, text) need
+    /// their bitmap, which this renderer does not make yet: they draw as fully shown.
+    std::optional<looks::Mask> mask;
     std::optional<WipeDraw> reveal;
     /// Draw the layer's coverage in this one colour instead of its picture.
     std::optional<std::array<float, 4>> shadow;
 
     /// A record that lays a picture rectangle over a whole w × h target at opacity 1.
     [[nodiscard]] static LayerDraw frame_filling(double w, double h, const Rect4& picture);
+};
+
+/// A drop shadow of a layer: colour 0 to 1, alpha in percent, angle in degrees (x right, y down), distance and
+/// blur in percent of the frame's smaller side (scaled by 0.08 and 0.04).
+struct ShadowDraw {
+    std::array<double, 3> rgb{};
+    double alpha = 0;
+    double angle = 0;
+    double distance = 0;
+    double blur = 0;
 };
 
 /// The commands of one frame, recorded in order and run by `Renderer::finish`.
@@ -196,6 +188,23 @@ class Renderer {
     void blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir, double sigma);
     /// Fills mip levels 1 to n − 1 of a texture from level 0.
     void mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels);
+
+    /// Layers. Paints one drop shadow of a layer (its record and picture) under where the layer will go: the
+    /// layer's coverage in one colour, moved, blurred, always laid over normally.
+    void paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
+                      const ShadowDraw& shadow, std::uint32_t w, std::uint32_t h);
+    /// Paints a layer blurred by its pose (`blur` pixels of standard deviation): drawn into a scratch pair with a
+    /// margin of three deviations, blurred along x and y, then laid on the target with the layer's opacity, blend
+    /// and wipe. A blur of 0.01 or less draws the layer directly.
+    void paint_pose_blurred(Encoder& encoder, const Target& target, const Target* under, const Tex& picture,
+                            const LayerDraw& record, double blur, std::uint32_t w, std::uint32_t h);
+    /// Motion-blur samples: `paint_one(encoder, i, scratch)` paints sample i into a cleared frame-sized scratch;
+    /// each is added at 1 / n, and the sum is laid on the target at `opacity` with `blend`.
+    void paint_samples(Encoder& encoder, const Target& target, const Target* under, std::size_t n,
+                       const std::function<void(Encoder&, std::size_t, const Target&)>& paint_one, double opacity,
+                       looks::Blend blend, std::uint32_t w, std::uint32_t h);
+    /// The pose scratch pair ("pose-a", "pose-b") at w × h (at least 1 × 1), re-made when the size changes.
+    [[nodiscard]] std::pair<Target, Target> pose_scratch(Encoder& encoder, std::uint32_t w, std::uint32_t h);
 
     /// Grounds. A picture fitted to cover the w × h frame (picture size pw × ph).
     void paint_cover(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph, std::uint32_t w,
