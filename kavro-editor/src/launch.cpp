@@ -13,6 +13,7 @@
 #include "kavro_editor/os.h"
 #include "kavro_editor/single.h"
 #include "kavro_editor/ui.h"
+#include "kavro_media/probe.h"
 
 namespace kavro_editor::launch {
 
@@ -219,6 +220,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     applog::init(folders.data);
     applog::set_logger(applog::level());
     applog::start_step("log ready");
+    kavro_media::probe::init();
     applog::start_step("media ready");
 
     const auto options = window_options(flavor_value);

@@ -161,8 +161,10 @@ class SdlWindow final : public Context {
         int dh = 0;
         SDL_GetWindowSize(window_, &w, &h);
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
-        return w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+        return (w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f) * zoom_;
     }
+    void set_zoom(float zoom) override { zoom_ = zoom > 0.25f && zoom < 4.0f ? zoom : 1.0f; }
+    float zoom() const override { return zoom_; }
     std::optional<TextureId> load_texture(const std::string&, const Image& image) override {
         if (image.width <= 0 || image.height <= 0 ||
             image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
@@ -183,6 +185,8 @@ class SdlWindow final : public Context {
     void rebuild_fonts(std::function<void()> rebuild) override { font_rebuilds_.push_back(std::move(rebuild)); }
     void request_screenshot(std::function<void(Image)> done) override { screenshots_.push_back(std::move(done)); }
     std::vector<std::string> pressed_keys() const override { return keys_; }
+    std::vector<std::string> dropped_files() const override { return dropped_; }
+    std::size_t hovering_files() const override { return hovering_.size(); }
 
     // The loop's side.
     SDL_Window* window_;
@@ -196,6 +200,10 @@ class SdlWindow final : public Context {
     std::vector<std::function<void()>> font_rebuilds_;
     std::vector<std::function<void(Image)>> screenshots_;
     std::vector<std::string> keys_;
+    float zoom_ = 1.0f;
+    std::vector<std::string> dropped_;   // dropped in this frame
+    std::vector<std::string> hovering_;  // arrived in a drop that has not completed yet
+    bool in_drop_ = false;
     bool moving_ = false;
     int move_mouse_x_ = 0;
     int move_mouse_y_ = 0;
@@ -265,6 +273,39 @@ struct SdlSession {
 
 std::string sdl_error(const char* what) { return fmt::format("{}: {}", what, SDL_GetError()); }
 
+// Files dropped from the desktop. A drop of several files arrives as a begin, one event per file and a complete;
+// the files count as hovering until the complete, then as dropped in that frame. A file outside a begin/complete
+// pair (older desktops) is dropped at once.
+void take_drop(SdlWindow& ctx, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_DROPBEGIN:
+            ctx.in_drop_ = true;
+            ctx.hovering_.clear();
+            break;
+        case SDL_DROPFILE: {
+            std::string path = e.drop.file != nullptr ? std::string(e.drop.file) : std::string();
+            SDL_free(e.drop.file);
+            if (path.empty()) {
+                break;
+            }
+            (ctx.in_drop_ ? ctx.hovering_ : ctx.dropped_).push_back(std::move(path));
+            break;
+        }
+        case SDL_DROPTEXT:
+            SDL_free(e.drop.file);
+            break;
+        case SDL_DROPCOMPLETE:
+            ctx.in_drop_ = false;
+            for (auto& path : ctx.hovering_) {
+                ctx.dropped_.push_back(std::move(path));
+            }
+            ctx.hovering_.clear();
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
@@ -290,6 +331,9 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         return tl::make_unexpected(sdl_error("the window could not be opened"));
     }
     SDL_SetWindowMinimumSize(s.window, options.min_width, options.min_height);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
     if (options.icon.width > 0 && options.icon.height > 0) {
         auto pixels = options.icon.rgba;
         SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), options.icon.width, options.icon.height,
@@ -351,6 +395,7 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
                     ctx.keys_.push_back(std::move(*combo));
                 }
             }
+            take_drop(ctx, e);
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
                                        e.window.windowID == SDL_GetWindowID(s.window))) {
                 ctx.close_asked_ = true;
@@ -373,10 +418,21 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         ctx.next_frame_.reset();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        if (ctx.zoom_ != 1.0f) {
+            // The zoom draws fewer, larger points on the same pixels: the layout sees a smaller window.
+            ImGuiIO& io = ImGui::GetIO();
+            io.DisplaySize = ImVec2(io.DisplaySize.x / ctx.zoom_, io.DisplaySize.y / ctx.zoom_);
+            io.DisplayFramebufferScale =
+                ImVec2(io.DisplayFramebufferScale.x * ctx.zoom_, io.DisplayFramebufferScale.y * ctx.zoom_);
+            if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
+                io.MousePos = ImVec2(io.MousePos.x / ctx.zoom_, io.MousePos.y / ctx.zoom_);
+            }
+        }
         ImGui::NewFrame();
         app->frame(ctx);
         ImGui::Render();
         ctx.keys_.clear();
+        ctx.dropped_.clear();
 
         int dw = 0;
         int dh = 0;

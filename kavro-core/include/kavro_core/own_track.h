@@ -8,6 +8,7 @@
 #include "kavro_core/model.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace kavro_core::own_track {
@@ -35,5 +36,16 @@ namespace kavro_core::own_track {
 /// When no position is in range the track comes back unchanged, gaps and indexes included.
 [[nodiscard]] std::vector<model::Item> ripple_delete(const std::vector<model::Item>& cuts,
                                                      const std::vector<std::size_t>& positions);
+
+/// Longest cut given to a clip inserted whole, in seconds.
+inline constexpr double LONGEST_INSERT = 60;
+
+/// Makes a cut from a media record and inserts it at `position` (limited to the list; none: the end of the
+/// track). The visual's kept "bin" goes; a video takes its marked "bin"."range" ("in" to "out", at most 60 s,
+/// the offset "in") or else its "durationSeconds" up to 60 s; anything else lasts `default_length`. A video cut
+/// carries "sound": {"volumeDb": 0} so its sound is heard. The cuts from `position` on move right by the new
+/// cut's length; nothing else is laid out again, so existing gaps stay. Indexes are renumbered from 0.
+[[nodiscard]] std::vector<model::Item> insert_own_cut(std::vector<model::Item> cuts, model::Visual visual,
+                                                      std::optional<std::size_t> position, double default_length);
 
 }  // namespace kavro_core::own_track

@@ -109,9 +109,4 @@ struct ImportReport {
 /// The main track without trailing gaps, plus one gap reaching `end` when the layers end later.
 [[nodiscard]] std::vector<model::Item> with_layer_room(std::vector<model::Item> items, double end);
 
-/// Inserts a visual as a new cut at `position` (clamped to the list) and lays the track back to back. The cut
-/// lasts `still_seconds`, or a video's duration up to 60 s; the visual's "bin" key is dropped.
-[[nodiscard]] std::vector<model::Item> insert_own_cut(std::vector<model::Item> items, model::Visual visual,
-                                                      std::size_t position, double still_seconds);
-
 }  // namespace kavro_media::import
