@@ -19,7 +19,7 @@ target_link_libraries(kavro_render_gpu
   PRIVATE Vulkan::Vulkan glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits SPIRV-Tools-static
           PkgConfig::PCRE2 kavro_warnings)
 
-if(NOT KAVRO_FUZZ)
+if(KAVRO_TESTS)
   file(GLOB KAVRO_RENDER_GPU_TESTS CONFIGURE_DEPENDS tests/gpu/*.cpp)
   add_executable(kavro_render_gpu_tests ${KAVRO_RENDER_GPU_TESTS})
   target_include_directories(kavro_render_gpu_tests PRIVATE tests)
