@@ -18,8 +18,13 @@ target_link_libraries(kavro_render_gpu
   PUBLIC kavro_render tl::expected fmt::fmt Threads::Threads
   PRIVATE Vulkan::Vulkan glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits SPIRV-Tools-static
           PkgConfig::PCRE2 kavro_warnings)
+# glslang is built without run-time type information, so the sanitizer's vptr check (which needs the typeinfo of
+# glslang's classes) cannot be used on the sources that include it.
+if(KAVRO_SANITIZE OR KAVRO_FUZZ)
+  target_compile_options(kavro_render_gpu PRIVATE -fno-sanitize=vptr)
+endif()
 
-if(NOT KAVRO_FUZZ)
+if(KAVRO_TESTS)
   file(GLOB KAVRO_RENDER_GPU_TESTS CONFIGURE_DEPENDS tests/gpu/*.cpp)
   add_executable(kavro_render_gpu_tests ${KAVRO_RENDER_GPU_TESTS})
   target_include_directories(kavro_render_gpu_tests PRIVATE tests)

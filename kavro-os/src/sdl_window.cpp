@@ -308,8 +308,10 @@ void take_drop(SdlWindow& ctx, const SDL_Event& e) {
 
 }  // namespace
 
-tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
-    SdlSession s;
+namespace {
+
+// SDL, the window with its OpenGL context, and the GUI toolkit on it.
+tl::expected<void, std::string> open_window(const Options& options, SdlSession& s) {
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
 #endif
@@ -349,11 +351,10 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     }
     SDL_GL_MakeCurrent(s.window, s.gl);
     SDL_GL_SetSwapInterval(1);
-    Gl gl;
-    if (!gl.load()) {
-        return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
-    }
+    return {};
+}
 
+tl::expected<void, std::string> start_gui(SdlSession& s) {
     s.gui = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().LogFilename = nullptr;
@@ -361,6 +362,125 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     s.gl_backend = ImGui_ImplOpenGL3_Init("#version 150");
     if (!s.sdl_backend || !s.gl_backend) {
         return tl::make_unexpected(std::string("the interface renderer could not start"));
+    }
+    return {};
+}
+
+// Waits for the first event (at most until the next frame asked for) unless frames are due anyway, then hands
+// every waiting event to the GUI toolkit, collecting key combinations and close requests.
+void take_events(SdlWindow& ctx, SDL_Window* window, int& eager_frames) {
+    SDL_Event e;
+    bool got = false;
+    if (eager_frames <= 0 && !ctx.moving_) {
+        int timeout_ms = 3000;
+        if (ctx.next_frame_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*ctx.next_frame_ - Clock::now()).count();
+            timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 3000));
+        }
+        got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
+    } else {
+        got = SDL_PollEvent(&e) == 1;
+    }
+    ctx.close_asked_ = false;
+    ctx.close_cancelled_ = false;
+    while (got) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_KEYDOWN) {
+            if (auto combo = combo_of(e.key.keysym)) {
+                ctx.keys_.push_back(std::move(*combo));
+            }
+        }
+        take_drop(ctx, e);
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                   e.window.windowID == SDL_GetWindowID(window))) {
+            ctx.close_asked_ = true;
+        }
+        // The GUI toolkit settles hover and press states over a couple of frames after each input.
+        eager_frames = 2;
+        got = SDL_PollEvent(&e) == 1;
+    }
+}
+
+// Font changes asked for during the last frame, made between frames as the GUI toolkit requires.
+void rebuild_fonts(SdlWindow& ctx) {
+    auto rebuilds = std::move(ctx.font_rebuilds_);
+    ctx.font_rebuilds_.clear();
+    if (rebuilds.empty()) {
+        return;
+    }
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    for (auto& rebuild : rebuilds) {
+        rebuild();
+    }
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+// One frame of the application, drawn and shown; screenshots asked for get its pixels.
+void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
+    ctx.next_frame_.reset();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    if (ctx.zoom_ != 1.0f) {
+        // The zoom draws fewer, larger points on the same pixels: the layout sees a smaller window.
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(io.DisplaySize.x / ctx.zoom_, io.DisplaySize.y / ctx.zoom_);
+        io.DisplayFramebufferScale =
+            ImVec2(io.DisplayFramebufferScale.x * ctx.zoom_, io.DisplayFramebufferScale.y * ctx.zoom_);
+        if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
+            io.MousePos = ImVec2(io.MousePos.x / ctx.zoom_, io.MousePos.y / ctx.zoom_);
+        }
+    }
+    ImGui::NewFrame();
+    app.frame(ctx);
+    ImGui::Render();
+    ctx.keys_.clear();
+    ctx.dropped_.clear();
+
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    gl.Viewport(0, 0, dw, dh);
+    const ClearColor c = app.clear_color();
+    gl.ClearColor(c.r, c.g, c.b, c.a);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!ctx.screenshots_.empty()) {
+        const Image shot = ctx.read_pixels(dw, dh);
+        auto waiting = std::move(ctx.screenshots_);
+        ctx.screenshots_.clear();
+        for (auto& done : waiting) {
+            done(shot);
+        }
+    }
+    SDL_GL_SwapWindow(window);
+}
+
+void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
+    if (!ctx.want_maximised_) {
+        return;
+    }
+    if (*ctx.want_maximised_) {
+        SDL_MaximizeWindow(window);
+    } else {
+        SDL_RestoreWindow(window);
+    }
+    ctx.want_maximised_.reset();
+}
+
+}  // namespace
+
+tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
+    SdlSession s;
+    if (auto opened = open_window(options, s); !opened) {
+        return opened;
+    }
+    Gl gl;
+    if (!gl.load()) {
+        return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
+    }
+    if (auto started = start_gui(s); !started) {
+        return started;
     }
 
     const Uint32 wake_event = SDL_RegisterEvents(1);
@@ -370,97 +490,14 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         return tl::make_unexpected(std::string("no application was made"));
     }
 
-    // The GUI toolkit settles hover and press states over a couple of frames after each input.
     int eager_frames = 2;
     while (true) {
-        SDL_Event e;
-        bool got = false;
-        if (eager_frames <= 0 && !ctx.moving_) {
-            int timeout_ms = 3000;
-            if (ctx.next_frame_) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(*ctx.next_frame_ - Clock::now()).count();
-                timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 3000));
-            }
-            got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
-        } else {
-            got = SDL_PollEvent(&e) == 1;
-        }
-        ctx.close_asked_ = false;
-        ctx.close_cancelled_ = false;
-        while (got) {
-            ImGui_ImplSDL2_ProcessEvent(&e);
-            if (e.type == SDL_KEYDOWN) {
-                if (auto combo = combo_of(e.key.keysym)) {
-                    ctx.keys_.push_back(std::move(*combo));
-                }
-            }
-            take_drop(ctx, e);
-            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
-                                       e.window.windowID == SDL_GetWindowID(s.window))) {
-                ctx.close_asked_ = true;
-            }
-            eager_frames = 2;
-            got = SDL_PollEvent(&e) == 1;
-        }
+        take_events(ctx, s.window, eager_frames);
         ctx.follow_move();
-
-        auto rebuilds = std::move(ctx.font_rebuilds_);
-        ctx.font_rebuilds_.clear();
-        if (!rebuilds.empty()) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            for (auto& rebuild : rebuilds) {
-                rebuild();
-            }
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-        }
-
-        ctx.next_frame_.reset();
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        if (ctx.zoom_ != 1.0f) {
-            // The zoom draws fewer, larger points on the same pixels: the layout sees a smaller window.
-            ImGuiIO& io = ImGui::GetIO();
-            io.DisplaySize = ImVec2(io.DisplaySize.x / ctx.zoom_, io.DisplaySize.y / ctx.zoom_);
-            io.DisplayFramebufferScale =
-                ImVec2(io.DisplayFramebufferScale.x * ctx.zoom_, io.DisplayFramebufferScale.y * ctx.zoom_);
-            if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
-                io.MousePos = ImVec2(io.MousePos.x / ctx.zoom_, io.MousePos.y / ctx.zoom_);
-            }
-        }
-        ImGui::NewFrame();
-        app->frame(ctx);
-        ImGui::Render();
-        ctx.keys_.clear();
-        ctx.dropped_.clear();
-
-        int dw = 0;
-        int dh = 0;
-        SDL_GL_GetDrawableSize(s.window, &dw, &dh);
-        gl.Viewport(0, 0, dw, dh);
-        const ClearColor c = app->clear_color();
-        gl.ClearColor(c.r, c.g, c.b, c.a);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (!ctx.screenshots_.empty()) {
-            const Image shot = ctx.read_pixels(dw, dh);
-            auto waiting = std::move(ctx.screenshots_);
-            ctx.screenshots_.clear();
-            for (auto& done : waiting) {
-                done(shot);
-            }
-        }
-        SDL_GL_SwapWindow(s.window);
+        rebuild_fonts(ctx);
+        draw_frame(ctx, s.window, gl, *app);
         --eager_frames;
-
-        if (ctx.want_maximised_) {
-            if (*ctx.want_maximised_) {
-                SDL_MaximizeWindow(s.window);
-            } else {
-                SDL_RestoreWindow(s.window);
-            }
-            ctx.want_maximised_.reset();
-        }
+        apply_maximised(ctx, s.window);
         if (ctx.close_ || ctx.close_requested()) {
             break;
         }

@@ -87,7 +87,6 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, double sample_rate)
       true_peaks_(std::max<std::size_t>(channels, 1), 0.0f),
       oversampler_(oversampling_factor(sample_rate)),
       peak_rings_(std::max<std::size_t>(channels, 1)),
-      sample_rate_(sample_rate),
       channel_count_(std::max<std::size_t>(channels, 1)),
       k_weighting_(k_weighting(sample_rate)),
       step_len_(static_cast<std::uint32_t>(std::max(std::round(sample_rate * 0.1), 1.0))),

@@ -38,6 +38,10 @@ PolyphaseBank::PolyphaseBank(std::uint32_t l) : factor(std::max<std::uint32_t>(l
         for (std::uint32_t k = 0; k < 16; ++k) sum += h[p + k * factor];
         for (std::uint32_t k = 0; k < 16; ++k) taps[16 * p + k] = static_cast<float>(h[p + k * factor] / sum);
     }
+    by_tap.resize(count);
+    for (std::uint32_t p = 0; p < factor; ++p) {
+        for (std::uint32_t k = 0; k < 16; ++k) by_tap[k * factor + p] = taps[16 * p + k];
+    }
 }
 
 }  // namespace vellumrig_audio_dsp::oversample

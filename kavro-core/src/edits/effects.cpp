@@ -1,6 +1,7 @@
 #include "kavro_core/edits/effects.h"
 
 #include "kavro_core/edits/keys.h"
+#include "kavro_core/frame_grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,8 @@ std::optional<std::vector<EffectClip>> split_effect_at(std::vector<EffectClip>&&
     if (clips.size() >= MAX_EFFECTS) return std::nullopt;
     const auto it = std::find_if(clips.begin(), clips.end(), [&](const EffectClip& c) { return c.id == id; });
     if (it == clips.end()) return std::nullopt;
-    const double t = std::floor(time * fps + 0.5) / fps;
-    const double frame = 1 / fps - 0.000000001;
-    // Written so that a time or rate that is not a number is refused as well.
-    if (!(t - it->start >= frame) || !(it->end - t >= frame)) return std::nullopt;
+    const double t = frame_grid::snap(time, fps);
+    if (!frame_grid::frame_each_side(it->start, it->end, t, fps)) return std::nullopt;
     EffectClip second = *it;
     second.id = std::move(second_id);
     second.start = t;

@@ -1,11 +1,11 @@
 // Writing the project package.
 #include "kavro_core/transfer.h"
 
-#include "detail/lossy.h"
 #include "detail/text.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/model.h"
+#include "kavro_core/utf8.h"
 #include "transfer/zip.h"
 
 #include <fmt/format.h>
@@ -102,8 +102,7 @@ void walk(const fs::path& folder, std::string_view prefix, std::vector<Entry>& l
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
     for (const auto& entry : entries) {
-        std::string name =
-            fmt::format("{}/{}", prefix, kavro_core::detail::utf8_lossy(entry.path().filename().native()));
+        std::string name = fmt::format("{}/{}", prefix, kavro_core::utf8::lossy(entry.path().filename().native()));
         std::error_code e;
         auto status = entry.symlink_status(e);
         if (e) continue;

@@ -65,7 +65,6 @@ class LoudnessMeter {
     std::vector<float> true_peaks_;
     oversample::PolyphaseBank oversampler_;
     std::vector<oversample::Interpolator> peak_rings_;
-    double sample_rate_;
     std::size_t channel_count_;
     std::array<double, 10> k_weighting_{};
     std::uint32_t step_len_;
