@@ -1,4 +1,5 @@
 #include "kavro_core/edits/freeze.h"
+#include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/paste.h"
@@ -61,7 +62,7 @@ Item held(Item cut) {
 std::optional<Frozen> freeze_own(const std::vector<Item>& cuts, std::size_t index, const model::Visual& picture,
                                  const LookAt& look, double time, double fps) {
     if (!freezable(cuts, index)) return std::nullopt;
-    const double t = std::floor(time * fps + 0.5) / fps;
+    const double t = frame_grid::snap(time, fps);
     const Item& cut = cuts[index];
     const double s = cut.start;
     const double e = cut.end;
@@ -105,7 +106,7 @@ std::optional<Frozen> freeze_own(const std::vector<Item>& cuts, std::size_t inde
 std::optional<Frozen> freeze_voice(const std::vector<Item>& cuts, std::size_t index, const model::Visual& picture,
                                    const LookAt& look, double time, double fps) {
     if (!freezable(cuts, index)) return std::nullopt;
-    const double t = std::floor(time * fps + 0.5) / fps;
+    const double t = frame_grid::snap(time, fps);
     const Item& cut = cuts[index];
     if (t - cut.start < 1 / fps - SAME) {
         std::vector<Item> out = cuts;

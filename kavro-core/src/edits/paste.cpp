@@ -1,4 +1,5 @@
 #include "kavro_core/edits/paste.h"
+#include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/own_track.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr double SAME = 0.000000001;
 
-double snapped(double time, double fps) { return std::floor(std::max(time, 0.0) * fps + 0.5) / fps; }
+double snapped(double time, double fps) { return frame_grid::snap(std::max(time, 0.0), fps); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/side.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ std::vector<std::string> ids_on_side(const std::vector<Clip>& clips, const std::
     return ids;
 }
 
-double snapped(double time, double fps) { return std::floor(time * fps + 0.5) / fps; }
+double snapped(double time, double fps) { return frame_grid::snap(time, fps); }
 
 }  // namespace
 

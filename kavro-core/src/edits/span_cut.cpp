@@ -1,4 +1,5 @@
 #include "kavro_core/edits/span_cut.h"
+#include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/own_track.h"
@@ -13,7 +14,7 @@ namespace {
 // Span bounds closer than this count as the same time.
 constexpr double SAME = 0.000000001;
 
-double snapped(double x, double fps) { return std::floor(x * fps + 0.5) / fps; }
+double snapped(double x, double fps) { return frame_grid::snap(x, fps); }
 
 // Splits every track at `t`: the main track, layers and music through the all-track split, effect clips on
 // their own.
