@@ -2,6 +2,8 @@
 
 #include "kavro_render/gpu/look.h"
 
+#include "kavro_core/hash.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -27,30 +29,6 @@ struct AdjustBlock {
 static_assert(sizeof(AdjustBlock) == 1264);
 
 float level_of(double frame_h, double factor) { return static_cast<float>(std::log2(std::max(frame_h * factor, 1.0))); }
-
-// SipHash-1-3 with both keys zero over the curve numbers' bit patterns: the cache key of a curve table.
-std::uint64_t siphash13(const std::uint8_t* data, std::size_t len) {
-    std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
-                  v3 = 0x7465646279746573ULL;
-    auto round = [&] {
-        v0 += v1, v1 = std::rotl(v1, 13), v1 ^= v0, v0 = std::rotl(v0, 32);
-        v2 += v3, v3 = std::rotl(v3, 16), v3 ^= v2;
-        v0 += v3, v3 = std::rotl(v3, 21), v3 ^= v0;
-        v2 += v1, v1 = std::rotl(v1, 17), v1 ^= v2, v2 = std::rotl(v2, 32);
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        std::uint64_t m;
-        std::memcpy(&m, data + i, 8);
-        v3 ^= m, round(), v0 ^= m;
-    }
-    std::uint64_t last = static_cast<std::uint64_t>(len & 0xff) << 56;
-    for (std::size_t k = 0; i + k < len; ++k) last |= static_cast<std::uint64_t>(data[i + k]) << (8 * k);
-    v3 ^= last, round(), v0 ^= last;
-    v2 ^= 0xff;
-    round(), round(), round();
-    return v0 ^ v1 ^ v2 ^ v3;
-}
 
 }  // namespace
 
@@ -161,7 +139,8 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
     const bool has_curves = lk.grade && lk.grade->curves;
     if (has_curves) {
         const auto& c = *lk.grade->curves;
-        const auto hash = siphash13(reinterpret_cast<const std::uint8_t*>(c.data()), c.size() * sizeof(float));
+        const auto hash = kavro_core::hash::siphash13(
+            std::string_view(reinterpret_cast<const char*>(c.data()), c.size() * sizeof(float)));
         auto hit = std::find_if(p.curve_tables.begin(), p.curve_tables.end(),
                                 [&](const auto& entry) { return entry.first == hash; });
         if (hit != p.curve_tables.end()) {
