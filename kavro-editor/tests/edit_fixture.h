@@ -62,7 +62,7 @@ inline Tracks cuts(std::vector<Item> c) {
     return t;
 }
 
-inline std::unique_ptr<EditorState> editor_of(Tracks t) {
+inline std::unique_ptr<EditorState> editor_of(Tracks t, bool silent = true) {
     auto text = kavro_core::json::parse(editor_fixture::small_project("trip-1", "Trip"));
     auto valid = kavro_core::validate::validate(*text);
     EXPECT_TRUE(valid.has_value());
@@ -85,7 +85,7 @@ inline std::unique_ptr<EditorState> editor_of(Tracks t) {
     doc.music = std::move(t.music);
     doc.effects = std::move(t.effects);
     doc.refresh_windows();
-    return std::make_unique<EditorState>("trip-1", std::move(doc), true);
+    return std::make_unique<EditorState>("trip-1", std::move(doc), silent);
 }
 
 /// An editor with a hand-moved clock.
@@ -93,8 +93,8 @@ struct EditorTest : ::testing::Test {
     Instant now = Instant{} + 1000s;
     std::unique_ptr<EditorState> state;
 
-    void open(Tracks t) {
-        state = editor_of(std::move(t));
+    void open(Tracks t, bool silent = true) {
+        state = editor_of(std::move(t), silent);
         state->clock = [this] { return now; };
     }
     void wait(std::chrono::milliseconds dt) { now += dt; }

@@ -78,7 +78,7 @@ TEST_F(Editor, PlayRunsOnTheWallClockAndStopsAtTheEnd) {
     state->play();
     EXPECT_EQ(state->playhead, 0) << "play at the very end starts from 0";
     EXPECT_TRUE(state->played);
-    EXPECT_TRUE(state->sound.running.load());
+    EXPECT_TRUE(state->sound.sounding.load());
     after(2.5s);
     EXPECT_NEAR(state->playhead, 2.5, 1e-9);
     state->tools_ui.rate = 2;
@@ -90,7 +90,7 @@ TEST_F(Editor, PlayRunsOnTheWallClockAndStopsAtTheEnd) {
     EXPECT_EQ(state->playhead, 10);
     EXPECT_FALSE(state->playing);
     EXPECT_FALSE(state->play_clock);
-    EXPECT_FALSE(state->sound.running.load());
+    EXPECT_FALSE(state->sound.sounding.load());
 }
 
 TEST_F(Editor, StopTimeStopsPlayExactlyThere) {
@@ -130,11 +130,11 @@ TEST_F(Editor, ShuttleForwardStepsUpAndStaysAtSixteen) {
     state->shuttle_forward();
     EXPECT_TRUE(state->playing) << "while stopped it starts play";
     EXPECT_EQ(state->shuttle, 1);
-    EXPECT_TRUE(state->sound.running.load());
+    EXPECT_TRUE(state->sound.sounding.load());
     for (const double want : {2.0, 4.0, 8.0, 16.0, 16.0}) {
         state->shuttle_forward();
         EXPECT_EQ(state->shuttle, want);
-        EXPECT_FALSE(state->sound.running.load()) << "fast play is silent";
+        EXPECT_FALSE(state->sound.sounding.load()) << "fast play is silent";
     }
     state->seek(0);
     after(0.5s);

@@ -62,6 +62,11 @@ bool KavroApp::editor_for(std::string_view id) {
     editor::prefs::take(*state, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
                         folders_.data);
     state->close_gaps_if_magnet();
+    if (!audio_) {
+        audio_ = kavro_os::audio::system_output();
+    }
+    state->sound.set_waker(waker());
+    state->open_sound(*audio_, state->output_device);
 
     state->seek(prefs_.playhead(id));
     if (editor_) {

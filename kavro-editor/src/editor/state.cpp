@@ -32,7 +32,13 @@ void EditorState::restart_clock() {
 
 void EditorState::sound_at(double t) {
     sound.position.store(std::round(std::max(t, 0.0) * sound.sample_rate()));
-    sound.running.store(true);
+    sound.step.store(tools_ui.rate > 0 ? tools_ui.rate : 1.0);
+    sound.sounding.store(true);
+}
+
+void EditorState::open_sound(kavro_os::audio::Output& output, const std::optional<std::string>& device) {
+    sound.open(output, device);
+    sound.remix(doc, editing.muted);
 }
 
 void EditorState::seek(double t) {
@@ -58,11 +64,14 @@ void EditorState::play() {
 void EditorState::stop() {
     playing = false;
     play_clock.reset();
-    sound.running.store(false);
+    sound.sounding.store(false);
 }
 
 void EditorState::tick() {
     // Finished results of the voice-isolation and cut-out jobs are taken in here once those panels exist.
+    if (auto gone = sound.check(doc, editing.muted)) {
+        say(*gone);
+    }
     const Instant now = clock();
     if (shuttle < 0) {
         const double elapsed = reverse_clock ? seconds_between(*reverse_clock, now) : 0;
@@ -81,7 +90,8 @@ void EditorState::tick() {
     double t = 0;
     if (shuttle > 1) {
         t = play_from + shuttle * seconds_between(*play_clock, now);
-    } else if (sound.ready() && sound.running.load()) {
+    } else if (sound.streaming() && sound.ready() && sound.sounding.load()) {
+        // The picture follows the samples the device actually took.
         t = sound.position.load() / sound.sample_rate();
     } else {
         t = play_from + tools_ui.rate * seconds_between(*play_clock, now);
@@ -134,7 +144,7 @@ void EditorState::shuttle_forward() {
     if (speed == 1) {
         sound_at(playhead);
     } else {
-        sound.running.store(false);  // fast play is silent
+        sound.sounding.store(false);  // fast play is silent
     }
 }
 

@@ -235,6 +235,7 @@ class KavroApp {
     std::optional<std::chrono::milliseconds> first_page_after_;
     Dialogs dialogs_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
+    std::unique_ptr<kavro_os::audio::Output> audio_;  ///< outlives the editor, which plays through it
     std::unique_ptr<editor::EditorState> editor_;
     /// The write line of each project opened in this run, so that writes of a project closed and opened again
     /// still land in order.

@@ -21,10 +21,14 @@
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/sound.h"
 #include "kavro_editor/ui.h"
+#include "kavro_render/looks.h"
 
 namespace kavro_editor::editor {
 
@@ -83,6 +87,9 @@ class EditorState {
     void stop();
     /// The per-frame advance of play and of the backwards shuttle.
     void tick();
+    /// Opens the soundtrack output on the device named in the preferences (none: the system default; nothing when
+    /// the editor is silent) and starts the first premix. `output` must outlive the editor.
+    void open_sound(kavro_os::audio::Output& output, const std::optional<std::string>& device);
     /// The forward shuttle key: starts play at 1×, or steps 1 → 2 → 4 → 8 → 16 while playing.
     void shuttle_forward();
     /// Sets the timeline zoom (points per second, clamped to [0.2, 3000]) keeping the playhead or the middle of
@@ -156,6 +163,35 @@ class EditorState {
     /// videos to the main track of an own-footage project.
     void add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds);
 
+    // ---- Clip properties through an edit target (see keyframes.cpp). A target whose record is gone reads none
+    // and writes nothing, silently ----
+
+    /// A copy of the record's kept values (no graphic, effect or intensity added).
+    [[nodiscard]] std::optional<kavro_core::json::Object> target_extra(const details::Target& target) const;
+    /// The values map a keyed edit works on, with the record's span.
+    [[nodiscard]] std::optional<keyframes::KeyItem> key_item(const details::Target& target) const;
+    /// The target inside undo labels: "cut 3", "the overlay on Overlay 2", "the effect Warm Glow".
+    [[nodiscard]] std::string key_what(const details::Target& target) const;
+    /// The values map with every keyed property at the viewing time; panels draw their controls from it.
+    [[nodiscard]] std::optional<kavro_core::json::Object> shown_extra(const details::Target& target) const;
+    /// Writes named values at the playhead as one undoable step: a key where the property is keyed, the plain
+    /// value otherwise. Refused with a message when a keyed property is written off the record or would hold more
+    /// than 50 keys. `key` folds a running gesture of one control into one step.
+    bool write_values(const details::Target& target, std::span<const std::pair<std::string, double>> values,
+                      std::string_view label, std::string_view key);
+    /// The transform box at the viewing time.
+    [[nodiscard]] std::optional<kavro_render::looks::Transform> box_now(const details::Target& target) const;
+    /// Writes the transform box at the playhead as one undoable step, keyed properties as keys.
+    bool write_box(const details::Target& target, const kavro_render::looks::Transform& box, std::string_view label,
+                   std::string_view key);
+    /// The change that stores a values map back into the target's record.
+    [[nodiscard]] static Change key_put(details::Target target, kavro_core::json::Object values);
+    /// Edits the record's kept values in place as one undoable step (never keyed).
+    bool change_extra(const details::Target& target, std::string_view label, std::string_view key,
+                      const std::function<void(kavro_core::json::Object&)>& change);
+    /// Where the playhead lies on a record, on the project's frame grid.
+    [[nodiscard]] keyframes::Moment moment_on(double start, double end) const;
+
     // ---- Small steps used by other parts ----
 
     /// The default value of a named parameter of the selected library effect; none while no library effect
@@ -188,7 +224,7 @@ class EditorState {
     kavro_core::editor_doc::EditorDoc doc;
     EditorMedia media;
     Player player;
-    Sound sound;
+    sound::Sound sound;
     std::string layout = "studio";
     std::vector<std::optional<layouts::SavedLayout>> saved_layouts;
     std::optional<CoverDraft> cover;
@@ -273,6 +309,7 @@ class EditorState {
     WaveSize wave_size = WaveSize::Middle;
     bool frames_clock = true;
     PreviewQuality preview_quality = PreviewQuality::High;
+    std::optional<std::string> output_device;  ///< the sound output named in the preferences; none: the default
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches
     PanelSizes written_sizes;                       ///< as last copied into the preferences

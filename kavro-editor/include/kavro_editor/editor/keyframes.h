@@ -1,0 +1,40 @@
+#pragma once
+// Keyed values: the values map a property edit works on, and the time rule that says where the playhead lies on a
+// record. `EditorState::key_item`, `shown_extra`, `write_values`, `box_now` and `write_box` build on these.
+
+#include <optional>
+
+#include "kavro_core/json.h"
+
+namespace kavro_editor::editor::keyframes {
+
+/// The values a keyed operation works on, with the record's span in project seconds. A layer whose visual holds a
+/// drawn text or shape graphic carries a copy of it under `GRAPHIC`.
+struct KeyItem {
+    kavro_core::json::Object values;
+    double start = 0;
+    double end = 0;
+};
+
+/// The key of the drawn graphic inside a layer's key item.
+inline constexpr const char* GRAPHIC = "__graphic";
+/// The frame rate of the time rule when the project sets none.
+inline constexpr double DEFAULT_FPS = 30;
+
+/// Where the playhead lies on a record.
+struct Moment {
+    bool on = false;      ///< from the record's first frame up to, not including, its end frame
+    double local = 0;     ///< the playhead's frame in record seconds, in [0, length]
+    double viewing = 0;   ///< `local` when on, else 0 before the record and its length after it
+    bool before = false;  ///< the playhead lies before the record's start
+    double length = 0;    ///< max(end − start, 0)
+};
+
+/// Times written into keys are whole microseconds: floor(x × 10⁶ + 0.5) / 10⁶.
+[[nodiscard]] double micro(double x);
+
+/// The playhead's place on the record [start, end] at `fps` frames per second (a non-positive or not-a-number
+/// rate counts as `DEFAULT_FPS`). A record shorter than a frame still has one frame.
+[[nodiscard]] Moment moment(double playhead, double start, double end, double fps);
+
+}  // namespace kavro_editor::editor::keyframes

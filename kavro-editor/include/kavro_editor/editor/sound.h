@@ -1,0 +1,129 @@
+#pragma once
+// The soundtrack output of the open project. The editor does not mix while it plays: a worker mixes the whole
+// soundtrack in advance (the premix) each time the project changes, and the output stream reads the premix on the
+// audio thread at a shared, fractional position that the editor sets when play starts, seeks or changes speed.
+// While play runs the editor reads that position back, so the picture follows the sound actually played.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/sound/dsp.h"
+#include "kavro_core/sound/meter.h"
+#include "kavro_core/timeline/scene.h"
+#include "kavro_os/audio.h"
+
+namespace kavro_editor::editor::sound {
+
+using Channels = kavro_core::sound::Channels;
+using TrackSet = kavro_core::timeline::scene::TrackSet;
+
+/// Mixes the soundtrack of a document copy at `rate` frames per second with the silenced rows left out. Runs on a
+/// remix worker.
+using Mixdown =
+    std::function<Channels(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced)>;
+
+/// The mixdown used until the export side's soundtrack mix is wired in: two channels of silence as long as the
+/// project, so that playback, the play clock and the meters run on the real output.
+[[nodiscard]] Channels silent_mixdown(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                      const TrackSet& silenced);
+
+/// The loudness at a time of play; LUFS, minus infinity without a value.
+struct Loudness {
+    double momentary = 0;
+    double short_term = 0;
+    std::optional<kavro_core::sound::meter::Programme> summary;  ///< present once the premix was measured
+};
+
+/// The cells the output's audio thread, the remix workers and the UI thread share.
+struct Shared {
+    std::mutex premix_lock;
+    std::shared_ptr<const Channels> premix;  ///< guarded by `premix_lock`; none until the first mix is done
+    std::mutex programme_lock;
+    std::shared_ptr<const kavro_core::sound::meter::Programme> programme;  ///< guarded by `programme_lock`
+    std::mutex waker_lock;
+    std::function<void()> waker;  ///< asks the GUI for a repaint; guarded by `waker_lock`
+    std::atomic<double> position{0};  ///< read position in premix frames, fractional
+    std::atomic<double> step{1};      ///< premix frames per output frame: the playback speed
+    std::atomic<bool> sounding{false};
+    std::atomic<bool> hushed{false};
+    std::atomic<std::uint64_t> wanted_mix{0};
+    std::atomic<std::uint64_t> installed_mix{0};
+    std::atomic<std::uint64_t> finished_mix{0};  ///< remix workers that have ended, installed or not
+    std::atomic<std::uint64_t> rendered{0};      ///< output frames the stream took from the premix
+
+    void wake();
+};
+
+/// Fills one output buffer from the premix at the shared position (the audio thread's render function): output
+/// channel c plays premix channel min(c, premix channels − 1), linearly interpolated; silence without a premix,
+/// while not sounding, past the premix's end and while hushed.
+void render(Shared& shared, std::span<float> out, int channels);
+
+class Sound {
+  public:
+    /// No output yet; the rate is 48,000 Hz until a stream is opened. `silent` keeps it that way (no device).
+    explicit Sound(bool silent);
+    ~Sound();
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+
+    /// Opens the output on `device` (none or an unknown name: the system default) unless silent; the premix is then
+    /// made at the device's rate. A device that cannot be opened leaves the editor without sound. `output` must
+    /// outlive this object.
+    void open(kavro_os::audio::Output& output, const std::optional<std::string>& device);
+    /// Replaces the mixdown (tests, and the export side's mix once wired).
+    void set_mixdown(Mixdown mixdown) { mixdown_ = std::move(mixdown); }
+    /// Asks the GUI for a repaint when a premix or a loudness programme arrives.
+    void set_waker(std::function<void()> waker);
+
+    /// Starts a new premix from a copy of the document on a worker thread; returns at once. The last one asked for
+    /// wins: an older worker that finishes later installs nothing.
+    void remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
+    /// Remixes asked for so far.
+    [[nodiscard]] std::uint64_t remixes() const { return shared_->wanted_mix.load(); }
+    /// Remix workers that have ended; equal to `remixes` when none is running.
+    [[nodiscard]] std::uint64_t finished_mixes() const { return shared_->finished_mix.load(); }
+    /// Whether a premix is installed.
+    [[nodiscard]] bool ready() const;
+    /// Whether an output stream plays: with a premix installed, the play clock follows its position.
+    [[nodiscard]] bool streaming() const { return stream_ != nullptr; }
+    [[nodiscard]] bool silent() const { return silent_; }
+    /// Frames per second of the premix and the stream.
+    [[nodiscard]] double sample_rate() const { return rate_; }
+    /// Per premix channel, the largest absolute sample in the `window` seconds before `t`; two zeros without a
+    /// premix.
+    [[nodiscard]] std::vector<double> peaks(double t, double window) const;
+    /// The loudness at `t` from the installed premix's programme.
+    [[nodiscard]] Loudness loudness(double t) const;
+    /// Output frames the stream has taken from the premix so far.
+    [[nodiscard]] std::uint64_t rendered() const { return shared_->rendered.load(); }
+    /// Once per frame: a lost device falls back to the system default (remixing when its rate differs), then to
+    /// no sound; the sentence to show when sound was given up.
+    [[nodiscard]] std::optional<std::string> check(const kavro_core::editor_doc::EditorDoc& doc,
+                                                   const TrackSet& silenced);
+
+  private:
+    std::shared_ptr<Shared> shared_;
+    Mixdown mixdown_ = silent_mixdown;
+    kavro_os::audio::Output* output_ = nullptr;
+    std::unique_ptr<kavro_os::audio::Stream> stream_;
+    std::uint32_t rate_ = 48000;
+    bool silent_;
+
+  public:
+    // The shared cells the editor writes: position in premix frames, speed, and whether the output plays.
+    std::atomic<double>& position;
+    std::atomic<double>& step;
+    std::atomic<bool>& sounding;
+    std::atomic<bool>& hushed;
+};
+
+}  // namespace kavro_editor::editor::sound

@@ -1,0 +1,70 @@
+// A sound output the test drives by hand: it pulls buffers when asked and can lose its device.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavro_os/audio.h"
+
+namespace fake_audio {
+
+struct Device {
+    std::string name;
+    std::uint32_t rate = 48000;
+    int channels = 2;
+    bool lost = false;
+    bool opens = true;
+};
+
+class Output final : public kavro_os::audio::Output {
+  public:
+    /// The devices; the first is the system default.
+    std::vector<Device> devices{Device{}};
+    /// The render function of the stream opened last, and on which device.
+    kavro_os::audio::Render render;
+    std::string opened_on;
+    int opens = 0;
+
+    std::vector<std::string> output_names() override {
+        std::vector<std::string> names;
+        for (const auto& d : devices) names.push_back(d.name);
+        return names;
+    }
+
+    tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> open(const std::optional<std::string>& device,
+                                                                             kavro_os::audio::Render r) override {
+        Device* chosen = &devices.front();
+        for (auto& d : devices) {
+            if (device && d.name == *device) chosen = &d;
+        }
+        ++opens;
+        if (!chosen->opens) return tl::make_unexpected(std::string("no device"));
+        render = std::move(r);
+        opened_on = chosen == &devices.front() ? "" : chosen->name;
+        return std::make_unique<Stream>(*chosen, opened_on);
+    }
+
+    /// Pulls `frames` frames through the open stream, as the device's audio thread would.
+    std::vector<float> pull(std::size_t frames, int channels = 2) {
+        std::vector<float> out(frames * static_cast<std::size_t>(channels), -9.0F);
+        if (render) render(out, channels);
+        return out;
+    }
+
+  private:
+    class Stream final : public kavro_os::audio::Stream {
+      public:
+        Stream(const Device& device, std::string name) : device_(device), name_(std::move(name)) {}
+        [[nodiscard]] kavro_os::audio::Format format() const override { return {device_.rate, device_.channels}; }
+        [[nodiscard]] std::string device() const override { return name_; }
+        [[nodiscard]] bool lost() const override { return device_.lost; }
+
+      private:
+        const Device& device_;
+        std::string name_;
+    };
+};
+
+}  // namespace fake_audio

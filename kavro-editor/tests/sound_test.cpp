@@ -1,0 +1,219 @@
+// The soundtrack premix and its output: the render function's reading of the premix, remixes where the last one
+// asked for wins, peaks and loudness, device loss, and the playhead following the samples the device took.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "edit_fixture.h"
+#include "fake_audio.h"
+
+using namespace edit_fixture;
+using sound::Channels;
+
+namespace {
+
+// Waits for a worker's result; the workers run free, so the test waits on the state, never on time alone.
+template <class Pred>
+bool eventually(Pred pred) {
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A mixdown that always gives these channels.
+sound::Mixdown giving(Channels channels) {
+    return [channels](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {
+        return channels;
+    };
+}
+
+// A shared cell set with a premix, sounding from `position` at `step`.
+std::shared_ptr<sound::Shared> playing(Channels premix, double position, double step) {
+    auto s = std::make_shared<sound::Shared>();
+    s->premix = std::make_shared<const Channels>(std::move(premix));
+    s->position = position;
+    s->step = step;
+    s->sounding = true;
+    return s;
+}
+
+}  // namespace
+
+TEST(SoundRender, ReadsThePremixAtTheSharedPositionAndSpeed) {
+    struct Case {
+        const char* what;
+        Channels premix;
+        double position, step;
+        int channels;
+        std::vector<float> out;
+        double end;
+    };
+    const Channels ramp{{0, 1, 2, 3, 4, 5, 6, 7}};
+    const Case cases[] = {
+        {"speed 1 reads one frame per output frame", ramp, 0, 1, 1, {0, 1, 2, 3}, 4},
+        {"speed 2 skips every other frame", ramp, 1, 2, 1, {1, 3, 5, 7}, 9},
+        {"speed 0.5 interpolates between neighbours", ramp, 2, 0.5, 1, {2, 2.5F, 3, 3.5F}, 4},
+        {"past the end is silence, the position moves on", ramp, 6, 1, 1, {6, 7, 0, 0}, 10},
+        {"a mono premix plays on both channels", ramp, 3, 1, 2, {3, 3, 4, 4}, 5},
+        {"extra output channels repeat the last premix channel", Channels{{1, 1}, {2, 2}}, 0, 1, 3, {1, 2, 2}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shared = playing(c.premix, c.position, c.step);
+        std::vector<float> out(c.out.size(), -9.0F);
+        sound::render(*shared, out, c.channels);
+        EXPECT_EQ(out, c.out);
+        EXPECT_DOUBLE_EQ(shared->position.load(), c.end);
+    }
+}
+
+TEST(SoundRender, SilenceWithoutPremixWhileStoppedAndWhileHushed) {
+    const Channels ramp{{1, 2, 3, 4}};
+    auto none = std::make_shared<sound::Shared>();
+    none->sounding = true;
+    auto stopped = playing(ramp, 0, 1);
+    stopped->sounding = false;
+    auto hushed = playing(ramp, 0, 1);
+    hushed->hushed = true;
+
+    for (auto* s : {none.get(), stopped.get(), hushed.get()}) {
+        std::vector<float> out(4, -9.0F);
+        sound::render(*s, out, 2);
+        EXPECT_EQ(out, std::vector<float>(4, 0.0F));
+    }
+    EXPECT_EQ(hushed->position.load(), 2) << "a hushed output keeps moving";
+    EXPECT_EQ(stopped->position.load(), 0);
+}
+
+TEST(SoundMix, TheLastRemixAskedForWinsEvenWhenAnOlderOneEndsLater) {
+    auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
+    sound::Sound sound(true);
+    std::promise<void> release;
+    auto held = release.get_future().share();
+    int calls = 0;
+    sound.set_mixdown([&, held](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {
+        if (++calls == 1) {
+            held.wait();  // the first mix is slow
+            return Channels{{1}};
+        }
+        return Channels{{2}};
+    });
+    sound.remix(doc, {});
+    ASSERT_TRUE(eventually([&] { return calls == 1; }));
+    sound.remix(doc, {});
+    ASSERT_TRUE(eventually([&] { return sound.ready(); }));
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
+    EXPECT_EQ(sound.peaks(1.0 / 48000, 1), std::vector<double>{2});
+}
+
+TEST(SoundMix, PeaksAndLoudnessReadTheInstalledPremix) {
+    auto doc = editor_of(cuts({clips::cut(0, 20)}))->doc;
+    sound::Sound sound(true);
+    EXPECT_EQ(sound.peaks(1, 1), (std::vector<double>{0, 0})) << "no premix yet";
+    EXPECT_FALSE(sound.loudness(1).summary);
+
+    // 20 s of a tone that grows louder, with one loud sample at 1.5 s.
+    Channels tone(2, sound::Channels::value_type(20 * 48000));
+    for (std::size_t i = 0; i < tone[0].size(); ++i) {
+        tone[0][i] = tone[1][i] = static_cast<float>(std::sin(i * 0.05) * (0.05 + 0.04 * (i / 48000.0)));
+    }
+    tone[1][72000] = -0.9F;
+    sound.set_mixdown(giving(tone));
+    sound.remix(doc, {});
+    ASSERT_TRUE(eventually([&] { return sound.loudness(1).summary.has_value(); }));
+
+    const auto peaks = sound.peaks(2, 1);  // 1 s .. 2 s
+    ASSERT_EQ(peaks.size(), 2u);
+    EXPECT_LT(peaks[0], 0.2);
+    EXPECT_FLOAT_EQ(peaks[1], 0.9F);
+
+    const auto early = sound.loudness(0.05);
+    EXPECT_TRUE(std::isinf(early.momentary) && early.momentary < 0) << "no whole 100 ms block yet";
+    EXPECT_TRUE(std::isinf(early.short_term) && early.short_term < 0);
+    const auto at10 = sound.loudness(10);
+    EXPECT_FLOAT_EQ(at10.momentary, at10.summary->momentary[99]);
+    EXPECT_FLOAT_EQ(at10.short_term, at10.summary->short_term[99]);
+    EXPECT_GT(sound.loudness(19).momentary, at10.momentary) << "the tone grows louder";
+}
+
+struct SoundOutput : EditorTest {
+    fake_audio::Output output;
+
+    void open_playing(double seconds) {
+        open(cuts({clips::cut(0, seconds)}), false);
+        state->open_sound(output, state->output_device);
+        ASSERT_TRUE(eventually([&] { return state->sound.ready(); }));
+    }
+};
+
+TEST_F(SoundOutput, ThePlayheadFollowsTheSamplesTheDeviceTook) {
+    output.devices[0].rate = 44100;
+    open_playing(10);
+    EXPECT_EQ(state->sound.sample_rate(), 44100) << "the premix is made at the device's rate";
+    state->seek(2);
+    state->play();
+    EXPECT_EQ(state->sound.position.load(), 2 * 44100.0);
+
+    wait(5s);  // the wall clock says nothing while the sound plays
+    output.pull(44100);
+    state->tick();
+    EXPECT_DOUBLE_EQ(state->playhead, 3);
+
+    state->stop();
+    state->tools_ui.rate = 2;
+    state->play();
+    output.pull(44100 / 2);
+    state->tick();
+    EXPECT_DOUBLE_EQ(state->playhead, 4) << "at double speed the output reads two frames per frame";
+
+    state->stop();
+    const auto silent = output.pull(8);
+    EXPECT_EQ(silent, std::vector<float>(16, 0.0F)) << "a stopped output plays silence";
+}
+
+TEST_F(SoundOutput, ALostDeviceFallsBackToTheDefaultThenToSilenceWithAMessage) {
+    output.devices.push_back({"USB speakers", 48000, 2});
+    output.devices[0].rate = 44100;
+    open(cuts({clips::cut(0, 4)}), false);
+    state->output_device = "USB speakers";
+    state->open_sound(output, state->output_device);
+    EXPECT_EQ(output.opened_on, "USB speakers");
+    ASSERT_TRUE(eventually([&] { return state->sound.ready(); }));
+
+    output.devices[1].lost = true;
+    state->tick();
+    EXPECT_EQ(output.opened_on, "") << "back on the system default";
+    EXPECT_TRUE(state->sound.streaming());
+    EXPECT_TRUE(state->messages.empty());
+    EXPECT_EQ(state->sound.sample_rate(), 44100);
+    EXPECT_EQ(state->sound.remixes(), 2u) << "remixed at the default's rate";
+
+    output.devices[0].lost = true;
+    state->play();
+    state->tick();
+    EXPECT_FALSE(state->sound.streaming());
+    EXPECT_EQ(state->messages.back(), "The sound output went away, so the project plays on without sound.");
+    wait(500ms);
+    state->tick();
+    EXPECT_NEAR(state->playhead, 0.5, 1e-9) << "play goes on by the wall clock";
+}
+
+TEST_F(SoundOutput, NoDeviceOrASilentEditorStillMakesThePremix) {
+    output.devices[0].opens = false;
+    open_playing(3);
+    EXPECT_FALSE(state->sound.streaming());
+    state->play();
+    wait(1s);
+    state->tick();
+    EXPECT_DOUBLE_EQ(state->playhead, 1);
+
+    open(cuts({clips::cut(0, 3)}), true);
+    state->open_sound(output, std::nullopt);
+    EXPECT_EQ(output.opens, 1) << "a silent editor opens no device";
+    EXPECT_TRUE(eventually([&] { return state->sound.ready(); }));
+}
