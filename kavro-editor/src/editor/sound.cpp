@@ -3,6 +3,8 @@
 // only to copy a pointer).
 #include "kavro_editor/editor/sound.h"
 
+#include "kavro_export/sound.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,8 +16,6 @@ namespace {
 namespace meter = kavro_core::sound::meter;
 
 constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
-// Longest premix made: a project that claims hours of length would otherwise ask for gigabytes.
-constexpr double MAX_PREMIX_SECONDS = 6 * 3600;
 
 std::shared_ptr<const Channels> premix_of(Shared& shared) {
     const std::lock_guard lock(shared.premix_lock);
@@ -62,12 +62,6 @@ void Shared::wake() {
     }
 }
 
-Channels silent_mixdown(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet&) {
-    const double seconds = std::clamp(doc.project.duration, 0.0, MAX_PREMIX_SECONDS);  // NaN gives NaN: checked next
-    const auto frames = static_cast<std::size_t>(std::isfinite(seconds) ? std::ceil(seconds * rate) : 0);
-    return Channels(2, kavro_core::sound::Channel(frames, 0.0F));
-}
-
 void render(Shared& shared, std::span<float> out, int channels) {
     const std::shared_ptr<const Channels> premix = premix_of(shared);
     if (!premix || premix->empty() || !shared.sounding.load() || channels <= 0) {
@@ -103,6 +97,7 @@ void render(Shared& shared, std::span<float> out, int channels) {
 
 Sound::Sound(bool silent)
     : shared_(std::make_shared<Shared>()),
+      mixdown_(kavro_export::sound::soundtrack_muted),
       silent_(silent),
       position(shared_->position),
       step(shared_->step),

@@ -30,11 +30,6 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 using Mixdown =
     std::function<Channels(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced)>;
 
-/// The mixdown used until the export side's soundtrack mix is wired in: two channels of silence as long as the
-/// project, so that playback, the play clock and the meters run on the real output.
-[[nodiscard]] Channels silent_mixdown(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
-                                      const TrackSet& silenced);
-
 /// The loudness at a time of play; LUFS, minus infinity without a value.
 struct Loudness {
     double momentary = 0;
@@ -79,7 +74,8 @@ class Sound {
     /// made at the device's rate. A device that cannot be opened leaves the editor without sound. `output` must
     /// outlive this object.
     void open(kavro_os::audio::Output& output, const std::optional<std::string>& device);
-    /// Replaces the mixdown (tests, and the export side's mix once wired).
+    /// Replaces the mixdown, which is the export's soundtrack mix (`kavro_export::sound::soundtrack_muted`), so
+    /// that the preview plays what an export would write (tests give their own).
     void set_mixdown(Mixdown mixdown) { mixdown_ = std::move(mixdown); }
     /// Asks the GUI for a repaint when a premix or a loudness programme arrives.
     void set_waker(std::function<void()> waker);
@@ -112,7 +108,7 @@ class Sound {
 
   private:
     std::shared_ptr<Shared> shared_;
-    Mixdown mixdown_ = silent_mixdown;
+    Mixdown mixdown_;
     kavro_os::audio::Output* output_ = nullptr;
     std::unique_ptr<kavro_os::audio::Stream> stream_;
     std::uint32_t rate_ = 48000;
