@@ -172,6 +172,12 @@ EditSettings edit_settings(const Prefs& prefs) {
     if (const auto* link = e.if_contains("linkMedia"); link != nullptr && link->is_bool()) {
         out.link_media = link->as_bool();
     }
+    if (const auto* drop = e.if_contains("dropFrame"); drop != nullptr && drop->is_bool()) {
+        out.drop_frame = drop->as_bool();
+    }
+    if (const auto output = json::str_of(e, "output"); output && !output->empty()) {
+        out.output = std::string(*output);
+    }
     return out;
 }
 

@@ -137,6 +137,10 @@ class SdlWindow final : public Context {
         SDL_GetWindowPosition(window_, &move_window_x_, &move_window_y_);
     }
     void set_maximised(bool maximised) override { want_maximised_ = maximised; }
+    std::optional<bool> full_screen() const override {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+    void set_full_screen(bool full) override { want_full_screen_ = full; }
     void close() override { close_ = true; }
     bool close_requested() const override { return close_asked_ && !close_cancelled_; }
     void cancel_close() override { close_cancelled_ = true; }
@@ -196,6 +200,7 @@ class SdlWindow final : public Context {
     bool close_asked_ = false;
     bool close_cancelled_ = false;
     std::optional<bool> want_maximised_;
+    std::optional<bool> want_full_screen_;
     std::optional<Clock::time_point> next_frame_;
     std::vector<std::function<void()>> font_rebuilds_;
     std::vector<std::function<void(Image)>> screenshots_;
@@ -466,6 +471,10 @@ void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
         SDL_RestoreWindow(window);
     }
     ctx.want_maximised_.reset();
+    if (ctx.want_full_screen_) {
+        SDL_SetWindowFullscreen(window, *ctx.want_full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        ctx.want_full_screen_.reset();
+    }
 }
 
 }  // namespace

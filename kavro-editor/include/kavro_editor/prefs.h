@@ -49,9 +49,11 @@ struct Prefs {
 /// The edit settings that adding media reads, from the document's "edit" section; a missing or malformed value
 /// gives its default.
 struct EditSettings {
-    double photo_seconds = 3;  ///< "photoSeconds": the length of a still picture placed on the main track
-    double default_fps = 30;   ///< "defaultFps": the frame rate of new projects
-    bool link_media = false;   ///< "linkMedia": leave picked media where it is instead of copying it in
+    double photo_seconds = 3;           ///< "photoSeconds": the length of a still picture placed on the main track
+    double default_fps = 30;            ///< "defaultFps": the frame rate of new projects
+    bool link_media = false;            ///< "linkMedia": leave picked media where it is instead of copying it in
+    bool drop_frame = false;            ///< "dropFrame": the frame clock counts drop-frame timecode at 29.97 and 59.94
+    std::optional<std::string> output;  ///< "output": the sound output device by name; none: the system default
     bool operator==(const EditSettings&) const = default;
 };
 [[nodiscard]] EditSettings edit_settings(const Prefs& prefs);

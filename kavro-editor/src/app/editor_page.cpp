@@ -65,6 +65,9 @@ bool KavroApp::editor_for(std::string_view id) {
     if (!audio_) {
         audio_ = kavro_os::audio::system_output();
     }
+    const auto settings = prefs::edit_settings(prefs_);
+    state->output_device = settings.output;
+    state->drop_frame = settings.drop_frame;
     state->sound.set_waker(waker());
     state->open_sound(*audio_, state->output_device);
 

@@ -130,9 +130,6 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.wave_size =
         static_cast<WaveSize>(choice(ed, "waveSize", std::array<std::string_view, 3>{"small", "", "large"}, 1));
     take_flag(ed, "framesClock", state.frames_clock);
-    if (const auto output = json::str_of(ed, "output"); output && !output->empty()) {
-        state.output_device = std::string(*output);
-    }
     state.preview_quality = static_cast<PreviewQuality>(
         choice(ed, "previewQuality", std::array<std::string_view, 4>{"full", "high", "medium", "low"}, 1));
     take_flag(ed, "guides", state.tools_ui.guides);

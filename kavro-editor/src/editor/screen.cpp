@@ -6,11 +6,13 @@
 #include <cmath>
 #include <functional>
 
+#include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/layout_menu.h"
+#include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/project_settings.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/view.h"
@@ -22,6 +24,10 @@ namespace kavro_editor::editor::view {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The player region: a header strip above the picture and the transport row under it, in points.
+constexpr float PLAYER_HEADER = 33;
+constexpr float TRANSPORT_ROW = 44;
 
 constexpr std::array<Tab, TAB_COUNT> TABS = {{
     {"image", "Media"},
@@ -284,6 +290,24 @@ Regions frame(const ui::Rect& r, const EditorState& state) {
     return g;
 }
 
+// The player region: the picture fitted between the header and the transport row, then the row.
+static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+    ui::fill_rect(ui, area, ed.card, 8);
+    const ui::Rect picture_area{area.min_x + 12, area.min_y + PLAYER_HEADER, area.max_x - 12,
+                                area.max_y - TRANSPORT_ROW};
+    if (picture_area.width() > 1 && picture_area.height() > 1) {
+        const auto ratio = kavro_core::frames::ratio(state.doc.frame());
+        const double scale = std::min(picture_area.width() / ratio.width, picture_area.height() / ratio.height);
+        const auto w = static_cast<float>(ratio.width * scale);
+        const auto h = static_cast<float>(ratio.height * scale);
+        const float x = picture_area.center_x() - w / 2;
+        const float y = picture_area.center_y() - h / 2;
+        ui::fill_rect(ui, {x, y, x + w, y + h}, ui::Color{0, 0, 0, 255}, 4);
+    }
+    const ui::Rect row{area.min_x, area.max_y - TRANSPORT_ROW, area.max_x, area.max_y};
+    player_row::transport(ui.child("player-row"), ed, row, state);
+}
+
 void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     const tokens::Ed ed = tokens::Ed::of(app.night());
     ui::fill_rect(ui, screen, ed.base);
@@ -305,6 +329,12 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
         window.repaint_after(100ms);
     }
 
+    if (player_row::full_screen(ui, screen, *state, window, [&](const ui::Rect& r) {
+            ui::fill_rect(ui, r, ui::Color{0, 0, 0, 255}, 4);
+        })) {
+        return;
+    }
+
     const Regions g = frame(screen, *state);
     if (top_bar(app, ui, ed, g.top, *state)) {
         return;
@@ -312,7 +342,7 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     rail(ui, ed, g.rail, *state);
     left_panel(app, ui, ed, g.left, *state);
     // The player and the timeline widget fill their regions once they exist.
-    ui::fill_rect(ui, g.player, ed.card, 8);
+    player_view(ui, ed, g.player, *state);
     details::right_panel(app, ui, ed, g.right, *state);
     ui::fill_rect(ui, g.timeline, ed.card, 8);
     edges(ui, g, screen, *state);

@@ -115,9 +115,8 @@ void Sound::open(kavro_os::audio::Output& output, const std::optional<std::strin
         return;
     }
     output_ = &output;
-    auto stream = output.open(device, [shared = shared_](std::span<float> out, int channels) {
-        render(*shared, out, channels);
-    });
+    auto stream =
+        output.open(device, [shared = shared_](std::span<float> out, int channels) { render(*shared, out, channels); });
     if (!stream) {
         return;  // no device: the editor works without sound
     }

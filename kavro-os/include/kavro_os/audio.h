@@ -44,8 +44,8 @@ class Output {
     [[nodiscard]] virtual std::vector<std::string> output_names() = 0;
     /// Opens and starts a stream of 32-bit float samples on the named device, or on the system's default output
     /// when `device` is none or names no device. The error is one sentence.
-    [[nodiscard]] virtual tl::expected<std::unique_ptr<Stream>, std::string> open(const std::optional<std::string>& device,
-                                                                                  Render render) = 0;
+    [[nodiscard]] virtual tl::expected<std::unique_ptr<Stream>, std::string> open(
+        const std::optional<std::string>& device, Render render) = 0;
 };
 
 /// The system's outputs through SDL2 audio. `SDL_AUDIODRIVER=dummy` gives one default device that consumes

@@ -57,6 +57,8 @@ class Headless final : public Context {
     std::optional<bool> maximised() const override { return maximised_; }
     void start_move() override { ++moves_started; }
     void set_maximised(bool maximised) override { maximised_ = maximised; }
+    std::optional<bool> full_screen() const override { return full_screen_; }
+    void set_full_screen(bool full) override { full_screen_ = full; }
     void close() override { closed = true; }
     bool close_requested() const override { return close_now_ && !close_cancelled_; }
     void cancel_close() override { close_cancelled_ = true; }
@@ -77,6 +79,7 @@ class Headless final : public Context {
     Gui* gui_;
     float dt_ = 1.0f / 60.0f;
     bool maximised_ = false;
+    bool full_screen_ = false;
     bool close_asked_ = false;
     bool close_now_ = false;
     bool close_cancelled_ = false;

@@ -56,6 +56,10 @@ class Context {
     /// Starts moving the window with the pointer while the primary button stays down.
     virtual void start_move() = 0;
     virtual void set_maximised(bool maximised) = 0;
+    /// Whether the window fills the screen; none when the platform does not say in this frame.
+    [[nodiscard]] virtual std::optional<bool> full_screen() const = 0;
+    /// Makes the window fill the screen or leaves that state; from the next frame on.
+    virtual void set_full_screen(bool full) = 0;
     /// Closes the window; the loop ends after this frame.
     virtual void close() = 0;
     /// Whether the user asked to close the window in this frame.

@@ -32,4 +32,11 @@ struct Player {
     std::optional<FramePicture> frame_picture;
 };
 
+/// The player's own view state: the full-screen handshake with the window.
+struct PlayerUi {
+    bool full_screen_wanted = false;  ///< the user asked for the full-screen view
+    bool full_screen_active = false;  ///< the window was told to go full screen
+    bool full_screen_seen = false;    ///< since then the window reported being full screen
+};
+
 }  // namespace kavro_editor::editor

@@ -44,7 +44,7 @@ struct Shared {
     std::mutex programme_lock;
     std::shared_ptr<const kavro_core::sound::meter::Programme> programme;  ///< guarded by `programme_lock`
     std::mutex waker_lock;
-    std::function<void()> waker;  ///< asks the GUI for a repaint; guarded by `waker_lock`
+    std::function<void()> waker;      ///< asks the GUI for a repaint; guarded by `waker_lock`
     std::atomic<double> position{0};  ///< read position in premix frames, fractional
     std::atomic<double> step{1};      ///< premix frames per output frame: the playback speed
     std::atomic<bool> sounding{false};

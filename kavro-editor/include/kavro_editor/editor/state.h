@@ -22,11 +22,11 @@
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/keyframes.h"
-#include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/sound.h"
+#include "kavro_editor/editor/target.h"
 #include "kavro_editor/ui.h"
 #include "kavro_render/looks.h"
 
@@ -86,6 +86,14 @@ class EditorState {
     void play();
     /// Stops play.
     void stop();
+    /// The play button: pauses while playing, else plays from the playhead (from 0 at the end); clears the stop
+    /// time and the shuttle either way.
+    void play_pause();
+    /// Moves the playhead to the next (`direction` above 0) or previous cut point more than half a frame away,
+    /// stopping play; false when there is none.
+    bool jump_cut_point(int direction);
+    /// The clock text of a time as the transport shows it (see `player_row::clock`).
+    [[nodiscard]] std::string clock_text(double t) const;
     /// The per-frame advance of play and of the backwards shuttle.
     void tick();
     /// Opens the soundtrack output on the device named in the preferences (none: the system default; nothing when
@@ -236,6 +244,7 @@ class EditorState {
     kavro_core::editor_doc::EditorDoc doc;
     EditorMedia media;
     Player player;
+    PlayerUi player_ui;
     sound::Sound sound;
     std::string layout = "studio";
     std::vector<std::optional<layouts::SavedLayout>> saved_layouts;
@@ -321,7 +330,8 @@ class EditorState {
     WaveSize wave_size = WaveSize::Middle;
     bool frames_clock = true;
     PreviewQuality preview_quality = PreviewQuality::High;
-    std::optional<std::string> output_device;  ///< the sound output named in the preferences; none: the default
+    std::optional<std::string> output_device;       ///< the sound output named in the edit settings; none: the default
+    bool drop_frame = false;                        ///< the frame clock counts drop-frame timecode (edit settings)
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches
     PanelSizes written_sizes;                       ///< as last copied into the preferences

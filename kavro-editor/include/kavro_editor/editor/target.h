@@ -1,6 +1,6 @@
 #pragma once
-// `Target`, the addressee of a property edit. Every panel, on-picture handle and key lane edits one clip at a time through a
-// `Target`; the record is looked up again on each read and write, so a target never pins it.
+// `Target`, the addressee of a property edit. Every panel, on-picture handle and key lane edits one clip at a time
+// through a `Target`; the record is looked up again on each read and write, so a target never pins it.
 
 #include <cstdint>
 #include <string>

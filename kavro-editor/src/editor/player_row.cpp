@@ -1,0 +1,206 @@
+// The transport row under the preview and the full-screen view.
+#include "kavro_editor/editor/player_row.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "kavro_core/format.h"
+#include "kavro_core/frames.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::player_row {
+namespace {
+
+// The order in which a narrow row gives up members of the right-hand group.
+constexpr std::array<Item, 4> DROP_ORDER = {Item::Snapshot, Item::Quality, Item::Loop, Item::Ratio};
+
+// Shortest decimal form of a speed: 2 → "2", 0.5 → "0.5".
+std::string speed_words(double speed) { return fmt::format("{}", speed); }
+
+// A square toggle: filled with the soft accent while on.
+ui::Response toggle_btn(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view icon,
+                        std::string_view tip, float icon_size, bool on) {
+    const auto r = widgets::hit(ui, rect, ui.id_of("ed-toggle", tip), tip, widgets::Sense::Click);
+    if (on) {
+        ui::fill_rect(ui, rect, ed.accent_soft, 6);
+    } else if (r.hovered) {
+        ui::fill_rect(ui, rect, ed.control, 6);
+    }
+    icons::paint(ui, rect, icon, on ? ed.accent_text : ed.text, icon_size);
+    if (r.hovered) {
+        ui::tooltip(ui, tip);
+    }
+    return r;
+}
+
+ui::Rect centred(float cx, float cy, float w, float h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
+
+}  // namespace
+
+float slot_width(Item item) {
+    switch (item) {
+        case Item::FullScreen:
+        case Item::Snapshot:
+        case Item::Loop:
+            return 30;
+        case Item::Quality:
+            return 76;
+        case Item::Ratio:
+            return 54;
+    }
+    return 30;
+}
+
+std::vector<Item> kept_items(float right, float clock_end, const std::vector<Item>& offered) {
+    std::vector<Item> kept;
+    for (const Item item : {Item::FullScreen, Item::Snapshot, Item::Quality, Item::Ratio, Item::Loop}) {
+        if (std::find(offered.begin(), offered.end(), item) != offered.end()) {
+            kept.push_back(item);
+        }
+    }
+    auto width = [&] {
+        float w = 8;
+        for (const Item i : kept) {
+            w += slot_width(i);
+        }
+        return w;
+    };
+    for (const Item drop : DROP_ORDER) {
+        if (right - width() >= clock_end) {
+            break;
+        }
+        std::erase(kept, drop);
+    }
+    return kept;
+}
+
+std::string speed_badge(double shuttle) {
+    if (shuttle == 0 || shuttle == 1 || !std::isfinite(shuttle)) {
+        return {};
+    }
+    return fmt::format("{} {}×", shuttle > 0 ? "▶▶" : "◀◀", speed_words(std::abs(shuttle)));
+}
+
+std::string clock(double t, double fps, bool frames, bool drop_frame) {
+    if (!(fps > 0) || !std::isfinite(fps)) {
+        fps = 30;
+    }
+    if (!frames) {
+        return kavro_core::format::format_timecode(t);
+    }
+    if (drop_frame && (std::abs(fps - 29.97) < 0.000001 || std::abs(fps - 59.94) < 0.000001)) {
+        return kavro_core::format::drop_frame_timecode(t, fps);
+    }
+    return kavro_core::format::frame_timecode(static_cast<unsigned>(std::lround(fps)), ":", t);
+}
+
+void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, EditorState& state) {
+    const float left = row.min_x;
+    const float right = row.max_x;
+    const float c = row.center_y();
+
+    if (view::icon_btn(ui, ed, centred(left + 22, c, 28, 28), "skip-back", "Previous cut point", ed.text, 15, true)
+            .clicked) {
+        state.jump_cut_point(-1);
+    }
+    const bool playing = state.playing;
+    if (view::icon_btn(ui, ed, centred(left + 54, c, 32, 32), playing ? "pause" : "play", playing ? "Pause" : "Play",
+                       ed.text_strong, 18, true)
+            .clicked) {
+        state.play_pause();
+    }
+    if (view::icon_btn(ui, ed, centred(left + 86, c, 28, 28), "skip-forward", "Next cut point", ed.text, 15, true)
+            .clicked) {
+        state.jump_cut_point(1);
+    }
+
+    // The clock: the playhead, then the total.
+    const auto now =
+        view::text(ui, widgets::LEFT_CENTER, state.clock_text(state.playhead), 510, ed.text, left + 102, c, 12);
+    const auto total = view::text(ui, widgets::LEFT_CENTER, fmt::format(" / {}", state.clock_text(state.length())), 400,
+                                  ed.text_muted, left + 102 + now.width, c, 12);
+    float end = left + 102 + now.width + total.width;
+
+    if (const std::string badge = speed_badge(state.shuttle); !badge.empty()) {
+        const fonts::FontId font = fonts::sf(590, 11);
+        const float w = widgets::text_width(ui, badge, font) + 12;
+        const ui::Rect pill{end + 6, c - 9, end + 6 + w, c + 9};
+        const auto a = ed.accent;
+        auto scaled = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * 0.22)); };
+        ui::fill_rect(ui, pill, ui::Color{scaled(a.r), scaled(a.g), scaled(a.b), scaled(a.a)}, 9);
+        view::text(ui, widgets::CENTER, badge, 590, ed.accent, pill.center_x(), c, 11);
+        end = pill.max_x;
+    }
+
+    const std::vector<Item> kept = kept_items(right, end + 8, {Item::FullScreen, Item::Loop});
+    float x = right - 6;
+    for (const Item item : kept) {
+        const float w = slot_width(item);
+        const ui::Rect slot{x - w, row.min_y, x, row.max_y};
+        x -= w;
+        if (item == Item::FullScreen) {
+            if (view::icon_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "maximize-2", "Watch full screen", ed.text,
+                               14, true)
+                    .clicked) {
+                state.player_ui.full_screen_wanted = true;
+            }
+        } else if (item == Item::Loop) {
+            if (toggle_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "repeat", "Loop", 14, state.looping).clicked) {
+                state.looping = !state.looping;
+            }
+        }
+    }
+
+    // "Show frames" sits after the clock when the row has room for it.
+    if (row.width() > 420 && x - (end + 8) > 34) {
+        if (toggle_btn(ui, ed, centred(end + 18, c, 22, 22), "film", "Show frames", 13, state.frames_clock).clicked) {
+            state.frames_clock = !state.frames_clock;
+        }
+    }
+}
+
+bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, kavro_os::window::Context& window,
+                 const std::function<void(const ui::Rect&)>& picture) {
+    PlayerUi& p = state.player_ui;
+    const std::optional<bool> is_full = window.full_screen();
+    if (p.full_screen_wanted && !p.full_screen_active) {
+        window.set_full_screen(true);
+        p.full_screen_active = true;
+        p.full_screen_seen = false;
+    } else if (p.full_screen_wanted) {
+        if (is_full && *is_full) {
+            p.full_screen_seen = true;
+        } else if (is_full && p.full_screen_seen) {
+            // Left by the window's own control: the request goes, the window is not forced back.
+            p = {};
+            window.set_full_screen(false);
+            return false;
+        }
+    } else if (p.full_screen_active) {
+        window.set_full_screen(false);
+        p = {};
+        return false;
+    } else {
+        return false;
+    }
+
+    ui::fill_rect(ui, screen, ui::Color{0, 0, 0, 255});
+    const auto ratio = kavro_core::frames::ratio(state.doc.frame());
+    const double scale = std::min(screen.width() / ratio.width, screen.height() / ratio.height);
+    const auto w = static_cast<float>(ratio.width * scale);
+    const auto h = static_cast<float>(ratio.height * scale);
+    const ui::Rect fitted = centred(screen.center_x(), screen.center_y(), w, h);
+    if (picture) {
+        picture(fitted);
+    }
+    widgets::readable(ui, screen, "Full screen");
+    return true;
+}
+
+}  // namespace kavro_editor::editor::player_row

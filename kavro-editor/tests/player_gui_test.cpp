@@ -1,0 +1,66 @@
+// The player region of the editor screen driven headlessly: the transport row's buttons act on the editor.
+#include <gtest/gtest.h>
+
+#include "kavro_editor/app/app.h"
+#include "support/app_on_project.h"
+
+using namespace kavro_editor;
+using kavro_editor::ui::a11y::Node;
+using kavro_editor::ui::a11y::Role;
+
+namespace {
+
+struct PlayerScreen : support::AppOnProject {
+    editor::EditorState* state = nullptr;
+
+    void SetUp() override {
+        support::AppOnProject::SetUp();
+        app->open("trip-1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+    }
+    const Node* button(std::string_view label) const { return app->a11y().find_label(label, Role::Button); }
+    void click(std::string_view label) {
+        const Node* n = button(label);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+    }
+};
+
+}  // namespace
+
+TEST_F(PlayerScreen, TheTransportRowPlaysSkipsLoopsAndShowsTheClock) {
+    // The project's cuts start at 0, 4 and 6 and it lasts 10 s.
+    EXPECT_NE(app->a11y().find_label("00:00:00:00"), nullptr) << "the clock counts frames by default";
+    EXPECT_NE(app->a11y().find_label(" / 00:00:10:00"), nullptr);
+
+    click("Next cut point");
+    EXPECT_DOUBLE_EQ(state->playhead, 4);
+    click("Next cut point");
+    EXPECT_DOUBLE_EQ(state->playhead, 6);
+    click("Previous cut point");
+    EXPECT_DOUBLE_EQ(state->playhead, 4);
+    frame();
+    EXPECT_NE(app->a11y().find_label("00:00:04:00"), nullptr);
+
+    click("Show frames");
+    frame();
+    EXPECT_FALSE(state->frames_clock);
+    EXPECT_NE(app->a11y().find_label("0:04.00"), nullptr);
+
+    click("Loop");
+    EXPECT_TRUE(state->looping);
+
+    click("Play");
+    EXPECT_TRUE(state->playing);
+    frame();
+    ASSERT_NE(button("Pause"), nullptr) << "the button turns into Pause while playing";
+    click("Pause");
+    EXPECT_FALSE(state->playing);
+
+    click("Watch full screen");
+    EXPECT_TRUE(window.full_screen().value_or(false));
+    EXPECT_NE(app->a11y().find_label("Full screen"), nullptr);
+    EXPECT_EQ(button("Play"), nullptr) << "the full-screen view covers the editor";
+}
