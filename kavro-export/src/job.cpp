@@ -1,6 +1,7 @@
 // The export job: derived values, the outputs in order, temporary names and putting files in place.
 #include "kavro_export/job.h"
 
+#include "detail/main_track_plan.h"
 #include "detail/pipeline.h"
 #include "kavro_core/frames.h"
 #include "kavro_export/sound.h"
@@ -204,6 +205,13 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
     const std::int64_t frames = input.end - input.first;
     if (frames <= 0)
         return tl::make_unexpected(ExportError::failed("The project is empty: there is nothing to export."));
+
+    if (s.video) {
+        const detail::MainTrackPlanner planner(job.doc, input.fps);
+        if (auto left = planner.left_out(static_cast<double>(input.first) / input.fps,
+                                         static_cast<double>(input.end) / input.fps))
+            return tl::make_unexpected(ExportError::failed(*left));
+    }
 
     // The soundtrack of the span, and the stems that are not silent over it.
     const auto whole = sound::soundtrack_muted(job.doc, RATE, {});

@@ -5,12 +5,15 @@
 #include "detail/cpu_draw.h"
 #include "detail/main_track_plan.h"
 #include "kavro_export/sources.h"
+#include "kavro_render/gpu/renderer.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -32,7 +35,9 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 struct Prepared {
     std::int64_t index = 0;
     plan::FramePlan plan;
-    std::vector<Pixels> pictures;
+    std::vector<Pixels> pictures;          ///< CPU frames: the pictures `cpu_sources` lists
+    std::map<std::string, Pixels> by_key;  ///< GPU frames: every source's picture by source key
+    bool gpu = false;
     Pixels::Format format = Pixels::Format::Rgba;
     std::string error;  ///< set when the frame cannot be drawn
     double read = 0, planned = 0;
@@ -43,6 +48,12 @@ struct Finished {
     Pixels picture;
     std::vector<kavro_core::sound::Channels> sounds;
 };
+
+std::string file_name(const plan::Source& s) {
+    if (const auto* c = std::get_if<plan::ClipSource>(&s.v)) return c->path.path.filename().string();
+    if (const auto* p = std::get_if<plan::PictureSource>(&s.v)) return p->path.path.filename().string();
+    return "of a layer";
+}
 
 // Plans every frame and decodes its pictures, in the export's own thread.
 void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in, bool planes,
@@ -64,7 +75,7 @@ void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput
                 for (const plan::Source* s : *wanted) {
                     auto px = media.pixels(*s, p.format == Pixels::Format::Yuv420);
                     if (!px) {
-                        p.error = "A clip of the project could not be read.";
+                        p.error = fmt::format("The file {} could not be read.", file_name(*s));
                         break;
                     }
                     mixed = mixed || px->format != p.format;
@@ -74,7 +85,12 @@ void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput
                 p.format = Pixels::Format::Rgba;  // one picture came as RGBA: take them all as RGBA
             }
         } else {
-            p.error = "This frame needs the GPU renderer, which this build does not have yet.";
+            p.gpu = true;
+            for (const plan::Source* src : p.plan.sources()) {
+                std::string key = src->key();
+                if (p.by_key.contains(key)) continue;
+                if (auto px = media.pixels(*src, false)) p.by_key.emplace(std::move(key), std::move(*px));
+            }
         }
         p.read = since(t0);
         media.forget_older(FORGET_AFTER);
@@ -136,6 +152,34 @@ kavro_core::sound::Channels slice(const kavro_core::sound::Channels& mix, std::i
     return out;
 }
 
+// Draws a frame on the GPU renderer, made on first use: most exports never need it.
+class GpuDraw {
+  public:
+    tl::expected<Pixels, std::string> draw(const Prepared& p, job::Timing& timing) {
+        if (!renderer_) {
+            auto gpu = kavro_render::gpu::Gpu::shared();
+            if (!gpu) return tl::make_unexpected(gpu.error());
+            renderer_ = std::make_unique<kavro_render::gpu::Renderer>(*gpu);
+        }
+        auto provider = [&](const plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
+            const auto it = p.by_key.find(s.key());
+            if (it == p.by_key.end() || it->second.format != Pixels::Format::Rgba) return std::nullopt;
+            // Each fetched picture is new content to the renderer's texture cache.
+            return kavro_render::gpu::Picture{++serial_, it->second.bytes, it->second.width, it->second.height, {}};
+        };
+        auto frame = renderer_->render(p.plan, provider);
+        timing.upload += frame.spent.upload_secs;
+        timing.gpu += frame.spent.gpu_secs;
+        timing.copy += frame.spent.copy_secs;
+        return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(frame.rgba)),
+                      frame.width, frame.height};
+    }
+
+  private:
+    std::unique_ptr<kavro_render::gpu::Renderer> renderer_;
+    std::uint64_t serial_ = 0;
+};
+
 void note_missing(const plan::FramePlan& p, std::vector<std::string>& missing) {
     for (const auto& m : p.missing)
         if (std::find(missing.begin(), missing.end(), m) == missing.end()) missing.push_back(m);
@@ -164,6 +208,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
 
     progress(job::Progress{0, total, 0, total, job::Part::Video, 1});
     auto last_live = Clock::now() - LIVE_EVERY;
+    GpuDraw gpu;
     std::optional<job::ExportError> failure;
     bool cancelled = false;
     job::Timing& timing = result.timing;
@@ -184,13 +229,23 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
             break;
         }
         t0 = Clock::now();
-        auto picture = cpu_draw(p->plan, p->pictures, p->format);
-        if (!picture) {
-            failure = job::ExportError::failed("A clip of the project could not be read.");
-            break;
+        std::optional<Pixels> picture;
+        if (p->gpu) {
+            auto drawn = gpu.draw(*p, timing);
+            if (!drawn) {
+                failure = job::ExportError::failed(drawn.error());
+                break;
+            }
+            picture = std::move(*drawn);
+        } else {
+            picture = cpu_draw(p->plan, p->pictures, p->format);
+            if (!picture) {
+                failure = job::ExportError::failed("A clip of the project could not be read.");
+                break;
+            }
+            ++timing.cpu_frames;
+            if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         }
-        ++timing.cpu_frames;
-        if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         timing.draw += since(t0);
         if (live != nullptr && *live && picture->format == Pixels::Format::Rgba &&
             Clock::now() - last_live >= LIVE_EVERY) {

@@ -241,6 +241,42 @@ TEST(ExportJob, MissingMediaIsNamedAndDrawnBlack) {
     EXPECT_LT(last[0], 20);
 }
 
+TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
+    Fixture fx("gpu");
+    // A 4:3 clip in a 16:9 frame is letterboxed: not a plain full-frame picture.
+    fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
+    export_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = export_test::cut(0, 0, 1, "media/small.mp4");
+    fx.job.doc = export_test::open(p, fx.project);
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(r->frames, 30);
+    EXPECT_EQ(r->timing.cpu_frames, 0);
+    const auto f = frame_of(*r->video, 0.5);
+    ASSERT_EQ(f.size(), 854U * 480 * 4);
+    const auto at = [&](std::size_t x, std::size_t y) { return f[(y * 854 + x) * 4] + f[(y * 854 + x) * 4 + 1]; };
+    EXPECT_LT(at(10, 240), 20) << "black beside the picture";
+    EXPECT_GT(at(427, 60) + at(427, 240) + at(427, 420), 60) << "the picture in the middle";
+}
+
+TEST(ExportJob, LayersThisBuildCannotDrawAreSaid) {
+    Fixture fx("layers");
+    export_test::ProjectSpec p;
+    p.duration = 3;
+    p.items = export_test::cut(0, 0, 3, "media/a.mp4");
+    p.overlays = R"({"id":"o1","lane":0,"start":1,"end":2,"visual":{"id":"ov","kind":"video","source":"local",)"
+                 R"("localPath":"media/b.mp4","pexelsId":0,"sourceUrl":"","thumbnailUrl":""},"videoOffset":0})";
+    fx.job.doc = export_test::open(p, fx.project);
+    ASSERT_EQ(fx.job.doc.overlays.size(), 1U);
+    auto r = run(fx.job);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("layers and effects"), std::string::npos);
+    EXPECT_TRUE(names_in(fx.out).empty());
+    fx.job.range = std::make_pair(2.5, 3.0);
+    EXPECT_TRUE(run(fx.job)) << "a range without the layer exports";
+}
+
 TEST(ExportJob, RangesNamesAndSoundFile) {
     Fixture fx("names");
     fs::create_directories(fx.out);
