@@ -31,14 +31,14 @@ struct PlayerScreen : support::AppOnProject {
 }  // namespace
 
 TEST_F(PlayerScreen, TheTransportRowPlaysSkipsLoopsAndShowsTheClock) {
-    // The project's cuts start at 0, 4 and 6 and it lasts 10 s.
+    // The magnet closed the project's gap: cuts start at 0 and 4 and it lasts 8 s.
     EXPECT_NE(app->a11y().find_label("00:00:00:00"), nullptr) << "the clock counts frames by default";
-    EXPECT_NE(app->a11y().find_label(" / 00:00:10:00"), nullptr);
+    EXPECT_NE(app->a11y().find_label(" / 00:00:08:00"), nullptr);
 
     click("Next cut point");
     EXPECT_DOUBLE_EQ(state->playhead, 4);
     click("Next cut point");
-    EXPECT_DOUBLE_EQ(state->playhead, 6);
+    EXPECT_DOUBLE_EQ(state->playhead, 8);
     click("Previous cut point");
     EXPECT_DOUBLE_EQ(state->playhead, 4);
     frame();
@@ -60,7 +60,17 @@ TEST_F(PlayerScreen, TheTransportRowPlaysSkipsLoopsAndShowsTheClock) {
     EXPECT_FALSE(state->playing);
 
     click("Watch full screen");
+    frame();
     EXPECT_TRUE(window.full_screen().value_or(false));
     EXPECT_NE(app->a11y().find_label("Full screen"), nullptr);
     EXPECT_EQ(button("Play"), nullptr) << "the full-screen view covers the editor";
+    frame();
+    EXPECT_TRUE(state->player_ui.full_screen_seen);
+
+    window.set_full_screen(false);  // left with the window's own control
+    frame();
+    EXPECT_FALSE(state->player_ui.full_screen_wanted) << "the request goes; the window is not forced back";
+    EXPECT_FALSE(window.full_screen().value_or(true));
+    frame();
+    EXPECT_NE(button("Play"), nullptr) << "the editor is back";
 }

@@ -1,13 +1,11 @@
 #include "kavro_editor/editor/state.h"
 
-#include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/player_row.h"
 
 #include <algorithm>
 #include <cmath>
-#include <compare>
 
 namespace kavro_editor::editor {
 namespace {
@@ -79,37 +77,6 @@ void EditorState::play_pause() {
     } else {
         play();
     }
-}
-
-bool EditorState::jump_cut_point(int direction) {
-    // The cut points: 0, the start of every main-track item (gaps included) and the project's end.
-    std::vector<double> points{0, doc.project.duration};
-    for (const auto& item : doc.project.items) {
-        points.push_back(item.start);
-    }
-    std::sort(points.begin(), points.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-
-    const double fps = doc.frame_rate();
-    const double half = 0.5 / fps;
-    std::optional<double> to;
-    if (direction > 0) {
-        const auto it = std::find_if(points.begin(), points.end(), [&](double p) { return p > playhead + half; });
-        if (it != points.end()) to = *it;
-    } else {
-        const auto it = std::find_if(points.rbegin(), points.rend(), [&](double p) { return p < playhead - half; });
-        if (it != points.rend()) to = *it;
-    }
-    if (!to) {
-        return false;
-    }
-    if (playing) {
-        stop();
-    }
-    // Never before the cut: the later of the point and its frame.
-    const double t = std::max(*to, kavro_core::frame_grid::snap(*to, fps));
-    playhead = std::clamp(t, 0.0, length());
-    return true;
 }
 
 std::string EditorState::clock_text(double t) const {

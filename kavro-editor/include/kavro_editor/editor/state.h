@@ -97,9 +97,6 @@ class EditorState {
     /// The play button: pauses while playing, else plays from the playhead (from 0 at the end); clears the stop
     /// time and the shuttle either way.
     void play_pause();
-    /// Moves the playhead to the next (`direction` above 0) or previous cut point more than half a frame away,
-    /// stopping play; false when there is none.
-    bool jump_cut_point(int direction);
     /// The clock text of a time as the transport shows it (see `player_row::clock`).
     [[nodiscard]] std::string clock_text(double t) const;
     /// The per-frame advance of play and of the backwards shuttle.
