@@ -89,7 +89,7 @@ TEST(SoundRender, SilenceWithoutPremixWhileStoppedAndWhileHushed) {
     EXPECT_EQ(stopped->position.load(), 0);
 }
 
-TEST(SoundMix, TheLastRemixAskedForWinsEvenWhenAnOlderOneEndsLater) {
+TEST(SoundMix, TheLastRemixAskedForWinsAndAnOlderResultIsDropped) {
     auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
     sound::Sound sound(true);
     std::promise<void> release;
@@ -105,9 +105,10 @@ TEST(SoundMix, TheLastRemixAskedForWinsEvenWhenAnOlderOneEndsLater) {
     sound.remix(doc, {});
     ASSERT_TRUE(eventually([&] { return calls == 1; }));
     sound.remix(doc, {});
-    ASSERT_TRUE(eventually([&] { return sound.ready(); }));
+    sound.remix(doc, {});  // waits behind the slow one and replaces the second, which is never mixed
     release.set_value();
     ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
+    EXPECT_EQ(calls, 2);
     EXPECT_EQ(sound.peaks(1.0 / 48000, 1), std::vector<double>{2});
 }
 

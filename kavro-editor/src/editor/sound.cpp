@@ -1,6 +1,6 @@
 // The soundtrack premix and its output stream. See sound.h for the threads: the UI thread, one short-lived worker
-// per remix, and the output's audio thread, which never waits for a mix (it takes the premix under a lock held
-// only to copy a pointer).
+// that mixes the newest remix asked for (then the next, while edits keep coming), and the output's audio thread, which
+// never waits for a mix (it takes the premix under a lock held only to copy a pointer).
 #include "kavro_editor/editor/sound.h"
 
 #include "kavro_export/sound.h"
@@ -131,14 +131,37 @@ void Sound::set_waker(std::function<void()> waker) {
 
 void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
     const std::uint64_t n = shared_->wanted_mix.fetch_add(1) + 1;
+    {
+        const std::lock_guard lock(shared_->work_lock);
+        // A job still waiting is older than this one: it is dropped unmixed.
+        shared_->next_job = Shared::Job{doc, silenced, rate_, n};
+        if (shared_->working) {
+            return;
+        }
+        shared_->working = true;
+    }
     try {
-        std::thread([shared = shared_, mixdown = mixdown_, doc, rate = rate_, silenced, n] {
-            mix_worker(shared, mixdown, doc, rate, silenced, n);
-            shared->finished_mix.fetch_add(1);
+        std::thread([shared = shared_, mixdown = mixdown_] {
+            for (;;) {
+                std::optional<Shared::Job> job;
+                {
+                    const std::lock_guard lock(shared->work_lock);
+                    if (!shared->next_job) {
+                        shared->working = false;
+                        return;
+                    }
+                    job = std::move(shared->next_job);
+                    shared->next_job.reset();
+                }
+                mix_worker(shared, mixdown, job->doc, job->rate, job->silenced, job->n);
+                shared->finished_mix.fetch_add(1);
+            }
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: the old premix keeps playing; the next change asks again.
-        shared_->finished_mix.fetch_add(1);
+        const std::lock_guard lock(shared_->work_lock);
+        shared_->working = false;
+        shared_->next_job.reset();
     }
 }
 

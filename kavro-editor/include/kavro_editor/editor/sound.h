@@ -51,6 +51,17 @@ struct Shared {
     std::atomic<bool> hushed{false};
     std::atomic<std::uint64_t> wanted_mix{0};
     std::atomic<std::uint64_t> installed_mix{0};
+    /// The newest remix asked for and not yet started, with its own copy of the project; one worker at a time
+    /// takes it, so a burst of edits never runs more than one mix (guarded by `work_lock`).
+    struct Job {
+        kavro_core::editor_doc::EditorDoc doc;
+        TrackSet silenced;
+        std::uint32_t rate = 0;
+        std::uint64_t n = 0;
+    };
+    std::mutex work_lock;
+    std::optional<Job> next_job;
+    bool working = false;
     std::atomic<std::uint64_t> finished_mix{0};  ///< remix workers that have ended, installed or not
     std::atomic<std::uint64_t> rendered{0};      ///< output frames the stream took from the premix
 
