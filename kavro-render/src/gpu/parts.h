@@ -48,6 +48,8 @@ struct Pass {
     vk::PipelineLayout layout;
     vk::DescriptorSet set;
     std::optional<Colour> clear;
+    /// The pixels the pass may change (all of the target when absent); a clear still covers the whole target.
+    std::optional<vk::Rect2D> region = std::nullopt;
 };
 
 /// A pipeline with its layout and the layout of its one descriptor set.
@@ -71,6 +73,9 @@ struct Renderer::Parts {
     // The layer shader without corner pin, wipe, mask, stroke and shadow: most layers need none of them, and the
     // software device runs the full shader several times slower.
     vk::UniquePipeline plain_pipe;
+    // The layer shader for pictures shown texel for pixel: one fetch per pixel inside the scissor.
+    vk::UniquePipeline copy_pipe;
+    vk::UniquePipeline copy_add_pipe;
     Pipe blur;
     Pipe mip;
     Tex no_mask;
