@@ -195,6 +195,24 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
         return;
     }
     if (copied) copy(encoder, target, *under);
+    if (fast && picture.opaque && d.opacity >= 1 && !d.additive && picture.texture->format == target.texture->format) {
+        // An opaque picture shown texel for pixel replaces what it covers: a copy, no shading.
+        if (clear) clear_pass(encoder, target, *clear);
+        e.prepare(*picture.texture);
+        e.prepare(*target.texture);
+        vkx::barrier(*e.cmd);
+        const auto& r = region;
+        vk::ImageCopy part{.srcSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                           .srcOffset = {r.offset.x - fast->first[0], r.offset.y - fast->first[1], 0},
+                           .dstSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                           .dstOffset = {r.offset.x, r.offset.y, 0},
+                           .extent = {r.extent.width, r.extent.height, 1}};
+        e.cmd->copyImage(*picture.texture->image, vk::ImageLayout::eGeneral, *target.texture->image,
+                         vk::ImageLayout::eGeneral, part);
+        e.keep.push_back(picture.texture);
+        e.keep.push_back(target.texture);
+        return;
+    }
 
     auto block = layer_block(d, w, h);
     if (fast) field(block, D, fast->first[0], fast->first[1], d.picture[2], d.picture[3]);

@@ -99,6 +99,8 @@ struct Renderer::Parts {
 
     // The look pass: pipeline, neutral tables and the caches of box pairs, LUT and curve textures.
     Pipe adjust;
+    // Variants of the adjust shader by the steps they contain (bits in the look pass's order), made when needed.
+    std::map<std::uint32_t, vk::UniquePipeline> adjust_variants;
     Tex no_lut3;
     Tex no_lut1;
     std::list<std::pair<Target, Target>> box_pairs;         // oldest first, at most 4
@@ -107,6 +109,7 @@ struct Renderer::Parts {
 
     // Transitions: the put pass, and library programs by key (an empty entry is a program that failed).
     Pipe put;
+    vk::UniquePipeline put_placed;
     vk::UniqueDescriptorSetLayout lab_layout;
     vk::UniquePipelineLayout lab_pipeline_layout;
     vk::UniqueShaderModule lab_vs;

@@ -475,8 +475,9 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
     if (!complete) {
         // A picture without all its bytes shows as transparent rather than reading past its end.
         std::memset(slice.data, 0, bytes);
-    } else {
-        bool opaque = true;
+    }
+    bool opaque = complete;
+    if (complete) {
         for (std::size_t i = 3; i < bytes; i += 4) {
             if (src[i] != 255) {
                 opaque = false;
@@ -499,7 +500,7 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
                                .imageOffset = {0, 0, 0},
                                .imageExtent = {w, h, 1}};
     e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral, region);
-    Tex tex{picture.key, img};
+    Tex tex{picture.key, img, opaque};
     mips_into(encoder, tex, levels);
     return tex;
 }
@@ -514,7 +515,9 @@ const Tex& Renderer::solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::
     std::array<std::uint8_t, 4> key{r, g, b, a};
     auto it = p.solids.find(key);
     if (it != p.solids.end()) return it->second;
-    return p.solids.emplace(key, one_pixel(p, vk::Format::eR8G8B8A8Unorm, key)).first->second;
+    Tex tex = one_pixel(p, vk::Format::eR8G8B8A8Unorm, key);
+    tex.opaque = a == 255;
+    return p.solids.emplace(key, std::move(tex)).first->second;
 }
 
 void Renderer::clear_pass(Encoder& encoder, const Target& target, const Colour& colour) {
