@@ -1,10 +1,14 @@
 // The export job: derived values, the outputs in order, temporary names and putting files in place.
 #include "kavro_export/job.h"
 
+#include "detail/cpu_draw.h"
+#include "detail/gpu_draw.h"
 #include "detail/main_track_plan.h"
 #include "detail/pipeline.h"
 #include "kavro_core/frames.h"
+#include "kavro_export/gif.h"
 #include "kavro_export/sound.h"
+#include "kavro_export/sources.h"
 #include "kavro_media/encode.h"
 
 #include <fmt/format.h>
@@ -12,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <system_error>
 
 namespace kavro_export::job {
@@ -114,6 +120,75 @@ tl::expected<void, ExportError> write_sound_file(const ExportJob& job, const std
     return {};
 }
 
+// One frame of the project as RGBA at the plan's size: on the CPU when its plan allows, else on the GPU.
+tl::expected<std::vector<std::uint8_t>, std::string> rgba_frame(const kavro_render::plan::FramePlan& plan,
+                                                                sources::FrameSources& media, detail::GpuDraw& gpu,
+                                                                Timing& timing) {
+    using sources::Pixels;
+    if (const auto wanted = detail::cpu_sources(plan)) {
+        std::vector<Pixels> pictures;
+        for (const auto* s : *wanted)
+            if (auto px = media.pixels(*s, false)) pictures.push_back(std::move(*px));
+        if (pictures.size() == wanted->size()) {
+            if (auto drawn = detail::cpu_draw(plan, pictures, Pixels::Format::Rgba)) return *drawn->bytes;
+        }
+    }
+    std::map<std::string, Pixels> by_key;
+    for (const auto* s : plan.sources())
+        if (auto px = media.pixels(*s, false)) by_key.emplace(s->key(), std::move(*px));
+    auto drawn = gpu.draw(plan, by_key, timing);
+    if (!drawn) return tl::make_unexpected(drawn.error());
+    return *drawn->bytes;
+}
+
+// The GIF: frames at the GIF's size and rate, one after another, into the GIF writer on the temporary name.
+tl::expected<void, ExportError> write_gif(const ExportJob& job, const std::filesystem::path& path,
+                                          std::optional<std::pair<double, double>> range, std::uint64_t done,
+                                          std::uint64_t total, ExportResult& result, const ProgressFn& progress,
+                                          const std::atomic<bool>& cancel) {
+    const settings::ExportSettings& s = job.settings;
+    const auto [w, h] = settings::gif_dimensions(job.doc.frame(), s.gif_size);
+    const auto [first, end] = frame_span(s.gif_fps, job.doc.project.duration, range);
+    const auto steps = static_cast<std::uint64_t>(std::max<std::int64_t>(end - first, 0));
+    const auto delays = gif::frame_delays(steps, s.gif_fps);
+    const std::filesystem::path temp = hidden(path);
+    auto failed = [&](std::string message) {
+        remove_quietly(temp);
+        return tl::make_unexpected(ExportError::failed(std::move(message)));
+    };
+    std::ofstream out;
+    std::vector<char> buffer(8192);
+    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    out.open(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return failed(fmt::format("The GIF could not be written in {}.", path.parent_path().string()));
+    gif::GifEncoder writer(w, h, out);
+    writer.set_loop(s.gif_loop);
+    sources::FrameSources media(job.doc.folder, w, h);
+    const detail::MainTrackPlanner planner(job.doc, s.gif_fps);
+    detail::GpuDraw gpu;
+    Timing unused;
+    for (std::int64_t f = first; f < end; ++f) {
+        if (cancel.load()) {
+            out.close();
+            remove_quietly(temp);
+            return tl::make_unexpected(ExportError::cancelled());
+        }
+        const auto i = static_cast<std::uint64_t>(f - first);
+        const auto plan = planner.plan(f, w, h, media);
+        auto rgba = rgba_frame(plan, media, gpu, unused);
+        if (!rgba) return failed(rgba.error());
+        if (auto r = writer.add_frame(*rgba, delays[i]); !r) return failed(r.error());
+        media.forget_older(200);
+        progress(Progress{done + i + 1, total, i + 1, steps, Part::Gif, 1});
+    }
+    if (auto r = writer.finish(); !r) return failed(r.error());
+    out.close();
+    if (!out) return failed("Writing the GIF failed: the disk may be full.");
+    if (auto placed = commit(temp, path); !placed) return failed(placed.error());
+    result.gif = path;
+    return {};
+}
+
 }  // namespace
 
 std::string ExportError::debug() const {
@@ -197,8 +272,8 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
 
     const auto targets = settings::targets_with(
         job.folder, name, s.video ? std::optional<std::string_view>(s.format) : std::nullopt,
-        s.audio ? std::optional<std::string_view>(s.audio_format) : std::nullopt, {}, std::nullopt, {}, false);
-    if (!targets.video && !targets.sound)
+        s.audio ? std::optional<std::string_view>(s.audio_format) : std::nullopt, {}, std::nullopt, {}, s.gif);
+    if (!targets.video && !targets.sound && !targets.gif)
         return tl::make_unexpected(ExportError::failed("Every file name for this export is taken in that folder."));
 
     std::tie(input.first, input.end) = frame_span(input.fps, job.doc.project.duration, range);
@@ -225,14 +300,22 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
         }
     }
 
+    const auto [gif_first, gif_end] = frame_span(s.gif_fps, job.doc.project.duration, range);
+    const auto video_units = static_cast<std::uint64_t>(s.video ? frames : 0);
+    const auto total = video_units + (s.gif ? static_cast<std::uint64_t>(gif_end - gif_first) : 0);
+    input.total_units = total;
+    input.last_part = !s.gif;
     if (targets.video) {
         if (auto w = write_video(job, *targets.video, input, result, progress, cancel); !w)
             return tl::make_unexpected(w.error());
     }
+    if (targets.gif) {
+        if (auto w = write_gif(job, *targets.gif, range, video_units, total, result, progress, cancel); !w)
+            return tl::make_unexpected(w.error());
+    }
     if (targets.sound) {
         if (cancel.load()) return tl::make_unexpected(ExportError::cancelled());
-        progress(Progress{static_cast<std::uint64_t>(s.video ? frames : 0),
-                          static_cast<std::uint64_t>(s.video ? frames : 0), 0, 1, Part::Sound, 2});
+        progress(Progress{total, total, 0, 1, Part::Sound, 2});
         if (auto w = write_sound_file(job, *targets.sound, input.mix, result); !w)
             return tl::make_unexpected(w.error());
     }

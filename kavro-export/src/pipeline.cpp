@@ -3,9 +3,9 @@
 
 #include "detail/channel.h"
 #include "detail/cpu_draw.h"
+#include "detail/gpu_draw.h"
 #include "detail/main_track_plan.h"
 #include "kavro_export/sources.h"
-#include "kavro_render/gpu/renderer.h"
 
 #include <fmt/format.h>
 
@@ -152,34 +152,6 @@ kavro_core::sound::Channels slice(const kavro_core::sound::Channels& mix, std::i
     return out;
 }
 
-// Draws a frame on the GPU renderer, made on first use: most exports never need it.
-class GpuDraw {
-  public:
-    tl::expected<Pixels, std::string> draw(const Prepared& p, job::Timing& timing) {
-        if (!renderer_) {
-            auto gpu = kavro_render::gpu::Gpu::shared();
-            if (!gpu) return tl::make_unexpected(gpu.error());
-            renderer_ = std::make_unique<kavro_render::gpu::Renderer>(*gpu);
-        }
-        auto provider = [&](const plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
-            const auto it = p.by_key.find(s.key());
-            if (it == p.by_key.end() || it->second.format != Pixels::Format::Rgba) return std::nullopt;
-            // Each fetched picture is new content to the renderer's texture cache.
-            return kavro_render::gpu::Picture{++serial_, it->second.bytes, it->second.width, it->second.height, {}};
-        };
-        auto frame = renderer_->render(p.plan, provider);
-        timing.upload += frame.spent.upload_secs;
-        timing.gpu += frame.spent.gpu_secs;
-        timing.copy += frame.spent.copy_secs;
-        return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(frame.rgba)),
-                      frame.width, frame.height};
-    }
-
-  private:
-    std::unique_ptr<kavro_render::gpu::Renderer> renderer_;
-    std::uint64_t serial_ = 0;
-};
-
 void note_missing(const plan::FramePlan& p, std::vector<std::string>& missing) {
     for (const auto& m : p.missing)
         if (std::find(missing.begin(), missing.end(), m) == missing.end()) missing.push_back(m);
@@ -191,7 +163,8 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
                                                   kavro_media::encode::VideoWriter writer, job::ExportResult& result,
                                                   const job::ProgressFn& progress, const std::atomic<bool>& cancel,
                                                   const job::LivePicture* live) {
-    const auto total = static_cast<std::uint64_t>(in.end - in.first);
+    const auto steps = static_cast<std::uint64_t>(in.end - in.first);
+    const auto total = std::max(in.total_units, steps);
     Channel<Prepared> prepared(CHANNEL_FRAMES);
     Channel<Finished> finished(CHANNEL_FRAMES);
     std::atomic<bool> abort{false};
@@ -206,7 +179,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
         finished.stop();
     };
 
-    progress(job::Progress{0, total, 0, total, job::Part::Video, 1});
+    progress(job::Progress{0, total, 0, steps, job::Part::Video, 1});
     auto last_live = Clock::now() - LIVE_EVERY;
     GpuDraw gpu;
     std::optional<job::ExportError> failure;
@@ -231,7 +204,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
         t0 = Clock::now();
         std::optional<Pixels> picture;
         if (p->gpu) {
-            auto drawn = gpu.draw(*p, timing);
+            auto drawn = gpu.draw(p->plan, p->by_key, timing);
             if (!drawn) {
                 failure = job::ExportError::failed(drawn.error());
                 break;
@@ -259,14 +232,15 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
         timing.wait += since(t0);
         if (!sent) break;  // the encoder has stopped: its own message follows
         progress(job::Progress{static_cast<std::uint64_t>(p->index + 1), total,
-                               static_cast<std::uint64_t>(p->index + 1), total, job::Part::Video, 1});
+                               static_cast<std::uint64_t>(p->index + 1), steps, job::Part::Video, 1});
     }
     if (cancelled || failure) {
         stop_all();
     } else {
         prepared.stop();
         finished.close();
-        progress(job::Progress{total, total, total, total, job::Part::Video, 2});
+        progress(job::Progress{steps, total, steps, steps, job::Part::Video,
+                               static_cast<std::uint8_t>(in.last_part ? 2 : 1)});
     }
     source.join();
     encoder.join();

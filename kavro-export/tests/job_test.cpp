@@ -296,6 +296,28 @@ TEST(ExportJob, RangesNamesAndSoundFile) {
 
 using Span = std::pair<std::int64_t, std::int64_t>;
 
+TEST(ExportJob, GifBesideTheVideo) {
+    Fixture fx("gif");
+    fx.job.settings.gif = true;
+    fx.job.settings.gif_size = "240p";
+    fx.job.settings.gif_fps = 10;
+    std::vector<Progress> reports;
+    auto r = run(fx.job, [&](const Progress& p) { reports.push_back(p); });
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->gif);
+    EXPECT_EQ(r->gif->filename(), "Trip.gif");
+    EXPECT_EQ(probe(*r->gif).video_frames, 30);
+    const auto video_end = std::find_if(reports.begin(), reports.end(),
+                                        [](const Progress& p) { return p.part == Part::Video && p.step == 90; });
+    ASSERT_NE(video_end, reports.end());
+    EXPECT_EQ(video_end->total, 120U);
+    EXPECT_EQ(video_end->phase, 1) << "the GIF follows";
+    EXPECT_EQ(reports.back(), (Progress{120, 120, 30, 30, Part::Gif, 1}));
+    const auto gif_frame = frame_of(*r->gif, 0.5);
+    ASSERT_EQ(gif_frame.size(), 426U * 240 * 4);
+    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip.gif", "Trip.mp4"}));
+}
+
 TEST(ExportJob, FrameArithmetic) {
     EXPECT_EQ(frame_span(30, 3, std::nullopt), Span(0, 90));
     EXPECT_EQ(frame_span(30, 3, std::make_pair(5.0, 6.0)), Span(89, 90));

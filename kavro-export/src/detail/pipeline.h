@@ -25,6 +25,8 @@ struct VideoInput {
     std::int64_t first = 0, end = 0;  ///< frames [first, end) at `fps`
     kavro_core::sound::Channels mix;  ///< the span's soundtrack, from `first`
     std::vector<std::pair<std::string, kavro_core::sound::Channels>> stems;
+    std::uint64_t total_units = 0;  ///< units of the whole export (video frames plus GIF frames)
+    bool last_part = true;          ///< no output with progress follows the video
 };
 
 /// Frames in flight between two stages.
