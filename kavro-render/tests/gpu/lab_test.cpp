@@ -28,7 +28,7 @@ vec4 transition(vec2 uv) {
 )";
 
 TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
-    auto shader = LabShader::parse(LabImpl{"mix", MIX_PROGRAM, false});
+    auto shader = LabShader::parse(LabImpl{"mix", MIX_PROGRAM, false, {}, {}});
     ASSERT_TRUE(shader) << shader.error();
     const std::map<std::string, Member> want{{"progress", {0, 1, false}},  {"ratio", {4, 1, false}},
                                              {"_fromFit", {16, 4, false}}, {"_toFit", {32, 4, false}},
@@ -37,13 +37,13 @@ TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
                                              {"steps", {80, 1, true}},     {"colour", {96, 4, false}}};
     EXPECT_EQ(shader->members, want);
     EXPECT_EQ(shader->size, 112u);
-    const auto text = build_fragment(LabImpl{"mix", MIX_PROGRAM, false});
+    const auto text = build_fragment(LabImpl{"mix", MIX_PROGRAM, false, {}, {}});
     EXPECT_NE(text.find("#define invert (_b_invert != 0)"), std::string::npos);
     EXPECT_EQ(text.find("uniform float amount"), std::string::npos);
 }
 
 TEST(LabTranslation, PackingFollowsTheValueCountRules) {
-    auto shader = LabShader::parse(LabImpl{"mix", MIX_PROGRAM, false});
+    auto shader = LabShader::parse(LabImpl{"mix", MIX_PROGRAM, false, {}, {}});
     ASSERT_TRUE(shader) << shader.error();
     auto bytes = shader->uniform_bytes({{"colour", {0.5}},
                                         {"tint", {1, 2, 3, 4}},
@@ -102,9 +102,9 @@ TEST(LabTranslation, FailuresAreMessages) {
         LabImpl program;
     };
     const Case cases[] = {
-        {"syntax error", {"bad", "vec4 transition(vec2 uv) { return vec4(1.0) }", false}},
-        {"helpers off", {"noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", false}},
-        {"no transition", {"none", "float x;", false}},
+        {"syntax error", {"bad", "vec4 transition(vec2 uv) { return vec4(1.0) }", false, {}, {}}},
+        {"helpers off", {"noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", false, {}, {}}},
+        {"no transition", {"none", "float x;", false, {}, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +133,7 @@ TEST(LabTransition, HalfwayMixAndDissolveAreTheAverage) {
         auto frame = rnd->target(enc, W, H);
         auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
         auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
-        EXPECT_TRUE(rnd->lab(enc, frame, from, to, {"mix", MIX_PROGRAM, false}, {}, 0.5, W, H, false));
+        EXPECT_TRUE(rnd->lab(enc, frame, from, to, LabImpl{"mix", MIX_PROGRAM, false, {}, {}}, {}, 0.5, W, H, false));
         auto rows = rnd->finish_read(std::move(enc), frame);
         EXPECT_TRUE(near(at(rows, W, 3, 2), average));
     }
@@ -155,7 +155,9 @@ TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {
     const LabImpl program{"lower",
                           "vec4 transition(vec2 uv) { return uv.y < 0.5 ? vec4(1.0, 0.0, 0.0, 1.0) : "
                           "getFromColor(uv); }",
-                          false};
+                          false,
+                          {},
+                          {}};
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped ? "flipped" : "plain");
         auto enc = rnd->begin();
@@ -171,7 +173,7 @@ TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {
 
 TEST(LabTransition, AFailedProgramIsNotDrawnAndNotRetried) {
     KAVRO_NEED_GPU();
-    const LabImpl broken{"broken", "vec4 transition(vec2 uv) { return nonsense(uv); }", false};
+    const LabImpl broken{"broken", "vec4 transition(vec2 uv) { return nonsense(uv); }", false, {}, {}};
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         auto enc = rnd->begin();

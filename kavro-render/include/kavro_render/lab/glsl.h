@@ -2,6 +2,8 @@
 // Library transition and effect programs: a GLSL snippet of the library's dialect rewritten into a complete GLSL
 // 450 fragment program, parsed and checked, with the offsets of its uniform block for packing each draw's values.
 
+#include "kavro_render/lab/program.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,16 +13,6 @@
 #include <tl/expected.hpp>
 
 namespace kavro_render::lab {
-
-/// A library program: its id, its GLSL snippet and whether it uses the shared helper functions.
-struct LabImpl {
-    std::string id;
-    std::string glsl;
-    bool helpers = false;
-};
-
-/// The ordered (name, numbers) pairs a program receives on a draw.
-using Uniforms = std::vector<std::pair<std::string, std::vector<double>>>;
 
 namespace glsl {
 
