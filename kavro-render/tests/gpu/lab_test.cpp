@@ -112,7 +112,7 @@ TEST(LabTranslation, FailuresAreMessages) {
         ASSERT_FALSE(shader);
         EXPECT_FALSE(shader.error().empty());
     }
-    auto helped = LabShader::parse({"noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", true});
+    auto helped = LabShader::parse({"noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", true, {}, {}});
     EXPECT_TRUE(helped) << helped.error();
 }
 
