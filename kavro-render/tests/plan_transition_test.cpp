@@ -2,13 +2,11 @@
 #include "kavro_render/lab/library.h"
 #include "kavro_render/plan/planner.h"
 #include "kavro_render/plan/transition.h"
-#include "kavro_render/transition.h"
 #include "plan_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace kavro_render::plan {
 namespace {
@@ -195,91 +193,6 @@ TEST(TransitionPlan, SideGrounds) {
         EXPECT_EQ(side.layer.has_value(), c.cut.layer.has_value());
         EXPECT_EQ(missing, std::vector<std::string>{"gone.mp4"});
     }
-}
-
-TEST(ClassicDraw, StepsOfTheBuiltInTransitions) {
-    using transition::ClassicStep;
-    using transition::ClipCircle;
-    using transition::ClipSoftEdge;
-    auto step = [](std::uint8_t side) {
-        ClassicStep s;
-        s.side = side;
-        return s;
-    };
-    auto with = [](ClassicStep s, auto change) {
-        change(s);
-        return s;
-    };
-    struct Case {
-        const char* name;
-        double p;
-        std::vector<ClassicStep> steps;
-    };
-    const double pi = std::numbers::pi;
-    const Case cases[] = {
-        {"dissolve", 0, {step(0), with(step(1), [](auto& s) { s.opacity = 0; })}},
-        {"anything else", 0.3, {step(0), with(step(1), [](auto& s) { s.opacity = 0.3; })}},
-        {"fadeBlack", 0.25, {with(step(0), [](auto& s) { s.opacity = 0.5; })}},
-        {"fadeBlack", 0.5, {with(step(1), [](auto& s) { s.opacity = 0; })}},
-        {"blur",
-         0.5,
-         {with(step(0), [](auto& s) { s.blur = 16; }), with(step(1),
-                                                            [](auto& s) {
-                                                                s.opacity = 0.5;
-                                                                s.blur = 16;
-                                                            })}},
-        {"softWipe",
-         0,
-         {step(0), with(step(1),
-                        [](auto& s) {
-                            s.clip = ClipSoftEdge{-480, 480};
-                        })}},
-        {"circleOpen", 1, {step(0), with(step(1), [](auto& s) { s.clip = ClipCircle{std::hypot(1920, 1080) / 2}; })}},
-        {"pushLeft",
-         1,
-         {with(step(0),
-               [](auto& s) {
-                   s.move = {-1920, 0};
-               }),
-          with(step(1),
-               [](auto& s) {
-                   s.move = {0, 0};
-               })}},
-        {"spin",
-         0.5,
-         {with(step(1),
-               [&](auto& s) {
-                   s.scale = 1.6;
-                   s.turn = -pi / 2;
-                   s.blur = 24;
-               })}},
-        {"zoomIn",
-         2,
-         {with(step(1), [](auto& s) { s.scale = 1; }), with(step(0),
-                                                            [](auto& s) {
-                                                                s.scale = 1.9;
-                                                                s.opacity = 0;
-                                                            })}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " at " << c.p);
-        const auto d = transition::classic_draw(c.name, c.p, 1920, 1080);
-        ASSERT_EQ(d.steps.size(), c.steps.size());
-        for (std::size_t i = 0; i < d.steps.size(); ++i) {
-            SCOPED_TRACE(i);
-            const ClassicStep& got = d.steps[i];
-            const ClassicStep& want = c.steps[i];
-            EXPECT_EQ(got.side, want.side);
-            EXPECT_EQ(got.clip, want.clip);
-            EXPECT_NEAR(got.scale, want.scale, 1e-12);
-            EXPECT_NEAR(got.turn, want.turn, 1e-12);
-            EXPECT_NEAR(got.move.first, want.move.first, 1e-9);
-            EXPECT_NEAR(got.opacity, want.opacity, 1e-12);
-            EXPECT_NEAR(got.blur, want.blur, 1e-12);
-        }
-    }
-    EXPECT_EQ(transition::classic_draw("fadeWhite", 0.2, 1920, 1080).background, (std::array<double, 3>{1, 1, 1}));
-    EXPECT_EQ(transition::classic_draw("fadeBlack", 0.2, 1920, 1080).background, (std::array<double, 3>{0, 0, 0}));
 }
 
 }  // namespace

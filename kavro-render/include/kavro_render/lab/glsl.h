@@ -12,6 +12,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_render/lab/program.h"
+
 namespace kavro_render::lab {
 
 namespace glsl {
