@@ -2,8 +2,6 @@
 // Library transition and effect programs: a GLSL snippet of the library's dialect rewritten into a complete GLSL
 // 450 fragment program, parsed and checked, with the offsets of its uniform block for packing each draw's values.
 
-#include "kavro_render/lab/program.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
