@@ -1,7 +1,7 @@
+#include "kavro_render/plan/transition.h"
 #include "kavro_core/transitions.h"
 #include "kavro_render/lab/library.h"
 #include "kavro_render/lab/params.h"
-#include "kavro_render/plan/transition.h"
 
 #include <algorithm>
 #include <cmath>
