@@ -111,7 +111,7 @@ TEST(LiveOverlay, TextShapeAndChartGraphicsBecomeLiveLayers) {
         overlay(
             "title", 0, 1, 5,
             visual("t", "image", R"({"width": 400, "height": 200, "graphic": {"kind": "glyphworks", "text": "Hi"}})"),
-            R"({"mask": {"shape": "circle"}, "transform": {"scale": 1, "x": 0, "y": 0, "rotation": 90},
+            R"({"mask": {"shape": "circle", "x": 0, "y": 0, "w": 0.5, "h": 0.5, "rotation": 0, "feather": 0}, "transform": {"scale": 1, "x": 0, "y": 0, "rotation": 90},
                     "crop": {"l": 0.1, "t": 0, "r": 0, "b": 0}})"),
         overlay("moving", 1, 1, 5,
                 visual("m", "image", R"({"graphic": {"kind": "glyphworks-shape", "text": "box", "motion": 1}})")),
@@ -124,7 +124,12 @@ TEST(LiveOverlay, TextShapeAndChartGraphicsBecomeLiveLayers) {
     ASSERT_EQ(plan.layers.size(), 2u);
 
     const Layer& title = plan.layers[0];
-    EXPECT_FALSE(title.mask);
+    EXPECT_FALSE(title.mask);  // a live graphic carries no mask, though its keys hold one that reads:
+    FakeMedia files;
+    files.add("t", "/m/t.png");
+    auto media_overlay = p.overlays[0];
+    media_overlay.visual.extra.erase("graphic");
+    EXPECT_TRUE(std::get<Layer>(overlay_layer(media_overlay, files, 60, 30, W, H)).mask);
     EXPECT_EQ(title.size, (Pair{400, 200}));
     EXPECT_EQ(title.box_w, 1920);
     EXPECT_EQ(title.box_h, 960);

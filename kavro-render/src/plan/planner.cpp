@@ -240,8 +240,13 @@ FramePlan plan_frame(const PlanDoc& doc, Media& media, std::int64_t frame, std::
         // TODO: a screen recording's device frame and recording extras join here with the screen-recording looks.
     }
     plan_overlays(doc, media, plan, frame, rate, W, H);
-    // TODO: the passes of the effect clips (effects_on_frame for "main" and "all") fill main_looks and all_looks
-    // once the effect draws are built.
+    const LutLookup luts = lut_lookup(media);
+    for (const EffectClip* e : effects_on_frame(doc.effects, frame, "main", rate)) {
+        if (auto pass = frame_pass(*e, frame, rate, luts)) plan.main_looks.push_back(std::move(*pass));
+    }
+    for (const EffectClip* e : effects_on_frame(doc.effects, frame, "all", rate)) {
+        if (auto pass = frame_pass(*e, frame, rate, luts)) plan.all_looks.push_back(std::move(*pass));
+    }
     return plan;
 }
 

@@ -63,11 +63,16 @@ struct PlanDoc {
 /// The overlays shown at a frame: not switched off, not a hidden lyric line, by lane, ties in document order.
 [[nodiscard]] std::vector<const Overlay*> overlays_on_frame(const Overlays& overlays, std::int64_t frame, double rate);
 
-/// True when the shared library of kept effects and transitions holds an animation clip of that name.
-[[nodiscard]] bool kept_anim(std::string_view name);
-
 /// Answers a LUT by filter name; what the layer looks get instead of the whole host.
 using LutLookup = std::function<std::shared_ptr<const colour::lut::Lut>(std::string_view)>;
 [[nodiscard]] LutLookup lut_lookup(Media& media);
+
+/// The whole-frame pass of one effect clip at a frame: an adjustment look, or a kept library effect with its
+/// uniforms, progress and mask; none when the clip has nothing to draw.
+[[nodiscard]] std::optional<FramePass> frame_pass(const EffectClip& clip, std::int64_t frame, double fps,
+                                                  const LutLookup& luts);
+
+/// True when the shared library of kept effects and transitions holds an animation clip of that name.
+[[nodiscard]] bool kept_anim(std::string_view name);
 
 }  // namespace kavro_render::plan
