@@ -69,7 +69,7 @@ bool is_transition_shape(std::string_view id) {
            is_downloaded_id(id);
 }
 
-std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>& items, double rate, double duration) {
+std::vector<TransitionWindow> transition_windows(const lists::List<model::Item>& items, double rate, double duration) {
     std::vector<TransitionWindow> windows;
     const std::size_t n = items.size();
     if (n < 2) return windows;

@@ -84,7 +84,7 @@ TEST(TransitionWindows, CentredOnTheCutAndLimitedByItsLength) {
 TEST(TransitionWindows, NeighboursAndTrackEndsLimitTheWindow) {
     struct Case {
         const char* name;
-        std::vector<model::Item> items;
+        kavro_core::lists::List<model::Item> items;
         double duration;
         std::vector<TransitionWindow> windows;
     };
@@ -157,11 +157,11 @@ TEST(TransitionWindows, KnownTransitionNamesOnly) {
 }
 
 TEST(TransitionWindows, IgnoresUnreadableTransitionKeys) {
-    std::vector<model::Item> items = {cut(0, 4), cut(4, 6)};
+    kavro_core::lists::List<model::Item> items = {cut(0, 4), cut(4, 6)};
     for (const char* stored : {R"(null)", R"({"type":"dissolve"})", R"({"type":"dissolve","duration":"0.5"})",
                                R"({"type":3,"duration":0.5})", R"("dissolve")"}) {
         SCOPED_TRACE(stored);
-        items[1].extra["transitionIn"] = *json::parse(stored);
+        items.edit(1).extra["transitionIn"] = *json::parse(stored);
         EXPECT_TRUE(transitions::transition_windows(items, 30, 6).empty());
     }
 }
@@ -170,7 +170,7 @@ TEST(TransitionWindows, AbsurdNumbersGiveNoWindowsRatherThanOverflow) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
-        std::vector<model::Item> items;
+        kavro_core::lists::List<model::Item> items;
         double rate;
         double duration;
     };

@@ -17,23 +17,23 @@ namespace kavro_core::own_track {
 
 /// The cuts back to back from time 0, in the given order, each keeping its length (its end rounded to the
 /// microsecond); gap cuts are laid out like any other. The first cut loses its "transitionIn".
-[[nodiscard]] std::vector<model::Item> laid_out(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> laid_out(lists::List<model::Item> cuts);
 
 /// The cuts without their gap cuts, laid out back to back: the track closed up (the main-track magnet).
-[[nodiscard]] std::vector<model::Item> packed(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> packed(lists::List<model::Item> cuts);
 
 /// True when a gap cut lies before the last cut that is not a gap: the magnet then packs the track. Trailing
 /// gaps alone, and a track of gaps only, leave it as it is.
-[[nodiscard]] bool needs_packing(const std::vector<model::Item>& cuts);
+[[nodiscard]] bool needs_packing(const lists::List<model::Item>& cuts);
 
 /// The cuts ordered by start (stable), each keeping its start, with every hole of more than 1 µs before a cut
 /// filled by a gap cut made from that cut; neighbouring gaps are then merged (`edits::gaps::tidy_gaps`).
 /// Overlapping cuts stay overlapping.
-[[nodiscard]] std::vector<model::Item> with_gaps(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> with_gaps(lists::List<model::Item> cuts);
 
 /// The cuts without those at `positions` (out-of-range positions and repeats ignored), laid out back to back.
 /// When no position is in range the track comes back unchanged, gaps and indexes included.
-[[nodiscard]] std::vector<model::Item> ripple_delete(const std::vector<model::Item>& cuts,
+[[nodiscard]] lists::List<model::Item> ripple_delete(const lists::List<model::Item>& cuts,
                                                      const std::vector<std::size_t>& positions);
 
 }  // namespace kavro_core::own_track

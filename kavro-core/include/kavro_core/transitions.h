@@ -34,7 +34,7 @@ struct TransitionWindow {
 /// frames per second (the open project passes 30 when it sets none) and `duration` the project's duration in
 /// seconds. A cut gets a window when it is not the first, its "transitionIn" names a known transition, and
 /// the window is at least 2 frames long once fitted to both neighbouring cuts and the transition's own length.
-[[nodiscard]] std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>& items, double rate,
+[[nodiscard]] std::vector<TransitionWindow> transition_windows(const lists::List<model::Item>& items, double rate,
                                                                double duration);
 
 }  // namespace kavro_core::transitions

@@ -10,7 +10,7 @@ namespace kavro_core::edits::effects {
 
 using kavro_core::effects::EffectClip;
 
-std::optional<std::vector<EffectClip>> split_effect_at(std::vector<EffectClip>&& clips, std::string_view id,
+std::optional<lists::List<EffectClip>> split_effect_at(lists::List<EffectClip>&& clips, std::string_view id,
                                                        std::string second_id, double time, double fps) {
     const auto it = std::find_if(clips.begin(), clips.end(), [&](const EffectClip& c) { return c.id == id; });
     if (it == clips.end()) return std::nullopt;
@@ -24,14 +24,15 @@ std::optional<std::vector<EffectClip>> split_effect_at(std::vector<EffectClip>&&
     if (const json::Value* keys = it->extra.if_contains("keys")) {
         set_keys(second.extra, shift_keys(keys, t - it->start));
     }
-    it->end = t;
-    clips.insert(it + 1, std::move(second));
+    const std::size_t at = static_cast<std::size_t>(it - clips.begin());
+    clips.edit(at).end = t;
+    clips.insert(at + 1, std::move(second));
     return std::move(clips);
 }
 
-std::optional<std::vector<EffectClip>> split_effect_at(const std::vector<EffectClip>& clips, std::string_view id,
+std::optional<lists::List<EffectClip>> split_effect_at(const lists::List<EffectClip>& clips, std::string_view id,
                                                        std::string second_id, double time, double fps) {
-    std::vector<EffectClip> copy = clips;
+    lists::List<EffectClip> copy = clips;
     return split_effect_at(std::move(copy), id, std::move(second_id), time, fps);
 }
 

@@ -27,9 +27,8 @@ std::optional<std::string> known_color(const json::Object& o) {
 }
 
 // Earliest first; equal times keep their order; -0 sorts before +0.
-void sort_by_time(std::vector<Marker>& list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Marker& a, const Marker& b) { return std::strong_order(a.time, b.time) < 0; });
+void sort_by_time(lists::List<Marker>& list) {
+    list.stable_sort([](const Marker& a, const Marker& b) { return std::strong_order(a.time, b.time) < 0; });
 }
 
 }  // namespace
@@ -45,8 +44,8 @@ std::uint32_t Marker::hex() const {
 
 std::string new_marker_id() { return "mk-" + names::short_id(); }
 
-std::vector<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id) {
-    std::vector<Marker> out;
+lists::List<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id) {
+    lists::List<Marker> out;
     if (stored == nullptr || !stored->is_array()) return out;
     const json::Array& list = stored->get_array();
     std::unordered_set<std::string> taken;
@@ -86,7 +85,7 @@ json::Object write_marker(const Marker& m) {
     return o;
 }
 
-json::Array write_markers(const std::vector<Marker>& markers) {
+json::Array write_markers(const lists::List<Marker>& markers) {
     json::Array a;
     a.reserve(markers.size());
     for (const Marker& m : markers) a.emplace_back(write_marker(m));

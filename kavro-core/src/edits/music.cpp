@@ -12,7 +12,7 @@ using kavro_core::music::MusicClip;
 /// Shortest piece a split may leave, in seconds.
 constexpr double SHORTEST = 0.499999;
 
-std::optional<std::vector<MusicClip>> split_clip(std::vector<MusicClip>&& clips, std::string_view id,
+std::optional<lists::List<MusicClip>> split_clip(lists::List<MusicClip>&& clips, std::string_view id,
                                                  std::string second_id, double time) {
     const auto it = std::find_if(clips.begin(), clips.end(), [&](const MusicClip& c) { return c.id == id; });
     if (it == clips.end()) return std::nullopt;
@@ -24,15 +24,17 @@ std::optional<std::vector<MusicClip>> split_clip(std::vector<MusicClip>&& clips,
     second.start = t;
     second.offset = json::round_us(it->offset + (time - it->start));
     second.fade_in = 0;
-    it->end = t;
-    it->fade_out = 0;
-    clips.insert(it + 1, std::move(second));
+    const std::size_t at = static_cast<std::size_t>(it - clips.begin());
+    MusicClip& first = clips.edit(at);
+    first.end = t;
+    first.fade_out = 0;
+    clips.insert(at + 1, std::move(second));
     return std::move(clips);
 }
 
-std::optional<std::vector<MusicClip>> split_clip(const std::vector<MusicClip>& clips, std::string_view id,
+std::optional<lists::List<MusicClip>> split_clip(const lists::List<MusicClip>& clips, std::string_view id,
                                                  std::string second_id, double time) {
-    std::vector<MusicClip> copy = clips;
+    lists::List<MusicClip> copy = clips;
     return split_clip(std::move(copy), id, std::move(second_id), time);
 }
 

@@ -22,12 +22,12 @@ struct Counter {
     std::string operator()() { return "mk-new" + std::to_string(++n); }
 };
 
-std::vector<Marker> sanitize(std::string_view text, double duration, Counter& ids) {
+kavro_core::lists::List<Marker> sanitize(std::string_view text, double duration, Counter& ids) {
     json::Value v = parsed(text);
     return edits::markers::sanitize_markers(&v, duration, std::ref(ids));
 }
 
-std::vector<double> times(const std::vector<Marker>& list) {
+std::vector<double> times(const kavro_core::lists::List<Marker>& list) {
     std::vector<double> out;
     for (const Marker& m : list) out.push_back(m.time);
     return out;
@@ -113,7 +113,7 @@ TEST(SanitizeMarkers, KeepsTheTwoHundredEarliest) {
 }
 
 TEST(MarkerJson, WritesKeysInOrderAndTimeInNumberForm) {
-    std::vector<Marker> list = {
+    kavro_core::lists::List<Marker> list = {
         {"a", 12, "Intro", std::nullopt},
         {"b", 12.5, "", std::string("blue")},
     };

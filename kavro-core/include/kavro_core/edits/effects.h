@@ -17,11 +17,11 @@ namespace kavro_core::edits::effects {
 /// boundary, a half-way time going to the later one); the second piece takes `second_id` and its keyframes move
 /// so each stays at its time. Nothing when no clip has the id or either piece would be shorter than one frame
 /// (1 / fps − 1e-9 s).
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> split_effect_at(
-    std::vector<kavro_core::effects::EffectClip>&& clips, std::string_view id, std::string second_id, double time,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> split_effect_at(
+    lists::List<kavro_core::effects::EffectClip>&& clips, std::string_view id, std::string second_id, double time,
     double fps);
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> split_effect_at(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, std::string second_id, double time,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> split_effect_at(
+    const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view id, std::string second_id, double time,
     double fps);
 
 }  // namespace kavro_core::edits::effects

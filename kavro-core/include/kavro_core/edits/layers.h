@@ -24,11 +24,11 @@ namespace kavro_core::edits::layers {
 /// second, and a text or shape graphic's entrance and exit play once each. The pieces take the layer's place;
 /// nothing is compacted. Gives the list and the second piece's id; nothing when no layer has the id or either
 /// piece would be shorter than one frame (1 / fps − 1e-9 s).
-[[nodiscard]] std::optional<std::pair<std::vector<kavro_core::overlays::Overlay>, std::string>> split_overlay_at(
-    std::vector<kavro_core::overlays::Overlay>&& layers, std::string_view id, std::string second_id, double time,
+[[nodiscard]] std::optional<std::pair<lists::List<kavro_core::overlays::Overlay>, std::string>> split_overlay_at(
+    lists::List<kavro_core::overlays::Overlay>&& layers, std::string_view id, std::string second_id, double time,
     double fps);
-[[nodiscard]] std::optional<std::pair<std::vector<kavro_core::overlays::Overlay>, std::string>> split_overlay_at(
-    const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id, std::string second_id, double time,
+[[nodiscard]] std::optional<std::pair<lists::List<kavro_core::overlays::Overlay>, std::string>> split_overlay_at(
+    const lists::List<kavro_core::overlays::Overlay>& layers, std::string_view id, std::string second_id, double time,
     double fps);
 
 }  // namespace kavro_core::edits::layers

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/lists.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +43,12 @@ using NewId = std::function<std::string()>;
 /// Entries without a usable time in [0, duration] are dropped; missing, over-long or repeated ids are replaced
 /// by ids from `new_id` (called again while it gives a taken id); names are trimmed and cut to 80 characters;
 /// unknown colours are dropped. The result is sorted by time (stable) and holds at most 200 markers. Never fails.
-[[nodiscard]] std::vector<Marker> sanitize_markers(const json::Value* stored, double duration,
+[[nodiscard]] lists::List<Marker> sanitize_markers(const json::Value* stored, double duration,
                                                    const NewId& new_id = new_marker_id);
 
 /// {"id", "time", "name"} and "color" only when set; "time" in the document's number form.
 [[nodiscard]] json::Object write_marker(const Marker& m);
 /// The markers as a JSON array, in list order.
-[[nodiscard]] json::Array write_markers(const std::vector<Marker>& markers);
+[[nodiscard]] json::Array write_markers(const lists::List<Marker>& markers);
 
 }  // namespace kavro_core::edits::markers

@@ -17,9 +17,9 @@ namespace kavro_core::edits::music {
 /// rounded to the microsecond; the first keeps the id and loses its fade-out, the second loses its fade-in and
 /// its track offset moves on by the time played before the split. Nothing when no clip has the id or either piece
 /// would be shorter than 0.499999 s (measured with the unrounded time).
-[[nodiscard]] std::optional<std::vector<kavro_core::music::MusicClip>> split_clip(
-    std::vector<kavro_core::music::MusicClip>&& clips, std::string_view id, std::string second_id, double time);
-[[nodiscard]] std::optional<std::vector<kavro_core::music::MusicClip>> split_clip(
-    const std::vector<kavro_core::music::MusicClip>& clips, std::string_view id, std::string second_id, double time);
+[[nodiscard]] std::optional<lists::List<kavro_core::music::MusicClip>> split_clip(
+    lists::List<kavro_core::music::MusicClip>&& clips, std::string_view id, std::string second_id, double time);
+[[nodiscard]] std::optional<lists::List<kavro_core::music::MusicClip>> split_clip(
+    const lists::List<kavro_core::music::MusicClip>& clips, std::string_view id, std::string second_id, double time);
 
 }  // namespace kavro_core::edits::music

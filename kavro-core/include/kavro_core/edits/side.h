@@ -32,9 +32,9 @@ using IdMaker = std::function<std::string(std::string_view kind)>;
 
 /// The three tracks after `split_all_at`.
 struct SplitTracks {
-    std::vector<model::Item> cuts;
-    std::vector<kavro_core::overlays::Overlay> layers;
-    std::vector<kavro_core::music::MusicClip> music;
+    lists::List<model::Item> cuts;
+    lists::List<kavro_core::overlays::Overlay> layers;
+    lists::List<kavro_core::music::MusicClip> music;
 
     bool operator==(const SplitTracks&) const = default;
 };
@@ -43,9 +43,9 @@ struct SplitTracks {
 /// cut under that time (unless the main track is locked; not a gap, both pieces at least a frame), and every
 /// layer and music clip on an unlocked lane that runs more than 1 µs past it on both sides. Effect clips are not
 /// touched. Nothing when nothing was split. The three lists are taken over only when tracks come back.
-[[nodiscard]] std::optional<SplitTracks> split_all_at(std::vector<model::Item>&& cuts,
-                                                      std::vector<kavro_core::overlays::Overlay>&& layers,
-                                                      std::vector<kavro_core::music::MusicClip>&& music,
+[[nodiscard]] std::optional<SplitTracks> split_all_at(lists::List<model::Item>&& cuts,
+                                                      lists::List<kavro_core::overlays::Overlay>&& layers,
+                                                      lists::List<kavro_core::music::MusicClip>&& music,
                                                       const Locks& locks, const IdMaker& new_id, double time,
                                                       double fps);
 
