@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -25,7 +27,7 @@ constexpr std::string_view BASE =
 void check(const json::Value& document) {
     const json::Value before = document;
     auto first = validate::validate(document);
-    if (!(document == before)) std::abort();
+    if (json::to_text(document) != json::to_text(before)) std::abort();  // NaN equals nothing, not even itself
     if (!first) {
         if (first.error().rfind("This project file can't be opened: ", 0) != 0 || first.error().back() != '.') {
             std::abort();
@@ -43,6 +45,33 @@ void check(const json::Value& document) {
 
     auto second = validate::validate(json::Value(first->data));
     if (!second || !second->repairs.empty() || !(second->data == first->data)) std::abort();
+
+    // What a save writes opens again: the written text reads back, validates without repairs and is written
+    // byte for byte the same.
+    const std::string written = json::to_text(json::Value(first->data));
+    auto reread = json::parse(written);
+    if (!reread) std::abort();
+    auto third = validate::validate(*reread);
+    if (!third || !third->repairs.empty() || json::to_text(json::Value(third->data)) != written) std::abort();
+}
+
+// Sets the k-th number of the tree (depth first) to a value JSON cannot hold.
+bool poison(json::Value& v, std::size_t& k, double x) {
+    if (v.is_array()) {
+        for (json::Value& e : v.get_array()) {
+            if (poison(e, k, x)) return true;
+        }
+        return false;
+    }
+    if (v.is_object()) {
+        for (auto& kv : v.get_object()) {
+            if (poison(kv.value(), k, x)) return true;
+        }
+        return false;
+    }
+    if (!v.is_number() || k-- != 0) return false;
+    v = x;
+    return true;
 }
 
 }  // namespace
@@ -55,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         json::Value laid = json::parse(BASE).value();
         for (const auto& kv : v->get_object()) json::set(laid.get_object(), kv.key(), kv.value());
         check(laid);
+        // The same document with one of its numbers made NaN or infinite, as an edit in memory could.
+        if (size > 0) {
+            const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+            std::size_t k = data[0];
+            if (poison(laid, k, bad[size % 3])) check(laid);
+        }
     }
     return 0;
 }

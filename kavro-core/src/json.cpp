@@ -1,7 +1,8 @@
 #include "kavro_core/json.h"
 
 #include <fmt/format.h>
-#include <boost/json/parse.hpp>
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/value_stack.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -22,6 +23,100 @@ Value number_form(double x, double bound) {
     if (std::isfinite(x)) return Value(x);
     return Value(nullptr);
 }
+
+// Builds the tree as Boost.JSON's own parser does, except for floating-point numbers: Boost.JSON 1.81 does not
+// round them correctly (about one shortest-form double in ten reads back one unit in the last place off, so an
+// unedited document changed on every save), so their text is converted again with `std::from_chars`, which is
+// correctly rounded. A literal beyond the largest double is an error rather than infinity; one below the
+// smallest subnormal rounds to zero, as correct rounding says.
+struct TreeBuilder {
+    static constexpr std::size_t max_object_size = boost::json::object::max_size();
+    static constexpr std::size_t max_array_size = boost::json::array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    boost::json::value_stack st;
+    std::string number;  // the text of the number being read, when it came in more than one part
+    bool out_of_range = false;
+
+    explicit TreeBuilder() { st.reset(); }
+
+    using ec_t = boost::system::error_code;
+    using sv_t = boost::json::string_view;
+
+    bool on_document_begin(ec_t&) { return true; }
+    bool on_document_end(ec_t&) { return true; }
+    bool on_object_begin(ec_t&) { return true; }
+    bool on_object_end(std::size_t n, ec_t&) {
+        st.push_object(n);
+        return true;
+    }
+    bool on_array_begin(ec_t&) { return true; }
+    bool on_array_end(std::size_t n, ec_t&) {
+        st.push_array(n);
+        return true;
+    }
+    bool on_key_part(sv_t s, std::size_t, ec_t&) {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_key(sv_t s, std::size_t, ec_t&) {
+        st.push_key(s);
+        return true;
+    }
+    bool on_string_part(sv_t s, std::size_t, ec_t&) {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_string(sv_t s, std::size_t, ec_t&) {
+        st.push_string(s);
+        return true;
+    }
+    bool on_number_part(sv_t s, ec_t&) {
+        number.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t i, sv_t, ec_t&) {
+        number.clear();
+        st.push_int64(i);
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, sv_t, ec_t&) {
+        number.clear();
+        st.push_uint64(u);
+        return true;
+    }
+    bool on_double(double rough, sv_t s, ec_t& ec) {
+        std::string_view text(s.data(), s.size());
+        if (!number.empty()) {
+            number.append(s.data(), s.size());
+            text = number;
+        }
+        double x = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), x);
+        if (r.ec == std::errc::result_out_of_range && std::fabs(rough) < 1.0) {
+            x = text.starts_with('-') ? -0.0 : 0.0;  // below the smallest subnormal
+        } else if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+            number.assign(text);
+            out_of_range = true;
+            ec = boost::json::error::exponent_overflow;
+            return false;
+        }
+        number.clear();
+        st.push_double(x);
+        return true;
+    }
+    bool on_bool(bool b, ec_t&) {
+        st.push_bool(b);
+        return true;
+    }
+    bool on_null(ec_t&) {
+        st.push_null();
+        return true;
+    }
+    bool on_comment_part(sv_t, ec_t&) { return true; }
+    bool on_comment(sv_t, ec_t&) { return true; }
+};
 
 void append_value(std::string& out, const Value& v, int indent, int depth);
 
@@ -158,10 +253,15 @@ void append_double(std::string& out, double x) {
 Read<Value> parse(std::string_view text) {
     boost::json::parse_options opts;
     opts.max_depth = MAX_DEPTH;
+    boost::json::basic_parser<TreeBuilder> p(opts);
     boost::system::error_code ec;
-    Value v = boost::json::parse(text, ec, boost::json::storage_ptr(), opts);
+    const std::size_t n = p.write_some(false, text.data(), text.size(), ec);
+    if (p.handler().out_of_range) {
+        return tl::make_unexpected(ReadError{fmt::format("number out of range: {}", p.handler().number)});
+    }
+    if (!ec && n < text.size()) ec = boost::json::error::extra_data;
     if (ec) return tl::make_unexpected(ReadError{ec.message()});
-    return v;
+    return p.handler().st.release();
 }
 
 std::string to_text(const Value& v) {
@@ -284,6 +384,9 @@ std::optional<double> as_number(const Value& v) {
         case boost::json::kind::uint64:
             return static_cast<double>(v.get_uint64());
         case boost::json::kind::double_:
+            // NaN and the infinities have no JSON form: a document holding one would be written with `null` in
+            // its place and read back differently, so every reader treats them as a wrong value.
+            if (!std::isfinite(v.get_double())) return std::nullopt;
             return v.get_double();
         default:
             return std::nullopt;

@@ -306,6 +306,12 @@ json::Array write_items(const lists::List<Item>& items, json::Storage sp) {
     return a;
 }
 
+void renumber(lists::List<Item>& items) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].index != k) items.edit(k).index = k;
+    }
+}
+
 bool is_gap(const Item& item) { return json::flag_of(item.extra, "gap"); }
 
 std::optional<TransitionIn> transition_in(const Item& item) {

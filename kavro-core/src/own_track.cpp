@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <utility>
@@ -65,9 +66,7 @@ lists::List<Item> with_gaps(lists::List<Item> cuts) {
         end = cut.end;
         out.push_back_from(cuts, k);
     }
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        if (out[k].index != k) out.edit(k).index = k;
-    }
+    model::renumber(out);
     return edits::gaps::tidy_gaps(std::move(out));
 }
 
@@ -84,6 +83,61 @@ lists::List<Item> ripple_delete(const lists::List<Item>& cuts, const std::vector
         if (!dropped[k]) rest.push_back_from(cuts, k);
     }
     return laid_out(std::move(rest));
+}
+
+namespace {
+
+// The marked range of a bin record as (in, out), when it holds numbers "in" and "out".
+std::optional<std::pair<double, double>> marked_range(const json::Value* bin) {
+    if (bin == nullptr || !bin->is_object()) return std::nullopt;
+    const json::Value* range = bin->as_object().if_contains("range");
+    if (range == nullptr || !range->is_object()) return std::nullopt;
+    const auto in = json::num_of(range->as_object(), "in");
+    const auto out = json::num_of(range->as_object(), "out");
+    // A range that is empty or runs backwards marks nothing usable: the clip's own length serves instead.
+    if (!in || !out || !(*out > *in)) return std::nullopt;
+    return std::pair{*in, *out};
+}
+
+}  // namespace
+
+lists::List<Item> insert_own_cut(lists::List<Item> cuts, model::Visual visual, std::optional<std::size_t> position,
+                                 double default_length) {
+    const std::size_t p = std::min(position.value_or(cuts.size()), cuts.size());
+    const bool video = visual.kind == "video";
+
+    std::optional<json::Value> bin;
+    if (const json::Value* kept = visual.extra.if_contains("bin")) bin = *kept;
+    json::remove(visual.extra, "bin");
+
+    double length = default_length;
+    double offset = 0;
+    const auto range = video ? marked_range(bin ? &*bin : nullptr) : std::nullopt;
+    if (range) {
+        length = std::min(json::round_us(range->second - range->first), LONGEST_INSERT);
+        offset = range->first;
+    } else if (video) {
+        const auto d = json::num_of(visual.extra, "durationSeconds");
+        if (d && std::isfinite(*d) && *d > 0) length = std::min(*d, LONGEST_INSERT);
+    }
+
+    Item cut;
+    cut.start = p == 0 ? 0 : cuts[p - 1].end;
+    cut.end = json::round_us(cut.start + length);
+    cut.phrase_index = 0;
+    cut.video_offset = offset;
+    cut.visual = std::move(visual);
+    cut.motion = neutral_motion();
+    if (video) cut.extra = json::Object{{"sound", json::Object{{"volumeDb", 0}}}};
+    const double shift = cut.end - cut.start;
+
+    for (std::size_t k = p; k < cuts.size(); ++k) {
+        cuts.edit(k).start = json::round_us(cuts[k].start + shift);
+        cuts.edit(k).end = json::round_us(cuts[k].end + shift);
+    }
+    cuts.insert(cuts.begin() + static_cast<std::ptrdiff_t>(p), std::move(cut));
+    model::renumber(cuts);
+    return cuts;
 }
 
 }  // namespace kavro_core::own_track

@@ -1,8 +1,8 @@
 #include "kavro_core/presets_folder.h"
 
-#include "detail/lossy.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/utc.h"
+#include "kavro_core/utf8.h"
 
 #include <fmt/format.h>
 
@@ -143,7 +143,7 @@ tl::expected<void, std::string> keep(PresetFolder& p, const fs::path& folder) {
         return {};
     }
     json::Object doc;
-    doc["path"] = detail::utf8_lossy(folder.native());
+    doc["path"] = utf8::lossy(folder.native());
     std::string text = json::to_pretty(doc);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (!fsx::atomic_write(p.file, text)) return tl::make_unexpected(std::string("The folder couldn't be kept."));

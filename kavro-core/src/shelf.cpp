@@ -1,7 +1,7 @@
 #include "kavro_core/shelf.h"
 
-#include "detail/lossy.h"
 #include "kavro_core/names.h"
+#include "kavro_core/utf8.h"
 
 #include <fmt/format.h>
 
@@ -88,7 +88,7 @@ std::vector<Trashed> Shelf::trash_list() {
     std::vector<std::string> ids;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        std::string name = kavro_core::detail::utf8_lossy(it->path().filename().native());
+        std::string name = kavro_core::utf8::lossy(it->path().filename().native());
         std::error_code e;
         if (!fs::is_directory(it->symlink_status(e)) || e || !validate::is_project_id(name)) continue;
         ids.push_back(name);
@@ -227,7 +227,7 @@ fsx::Io<void> copy_project(const fs::path& from, const fs::path& to, Level level
 }
 
 std::optional<kavro_os::DiskSpace> disk_space(const fs::path& path) {
-    return kavro_os::disk_space(fs::path(kavro_core::detail::utf8_lossy(path.native())));
+    return kavro_os::disk_space(fs::path(kavro_core::utf8::lossy(path.native())));
 }
 
 }  // namespace kavro_core::shelf

@@ -1,20 +1,12 @@
 #include "kavro_core/weburl.h"
 
+#include "detail/text.h"
+
 #include <algorithm>
 
 namespace kavro_core::weburl {
 
-namespace {
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-}  // namespace
+using detail::ascii_lower;
 
 std::optional<WebUrl> WebUrl::parse(std::string_view text) {
     constexpr std::string_view SEP = "://";
@@ -38,6 +30,34 @@ std::optional<WebUrl> WebUrl::parse(std::string_view text) {
 
     return WebUrl{std::move(scheme), ascii_lower(host), path.empty() ? std::string("/") : std::string(path),
                   std::string(query)};
+}
+
+std::optional<std::string> WebUrl::param(std::string_view name) const {
+    std::string_view rest = query;
+    while (true) {
+        const auto amp = rest.find('&');
+        const std::string_view piece = rest.substr(0, amp);
+        const auto eq = piece.find('=');
+        const std::string_view key = piece.substr(0, eq);
+        if (key == name) {
+            return std::string(eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1));
+        }
+        if (amp == std::string_view::npos) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(amp + 1);
+    }
+}
+
+std::string WebUrl::extension() const {
+    const auto slash = path.rfind('/');
+    const std::string_view segment =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    const auto dot = segment.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return {};
+    }
+    return ascii_lower(segment.substr(dot));
 }
 
 }  // namespace kavro_core::weburl

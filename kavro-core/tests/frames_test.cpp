@@ -1,6 +1,10 @@
 #include "kavro_core/frames.h"
+#include "kavro_core/frame_grid.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace kavro_core;
 
@@ -82,4 +86,35 @@ TEST(FrameRates, ExactValuesOnly) {
     EXPECT_FALSE(frames::is_frame_rate(30000.0 / 1001.0));
     EXPECT_FALSE(frames::is_frame_rate(48));
     EXPECT_FALSE(frames::is_frame_rate(0));
+}
+
+TEST(FrameGrid, SnapsToTheNearestFrameAndTestsAFrameOnEachSide) {
+    struct Case {
+        double start, end, t, fps;
+        double snapped;
+        bool each_side;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {0, 2, 1.01, 30, 1.0, true},
+        {0, 2, 1.02, 30, 1.0333333333333334, true},
+        {0, 2, 1.0 / 60, 30, 1.0 / 30, true},                // half a frame rounds up
+        {0, 2, 0.01, 30, 0.0, false},                        // nothing before the split
+        {1.0, 2, 1.0 + 1.0 / 30, 30, 1.0 + 1.0 / 30, true},  // exactly one frame, with the grid's rounding
+        {0, 1.0 / 29.97 * 2, 1.0 / 29.97, 29.97, 1.0 / 29.97, true},
+        {0, 1, 0.96, 24, 0.9583333333333334, true},
+        {0, 1, 0.99, 24, 1.0, false},  // nothing after the split
+        {0, 2, nan, 30, nan, false},
+        {0, 2, 1, nan, nan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.t << " at " << c.fps);
+        const double s = frame_grid::snap(c.t, c.fps);
+        if (std::isnan(c.snapped)) {
+            EXPECT_TRUE(std::isnan(s));
+        } else {
+            EXPECT_DOUBLE_EQ(s, c.snapped);
+        }
+        EXPECT_EQ(frame_grid::frame_each_side(c.start, c.end, s, c.fps), c.each_side);
+    }
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 using namespace kavro_core;
 
@@ -61,6 +64,86 @@ TEST(NumberForm, FloatTextReadsBackExactly) {
     std::string two;
     json::append_double(two, 2.0);
     EXPECT_EQ(two, "2.0");
+}
+
+// Every finite double written in shortest form reads back as exactly itself, so write -> read -> write of an
+// unedited document is byte-identical. Random bit patterns cover every exponent range (subnormals included);
+// the named cases are ones a reader that is not correctly rounded gets wrong.
+TEST(JsonText, EveryFiniteDoubleRoundTripsByteIdentically) {
+    std::mt19937_64 rng(20261217);
+    std::vector<double> xs = {
+        1983.3537061419497, 5e-324, 2.2250738585072009e-308,    2.2250738585072014e-308, 1.7976931348623157e308,
+        9007199254740993.0, 0.1,    1e300 * 1.2345678901234567, 4.9406564584124654e-300};
+    constexpr std::size_t COUNT = 1'000'000;
+    xs.reserve(COUNT + xs.size());
+    while (xs.size() < COUNT) {
+        const double x = std::bit_cast<double>(rng());
+        if (std::isfinite(x)) xs.push_back(x);
+    }
+    std::size_t wrong = 0;
+    std::string first_wrong;
+    json::Array a;
+    a.reserve(xs.size());
+    for (double x : xs) a.emplace_back(x);
+    const std::string once = json::to_text(json::Value(std::move(a)));
+    auto back = json::parse(once);
+    ASSERT_TRUE(back.has_value()) << back.error().message;
+    ASSERT_EQ(back->as_array().size(), xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const json::Value& v = back->as_array()[i];
+        const double read = v.is_double() ? v.get_double() : *json::as_number(v);
+        if (std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(xs[i]) && !(read == 0 && xs[i] == 0)) {
+            if (wrong++ == 0) json::append_double(first_wrong, xs[i]);
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "first: " << first_wrong;
+    EXPECT_EQ(json::to_text(*back), once);
+}
+
+TEST(JsonText, NumbersBeyondTheDoubleRangeAreReadErrors) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"1e400", false, 0},
+        {"-1e400", false, 0},
+        {"[1, 1.7976931348623159e308]", false, 0},
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        {"1e-400", true, 0.0},  // below the smallest subnormal: rounds to zero
+        {"-1e-400", true, -0.0},
+        {"3e-324", true, 5e-324},
+        {"1E+2", true, 100.0},
+        {"[0.5e1]", true, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto v = json::parse(c.text);
+        ASSERT_EQ(v.has_value(), c.ok);
+        if (!c.ok) {
+            EXPECT_NE(v.error().message.find("out of range"), std::string::npos) << v.error().message;
+            continue;
+        }
+        const json::Value& n = v->is_array() ? v->as_array()[0] : *v;
+        EXPECT_EQ(json::as_number(n), c.value);
+        EXPECT_EQ(std::signbit(*json::as_number(n)), std::signbit(c.value));
+    }
+}
+
+TEST(StrictRead, NonFiniteNumbersAreNoNumbers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double x : {nan, inf, -inf}) {
+        SCOPED_TRACE(x);
+        const json::Value v(x);
+        EXPECT_EQ(json::as_number(v), std::nullopt);
+        EXPECT_FALSE(json::read_f64(v).has_value());
+        json::Object o;
+        o["n"] = x;
+        EXPECT_EQ(json::num_of(o, "n"), std::nullopt);
+    }
+    EXPECT_EQ(json::read_f64(json::Value(nan)).error().message, "invalid type: floating point `NaN`, expected f64");
 }
 
 TEST(JsonObject, KeepsOrderAndMovesLastKeyIntoRemovedPlace) {

@@ -169,3 +169,71 @@ TEST(RippleDelete, NoPositionInRangeGivesTheTrackUnchanged) {
         EXPECT_EQ(own_track::ripple_delete(track, positions), track);
     }
 }
+
+namespace {
+
+model::Visual media(const char* kind, std::string_view kept) {
+    model::Visual v{"m1", kind, {}};
+    auto parsed = json::parse(kept);
+    EXPECT_TRUE(parsed && parsed->is_object()) << kept;
+    if (parsed && parsed->is_object()) v.extra = parsed->get_object();
+    return v;
+}
+
+}  // namespace
+
+TEST(InsertOwnCut, LengthOffsetAndSoundFromTheMedia) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* kept;
+        double length;
+        double offset;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"picture takes the default", "image", R"({"width": 640})", 4, 0, false},
+        {"video of 12.5 s", "video", R"({"durationSeconds": 12.5})", 12.5, 0, true},
+        {"video of 90 s is held to 60", "video", R"({"durationSeconds": 90})", 60, 0, true},
+        {"video without a length", "video", R"({})", 4, 0, true},
+        {"video range 5 to 12.5", "video", R"({"durationSeconds": 90, "bin": {"range": {"in": 5, "out": 12.5}}})", 7.5,
+         5, true},
+        {"range longer than 60 s", "video", R"({"bin": {"range": {"in": 10, "out": 100}}})", 60, 10, true},
+        {"backwards range is no range", "video", R"({"durationSeconds": 8, "bin": {"range": {"in": 5, "out": 2}}})", 8,
+         0, true},
+        {"range of a picture is ignored", "image", R"({"bin": {"range": {"in": 1, "out": 2}}})", 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cuts out = own_track::insert_own_cut({}, media(c.kind, c.kept), std::nullopt, 4);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(spans(out), (Spans{{0, c.length}}));
+        EXPECT_EQ(out[0].video_offset, c.offset);
+        EXPECT_FALSE(out[0].visual->extra.contains("bin"));
+        EXPECT_EQ(out[0].motion, json::Value(own_track::neutral_motion()));
+        EXPECT_EQ(kept_text(out[0]), c.sound ? R"({"sound":{"volumeDb":0}})" : "{}");
+    }
+}
+
+TEST(InsertOwnCut, LaterCutsMoveRightAndGapsStay) {
+    const Cuts track = numbered({cut(0, 2), gap(2, 3), cut(3, 5)});
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> at;
+        Spans want;
+        std::string kinds;
+    };
+    const Case cases[] = {
+        {"front", 0, {{0, 1.5}, {1.5, 3.5}, {3.5, 4.5}, {4.5, 6.5}}, "ccgc"},
+        {"before the gap", 1, {{0, 2}, {2, 3.5}, {3.5, 4.5}, {4.5, 6.5}}, "ccgc"},
+        {"end", std::nullopt, {{0, 2}, {2, 3}, {3, 5}, {5, 6.5}}, "cgcc"},
+        {"past the end is the end", 99, {{0, 2}, {2, 3}, {3, 5}, {5, 6.5}}, "cgcc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cuts out = own_track::insert_own_cut(track, media("image", "{}"), c.at, 1.5);
+        EXPECT_EQ(spans(out), c.want);
+        EXPECT_EQ(kinds(out), c.kinds);
+        EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    }
+}

@@ -1,5 +1,7 @@
 #include "store_test_util.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -144,3 +146,43 @@ TEST(StoreRemember, RecordsWhatWasReadOrWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FIFO, a link to an endless device, a file above the read limit and a folder, each standing as the
+// "project.json" of a project folder.
+void place_hostile(const fs::path& root) {
+    for (const char* id : {"fifo", "zero", "huge", "folder"}) fs::create_directories(root / id);
+    ASSERT_EQ(::mkfifo((root / "fifo" / "project.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "zero" / "project.json");
+    put(root / "huge" / "project.json", project_text(Doc("huge")));
+    fs::resize_file(root / "huge" / "project.json", std::uint64_t{300} << 20);  // sparse
+    fs::create_directory(root / "folder" / "project.json");
+}
+
+}  // namespace
+
+TEST(StoreList, HostileProjectFilesAreSkippedWithoutBlockingAndRefusedOnOpen) {
+    Fixture f;
+    place(f.root, Doc("good-1"));
+    place_hostile(f.root);
+    EXPECT_EQ(names_of(f.store.list()), "good-1");
+    struct Case {
+        const char* id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"fifo", "This project file can't be opened: it is not a file."},
+        {"zero", "This project file can't be opened: it is not a file."},
+        {"folder", "This project file can't be opened: it is not a file."},
+        {"huge", "This project file can't be opened: it is larger than 256 MB."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto opened = f.store.open(c.id);
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().message, c.message);
+        EXPECT_TRUE(f.store.glance(c.id).empty());
+    }
+    EXPECT_TRUE(f.store.open("good-1").has_value());
+}

@@ -135,6 +135,19 @@ TEST(TransferExport, AFailedWriteLeavesTheDestinationAlone) {
     EXPECT_FALSE(fs::exists(s.dir / "no-such-folder"));
 }
 
+TEST(TransferExport, RefusesFileNamesThatDifferOnlyInCaseAndWritesNothing) {
+    Source s;
+    put(s.folder / "media" / "A.png", "upper");  // beside "media/a.png"
+    fs::path out = s.dir / "Trip.kavro";
+    auto r = transfer::export_project(s.folder, out);
+    ASSERT_FALSE(r) << "importing such a package would refuse it";
+    EXPECT_EQ(r.error().code, "export-failed");
+    EXPECT_NE(r.error().message.find("\u201cmedia/A.png\u201d and \u201cmedia/a.png\u201d"), std::string::npos)
+        << r.error().message;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out.native() + ".part"));
+}
+
 TEST(TransferImport, IntoAnEmptyRootKeepsTheIdAndEveryByte) {
     Source s;
     fs::path pkg = s.dir / "Trip.kavro";

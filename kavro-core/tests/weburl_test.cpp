@@ -50,3 +50,43 @@ TEST(WebUrlParse, RefusesWhatIsNotAWebAddressWithAHost) {
         EXPECT_FALSE(WebUrl::parse(text).has_value());
     }
 }
+
+TEST(WebUrlParam, FirstExactKeyValueAsWritten) {
+    const auto url = WebUrl::parse("https://host/p?a=1&b=&c&a=2&s=x%20y&t=x+y");
+    ASSERT_TRUE(url.has_value());
+    struct Case {
+        const char* name;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"a", "1"}, {"b", ""}, {"c", ""}, {"d", std::nullopt}, {"A", std::nullopt}, {"s", "x%20y"}, {"t", "x+y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(url->param(c.name), c.want);
+    }
+    EXPECT_EQ(WebUrl::parse("https://host/p")->param(""), "") << "an empty query is one empty piece";
+    EXPECT_EQ(WebUrl::parse("https://host/p")->param("a"), std::nullopt);
+}
+
+TEST(WebUrlExtension, LastSegmentFromItsLastDot) {
+    struct Case {
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"HTTPS://MyHost/A/B.JPG?x=1#top", ".jpg"},
+        {"https://h/dir.d/file", ""},
+        {"https://h/file.TAR.GZ", ".gz"},
+        {"https://h/.hidden", ""},
+        {"https://h/a/b.", "."},
+        {"https://h/", ""},
+        {"https://h", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto url = WebUrl::parse(c.text);
+        ASSERT_TRUE(url.has_value());
+        EXPECT_EQ(url->extension(), c.want);
+    }
+}

@@ -1,7 +1,7 @@
 #include "kavro_editor/applog.h"
+#include "kavro_os/fs.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <fmt/format.h>
 #include <atomic>
@@ -186,11 +186,9 @@ void start_step(std::string_view name) {
 
 std::string system_info(const fs::path& data, const fs::path& disk, double scale) {
     std::string out = "Kavro 1.0.0 (release)\n" + system_text();
-    struct statvfs st {};
-    if (::statvfs(disk.c_str(), &st) == 0) {
-        const auto free_bytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-        const auto total = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
-        out += fmt::format("\nDisk: {} free of {}", storage::size_words(free_bytes), storage::size_words(total));
+    if (const auto space = kavro_os::disk_space(disk)) {
+        out +=
+            fmt::format("\nDisk: {} free of {}", storage::size_words(space->free), storage::size_words(space->total));
     }
     out += fmt::format("\nInterface size: {} %", std::lround(scale * 100));
     out += fmt::format("\nLog: {}", fs::absolute(log_path(data)).string());

@@ -8,11 +8,13 @@
 
 #include "detail/resources.h"
 #include "detail/svg.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/single.h"
 #include "kavro_editor/ui.h"
+#include "kavro_media/probe.h"
 
 namespace kavro_editor::launch {
 
@@ -38,28 +40,6 @@ void on_terminate() {
     }
     trace(fmt::format("panic: {}", what));
     std::abort();
-}
-
-std::string valid_utf8(const char* arg) {
-    // Bytes that are not UTF-8 become U+FFFD.
-    std::string out;
-    const std::string_view s(arg);
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        }
-        if (ok) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            ++i;
-        }
-    }
-    return out;
 }
 
 int not_in_this_build(Mode::Kind kind) {
@@ -196,7 +176,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        args.push_back(valid_utf8(argv[i]));
+        args.push_back(kavro_core::utf8::lossy(argv[i]));
     }
     const app::Folders folders = app::Folders::from_env_args();
 
@@ -219,6 +199,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     applog::init(folders.data);
     applog::set_logger(applog::level());
     applog::start_step("log ready");
+    kavro_media::probe::init();
     applog::start_step("media ready");
 
     const auto options = window_options(flavor_value);

@@ -198,6 +198,50 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     }
 }
 
+std::string files_label(std::size_t count) {
+    return count == 1 ? std::string("1 file") : fmt::format("{} files", count);
+}
+
+void file_drop(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
+    auto& window = ui.gui().window();
+    auto dropped = window.dropped_files();
+    if (!dropped.empty()) {
+        std::vector<std::filesystem::path> paths(dropped.begin(), dropped.end());
+        app.create_with_files(std::move(paths));
+        return;
+    }
+    const std::size_t hovering = window.hovering_files();
+    if (hovering == 0) {
+        return;
+    }
+    const theme::Palette p = app.palette();
+    const Rect R{page.min_x + 14, page.min_y + 14, page.max_x - 14, page.max_y - 14};
+    const ui::Ui area = ui::begin_floating(ui.gui(), "drop", page, ui::Pointer::PassesThrough);
+    ui::fill_rect(area, R, ui::Color{18, 7, 3, 20}, 12);
+    widgets::dashed_box(area, R, 12, 2, p.accent_fill);
+    const float cx = R.center_x();
+    const float cy = R.center_y();
+    const Rect K{cx - 210, cy - 66, cx + 210, cy + 66};
+    ui::shadow(area, K, p.shadow, 12, 0, 12, 32);
+    ui::fill_rect(area, K, p.card, 12);
+    ui::stroke_rect(area, K, p.line, 12, 1);
+    const Anchor CENTER_TOP{HAlign::Center, VAlign::Top};
+    widgets::text(area, CENTER_TOP, "Drop to start a new project", fonts::jk(700, 20), p.text, cx, K.min_y + 22, 0);
+    widgets::text(area, CENTER_TOP, files_label(hovering), fonts::jk(500, 14), p.muted, cx, K.min_y + 52, 0);
+    const std::string& shape = app.prefs().next_shape;
+    const bool original = shape == "original";
+    const std::string label = original ? std::string("Shape from the first clip") : fmt::format("A {} project", shape);
+    const fonts::FontId chip_font = fonts::jk(700, 14);
+    const float chip_w = widgets::text_width(area, label, chip_font) + 50;
+    const float mid = K.max_y - 30;
+    const Rect chip{cx - chip_w / 2, mid - 16, cx + chip_w / 2, mid + 16};
+    ui::fill_rect(area, chip, p.hover, 8);
+    widgets::shape_icon(area, original ? std::nullopt : std::optional<std::string_view>(shape), p.accent,
+                        chip.min_x + 20, mid);
+    widgets::text(area, LEFT_CENTER, label, chip_font, p.accent, chip.min_x + 36, mid, 0);
+    ui::end_floating();
+}
+
 bool scrim(const app::KavroApp& app, const ui::Ui& ui, const Rect& rect, std::string_view id_word) {
     const auto r = widgets::detail::interact(ui, rect, ui.id_of("scrim", id_word), widgets::Sense::Click,
                                              widgets::detail::Overlap::Yes);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <cmath>
 
 #include "kavro_core/json.h"
 #include "kavro_os/folders.h"
@@ -124,6 +125,14 @@ void Prefs::opened(std::string_view id) {
     }
 }
 
+void Prefs::keep_playhead(std::string_view id, double seconds) {
+    std::erase_if(playheads, [&](const auto& entry) { return entry.first == id; });
+    playheads.emplace(playheads.begin(), std::string(id), std::isfinite(seconds) && seconds > 0 ? seconds : 0.0);
+    if (playheads.size() > MAX_LAST_OPENED) {
+        playheads.resize(MAX_LAST_OPENED);
+    }
+}
+
 double Prefs::playhead(std::string_view id) const {
     for (const auto& [pid, secs] : playheads) {
         if (pid == id) {
@@ -131,6 +140,39 @@ double Prefs::playhead(std::string_view id) const {
         }
     }
     return 0;
+}
+
+float ui_scale(const Prefs& prefs) {
+    const auto kept = json::parse(prefs.kept);
+    if (!kept || !kept->is_object()) {
+        return 1.0f;
+    }
+    const auto scale = json::num_of(kept->as_object(), "uiScale");
+    return scale && *scale >= 0.5 && *scale <= 3 ? static_cast<float>(*scale) : 1.0f;
+}
+
+EditSettings edit_settings(const Prefs& prefs) {
+    EditSettings out;
+    const auto kept = json::parse(prefs.kept);
+    if (!kept || !kept->is_object()) {
+        return out;
+    }
+    const auto* edit = kept->as_object().if_contains("edit");
+    if (edit == nullptr || !edit->is_object()) {
+        return out;
+    }
+    const json::Object& e = edit->as_object();
+    // A picture shorter than a frame or longer than a minute is not a length anyone set on purpose.
+    if (const auto seconds = json::num_of(e, "photoSeconds"); seconds && *seconds >= 0.1 && *seconds <= 60) {
+        out.photo_seconds = *seconds;
+    }
+    if (const auto fps = json::num_of(e, "defaultFps"); fps && *fps > 0 && *fps <= 240) {
+        out.default_fps = *fps;
+    }
+    if (const auto* link = e.if_contains("linkMedia"); link != nullptr && link->is_bool()) {
+        out.link_media = link->as_bool();
+    }
+    return out;
 }
 
 }  // namespace kavro_editor::prefs

@@ -1,5 +1,7 @@
 #include "kavro_editor/textures.h"
 
+#include "kavro_core/hash.h"
+
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 
@@ -14,36 +16,6 @@ namespace kavro_editor::textures {
 namespace {
 
 using kavro_os::window::Image;
-
-std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-struct Sip {
-    std::uint64_t v0 = 0x736f6d6570736575ULL;
-    std::uint64_t v1 = 0x646f72616e646f6dULL;
-    std::uint64_t v2 = 0x6c7967656e657261ULL;
-    std::uint64_t v3 = 0x7465646279746573ULL;
-    void round() {
-        v0 += v1;
-        v1 = rotl(v1, 13);
-        v1 ^= v0;
-        v0 = rotl(v0, 32);
-        v2 += v3;
-        v3 = rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = rotl(v1, 17);
-        v1 ^= v2;
-        v2 = rotl(v2, 32);
-    }
-    void compress(std::uint64_t m) {
-        v3 ^= m;
-        round();  // SipHash-1-3: one compression round
-        v0 ^= m;
-    }
-};
 
 std::optional<Image> decode_picture(std::string_view url) {
     const auto at = url.find(";base64,");
@@ -123,31 +95,7 @@ void gaussian_blur(Image& img, float sigma) {
 
 }  // namespace
 
-std::uint64_t key(std::string_view text) {
-    Sip s;
-    std::string bytes(text);
-    bytes.push_back('\xFF');
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t m = 0;
-        for (int b = 0; b < 8; ++b) {
-            m |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(b)]))
-                 << (8 * b);
-        }
-        s.compress(m);
-    }
-    std::uint64_t last = static_cast<std::uint64_t>(n & 0xFF) << 56;
-    for (std::size_t b = 0; i + b < n; ++b) {
-        last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + b])) << (8 * b);
-    }
-    s.compress(last);
-    s.v2 ^= 0xFF;
-    s.round();
-    s.round();
-    s.round();
-    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
-}
+std::uint64_t key(std::string_view text) { return kavro_core::hash::text_key(text); }
 
 std::optional<std::string> base64_decode(std::string_view text) {
     static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -2,6 +2,7 @@
 #include "kavro_os/folders.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "harness.h"
 #include "kavro_editor/app/app.h"
@@ -133,6 +134,18 @@ TEST_F(AppFrames, RepaintsSlowlyWhenIdleAndQuicklyWithToasts) {
     app.quit();
     window.frame(drive);
     EXPECT_TRUE(window.closed);
+}
+
+TEST_F(AppFrames, TheInterfaceZoomOfThePreferencesIsTheWindowsZoom) {
+    fs::create_directories(data / "d");
+    std::ofstream(data / "d" / prefs::FILE_NAME) << R"({"uiScale": 1.25})";
+    KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    EXPECT_EQ(window.zoom(), 1.25f);
+    app.prefs().kept = R"({"uiScale": 40})";
+    window.frame(drive);
+    EXPECT_EQ(window.zoom(), 1.0f) << "a zoom out of range counts as none";
 }
 
 TEST(PageLayout, StripTopBarRailAndPage) {

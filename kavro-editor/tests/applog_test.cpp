@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +13,7 @@ using namespace kavro_editor;
 
 namespace {
 
-fs::path fresh(const char* name) {
-    const auto dir = kavro_os::folders::fresh_temp_dir(name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using kavro_os::folders::TempFolder;
 
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -41,7 +36,8 @@ TEST(LogClean, OneLineOfAtMostTwoThousandCharacters) {
 }
 
 TEST(LogWriteLine, AppendsAndRotatesAboveTwoMebibytes) {
-    const auto dir = fresh("kavro-log-rotate") / "logs";
+    const TempFolder tmp("kavro-log-rotate");
+    const auto dir = tmp / "logs";
     const auto log = dir / "kavro.log";
     applog::write_line(log, "2024-01-02 03:04:05", "first");
     EXPECT_EQ(read(log), "2024-01-02 03:04:05  first\n") << "the folder is created";
@@ -64,7 +60,8 @@ TEST(LogWriteLine, AppendsAndRotatesAboveTwoMebibytes) {
 }
 
 TEST(LogWriteLine, UnwritablePlaceIsSilentlyDropped) {
-    const auto dir = fresh("kavro-log-unwritable");
+    const TempFolder tmp("kavro-log-unwritable");
+    const auto& dir = tmp.path();
     std::ofstream(dir / "logs") << "a file where the folder should be";
     applog::write_line(dir / "logs" / "kavro.log", "t", "lost");
     EXPECT_FALSE(fs::is_directory(dir / "logs"));
@@ -72,8 +69,10 @@ TEST(LogWriteLine, UnwritablePlaceIsSilentlyDropped) {
 
 // The log path is process-wide and set once, so its whole life is one test.
 TEST(LogInit, LinesBeforeInitAreDroppedAndTheFirstFolderStays) {
-    const auto first = fresh("kavro-log-init-a");
-    const auto second = fresh("kavro-log-init-b");
+    const TempFolder first_tmp("kavro-log-init-a");
+    const TempFolder second_tmp("kavro-log-init-b");
+    const auto& first = first_tmp.path();
+    const auto& second = second_tmp.path();
     applog::line("too early");
     EXPECT_FALSE(fs::exists(first / "logs"));
 
@@ -133,7 +132,8 @@ TEST(LogLevel, OnlyExactLowerCaseWordsRaiseIt) {
 }
 
 TEST(SystemInfo, NamesTheLogAndTheInterfaceSize) {
-    const auto data = fresh("kavro-sysinfo");
+    const TempFolder tmp("kavro-sysinfo");
+    const auto& data = tmp.path();
     const std::string info = applog::system_info(data, data, 1.25);
     EXPECT_TRUE(info.starts_with("Kavro 1.0.0 (release)\nLinux ")) << info;
     EXPECT_NE(info.find("\nDisk: "), std::string::npos);

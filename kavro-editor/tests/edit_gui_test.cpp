@@ -34,9 +34,11 @@ TEST_F(EditKeys, TheSplitKeySplitsTheCutAtThePlayheadAndUndoTakesItBack) {
     ASSERT_EQ(state->editing.versions.size(), 1u) << "a project seen for the first time keeps a first version";
     EXPECT_EQ(state->editing.versions[0].labels, std::vector<std::string>{"Opened"});
     const auto& items = state->doc.project.items;
-    ASSERT_EQ(items.size(), 3u) << "a cut, a gap and a cut";
+    // The magnet closed the gap between the two cuts when the project opened, as a step of its own.
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(state->editing.history.undo_steps().size(), 1u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Magnet on: gaps closed");
 
-    // The magnet closes the gap of this own-footage project as the split goes in.
     state->playhead = 2;
     window.press_combo(drive, "Mod+KeyB");
     ASSERT_EQ(items.size(), 3u);
@@ -49,10 +51,10 @@ TEST_F(EditKeys, TheSplitKeySplitsTheCutAtThePlayheadAndUndoTakesItBack) {
     EXPECT_GE(window.last_repaint_request.count(), 0) << "a frame is asked for to meet the autosave";
 
     window.press_combo(drive, "Mod+KeyZ");
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].end, 4);
-    EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
-    EXPECT_TRUE(state->editing.history.undo_steps().empty());
+    EXPECT_EQ(items[1].start, 4);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), 1u) << "only the split was undone";
     window.press_combo(drive, "Mod+Shift+KeyZ");
     EXPECT_EQ(items[0].end, 2);
 

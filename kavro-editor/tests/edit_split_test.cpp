@@ -160,3 +160,36 @@ TEST_F(Split, TheBladeSplitsWhatWasClickedAndLeavesThePlayheadWhereItWas) {
     EXPECT_EQ(state->playhead, 7);
     EXPECT_EQ(state->doc.overlays.size(), 1u);
 }
+
+// The split button asks the split's own question: for a clip starting half a microsecond off the frame grid, one
+// frame after its start is refused by both and two frames after is done by both.
+TEST_F(Split, TheButtonIsOfferedExactlyWhenTheSplitDoesSomething) {
+    const double start = 2.0000005;
+    open(cuts({clips::cut(0, 20)})
+             .of_kind(std::nullopt)
+             .with_layers({clips::layer("ov1", 0, start, 6)})
+             .with_effects({clips::effect("fx1", 0, start, 5)}));
+    const double fps = state->doc.frame_rate();
+    struct Case {
+        const char* name;
+        Pick pick;
+        double playhead;
+        bool splits;
+    };
+    const Case cases[] = {
+        {"effect, one frame in", Pick::of_effect("fx1"), 2 + 1 / fps, false},
+        {"overlay, one frame in", Pick::of_overlay("ov1"), 2 + 1 / fps, false},
+        {"effect, two frames in", Pick::of_effect("fx1"), 2 + 2 / fps, true},
+        {"overlay, two frames in", Pick::of_overlay("ov1"), 2 + 2 / fps, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->editing.pick = c.pick;
+        state->playhead = c.playhead;
+        EXPECT_EQ(state->can_split(), c.splits);
+        EXPECT_EQ(state->split_at_playhead(), c.splits);
+        if (c.splits) {
+            ASSERT_TRUE(state->undo());
+        }
+    }
+}

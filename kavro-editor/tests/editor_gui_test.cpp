@@ -196,3 +196,89 @@ TEST_F(EditorScreen, AnotherProjectReplacesTheEditorAfterSavingIt) {
     EXPECT_NE(editor_fixture::read(projects / "trip-1" / "project.json").find("\"Trip saved\""), std::string::npos);
     EXPECT_EQ(app->prefs().last_opened.front(), "next-2");
 }
+
+TEST_F(EditorScreen, OpeningClosesTheSavedGapsAsAStepOfItsOwnWhenTheMagnetIsOn) {
+    struct Case {
+        const char* name;
+        const char* prefs;
+        std::size_t cuts;
+        std::vector<std::string> undo;
+    };
+    // Off first: closing the editor saves what the magnet did.
+    const Case cases[] = {
+        {"magnet off", R"({"editor": {"mainMagnet": false}})", 3, {}},
+        {"magnet on", R"({})", 2, {"Magnet on: gaps closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->close_editor();
+        frame();
+        app->prefs().kept = c.prefs;
+        app->open("trip-1");
+        frame();
+        auto* state = app->editor();
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->doc.project.items.size(), c.cuts);
+        EXPECT_EQ(state->editing.pending_steps, c.undo) << "the closing is not folded into the user's next edit";
+        if (!c.undo.empty()) {
+            EXPECT_EQ(state->undo(), c.undo.front());
+            EXPECT_EQ(state->doc.project.items.size(), 3u) << "undo brings the gap back";
+        }
+    }
+}
+
+TEST_F(EditorScreen, TheLastOpenedCardFallsBackToTheNewestEditLaterOnTies) {
+    for (const char* id : {"one-1", "two-2", "three-3"}) {
+        editor_fixture::write_project(projects, id, editor_fixture::small_project(id, id));
+    }
+    app->refresh();
+    ASSERT_EQ(app->home_projects().size(), 4u);
+    const auto newest = app->last_opened();
+    ASSERT_TRUE(newest.has_value());
+    // All four share their stamp: the later in the list wins.
+    EXPECT_EQ(newest->id, app->home_projects().back().id);
+    app->open("two-2");
+    EXPECT_EQ(app->last_opened()->id, "two-2") << "a project opened before comes first";
+}
+
+TEST_F(EditorScreen, ThePlayheadIsKeptWhenTheProjectClosesAndResumedWhenItOpens) {
+    app->open("trip-1");
+    frame();
+    ASSERT_NE(app->editor(), nullptr);
+    EXPECT_TRUE(app->editor()->frames_clock) << "the player clock counts frames unless the user said otherwise";
+    app->editor()->seek(3.5);
+    app->close_editor();
+    frame();
+    ASSERT_FALSE(app->prefs().playheads.empty());
+    EXPECT_EQ(app->prefs().playheads.front(), (std::pair<std::string, double>{"trip-1", 3.5}));
+    EXPECT_EQ(kavro_editor::prefs::Prefs::load(data / "data").playhead("trip-1"), 3.5) << "written, not only kept";
+
+    app->open("trip-1");
+    frame();
+    ASSERT_NE(app->editor(), nullptr);
+    EXPECT_EQ(app->editor()->playhead, 3.5);
+}
+
+TEST_F(EditorScreen, APanelEdgeDragIsWrittenToThePreferencesOnceItEnds) {
+    app->open("trip-1");
+    frame();
+    const fs::path file = data / "data" / kavro_editor::prefs::FILE_NAME;
+    const Node* edge = node("ed-side-left");
+    ASSERT_NE(edge, nullptr);
+    const float x = edge->bounds.center_x();
+    const float y = edge->bounds.center_y();
+    window.move_pointer(x, y);
+    frame();
+    window.set_button(0, true);
+    frame();
+    for (float dx : {10.0f, 30.0f, 60.0f}) {
+        window.move_pointer(x + dx, y);
+        frame();
+        ASSERT_TRUE(app->editor()->left_width.has_value());
+        EXPECT_EQ(editor_fixture::read(file).find("leftW"), std::string::npos) << "nothing written mid-drag";
+    }
+    window.set_button(0, false);
+    frame();
+    frame();
+    EXPECT_NE(editor_fixture::read(file).find("leftW"), std::string::npos) << "the size is written when it ends";
+}

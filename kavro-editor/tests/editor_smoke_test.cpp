@@ -7,6 +7,11 @@
 #include "kavro_os/folders.h"
 #include "support/shots.h"
 
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace fs = std::filesystem;
 using namespace kavro_editor;
 
@@ -14,12 +19,19 @@ namespace {
 
 class EditorShot final : public kavro_os::window::App {
   public:
-    EditorShot(kavro_os::window::Context& ctx, const fs::path& data, kavro_os::window::Image& shot, bool& editor_seen)
+    /// Opens the fixture project, or, given `picked`, makes a project from those files as "choose files" does.
+    EditorShot(kavro_os::window::Context& ctx, const fs::path& data, kavro_os::window::Image& shot, bool& editor_seen,
+               std::vector<fs::path> picked = {})
         : app_(app::Folders{data / "data", data / "projects"}, ctx, app::JobMode::Inline),
           camera_(shot),
           editor_seen_(editor_seen) {
-        app_.open("trip-1");
+        if (picked.empty()) {
+            app_.open("trip-1");
+        } else {
+            app_.create_with_files(std::move(picked));
+        }
     }
+    [[nodiscard]] std::size_t cuts() const { return app_.editor() ? app_.editor()->doc.project.items.size() : 0; }
 
     void frame(kavro_os::window::Context& ctx) override {
         app_.ui(ctx);
@@ -61,5 +73,56 @@ TEST(EditorSmoke, EditorScreenOfAFixtureProjectToPng) {
     EXPECT_GT(colours[0x141414], area / 50) << "the editor's night background shows between the panels";
     EXPECT_GT(colours[0x262626], area / 3) << "the panels' cards fill most of the screen";
     EXPECT_GT(colours.size(), 10u) << "title, icons and rail labels add shades";
+    fs::remove_all(data);
+}
+
+TEST(EditorSmoke, EditorScreenAfterAnImportToPng) {
+    const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-import-smoke");
+    // A 64 × 36 orange picture, written here so the test needs no media tool.
+    std::vector<std::uint8_t> orange(64 * 36 * 3);
+    for (std::size_t i = 0; i < orange.size(); i += 3) {
+        orange[i] = 240;
+        orange[i + 1] = 120;
+        orange[i + 2] = 20;
+    }
+    const fs::path picture = data / "orange.png";
+    ASSERT_NE(stbi_write_png(picture.c_str(), 64, 36, 3, orange.data(), 64 * 3), 0);
+
+    kavro_os::window::Options options;
+    options.title = "Kavro";
+    options.width = 1280;
+    options.height = 800;
+    options.min_width = 640;
+    options.min_height = 400;
+    kavro_os::window::Image shot;
+    bool editor_seen = false;
+    std::size_t cuts = 0;
+    const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
+        auto app = std::make_unique<EditorShot>(ctx, data, shot, editor_seen, std::vector<fs::path>{picture});
+        struct Counting final : kavro_os::window::App {
+            std::unique_ptr<EditorShot> inner;
+            std::size_t* cuts;
+            void frame(kavro_os::window::Context& c) override {
+                inner->frame(c);
+                *cuts = std::max(*cuts, inner->cuts());
+            }
+            void on_exit() override {}
+            kavro_os::window::ClearColor clear_color() const override { return inner->clear_color(); }
+        };
+        auto counting = std::make_unique<Counting>();
+        counting->inner = std::move(app);
+        counting->cuts = &cuts;
+        return std::unique_ptr<kavro_os::window::App>(std::move(counting));
+    });
+    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(editor_seen) << "the new project opened in the editor";
+    EXPECT_EQ(cuts, 1u) << "the picture is on its main track";
+    ASSERT_GT(shot.width, 0);
+
+    auto colours = shots::colours_through_png(shot, data / "editor-after-import.png");
+    ASSERT_FALSE(colours.empty());
+    const auto area = static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height);
+    EXPECT_GT(colours[0x141414], area / 50) << "the editor's night background shows between the panels";
+    EXPECT_GT(colours[0x262626], area / 3) << "the top bar, rail and panel frames are drawn as cards";
     fs::remove_all(data);
 }

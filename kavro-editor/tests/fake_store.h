@@ -138,7 +138,7 @@ class Store final : public ProjectStore {
         trash_.clear();
         return {};
     }
-    StoreResult<NewProject> duplicate(std::string_view id) override {
+    StoreResult<Duplicated> duplicate(std::string_view id) override {
         std::string name;
         {
             std::lock_guard lock(m_);
@@ -151,7 +151,7 @@ class Store final : public ProjectStore {
         }
         const std::string copy = fmt::format("p{}", ++made_);
         add(copy, name, stamp());
-        return NewProject{copy, name, root_ / copy};
+        return Duplicated{copy, name, root_ / copy};
     }
 
     // Packages: exports are only recorded; an import lists a project named after the file.
@@ -228,6 +228,20 @@ class Store final : public ProjectStore {
         std::lock_guard lock(m_);
         marked_current.emplace_back(id);
         return true;
+    }
+
+    // Media: this store keeps no files, so every file is refused (tests of importing use the real store).
+    StoreResult<ImportReport> import_files(std::string_view, const std::vector<std::filesystem::path>&,
+                                           double) override {
+        return tl::make_unexpected(StoreError{"not-kept", "This store keeps no media."});
+    }
+    ReadFiles read_files(std::string_view, const std::vector<std::filesystem::path>& paths, std::size_t,
+                         kavro_media::import::Placement) override {
+        ReadFiles read;
+        for (const auto& p : paths) {
+            read.failed.push_back({p.filename().string(), "This store keeps no media."});
+        }
+        return read;
     }
 
   private:

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -82,4 +84,34 @@ TEST_F(RealStore, AProjectsRootThatIsAFileGivesAnEmptyHome) {
     ASSERT_EQ(app.toasts().size(), 1u);
     EXPECT_TRUE(app.toasts()[0].text.starts_with("That didn\u2019t work: ")) << app.toasts()[0].text;
     EXPECT_TRUE(app.toasts()[0].flagged);
+}
+
+// A FIFO, a link to /dev/zero, a 300 MB file and a folder named "project.json" in the projects root: none is
+// read, start-up reaches its first frame and the good project is listed.
+TEST_F(RealStore, HostileProjectFilesNeverHoldTheFirstFrame) {
+    const auto made = open_store(data / "projects")->create_own_at("Kept", "9:16", 30.0);
+    if (!made) {
+        GTEST_SKIP() << "the project store is not in this build: " << made.error().message;
+    }
+    const fs::path root = data / "projects";
+    for (const char* id : {"fifo", "zero", "huge", "folder"}) {
+        fs::create_directories(root / id);
+    }
+    ASSERT_EQ(::mkfifo((root / "fifo" / "project.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "zero" / "project.json");
+    write(root / "huge" / "project.json", "{}");
+    fs::resize_file(root / "huge" / "project.json", std::uint64_t{300} << 20);  // sparse
+    fs::create_directory(root / "folder" / "project.json");
+
+    kavro_os::window::Headless window(1440, 940);
+    KavroApp app(Folders{data / "data", root}, window, JobMode::Threads);
+    Drive drive;
+    drive.app = &app;
+    window.frame(drive);
+    EXPECT_TRUE(app.first_frame().has_value());
+    ASSERT_TRUE(app.jobs().wait(std::chrono::seconds(30))) << "the listing finishes";
+    window.frame(drive);
+    ASSERT_EQ(app.home_projects().size(), 1u);
+    EXPECT_EQ(app.home_projects()[0].id, made->id);
+    EXPECT_NE(app.a11y().find_label("Kept", ui::a11y::Role::Button), nullptr);
 }

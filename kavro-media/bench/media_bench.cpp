@@ -228,22 +228,28 @@ BENCHMARK(BM_PeerPeaksFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 // ---- Thumbnails: 60 frame-accurate 160x90 pictures of a 60 s 1080p clip through the store ---------
 
+// Arg 0: the store's frame loader (one reader per worker, kept for its clip); arg 1: a reader opened for each
+// thumbnail, as before. Workers: the usable cores (run under `taskset -c 0,1` for two).
 void BM_Thumbs(benchmark::State& state) {
     fs::path clip = media() / "long60.mp4";
     if (!need(state, clip)) return;
     const int workers = usable_cores();
+    const bool open_each = state.range(0) == 1;
     for (auto _ : state) {
         std::mutex m;
         std::condition_variable cv;
         int done = 0;
-        auto loader = [clip](const std::string& key) -> std::optional<picture::Picture> {
-            double t = std::stod(key.substr(key.find('\x01') + 1)) / 1000.0;
-            auto r = decode::VideoReader::open(clip, 160, 90, decode::Decoding::SoftwareOnly);
-            if (!r) return std::nullopt;
-            const decode::Frame* f = r->frame_at(t);
-            if (f == nullptr) return std::nullopt;
-            return picture::Picture{f->rgba, f->width, f->height};
-        };
+        thumbs::Loader loader = thumbs::frame_loader(160, 90);
+        if (open_each) {
+            loader = [clip](const std::string& key) -> std::optional<picture::Picture> {
+                double t = std::stod(key.substr(key.find('\x01') + 1)) / 1000.0;
+                auto r = decode::VideoReader::open(clip, 160, 90, decode::Decoding::SoftwareOnly);
+                if (!r) return std::nullopt;
+                const decode::Frame* f = r->frame_at(t);
+                if (f == nullptr) return std::nullopt;
+                return picture::Picture{f->rgba, f->width, f->height};
+            };
+        }
         auto t0 = std::chrono::steady_clock::now();
         {
             thumbs::ThumbOptions o;
@@ -256,7 +262,7 @@ void BM_Thumbs(benchmark::State& state) {
                     cv.notify_all();
                 },
                 o);
-            for (int s = 0; s < 60; ++s) (void)store.get(clip.string() + '\x01' + std::to_string(s * 1000));
+            for (int s = 0; s < 60; ++s) (void)store.get(thumbs::frame_key(clip, static_cast<std::uint64_t>(s) * 1000));
             std::unique_lock l(m);
             cv.wait(l, [&] { return done == 60; });
         }
@@ -264,7 +270,7 @@ void BM_Thumbs(benchmark::State& state) {
     }
     state.counters["workers"] = workers;
 }
-BENCHMARK(BM_Thumbs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Thumbs)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PeerThumbs(benchmark::State& state) {
     peer(state, {(scripts() / "w3-thumbs.sh").string(), "ffmpeg-fps", "once"});

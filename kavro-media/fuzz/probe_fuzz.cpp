@@ -2,6 +2,7 @@
 // then probed, and the first frame (or the thumbnail) read. Nothing may crash, hang or grow without bound.
 #include "kavro_media/picture.h"
 #include "kavro_media/probe.h"
+#include "kavro_os/temp_folder.h"
 
 #include <unistd.h>
 
@@ -12,11 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const char* const EXTS[] = {"mp4", "mov", "webm", "jpg", "png", "webp"};
-    static const std::filesystem::path DIR = [] {
-        auto d = std::filesystem::temp_directory_path() / ("kavro-media-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    // Removed with its contents when the fuzzer exits.
+    static const kavro_os::folders::TempFolder SCRATCH("kavro-media-fuzz");
+    const std::filesystem::path& DIR = SCRATCH.path();
     if (size == 0) return 0;
     std::filesystem::path file = DIR / (std::string("input.") + EXTS[data[0] % 6]);
     {

@@ -1,5 +1,7 @@
 #include "kavro_media/audio.h"
 
+#include "kavro_core/utf8.h"
+
 #include "detail/av.h"
 #include "detail/text.h"
 #include "kavro_media/beats.h"
@@ -307,7 +309,7 @@ std::vector<std::string> sound_tracks(const std::filesystem::path& path) {
             std::string_view t = trim(title->value);
             if (!t.empty() && t.find("Handler") == std::string_view::npos) {
                 // The first 40 characters (code points) of the trimmed text.
-                std::string text = lossy_utf8(t);
+                std::string text = kavro_core::utf8::lossy(t);
                 std::size_t at = 0;
                 for (int k = 0; k < 40 && at < text.size(); ++k) {
                     ++at;

@@ -126,39 +126,53 @@ struct VideoReader::Impl {
         clear_slots();
     }
 
-    // Receives the next decoded frame into `next`, reading packets as needed; false when the input is done.
-    // Frames that cannot be the one shown at `g` (another frame starts after them and still before `g`) are
-    // skipped by the decoder when no later frame depends on them: catching up after a seek decodes less.
+    // Sends the decoder the next packet of the stream, or the end of the stream once the file has no more;
+    // false when nothing more can be sent. Damaged packets are skipped, up to MAX_BAD_READS in all.
+    bool feed(double g, int& bad) {
+        for (;;) {
+            const int r = av_read_frame(input.get(), packet.get());
+            if (r == AVERROR_INVALIDDATA && ++bad < MAX_BAD_READS) continue;
+            if (r < 0) {
+                // The end of the file, or a read error: the decoder gives out the frames it still holds.
+                av_packet_unref(packet.get());
+                at_end = true;
+                return avcodec_send_packet(decoder.get(), nullptr) >= 0;
+            }
+            input.progress();
+            if (packet->stream_index != stream) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            bool early = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 &&
+                         static_cast<double>(packet->pts + 2 * packet->duration) * time_base - start <= g;
+            decoder->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            const int sent = avcodec_send_packet(decoder.get(), packet.get());
+            av_packet_unref(packet.get());
+            // Frames are always received until the decoder asks for input, so it cannot refuse one for being
+            // full (EAGAIN); it can have ended (EOF) or find the packet damaged.
+            if (sent >= 0) return true;
+            if (sent == AVERROR_EOF) {
+                at_end = true;
+                return true;
+            }
+            if (++bad >= MAX_BAD_READS) return false;
+        }
+    }
+
+    // Receives the next decoded frame into `next`, reading packets as needed; false when the input is done or
+    // the decoder failed for good. The decoder's answers are told apart: "needs more input" reads the next
+    // packet, the end of the stream ends, and an error (damaged data) is passed over a few times before giving up.
     bool obtain_next(double g) {
         FramePtr f = take_frame();
         if (!f) return false;
-        int bad_reads = 0;
-        while (avcodec_receive_frame(decoder.get(), f.get()) < 0) {
-            if (at_end) {
-                give_back(std::move(f));
-                return false;
-            }
-            for (;;) {
-                int r = av_read_frame(input.get(), packet.get());
-                if (r == AVERROR_INVALIDDATA && ++bad_reads < MAX_BAD_READS) continue;
-                if (r >= 0) input.progress();
-                if (r < 0) {
-                    av_packet_unref(packet.get());
-                    avcodec_send_packet(decoder.get(), nullptr);
-                    at_end = true;
-                    break;
-                }
-                if (packet->stream_index != stream) {
-                    av_packet_unref(packet.get());
-                    continue;
-                }
-                bool early = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 &&
-                             static_cast<double>(packet->pts + 2 * packet->duration) * time_base - start <= g;
-                decoder->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-                avcodec_send_packet(decoder.get(), packet.get());
-                av_packet_unref(packet.get());
-                break;
-            }
+        int bad = 0;
+        for (;;) {
+            const int r = avcodec_receive_frame(decoder.get(), f.get());
+            if (r >= 0) break;
+            if (r == AVERROR(EAGAIN) && !at_end && feed(g, bad)) continue;
+            if (r != AVERROR(EAGAIN) && r != AVERROR_EOF && ++bad < MAX_BAD_READS) continue;
+            give_back(std::move(f));
+            return false;
         }
         ++decode_counter;
         next.time = static_cast<double>(frame_ticks(f.get())) * time_base - start;

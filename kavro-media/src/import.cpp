@@ -1,6 +1,9 @@
 // Reading picked files into project media, and the single-file record builders.
 #include "kavro_media/import.h"
 
+#include "kavro_core/utf8.h"
+#include "kavro_os/temp_folder.h"
+
 #include "detail/files.h"
 #include "detail/image.h"
 #include "detail/text.h"
@@ -28,7 +31,7 @@ namespace {
 const std::string VIDEO_UNREADABLE(probe::sentence(probe::ProbeError::UnreadableVideo));
 const std::string PICTURE_UNREADABLE(probe::sentence(probe::ProbeError::UnreadablePicture));
 
-std::string name_text(const std::filesystem::path& p) { return lossy_utf8(file_name_of(p).value_or("")); }
+std::string name_text(const std::filesystem::path& p) { return kavro_core::utf8::lossy(file_name_of(p).value_or("")); }
 
 // The own-file record in its key order.
 json::Object record(const std::string& id, const MediaFacts& facts, std::string_view creator, const std::string& thumb,
@@ -95,8 +98,9 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     std::error_code ec;
-    const std::filesystem::path heic_folder =
-        std::filesystem::temp_directory_path(ec) / fmt::format("kavro-heic-{}", ::getpid());
+    // Converted HEIC pictures are read from a scratch folder of this call, removed with everything in it when
+    // the call ends; imports running side by side never share one.
+    std::optional<kavro_os::folders::TempFolder> heic_folder;
     ReadFiles out;
     for (const std::filesystem::path& picked : own_music::pair_live_photos(paths)) {
         std::string name = name_text(picked);
@@ -122,7 +126,8 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
         std::string creator = name;
         Placement place = placement;
         if (own_music::is_heic(picked)) {
-            auto jpeg = own_music::heic_as_jpeg(picked, heic_folder, heic);
+            if (!heic_folder) heic_folder.emplace("kavro-heic");
+            auto jpeg = own_music::heic_as_jpeg(picked, heic_folder->path(), heic);
             if (!jpeg) {
                 fail("HEIC pictures are read on a Mac \u2014 export it as JPEG first");
                 continue;
@@ -210,7 +215,8 @@ tl::expected<std::pair<model::Visual, std::uint64_t>, std::string> visual_in_pro
     if (ec) return tl::make_unexpected(io_text(ec));
     std::string id = stem_of(relative).value_or("");
     if (id.empty()) id = random_id();
-    auto v = as_visual(record(lossy_utf8(id), facts, display_name, thumb, relative.generic_string(), std::nullopt));
+    auto v = as_visual(
+        record(kavro_core::utf8::lossy(id), facts, display_name, thumb, relative.generic_string(), std::nullopt));
     if (!v) return tl::make_unexpected(v.error());
     return std::make_pair(std::move(*v), size);
 }
@@ -251,7 +257,7 @@ std::pair<std::size_t, std::vector<std::string>> copy_linked_in(const std::files
         std::filesystem::path from{std::string(*linked_path)};
         std::filesystem::path rel{std::string(*local)};
         auto name = file_name_of(from);
-        std::string shown = name ? lossy_utf8(*name) : std::string(*linked_path);
+        std::string shown = name ? kavro_core::utf8::lossy(*name) : std::string(*linked_path);
         std::filesystem::path dest = folder / rel;
         std::error_code ec;
         // Both places come from the document: the copy must land inside the project folder.

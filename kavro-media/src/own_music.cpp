@@ -1,5 +1,7 @@
 #include "kavro_media/own_music.h"
 
+#include "kavro_core/utf8.h"
+
 #include "detail/files.h"
 #include "detail/image.h"
 #include "detail/text.h"
@@ -23,7 +25,7 @@ using namespace kavro_media::detail;
 std::optional<std::string> ext_of(const std::filesystem::path& path) {
     auto ext = extension_of(path);
     if (!ext) return std::nullopt;
-    return ascii_lower(lossy_utf8(*ext));
+    return ascii_lower(kavro_core::utf8::lossy(*ext));
 }
 
 bool is_sound_file(const std::filesystem::path& path) {
@@ -36,7 +38,7 @@ std::string hex12() { return kavro_os::random_hex(6); }
 std::string file_title(const std::filesystem::path& path) {
     auto name = file_name_of(path);
     if (!name) return {};
-    return kavro_core::names::js_slice(lossy_utf8(*name), 200);
+    return kavro_core::names::js_slice(kavro_core::utf8::lossy(*name), 200);
 }
 
 tl::expected<MusicFile, std::string> read_music(const std::filesystem::path& path,
@@ -105,7 +107,7 @@ tl::expected<Extracted, std::string> extract_audio_to(const std::filesystem::pat
                                                       const std::filesystem::path& video) {
     using sound_extract::Why;
     auto refuse = [](Why why) { return tl::make_unexpected(sound_extract::words(why)); };
-    std::string name = lossy_utf8(file_name_of(video).value_or(""));
+    std::string name = kavro_core::utf8::lossy(file_name_of(video).value_or(""));
     if (!sound_extract::is_video_name(name)) return refuse(Why::NotVideo);
     auto info = audio::sound_info(video);
     if (!info) return refuse(Why::Unreadable);

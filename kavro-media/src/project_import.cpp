@@ -108,24 +108,6 @@ kavro_core::lists::List<model::Item> with_layer_room(kavro_core::lists::List<mod
     return items;  // unchanged: the list was not taken over
 }
 
-kavro_core::lists::List<model::Item> insert_own_cut(kavro_core::lists::List<model::Item> items, model::Visual visual,
-                                                    std::size_t position, double still_seconds) {
-    json::remove(visual.extra, "bin");
-    double length = still_seconds;
-    if (visual.kind == "video") {
-        auto d = json::num_of(visual.extra, "durationSeconds");
-        if (d && std::isfinite(*d) && *d > 0) length = std::min(*d, 60.0);
-    }
-    model::Item cut;
-    cut.start = 0;
-    cut.end = length;
-    cut.visual = std::move(visual);
-    cut.motion = kavro_core::own_track::neutral_motion();
-    position = std::min(position, items.size());
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(position), std::move(cut));
-    return kavro_core::own_track::laid_out(std::move(items));
-}
-
 tl::expected<ImportReport, StoreError> import_files(Store& store, std::string_view project_id,
                                                     const std::vector<std::filesystem::path>& paths,
                                                     double still_seconds, heic::Converter& heic) {
@@ -185,7 +167,7 @@ tl::expected<ImportReport, StoreError> import_files(Store& store, std::string_vi
     std::size_t n = items.size();
     while (n > 0 && model::is_gap(items[n - 1])) --n;
     for (std::size_t i = 0; i < read.visuals.size(); ++i) {
-        items = insert_own_cut(std::move(items), read.visuals[i], n + i, still_seconds);
+        items = kavro_core::own_track::insert_own_cut(std::move(items), read.visuals[i], n + i, still_seconds);
     }
     items = with_layer_room(std::move(items), layers_end_of(project));
     json::set(project, "duration", json::num(items.empty() ? 0.0 : items.back().end));

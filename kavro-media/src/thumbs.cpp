@@ -1,5 +1,9 @@
 #include "kavro_media/thumbs.h"
 
+#include "kavro_media/decode.h"
+
+#include <charconv>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,6 +34,41 @@ Colour average(const picture::Picture& p) {
 }
 
 }  // namespace
+
+std::string frame_key(const std::filesystem::path& clip, std::uint64_t ms) {
+    return clip.string() + '\x01' + std::to_string(ms);
+}
+
+Loader frame_loader(std::uint32_t max_width, std::uint32_t max_height) {
+    return [max_width, max_height](const std::string& key) -> std::optional<picture::Picture> {
+        const std::size_t mark = key.rfind('\x01');
+        if (mark == std::string::npos) return std::nullopt;
+        std::uint64_t ms = 0;
+        const char* end = key.data() + key.size();
+        if (auto r = std::from_chars(key.data() + mark + 1, end, ms); r.ec != std::errc() || r.ptr != end) {
+            return std::nullopt;
+        }
+        // One reader per worker thread, kept for its last clip and size.
+        struct Kept {
+            std::string clip;
+            std::uint32_t width = 0;
+            std::uint32_t height = 0;
+            std::optional<decode::VideoReader> reader;
+        };
+        thread_local Kept kept;
+        const std::string_view clip(key.data(), mark);
+        if (!kept.reader || kept.clip != clip || kept.width != max_width || kept.height != max_height) {
+            kept.reader.reset();
+            auto opened = decode::VideoReader::open(std::filesystem::path(std::string(clip)), max_width, max_height,
+                                                    decode::Decoding::SoftwareOnly);
+            if (!opened) return std::nullopt;
+            kept = Kept{std::string(clip), max_width, max_height, std::move(*opened)};
+        }
+        const decode::Frame* f = kept.reader->frame_at(static_cast<double>(ms) / 1000.0);
+        if (f == nullptr) return std::nullopt;
+        return picture::Picture{f->rgba, f->width, f->height};
+    };
+}
 
 std::uint64_t system_ms() {
     auto since = std::chrono::system_clock::now().time_since_epoch();

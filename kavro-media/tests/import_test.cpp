@@ -5,6 +5,7 @@
 
 #include <kavro_core/edits/room.h>
 #include <kavro_core/media_files.h>
+#include <kavro_core/own_track.h>
 #include <kavro_core/store.h>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,18 @@ TEST_F(ImportFiles, NewCutsFollowTheLastRealCut) {
     EXPECT_EQ(json::num_of(after, "duration"), (*read)[3].end);
 }
 
+TEST_F(ImportFiles, VideoCutsCarryTheirSoundPicturesNone) {
+    // The clip has a 440/660 Hz tone: its cut must be heard, at its own level.
+    ASSERT_TRUE(import_files(store, id, {clip, png}, 3.0).has_value());
+    const json::Object after = doc();
+    auto read = model::read_items(json::Value(after.at("items")));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 2u);
+    ASSERT_EQ((*read)[0].visual->kind, "video");
+    EXPECT_EQ(json::to_text((*read)[0].extra), R"({"sound":{"volumeDb":0}})");
+    EXPECT_FALSE((*read)[1].extra.contains("sound"));
+}
+
 TEST(ImportHelpers, FramesRatesAndLayerEnds) {
     EXPECT_EQ(original_frame(1920, 1080), "16:9");
     EXPECT_EQ(original_frame(1080, 1920), "9:16");
@@ -359,13 +372,4 @@ TEST(ImportHelpers, FramesRatesAndLayerEnds) {
     EXPECT_TRUE(model::is_gap(longer[1]));
     EXPECT_EQ(longer[1].start, 5);
     EXPECT_EQ(longer[1].end, 8);
-
-    model::Visual v{"v2", "video", {}};
-    v.extra["durationSeconds"] = 95.0;
-    v.extra["bin"] = json::Object{};
-    auto inserted = insert_own_cut(track, v, 99, 3.0);
-    ASSERT_EQ(inserted.size(), 2u);
-    EXPECT_EQ(inserted[1].end - inserted[1].start, 60);
-    EXPECT_FALSE(inserted[1].visual->extra.contains("bin"));
-    EXPECT_EQ(inserted[1].index, 1u);
 }

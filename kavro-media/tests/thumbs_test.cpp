@@ -1,5 +1,7 @@
 #include "kavro_media/thumbs.h"
 
+#include "support/media.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -197,4 +199,30 @@ TEST(ThumbStore, DroppingWhileLoadingFinishesThatLoad) {
     rig.gate->wait_ready(1);  // the running load is stored and reported; "b" is abandoned
     std::lock_guard lock(rig.gate->m);
     EXPECT_EQ(rig.gate->entered, std::vector<std::string>{"a"});
+}
+
+// The loader of video frame keys keeps one reader per worker: the same frames come out whether the clip was
+// just opened or read on from another time, in either direction.
+TEST(FrameLoader, ReadsTheFramesOfAClipThroughOneReaderPerWorker) {
+    const auto clip = media_test::h264_aac();
+    const kavro_media::thumbs::Loader load = kavro_media::thumbs::frame_loader(160, 90);
+    auto fresh = [&](std::uint64_t ms) {
+        return kavro_media::thumbs::frame_loader(160, 90)(kavro_media::thumbs::frame_key(clip, ms));
+    };
+    for (std::uint64_t ms : {0u, 1500u, 500u, 1900u, 100u}) {
+        SCOPED_TRACE(ms);
+        const auto reused = load(kavro_media::thumbs::frame_key(clip, ms));
+        ASSERT_TRUE(reused.has_value());
+        EXPECT_EQ(reused->width, 120u);
+        EXPECT_EQ(reused->height, 90u);
+        // Another loader of another size on the same thread opens its own reader; asking again gives the same.
+        const auto small = kavro_media::thumbs::frame_loader(32, 32)(kavro_media::thumbs::frame_key(clip, ms));
+        ASSERT_TRUE(small.has_value());
+        EXPECT_EQ(small->width, 32u);
+        EXPECT_EQ(fresh(ms), reused);
+    }
+    for (const std::string& bad : {std::string("no mark"), clip.string() + "\x01" + "12x",
+                                   (clip.parent_path() / "missing.mp4").string() + "\x01" + "0"}) {
+        EXPECT_EQ(load(bad), std::nullopt);
+    }
 }

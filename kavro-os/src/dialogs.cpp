@@ -44,9 +44,10 @@ class Zenity final : public Native {
     }
 };
 
-class Cancelling final : public Native {
+class Missing final : public Native {
   public:
     std::vector<std::filesystem::path> ask(const Request&) override { return {}; }
+    bool available() const override { return false; }
 };
 
 }  // namespace
@@ -89,7 +90,7 @@ std::unique_ptr<Native> system() {
     if (process::on_path("zenity")) {
         return std::make_unique<Zenity>();
     }
-    return std::make_unique<Cancelling>();
+    return std::make_unique<Missing>();
 }
 
 }  // namespace kavro_os::dialogs

@@ -1,11 +1,11 @@
 #include "kavro_os/folders.h"
 
+#include "kavro_os/fs.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace kavro_os::folders {
@@ -35,20 +35,9 @@ void create_all(const fs::path& folder) {
 }
 
 std::optional<std::string> read_text(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return std::move(text).str();
+    auto text = read_all(file);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 std::filesystem::path fresh_temp_dir(const std::string& prefix) {

@@ -18,6 +18,15 @@ constexpr std::size_t MAX_WRITE = 2'147'483'647;
 
 IoError nul_in_name() { return IoError{EINVAL, "file name contained an unexpected NUL byte"}; }
 
+// The largest file read whole: far above any document this program writes, far below what exhausts memory.
+constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
+
+IoError not_regular() { return IoError{EINVAL, "This is not a regular file, so it was not read."}; }
+
+IoError too_large(std::uint64_t limit) {
+    return IoError{EFBIG, fmt::format("The file is larger than {} MB, so it was not read.", limit >> 20)};
+}
+
 bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::npos; }
 
 /// Closes a descriptor once, at the end of its scope unless released.
@@ -80,12 +89,17 @@ IoError os_error(const std::error_code& ec) {
 }
 
 Io<std::string> read_all(const fs::path& path) {
+    const std::uint64_t limit = MAX_READ_BYTES;
     if (has_nul(path)) return tl::make_unexpected(nul_in_name());
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking: opening a FIFO for reading would wait for a writer forever.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
-    std::string out;
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd.get(), &st) != 0) return tl::make_unexpected(os_error(errno));
+    if (!S_ISREG(st.st_mode)) return tl::make_unexpected(not_regular());
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return tl::make_unexpected(too_large(limit));
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -94,6 +108,8 @@ Io<std::string> read_all(const fs::path& path) {
             return tl::make_unexpected(os_error(errno));
         }
         if (n == 0) break;
+        // The file may grow while it is read.
+        if (out.size() + static_cast<std::size_t>(n) > limit) return tl::make_unexpected(too_large(limit));
         out.append(buf, static_cast<std::size_t>(n));
     }
     return out;

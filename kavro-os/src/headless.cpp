@@ -116,6 +116,13 @@ void Headless::press_combo(App& app, std::string combo) {
     combos_.clear();
 }
 
+void Headless::drop_files(App& app, std::vector<std::string> paths) {
+    hovering_ = 0;
+    dropped_ = std::move(paths);
+    frame(app);
+    dropped_.clear();
+}
+
 void Headless::type_text(App& app, std::string_view text) {
     ImGui::SetCurrentContext(gui_->context);
     ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());

@@ -161,8 +161,10 @@ class SdlWindow final : public Context {
         int dh = 0;
         SDL_GetWindowSize(window_, &w, &h);
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
-        return w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+        return (w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f) * zoom_;
     }
+    void set_zoom(float zoom) override { zoom_ = zoom > 0.25f && zoom < 4.0f ? zoom : 1.0f; }
+    float zoom() const override { return zoom_; }
     std::optional<TextureId> load_texture(const std::string&, const Image& image) override {
         if (image.width <= 0 || image.height <= 0 ||
             image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
@@ -183,6 +185,8 @@ class SdlWindow final : public Context {
     void rebuild_fonts(std::function<void()> rebuild) override { font_rebuilds_.push_back(std::move(rebuild)); }
     void request_screenshot(std::function<void(Image)> done) override { screenshots_.push_back(std::move(done)); }
     std::vector<std::string> pressed_keys() const override { return keys_; }
+    std::vector<std::string> dropped_files() const override { return dropped_; }
+    std::size_t hovering_files() const override { return hovering_.size(); }
 
     // The loop's side.
     SDL_Window* window_;
@@ -196,6 +200,10 @@ class SdlWindow final : public Context {
     std::vector<std::function<void()>> font_rebuilds_;
     std::vector<std::function<void(Image)>> screenshots_;
     std::vector<std::string> keys_;
+    float zoom_ = 1.0f;
+    std::vector<std::string> dropped_;   // dropped in this frame
+    std::vector<std::string> hovering_;  // arrived in a drop that has not completed yet
+    bool in_drop_ = false;
     bool moving_ = false;
     int move_mouse_x_ = 0;
     int move_mouse_y_ = 0;
@@ -265,10 +273,45 @@ struct SdlSession {
 
 std::string sdl_error(const char* what) { return fmt::format("{}: {}", what, SDL_GetError()); }
 
+// Files dropped from the desktop. A drop of several files arrives as a begin, one event per file and a complete;
+// the files count as hovering until the complete, then as dropped in that frame. A file outside a begin/complete
+// pair (older desktops) is dropped at once.
+void take_drop(SdlWindow& ctx, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_DROPBEGIN:
+            ctx.in_drop_ = true;
+            ctx.hovering_.clear();
+            break;
+        case SDL_DROPFILE: {
+            std::string path = e.drop.file != nullptr ? std::string(e.drop.file) : std::string();
+            SDL_free(e.drop.file);
+            if (path.empty()) {
+                break;
+            }
+            (ctx.in_drop_ ? ctx.hovering_ : ctx.dropped_).push_back(std::move(path));
+            break;
+        }
+        case SDL_DROPTEXT:
+            SDL_free(e.drop.file);
+            break;
+        case SDL_DROPCOMPLETE:
+            ctx.in_drop_ = false;
+            for (auto& path : ctx.hovering_) {
+                ctx.dropped_.push_back(std::move(path));
+            }
+            ctx.hovering_.clear();
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
-tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
-    SdlSession s;
+namespace {
+
+// SDL, the window with its OpenGL context, and the GUI toolkit on it.
+tl::expected<void, std::string> open_window(const Options& options, SdlSession& s) {
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
 #endif
@@ -290,6 +333,9 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         return tl::make_unexpected(sdl_error("the window could not be opened"));
     }
     SDL_SetWindowMinimumSize(s.window, options.min_width, options.min_height);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
     if (options.icon.width > 0 && options.icon.height > 0) {
         auto pixels = options.icon.rgba;
         SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), options.icon.width, options.icon.height,
@@ -305,11 +351,10 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     }
     SDL_GL_MakeCurrent(s.window, s.gl);
     SDL_GL_SetSwapInterval(1);
-    Gl gl;
-    if (!gl.load()) {
-        return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
-    }
+    return {};
+}
 
+tl::expected<void, std::string> start_gui(SdlSession& s) {
     s.gui = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().LogFilename = nullptr;
@@ -317,6 +362,125 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     s.gl_backend = ImGui_ImplOpenGL3_Init("#version 150");
     if (!s.sdl_backend || !s.gl_backend) {
         return tl::make_unexpected(std::string("the interface renderer could not start"));
+    }
+    return {};
+}
+
+// Waits for the first event (at most until the next frame asked for) unless frames are due anyway, then hands
+// every waiting event to the GUI toolkit, collecting key combinations and close requests.
+void take_events(SdlWindow& ctx, SDL_Window* window, int& eager_frames) {
+    SDL_Event e;
+    bool got = false;
+    if (eager_frames <= 0 && !ctx.moving_) {
+        int timeout_ms = 3000;
+        if (ctx.next_frame_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*ctx.next_frame_ - Clock::now()).count();
+            timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 3000));
+        }
+        got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
+    } else {
+        got = SDL_PollEvent(&e) == 1;
+    }
+    ctx.close_asked_ = false;
+    ctx.close_cancelled_ = false;
+    while (got) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_KEYDOWN) {
+            if (auto combo = combo_of(e.key.keysym)) {
+                ctx.keys_.push_back(std::move(*combo));
+            }
+        }
+        take_drop(ctx, e);
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                   e.window.windowID == SDL_GetWindowID(window))) {
+            ctx.close_asked_ = true;
+        }
+        // The GUI toolkit settles hover and press states over a couple of frames after each input.
+        eager_frames = 2;
+        got = SDL_PollEvent(&e) == 1;
+    }
+}
+
+// Font changes asked for during the last frame, made between frames as the GUI toolkit requires.
+void rebuild_fonts(SdlWindow& ctx) {
+    auto rebuilds = std::move(ctx.font_rebuilds_);
+    ctx.font_rebuilds_.clear();
+    if (rebuilds.empty()) {
+        return;
+    }
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    for (auto& rebuild : rebuilds) {
+        rebuild();
+    }
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+// One frame of the application, drawn and shown; screenshots asked for get its pixels.
+void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
+    ctx.next_frame_.reset();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    if (ctx.zoom_ != 1.0f) {
+        // The zoom draws fewer, larger points on the same pixels: the layout sees a smaller window.
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(io.DisplaySize.x / ctx.zoom_, io.DisplaySize.y / ctx.zoom_);
+        io.DisplayFramebufferScale =
+            ImVec2(io.DisplayFramebufferScale.x * ctx.zoom_, io.DisplayFramebufferScale.y * ctx.zoom_);
+        if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
+            io.MousePos = ImVec2(io.MousePos.x / ctx.zoom_, io.MousePos.y / ctx.zoom_);
+        }
+    }
+    ImGui::NewFrame();
+    app.frame(ctx);
+    ImGui::Render();
+    ctx.keys_.clear();
+    ctx.dropped_.clear();
+
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    gl.Viewport(0, 0, dw, dh);
+    const ClearColor c = app.clear_color();
+    gl.ClearColor(c.r, c.g, c.b, c.a);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!ctx.screenshots_.empty()) {
+        const Image shot = ctx.read_pixels(dw, dh);
+        auto waiting = std::move(ctx.screenshots_);
+        ctx.screenshots_.clear();
+        for (auto& done : waiting) {
+            done(shot);
+        }
+    }
+    SDL_GL_SwapWindow(window);
+}
+
+void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
+    if (!ctx.want_maximised_) {
+        return;
+    }
+    if (*ctx.want_maximised_) {
+        SDL_MaximizeWindow(window);
+    } else {
+        SDL_RestoreWindow(window);
+    }
+    ctx.want_maximised_.reset();
+}
+
+}  // namespace
+
+tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
+    SdlSession s;
+    if (auto opened = open_window(options, s); !opened) {
+        return opened;
+    }
+    Gl gl;
+    if (!gl.load()) {
+        return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
+    }
+    if (auto started = start_gui(s); !started) {
+        return started;
     }
 
     const Uint32 wake_event = SDL_RegisterEvents(1);
@@ -326,85 +490,14 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         return tl::make_unexpected(std::string("no application was made"));
     }
 
-    // The GUI toolkit settles hover and press states over a couple of frames after each input.
     int eager_frames = 2;
     while (true) {
-        SDL_Event e;
-        bool got = false;
-        if (eager_frames <= 0 && !ctx.moving_) {
-            int timeout_ms = 3000;
-            if (ctx.next_frame_) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(*ctx.next_frame_ - Clock::now()).count();
-                timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 3000));
-            }
-            got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
-        } else {
-            got = SDL_PollEvent(&e) == 1;
-        }
-        ctx.close_asked_ = false;
-        ctx.close_cancelled_ = false;
-        while (got) {
-            ImGui_ImplSDL2_ProcessEvent(&e);
-            if (e.type == SDL_KEYDOWN) {
-                if (auto combo = combo_of(e.key.keysym)) {
-                    ctx.keys_.push_back(std::move(*combo));
-                }
-            }
-            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
-                                       e.window.windowID == SDL_GetWindowID(s.window))) {
-                ctx.close_asked_ = true;
-            }
-            eager_frames = 2;
-            got = SDL_PollEvent(&e) == 1;
-        }
+        take_events(ctx, s.window, eager_frames);
         ctx.follow_move();
-
-        auto rebuilds = std::move(ctx.font_rebuilds_);
-        ctx.font_rebuilds_.clear();
-        if (!rebuilds.empty()) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            for (auto& rebuild : rebuilds) {
-                rebuild();
-            }
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-        }
-
-        ctx.next_frame_.reset();
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        app->frame(ctx);
-        ImGui::Render();
-        ctx.keys_.clear();
-
-        int dw = 0;
-        int dh = 0;
-        SDL_GL_GetDrawableSize(s.window, &dw, &dh);
-        gl.Viewport(0, 0, dw, dh);
-        const ClearColor c = app->clear_color();
-        gl.ClearColor(c.r, c.g, c.b, c.a);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (!ctx.screenshots_.empty()) {
-            const Image shot = ctx.read_pixels(dw, dh);
-            auto waiting = std::move(ctx.screenshots_);
-            ctx.screenshots_.clear();
-            for (auto& done : waiting) {
-                done(shot);
-            }
-        }
-        SDL_GL_SwapWindow(s.window);
+        rebuild_fonts(ctx);
+        draw_frame(ctx, s.window, gl, *app);
         --eager_frames;
-
-        if (ctx.want_maximised_) {
-            if (*ctx.want_maximised_) {
-                SDL_MaximizeWindow(s.window);
-            } else {
-                SDL_RestoreWindow(s.window);
-            }
-            ctx.want_maximised_.reset();
-        }
+        apply_maximised(ctx, s.window);
         if (ctx.close_ || ctx.close_requested()) {
             break;
         }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -164,3 +166,37 @@ TEST(NewFile, RefusesAnythingAlreadyThereLinksIncluded) {
 }
 
 }  // namespace
+
+// Files the program did not write itself are read only when they are regular files of a bounded size: a FIFO
+// would block the open forever and an endless device would be read until memory runs out.
+TEST(ReadAll, RefusesWhatIsNoRegularFileOrTooLargeWithoutBlocking) {
+    TempDir dir;
+    const fs::path& d = dir.path();
+    std::ofstream(d / "small") << "twelve bytes";
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", d / "zero");
+    fs::create_directory(d / "folder");
+    {
+        std::ofstream(d / "huge").put('x');
+        fs::resize_file(d / "huge", (std::uint64_t{300} << 20));  // sparse: costs no disk space
+    }
+    struct Case {
+        const char* name;
+        int code;  // 0: read
+    };
+    const Case cases[] = {
+        {"small", 0}, {"fifo", EINVAL}, {"zero", EINVAL}, {"folder", EINVAL}, {"huge", EFBIG}, {"missing", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = read_all(d / c.name);
+        if (c.code == 0) {
+            ASSERT_TRUE(bytes.has_value()) << bytes.error().text;
+            EXPECT_EQ(*bytes, "twelve bytes");
+        } else {
+            ASSERT_FALSE(bytes.has_value());
+            EXPECT_EQ(bytes.error().code, c.code) << bytes.error().text;
+        }
+    }
+    EXPECT_EQ(read_all(d / "huge").error().text, "The file is larger than 256 MB, so it was not read.");
+}

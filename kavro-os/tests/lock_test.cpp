@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,15 +12,12 @@ namespace fs = std::filesystem;
 using namespace kavro_os;
 
 namespace {
-fs::path fresh(const char* name) {
-    const auto dir = kavro_os::folders::fresh_temp_dir(name);
-    fs::remove_all(dir);
-    return dir;
-}
+using kavro_os::folders::TempFolder;
 }  // namespace
 
 TEST(FileLock, SecondTakerIsRefusedUntilTheFirstReleases) {
-    const auto dir = fresh("kavro-os-lock") / "not" / "yet";
+    const TempFolder tmp("kavro-os-lock");
+    const auto dir = tmp / "not" / "yet";
     const int first = lock::take(dir, "kavro.lock");
     ASSERT_GE(first, 0);
     EXPECT_TRUE(fs::exists(dir / "kavro.lock")) << "the folder and the file are created";
@@ -33,7 +30,8 @@ TEST(FileLock, SecondTakerIsRefusedUntilTheFirstReleases) {
 }
 
 TEST(FileLock, HeldAcrossProcessesAndFreedWhenTheHolderEnds) {
-    const auto dir = fresh("kavro-os-lock-proc");
+    const TempFolder tmp("kavro-os-lock-proc");
+    const auto dir = tmp / "locks";
     const int mine = lock::take(dir, "kavro.lock");
     ASSERT_GE(mine, 0);
     const pid_t child = ::fork();
@@ -61,8 +59,8 @@ TEST(FileLock, HeldAcrossProcessesAndFreedWhenTheHolderEnds) {
 }
 
 TEST(FileLock, UnusableFolderCountsAsHeld) {
-    const auto dir = fresh("kavro-os-lock-file");
-    fs::create_directories(dir);
+    const TempFolder tmp("kavro-os-lock-file");
+    const auto& dir = tmp.path();
     {
         std::FILE* f = std::fopen((dir / "plain").c_str(), "w");
         std::fclose(f);

@@ -158,6 +158,19 @@ class List {
         }
         return *slot;
     }
+    /// Calls `change(element)` on every element for which `pred(element)` holds, copying only those that
+    /// another list shares; returns how many were changed.
+    template <class Pred, class Change>
+    std::size_t edit_if(Pred pred, Change change) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < size(); ++i) {
+            if (pred(std::as_const((*this)[i]))) {
+                change(edit(i));
+                ++n;
+            }
+        }
+        return n;
+    }
     [[nodiscard]] T& edit(const_iterator it) { return edit(static_cast<std::size_t>(it - begin())); }
     [[nodiscard]] T& edit_front() { return edit(0); }
     [[nodiscard]] T& edit_back() { return edit(size() - 1); }

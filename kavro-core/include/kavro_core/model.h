@@ -93,6 +93,9 @@ struct Item {
 [[nodiscard]] json::Object write_item(const Item& item, json::Storage sp = {});
 [[nodiscard]] json::Array write_items(const lists::List<Item>& items, json::Storage sp = {});
 
+/// Sets each cut's "index" to its position, copying only the cuts whose index changes.
+void renumber(lists::List<Item>& items);
+
 /// True when the cut's kept "gap" is the JSON value true.
 [[nodiscard]] bool is_gap(const Item& item);
 

@@ -6,8 +6,10 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/overlays.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace kavro_core::own_track {
@@ -35,5 +37,94 @@ namespace kavro_core::own_track {
 /// When no position is in range the track comes back unchanged, gaps and indexes included.
 [[nodiscard]] lists::List<model::Item> ripple_delete(const lists::List<model::Item>& cuts,
                                                      const std::vector<std::size_t>& positions);
+
+/// Longest cut given to a clip inserted whole, in seconds.
+inline constexpr double LONGEST_INSERT = 60;
+
+/// Makes a cut from a media record and inserts it at `position` (limited to the list; none: the end of the
+/// track). The visual's kept "bin" goes; a video takes its marked "bin"."range" ("in" to "out", at most 60 s,
+/// the offset "in") or else its "durationSeconds" up to 60 s; anything else lasts `default_length`. A video cut
+/// carries "sound": {"volumeDb": 0} so its sound is heard. The cuts from `position` on move right by the new
+/// cut's length; nothing else is laid out again, so existing gaps stay. Indexes are renumbered from 0.
+[[nodiscard]] lists::List<model::Item> insert_own_cut(lists::List<model::Item> cuts, model::Visual visual,
+                                                      std::optional<std::size_t> position, double default_length);
+
+// ---- Cut edits ---------------------------------------------------------------------------------
+//
+// Ripple edits end with `laid_out` (later cuts close or open space); free edits end with `with_gaps` (every cut
+// keeps the start it was given and holes become gaps). None changes its input and none fails: arguments that
+// describe no possible change (a position out of range, a gap where a cut is needed, a change under 1e-9 s)
+// give an unchanged copy. Positions are indexes into the given list.
+
+/// Shortest cut an edit leaves, in seconds.
+inline constexpr double MIN_CUT_SECONDS = 1.0 / 30;
+/// Furthest one ripple start trim moves a start earlier, in seconds.
+inline constexpr double MAX_START_REACH = 3600;
+
+/// The latest end the cut's footage allows: for a video cut whose visual keeps a "durationSeconds" other than 0,
+/// max(start + 1/30, start + max(durationSeconds - videoOffset, 0) / rate); none otherwise.
+[[nodiscard]] std::optional<double> source_end(const model::Item& cut);
+
+/// Whether the start trim keeps the other cuts where they are (free) or lays the track out again (ripple).
+enum class Trim { Ripple, Free };
+
+/// Moves the cut at `from` to `to` (a position in the list without it), then lays the track out.
+[[nodiscard]] lists::List<model::Item> move_own_cut(lists::List<model::Item> cuts, std::size_t from, std::size_t to);
+
+/// Inserts a copy of the cut at `from` (not a gap; the copy leaves its compound clip) at `at`, then lays out.
+[[nodiscard]] lists::List<model::Item> copy_own_cut(lists::List<model::Item> cuts, std::size_t from, std::size_t at);
+
+/// Moves the cuts at `positions` (gaps, repeats and positions out of range ignored), as one block in track order,
+/// right after the cut at `target` when they all lie before it, else right before it; gaps are removed and the
+/// track laid out. Unchanged when nothing is selected, `target` is out of range or is selected.
+[[nodiscard]] lists::List<model::Item> move_own_cuts(lists::List<model::Item> cuts,
+                                                     const std::vector<std::size_t>& positions, std::size_t target);
+
+/// Sets the end of the cut at `position`, at least 1/30 s after its start and no later than its footage allows,
+/// and lays the track out.
+[[nodiscard]] lists::List<model::Item> trim_own_end(lists::List<model::Item> cuts, std::size_t position, double end);
+
+/// Sets the start of the cut at `position` (not a gap), keeping its end: the footage offset moves with it and
+/// the keyframes stay on their frames. Free: no earlier than 0, the footage's first frame or the previous cut's
+/// end, and the other cuts keep their times. Ripple: no earlier than the footage's first frame or 3600 s before,
+/// and the track is laid out again. Never later than 1/30 s before the end.
+[[nodiscard]] lists::List<model::Item> trim_own_start(lists::List<model::Item> cuts, std::size_t position, Trim trim,
+                                                      double start);
+
+/// Sets the end of the cut at `position` (not a gap) without moving any other cut: at least 1/30 s after its
+/// start, no later than its footage allows or the next cut's start.
+[[nodiscard]] lists::List<model::Item> trim_own_end_free(lists::List<model::Item> cuts, std::size_t position,
+                                                         double end);
+
+/// The ends `trim_own_end_free` allows the cut at `position`.
+struct EndRange {
+    double earliest = 0;
+    double latest = 0;
+
+    bool operator==(const EndRange&) const = default;
+};
+/// None when `position` is out of range.
+[[nodiscard]] std::optional<EndRange> own_end_range_free(const lists::List<model::Item>& cuts, std::size_t position);
+
+/// Whether a placed cut leaves its old place or a copy of it is placed.
+enum class Placing { Move, Copy };
+
+/// Puts the cut at `position` (or a copy of it) at `start` (0 at the earliest). Landing on another cut, it goes
+/// before that cut when its middle lies left of the other's middle, else after it, and the cuts from there on
+/// move right to make room. Holes become gaps.
+[[nodiscard]] lists::List<model::Item> place_own_cut(lists::List<model::Item> cuts, std::size_t position,
+                                                     Placing placing, double start);
+
+/// Moves the cuts at `positions` by `shift` seconds as a group (never before 0), landing before or after the
+/// first cut they overlap as `place_own_cut` does. Holes become gaps.
+[[nodiscard]] lists::List<model::Item> place_own_cuts(lists::List<model::Item> cuts,
+                                                      const std::vector<std::size_t>& positions, double shift);
+
+/// Lowers a picture or footage layer (not a graphic) into the track at `position` (limited to the track's size):
+/// the cut keeps the layer's visual, footage offset, length and kept keys (but "group" and "madeBy"), and the
+/// cuts after it move right. None for a graphic layer or one of no length.
+[[nodiscard]] std::optional<lists::List<model::Item>> layer_to_cut(lists::List<model::Item> cuts,
+                                                                   const overlays::Overlay& layer,
+                                                                   std::size_t position);
 
 }  // namespace kavro_core::own_track

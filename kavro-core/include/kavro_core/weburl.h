@@ -19,6 +19,13 @@ struct WebUrl {
     /// white space) followed by a non-empty host. The fragment is dropped.
     [[nodiscard]] static std::optional<WebUrl> parse(std::string_view text);
 
+    /// The value of the first query parameter named exactly `name` (case-sensitive), as written (no decoding);
+    /// empty for "name" or "name=", none when no parameter has that name.
+    [[nodiscard]] std::optional<std::string> param(std::string_view name) const;
+    /// The extension of the path's last segment with its dot, in ASCII lower case (".jpg"); empty when the segment
+    /// has no dot or only a leading one (".hidden").
+    [[nodiscard]] std::string extension() const;
+
     bool operator==(const WebUrl&) const = default;
 };
 

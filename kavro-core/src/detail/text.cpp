@@ -58,4 +58,12 @@ std::string clean_name(std::string_view s, std::size_t max_chars) {
     return std::string(t.substr(0, cut));
 }
 
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 }  // namespace kavro_core::detail

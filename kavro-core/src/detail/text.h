@@ -28,6 +28,9 @@ struct Char {
 /// The text without white space at either end (a view into `s`).
 [[nodiscard]] std::string_view trim_white(std::string_view s);
 
+/// The text with its ASCII letters in lower case; every other byte unchanged.
+[[nodiscard]] std::string ascii_lower(std::string_view s);
+
 /// The text without white space at either end, cut to its first `max_chars` characters.
 [[nodiscard]] std::string clean_name(std::string_view s, std::size_t max_chars);
 

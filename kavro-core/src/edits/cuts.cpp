@@ -2,6 +2,7 @@
 
 #include "kavro_core/edits/keys.h"
 #include "kavro_core/edits/link.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/speed.h"
 
 #include <algorithm>
@@ -66,15 +67,17 @@ bool same_visual(const Item& a, const Item& b) {
 
 }  // namespace
 
+bool splittable(const Item& cut, double t, double fps) {
+    return !model::is_gap(cut) && frame_grid::frame_each_side(cut.start, cut.end, t, fps);
+}
+
 lists::List<Item> split_at_frame(lists::List<Item> cuts, std::size_t index, double time, double fps) {
     if (index >= cuts.size() || model::is_gap(cuts[index])) return cuts;
     if (!(fps > 0) || !std::isfinite(fps)) return cuts;
     const Item& cut = cuts[index];
-    const double t = std::floor(time * fps + 0.5) / fps;
+    const double t = frame_grid::snap(time, fps);
+    if (!splittable(cut, t, fps)) return cuts;
     const double w = t - cut.start;
-    const double minimum = 1 / fps - 0.000000001;
-    // Written so that a time that is not a number is refused as well.
-    if (!(w >= minimum) || !(cut.end - t >= minimum)) return cuts;
 
     Item first = cut;
     Item second = cut;

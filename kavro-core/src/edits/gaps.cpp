@@ -1,5 +1,7 @@
 #include "kavro_core/edits/gaps.h"
 
+#include "kavro_core/edits/cuts.h"
+#include "kavro_core/edits/keys.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
 
@@ -16,21 +18,17 @@ constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 // A cut moved into a gap snaps to the gap's ends, or fills it whole, within one frame at 30 fps.
 constexpr double SNAP = 1.0 / 30;
 
-void renumber(lists::List<Item>& cuts) {
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        if (cuts[k].index != k) cuts.edit(k).index = k;
-    }
-}
+using model::renumber;
 
 // Closes the gap at `p` in place, `next` being the position of the cut after it in the track (NONE when the gap
 // is last). The gap itself is left for the caller to remove; returns whether it is to go.
-bool close_in_place(lists::List<Item>& cuts, std::size_t p, std::size_t next, const CloseHelpers& helpers) {
+bool close_in_place(lists::List<Item>& cuts, std::size_t p, std::size_t next) {
     const double g0 = cuts[p].start;
     const double g1 = cuts[p].end;
     if (p > 0 && !model::is_gap(cuts[p - 1])) {
         Item& before = cuts.edit(p - 1);
         before.end = g1;
-        if (helpers.fit_video_offset) before = helpers.fit_video_offset(std::move(before));
+        before = edits::cuts::fit_video_offset(std::move(before));
         return true;
     }
     if (next == NONE || model::is_gap(cuts[next])) return false;
@@ -42,7 +40,9 @@ bool close_in_place(lists::List<Item>& cuts, std::size_t p, std::size_t next, co
         after.video_offset = std::max(after.video_offset - (g1 - g0) * rate, 0.0);
     }
     after.start = g0;
-    if (helpers.shift_keys) helpers.shift_keys(after.extra, g0 - old_start);
+    if (const json::Value* keys = after.extra.if_contains("keys")) {
+        set_keys(after.extra, shift_keys(keys, g0 - old_start));
+    }
     json::remove(after.extra, "transitionIn");
     return true;
 }
@@ -98,17 +98,17 @@ lists::List<Item> tidy_gaps(lists::List<Item> cuts) {
     return out;
 }
 
-lists::List<Item> close_gap(const lists::List<Item>& cuts, std::size_t position, const CloseHelpers& helpers) {
+lists::List<Item> close_gap(const lists::List<Item>& cuts, std::size_t position) {
     lists::List<Item> out = cuts;
     if (position >= out.size() || !model::is_gap(out[position])) return out;
     const std::size_t next = position + 1 < out.size() ? position + 1 : NONE;
-    if (!close_in_place(out, position, next, helpers)) return out;
+    if (!close_in_place(out, position, next)) return out;
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(position));
     renumber(out);
     return out;
 }
 
-lists::List<Item> close_all_gaps(const lists::List<Item>& cuts, const CloseHelpers& helpers) {
+lists::List<Item> close_all_gaps(const lists::List<Item>& cuts) {
     lists::List<Item> out = cuts;
     // Closing the gap at p only changes p − 1 or the next cut still standing after p, and only removes p: going
     // from the last position to the first, each position still holds what it held, and the removed gaps are
@@ -117,7 +117,7 @@ lists::List<Item> close_all_gaps(const lists::List<Item>& cuts, const CloseHelpe
     bool any = false;
     std::size_t next = NONE;
     for (std::size_t p = out.size(); p-- > 0;) {
-        if (model::is_gap(out[p]) && close_in_place(out, p, next, helpers)) {
+        if (model::is_gap(out[p]) && close_in_place(out, p, next)) {
             gone[p] = any = true;
         } else {
             next = p;

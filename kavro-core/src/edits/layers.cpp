@@ -1,6 +1,7 @@
 #include "kavro_core/edits/layers.h"
 
 #include "kavro_core/edits/keys.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/names.h"
 #include "kavro_core/speed.h"
 
@@ -55,12 +56,12 @@ std::string new_overlay_id() { return "ov-" + names::short_id(); }
 std::optional<std::pair<lists::List<Overlay>, std::string>> split_overlay_at(lists::List<Overlay>&& layers,
                                                                              std::string_view id, std::string second_id,
                                                                              double time, double fps) {
+    // A piece past the limit would be dropped the next time the project opens.
+    if (layers.size() >= MAX_LAYERS) return std::nullopt;
     const auto it = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
     if (it == layers.end()) return std::nullopt;
-    const double t = std::floor(time * fps + 0.5) / fps;
-    const double frame = 1 / fps - 0.000000001;
-    // Written so that a time or rate that is not a number is refused as well.
-    if (!(t - it->start >= frame) || !(it->end - t >= frame)) return std::nullopt;
+    const double t = frame_grid::snap(time, fps);
+    if (!frame_grid::frame_each_side(it->start, it->end, t, fps)) return std::nullopt;
 
     const Overlay& layer = *it;
     const double w = t - layer.start;

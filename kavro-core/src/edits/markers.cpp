@@ -16,8 +16,9 @@ namespace {
 using kavro_core::detail::char_count;
 using kavro_core::detail::clean_name;
 
-constexpr std::string_view COLORS[] = {"red", "orange", "green", "blue", "purple"};
-constexpr std::uint32_t COLOR_HEX[] = {0xEF4444, 0xF97316, 0x22C55E, 0x3B82F6, 0xA855F7};
+// "yellow" is a name of its own even though it looks like no colour: a marker loaded with it keeps it.
+constexpr std::string_view COLORS[] = {"yellow", "red", "orange", "green", "blue", "purple"};
+constexpr std::uint32_t COLOR_HEX[] = {0xF5B301, 0xEF4444, 0xF97316, 0x22C55E, 0x3B82F6, 0xA855F7};
 constexpr std::uint32_t YELLOW = 0xF5B301;
 
 std::optional<std::string> known_color(const json::Object& o) {
@@ -90,6 +91,53 @@ json::Array write_markers(const lists::List<Marker>& markers) {
     a.reserve(markers.size());
     for (const Marker& m : markers) a.emplace_back(write_marker(m));
     return a;
+}
+
+std::optional<lists::List<Marker>> add_marker(const lists::List<Marker>& markers, std::string id,
+                                              std::string_view color, double time, double duration) {
+    if (!(duration > 0) || markers.size() >= MAX_MARKERS || !std::isfinite(time) || time < 0 || time > duration) {
+        return std::nullopt;
+    }
+    const auto frame = [](double t) { return std::floor(t * MARKER_GRID_FPS + 0.5); };
+    const double f = frame(time);
+    if (std::any_of(markers.begin(), markers.end(), [&](const Marker& m) { return frame(m.time) == f; })) {
+        return std::nullopt;
+    }
+    lists::List<Marker> out = markers;
+    Marker m{std::move(id), json::round_us(time), "", std::nullopt};
+    if (color != "yellow") m.color = std::string(color);
+    out.push_back(std::move(m));
+    sort_by_time(out);
+    return out;
+}
+
+lists::List<Marker> move_marker(const lists::List<Marker>& markers, std::string_view id, double time, double duration) {
+    if (!std::isfinite(duration) || duration < 0) duration = 0;
+    const double t = std::isfinite(time) ? json::round_us(std::clamp(time, 0.0, duration)) : 0.0;
+    auto found = std::find_if(markers.begin(), markers.end(), [&](const Marker& m) { return m.id == id; });
+    if (found == markers.end() || found->time == t) return markers;
+    lists::List<Marker> out = markers;
+    out.edit_if([&](const Marker& m) { return m.id == id; }, [&](Marker& m) { m.time = t; });
+    sort_by_time(out);
+    return out;
+}
+
+lists::List<Marker> remove_marker(const lists::List<Marker>& markers, std::string_view id) {
+    lists::List<Marker> out;
+    out.reserve(markers.size());
+    for (const Marker& m : markers) {
+        if (m.id != id) out.push_back(m);
+    }
+    return out;
+}
+
+lists::List<Marker> remove_markers_in(const lists::List<Marker>& markers, double from, double to) {
+    lists::List<Marker> out;
+    out.reserve(markers.size());
+    for (const Marker& m : markers) {
+        if (m.time < from || m.time > to) out.push_back(m);
+    }
+    return out;
 }
 
 }  // namespace kavro_core::edits::markers

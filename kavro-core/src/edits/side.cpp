@@ -3,6 +3,7 @@
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/music.h"
+#include "kavro_core/frame_grid.h"
 
 #include <cmath>
 
@@ -27,11 +28,10 @@ std::vector<std::string> under(const lists::List<Clip>& clips, const std::set<st
 
 // The position of the cut under `t` when it can be split there.
 std::optional<std::size_t> cut_to_split(const lists::List<model::Item>& cuts, double t, double fps) {
-    const double frame = 1 / fps - 0.000000001;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
         const model::Item& cut = cuts[i];
         if (!(cut.start <= t + 0.000001 && t < cut.end - 0.000001)) continue;
-        if (model::is_gap(cut) || !(t - cut.start >= frame) || !(cut.end - t >= frame)) return std::nullopt;
+        if (!cuts::splittable(cut, t, fps)) return std::nullopt;
         return i;
     }
     return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<std::size_t> cut_to_split(const lists::List<model::Item>& cuts, do
 std::optional<SplitTracks> split_all_at(lists::List<model::Item>&& cuts, lists::List<Overlay>&& layers,
                                         lists::List<MusicClip>&& music, const Locks& locks, const IdMaker& new_id,
                                         double time, double fps) {
-    const double t = std::floor(time * fps + 0.5) / fps;
+    const double t = frame_grid::snap(time, fps);
     const std::optional<std::size_t> cut = locks.main ? std::nullopt : cut_to_split(cuts, t, fps);
     const std::vector<std::string> layer_ids = under(layers, locks.layers, t);
     const std::vector<std::string> music_ids = under(music, locks.music, t);

@@ -12,9 +12,7 @@ using json::Value;
 namespace {
 
 constexpr std::size_t MAX_STORED = 100;  // elements looked at; later ones are ignored, not counted
-constexpr std::size_t MAX_CLIPS = 50;
 constexpr std::size_t MAX_ID_BYTES = 64;
-constexpr double MAX_TIME = 36000;
 constexpr double MIN_LENGTH = 0.499999;  // half a second, with room for rounding
 constexpr double TOLERANCE = 0.000001;
 constexpr double MAX_WANTED_LANE = 99;
@@ -58,8 +56,8 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
     if (!track) return std::nullopt;
     const double track_length = track->duration;
 
-    const auto start = time_in(member(o, "start"), MAX_TIME);
-    auto end = time_in(member(o, "end"), MAX_TIME);
+    const auto start = time_in(member(o, "start"), MAX_CLIP_TIME);
+    auto end = time_in(member(o, "end"), MAX_CLIP_TIME);
     const auto offset = time_in(member(o, "offset"), track_length);
     const auto lane = num_in(member(o, "lane"), 0, MAX_WANTED_LANE);
     const auto volume_db = num_in(member(o, "volumeDb"), -60, 20);
@@ -125,7 +123,7 @@ MusicCleaning sanitize_music_clips(const Value* music, double duration) {
         auto clip = clip_of(stored[i], duration);
         const bool id_taken = clip && std::any_of(out.clips.begin(), out.clips.end(),
                                                   [&](const MusicClip& kept) { return kept.id == clip->id; });
-        if (!clip || id_taken || out.clips.size() >= MAX_CLIPS) {
+        if (!clip || id_taken || out.clips.size() >= MAX_MUSIC_CLIPS) {
             ++out.dropped;
             continue;
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace kavro_core::requires_ {
 
@@ -563,7 +564,7 @@ bool truthy(const Value* v) {
         case boost::json::kind::uint64:
             return v->get_uint64() != 0;
         case boost::json::kind::double_:
-            return v->get_double() != 0;
+            return v->get_double() != 0 && !std::isnan(v->get_double());
         case boost::json::kind::string:
             return !v->get_string().empty();
         case boost::json::kind::array:

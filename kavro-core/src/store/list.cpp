@@ -1,7 +1,7 @@
 // The store object, its project list and glance, and the records of what it read or wrote.
 #include "kavro_core/store.h"
 
-#include "detail/lossy.h"
+#include "kavro_core/utf8.h"
 #include "store/common.h"
 
 #include <algorithm>
@@ -94,7 +94,7 @@ std::vector<Summary> Store::list() {
     if (ec) return out;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        std::string name = kavro_core::detail::utf8_lossy(it->path().filename().native());
+        std::string name = kavro_core::utf8::lossy(it->path().filename().native());
         // The type comes from the listing itself where the file system gives it: no extra call per entry.
         std::error_code e;
         if (it->is_symlink(e) || !it->is_directory(e) || e || !validate::is_project_id(name)) continue;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kavro_core::store {
 
@@ -22,6 +23,13 @@ std::vector<std::string> names_in(const fs::path& folder, bool& listed) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) names.push_back(it->path().filename().native());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The refusal of a "project.json" that was not read: too large, or no regular file (a FIFO, a device, a folder).
+std::optional<StoreError> not_read(const kavro_os::IoError& e) {
+    if (e.code == EFBIG) return errors::invalid("This project file can't be opened: it is larger than 256 MB.");
+    if (e.code == EINVAL) return errors::invalid("This project file can't be opened: it is not a file.");
+    return std::nullopt;
 }
 
 bool is_point_name(std::string_view name) {
@@ -83,12 +91,19 @@ Result<Opened> Store::open(std::string_view id) {
     fs::path folder = root_ / id;
     fs::path path = folder / "project.json";
     if (!fsx::mark_of(path)) return tl::make_unexpected(errors::not_found());
-    auto doc = fsx::read_json(path);
+    auto bytes = kavro_os::read_all(path);
+    auto doc = bytes ? json::parse(*bytes)
+                           .transform([](json::Value v) { return std::optional(std::move(v)); })
+                           .value_or(std::nullopt)
+                     : std::nullopt;
     auto valid = validate::validate(doc ? *doc : json::Value(nullptr));
     if (!valid) {
         auto backup = fsx::read_json(folder / "project.json.bak");
         auto from_backup = backup ? validate::validate(*backup) : tl::make_unexpected(std::string());
-        if (!from_backup) return tl::make_unexpected(errors::invalid(valid.error()));
+        if (!from_backup) {
+            auto refused = bytes ? std::nullopt : not_read(bytes.error());
+            return tl::make_unexpected(refused ? *refused : errors::invalid(valid.error()));
+        }
         from_backup->repairs.insert(from_backup->repairs.begin(), validate::Repair::BackupRestored);
         valid = std::move(from_backup);
     }

@@ -1,5 +1,6 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/timeline/scene.h"
 #include "timeline/boxes.h"
@@ -91,7 +92,7 @@ std::optional<std::string> length_text(double length, double width) {
 }
 
 std::string timecode(double length, double fps) {
-    const std::int64_t frames = std::max<std::int64_t>(whole(std::floor(length * fps + 0.5)), 0);
+    const std::int64_t frames = std::max<std::int64_t>(whole(frame_grid::frames(length, fps)), 0);
     const std::int64_t r = std::max<std::int64_t>(whole(std::floor(fps + 0.5)), 1);
     const std::int64_t s = frames / r;
     // Written by hand: every cut box in view gets one each frame.

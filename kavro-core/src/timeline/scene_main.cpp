@@ -1,6 +1,7 @@
 // The main track of the timeline scene: cut, gap and compound clip boxes and the joins between cuts.
 #include "kavro_core/compound.h"
 #include "kavro_core/cut_marks.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/timeline/scene.h"
 #include "timeline/boxes.h"
 
@@ -120,8 +121,8 @@ void add_animation(ClipDraw& d, const SceneInput& in, const model::Item& c, doub
     auto anim = in.animation_of(*stored);
     if (!anim) return;
     const double fps = in.fps;
-    const double total = std::floor(length * fps + 0.5);
-    auto frames = [&](double seconds) { return std::floor(seconds * fps + 0.5); };
+    const double total = frame_grid::frames(length, fps);
+    auto frames = [&](double seconds) { return frame_grid::frames(seconds, fps); };
     if (anim->combo) {
         const double f = std::max(std::min(frames(*anim->combo), total), 1.0);
         d.anim_in = std::min(d.width, f * scale / fps);

@@ -1,16 +1,18 @@
 // Writing the project package.
 #include "kavro_core/transfer.h"
 
-#include "detail/lossy.h"
+#include "detail/text.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/model.h"
+#include "kavro_core/utf8.h"
 #include "transfer/zip.h"
 
 #include <fmt/format.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <map>
 
 namespace kavro_core::transfer {
 
@@ -44,6 +46,17 @@ void add_linked_media(const fs::path& project_file, std::vector<Entry>& list) {
         auto size = fs::file_size(*file, ec);
         list.push_back(Entry{*file, std::string(*local), ec ? 0 : size});
     }
+}
+
+/// Two entries whose names differ only in letter case, when there are: importing refuses such a package (some file
+/// systems cannot hold both files), so it must not be written.
+std::optional<std::pair<std::string, std::string>> case_twins(const std::vector<Entry>& list) {
+    std::map<std::string, const std::string*> seen;
+    for (const auto& e : list) {
+        auto [at, fresh] = seen.emplace(kavro_core::detail::ascii_lower(e.name), &e.name);
+        if (!fresh) return std::pair{*at->second, e.name};
+    }
+    return std::nullopt;
 }
 
 /// Writes the archive to `part`; the error text on failure.
@@ -89,8 +102,7 @@ void walk(const fs::path& folder, std::string_view prefix, std::vector<Entry>& l
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
     for (const auto& entry : entries) {
-        std::string name =
-            fmt::format("{}/{}", prefix, kavro_core::detail::utf8_lossy(entry.path().filename().native()));
+        std::string name = fmt::format("{}/{}", prefix, kavro_core::utf8::lossy(entry.path().filename().native()));
         std::error_code e;
         auto status = entry.symlink_status(e);
         if (e) continue;
@@ -113,6 +125,12 @@ Result<Packed> export_project(const fs::path& folder, const fs::path& destinatio
     }
     for (const char* sub : {"media", "cache", "chats", "narration"}) walk(folder / sub, sub, list);
     add_linked_media(project_file, list);
+    if (auto twins = case_twins(list)) {
+        return tl::make_unexpected(store::errors::export_failed(
+            fmt::format("\u201c{}\u201d and \u201c{}\u201d differ only in upper and lower case, which a project "
+                        "file cannot hold \u2014 rename one of them",
+                        twins->first, twins->second)));
+    }
     std::uint64_t total = 0;
     for (const auto& e : list) total += e.size;
 

@@ -1,6 +1,7 @@
 // Reading a project package into a new project folder.
 #include "kavro_core/transfer.h"
 
+#include "detail/text.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/names.h"
 #include "kavro_core/validate.h"
@@ -49,14 +50,6 @@ std::vector<std::string_view> split(std::string_view name) {
         if (j == std::string_view::npos) return parts;
         i = j + 1;
     }
-}
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 bool is_link(zip_t* za, zip_uint64_t index) {
@@ -109,7 +102,7 @@ Result<void> unpack(zip_t* za, const fs::path& work, std::uint64_t package_bytes
         if (total > MAX_EXPANDED_BYTES || total > ratio_limit) {
             return tl::make_unexpected(store::errors::import_invalid("it is too large"));
         }
-        if (!seen.insert(ascii_lower(name)).second) return tl::make_unexpected(damaged());
+        if (!seen.insert(kavro_core::detail::ascii_lower(name)).second) return tl::make_unexpected(damaged());
         fs::path target = work;
         for (auto part : split(name)) target /= part;
         if (auto c = copy_entry(entry.get(), st.size, target, buf); !c) return c;

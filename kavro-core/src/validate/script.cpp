@@ -26,7 +26,7 @@ constexpr std::size_t MAX_TOPIC_CANDIDATES = 60;
 
 bool is_num(const Object& o, std::string_view key) {
     const Value* v = o.if_contains(key);
-    return v != nullptr && v->is_number();
+    return v != nullptr && json::as_number(*v).has_value();
 }
 
 bool is_str(const Object& o, std::string_view key) {

@@ -141,6 +141,28 @@ std::optional<std::string> refusal_reason(const Value& document) {
     return std::nullopt;
 }
 
+void null_non_finite(Object& o);
+
+void null_non_finite(Value& v) {
+    switch (v.kind()) {
+        case boost::json::kind::double_:
+            if (!std::isfinite(v.get_double())) v = nullptr;
+            return;
+        case boost::json::kind::array:
+            for (Value& e : v.get_array()) null_non_finite(e);
+            return;
+        case boost::json::kind::object:
+            null_non_finite(v.get_object());
+            return;
+        default:
+            return;
+    }
+}
+
+void null_non_finite(Object& o) {
+    for (auto& kv : o) null_non_finite(kv.value());
+}
+
 void copy_key(const Object& from, std::string_view key, Object& out) { out.emplace(key, from.at(key)); }
 
 void copy_if(const Object& from, std::string_view key, Object& out, bool (*rule)(const Value&)) {
@@ -270,6 +292,10 @@ tl::expected<Validated, std::string> validate(const Value& document) {
         data.emplace("requires", std::move(list));
     }
 
+    // NaN and the infinities have no JSON form and are written as null. Every value the checks and the typed
+    // read look at refuses them already; one left in a part kept as it is (extra keys) becomes null here, so
+    // the document accepted is exactly the one a save writes and the next open reads.
+    null_non_finite(data);
     auto project = model::read_project(Object(data));
     if (!project) return refuse(fmt::format("it is not a project ({}).", project.error().message));
     return Validated{std::move(*project), notes.list(), std::move(data)};

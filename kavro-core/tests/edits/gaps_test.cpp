@@ -15,24 +15,16 @@ namespace {
 
 constexpr const char* WIPE = R"({"transitionIn": {"type": "wipe", "duration": 1}})";
 
-// Stand-ins for the cut edits: they leave visible marks so a test sees what was called, on what, and with what.
-struct Calls {
-    std::vector<std::uint64_t> fitted;  // indexes of the cuts passed to fit_video_offset
-    std::vector<double> deltas;         // deltas passed to shift_keys
-};
+// A clip cut of `media` seconds of footage starting `offset` into it, with one keyframe at `key_t` s into the cut.
+Item clip(double start, double end, double media, double offset) {
+    Item c = cut(start, end, R"({"keys": {"opacity": [{"t": 1, "v": 0.5}]}})", true);
+    c.visual->extra["durationSeconds"] = media;
+    c.video_offset = offset;
+    return c;
+}
 
-gaps::CloseHelpers helpers(Calls& calls) {
-    return gaps::CloseHelpers{
-        [&calls](model::Item c) {
-            calls.fitted.push_back(c.index);
-            c.video_offset = -1;
-            return c;
-        },
-        [&calls](json::Kept& extra, double delta) {
-            calls.deltas.push_back(delta);
-            json::set(extra, "keys", delta);
-        },
-    };
+double first_key_time(const Item& c) {
+    return c.extra.at("keys").as_object().at("opacity").as_array().at(0).as_object().at("t").to_number<double>();
 }
 
 }  // namespace
@@ -104,16 +96,29 @@ TEST(TidyGaps, TrackWithoutGapsIsReturnedAsItWas) {
     EXPECT_EQ(gaps::tidy_gaps(in), in);
 }
 
-TEST(CloseGap, StretchesTheCutBeforeTheGap) {
-    const Cuts track = numbered({cut(0, 2, "{}", true), gap(2, 3), cut(3, 5, WIPE)});
-    Calls calls;
-    const Cuts out = gaps::close_gap(track, 1, helpers(calls));
-    EXPECT_EQ(spans(out), (Spans{{0, 3}, {3, 5}}));
-    EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1}));
-    EXPECT_EQ(calls.fitted, (std::vector<std::uint64_t>{0}));
-    EXPECT_EQ(out[0].video_offset, -1);
-    EXPECT_TRUE(calls.deltas.empty());
-    EXPECT_EQ(kept_text(out[1]), kept_text(track[2]));  // the cut after keeps its transition and times
+TEST(CloseGap, StretchesTheCutBeforeTheGapWithinItsFootage) {
+    struct Case {
+        const char* name;
+        double media;
+        double offset;
+        double want_offset;
+    };
+    // The cut grows from 2 s to 3 s: its footage must still end 0.6 s before the media does.
+    const Case cases[] = {
+        {"room enough", 10, 1.5, 1.5},
+        {"offset lowered", 4, 1.5, 0.4},
+        {"never below zero", 2, 1.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cuts track = numbered({clip(0, 2, c.media, c.offset), gap(2, 3), cut(3, 5, WIPE)});
+        const Cuts out = gaps::close_gap(track, 1);
+        EXPECT_EQ(spans(out), (Spans{{0, 3}, {3, 5}}));
+        EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1}));
+        EXPECT_NEAR(out[0].video_offset, c.want_offset, 1e-9);
+        EXPECT_EQ(first_key_time(out[0]), 1) << "the stretched cut's start did not move";
+        EXPECT_EQ(kept_text(out[1]), kept_text(track[2]));  // the cut after keeps its transition and times
+    }
 }
 
 TEST(CloseGap, FirstGapIsFilledByTheCutAfterIt) {
@@ -123,25 +128,27 @@ TEST(CloseGap, FirstGapIsFilledByTheCutAfterIt) {
         double offset;
         double want_offset;
     };
+    Item keyed_picture = cut(2, 5, R"({"speed": 1.5, "keys": {"opacity": [{"t": 1, "v": 0.5}]}})");
     const Case cases[] = {
-        {"footage at speed 1.5", cut(2, 5, R"({"speed": 1.5, "transitionIn": {"type": "wipe", "duration": 1}})", true),
+        {"footage at speed 1.5",
+         cut(2, 5,
+             R"({"speed": 1.5, "transitionIn": {"type": "wipe", "duration": 1},)"
+             R"( "keys": {"opacity": [{"t": 1, "v": 0.5}]}})",
+             true),
          5, 2},
-        {"footage not below zero", cut(2, 5, "{}", true), 1, 0},
-        {"picture keeps its offset", cut(2, 5, R"({"speed": 1.5})"), 5, 5},
+        {"footage not below zero", cut(2, 5, R"({"keys": {"opacity": [{"t": 1, "v": 0.5}]}})", true), 1, 0},
+        {"picture keeps its offset", keyed_picture, 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Cuts track = numbered({gap(0, 2), c.after, cut(5, 6)});
         track.edit(1).video_offset = c.offset;
-        Calls calls;
-        const Cuts out = gaps::close_gap(track, 0, helpers(calls));
+        const Cuts out = gaps::close_gap(track, 0);
         EXPECT_EQ(spans(out), (Spans{{0, 5}, {5, 6}}));
         EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1}));
         EXPECT_EQ(out[0].video_offset, c.want_offset);
-        EXPECT_EQ(calls.deltas, (std::vector<double>{-2}));
-        EXPECT_TRUE(calls.fitted.empty());
         EXPECT_FALSE(out[0].extra.contains("transitionIn"));
-        EXPECT_TRUE(out[0].extra.contains("keys"));
+        EXPECT_EQ(first_key_time(out[0]), 3) << "the keyframe stays where it was on the timeline (at 3 s)";
     }
 }
 
@@ -149,35 +156,29 @@ TEST(CloseGap, LeavesTheTrackWhenNoCutCanStretch) {
     const Cuts track = numbered({gap(0, 1), gap(1, 2, true), gap(2, 3), cut(3, 4), gap(4, 5, true), gap(5, 6)});
     for (std::size_t p : {0u, 1u, 3u, 5u, 6u, 60u}) {
         SCOPED_TRACE(p);
-        Calls calls;
-        EXPECT_EQ(gaps::close_gap(track, p, helpers(calls)), track);
-        EXPECT_TRUE(calls.fitted.empty() && calls.deltas.empty());
+        EXPECT_EQ(gaps::close_gap(track, p), track);
     }
 }
 
 TEST(CloseAllGaps, MatchesClosingEachGapFromTheLast) {
     const Cuts tracks[] = {
-        numbered({gap(0, 1), cut(1, 2), gap(2, 3), gap(3, 4, true), cut(4, 5, "{}", true), gap(5, 6)}),
+        numbered({gap(0, 1), cut(1, 2), gap(2, 3), gap(3, 4, true), clip(4, 5, 3, 2.5), gap(5, 6)}),
         numbered({gap(0, 1), gap(1, 2), cut(2, 3), cut(3, 4, WIPE), gap(4, 5), cut(5, 6, WIPE), gap(6, 7), gap(7, 8)}),
         numbered({gap(0, 1), gap(1, 2)}),
         numbered({cut(0, 1), cut(1, 2)}),
     };
     for (const Cuts& track : tracks) {
         SCOPED_TRACE(kinds(track));
-        Calls calls;
         Cuts want = track;
         for (std::size_t p = want.size(); p-- > 0;) {
-            if (p < want.size() && model::is_gap(want[p])) want = gaps::close_gap(want, p, helpers(calls));
+            if (p < want.size() && model::is_gap(want[p])) want = gaps::close_gap(want, p);
         }
-        Calls all_calls;
-        const Cuts out = gaps::close_all_gaps(track, helpers(all_calls));
+        const Cuts out = gaps::close_all_gaps(track);
         EXPECT_EQ(out, want);
-        EXPECT_EQ(all_calls.fitted, calls.fitted);
-        EXPECT_EQ(all_calls.deltas, calls.deltas);
         EXPECT_EQ(spans(out).empty() ? 0 : spans(out).back().second, spans(track).back().second);
     }
-    EXPECT_EQ(kinds(gaps::close_all_gaps(tracks[0], {})), "cc");
-    EXPECT_EQ(kinds(gaps::close_all_gaps(tracks[1], {})), "cccg");
+    EXPECT_EQ(kinds(gaps::close_all_gaps(tracks[0])), "cc");
+    EXPECT_EQ(kinds(gaps::close_all_gaps(tracks[1])), "cccg");
 }
 
 TEST(WithoutEndGap, DropsTrailingGapsOnly) {

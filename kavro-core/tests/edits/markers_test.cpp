@@ -93,7 +93,7 @@ TEST(SanitizeMarkers, CleansNamesAndColours) {
     EXPECT_EQ(list[1].name, std::string(80, 'n'));
     EXPECT_EQ(list[1].color, std::nullopt);
     EXPECT_EQ(list[2].name.size(), 80u * 3);  // 80 characters, never a split one
-    EXPECT_EQ(list[2].color, std::nullopt);
+    EXPECT_EQ(list[2].color, "yellow");       // a stored colour survives the next save
     EXPECT_EQ(list[3].name, "");
     EXPECT_EQ(list[3].color, std::nullopt);
     EXPECT_EQ(list[4].name, "");
@@ -150,4 +150,75 @@ TEST(NewMarkerId, IsMkAndBase36) {
     std::string id = edits::markers::new_marker_id();
     EXPECT_TRUE(std::regex_match(id, std::regex("mk-[0-9a-z]{9,14}"))) << id;
     EXPECT_NE(id, edits::markers::new_marker_id());
+}
+
+namespace {
+
+kavro_core::lists::List<Marker> three() {
+    return {{"a", 1, "one", "red"}, {"b", 5, "", std::nullopt}, {"c", 10, "", "blue"}};
+}
+
+}  // namespace
+
+TEST(AddMarker, RefusesTimesOutsideTheProjectAndTakenFrames) {
+    kavro_core::lists::List<Marker> full;
+    for (int i = 0; i < 200; ++i) full.push_back({"m" + std::to_string(i), i * 0.1, "", std::nullopt});
+    struct Case {
+        const char* name;
+        kavro_core::lists::List<Marker> list;
+        double time;
+        double duration;
+    };
+    const Case cases[] = {
+        {"negative", three(), -0.5, 60}, {"past the end", three(), 60.5, 60},
+        {"empty project", {}, 0, 0},     {"not a number", three(), NAN, 60},
+        {"full list", full, 30, 60},     {"same 1/30 s frame", three(), 10.01, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(edits::markers::add_marker(c.list, "new", "green", c.time, c.duration));
+    }
+}
+
+TEST(AddMarker, InsertsSortedWithItsColour) {
+    const kavro_core::lists::List<Marker> in = three();
+    auto out = edits::markers::add_marker(in, "new", "green", 10.02, 60);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(times(*out), (std::vector<double>{1, 5, 10, 10.02}));
+    EXPECT_EQ((*out)[3], (Marker{"new", 10.02, "", "green"}));
+    EXPECT_EQ(in, three());
+
+    out = edits::markers::add_marker(in, "y", "yellow", 2.0000004, 60);
+    ASSERT_TRUE(out);
+    EXPECT_EQ((*out)[1], (Marker{"y", 2, "", std::nullopt}));
+    EXPECT_EQ(json::to_text(edits::markers::write_marker((*out)[1])), R"({"id":"y","time":2,"name":""})");
+    EXPECT_TRUE(edits::markers::add_marker({}, "z", "red", -0.0, 60));  // -0 is the project's start
+}
+
+TEST(MoveMarker, ClampsRoundsAndSortsAgain) {
+    struct Case {
+        const char* name;
+        const char* id;
+        double time;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"past the end", "a", 1e9, {5, 10, 60}},
+        {"not finite", "c", INFINITY, {0, 1, 5}},
+        {"past a later marker", "a", 7.0000001, {5, 7, 10}},
+        {"where it is", "b", 5, {1, 5, 10}},
+        {"unknown id", "zz", 3, {1, 5, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(times(edits::markers::move_marker(three(), c.id, c.time, 60)), c.want);
+    }
+    EXPECT_EQ(edits::markers::move_marker(three(), "a", 30, NAN)[0].time, 0);
+}
+
+TEST(RemoveMarkers, ByIdAndByRangeWithBothEnds) {
+    EXPECT_EQ(times(edits::markers::remove_marker(three(), "b")), (std::vector<double>{1, 10}));
+    EXPECT_EQ(edits::markers::remove_marker(three(), "zz"), three());
+    EXPECT_EQ(times(edits::markers::remove_markers_in(three(), 5, 10)), (std::vector<double>{1}));
+    EXPECT_EQ(edits::markers::remove_markers_in(three(), 11, 3), three());
 }

@@ -131,7 +131,7 @@ TEST(WithLayerRoom, LargeProjectStaysContiguousThroughPackingAndRoom) {
     EXPECT_FALSE(with_layer_room(*roomy, large.layers_end).has_value());
 
     // Closing every gap keeps the track contiguous and as long as it was.
-    const Cuts closed = edits::gaps::close_all_gaps(large.cuts, {});
+    const Cuts closed = edits::gaps::close_all_gaps(large.cuts);
     EXPECT_EQ(kinds(closed), std::string(closed.size(), 'c'));
     expect_contiguous(closed);
     EXPECT_EQ(closed.back().end, large.cuts.back().end);

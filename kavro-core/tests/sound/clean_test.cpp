@@ -18,3 +18,68 @@ TEST(CleanKind, KnowsTheTwelveKeysExactly) {
         EXPECT_FALSE(CleanKind::of(other).has_value()) << other;
     }
 }
+
+namespace kavro_core::sound::clean {
+namespace {
+
+json::Value val(std::string_view text) { return json::parse(text).value(); }
+
+TEST(CleanSettings, EqualisersOfferTheirParametersWithTheProgramsDefaults) {
+    const auto eq = clean_settings(CleanKind{CleanKind::Eq});
+    ASSERT_EQ(eq.size(), 8u);
+    EXPECT_EQ(eq[0].key, "low");
+    EXPECT_EQ(eq[0].default_value, -2);
+    EXPECT_EQ(eq[0].unit, "dB");
+    EXPECT_EQ(eq[0].step, 0.5);
+    EXPECT_EQ(eq[3].key, "mid_freq");
+    EXPECT_EQ(eq[3].step, 10);
+    EXPECT_EQ(eq[1].step, 1);  // 1000 Hz at most: grid 1
+    EXPECT_EQ(eq[4].default_value, 0.7);
+    const auto geq = clean_settings(CleanKind{CleanKind::GraphicEq});
+    ASSERT_EQ(geq.size(), 11u);
+    EXPECT_EQ(geq[0].label, "31.5 Hz");
+    EXPECT_EQ(geq[0].default_value, -4);
+    EXPECT_EQ(geq[8].default_value, 2);
+    EXPECT_EQ(geq[10].key, "gain");
+    EXPECT_EQ(clean_setting_of(CleanKind{CleanKind::Eq}, {}, "high"), 3);
+    EXPECT_EQ(clean_setting_of(CleanKind{CleanKind::Eq}, {{"high", -1}}, "high"), -1);
+    EXPECT_EQ(clean_setting_of(CleanKind{CleanKind::Eq}, {}, "nope"), 0);
+}
+
+TEST(CleanParams, ClampsSnapsAndKeepsUnbuiltStepsSettings) {
+    EXPECT_EQ(clean_params(CleanKind{CleanKind::Eq}, val(R"({"mid_q": 4.26, "other": 1, "low": 99})")),
+              (Params{{"low", 24}, {"mid_q", 4.3}}));
+    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, val(R"({})")));
+    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, val(R"([1])")));
+    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, val(R"({"low": "loud"})")));
+    // The compressor is not built yet: its stored settings are kept as they are, not lost.
+    EXPECT_EQ(clean_params(CleanKind{CleanKind::Compressor}, val(R"({"ratio": 4.26, "x": "y"})")),
+              (Params{{"ratio", 4.26}}));
+}
+
+TEST(ApplyClean, StrengthBlendsAndUnbuiltStepsPassThrough) {
+    const double rate = 48000;
+    Channel x(4800);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(0.3 * std::sin(i * 0.3));
+    const Channels in{x, x};
+    const CleanKind eq{CleanKind::Eq};
+    EXPECT_EQ(apply_clean(in, eq, std::nullopt, rate, 0), in);
+    EXPECT_EQ(apply_clean(in, CleanKind{CleanKind::Compressor}, std::nullopt, rate, 100), in);
+    const Channels full = apply_clean(in, eq, std::nullopt, rate, 100);
+    const Channels half = apply_clean(in, eq, std::nullopt, rate, 50);
+    ASSERT_EQ(full[0].size(), x.size());
+    EXPECT_NE(full, in);
+    for (std::size_t i = 0; i < x.size(); i += 37) ASSERT_NEAR(half[0][i], (full[0][i] + x[i]) / 2, 1e-6);
+    // Non-finite input samples come out as 0 and never spread through the filter.
+    Channels bad = in;
+    bad[0][10] = NAN;
+    bad[1][20] = INFINITY;
+    const Channels cleaned = apply_clean(bad, eq, std::nullopt, rate, 100);
+    for (const Channel& c : cleaned) {
+        for (float v : c) ASSERT_TRUE(std::isfinite(v));
+    }
+    EXPECT_NEAR(cleaned[0][3000], full[0][3000], 0.05);
+}
+
+}  // namespace
+}  // namespace kavro_core::sound::clean

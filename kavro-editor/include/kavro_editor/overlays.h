@@ -50,6 +50,13 @@ MenuChoice menu_panel(bool night, ui::Gui& gui, std::string_view id_word, const 
 /// Draws the open home menu (sort or project card) and runs the picked row.
 void menus(app::KavroApp& app, const ui::Ui& ui);
 
+/// The home page's file drop: files dropped in this frame start a new project (`create_with_files`); while files
+/// are dragged over the window a drop target covers `page`.
+void file_drop(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page);
+
+/// The count of dragged files as shown: "1 file" or "{n} files".
+[[nodiscard]] std::string files_label(std::size_t count);
+
 /// The pending confirmation as a box over `rect`; runs it when confirmed.
 void confirm(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
 

@@ -33,11 +33,27 @@ struct Prefs {
     void save(const std::filesystem::path& data) const;
     /// Puts `id` first in `last_opened`, removing its earlier place; keeps at most `MAX_LAST_OPENED`.
     void opened(std::string_view id);
+    /// Keeps a project's playhead (seconds; not a finite positive number: 0) first in `playheads`, replacing its
+    /// earlier entry; keeps at most `MAX_LAST_OPENED` projects.
+    void keep_playhead(std::string_view id, double seconds);
     /// The saved playhead of a project in seconds; 0 when none is kept.
     [[nodiscard]] double playhead(std::string_view id) const;
 
     /// The keys this program does not type here, as JSON object text.
     std::string kept = "{}";
 };
+
+/// The interface zoom "uiScale" (0.5 to 3; 1 when absent or out of range).
+[[nodiscard]] float ui_scale(const Prefs& prefs);
+
+/// The edit settings that adding media reads, from the document's "edit" section; a missing or malformed value
+/// gives its default.
+struct EditSettings {
+    double photo_seconds = 3;  ///< "photoSeconds": the length of a still picture placed on the main track
+    double default_fps = 30;   ///< "defaultFps": the frame rate of new projects
+    bool link_media = false;   ///< "linkMedia": leave picked media where it is instead of copying it in
+    bool operator==(const EditSettings&) const = default;
+};
+[[nodiscard]] EditSettings edit_settings(const Prefs& prefs);
 
 }  // namespace kavro_editor::prefs

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
@@ -95,7 +96,7 @@ void KavroApp::handle(Done done) {
                        }
                        const auto& left_out = std::get<std::vector<LeftOut>>(m.outcome);
                        for (std::size_t i = 0; i < left_out.size() && i < 3; ++i) {
-                           toast(fmt::format("{} wasn\u2019t added: {}", left_out[i].name, left_out[i].reason), true);
+                           toast(fmt::format("{} wasn\u2019t added: {}", left_out[i].name, left_out[i].sentence), true);
                        }
                        if (m.open_after) {
                            open(m.id);
@@ -145,6 +146,7 @@ void KavroApp::handle(Done done) {
                        }
                        toast("This project was made in Kavro AI — open it there.", false);
                    },
+                   [&](done::Read& r) { take_read(std::move(r)); },
                },
                done);
 }
@@ -160,6 +162,10 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
 }
 
 void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
+    // The interface zoom of the preferences, before the fonts are drawn for the pixels it gives.
+    if (const float zoom = prefs::ui_scale(prefs_); std::abs(ctx.zoom() - zoom) > 0.001f) {
+        ctx.set_zoom(zoom);
+    }
     // Fonts, once.
     if (!fonts_installed_) {
         applog::start_step("fonts: install");
@@ -173,6 +179,11 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         theme_applied_ = prefs_.night;
     }
     const theme::Palette palette = theme::Palette::of(prefs_.night);
+
+    // A dialog that could not be shown says so.
+    if (auto problem = dialogs_.take_problem()) {
+        toast(*problem, true);
+    }
 
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
@@ -217,6 +228,9 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         }
         frame::top_bar(*this, root, layout.top_bar);
         frame::rail(*this, root, layout.rail);
+        if (std::holds_alternative<page::Home>(page_)) {
+            overlays::file_drop(*this, root, layout.page);
+        }
         overlays::menus(*this, root);
         if (trash_open_) {
             trash::drawer(*this, root, content);
@@ -231,7 +245,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // Next frame.
     if (jobs_.mode() == JobMode::Threads) {
-        const bool lively = !editor && (!toasts_.empty() || jobs_.running() > 0);
+        // Toasts and jobs keep the frames coming on every page, so that a toast leaves on time and a result shows.
+        const bool lively = !toasts_.empty() || jobs_.running() > 0;
         ctx.repaint_after(lively ? std::chrono::milliseconds(250) : std::chrono::milliseconds(3000));
     }
 }

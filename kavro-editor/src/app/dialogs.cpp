@@ -71,9 +71,21 @@ std::string_view Dialogs::caption_filter(std::string_view ext) {
     return "Captions";
 }
 
+std::vector<fs::path> Dialogs::native(const dialogs::Request& request) {
+    if (!native_) {
+        return {};
+    }
+    if (!native_->available()) {
+        // Answering "cancelled" here would leave the person clicking a control that does nothing.
+        problem_ = "No file dialog can be shown: install zenity to choose files.";
+        return {};
+    }
+    return native_->ask(request);
+}
+
 std::vector<fs::path> Dialogs::ask(const dialogs::Request& request) {
     if (!canned_) {
-        return native_ ? native_->ask(request) : std::vector<fs::path>{};
+        return native(request);
     }
     std::vector<fs::path> taken;
     switch (request.kind) {
@@ -124,11 +136,44 @@ std::optional<fs::path> Dialogs::in_folder(std::string_view file_name) const {
 }
 
 std::optional<fs::path> Dialogs::one(const dialogs::Request& request) {
-    auto paths = native_ ? native_->ask(request) : std::vector<fs::path>{};
+    auto paths = native(request);
     if (paths.empty()) {
         return std::nullopt;
     }
     return std::move(paths.front());
+}
+
+std::vector<fs::path> Dialogs::pick_media() {
+    if (canned_) {
+        std::vector<fs::path> media;
+        for (auto& p : queue_) {
+            if (is_media(p)) {
+                media.push_back(std::move(p));
+            }
+        }
+        queue_.clear();
+        return media;
+    }
+    return native({dialogs::Kind::OpenMany,
+                   "Choose pictures and videos",
+                   {{"Pictures and videos",
+                     {"jpg", "jpeg", "png", "webp", "mp4", "mov", "webm", "heic", "heif", "mp3", "m4a", "wav"}}},
+                   {}});
+}
+
+std::optional<fs::path> Dialogs::pick_import_folder() {
+    if (canned_) {
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            std::error_code ec;
+            if (fs::is_directory(*it, ec)) {
+                fs::path found = std::move(*it);
+                queue_.erase(it);
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+    return one(folder_request("Import a folder"));
 }
 
 std::optional<fs::path> Dialogs::pick_folder() {

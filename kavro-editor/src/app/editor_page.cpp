@@ -55,13 +55,21 @@ bool KavroApp::editor_for(std::string_view id) {
                   });
     }
 
-    // Preferences; the pinned timeline and the magnet's closing of gaps come with the timeline edits.
+    // Preferences (the magnet among them), then the magnet's closing of the gaps the project was saved with:
+    // a step of its own, so that the user's first edit is only what the user did. The pinned timeline comes with
+    // the timeline tabs.
     const auto kept = kavro_core::json::parse(prefs_.kept);
     editor::prefs::take(*state, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
                         folders_.data);
+    state->close_gaps_if_magnet();
 
-    if (editor_ && editor_->save_pending()) {
-        editor_->save_now();
+    state->seek(prefs_.playhead(id));
+    if (editor_) {
+        if (editor_->save_pending()) {
+            editor_->save_now();
+        }
+        prefs_.keep_playhead(editor_->id, editor_->playhead);
+        save_prefs();
     }
     editor_ = std::move(state);
     return true;
@@ -93,8 +101,10 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     if (state->tidy()) {
         ctx.repaint_after(50ms);
     }
-    // The layout, the panel sizes and the panels' lists go into the preferences when they change.
-    if (state->panel_sizes() != state->written_sizes || editor::prefs::panels_changed(*state)) {
+    // The layout, the panel sizes and the panels' lists go into the preferences when they change; a panel edge
+    // being dragged is written once, when the drag ends, not on every frame of it.
+    const bool dragging = state->edge_drag.edge != editor::EdgeDrag::Edge::None;
+    if (!dragging && (state->panel_sizes() != state->written_sizes || editor::prefs::panels_changed(*state))) {
         auto kept = kavro_core::json::parse(app.prefs().kept);
         kavro_core::json::Object doc;
         if (kept && kept->is_object()) {

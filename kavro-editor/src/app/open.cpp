@@ -37,6 +37,9 @@ void KavroApp::close_editor() {
         if (editor_->save_pending()) {
             editor_->save_now();
         }
+        // Where the user was, for the "Resume at" of the last-opened card and the next opening.
+        prefs_.keep_playhead(editor_->id, editor_->playhead);
+        save_prefs();
     }
     editor_.reset();
     opened_.reset();
@@ -56,7 +59,14 @@ std::optional<home::view::HomeProject> KavroApp::last_opened() const {
     if (home_projects_.empty()) {
         return std::nullopt;
     }
-    return home_projects_.front();
+    // The most recently edited project; of equal stamps the later in the list.
+    const home::view::HomeProject* newest = &home_projects_.front();
+    for (const auto& p : home_projects_) {
+        if (p.updated_at >= newest->updated_at) {
+            newest = &p;
+        }
+    }
+    return *newest;
 }
 
 }  // namespace kavro_editor::app

@@ -13,10 +13,7 @@
 namespace kavro_editor::app {
 namespace {
 
-home::view::HomeProject home_project(const Summary& s, std::uint64_t bytes) {
-    return {s.id,    s.name,      s.created_at,  s.updated_at, s.frame,          s.thumbnail, s.duration,
-            s.clips, s.has_items, s.lyric_video, s.own,        s.frame_original, bytes};
-}
+home::view::HomeProject home_project(const Summary& s, std::uint64_t bytes) { return {s, bytes}; }
 
 std::chrono::year_month_day local_today() {
     const std::time_t now = std::time(nullptr);
@@ -85,7 +82,90 @@ std::optional<std::string> KavroApp::create_empty() {
     return made->id;
 }
 
-void KavroApp::choose_files() {}
+namespace {
+
+std::string adding(std::size_t files) {
+    return files == 1 ? std::string("Adding 1 file\u2026") : fmt::format("Adding {} files\u2026", files);
+}
+
+}  // namespace
+
+void KavroApp::choose_files() {
+    auto files = dialogs_.pick_media();
+    if (!files.empty()) {
+        create_with_files(std::move(files));
+    }
+}
+
+void KavroApp::create_with_files(std::vector<std::filesystem::path> files) {
+    std::erase_if(files, [](const std::filesystem::path& p) { return !is_media(p); });
+    if (files.empty()) {
+        toast("Only pictures and videos start a project.", false);
+        return;
+    }
+    std::vector<std::string> names;
+    for (const Summary& s : store_->list()) {
+        names.push_back(s.name);
+    }
+    const std::string name = store_->day_name(local_today(), names);
+    const std::optional<std::string_view> shape =
+        prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string_view>(prefs_.next_shape);
+    const auto settings = prefs::edit_settings(prefs_);
+    auto made = store_->create_own_at(name, shape, settings.default_fps);
+    if (!made) {
+        failed(made.error());
+        return;
+    }
+    busy_ = adding(files.size());
+    jobs_.run(waker(), [store = store_, id = made->id, files = std::move(files), seconds = settings.photo_seconds] {
+        auto imported = store->import_files(id, files, seconds);
+        done::Made out{id, true, std::vector<LeftOut>{}};
+        if (imported) {
+            out.outcome = std::move(imported->failed);
+        } else {
+            out.outcome = imported.error().message;
+        }
+        return Done{std::move(out)};
+    });
+}
+
+void KavroApp::editor_import_dialog() {
+    auto files = dialogs_.pick_media();
+    if (!files.empty()) {
+        editor_import(std::move(files), false);
+    }
+}
+
+void KavroApp::editor_import(std::vector<std::filesystem::path> files, bool place) {
+    if (!editor_ || files.empty()) {
+        return;
+    }
+    std::size_t room = kavro_media::import::BIN_LIMIT;
+    if (const auto* bin = editor_->doc.project.extra.if_contains("bin"); bin != nullptr && bin->is_array()) {
+        room = bin->as_array().size() >= room ? 0 : room - bin->as_array().size();
+    }
+    const auto settings = prefs::edit_settings(prefs_);
+    const auto placement =
+        settings.link_media ? kavro_media::import::Placement::Link : kavro_media::import::Placement::Copy;
+    busy_ = adding(files.size());
+    jobs_.run(waker(), [store = store_, id = editor_->id, files = std::move(files), room, placement, place] {
+        return Done{done::Read{id, store->read_files(id, files, room, placement), place}};
+    });
+}
+
+void KavroApp::take_read(done::Read r) {
+    if (!editor_ || editor_->id != r.project) {
+        return;  // the project was closed meanwhile
+    }
+    const std::size_t added = r.read.visuals.size() + r.read.sounds.size();
+    const bool all_read = r.read.failed.empty();
+    editor_->add_read(std::move(r.read), r.place, prefs::edit_settings(prefs_).photo_seconds);
+    if (all_read && added == 1) {
+        editor_->say("Imported 1 file");
+    } else if (all_read && added > 1) {
+        editor_->say(fmt::format("Imported {} files", added));
+    }
+}
 
 void KavroApp::open_kavro_file() {
     const auto package = dialogs_.pick_package();

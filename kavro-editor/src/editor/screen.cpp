@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/overlays.h"
 
 namespace kavro_editor::editor::view {
 namespace {
@@ -209,6 +210,53 @@ void edges(const ui::Ui& ui, const Regions& g, const ui::Rect& screen, EditorSta
          [&](float start, float dy) { return std::clamp(start - dy, 220.0f, tl_upper); });
 }
 
+bool inside(const ui::Rect& r, ImVec2 at) {
+    return at.x >= r.min_x && at.x <= r.max_x && at.y >= r.min_y && at.y <= r.max_y;
+}
+
+// One drop zone: a rounded card with a dashed border, a round badge holding the icon, the label and the count.
+void drop_zone(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, bool lit, std::string_view label,
+               std::string_view icon, std::string_view sub) {
+    ui::fill_rect(ui, r, lit ? ed.card : ed.card.times(0.85f), 12);
+    if (lit) {
+        ui::fill_rect(ui, r, ed.accent_soft, 12);
+    }
+    widgets::dashed_box(ui, r, 12, 2, lit ? ed.accent : ed.text_soft);
+    const float cx = r.center_x();
+    const float cy = r.center_y();
+    ui::fill_rect(ui, {cx - 20, cy - 46, cx + 20, cy - 6}, lit ? ed.accent : ed.control, 20);
+    icons::paint(ui, ui::Rect::xywh(cx - 10, cy - 36, 20, 20), icon, ui::WHITE, 20);
+    text(ui, widgets::CENTER, label, 590, ed.text_strong, cx, cy + 10, 16);
+    text(ui, widgets::CENTER, sub, 400, ed.text_soft, cx, cy + 32, 12);
+}
+
+// Files from the desktop: dropped over the timeline they go onto the main track as well, anywhere else into the
+// media bin only. While they hover, both zones show.
+void file_drop(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Regions& g) {
+    auto& window = ui.gui().window();
+    const ImVec2 at = ImGui::GetIO().MousePos;
+    if (auto dropped = window.dropped_files(); !dropped.empty()) {
+        std::vector<std::filesystem::path> paths(dropped.begin(), dropped.end());
+        app.editor_import(std::move(paths), inside(g.timeline, at));
+        return;
+    }
+    const std::size_t hovering = window.hovering_files();
+    if (hovering == 0) {
+        return;
+    }
+    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-file-drop", screen, ui::Pointer::PassesThrough);
+    ui::fill_rect(area, screen, ed.shade.times(0.55f));
+    const std::string count = overlays::files_label(hovering);
+    const bool over_timeline = inside(g.timeline, at);
+    const ui::Rect zone = app.left_panel_rect.value_or(screen);
+    drop_zone(area, ed, {zone.min_x + 6, zone.min_y + 6, zone.max_x - 6, zone.max_y - 6}, !over_timeline,
+              "Drop into Media", "upload", count);
+    drop_zone(area, ed, {g.timeline.min_x + 4, g.timeline.min_y + 4, g.timeline.max_x - 4, g.timeline.max_y - 4},
+              over_timeline, "Drop onto the timeline", "plus", count);
+    ui::end_floating();
+    window.repaint_after(100ms);
+}
+
 }  // namespace
 
 const Tab& tab(std::size_t index) { return TABS[std::min(index, TAB_COUNT - 1)]; }
@@ -280,6 +328,7 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     ui::fill_rect(ui, g.right, ed.card, 8);
     ui::fill_rect(ui, g.timeline, ed.card, 8);
     edges(ui, g, screen, *state);
+    file_drop(app, ui, ed, screen, g);
     save_snapshot(app);
 }
 

@@ -1,5 +1,8 @@
 #include "kavro_editor/editor/state.h"
 
+#include "kavro_core/own_track.h"
+#include "kavro_editor/editor/edit/rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -181,5 +184,15 @@ kavro_core::lists::List<kavro_core::model::Item> EditorState::picked_as_copied(
 }
 
 void EditorState::say(std::string_view text) { messages.emplace_back(text); }
+
+void EditorState::close_gaps_if_magnet() {
+    if (doc.project.kind != kavro_core::model::Kind::Own || !editing.magnet || !edit::content_gaps(doc.project.items)) {
+        return;
+    }
+    edit("Magnet on: gaps closed", [](Snapshot s) {
+        s.items = kavro_core::own_track::packed(std::move(s.items));
+        return s;
+    });
+}
 
 }  // namespace kavro_editor::editor

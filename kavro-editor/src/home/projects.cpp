@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 
 #include "detail/interact.h"
@@ -362,28 +364,24 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
     return top + grid_height(shown.size(), g.columns);
 }
 
-float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float x, float top,
-           float width) {
-    const theme::Palette p = app.palette();
-    const bool night = app.night();
-    const auto cols = list_columns(x, width);
-    const auto now = std::chrono::system_clock::now();
-    const Rect visible = ui::visible_rect();
-
-    // Column titles.
+// The "All" tick over the list: picks every shown project, or none when all are picked.
+void all_tick(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float left, float top) {
     const std::size_t picked_shown = static_cast<std::size_t>(
         std::count_if(shown.begin(), shown.end(), [&](const HomeProject& pr) { return app.picked.contains(pr.id); }));
     const bool all = !shown.empty() && picked_shown == shown.size();
-    if (tick(ui, night, all, picked_shown > 0 && !all, "All", cols[0].left + 21, top + 9)) {
-        if (all) {
-            app.picked.clear();
-        } else {
-            app.picked.clear();
+    if (tick(ui, app.night(), all, picked_shown > 0 && !all, "All", left + 21, top + 9)) {
+        app.picked.clear();
+        if (!all) {
             for (const auto& pr : shown) {
                 app.picked.insert(pr.id);
             }
         }
     }
+}
+
+// The column titles; a sortable title sorts by its column, a second click turns the order round.
+void column_titles(app::KavroApp& app, const ui::Ui& ui, const std::array<Column, 7>& cols, float top) {
+    const theme::Palette p = app.palette();
     struct Title {
         std::string_view label;
         std::size_t column;
@@ -421,54 +419,69 @@ float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
         }
         widgets::text(ui, LEFT_CENTER, text, title_font, ink, left, top + 9, 0);
     }
+}
 
-    // Rows.
-    std::optional<std::string> hovered;
+// One project's row at `rt`: its tick, cover, name (or the rename field) and facts; a click opens the project,
+// a secondary click its menu. Returns whether the pointer is over the row.
+bool list_row(app::KavroApp& app, const ui::Ui& ui, const HomeProject& project, const std::array<Column, 7>& cols,
+              const Rect& row, std::chrono::system_clock::time_point now) {
+    const theme::Palette p = app.palette();
+    const bool night = app.night();
     const fonts::FontId cell = fonts::jk(500, 13);
+    const float c = row.min_y + 30;
+    const auto r = widgets::hit_below(ui, row, ui.id_of("row", project.id), project.name);
+    const bool selected = app.picked.contains(project.id);
+    ui::fill_rect(ui, row, selected ? selected_row(night) : r.hovered ? p.control : p.card, 12);
+    const bool ticked_now =
+        tick(ui, night, selected, false, fmt::format("Pick {}", project.name), cols[0].left + 21, c);
+    if (ticked_now) {
+        if (selected) {
+            app.picked.erase(project.id);
+        } else {
+            app.picked.insert(project.id);
+        }
+    }
+    cover(app, ui, Rect::xywh(cols[1].left + 12, row.min_y + 10, 56, 40), project, 8, true);
+    if (renaming(app, project.id)) {
+        rename_field(app, ui, Rect::xywh(cols[2].left + 8, c - 13, cols[2].width - 16, 26), project.id, 13);
+    } else {
+        widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(700, 13), p.text, cols[2].left + 12, c,
+                      std::max(1.0f, cols[2].width - 24));
+    }
+    widgets::text(ui, LEFT_CENTER, cards::shape_text(project), cell, p.text, cols[3].left + 12, c, 0);
+    widgets::text(ui, RIGHT_CENTER, view::clock_words(project.duration), cell, p.text,
+                  cols[4].left + cols[4].width - 12, c, 0);
+    widgets::text(ui, RIGHT_CENTER, view::size_words(project.folder_size), cell, p.text,
+                  cols[5].left + cols[5].width - 12, c, 0);
+    widgets::text(ui, RIGHT_CENTER, view::when_words(project.updated_at, now), cell, p.text,
+                  cols[6].left + cols[6].width - 12, c, 0);
+    if (!ticked_now) {
+        if (r.clicked) {
+            app.open(project.id);
+        } else if (r.secondary_clicked) {
+            open_card_menu(app, project.id, (row.min_x + row.max_x) / 2, c);
+        }
+    }
+    return r.hovered;
+}
+
+float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float x, float top,
+           float width) {
+    const auto cols = list_columns(x, width);
+    const auto now = std::chrono::system_clock::now();
+    const Rect visible = ui::visible_rect();
+
+    all_tick(app, ui, shown, cols[0].left, top);
+    column_titles(app, ui, cols, top);
+
+    std::optional<std::string> hovered;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const HomeProject& project = shown[i];
         const float rt = top + 24 + 66.0f * static_cast<float>(i);
         if (rt > visible.max_y || rt + 60 < visible.min_y) {
             continue;  // out of sight
         }
-        const float c = rt + 30;
-        const Rect row{x, rt, x + width, rt + 60};
-        const auto r = widgets::hit_below(ui, row, ui.id_of("row", project.id), project.name);
-        const bool selected = app.picked.contains(project.id);
-        if (r.hovered) {
-            hovered = project.id;
-        }
-        ui::fill_rect(ui, row, selected ? selected_row(night) : r.hovered ? p.control : p.card, 12);
-        const bool ticked_now =
-            tick(ui, night, selected, false, fmt::format("Pick {}", project.name), cols[0].left + 21, c);
-        if (ticked_now) {
-            if (selected) {
-                app.picked.erase(project.id);
-            } else {
-                app.picked.insert(project.id);
-            }
-        }
-        cover(app, ui, Rect::xywh(cols[1].left + 12, rt + 10, 56, 40), project, 8, true);
-        if (renaming(app, project.id)) {
-            rename_field(app, ui, Rect::xywh(cols[2].left + 8, c - 13, cols[2].width - 16, 26), project.id, 13);
-        } else {
-            widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(700, 13), p.text, cols[2].left + 12, c,
-                          std::max(1.0f, cols[2].width - 24));
-        }
-        widgets::text(ui, LEFT_CENTER, cards::shape_text(project), cell, p.text, cols[3].left + 12, c, 0);
-        widgets::text(ui, RIGHT_CENTER, view::clock_words(project.duration), cell, p.text,
-                      cols[4].left + cols[4].width - 12, c, 0);
-        widgets::text(ui, RIGHT_CENTER, view::size_words(project.folder_size), cell, p.text,
-                      cols[5].left + cols[5].width - 12, c, 0);
-        widgets::text(ui, RIGHT_CENTER, view::when_words(project.updated_at, now), cell, p.text,
-                      cols[6].left + cols[6].width - 12, c, 0);
-        if (ticked_now) {
-            continue;
-        }
-        if (r.clicked) {
-            app.open(project.id);
-        } else if (r.secondary_clicked) {
-            open_card_menu(app, project.id, x + width / 2, c);
+        if (list_row(app, ui, shown[i], cols, Rect{x, rt, x + width, rt + 60}, now)) {
+            hovered = shown[i].id;
         }
     }
     app.hovered = hovered;

@@ -110,10 +110,4 @@ struct ImportReport {
 [[nodiscard]] kavro_core::lists::List<model::Item> with_layer_room(kavro_core::lists::List<model::Item> items,
                                                                    double end);
 
-/// Inserts a visual as a new cut at `position` (clamped to the list) and lays the track back to back. The cut
-/// lasts `still_seconds`, or a video's duration up to 60 s; the visual's "bin" key is dropped.
-[[nodiscard]] kavro_core::lists::List<model::Item> insert_own_cut(kavro_core::lists::List<model::Item> items,
-                                                                  model::Visual visual, std::size_t position,
-                                                                  double still_seconds);
-
 }  // namespace kavro_media::import

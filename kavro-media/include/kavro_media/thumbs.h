@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,14 @@ struct ThumbOptions {
 using Loader = std::function<std::optional<picture::Picture>(const std::string& key)>;
 /// Called on a worker after each stored picture (the owner asks for a new interface frame).
 using Ready = std::function<void()>;
+
+/// The key of the thumbnail of a video's picture at `ms` milliseconds: the path, "\x01", the whole milliseconds.
+[[nodiscard]] std::string frame_key(const std::filesystem::path& clip, std::uint64_t ms);
+
+/// A loader of `frame_key` keys: the picture fitted into `max_width` × `max_height`. Each worker keeps the
+/// reader of the clip it read last, so the thumbnails of one clip neither open the file nor read its stream
+/// information again, and nearby times decode on from where the last one stopped.
+[[nodiscard]] Loader frame_loader(std::uint32_t max_width, std::uint32_t max_height);
 
 /// Average colour: red, green, blue.
 using Colour = std::array<std::uint8_t, 3>;

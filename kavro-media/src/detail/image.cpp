@@ -2,6 +2,8 @@
 
 #include "detail/av.h"
 
+#include <kavro_os/fs.h>
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -144,6 +146,9 @@ std::optional<Picture> to_rgba(const AVFrame* f) {
 }  // namespace
 
 std::optional<Size> header_size(const std::filesystem::path& path, ImageFormat format) {
+    // Only a regular file is opened: opening a FIFO would wait for a writer forever.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::optional<Size> s;
@@ -381,18 +386,9 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view t) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> out;
-    std::array<char, 1 << 16> buf{};
-    while (in) {
-        in.read(buf.data(), buf.size());
-        auto n = static_cast<std::size_t>(in.gcount());
-        if (out.size() + n > limit) return std::nullopt;
-        out.insert(out.end(), buf.data(), buf.data() + n);
-    }
-    if (in.bad()) return std::nullopt;
-    return out;
+    auto bytes = kavro_os::read_all(path);
+    if (!bytes || bytes->size() > limit) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace kavro_media::detail

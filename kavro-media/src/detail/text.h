@@ -1,4 +1,4 @@
-// Small text helpers over file names: extensions, stems, lossy UTF-8.
+// Small text helpers over file names: extensions and stems.
 #pragma once
 
 #include <filesystem>
@@ -20,8 +20,5 @@ namespace kavro_media::detail {
 
 [[nodiscard]] std::string ascii_lower(std::string_view s);
 [[nodiscard]] std::string_view trim(std::string_view s);
-
-/// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-[[nodiscard]] std::string lossy_utf8(std::string_view s);
 
 }  // namespace kavro_media::detail

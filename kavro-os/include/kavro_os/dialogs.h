@@ -29,9 +29,12 @@ class Native {
     virtual ~Native() = default;
     /// The chosen paths; empty when the person cancelled or no dialog could be shown.
     [[nodiscard]] virtual std::vector<std::filesystem::path> ask(const Request& request) = 0;
+    /// Whether a dialog can be shown at all (false: no dialog tool is installed, and `ask` answers nothing).
+    [[nodiscard]] virtual bool available() const { return true; }
 };
 
-/// The dialogs of this desktop: `zenity` when it is installed; otherwise every dialog answers as cancelled.
+/// The dialogs of this desktop: `zenity` when it is installed; otherwise none is `available` and every dialog
+/// answers nothing.
 [[nodiscard]] std::unique_ptr<Native> system();
 
 /// The command line that shows `request` with zenity (for inspection by tests).

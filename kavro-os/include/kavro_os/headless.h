@@ -37,6 +37,10 @@ class Headless final : public Context {
     void press_combo(App& app, std::string combo);
     /// Types text (UTF-8) as character input in one frame.
     void type_text(App& app, std::string_view text);
+    /// Drops files on the window at the pointer for one frame (hovering ends).
+    void drop_files(App& app, std::vector<std::string> paths);
+    /// Drags `count` files over the window (0: none) until changed or dropped.
+    void hover_files(std::size_t count) { hovering_ = count; }
     /// Asks to close the window in the next frame, as the user's close button would.
     void ask_close() { close_asked_ = true; }
     /// Advances the toolkit's clock by this much on each frame (default 1/60 s).
@@ -59,10 +63,14 @@ class Headless final : public Context {
     void repaint_after(std::chrono::milliseconds delay) override;
     std::function<void()> waker() override;
     float pixels_per_point() const override { return 1.0f; }
+    void set_zoom(float zoom) override { zoom_ = zoom; }
+    float zoom() const override { return zoom_; }
     std::optional<TextureId> load_texture(const std::string& name, const Image& image) override;
     void rebuild_fonts(std::function<void()> rebuild) override;
     void request_screenshot(std::function<void(Image)> done) override;
     std::vector<std::string> pressed_keys() const override { return combos_; }
+    std::vector<std::string> dropped_files() const override { return dropped_; }
+    std::size_t hovering_files() const override { return hovering_; }
 
   private:
     struct Gui;
@@ -75,6 +83,9 @@ class Headless final : public Context {
     std::vector<std::function<void()>> font_rebuilds_;
     std::chrono::milliseconds requested_{-1};
     std::vector<std::string> combos_;
+    std::vector<std::string> dropped_;
+    std::size_t hovering_ = 0;
+    float zoom_ = 1.0f;
 };
 
 }  // namespace kavro_os::window

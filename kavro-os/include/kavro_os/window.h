@@ -66,8 +66,11 @@ class Context {
     virtual void repaint_after(std::chrono::milliseconds delay) = 0;
     /// A function any thread may call to wake the UI thread for a new frame.
     [[nodiscard]] virtual std::function<void()> waker() = 0;
-    /// Physical pixels per point.
+    /// Physical pixels per point (the interface zoom included).
     [[nodiscard]] virtual float pixels_per_point() const = 0;
+    /// The interface zoom: every point is drawn this many times larger (1 = none); from the next frame on.
+    virtual void set_zoom(float zoom) = 0;
+    [[nodiscard]] virtual float zoom() const = 0;
     /// Loads a straight-alpha picture as a texture with linear filtering, edge clamping and no mipmaps.
     /// `name` identifies it for diagnostics. Returns none when the picture is empty.
     [[nodiscard]] virtual std::optional<TextureId> load_texture(const std::string& name, const Image& image) = 0;
@@ -82,6 +85,11 @@ class Context {
     /// "Slash", "Backslash", "Semicolon", "Quote", "Minus", "Equal", "BracketLeft", "BracketRight", "Backquote",
     /// "F1"…"F12". Keys without a name are left out; a held key repeats.
     [[nodiscard]] virtual std::vector<std::string> pressed_keys() const = 0;
+    /// The paths of the files dropped on the window in this frame, in drop order (empty paths left out).
+    [[nodiscard]] virtual std::vector<std::string> dropped_files() const = 0;
+    /// How many files are being dragged over the window and not yet dropped; 0 when the desktop does not tell
+    /// before the drop.
+    [[nodiscard]] virtual std::size_t hovering_files() const = 0;
 };
 
 /// The application the loop drives.

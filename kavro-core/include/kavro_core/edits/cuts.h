@@ -37,6 +37,10 @@ struct CutContent {
     bool operator==(const CutContent&) const = default;
 };
 
+/// The cut can be split at the grid time `t`: it is no gap and keeps at least a frame on each side. The one test
+/// behind both the split and the editor's "can this be split".
+[[nodiscard]] bool splittable(const model::Item& cut, double t, double fps);
+
 /// Splits the cut at `index` at `time` snapped to the frame grid of `fps` frames per second. The first piece
 /// keeps the transition into the cut; footage continues on the second piece at the source time reached (a speed
 /// curve is divided between the pieces); a still picture's zoom is divided so the picture matches at the split;

@@ -7,7 +7,6 @@
 #include "kavro_core/model.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,26 +29,15 @@ namespace kavro_core::edits::gaps {
 /// every gap and from every cut that follows a gap. A track without gaps comes back as it was.
 [[nodiscard]] lists::List<model::Item> tidy_gaps(lists::List<model::Item> cuts);
 
-/// What closing a gap needs of the cut edits; the caller passes the real ones. An unset function leaves the
-/// cut as it is.
-struct CloseHelpers {
-    /// Lowers a video cut's "videoOffset" where its stretched span would run past the end of its footage.
-    std::function<model::Item(model::Item)> fit_video_offset;
-    /// Rewrites a cut's kept "keys" after its start moved by `delta` seconds (new start − old start), so every
-    /// keyframe stays where it was on the timeline; drops "keys" when nothing is left.
-    std::function<void(json::Kept& extra, double delta)> shift_keys;
-};
-
-/// Closes the gap at `position`, keeping the track's length: the cut before it is stretched over it (then
-/// `fit_video_offset`), or, when the gap comes first or follows a gap, the cut after it is stretched back to the
-/// gap's start (its footage and keyframes moved back with it, its "transitionIn" dropped). A position that holds
-/// no gap, or a gap with no cut on either side to stretch, gives an unchanged copy.
-[[nodiscard]] lists::List<model::Item> close_gap(const lists::List<model::Item>& cuts, std::size_t position,
-                                                 const CloseHelpers& helpers);
+/// Closes the gap at `position`, keeping the track's length: the cut before it is stretched over it (its footage
+/// offset then lowered where the longer cut would run past its media, `cuts::fit_video_offset`), or, when the gap
+/// comes first or follows a gap, the cut after it is stretched back to the gap's start (its footage moved back with
+/// it, its keyframes shifted so each stays where it was on the timeline, its "transitionIn" dropped). A position
+/// that holds no gap, or a gap with no cut on either side to stretch, gives an unchanged copy.
+[[nodiscard]] lists::List<model::Item> close_gap(const lists::List<model::Item>& cuts, std::size_t position);
 
 /// Closes every gap that can be closed, from the last to the first.
-[[nodiscard]] lists::List<model::Item> close_all_gaps(const lists::List<model::Item>& cuts,
-                                                      const CloseHelpers& helpers);
+[[nodiscard]] lists::List<model::Item> close_all_gaps(const lists::List<model::Item>& cuts);
 
 /// The track without its trailing gap cuts; a track of gaps only becomes empty.
 [[nodiscard]] lists::List<model::Item> without_end_gap(lists::List<model::Item> cuts);

@@ -1,4 +1,5 @@
-// Timeline markers: the `Marker` record, its JSON form, its colour table and the cleaning of a stored list.
+// Timeline markers: the `Marker` record, its JSON form, its colour table, the cleaning of a stored list and the
+// edits that add, move and remove markers. Every edit reads the list it is given and returns a new one.
 #pragma once
 
 #include "kavro_core/json.h"
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro_core::edits::markers {
@@ -42,7 +44,9 @@ using NewId = std::function<std::string()>;
 /// The list kept under the project's "markers" key, cleaned: `stored` is the key's value (nullptr when absent).
 /// Entries without a usable time in [0, duration] are dropped; missing, over-long or repeated ids are replaced
 /// by ids from `new_id` (called again while it gives a taken id); names are trimmed and cut to 80 characters;
-/// unknown colours are dropped. The result is sorted by time (stable) and holds at most 200 markers. Never fails.
+/// colours other than the six known names ("yellow", "red", "orange", "green", "blue", "purple", exact case)
+/// are dropped; a stored "yellow" is kept so that saving never loses it. The result is sorted by time (stable) and
+/// holds at most 200 markers. Never fails.
 [[nodiscard]] lists::List<Marker> sanitize_markers(const json::Value* stored, double duration,
                                                    const NewId& new_id = new_marker_id);
 
@@ -50,5 +54,25 @@ using NewId = std::function<std::string()>;
 [[nodiscard]] json::Object write_marker(const Marker& m);
 /// The markers as a JSON array, in list order.
 [[nodiscard]] json::Array write_markers(const lists::List<Marker>& markers);
+
+/// Frames per second of the grid on which two added markers may not meet.
+inline constexpr double MARKER_GRID_FPS = 30;
+
+/// The list with a new marker at `time` (rounded to the microsecond), an empty name and `color` ("yellow" is
+/// stored as no colour, any other name as given), sorted by time. Nothing when `duration` is 0 or less, the list
+/// is full, `time` is not finite, below 0 or past `duration`, or a marker already sits on its 1/30 s frame.
+[[nodiscard]] std::optional<lists::List<Marker>> add_marker(const lists::List<Marker>& markers, std::string id,
+                                                            std::string_view color, double time, double duration);
+
+/// The list with the marker `id` at `time` (0 when not finite, else clamped to 0 … `duration`, rounded to the
+/// microsecond), sorted again. An equal list when no marker has the id or it is already there.
+[[nodiscard]] lists::List<Marker> move_marker(const lists::List<Marker>& markers, std::string_view id, double time,
+                                              double duration);
+
+/// The list without the markers of `id`.
+[[nodiscard]] lists::List<Marker> remove_marker(const lists::List<Marker>& markers, std::string_view id);
+
+/// The list without the markers whose time lies in [from, to], both ends included.
+[[nodiscard]] lists::List<Marker> remove_markers_in(const lists::List<Marker>& markers, double from, double to);
 
 }  // namespace kavro_core::edits::markers

@@ -6,6 +6,8 @@
 
 #include "kavro_core/music.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +17,58 @@ namespace kavro_core::edits::music {
 
 /// Splits the first clip with `id` at `time`, the second piece taking `second_id`. The pieces meet at `time`
 /// rounded to the microsecond; the first keeps the id and loses its fade-out, the second loses its fade-in and
-/// its track offset moves on by the time played before the split. Nothing when no clip has the id or either piece
-/// would be shorter than 0.499999 s (measured with the unrounded time).
+/// its track offset moves on by the time played before the split. Nothing when no clip has the id, either piece
+/// would be shorter than 0.499999 s (measured with the unrounded time), or the list is full (50 clips).
 [[nodiscard]] std::optional<lists::List<kavro_core::music::MusicClip>> split_clip(
     lists::List<kavro_core::music::MusicClip>&& clips, std::string_view id, std::string second_id, double time);
 [[nodiscard]] std::optional<lists::List<kavro_core::music::MusicClip>> split_clip(
     const lists::List<kavro_core::music::MusicClip>& clips, std::string_view id, std::string second_id, double time);
+
+/// Most clips a list holds.
+inline constexpr std::size_t MAX_CLIPS = kavro_core::music::MAX_MUSIC_CLIPS;
+/// Shortest clip a trim leaves, in seconds (adding and splitting allow 0.499999 s).
+inline constexpr double MIN_TRIMMED_SECONDS = 0.5;
+
+/// How a fetched or imported sound is added: as music or as a sound effect.
+enum class AddKind : std::uint8_t { Music = 0, SoundEffect = 1 };
+
+/// A new clip id: "music-" followed by a new short id.
+[[nodiscard]] std::string new_music_id();
+
+/// The list with a clip of `track` appended over [start, end] (start at least 0, end no later than the track
+/// allows or ten hours) on the lane `landing_lane` finds, with the defaults of its kind: music at -16 dB with fades of
+/// 0.5 s and 1 s and ducking, a sound effect at -6 dB without. None for a full list, a clip under half a second or no
+/// free lane.
+[[nodiscard]] std::optional<lists::List<kavro_core::music::MusicClip>> add_clip(
+    const lists::List<kavro_core::music::MusicClip>& clips, const kavro_core::music::MusicTrack& track,
+    std::optional<std::uint64_t> wanted_lane, AddKind kind, std::string id, double start, double end);
+
+/// The clip `id` moved to `start` (kept within 0 and `latest_end`, never past ten hours; a clip longer than that
+/// starts at 0) on the
+/// lane `landing_lane` finds; its place in the list stays. None for an unknown id or no free lane.
+[[nodiscard]] std::optional<lists::List<kavro_core::music::MusicClip>> move_clip(
+    const lists::List<kavro_core::music::MusicClip>& clips, std::string_view id,
+    std::optional<std::uint64_t> wanted_lane, double start, double latest_end);
+
+/// A copy of the clip `id` taking `copy_id`, appended and placed as `move_clip` places it; the original still
+/// blocks its lane. None for an unknown id, a full list or no free lane.
+[[nodiscard]] std::optional<lists::List<kavro_core::music::MusicClip>> copy_clip(
+    const lists::List<kavro_core::music::MusicClip>& clips, std::string_view id,
+    std::optional<std::uint64_t> wanted_lane, std::string copy_id, double start, double latest_end);
+
+/// Which edge a trim moves.
+enum class Edge { Start, End };
+
+/// The clip `id` with one edge at `time`, stopped by its lane neighbours, its sound, `latest_end` and ten hours, and
+/// never
+/// under half a second; a moved start moves the sound's offset with it. Fades are shortened to fit. None for an
+/// unknown id.
+[[nodiscard]] std::optional<lists::List<kavro_core::music::MusicClip>> trim_clip(
+    const lists::List<kavro_core::music::MusicClip>& clips, std::string_view id, Edge edge, double time,
+    double latest_end);
+
+/// The list without the clips of `id`.
+[[nodiscard]] lists::List<kavro_core::music::MusicClip> remove_clip(
+    const lists::List<kavro_core::music::MusicClip>& clips, std::string_view id);
 
 }  // namespace kavro_core::edits::music

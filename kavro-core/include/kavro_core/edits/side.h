@@ -49,4 +49,38 @@ struct SplitTracks {
                                                       const Locks& locks, const IdMaker& new_id, double time,
                                                       double fps);
 
+/// Which side of a time an edit looks at.
+enum class Side { Before, After };
+
+/// What lies on one side of a time: cut positions, layer ids and music clip ids, in track order.
+struct SideSelection {
+    std::vector<std::size_t> cuts;
+    std::vector<std::string> layers;
+    std::vector<std::string> music;
+
+    bool operator==(const SideSelection&) const = default;
+};
+
+/// The clips reaching more than 1 µs past `time` on `side` (not snapped): no gaps, nothing of the main track when
+/// it is locked, nothing on a locked lane.
+[[nodiscard]] SideSelection side_selection(const lists::List<model::Item>& cuts,
+                                           const lists::List<kavro_core::overlays::Overlay>& layers,
+                                           const lists::List<kavro_core::music::MusicClip>& music, Side side,
+                                           const Locks& locks, double time);
+
+/// Whether removing a cut's side closes the hole (the later cuts move earlier) or leaves a gap.
+enum class Ripple { No, Yes };
+
+/// The cut at `index` without its part on `side` of `time` snapped to the frame grid of `fps`. None for a gap,
+/// an index out of range, or a piece shorter than a frame.
+[[nodiscard]] std::optional<lists::List<model::Item>> cut_side(const lists::List<model::Item>& cuts, std::size_t index,
+                                                               Side side, Ripple ripple, double time, double fps);
+
+/// The layer `id` without its part on `side` of `time` snapped to the frame grid of `fps` (its end moved for
+/// After, its start for Before): at least a frame removed and 0.499999 s kept, else none. None too for an
+/// unknown id or no change.
+[[nodiscard]] std::optional<lists::List<kavro_core::overlays::Overlay>> overlay_side(
+    const lists::List<kavro_core::overlays::Overlay>& layers, std::string_view id, Side side, double time, double fps,
+    double latest_end);
+
 }  // namespace kavro_core::edits::side

@@ -1,5 +1,15 @@
-// Records of the sound mix shared with the document model.
+// The soundtrack mix: every sound clip placed on the prepared voiceover with its speed, speed curve, channel
+// fill, sound chain, fades, volume and pan keys, music lowered under speech, and the sum soft-clipped.
 #pragma once
+
+#include "kavro_core/lines.h"
+#include "kavro_core/sound/chain.h"
+#include "kavro_core/sound/dsp.h"
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace kavro_core::sound::mix {
 
@@ -12,5 +22,52 @@ struct CurvePiece {
 
     bool operator==(const CurvePiece&) const = default;
 };
+
+/// A key of a volume or pan curve: (time in seconds of the mix timeline, value).
+using Key = std::pair<double, double>;
+
+/// Easing of the segment after a key: 0 linear, 1 ease in, 2 ease out, 3 ease in-out; others linear.
+[[nodiscard]] double eased(std::uint8_t ease, double u);
+/// The keys' value at `t`, eased per segment.
+[[nodiscard]] double key_value(std::span<const Key> keys, std::span<const std::uint8_t> eases, double t);
+
+/// One prepared clip of the soundtrack.
+struct ClipMix {
+    Channels samples;              ///< the clip's source sound from the start of the source, at the mix rate
+    std::vector<Key> volume_keys;  ///< (time, dB), ascending
+    std::vector<std::uint8_t> volume_eases;
+    std::vector<CurvePiece> pieces;  ///< empty without a speed curve
+    chain::Chain chain;
+    std::vector<Key> pan_keys;  ///< (time, -1 ... 1), ascending
+    std::vector<std::uint8_t> pan_eases;
+    double start = 0, end = 0;  ///< timeline seconds
+    double offset = 0;          ///< source seconds heard at `start`
+    double volume_db = 0;
+    double fade_in = 0, fade_out = 0;  ///< seconds; 0 or less is no fade
+    double duck_db = 0;                ///< ducking depth; 0 or less means 10 dB
+    double speed = 0;                  ///< constant speed; not above 0, or exactly 1, means none
+    double pan = 0;                    ///< -1 full left ... +1 full right
+    bool duck = false;                 ///< lowered while speech is heard
+    bool heard = false;                ///< its own sound counts as speech for the ducking of others
+    bool keep_pitch = false;           ///< a speed change keeps the pitch
+    std::uint8_t fill = 2;             ///< 0 every channel the first, 1 every channel the second, 2 none
+};
+
+/// A span of speech in seconds.
+using Range = std::pair<double, double>;
+
+/// The spans where the words that are not cut are spoken, words under 0.35 s apart joined.
+[[nodiscard]] std::vector<Range> speech_ranges(std::span<const lines::TimedWord> words);
+
+/// Mixes the clips onto the base at `rate` Hz; the result has the base's channel count and length.
+[[nodiscard]] Channels mix_soundtrack(const Channels& base, std::uint32_t rate, std::span<const Range> speech,
+                                      std::span<const ClipMix> clips);
+
+/// The clip with its speed curve played into its samples (no pieces afterwards).
+[[nodiscard]] ClipMix curved(ClipMix clip, double rate);
+/// The clip with its constant speed played into its samples, resampled or time-stretched.
+[[nodiscard]] ClipMix paced(ClipMix clip, double rate);
+/// The clip with its channel fill and sound chain applied to its samples.
+[[nodiscard]] ClipMix voiced(ClipMix clip, std::uint32_t rate);
 
 }  // namespace kavro_core::sound::mix

@@ -101,8 +101,18 @@ class KavroApp {
     Clock::time_point refresh();
     /// Makes an empty own-footage project named after today and opens it; its id, or none on failure (toasted).
     std::optional<std::string> create_empty();
-    /// Picks pictures and videos for a new project. The media import is not in this build yet: nothing happens.
+    /// Picks pictures and videos ("Choose pictures and videos") and makes a project of them (`create_with_files`);
+    /// a cancelled or empty choice does nothing.
     void choose_files();
+    /// Makes a new own-footage project from the media files among `files` (picked, dropped on the home page, or
+    /// from the menu): the project is made at once, its files are copied in and laid on its main track by a job,
+    /// and the result opens it. With no media file among them: "Only pictures and videos start a project.".
+    void create_with_files(std::vector<std::filesystem::path> files);
+    /// Picks pictures and videos and adds them to the open project's media bin (`editor_import` without placing).
+    void editor_import_dialog();
+    /// Adds files to the open project's media bin on a job, and with `place` also onto the end of its main track;
+    /// nothing happens when no project is open.
+    void editor_import(std::vector<std::filesystem::path> files, bool place);
     /// Asks for a project package and unpacks it into a new project on a job; the result opens the project (or
     /// says why not) when it arrives. Nothing happens when the dialog is cancelled.
     void open_kavro_file();
@@ -193,6 +203,7 @@ class KavroApp {
   private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     void handle(Done done);
+    void take_read(done::Read read);
     void failed(const StoreError& error);
     [[nodiscard]] std::function<void()> waker();
 

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kavro_os/dialogs.h"
@@ -34,6 +36,11 @@ class Dialogs {
     [[nodiscard]] static Dialogs canned(std::deque<fs::path> queue, std::optional<fs::path> folder,
                                         std::optional<fs::path> package = std::nullopt);
 
+    /// Pictures and videos (and sounds) to add, several at once ("Choose pictures and videos"); canned: every
+    /// queued media file, which leaves the queue empty. Empty on cancel.
+    [[nodiscard]] std::vector<fs::path> pick_media();
+    /// A folder to import ("Import a folder"); canned: the first queued existing folder, taken off the queue.
+    [[nodiscard]] std::optional<fs::path> pick_import_folder();
     [[nodiscard]] std::optional<fs::path> pick_folder();
     [[nodiscard]] std::optional<fs::path> pick_presets_folder();
     [[nodiscard]] std::optional<fs::path> pick_projects_folder();
@@ -56,6 +63,9 @@ class Dialogs {
     [[nodiscard]] std::vector<fs::path> ask(const kavro_os::dialogs::Request& request);
 
     [[nodiscard]] bool is_canned() const { return canned_; }
+    /// The sentence to show when a dialog was asked for and none could be shown (no dialog tool on this
+    /// desktop); none otherwise. Taking it clears it.
+    [[nodiscard]] std::optional<std::string> take_problem() { return std::exchange(problem_, std::nullopt); }
     [[nodiscard]] const std::deque<fs::path>& queue() const { return queue_; }
     [[nodiscard]] const std::vector<fs::path>& revealed() const { return revealed_; }
 
@@ -64,6 +74,7 @@ class Dialogs {
 
   private:
     std::optional<fs::path> one(const kavro_os::dialogs::Request& request);
+    std::vector<fs::path> native(const kavro_os::dialogs::Request& request);
     [[nodiscard]] std::optional<fs::path> in_folder(std::string_view file_name) const;
 
     std::unique_ptr<kavro_os::dialogs::Native> native_;
@@ -72,6 +83,7 @@ class Dialogs {
     std::optional<fs::path> folder_;
     std::optional<fs::path> package_;
     std::vector<fs::path> revealed_;
+    std::optional<std::string> problem_;
 };
 
 }  // namespace kavro_editor::app

@@ -17,11 +17,8 @@
 
 namespace kavro_editor::app {
 
-/// A file left out of a new project, and why.
-struct LeftOut {
-    std::string name;
-    std::string reason;
-};
+/// A file left out of a project, and the sentence saying why.
+using LeftOut = kavro_media::import::Failure;
 
 namespace done {
 /// A project made from files: its id, whether to open it, and the files left out or an error message.
@@ -44,6 +41,13 @@ struct Exported {
 struct Unpacked {
     std::variant<std::string, std::string> outcome;  ///< index 0: new id; index 1: error
 };
+/// Files read into a project for the open editor: the project's id, what was read, and whether the pictures and
+/// videos also go onto the main track.
+struct Read {
+    std::string project;
+    ReadFiles read;
+    bool place = false;
+};
 /// A write of the editor for a project: the project file saved (with a version of the edits named in `names`), a
 /// version recorded, or the current version marked. `error` holds the store's sentence when the project file was
 /// not saved; a version that could not be kept is simply absent.
@@ -58,7 +62,7 @@ struct Saved {
 };
 }  // namespace done
 
-using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved>;
+using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Read>;
 
 /// Whether jobs run on their own threads or on the calling thread (tests).
 enum class JobMode { Threads, Inline };

@@ -15,74 +15,36 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_core/history.h"
 #include "kavro_core/json.h"
-#include "kavro_core/validate.h"
+#include "kavro_core/shelf.h"
+#include "kavro_core/store.h"
+#include "kavro_media/import.h"
 
 namespace kavro_editor::app {
 
-/// A failure of the store or the shelf: a fixed code and the sentence shown to people.
-struct StoreError {
-    std::string code;
-    std::string message;
-    bool operator==(const StoreError&) const = default;
-};
+// The store's own types, used as they are.
+using StoreError = kavro_core::store::StoreError;
 template <class T>
-using StoreResult = tl::expected<T, StoreError>;
-
+using StoreResult = kavro_core::store::Result<T>;
 /// One row of the project list.
-struct Summary {
-    std::string id;
-    std::string name;
-    std::string created_at;
-    std::string updated_at;
-    std::optional<std::string> frame;
-    std::optional<std::string> thumbnail;
-    double duration = 0;
-    std::optional<std::uint64_t> clips;
-    bool has_items = false;
-    bool lyric_video = false;
-    bool own = false;
-    bool frame_original = false;
-    bool operator==(const Summary&) const = default;
-};
-
-/// A project made or copied by the store.
-struct NewProject {
-    std::string id;
-    std::string name;
-    std::filesystem::path folder;
-    bool operator==(const NewProject&) const = default;
-};
-
+using Summary = kavro_core::store::Summary;
+/// A project made by the store.
+using NewProject = kavro_core::store::Handle;
+/// A copy made by the shelf.
+using Duplicated = kavro_core::shelf::Duplicated;
 /// One project in the trash.
-struct Trashed {
-    std::string id;
-    std::string name;
-    std::string deleted_at;                ///< RFC 3339 UTC
-    std::optional<std::string> thumbnail;  ///< a `data:` URL
-    std::uint64_t days_left = 0;
-    std::uint64_t bytes = 0;
-    double duration = 0;
-    bool operator==(const Trashed&) const = default;
-};
-
+using Trashed = kavro_core::shelf::Trashed;
 /// Bytes free for the user and total bytes of a volume.
-struct DiskSpace {
-    std::uint64_t free = 0;
-    std::uint64_t total = 0;
-    bool operator==(const DiskSpace&) const = default;
-};
-
+using DiskSpace = kavro_os::DiskSpace;
 /// An opened project exactly as validation returned it.
-using Opened = kavro_core::validate::Validated;
-
+using Opened = kavro_core::store::Opened;
 /// One saved version of a project.
-struct Version {
-    std::string id;
-    std::string at;                   ///< RFC 3339 UTC time
-    std::vector<std::string> labels;  ///< the edits it holds, oldest first
-    bool operator==(const Version&) const = default;
-};
+using Version = kavro_core::history::Step;
+/// What reading picked files into a project took and refused.
+using ReadFiles = kavro_media::import::ReadFiles;
+/// What importing files into a saved project added and refused.
+using ImportReport = kavro_media::import::ImportReport;
 
 class ProjectStore {
   public:
@@ -116,7 +78,7 @@ class ProjectStore {
     virtual void gone(std::string_view id) = 0;
     [[nodiscard]] virtual StoreResult<void> empty_trash() = 0;
     /// Copies a project under its next free copy name.
-    [[nodiscard]] virtual StoreResult<NewProject> duplicate(std::string_view id) = 0;
+    [[nodiscard]] virtual StoreResult<Duplicated> duplicate(std::string_view id) = 0;
     /// Writes project `id`'s package file to `destination`, which is only ever replaced whole.
     [[nodiscard]] virtual StoreResult<void> export_package(std::string_view id,
                                                            const std::filesystem::path& destination) = 0;
@@ -142,6 +104,16 @@ class ProjectStore {
                                                                               std::string_view id) = 0;
     /// Marks version `id` as the current one; false when that could not be written.
     virtual bool set_current(const std::filesystem::path& folder, std::string_view id) = 0;
+
+    /// Copies picked files into saved project `id`, files them in its bins, lays its pictures and videos after
+    /// the last cut (a picture lasting `still_seconds`) and saves it.
+    [[nodiscard]] virtual StoreResult<ImportReport> import_files(std::string_view id,
+                                                                 const std::vector<std::filesystem::path>& paths,
+                                                                 double still_seconds) = 0;
+    /// Reads picked files into project `id`'s folder (copied or linked) for the open editor to add; `room` is how
+    /// many pictures and videos its bin still takes. Never fails as a whole.
+    [[nodiscard]] virtual ReadFiles read_files(std::string_view id, const std::vector<std::filesystem::path>& paths,
+                                               std::size_t room, kavro_media::import::Placement placement) = 0;
 };
 
 /// The store and shelf of the program over `root`.

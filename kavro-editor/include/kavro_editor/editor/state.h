@@ -119,6 +119,9 @@ class EditorState {
     void toggle_track(TrackSwitch what, const TrackId& row);
     /// Rebuilds `editing.locks` from `editing.locked`.
     void sync_locks();
+    /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
+    /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing.
+    void close_gaps_if_magnet();
     /// Queues a status line for the user, shown as a toast in this frame.
     void say(std::string_view text);
 
@@ -134,6 +137,19 @@ class EditorState {
     bool blade_at(Pick clicked, double t);
     /// Whether `split_at_playhead` would find something to split.
     [[nodiscard]] bool can_split() const;
+
+    // ---- Media entering the project (see actions/media.cpp) ----
+
+    /// Puts pictures and videos onto the main track of an own-footage project as one step, the k-th at `position`
+    /// + k (none: just after the last cut that is not a gap); a picture lasts `photo_seconds`. The first media of
+    /// a project whose shape follows its first clip sets the frame and the rate first. Picks the last new cut.
+    /// False when nothing was added (no media, not own footage, a locked track).
+    bool add_to_own_video(std::vector<kavro_core::model::Visual> visuals, std::optional<std::size_t> position,
+                          double photo_seconds);
+    /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in
+    /// front of the bin lists (at most 300 each; autosave follows), and with `place` also appends the pictures and
+    /// videos to the main track of an own-footage project.
+    void add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds);
 
     // ---- Small steps used by other parts ----
 
@@ -251,7 +267,7 @@ class EditorState {
     bool bin_list = false;
     TrackSize track_size = TrackSize::Default;
     WaveSize wave_size = WaveSize::Middle;
-    bool frames_clock = false;
+    bool frames_clock = true;
     PreviewQuality preview_quality = PreviewQuality::High;
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches

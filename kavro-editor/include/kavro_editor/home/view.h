@@ -15,24 +15,15 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_core/store.h"
 #include "kavro_core/timeline/geometry.h"
 
 namespace kavro_editor::home::view {
 
-/// One project of the home lists: the store's summary of it plus its folder size.
-struct HomeProject {
-    std::string id;
-    std::string name;
-    std::string created_at;
-    std::string updated_at;                ///< RFC 3339 UTC: the last edit; sort key `Edited` and every tie-break
-    std::optional<std::string> frame;      ///< "16:9", "9:16" …; absent reads as "16:9"
-    std::optional<std::string> thumbnail;  ///< the cover picture as a `data:` URL
-    double duration = 0;                   ///< seconds
-    std::optional<std::uint64_t> clips;    ///< main-track items that are not gaps; absent or 0: no clip yet
-    bool has_items = false;
-    bool lyric_video = false;
-    bool own = false;
-    bool frame_original = false;               ///< the shape follows the first clip
+/// One project of the home lists: the store's summary of it plus its folder size. Of the summary, `updated_at`
+/// (RFC 3339 UTC: the last edit) is sort key `Edited` and every tie-break; an absent `frame` reads as "16:9";
+/// absent or 0 `clips` means no clip yet; `frame_original`: the shape follows the first clip.
+struct HomeProject : kavro_core::store::Summary {
     std::optional<std::uint64_t> folder_size;  ///< bytes
     bool operator==(const HomeProject&) const = default;
 };

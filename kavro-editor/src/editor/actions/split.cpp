@@ -9,6 +9,7 @@
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/edits/side.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/names.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/state.h"
@@ -21,8 +22,6 @@ using kavro_core::model::Item;
 
 /// The shortest music piece a split may leave, in seconds.
 constexpr double MUSIC_SHORTEST = 0.499999;
-
-double snapped(double t, double r) { return std::floor(t * r + 0.5) / r; }
 
 template <class Clip>
 const Clip* find_id(const edit::List<Clip>& clips, std::string_view id) {
@@ -54,18 +53,17 @@ std::optional<std::size_t> cut_to_split(const kavro_core::lists::List<Item>& ite
         return std::nullopt;
     }
     const std::size_t i = item_under(items, t);
-    const double ts = snapped(t, r);
-    const double f = 1 / r - 0.000000001;
-    if (kavro_core::model::is_gap(items[i]) || !(ts - items[i].start >= f) || !(items[i].end - ts >= f)) {
+    if (!core_edits::cuts::splittable(items[i], kavro_core::frame_grid::snap(t, r), r)) {
         return std::nullopt;
     }
     return i;
 }
 
-// The button's test for effect clips and layers, one microsecond more lenient than the split itself.
+// The button's test for effect clips and layers: the test the split itself makes, so the button is offered
+// exactly when the split does something.
 template <class Clip>
 bool splittable(const Clip* clip, double ts, double r) {
-    return clip != nullptr && ts - clip->start >= 1 / r - 0.000001 && clip->end - ts >= 1 / r - 0.000001;
+    return clip != nullptr && kavro_core::frame_grid::frame_each_side(clip->start, clip->end, ts, r);
 }
 
 }  // namespace
@@ -181,7 +179,7 @@ bool EditorState::blade_at(Pick clicked, double t) {
 bool EditorState::can_split() const {
     const double t = playhead;
     const double r = doc.frame_rate();
-    const double ts = snapped(t, r);
+    const double ts = kavro_core::frame_grid::snap(t, r);
     const Pick& pick = editing.pick;
     if (pick.effect) {
         return splittable(find_id(doc.effects, *pick.effect), ts, r);

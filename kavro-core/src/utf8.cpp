@@ -1,6 +1,6 @@
-#include "detail/lossy.h"
+#include "kavro_core/utf8.h"
 
-namespace kavro_core::detail {
+namespace kavro_core::utf8 {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view bytes) {
+std::string lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
@@ -44,4 +44,4 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-}  // namespace kavro_core::detail
+}  // namespace kavro_core::utf8

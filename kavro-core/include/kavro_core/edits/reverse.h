@@ -1,0 +1,42 @@
+// Reversed and upscaled footage: a visual that plays a new file made from a clip's footage and remembers the
+// untouched visual it was made from, so the effect can be turned off or run again from the original.
+#pragma once
+
+#include "kavro_core/model.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kavro_core::edits::reverse {
+
+/// The visual a reversed visual was made from; none when "reverseOf" is absent or unreadable.
+[[nodiscard]] std::optional<model::Visual> original_of(const model::Visual& visual);
+
+/// Whether reversing restores the stored original (true, that original) or makes a new file from the footage
+/// (false, a copy of the visual). None for no visual or one that is not footage.
+[[nodiscard]] std::optional<std::pair<bool, model::Visual>> reverse_target(const std::optional<model::Visual>& visual);
+
+/// The visual playing the reversed file at `path`, linked to the untouched original.
+[[nodiscard]] model::Visual reversed_visual(const model::Visual& visual, std::string id, std::string_view path,
+                                            double duration);
+
+}  // namespace kavro_core::edits::reverse
+
+namespace kavro_core::edits::upscale {
+
+/// The visual an upscaled visual was made from; none when "upscaleOf" is absent or unreadable.
+[[nodiscard]] std::optional<model::Visual> upscale_original(const model::Visual& visual);
+
+/// The strength a visual was upscaled with; none without a readable link or a number.
+[[nodiscard]] std::optional<double> upscale_strength(const model::Visual& visual);
+
+/// The visual playing the upscaled file at `path` of `width` × `height` pixels, linked to the untouched original,
+/// with the strength stored as a whole number from 0 to 100.
+[[nodiscard]] model::Visual upscaled_visual(const model::Visual& visual, std::string id, std::string_view path,
+                                            std::uint32_t width, std::uint32_t height, double duration,
+                                            double strength);
+
+}  // namespace kavro_core::edits::upscale

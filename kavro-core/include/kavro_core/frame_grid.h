@@ -1,0 +1,30 @@
+// The frame grid of a project: where times snap to at a frame rate, and the "at least one frame" test every split
+// makes. One home for both, so that the editor's buttons and the edits they run always agree.
+#pragma once
+
+#include <cmath>
+
+namespace kavro_core::frame_grid {
+
+/// Tolerance of the "at least one frame" test: a nanosecond below a whole frame, so that a length of exactly
+/// one frame that the grid's rounding left a hair short still counts.
+inline constexpr double FRAME_TOLERANCE = 0.000000001;
+
+/// The number of whole frames nearest to `t` seconds at `fps`: floor(t·fps + 0.5).
+[[nodiscard]] inline double frames(double t, double fps) { return std::floor(t * fps + 0.5); }
+
+/// The time on the frame grid nearest to `t`: floor(t·fps + 0.5) / fps.
+[[nodiscard]] inline double snap(double t, double fps) { return frames(t, fps) / fps; }
+
+/// At least one frame at `fps` lies from `from` to `to`. False when any argument is not a number.
+[[nodiscard]] inline bool at_least_a_frame(double from, double to, double fps) {
+    return to - from >= 1 / fps - FRAME_TOLERANCE;
+}
+
+/// A split of the span [start, end] at the grid time `t` leaves at least a frame on each side. False when any
+/// argument is not a number.
+[[nodiscard]] inline bool frame_each_side(double start, double end, double t, double fps) {
+    return at_least_a_frame(start, t, fps) && at_least_a_frame(t, end, fps);
+}
+
+}  // namespace kavro_core::frame_grid

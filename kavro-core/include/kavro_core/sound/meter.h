@@ -1,0 +1,23 @@
+// The loudness figures of a whole programme, measured with one streaming meter.
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace kavro_core::sound::meter {
+
+struct Programme {
+    std::vector<float> momentary;   ///< LUFS after each 100 ms step
+    std::vector<float> short_term;  ///< LUFS after each 100 ms step
+    double integrated = 0;          ///< LUFS
+    double range = 0;               ///< LU
+    double max_momentary = 0;
+    double max_short_term = 0;
+    double sample_peak_db = 0;  ///< -inf for silence
+    double true_peak_db = 0;    ///< -inf for silence
+};
+
+/// Measures the channels (all of the first channel's length) at `rate` Hz.
+[[nodiscard]] Programme programme(std::span<const std::span<const float>> channels, double rate);
+
+}  // namespace kavro_core::sound::meter

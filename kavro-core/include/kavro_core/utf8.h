@@ -1,0 +1,15 @@
+// Text from outside (file names, command-line arguments, media tags) may be any bytes: the one place where bytes
+// that do not form well-formed UTF-8 become U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kavro_core::utf8 {
+
+/// The text with every byte that does not start a well-formed UTF-8 sequence replaced by U+FFFD. Overlong
+/// forms, UTF-16 surrogates (U+D800–U+DFFF), code points above U+10FFFF and cut-off sequences are not
+/// well-formed; each of their bytes is replaced on its own.
+[[nodiscard]] std::string lossy(std::string_view bytes);
+
+}  // namespace kavro_core::utf8

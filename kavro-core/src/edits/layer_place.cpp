@@ -1,0 +1,190 @@
+// Layers placed, moved, copied, pasted and removed, and the lane every placement lands on.
+#include "kavro_core/edits/layers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace kavro_core::edits::layers {
+
+using kavro_core::overlays::Overlay;
+
+namespace {
+
+// Layers closer than this on one lane only touch.
+constexpr double TOUCH = 1e-9;
+// A drop this close to the limit is pulled back to end there rather than being cut to a sliver.
+constexpr double PULL_BACK = 0.499999999;
+
+bool overlaps(const Overlay& o, double start, double end) { return o.end > start + TOUCH && o.start < end - TOUCH; }
+
+// The bin's trimmed range of a video, taken off the visual: {offset, length}.
+std::optional<std::pair<double, double>> take_bin_range(model::Visual& visual) {
+    json::Value bin = nullptr;
+    if (json::Value* held = visual.extra.if_contains("bin")) bin = std::move(*held);
+    json::remove(visual.extra, "bin");
+    if (visual.kind != "video") return std::nullopt;
+    const json::Object* b = bin.if_object();
+    const json::Value* r = b != nullptr ? b->if_contains("range") : nullptr;
+    const json::Object* range = r != nullptr ? r->if_object() : nullptr;
+    if (range == nullptr) return std::nullopt;
+    auto in = json::num_of(*range, "in");
+    auto out = json::num_of(*range, "out");
+    if (!in || !out) return std::nullopt;
+    return std::pair{*in, *out - *in};
+}
+
+std::optional<lists::List<Overlay>> appended(const lists::List<Overlay>& layers, Overlay layer,
+                                             std::optional<std::uint64_t> wanted) {
+    auto lane = landing_lane(layers, wanted, std::nullopt, layer.start, layer.end);
+    if (!lane) return std::nullopt;
+    layer.lane = *lane;
+    lists::List<Overlay> out = layers;
+    out.push_back(std::move(layer));
+    return overlays::compact_lanes(std::move(out));
+}
+
+}  // namespace
+
+double own_length(const model::Visual& visual) {
+    if (visual.kind == "video") {
+        auto d = json::num_of(visual.extra, "durationSeconds");
+        if (d && std::isfinite(*d) && *d > 0) return *d;
+    }
+    return DEFAULT_LAYER_SECONDS;
+}
+
+std::optional<std::uint64_t> landing_lane(const lists::List<Overlay>& layers, std::optional<std::uint64_t> wanted,
+                                          std::optional<std::string_view> ignore, double start, double end) {
+    std::uint64_t top = 0;
+    for (const Overlay& o : layers) top = std::max(top, o.lane + 1);
+    const auto other = [&](const Overlay& o) { return !ignore || o.id != *ignore; };
+
+    std::uint64_t chosen = top;
+    if (wanted && *wanted < top) {
+        for (std::uint64_t lane = *wanted; lane < top; ++lane) {
+            const bool taken = std::any_of(layers.begin(), layers.end(), [&](const Overlay& o) {
+                return other(o) && o.lane == lane && overlaps(o, start, end);
+            });
+            if (!taken) {
+                chosen = lane;
+                break;
+            }
+        }
+    }
+    std::set<std::uint64_t> lanes{chosen};
+    for (const Overlay& o : layers) {
+        if (other(o)) lanes.insert(o.lane);
+    }
+    if (lanes.size() > MAX_LANES) return std::nullopt;
+    return chosen;
+}
+
+std::optional<std::pair<lists::List<Overlay>, std::string>> place_drop(const lists::List<Overlay>& layers,
+                                                                       model::Visual visual,
+                                                                       std::optional<std::uint64_t> wanted_lane,
+                                                                       double time, double limit, std::string id) {
+    if (layers.size() >= MAX_LAYERS || !(limit > 0)) return std::nullopt;
+    double offset = 0;
+    double length = 0;
+    if (auto range = take_bin_range(visual)) {
+        std::tie(offset, length) = *range;
+    } else {
+        length = own_length(visual);
+    }
+    // A damaged bin range must not make a layer that runs backwards or starts before its footage.
+    if (!std::isfinite(offset) || offset < 0) offset = 0;
+    if (!std::isfinite(length) || length <= 0) length = own_length(visual);
+    length = std::min(length, limit);
+
+    double start = std::isfinite(time) ? std::clamp(time, 0.0, limit) : 0.0;
+    if (start > limit - PULL_BACK) start = std::max(limit - length, 0.0);
+    start = json::round_us(start);
+
+    Overlay layer;
+    layer.id = id;
+    layer.start = start;
+    layer.end = json::round_us(std::min(start + length, limit));
+    layer.visual = std::move(visual);
+    layer.video_offset = offset;
+    auto out = appended(layers, std::move(layer), wanted_lane);
+    if (!out) return std::nullopt;
+    return std::pair{std::move(*out), std::move(id)};
+}
+
+std::optional<lists::List<Overlay>> move_overlay(const lists::List<Overlay>& layers, std::string_view id,
+                                                 std::optional<std::uint64_t> wanted_lane, double start, double limit) {
+    auto found = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
+    if (found == layers.end()) return layers;
+    const double length = found->end - found->start;
+    if (!std::isfinite(start)) start = found->start;
+    const double latest = length > limit ? 0.0 : limit - length;
+    // std::clamp needs lo <= hi; a NaN limit leaves the layer at 0.
+    const double s = json::round_us(std::max(0.0, std::min(start, latest)));
+    const double e = json::round_us(std::min(s + length, limit));
+    if (!std::isfinite(s) || !std::isfinite(e)) return layers;
+    auto lane = landing_lane(layers, wanted_lane, id, s, e);
+    if (!lane) return std::nullopt;
+    if (s == found->start && e == found->end && *lane == found->lane) return layers;
+
+    lists::List<Overlay> out = layers;
+    Overlay& moved = out.edit(static_cast<std::size_t>(found - layers.begin()));
+    moved.lane = *lane;
+    moved.start = s;
+    moved.end = e;
+    return overlays::compact_lanes(std::move(out));
+}
+
+std::optional<lists::List<Overlay>> copy_overlay(const lists::List<Overlay>& layers, std::string_view id,
+                                                 std::optional<std::uint64_t> wanted_lane, std::string copy_id,
+                                                 double start, double limit) {
+    // A copy past the limit would be dropped the next time the project opens.
+    if (layers.size() >= MAX_LAYERS) return std::nullopt;
+    auto found = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
+    if (found == layers.end()) return std::nullopt;
+    Overlay copy = *found;
+    copy.id = std::move(copy_id);
+    json::remove(copy.extra, "group");
+    lists::List<Overlay> with = layers;
+    with.push_back(std::move(copy));
+    const std::string moved_id = with.back().id;
+    auto out = move_overlay(with, moved_id, wanted_lane, start, limit);
+    // The copy must land somewhere of its own: an unchanged list still has it on the lane of the original.
+    if (out && *out == with) return overlays::compact_lanes(std::move(*out));
+    return out;
+}
+
+std::optional<std::pair<lists::List<Overlay>, std::string>> paste_overlay(const lists::List<Overlay>& layers,
+                                                                          const Overlay& copied, std::string id,
+                                                                          double time, double limit) {
+    if (layers.size() >= MAX_LAYERS || !(limit > 0)) return std::nullopt;
+    double length = copied.end - copied.start;
+    if (!std::isfinite(length) || length < 0) return std::nullopt;
+    length = std::min(length, limit);
+    const double t = std::isfinite(time) ? time : 0.0;
+    const double start = json::round_us(std::max(0.0, std::min(t, limit - length)));
+    Overlay layer = copied;
+    layer.id = id;
+    layer.start = start;
+    layer.end = json::round_us(std::min(start + length, limit));
+    auto out = appended(layers, std::move(layer), copied.lane);
+    if (!out) return std::nullopt;
+    return std::pair{std::move(*out), std::move(id)};
+}
+
+lists::List<Overlay> remove_overlay(const lists::List<Overlay>& layers, std::string_view id) {
+    if (std::none_of(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; })) return layers;
+    lists::List<Overlay> out;
+    out.reserve(layers.size());
+    for (const Overlay& o : layers) {
+        if (o.id != id) out.push_back(o);
+    }
+    return overlays::clean_groups(overlays::compact_lanes(std::move(out)));
+}
+
+lists::List<Overlay> with_lane_at(lists::List<Overlay> layers, std::uint64_t lane) {
+    layers.edit_if([&](const Overlay& o) { return o.lane >= lane; }, [](Overlay& o) { ++o.lane; });
+    return layers;
+}
+
+}  // namespace kavro_core::edits::layers

@@ -1,0 +1,81 @@
+#include "kavro_core/edits/reverse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace kavro_core::edits {
+
+namespace {
+
+// Keys that describe one particular file: a made visual never carries them over from its source.
+constexpr std::string_view FILE_KEYS[] = {"vision", "previewFrames", "checkFrameTimes", "hash", "clip"};
+
+std::optional<model::Visual> linked(const model::Visual& visual, std::string_view key) {
+    const json::Value* v = visual.extra.if_contains(key);
+    if (v == nullptr || !v->is_object()) return std::nullopt;
+    auto read = model::read_visual(json::Object(v->get_object()));
+    if (!read) return std::nullopt;
+    return std::move(*read);
+}
+
+model::Visual made_from(const model::Visual& base, std::string id, std::string_view path, double duration,
+                        std::initializer_list<std::string_view> links) {
+    model::Visual out = base;
+    for (std::string_view key : FILE_KEYS) json::remove(out.extra, key);
+    for (std::string_view key : links) json::remove(out.extra, key);
+    out.id = std::move(id);
+    json::set(out.extra, "source", "local");
+    json::set(out.extra, "localPath", json::Value(path));
+    json::set(out.extra, "durationSeconds", json::num(duration));
+    return out;
+}
+
+}  // namespace
+
+namespace reverse {
+
+std::optional<model::Visual> original_of(const model::Visual& visual) { return linked(visual, "reverseOf"); }
+
+std::optional<std::pair<bool, model::Visual>> reverse_target(const std::optional<model::Visual>& visual) {
+    if (!visual || visual->kind != "video") return std::nullopt;
+    if (auto original = original_of(*visual)) return std::pair{true, std::move(*original)};
+    return std::pair{false, *visual};
+}
+
+model::Visual reversed_visual(const model::Visual& visual, std::string id, std::string_view path, double duration) {
+    const model::Visual base = original_of(visual).value_or(visual);
+    model::Visual out = made_from(base, std::move(id), path, duration, {"reverseOf"});
+    json::set(out.extra, "reverseOf", model::write_visual(base));
+    return out;
+}
+
+}  // namespace reverse
+
+namespace upscale {
+
+std::optional<model::Visual> upscale_original(const model::Visual& visual) { return linked(visual, "upscaleOf"); }
+
+std::optional<double> upscale_strength(const model::Visual& visual) {
+    if (!upscale_original(visual)) return std::nullopt;
+    return json::num_of(visual.extra, "upscaleStrength");
+}
+
+model::Visual upscaled_visual(const model::Visual& visual, std::string id, std::string_view path, std::uint32_t width,
+                              std::uint32_t height, double duration, double strength) {
+    const model::Visual base = upscale_original(visual).value_or(visual);
+    model::Visual out = made_from(base, std::move(id), path, duration, {"upscaleOf", "upscaleStrength"});
+    json::set(out.extra, "width", width);
+    json::set(out.extra, "height", height);
+    json::set(out.extra, "upscaleOf", model::write_visual(base));
+    // Halves round away from zero; a strength that is no number is written as null.
+    json::set(out.extra, "upscaleStrength",
+              std::isnan(strength)
+                  ? json::Value(nullptr)
+                  : json::Value(static_cast<std::int64_t>(std::round(std::clamp(strength, 0.0, 100.0)))));
+    return out;
+}
+
+}  // namespace upscale
+
+}  // namespace kavro_core::edits

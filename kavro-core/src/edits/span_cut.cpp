@@ -1,0 +1,119 @@
+#include "kavro_core/edits/span_cut.h"
+#include "kavro_core/frame_grid.h"
+
+#include "kavro_core/edits/effects.h"
+#include "kavro_core/own_track.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_core::edits::span_cut {
+
+namespace {
+
+// Span bounds closer than this count as the same time.
+constexpr double SAME = 0.000000001;
+
+double snapped(double x, double fps) { return frame_grid::snap(x, fps); }
+
+// Splits every track at `t`: the main track, layers and music through the all-track split, effect clips on
+// their own.
+void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps) {
+    if (auto split = side::split_all_at(std::move(tracks.cuts), std::move(tracks.overlays), std::move(tracks.music),
+                                        side::Locks{}, new_id, t, fps)) {
+        tracks.cuts = std::move(split->cuts);
+        tracks.overlays = std::move(split->layers);
+        tracks.music = std::move(split->music);
+    }
+    std::vector<std::string> across;
+    for (const auto& e : tracks.effects) {
+        if (e.start < t - SAME && t + SAME < e.end) across.push_back(e.id);
+    }
+    for (const std::string& id : across) {
+        if (auto split = effects::split_effect_at(std::move(tracks.effects), id, new_id("fx"), t, fps)) {
+            tracks.effects = std::move(*split);
+        }
+    }
+}
+
+// Removes the clips inside [start, end] and moves the later ones earlier by the span's length.
+template <class Clip>
+void close_up(lists::List<Clip>& clips, double start, double end) {
+    const double length = end - start;
+    clips.erase_if([&](const Clip& c) { return c.start >= start - SAME && c.end <= end + SAME; });
+    clips.edit_if([&](const Clip& c) { return c.start >= end - SAME; },
+                  [&](Clip& c) {
+                      c.start = json::round_us(c.start - length);
+                      c.end = json::round_us(c.end - length);
+                  });
+}
+
+// A clip still lying across `t` after the splits: one the split refused (a piece too short, a full list).
+template <class Clip>
+bool crosses(const lists::List<Clip>& clips, double t) {
+    return std::any_of(clips.begin(), clips.end(),
+                       [&](const Clip& c) { return c.start < t - SAME && t + SAME < c.end; });
+}
+
+}  // namespace
+
+std::vector<Span> frame_spans(const std::vector<Span>& spans, double fps) {
+    std::vector<Span> clean;
+    for (const Span& s : spans) {
+        if (!std::isfinite(s.start) || !std::isfinite(s.end)) continue;
+        Span f{snapped(std::max(s.start, 0.0), fps), snapped(std::max(s.end, 0.0), fps)};
+        if (f.end - f.start >= 1 / fps - SAME) clean.push_back(f);
+    }
+    std::stable_sort(clean.begin(), clean.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    std::vector<Span> merged;
+    for (const Span& s : clean) {
+        if (!merged.empty() && s.start <= merged.back().end + SAME) {
+            merged.back().end = std::max(merged.back().end, s.end);
+        } else {
+            merged.push_back(s);
+        }
+    }
+    return merged;
+}
+
+std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id, double start, double end,
+                               double fps) {
+    if (!(end - start > SAME)) return std::nullopt;
+    const double length = end - start;
+    Tracks out = tracks;
+    split_at(out, new_id, end, fps);
+    split_at(out, new_id, start, fps);
+    // Closing up behind a clip that still lies across an end of the span would lay it over its neighbours, and a
+    // project opened again drops overlapping clips: such a span is not cut at all.
+    for (double t : {start, end}) {
+        if (crosses(out.overlays, t) || crosses(out.music, t) || crosses(out.effects, t)) return std::nullopt;
+    }
+
+    std::vector<std::size_t> inside;
+    for (std::size_t k = 0; k < out.cuts.size(); ++k) {
+        if (out.cuts[k].start >= start - SAME && out.cuts[k].end <= end + SAME) inside.push_back(k);
+    }
+    out.cuts = own_track::ripple_delete(out.cuts, inside);
+    close_up(out.overlays, start, end);
+    close_up(out.music, start, end);
+    close_up(out.effects, start, end);
+
+    out.markers = markers::remove_markers_in(out.markers, start, end);
+    out.markers.edit_if([&](const markers::Marker& m) { return m.time >= end - SAME; },
+                        [&](markers::Marker& m) { m.time = json::round_us(m.time - length); });
+    if (out == tracks) return std::nullopt;
+    return out;
+}
+
+std::optional<Tracks> cut_spans(const Tracks& tracks, const std::vector<Span>& spans, const side::IdMaker& new_id,
+                                double fps) {
+    const std::vector<Span> clean = frame_spans(spans, fps);
+    Tracks out = tracks;
+    for (auto s = clean.rbegin(); s != clean.rend(); ++s) {
+        if (auto cut = cut_span(out, new_id, s->start, s->end, fps)) out = std::move(*cut);
+    }
+    if (out == tracks) return std::nullopt;
+    return out;
+}
+
+}  // namespace kavro_core::edits::span_cut

@@ -1,0 +1,264 @@
+// Cut edits of an own-footage main track: moving, copying, placing, trimming, inserting media and lowering layers.
+#include "kavro_core/edits/keys.h"
+#include "kavro_core/own_track.h"
+#include "kavro_core/speed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+namespace kavro_core::own_track {
+
+using model::Item;
+
+namespace {
+
+// Starts and ends within this of each other count as the same time when a trim is weighed.
+constexpr double UNCHANGED = 0.000000001;
+// Clips closer than this do not overlap.
+constexpr double TOUCH = 0.000001;
+
+std::ptrdiff_t at(std::size_t k) { return static_cast<std::ptrdiff_t>(k); }
+
+bool is_video(const Item& cut) { return cut.visual && cut.visual->kind == "video"; }
+
+double limited_by_source(const Item& cut, double end) {
+    const auto latest = source_end(cut);
+    return latest ? std::min(end, *latest) : end;
+}
+
+// The earliest start the cut's footage allows; none for a picture.
+std::optional<double> source_start(const Item& cut) {
+    if (!is_video(cut)) return std::nullopt;
+    return cut.start - cut.video_offset / speed::rate_of(model::shown(cut));
+}
+
+// The start of the first cut after `position` that is not a gap.
+std::optional<double> next_start(const lists::List<Item>& cuts, std::size_t position) {
+    for (std::size_t k = position + 1; k < cuts.size(); ++k) {
+        if (!model::is_gap(cuts[k])) return cuts[k].start;
+    }
+    return std::nullopt;
+}
+
+lists::List<Item> without_gaps(lists::List<Item> cuts) {
+    cuts.erase_if([](const Item& c) { return model::is_gap(c); });
+    return cuts;
+}
+
+// Moves every cut starting at or after `from` right by `by`.
+void open_room(lists::List<Item>& cuts, double from, double by) {
+    cuts.edit_if([&](const Item& c) { return c.start >= from - TOUCH; },
+                 [&](Item& c) {
+                     c.start = json::round_us(c.start + by);
+                     c.end = json::round_us(c.end + by);
+                 });
+}
+
+// Inserts `cut` at `p`, starting where the cut before it ends; the cuts after it move right by its length.
+lists::List<Item> insert_shifting(lists::List<Item> cuts, Item cut, std::size_t p, double length) {
+    p = std::min(p, cuts.size());
+    cut.start = p == 0 ? 0.0 : cuts[p - 1].end;
+    cut.end = json::round_us(cut.start + length);
+    for (std::size_t k = p; k < cuts.size(); ++k) {
+        cuts.edit(k).start = json::round_us(cuts[k].start + length);
+        cuts.edit(k).end = json::round_us(cuts[k].end + length);
+    }
+    cuts.insert(cuts.begin() + at(p), std::move(cut));
+    model::renumber(cuts);
+    return cuts;
+}
+
+}  // namespace
+
+std::optional<double> source_end(const Item& cut) {
+    if (!is_video(cut)) return std::nullopt;
+    const auto duration = json::num_of(cut.visual->extra, "durationSeconds");
+    if (!duration || *duration == 0) return std::nullopt;
+    const double rate = speed::rate_of(model::shown(cut));
+    return std::max(cut.start + MIN_CUT_SECONDS, cut.start + std::max(*duration - cut.video_offset, 0.0) / rate);
+}
+
+lists::List<Item> move_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {
+    if (from == to || from >= cuts.size() || to >= cuts.size()) return cuts;
+    cuts.move(from, to);
+    return laid_out(std::move(cuts));
+}
+
+lists::List<Item> copy_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {
+    if (from >= cuts.size() || model::is_gap(cuts[from]) || to > cuts.size()) return cuts;
+    Item copy = cuts[from];
+    json::remove(copy.extra, "compound");
+    cuts.insert(cuts.begin() + at(to), std::move(copy));
+    return laid_out(std::move(cuts));
+}
+
+lists::List<Item> move_own_cuts(lists::List<Item> cuts, const std::vector<std::size_t>& positions, std::size_t target) {
+    std::vector<std::size_t> picked;
+    for (std::size_t p : positions) {
+        if (p < cuts.size() && !model::is_gap(cuts[p])) picked.push_back(p);
+    }
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    if (picked.empty() || target >= cuts.size() || std::binary_search(picked.begin(), picked.end(), target)) {
+        return cuts;
+    }
+    const bool after = picked.back() < target;
+    lists::List<Item> block;
+    lists::List<Item> out;
+    out.reserve(cuts.size());
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        if (std::binary_search(picked.begin(), picked.end(), k)) block.push_back_from(cuts, k);
+    }
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        if (std::binary_search(picked.begin(), picked.end(), k)) continue;
+        if (k == target && !after) out.append(block);
+        out.push_back_from(cuts, k);
+        if (k == target && after) out.append(block);
+    }
+    return packed(std::move(out));
+}
+
+lists::List<Item> trim_own_end(lists::List<Item> cuts, std::size_t position, double end) {
+    if (position >= cuts.size() || !std::isfinite(end)) return cuts;
+    Item& cut = cuts.edit(position);
+    const double wanted = limited_by_source(cut, std::max(end, cut.start + MIN_CUT_SECONDS));
+    if (std::abs(wanted - cut.end) <= UNCHANGED) return cuts;
+    cut.end = wanted;
+    return laid_out(std::move(cuts));
+}
+
+lists::List<Item> trim_own_start(lists::List<Item> cuts, std::size_t position, Trim trim, double start) {
+    if (position >= cuts.size() || model::is_gap(cuts[position]) || !std::isfinite(start)) return cuts;
+    const Item& old = cuts[position];
+    double lower = trim == Trim::Free ? 0.0 : old.start - MAX_START_REACH;
+    if (auto from_source = source_start(old)) lower = std::max(lower, *from_source);
+    if (trim == Trim::Free) {
+        for (std::size_t k = position; k-- > 0;) {
+            if (model::is_gap(cuts[k])) continue;
+            lower = std::max(lower, cuts[k].end);
+            break;
+        }
+    }
+    const double upper = old.end - MIN_CUT_SECONDS;
+    const double wanted = json::round_us(std::min(std::max(start, std::min(lower, upper)), upper));
+    if (std::abs(wanted - old.start) <= UNCHANGED) return cuts;
+
+    Item cut = old;
+    const double d = wanted - old.start;
+    if (is_video(cut)) {
+        cut.video_offset = json::round_us(std::max(cut.video_offset + d * speed::rate_of(model::shown(old)), 0.0));
+    }
+    edits::set_keys(cut.extra, edits::shift_keys(cut.extra.if_contains("keys"), d));
+    cut.start = wanted;
+    cuts.set(position, std::move(cut));
+    if (trim == Trim::Free) return with_gaps(without_gaps(std::move(cuts)));
+    return laid_out(std::move(cuts));
+}
+
+lists::List<Item> trim_own_end_free(lists::List<Item> cuts, std::size_t position, double end) {
+    if (position >= cuts.size() || !std::isfinite(end) || model::is_gap(cuts[position])) return cuts;
+    Item& cut = cuts.edit(position);
+    double wanted = limited_by_source(cut, std::max(end, cut.start + MIN_CUT_SECONDS));
+    if (auto next = next_start(cuts, position)) wanted = std::min(wanted, *next);
+    wanted = json::round_us(wanted);
+    if (std::abs(wanted - cut.end) <= UNCHANGED) return cuts;
+    cut.end = wanted;
+    return with_gaps(without_gaps(std::move(cuts)));
+}
+
+std::optional<EndRange> own_end_range_free(const lists::List<Item>& cuts, std::size_t position) {
+    if (position >= cuts.size()) return std::nullopt;
+    const Item& cut = cuts[position];
+    EndRange range;
+    range.earliest = cut.start + MIN_CUT_SECONDS;
+    double latest = source_end(cut).value_or(INFINITY);
+    if (auto next = next_start(cuts, position)) latest = std::min(latest, *next);
+    range.latest = std::max(latest, range.earliest);
+    return range;
+}
+
+lists::List<Item> place_own_cut(lists::List<Item> cuts, std::size_t position, Placing placing, double start) {
+    if (position >= cuts.size() || model::is_gap(cuts[position]) || std::isnan(start)) return cuts;
+    Item placed = cuts[position];
+    const double length = placed.end - placed.start;
+    lists::List<Item> others;
+    others.reserve(cuts.size());
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        if (model::is_gap(cuts[k]) || (k == position && placing == Placing::Move)) continue;
+        others.push_back_from(cuts, k);
+    }
+    double s = json::round_us(std::max(start, 0.0));
+    for (const Item& q : others) {
+        if (!(q.start < s + length - TOUCH && q.end > s + TOUCH)) continue;
+        s = s + length / 2 < (q.start + q.end) / 2 ? q.start : q.end;
+        open_room(others, s, length);
+        break;
+    }
+    placed.start = s;
+    placed.end = json::round_us(s + length);
+    if (placing == Placing::Copy) json::remove(placed.extra, "compound");
+    others.push_back(std::move(placed));
+    return with_gaps(std::move(others));
+}
+
+lists::List<Item> place_own_cuts(lists::List<Item> cuts, const std::vector<std::size_t>& positions, double shift) {
+    std::vector<bool> picked(cuts.size(), false);
+    for (std::size_t p : positions) {
+        if (p < cuts.size() && !model::is_gap(cuts[p])) picked[p] = true;
+    }
+    if (std::isnan(shift) || std::none_of(picked.begin(), picked.end(), [](bool b) { return b; })) return cuts;
+    lists::List<Item> moved;
+    lists::List<Item> others;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        if (picked[k]) {
+            moved.push_back_from(cuts, k);
+        } else if (!model::is_gap(cuts[k])) {
+            others.push_back_from(cuts, k);
+        }
+    }
+    double c = INFINITY;
+    double e = -INFINITY;
+    for (const Item& m : moved) {
+        c = std::min(c, m.start);
+        e = std::max(e, m.end);
+    }
+    double d = std::max(shift, -c);
+    bool landed = false;
+    for (const Item& o : others) {
+        for (const Item& m : moved) {
+            if (!(o.start < m.end + d - TOUCH && o.end > m.start + d + TOUCH)) continue;
+            const double p = ((c + d) + (e + d)) / 2 < (o.start + o.end) / 2 ? o.start : o.end;
+            d = p - c;
+            open_room(others, p, e - c);
+            landed = true;
+            break;
+        }
+        if (landed) break;
+    }
+    for (Item m : moved) {
+        m.start = json::round_us(m.start + d);
+        m.end = json::round_us(m.end + d);
+        others.push_back(std::move(m));
+    }
+    return with_gaps(std::move(others));
+}
+
+std::optional<lists::List<Item>> layer_to_cut(lists::List<Item> cuts, const overlays::Overlay& layer,
+                                              std::size_t position) {
+    if (model::graphic_kind(layer.visual)) return std::nullopt;
+    if (layer.visual.kind != "image" && layer.visual.kind != "video") return std::nullopt;
+    const double length = json::round_us(layer.end - layer.start);
+    if (!(length > 0)) return std::nullopt;
+    Item cut;
+    cut.extra = layer.extra;
+    json::remove(cut.extra, "group");
+    json::remove(cut.extra, "madeBy");
+    cut.visual = layer.visual;
+    cut.video_offset = layer.video_offset;
+    cut.motion = neutral_motion();
+    return insert_shifting(std::move(cuts), std::move(cut), position, length);
+}
+
+}  // namespace kavro_core::own_track

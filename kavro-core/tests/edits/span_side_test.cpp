@@ -1,0 +1,165 @@
+#include "kavro_core/edits/side.h"
+#include "kavro_core/edits/span_cut.h"
+#include "kavro_core/edits/trim_together.h"
+
+#include "edits/clips.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kavro_core;
+using namespace kavro_core::test_clips;
+using edits::side::Side;
+namespace side = edits::side;
+namespace span = edits::span_cut;
+
+namespace {
+
+using Cuts = kavro_core::lists::List<model::Item>;
+
+std::vector<std::pair<double, double>> spans_of(const Cuts& cuts) {
+    std::vector<std::pair<double, double>> out;
+    for (const auto& c : cuts) out.emplace_back(c.start, c.end);
+    return out;
+}
+
+// Fresh ids "ov-1", "music-2", "fx-3" …
+struct Ids {
+    int n = 0;
+    std::string operator()(std::string_view prefix) { return std::string(prefix) + "-" + std::to_string(++n); }
+};
+
+}  // namespace
+
+TEST(SideSelection, LeavesOutClipsThatOnlyTouchTheTimeAndGaps) {
+    const Cuts cuts = track({cut(0, 5), cut(5, 8), gap(8, 9), cut(9, 12)});
+    const kavro_core::lists::List<overlays::Overlay> ls = {layer("a", 0, 2, 5), layer("b", 1, 4, 9),
+                                                           layer("locked", 2, 0, 20)};
+    const kavro_core::lists::List<music::MusicClip> ms = {music_clip("m", 0, 5, 7)};
+    side::Locks locks;
+    locks.layers = {2};
+    const auto after = side::side_selection(cuts, ls, ms, Side::After, locks, 5);
+    EXPECT_EQ(after.cuts, (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(after.layers, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(after.music, (std::vector<std::string>{"m"}));
+    const auto before = side::side_selection(cuts, ls, ms, Side::Before, locks, 5);
+    EXPECT_EQ(before.cuts, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(before.layers, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(before.music.empty());
+    locks.main = true;
+    EXPECT_TRUE(side::side_selection(cuts, ls, ms, Side::After, locks, 5).cuts.empty());
+}
+
+TEST(CutSide, RippleClosesUpAndOtherwiseLeavesAGap) {
+    const Cuts in = track({cut(0, 3), cut(3, 8), cut(8, 10)});
+    auto rippled = side::cut_side(in, 1, Side::After, side::Ripple::Yes, 5, 30);
+    ASSERT_TRUE(rippled);
+    EXPECT_EQ(spans_of(*rippled), (std::vector<std::pair<double, double>>{{0, 3}, {3, 5}, {5, 7}}));
+    auto gapped = side::cut_side(in, 1, Side::After, side::Ripple::No, 5, 30);
+    ASSERT_TRUE(gapped);
+    EXPECT_EQ(spans_of(*gapped), (std::vector<std::pair<double, double>>{{0, 3}, {3, 5}, {5, 8}, {8, 10}}));
+    EXPECT_TRUE(model::is_gap((*gapped)[2]));
+    auto front = side::cut_side(in, 1, Side::Before, side::Ripple::Yes, 5, 30);
+    ASSERT_TRUE(front);
+    EXPECT_EQ(spans_of(*front), (std::vector<std::pair<double, double>>{{0, 3}, {3, 6}, {6, 8}}));
+
+    EXPECT_FALSE(side::cut_side(in, 1, Side::After, side::Ripple::Yes, 3.01, 30));  // a sliver
+    EXPECT_FALSE(side::cut_side(in, 5, Side::After, side::Ripple::Yes, 5, 30));
+    EXPECT_FALSE(side::cut_side(track({gap(0, 4)}), 0, Side::After, side::Ripple::Yes, 2, 30));
+}
+
+TEST(OverlaySide, KeepsHalfASecondAndRemovesAFrame) {
+    const kavro_core::lists::List<overlays::Overlay> in = {layer("a", 0, 0, 10)};
+    EXPECT_FALSE(side::overlay_side(in, "a", Side::After, 0.4, 30, 100));
+    EXPECT_FALSE(side::overlay_side(in, "a", Side::After, 9.99, 30, 100));
+    EXPECT_FALSE(side::overlay_side(in, "zz", Side::After, 5, 30, 100));
+    auto after = side::overlay_side(in, "a", Side::After, 6, 30, 100);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->front().end, 6);
+    auto before = side::overlay_side(in, "a", Side::Before, 6, 30, 100);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->front().start, 6);
+}
+
+TEST(FrameSpans, CleansSnapsSortsAndMerges) {
+    struct Case {
+        const char* name;
+        std::vector<span::Span> in;
+        std::vector<span::Span> want;
+    };
+    const Case cases[] = {
+        {"merged and a sliver dropped", {{2, 3}, {1, 2.5}, {4, 4.01}}, {{1, 3}}},
+        {"not finite and negative", {{0, INFINITY}, {-1, 0.5}}, {{0, 0.5}}},
+        {"touching spans merge", {{3, 4}, {1, 3}}, {{1, 4}}},
+        {"apart", {{5, 6}, {1, 2}}, {{1, 2}, {5, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(span::frame_spans(c.in, 30), c.want);
+    }
+}
+
+TEST(CutSpan, EveryTrackClosesUpBehindTheSpan) {
+    span::Tracks in;
+    in.cuts = track({cut(0, 3), cut(3, 10)});
+    in.overlays = {layer("l", 0, 3, 5), layer("inside", 1, 2.5, 3.5), layer("late", 2, 6, 8)};
+    in.music = {music_clip("m", 0, 0, 10)};
+    in.effects = {effect("e", 0, 1, 3)};
+    in.markers = {
+        {"a", 1, "", std::nullopt}, {"b", 3, "", std::nullopt}, {"c", 4, "", std::nullopt}, {"d", 6, "", std::nullopt}};
+    Ids ids;
+    auto out = span::cut_span(in, std::ref(ids), 2, 4, 30);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(spans_of(out->cuts), (std::vector<std::pair<double, double>>{{0, 2}, {2, 8}}));
+
+    ASSERT_EQ(out->overlays.size(), 2u);  // "inside" is gone
+    const overlays::Overlay& rest = out->overlays[0];
+    EXPECT_EQ(rest.start, 2);  // the part of "l" from 4 to 5 s, moved back by 2 s, with a new id
+    EXPECT_EQ(rest.end, 3);
+    EXPECT_TRUE(rest.id.starts_with("ov-"));
+    EXPECT_EQ(out->overlays[1].id, "late");
+    EXPECT_EQ(out->overlays[1].start, 4);
+
+    ASSERT_EQ(out->music.size(), 2u);
+    EXPECT_EQ(out->music[0].end, 2);
+    EXPECT_EQ(out->music[1].start, 2);
+    EXPECT_EQ(out->music[1].end, 8);
+    EXPECT_EQ(out->music[1].offset, 4);  // it plays on from where the span ended
+
+    ASSERT_EQ(out->effects.size(), 1u);
+    EXPECT_EQ(out->effects[0].end, 2);
+
+    std::vector<double> times;
+    for (const auto& m : out->markers) times.push_back(m.time);
+    EXPECT_EQ(times, (std::vector<double>{1, 4}));
+
+    EXPECT_FALSE(span::cut_span(in, std::ref(ids), 4, 4, 30));
+    EXPECT_FALSE(span::cut_span(in, std::ref(ids), 40, 50, 30));  // past every track: nothing changes
+}
+
+TEST(CutSpans, OverlappingSpansAreCutOnceFromTheLast) {
+    span::Tracks in;
+    in.cuts = track({cut(0, 10)});
+    in.markers = {{"a", 8, "", std::nullopt}};
+    Ids ids;
+    auto out = span::cut_spans(in, {{2, 3}, {2.5, 4}, {6, 7}}, std::ref(ids), 30);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(spans_of(out->cuts).back().second, 7);  // 10 - 2 - 1
+    EXPECT_EQ(out->markers.front().time, 5);
+    EXPECT_FALSE(span::cut_spans(in, {{NAN, 3}}, std::ref(ids), 30));
+}
+
+TEST(TrimTogether, OnlyEdgesAtTheDraggedTimeMove) {
+    const kavro_core::lists::List<overlays::Overlay> ls = {layer("near", 0, 0, 5.01), layer("far", 1, 0, 5.05),
+                                                           layer("unpicked", 2, 0, 5)};
+    const kavro_core::lists::List<music::MusicClip> ms = {music_clip("m", 0, 1, 5), music_clip("blocked", 1, 1, 5),
+                                                          music_clip("wall", 1, 5, 9)};
+    auto out = edits::trim_together::trim_together(ls, ms, {"near", "far", "zz"}, {"m", "blocked"}, 5, 7, 30, 100,
+                                                   edits::trim_together::Edge::End);
+    EXPECT_EQ(out.overlays[0].end, 7);
+    EXPECT_EQ(out.overlays[1].end, 5.05);
+    EXPECT_EQ(out.overlays[2].end, 5);
+    EXPECT_EQ(out.music[0].end, 7);
+    EXPECT_EQ(out.music[1].end, 5);  // the next clip on its lane holds it
+}

@@ -1,0 +1,40 @@
+#include "kavro_core/utf8.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavro_core;
+
+namespace {
+constexpr std::string_view R = "\xEF\xBF\xBD";  // U+FFFD
+std::string r(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += R;
+    return s;
+}
+}  // namespace
+
+TEST(Utf8Lossy, KeepsWellFormedTextAndReplacesEachBadByte) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"ascii", "plain.mp4", "plain.mp4"},
+        {"two to four bytes", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC"},
+        {"lone continuation", "a\x80z", "a" + r(1) + "z"},
+        {"overlong slash", "\xC0\xAF", r(2)},
+        {"overlong three bytes", "\xE0\x80\xAF", r(3)},
+        {"overlong four bytes", "\xF0\x80\x80\xAF", r(4)},
+        {"surrogate", "\xED\xA0\x80", r(3)},
+        {"last before surrogates", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", r(4)},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"cut off at the end", "ab\xE2\x82", "ab" + r(2)},
+        {"never in UTF-8", "\xFE\xFF", r(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf8::lossy(c.in), c.out);
+    }
+}

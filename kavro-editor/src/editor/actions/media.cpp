@@ -1,0 +1,132 @@
+// Media entering the open project: files read from the disk go into the media bin, and onto the end of the main
+// track of an own-footage project when asked.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kavro_core/frames.h"
+#include "kavro_core/own_track.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_media/import.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+
+// The new entries first, then those already under `key` (when it holds a list), at most the bin's limit.
+json::Array newest_first(const std::vector<json::Object>& added, const json::Kept& project, std::string_view key) {
+    json::Array out;
+    for (const auto& e : added) {
+        if (out.size() >= kavro_media::import::BIN_LIMIT) {
+            return out;
+        }
+        out.push_back(e);
+    }
+    if (const auto* old = project.if_contains(key); old != nullptr && old->is_array()) {
+        for (const auto& e : old->as_array()) {
+            if (out.size() >= kavro_media::import::BIN_LIMIT) {
+                break;
+            }
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+// The first media of an own project whose shape follows its first clip decides the frame and the rate.
+void adopt_first_frame(model::Options& options, const model::Visual& first) {
+    const double w = json::num_of(first.extra, "width").value_or(0);
+    const double h = json::num_of(first.extra, "height").value_or(0);
+    if (auto name = kavro_media::import::original_frame(w, h)) {
+        const auto r = kavro_core::frames::ratio(*name);
+        const bool portrait = r.height > r.width;
+        options.orientation = portrait ? "portrait" : "landscape";
+        if (*name == (portrait ? "9:16" : "16:9")) {
+            options.frame.reset();
+        } else {
+            options.frame = *name;
+        }
+    }
+    if (const auto fps = json::num_of(first.extra, "frameRate")) {
+        const double rate = kavro_media::import::nearest_rate(*fps);
+        options.frame_rate = rate == 30 ? std::nullopt : std::optional<double>(rate);
+    }
+    options.frame_original.reset();
+}
+
+std::string added_label(const std::vector<model::Visual>& visuals) {
+    if (visuals.size() != 1) {
+        return fmt::format("Added {} files", visuals.size());
+    }
+    const auto name = json::str_of(visuals.front().extra, "creatorName");
+    return fmt::format("Added {}", name && !name->empty() ? std::string(*name) : visuals.front().id);
+}
+
+}  // namespace
+
+bool EditorState::add_to_own_video(std::vector<model::Visual> visuals, std::optional<std::size_t> position,
+                                   double photo_seconds) {
+    if (visuals.empty() || doc.project.kind != model::Kind::Own) {
+        return false;
+    }
+    auto& options = doc.project.options;
+    const auto& items = doc.project.items;
+    const bool has_real_cut =
+        std::any_of(items.begin(), items.end(), [](const model::Item& c) { return c.visual && !model::is_gap(c); });
+    if (!has_real_cut && options.frame_original.value_or(false)) {
+        // Written into the project itself, not into the step that follows.
+        adopt_first_frame(options, visuals.front());
+        touch();
+    }
+    std::size_t at = position.value_or(0);
+    if (!position) {
+        const auto last =
+            std::find_if(items.rbegin(), items.rend(), [](const model::Item& c) { return !model::is_gap(c); });
+        at = static_cast<std::size_t>(items.rend() - last);
+    }
+    const std::size_t count = visuals.size();
+    const std::string label = added_label(visuals);
+    const bool done = edit(label, [visuals = std::move(visuals), at, photo_seconds](Snapshot s) mutable {
+        for (std::size_t k = 0; k < visuals.size(); ++k) {
+            s.items =
+                kavro_core::own_track::insert_own_cut(std::move(s.items), std::move(visuals[k]), at + k, photo_seconds);
+        }
+        return s;
+    });
+    if (done) {
+        editing.pick = {};
+        editing.pick.cut = std::min(at + count, doc.project.items.size()) - 1;
+    }
+    return done;
+}
+
+void EditorState::add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds) {
+    for (const auto& failure : read.failed) {
+        say(fmt::format("{}: {}", failure.name, failure.sentence));
+    }
+    // Bin folders come with the media bin panel: until then everything lands at the top of the bin.
+    auto& kept = doc.project.extra;
+    if (!read.sounds.empty()) {
+        json::set(kept, "binAudio", newest_first(read.sounds, kept, "binAudio"));
+        touch();
+    }
+    if (read.bin_entries.empty()) {
+        return;
+    }
+    json::set(kept, "bin", newest_first(read.bin_entries, kept, "bin"));
+    touch();
+    if (!place || doc.project.kind != model::Kind::Own) {
+        return;
+    }
+    std::vector<model::Visual> visuals;
+    for (auto& entry : read.bin_entries) {
+        if (auto visual = model::read_visual(std::move(entry))) {
+            visuals.push_back(std::move(*visual));
+        }
+    }
+    add_to_own_video(std::move(visuals), std::nullopt, photo_seconds);
+}
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,204 @@
+// Files entering the application: picked on the home page, dropped on the home page and on the editor, over the
+// program's real project store, with media made by ffmpeg at test time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/process.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+namespace json = kavro_core::json;
+using namespace kavro_editor;
+using namespace kavro_editor::app;
+using Role = ui::a11y::Role;
+
+namespace {
+
+const std::string BAD_VIDEO = "This video could not be read. Use an MP4 (H.264) or WebM file.";
+
+void write(const fs::path& path, std::string_view bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Makes `name` in `dir` with ffmpeg from the given input arguments.
+fs::path ffmpeg(const fs::path& dir, std::string_view name, std::vector<std::string> args) {
+    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    cmd.push_back((dir / name).string());
+    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
+    EXPECT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << name;
+    return dir / name;
+}
+
+// A dialog service of a desktop without any dialog tool.
+class NoTool final : public kavro_os::dialogs::Native {
+  public:
+    std::vector<fs::path> ask(const kavro_os::dialogs::Request&) override { return {}; }
+    bool available() const override { return false; }
+};
+
+class Importing : public support::AppFrames {
+  protected:
+    void SetUp() override {
+        data = kavro_os::folders::fresh_temp_dir("kavro-import");
+        media = data / "media-in";
+        fs::create_directories(media);
+        clip = ffmpeg(media, "tone.mp4",
+                      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=48000", "-t", "1.5", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                       "-c:a", "aac", "-shortest"});
+        picture = ffmpeg(media, "tall.png", {"-f", "lavfi", "-i", "color=c=red:size=360x640", "-frames:v", "1"});
+        broken = media / "broken.mp4";
+        write(broken, "not a video at all");
+        notes = media / "notes.txt";
+        write(notes, "shopping list");
+    }
+    void TearDown() override {
+        app.reset();
+        fs::remove_all(data);
+    }
+
+    void start(Dialogs dialogs) {
+        app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline,
+                                         open_store(data / "projects"));
+        app->set_dialogs(std::move(dialogs));
+        first_frames();
+    }
+    void click(std::string_view label) {
+        const auto* n = node(label);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(*this, n->bounds.center_x(), n->bounds.center_y());
+        step();
+    }
+    std::vector<std::string> toast_texts() const {
+        std::vector<std::string> out;
+        for (const auto& t : app->toasts()) {
+            out.push_back(t.text);
+        }
+        return out;
+    }
+    bool toasted(std::string_view text) const {
+        const auto all = toast_texts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    // The files of the open project's media folder.
+    std::vector<std::string> media_folder() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(app->editor()->doc.folder / "media", ec)) {
+            names.push_back(e.path().extension().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::size_t bin_size() const {
+        const auto* bin = app->editor()->doc.project.extra.if_contains("bin");
+        return bin != nullptr && bin->is_array() ? bin->as_array().size() : 0;
+    }
+
+    fs::path data;
+    fs::path media;
+    fs::path clip;
+    fs::path picture;
+    fs::path broken;
+    fs::path notes;
+};
+
+}  // namespace
+
+TEST_F(Importing, ChosenFilesBecomeAProjectThatOpensWithItsMediaInside) {
+    start(Dialogs::canned({clip, notes, picture, broken}, std::nullopt));
+    ASSERT_NE(node("No projects yet", Role::Label), nullptr);
+    click("choose files");
+    step();  // the job's result is taken at the start of a frame
+
+    ASSERT_TRUE(std::holds_alternative<page::Project>(app->page())) << "the new project opens";
+    ASSERT_NE(app->editor(), nullptr);
+    const auto& items = app->editor()->doc.project.items;
+    ASSERT_EQ(items.size(), 2u) << "the clip and the picture, in the order picked";
+    EXPECT_EQ(items[0].visual->kind, "video");
+    EXPECT_EQ(json::to_text(items[0].extra), R"({"sound":{"volumeDb":0}})") << "a clip's cut is heard";
+    EXPECT_EQ(items[1].visual->kind, "image");
+    EXPECT_NEAR(items[1].end - items[1].start, 3, 1e-9) << "a picture lasts the default three seconds";
+    EXPECT_EQ(app->editor()->doc.project.options.orientation, "landscape") << "the first clip sets the shape";
+
+    EXPECT_EQ(media_folder(), (std::vector<std::string>{".mp4", ".png"})) << "only what was taken is copied in";
+    EXPECT_TRUE(toasted("broken.mp4 wasn\u2019t added: " + BAD_VIDEO)) << ::testing::PrintToString(toast_texts());
+    EXPECT_FALSE(app->busy().has_value()) << "the status text goes with the result";
+    EXPECT_TRUE(app->dialogs().queue().empty()) << "the picker took every queued file";
+}
+
+TEST_F(Importing, FilesDroppedOnTheHomePageStartAProjectOnlyWhenSomeAreMedia) {
+    start(Dialogs::canned({}, std::nullopt));
+
+    window.drop_files(*this, {notes.string()});
+    EXPECT_TRUE(toasted("Only pictures and videos start a project."));
+    EXPECT_TRUE(app->store().list().empty()) << "no project for a text file";
+
+    window.hover_files(3);
+    step();
+    EXPECT_NE(node("Drop to start a new project", Role::Label), nullptr);
+    EXPECT_NE(node("3 files", Role::Label), nullptr);
+    EXPECT_NE(node("Shape from the first clip", Role::Label), nullptr);
+
+    window.drop_files(*this, {picture.string(), notes.string()});
+    step();
+    EXPECT_EQ(node("Drop to start a new project", Role::Label), nullptr) << "the target goes with the drop";
+    ASSERT_NE(app->editor(), nullptr);
+    ASSERT_EQ(app->editor()->doc.project.items.size(), 1u);
+    EXPECT_EQ(app->editor()->doc.project.options.orientation, "portrait") << "the tall picture sets the shape";
+}
+
+TEST_F(Importing, FilesDroppedOnTheEditorGoToTheBinOrOntoTheTimeline) {
+    start(Dialogs::canned({}, std::nullopt));
+    click("New empty project");
+    ASSERT_NE(app->editor(), nullptr);
+    step();
+    auto& state = *app->editor();
+
+    // Over the media panel: into the bin only.
+    ASSERT_TRUE(app->left_panel_rect.has_value());
+    window.move_pointer(app->left_panel_rect->center_x(), app->left_panel_rect->center_y());
+    window.hover_files(1);
+    step();
+    EXPECT_NE(node("Drop into Media", Role::Label), nullptr);
+    EXPECT_NE(node("1 file", Role::Label), nullptr);
+    window.drop_files(*this, {picture.string()});
+    step();
+    EXPECT_EQ(bin_size(), 1u);
+    EXPECT_TRUE(state.doc.project.items.empty()) << "a drop outside the timeline places nothing";
+    EXPECT_TRUE(toasted("Imported 1 file"));
+
+    // Over the timeline: into the bin and onto the main track, as one undoable step.
+    const auto* timeline = node("Drop onto the timeline", Role::Label);
+    window.hover_files(2);
+    step();
+    timeline = node("Drop onto the timeline", Role::Label);
+    ASSERT_NE(timeline, nullptr);
+    window.move_pointer(timeline->bounds.center_x(), timeline->bounds.center_y() + 40);
+    window.drop_files(*this, {clip.string(), broken.string()});
+    step();
+    EXPECT_EQ(bin_size(), 2u) << "the new entry goes in front of the old one";
+    ASSERT_EQ(state.doc.project.items.size(), 1u);
+    EXPECT_EQ(state.doc.project.items[0].visual->kind, "video");
+    EXPECT_EQ(state.editing.pick.cut, 0u) << "the new cut is picked";
+    EXPECT_TRUE(toasted("broken.mp4: " + BAD_VIDEO));
+    EXPECT_FALSE(toasted("Imported 2 files")) << "no success line when a file failed";
+    EXPECT_EQ(state.undo(), "Added tone.mp4");
+    EXPECT_TRUE(state.doc.project.items.empty());
+    EXPECT_EQ(bin_size(), 2u) << "the bin is not part of the undo history";
+}
+
+TEST_F(Importing, WithoutADialogToolAPickerSaysSoInsteadOfDoingNothing) {
+    start(Dialogs(std::make_unique<NoTool>()));
+    click("choose files");
+    EXPECT_TRUE(toasted("No file dialog can be shown: install zenity to choose files."));
+    EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
+}

@@ -1,0 +1,170 @@
+// GPU renderer benchmarks on the process's Vulkan device.
+//
+// Goal: one 1080p frame with one full-frame video layer and no look within 1.5× of a single software-device pass
+// (about 7 ms at 8 threads). Set LP_NUM_THREADS to compare core counts.
+
+#include <benchmark/benchmark.h>
+
+#include "kavro_render/gpu/look.h"
+#include "kavro_render/gpu/mix.h"
+#include "kavro_render/gpu/renderer.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+Picture frame_picture(std::uint64_t key, std::uint32_t w, std::uint32_t h) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < bytes->size(); i += 4) {
+        (*bytes)[i] = static_cast<std::uint8_t>(i * 7);
+        (*bytes)[i + 1] = static_cast<std::uint8_t>(i * 13);
+        (*bytes)[i + 2] = static_cast<std::uint8_t>(i * 3);
+        (*bytes)[i + 3] = 255;
+    }
+    return Picture{key, bytes, w, h, std::nullopt};
+}
+
+// One full-frame opaque layer over black, drawn and read back each iteration; the picture is uploaded once, as a
+// kept picture whose key does not change costs no upload.
+void BM_FullFrameLayer1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto tex = r.upload(enc, frame_picture(1, W, H), 1);
+    r.finish(std::move(enc));
+    auto d = LayerDraw::frame_filling(W, H, {0, 0, W, H});
+    for (auto _ : state) {
+        auto e = r.begin();
+        r.clear_pass(e, frame, {0, 0, 0, 1});
+        r.draw(e, frame, nullptr, tex, d, W, H);
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["gpu_ms"] = r.timings().gpu_secs * 1000 / static_cast<double>(state.iterations() + 1);
+    state.counters["copy_ms"] = r.timings().copy_secs * 1000 / static_cast<double>(state.iterations() + 1);
+}
+BENCHMARK(BM_FullFrameLayer1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The full-frame picture laid with the transition pass instead of the layer shader, for comparison.
+void BM_FullFramePut1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto tex = r.upload(enc, frame_picture(1, W, H), 1);
+    r.finish(std::move(enc));
+    for (auto _ : state) {
+        auto e = r.begin();
+        r.put(e, frame, tex, mix::PutDraw{}, true, W, H, Colour{0, 0, 0, 1});
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_FullFramePut1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Only the clear and the read-back: the floor under every frame.
+void BM_ClearAndRead1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    r.finish(std::move(enc));
+    for (auto _ : state) {
+        auto e = r.begin();
+        r.clear_pass(e, frame, {0, 0, 0, 1});
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ClearAndRead1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame with the picture uploaded every time (a new video frame per frame).
+void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto pic = frame_picture(1, W, H);
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto tex = r.upload(enc, pic, 1);
+    r.finish(std::move(enc));
+    auto d = LayerDraw::frame_filling(W, H, {0, 0, W, H});
+    for (auto _ : state) {
+        auto e = r.begin();
+        tex = r.upload(e, pic, 1, &tex);
+        r.clear_pass(e, frame, {0, 0, 0, 1});
+        r.draw(e, frame, nullptr, tex, d, W, H);
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_FullFrameLayerWithUpload1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Steady state of an export-like frame: two transition sides dissolved, three layers (one new video frame
+// uploaded per frame, two kept pictures), and an adjust (exposure, contrast, saturation) over the whole frame.
+// Reports the share of GPU time (the upload's copy included) and of copying rows out.
+void BM_ThreeLayersDissolveAdjust1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto video = frame_picture(1, W, H);
+    auto still = frame_picture(2, W / 2, H / 2);
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto side_a = r.target(enc, W, H);
+    auto side_b = r.target(enc, W, H);
+    auto graded = r.target(enc, W, H);
+    auto video_tex = r.upload(enc, video, 1);
+    auto still_tex = r.upload(enc, still, full_chain(W / 2, H / 2));
+    r.finish(std::move(enc));
+    look::LookDraw lk;
+    lk.values[look::EXPOSURE] = 0.3;
+    lk.values[look::CONTRAST] = 0.2;
+    lk.values[look::SATURATION] = 0.1;
+    auto full = LayerDraw::frame_filling(W, H, {0, 0, W, H});
+    auto small = LayerDraw::frame_filling(W, H, {100, 100, W / 3.0, H / 3.0});
+    double progress = 0;
+    for (auto _ : state) {
+        auto e = r.begin();
+        video_tex = r.upload(e, video, 1, &video_tex);
+        r.draw(e, side_a, nullptr, video_tex, full, W, H, Colour{0, 0, 0, 1});
+        r.draw(e, side_b, nullptr, still_tex, full, W, H, Colour{0, 0, 0, 1});
+        r.dissolve(e, frame, side_a.tex(), side_b.tex(), progress, W, H);
+        r.draw(e, frame, nullptr, still_tex, small, W, H);
+        r.adjust_pass(e, frame.tex(), graded, lk, W, H, H, 0);
+        auto rows = r.finish_read(std::move(e), graded);
+        benchmark::DoNotOptimize(rows.data());
+        progress = progress >= 1 ? 0 : progress + 0.01;
+    }
+    const auto& tm = r.timings();
+    const double total = tm.upload_secs + tm.gpu_secs + tm.copy_secs;
+    state.counters["gpu_share"] = total > 0 ? tm.gpu_secs / total : 0;
+    state.counters["copy_share"] = total > 0 ? tm.copy_secs / total : 0;
+}
+BENCHMARK(BM_ThreeLayersDissolveAdjust1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+}  // namespace
+}  // namespace kavro_render::gpu

@@ -1,0 +1,46 @@
+// The Adjust sliders of a clip ("adjust"): the table of adjustments, cleaning and writing the object, the twenty
+// numbers of the colour pass, one-click enhance and the shader's scaled parameters.
+#pragma once
+
+#include "kavro_core/json.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace kavro_render::colour::adjust {
+
+namespace json = kavro_core::json;
+
+/// The twenty positioned keys in position order ("brilliance" has no position).
+inline constexpr std::array<std::string_view, 20> KEYS = {
+    "hdr",      "backlight", "colorBoost", "dehaze", "soften", "detail",  "temp",    "tint", "saturation", "exposure",
+    "contrast", "highlight", "shadow",     "whites", "blacks", "sharpen", "clarity", "fade", "vignette",   "grain",
+};
+
+/// The adjustment values in position order, as the colour pass reads them.
+using Values = std::array<double, 20>;
+/// The values scaled for the shader into 0..1 or -1..1.
+using Params = std::array<float, 20>;
+
+/// The cleaned "adjust" of an item: non-zero whole numbers in range, table order, "brilliance" last; none when
+/// the item has no "adjust" object or nothing non-zero remains.
+[[nodiscard]] std::optional<json::Object> adjust_of(const json::Object& item);
+/// Stores the cleaned form under "adjust", or removes the key (swap removal) when nothing non-zero remains.
+void set_adjust(json::Object& item, const json::Object* adjust);
+/// The numbers of an "adjust" value, clamped but not rounded, with brilliance spread over four others.
+[[nodiscard]] Values adjust_values(const json::Value* adjust);
+/// Adds the one-click enhance (0..100, clamped) to the values.
+[[nodiscard]] Values with_enhance(Values values, double enhance);
+/// Each value divided by the upper end of its range, as 32-bit floats.
+[[nodiscard]] Params params(const Values& values);
+/// The label shown for a key ("Colour boost"); empty for a key outside the table.
+[[nodiscard]] std::string_view adjust_label(std::string_view key);
+/// The position 0..19 of one of the twenty positioned keys; none for "brilliance" or an unknown key.
+[[nodiscard]] std::optional<std::size_t> index(std::string_view key);
+/// (0, 100) for the ten one-sided keys, (-50, 50) for every other key.
+[[nodiscard]] std::pair<double, double> range(std::string_view key);
+
+}  // namespace kavro_render::colour::adjust

@@ -1,0 +1,63 @@
+// What a whole-frame effect pass draws: a library effect program or an engine effect, with their values.
+#pragma once
+
+#include "kavro_render/lab/program.h"
+#include "kavro_render/looks/mask.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kavro_render::effects {
+
+/// A colour grade packed for the engine's grade program: 96 floats, the last its switch value. Shared and
+/// compared by its numbers.
+struct Packed {
+    std::array<float, 96> values{};
+    bool operator==(const Packed&) const = default;
+};
+
+/// The value of one engine effect parameter: a number, a flag, a text or a list of numbers.
+using QmValue = std::variant<double, bool, std::string, std::vector<double>>;
+
+/// A library effect program over the frame.
+struct EffectDraw {
+    std::string id;    ///< the effect clip's id
+    std::string name;  ///< the kept effect's display title
+    std::shared_ptr<const lab::LabImpl> imp;
+    lab::Uniforms uniforms;
+    double progress = 0;
+    std::optional<looks::Mask> mask;
+    bool operator==(const EffectDraw& o) const;
+};
+
+/// An engine effect over the frame.
+struct QmDraw {
+    std::string id;      ///< the effect clip's id
+    std::string effect;  ///< the engine effect's name as the clip stores it
+    std::string name;    ///< the engine preset's name
+    std::map<std::string, QmValue> values;
+    double seed = 0, speed = 1, amount = 1;
+    double t = 0;       ///< seconds within the effect
+    double length = 0;  ///< the effect clip's length in seconds
+    double fps = 30;
+    std::optional<looks::Mask> mask;
+    bool operator==(const QmDraw&) const = default;
+};
+
+/// Shared parts compare by the value they point to.
+template <class T>
+bool same_shared(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+inline bool EffectDraw::operator==(const EffectDraw& o) const {
+    return id == o.id && name == o.name && same_shared(imp, o.imp) && uniforms == o.uniforms &&
+           progress == o.progress && mask == o.mask;
+}
+
+}  // namespace kavro_render::effects

@@ -1,0 +1,60 @@
+#pragma once
+// The one GPU device of the process: a headless Vulkan device and its queue, made on first use and shared by every
+// renderer. Nothing here draws to a window; renderers read their results back into memory.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+namespace kavro_render::gpu {
+
+/// Levels of the lines the GPU layer writes to the host's log.
+enum class LogLevel { Error, Warn, Info };
+
+/// Receives the GPU layer's log lines as (level, target, message). Installed once by the host; called from any
+/// thread that makes the device, submits work or waits for it.
+using LogSink = void (*)(LogLevel level, std::string_view target, std::string_view message);
+
+/// Installs the log sink (nullptr: lines are dropped). Lines written before a sink is installed are lost.
+void set_log_sink(LogSink sink);
+
+/// Reports a GPU failure that no caller handles: prints "Kavro: a GPU error (the frame is drawn without that step):
+/// {what}" to standard error and logs the message without the product prefix at error level. The failed step has no
+/// effect; the rest of the frame is drawn.
+void report_gpu_error(std::string_view what);
+
+/// The shared device and queue. Immutable once made; every renderer holds a reference.
+class Gpu {
+  public:
+    struct Impl;
+
+    /// Makes a new device: the first adapter of the highest class (discrete, integrated, virtual, CPU) that
+    /// offers Vulkan 1.3 with a graphics queue. Errors: "No GPU: {why}" without an adapter, "No GPU device: {why}"
+    /// when the device cannot be made. Only `shared` calls it outside tests.
+    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, std::string> headless();
+
+    /// The process's device, made on the first call (concurrent first callers wait for it). A failure is logged
+    /// once as "renderer: {error}" and handed to every later caller without a second attempt.
+    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, std::string> shared();
+
+    /// The adapter's description as the log's "renderer: {}" line shows it (name, vendor, device, type, driver).
+    [[nodiscard]] std::string info() const;
+
+    [[nodiscard]] const Impl& impl() const { return *impl_; }
+
+    explicit Gpu(std::unique_ptr<Impl> impl);
+    ~Gpu();
+    Gpu(const Gpu&) = delete;
+    Gpu& operator=(const Gpu&) = delete;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// The GPU that would be chosen, as "{adapter name} · {back end}", or nothing when there is none. Never fails.
+[[nodiscard]] std::optional<std::string> adapter_name();
+
+}  // namespace kavro_render::gpu

@@ -1,0 +1,258 @@
+#pragma once
+// `Renderer`: one per view (player, export job, cover editor, previews). It keeps its pipelines, placeholder and
+// solid-colour textures, uploaded pictures and scratch targets, and records passes into a frame's `Encoder`. A
+// renderer is used by one thread at a time; all renderers share the process's `Gpu`.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavro_render/gpu/device.h"
+#include "kavro_render/lab/glsl.h"
+#include "kavro_render/looks.h"
+#include "kavro_render/looks/mask.h"
+
+namespace kavro_render::gpu {
+
+namespace vkx {
+struct Image;
+}
+namespace look {
+struct LookDraw;
+}
+namespace mix {
+struct PutDraw;
+}
+
+/// A colour as four numbers 0 to 1 (red, green, blue, alpha).
+using Colour = std::array<double, 4>;
+/// A rectangle (x, y, width, height) in pixels.
+using Rect4 = std::array<double, 4>;
+/// An affine map (a, b, c, d, e, f): x′ = a·x + c·y + e, y′ = b·x + d·y + f.
+using Affine = std::array<double, 6>;
+
+/// What a host hands the renderer for a source.
+struct Picture {
+    /// Identifies the content: while a source's picture keeps its key and size its pixels are taken as unchanged.
+    std::uint64_t key = 0;
+    /// Straight-alpha RGBA8, rows from the top, width × 4 bytes per row.
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    /// Where the top-left pixel sits in the frame, for pictures already laid out in frame space.
+    std::optional<std::array<std::int32_t, 2>> origin;
+};
+
+/// A texture the renderer keeps: 8-bit RGBA, premultiplied, with its mip levels.
+struct Tex {
+    /// The `Picture` key whose pixels it holds; 0 for solid colours and placeholders.
+    std::uint64_t key = 0;
+    std::shared_ptr<vkx::Image> texture;
+    [[nodiscard]] std::uint32_t width() const;
+    [[nodiscard]] std::uint32_t height() const;
+    [[nodiscard]] std::uint32_t levels() const;
+};
+
+/// A render target: one 8-bit RGBA premultiplied texture.
+struct Target {
+    std::shared_ptr<vkx::Image> texture;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    /// The target as a picture to draw elsewhere.
+    [[nodiscard]] Tex tex() const { return Tex{0, texture}; }
+};
+
+/// A wipe of a layer.
+struct WipeDraw {
+    /// 1 left, 2 right, 3 top, 4 bottom, 5 horizontal centre, 6 vertical centre, 7 circle.
+    int from = 1;
+    double amount = 0;
+    /// The wiped rectangle in its own space, and the map from target pixels into that space.
+    Rect4 rect{};
+    Affine to_space{1, 0, 0, 1, 0, 0};
+};
+
+/// Everything `Renderer::draw` needs to put one picture into a target. Lengths in pixels.
+struct LayerDraw {
+    double box_w = 0;
+    double box_h = 0;
+    std::array<double, 2> centre{};
+    std::array<double, 2> scale{1, 1};
+    /// Degrees, clockwise on screen.
+    double rotation = 0;
+    /// The picture inside the box, in box pixels.
+    Rect4 picture{};
+    /// The part of the box that is kept (the crop).
+    Rect4 kept{};
+    double opacity = 1;
+    /// Corner radius of the kept rectangle in box pixels.
+    double radius = 0;
+    looks::Blend blend = looks::Blend::Normal;
+    bool flip_x = false;
+    bool flip_y = false;
+    /// Opaque black under the picture.
+    bool underlay = false;
+    bool additive = false;
+    std::optional<Affine> pose;
+    std::optional<Affine> stabilize;
+    /// Stroke colour (straight) and width in box pixels.
+    std::optional<std::pair<std::array<float, 4>, double>> stroke;
+    /// Corner pin: three rows of three, from a point of the box (fractions) to the point of the picture it shows.
+    std::optional<std::array<double, 9>> pin;
+    /// The layer's mask; its shader numbers are taken for the box size. Drawn masks (pen, brush, text) need
+    /// their bitmap, which this renderer does not make yet: they draw as fully shown.
+    std::optional<looks::Mask> mask;
+    std::optional<WipeDraw> reveal;
+    /// Draw the layer's coverage in this one colour instead of its picture.
+    std::optional<std::array<float, 4>> shadow;
+
+    /// A record that lays a picture rectangle over a whole w × h target at opacity 1.
+    [[nodiscard]] static LayerDraw frame_filling(double w, double h, const Rect4& picture);
+};
+
+/// A drop shadow of a layer: colour 0 to 1, alpha in percent, angle in degrees (x right, y down), distance and
+/// blur in percent of the frame's smaller side (scaled by 0.08 and 0.04).
+struct ShadowDraw {
+    std::array<double, 3> rgb{};
+    double alpha = 0;
+    double angle = 0;
+    double distance = 0;
+    double blur = 0;
+};
+
+/// The commands of one frame, recorded in order and run by `Renderer::finish`.
+class Encoder {
+  public:
+    struct Impl;
+    explicit Encoder(std::unique_ptr<Impl> impl);
+    Encoder(Encoder&&) noexcept;
+    Encoder& operator=(Encoder&&) noexcept;
+    ~Encoder();
+    [[nodiscard]] Impl& impl() { return *impl_; }
+    /// Hands the recorded state back (the renderer reuses it for a later frame).
+    [[nodiscard]] std::unique_ptr<Impl> release();
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Time spent per part of a frame, running totals in seconds.
+struct Timings {
+    double upload_secs = 0;
+    double gpu_secs = 0;
+    double copy_secs = 0;
+};
+
+class Renderer {
+  public:
+    struct Parts;
+
+    /// A ready renderer on the shared device, with empty caches and no targets. Never fails: a resource the
+    /// device refuses is reported and later draws that need it come out without that step.
+    explicit Renderer(std::shared_ptr<const Gpu> gpu);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// A fresh encoder for one frame. Its command buffer, descriptors and upload memory are reused across frames.
+    [[nodiscard]] Encoder begin();
+    /// Runs the encoder's commands and waits for them.
+    void finish(Encoder&& encoder);
+    /// Copies the target's level 0 out after the encoder's commands, runs them and waits: W × H × 4 bytes of
+    /// premultiplied RGBA, rows from the top (all zero when the device fails the frame).
+    [[nodiscard]] std::vector<std::uint8_t> finish_read(Encoder&& encoder, const Target& target);
+
+    /// A new w × h target (at least 1 × 1) with `levels` mip levels.
+    [[nodiscard]] Target target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels = 1);
+    /// Uploads a picture: premultiplied on the way when any alpha is below 255, `levels` mip levels filled from
+    /// the first. Reuses `into` (its texture and memory) when it has the same size and level count. A picture
+    /// larger than the device's limit is scaled down to fit (the texture is then smaller than the picture).
+    [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into = nullptr);
+    /// The 1 × 1 texture of one colour (premultiplied bytes), made once and kept.
+    [[nodiscard]] const Tex& solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+
+    /// Draws one picture into a target (frame size w × h), cleared first to `clear` when given. With a backdrop
+    /// target and a blend mode other than normal, the target is first copied into the backdrop and the layer is
+    /// composited over that copy.
+    void draw(Encoder& encoder, const Target& target, const Target* under, const Tex& picture, const LayerDraw& draw,
+              std::uint32_t w, std::uint32_t h, std::optional<Colour> clear = std::nullopt);
+    /// Clears a target to one colour (premultiplied).
+    void clear_pass(Encoder& encoder, const Target& target, const Colour& colour);
+    /// One axis of a Gaussian of standard deviation `sigma` from `source` into `dest` (same size); pixels past
+    /// the edge count as transparent. `dir` is (1, 0) or (0, 1).
+    void blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir, double sigma);
+    /// Fills mip levels 1 to n − 1 of a texture from level 0.
+    void mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels);
+
+    /// Layers. Paints one drop shadow of a layer (its record and picture) under where the layer will go: the
+    /// layer's coverage in one colour, moved, blurred, always laid over normally.
+    void paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
+                      const ShadowDraw& shadow, std::uint32_t w, std::uint32_t h);
+    /// Paints a layer blurred by its pose (`blur` pixels of standard deviation): drawn into a scratch pair with a
+    /// margin of three deviations, blurred along x and y, then laid on the target with the layer's opacity, blend
+    /// and wipe. A blur of 0.01 or less draws the layer directly.
+    void paint_pose_blurred(Encoder& encoder, const Target& target, const Target* under, const Tex& picture,
+                            const LayerDraw& record, double blur, std::uint32_t w, std::uint32_t h);
+    /// Motion-blur samples: `paint_one(encoder, i, scratch)` paints sample i into a cleared frame-sized scratch;
+    /// each is added at 1 / n, and the sum is laid on the target at `opacity` with `blend`.
+    void paint_samples(Encoder& encoder, const Target& target, const Target* under, std::size_t n,
+                       const std::function<void(Encoder&, std::size_t, const Target&)>& paint_one, double opacity,
+                       looks::Blend blend, std::uint32_t w, std::uint32_t h);
+    /// The pose scratch pair ("pose-a", "pose-b") at w × h (at least 1 × 1), re-made when the size changes.
+    [[nodiscard]] std::pair<Target, Target> pose_scratch(Encoder& encoder, std::uint32_t w, std::uint32_t h);
+
+    /// Grounds. A picture fitted to cover the w × h frame (picture size pw × ph).
+    void paint_cover(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph, std::uint32_t w,
+                     std::uint32_t h);
+    /// The fit background: the picture cover-fitted at an eighth of the frame size, blurred by `level` (1 to 4;
+    /// any other level blurs as 2), stretched over the frame and darkened.
+    void paint_blur_ground(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph, int level,
+                           std::uint32_t w, std::uint32_t h);
+    /// An opaque colour over the whole frame (the ground of a transition side).
+    void paint_colour_ground(Encoder& encoder, const Target& target, std::array<std::uint8_t, 3> rgb, std::uint32_t w,
+                             std::uint32_t h);
+
+    /// Looks. The box pair of a size (two targets with full mip chains), at most four kept, oldest dropped.
+    [[nodiscard]] std::pair<Target, Target> boxes(Encoder& encoder, std::uint32_t w, std::uint32_t h);
+    /// The picture drawn to fill its box with the look applied: a box-sized texture with all mip levels, which the
+    /// layer draws instead of its picture (picture rectangle the whole box, no stabilize, no underlay).
+    [[nodiscard]] Tex looked(Encoder& encoder, const Tex& picture, const LayerDraw& layer, const look::LookDraw& look,
+                             double frame_h, std::int64_t frame);
+    /// One run of the adjust shader from `source` into `dest`, both w × h.
+    void adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const look::LookDraw& look,
+                     std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame);
+
+    /// Transitions. Places one side on the target: with `placed` the side is laid as it is, else moved, turned
+    /// and scaled about its centre; faded and clipped either way.
+    void put(Encoder& encoder, const Target& target, const Tex& side, const mix::PutDraw& step, bool placed,
+             std::uint32_t w, std::uint32_t h, std::optional<Colour> clear = std::nullopt);
+    /// Draws a library program over the whole target from two pictures. False when the program cannot be built
+    /// (translation, checking or pipeline failed); such a program is remembered and never tried again by this
+    /// renderer.
+    [[nodiscard]] bool lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
+                           const kavro_render::lab::LabImpl& program, const kavro_render::lab::Uniforms& uniforms,
+                           double progress, std::uint32_t w, std::uint32_t h, bool flipped);
+    /// The classic dissolve: `from` as it is, then `to` at opacity `progress`, over a cleared black frame. Library
+    /// transitions that cannot be drawn fall back to it.
+    void dissolve(Encoder& encoder, const Target& target, const Tex& from, const Tex& to, double progress,
+                  std::uint32_t w, std::uint32_t h);
+
+    /// Running totals of upload, GPU and row-copy time.
+    [[nodiscard]] const Timings& timings() const;
+    [[nodiscard]] const std::shared_ptr<const Gpu>& gpu() const;
+    /// The renderer's pipelines, placeholders, caches and scratch targets (the pass modules use them).
+    [[nodiscard]] Parts& parts() { return *parts_; }
+
+  private:
+    std::unique_ptr<Parts> parts_;
+};
+
+/// The number of mip levels of a full chain for a w × h texture: floor(log2(max(w, h, 1))) + 1.
+[[nodiscard]] std::uint32_t full_chain(std::uint32_t w, std::uint32_t h);
+
+}  // namespace kavro_render::gpu

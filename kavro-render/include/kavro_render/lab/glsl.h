@@ -1,0 +1,58 @@
+#pragma once
+// Library transition and effect programs: a GLSL snippet of the library's dialect rewritten into a complete GLSL
+// 450 fragment program, parsed and checked, with the offsets of its uniform block for packing each draw's values.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace kavro_render::lab {
+
+/// A library program: its id, its GLSL snippet and whether it uses the shared helper functions.
+struct LabImpl {
+    std::string id;
+    std::string glsl;
+    bool helpers = false;
+};
+
+/// The ordered (name, numbers) pairs a program receives on a draw.
+using Uniforms = std::vector<std::pair<std::string, std::vector<double>>>;
+
+namespace glsl {
+
+/// The full GLSL 450 fragment program of a library snippet.
+[[nodiscard]] std::string build_fragment(const LabImpl& program);
+
+/// Splits top-level declarations whose initialiser calls a function into a bare declaration and an assignment
+/// for the start of `main`: returns (top level, assignments).
+[[nodiscard]] std::pair<std::string, std::string> hoist_globals(const std::string& text);
+
+/// Where a uniform sits in the block.
+struct Member {
+    std::uint32_t offset = 0;
+    /// 1 for a scalar, 2 to 4 for a vector.
+    std::uint32_t count = 1;
+    bool is_int = false;
+    bool operator==(const Member&) const = default;
+};
+
+/// A translated, validated program.
+struct LabShader {
+    /// SPIR-V of the fragment stage.
+    std::vector<std::uint32_t> module;
+    std::map<std::string, Member> members;
+    std::uint32_t size = 0;
+
+    /// Translates and checks a program; the failure is a message (never shown to a person).
+    [[nodiscard]] static tl::expected<LabShader, std::string> parse(const LabImpl& program);
+
+    /// The block's bytes for one draw.
+    [[nodiscard]] std::vector<std::uint8_t> uniform_bytes(const Uniforms& uniforms, float progress, float ratio) const;
+};
+
+}  // namespace glsl
+}  // namespace kavro_render::lab

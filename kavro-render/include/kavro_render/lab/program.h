@@ -1,0 +1,67 @@
+// A library effect or transition program: its GLSL source and its parameter table.
+#pragma once
+
+#include "kavro_core/json.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kavro_render::lab {
+
+namespace json = kavro_core::json;
+
+struct ParamOption {
+    std::string label;
+    std::string value;
+    json::Value uniform;  ///< what the uniform receives when this option is chosen
+    bool operator==(const ParamOption&) const = default;
+};
+
+struct FloatParam {
+    double min = 0, max = 1, step = 0.01, default_value = 0;
+    bool operator==(const FloatParam&) const = default;
+};
+struct IntParam {
+    double min = 0, max = 1, default_value = 0;
+    bool operator==(const IntParam&) const = default;
+};
+struct BoolParam {
+    bool default_value = false;
+    bool operator==(const BoolParam&) const = default;
+};
+struct ColorParam {
+    std::array<double, 3> default_value{};  ///< red, green, blue in 0..1
+    bool operator==(const ColorParam&) const = default;
+};
+struct SelectParam {
+    std::vector<ParamOption> options;
+    std::string default_value;  ///< the value of the chosen option
+    bool operator==(const SelectParam&) const = default;
+};
+
+/// One parameter of a program: the uniform and value name, its label and group, and its kind.
+struct Param {
+    std::string key;
+    std::string label;
+    std::optional<std::string> group;
+    std::variant<FloatParam, IntParam, BoolParam, ColorParam, SelectParam> kind;
+    bool operator==(const Param&) const = default;
+};
+
+/// A library program; `id` keys the renderer's pipeline cache, so a new version of a program has a new id.
+struct LabImpl {
+    std::string id;
+    std::string glsl;      ///< 1 to 65,536 bytes
+    bool helpers = false;  ///< put the prelude's helper functions before the program
+    std::vector<Param> parameters;
+    json::Object fixed;  ///< uniform values that are always set
+    bool operator==(const LabImpl&) const = default;
+};
+
+/// The ordered (uniform name, numbers) pairs a program receives on a draw.
+using Uniforms = std::vector<std::pair<std::string, std::vector<double>>>;
+
+}  // namespace kavro_render::lab

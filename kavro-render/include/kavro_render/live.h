@@ -1,0 +1,62 @@
+// Live layers: layers with no file to decode (text, shapes, charts, captions, the extras of a screen recording),
+// described by a record that the host turns into a picture on the CPU. The payload of each kind of live layer
+// belongs to the library that draws it and reaches the planner through `LiveHook`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kavro_render::live {
+
+/// What a live layer draws.
+enum class LiveKind : std::uint8_t { Text, Shape, Captions, Chart, Pointer, Keys, Backdrop, Device };
+
+/// The drawing payload of a live layer, provided by the library that knows the kind (text and shape items,
+/// charts, caption layouts, screen-recording extras). Immutable once made; shared between plans.
+class LivePayload {
+  public:
+    virtual ~LivePayload() = default;
+    /// Equality of payloads of the same kind, by value.
+    [[nodiscard]] virtual bool equals(const LivePayload& other) const = 0;
+    /// The canonical text form that enters the record's serial: every field in declaration order, numbers in
+    /// their shortest round-trip form (a caption layout gives only its content hash).
+    [[nodiscard]] virtual std::string text_form() const = 0;
+};
+
+/// What to draw, with its payload.
+struct LiveWhat {
+    LiveKind kind = LiveKind::Text;
+    std::shared_ptr<const LivePayload> payload;
+
+    bool operator==(const LiveWhat& o) const {
+        return kind == o.kind && (payload == o.payload || (payload && o.payload && payload->equals(*o.payload)));
+    }
+};
+
+/// One live layer of a plan.
+struct LiveDraw {
+    std::string id;  ///< the overlay's id for items, the caption track id for captions
+    LiveWhat what;
+    std::pair<double, double> rest{0, 0};  ///< the item's own size at rest, project pixels
+    double t = 0;                          ///< seconds to draw at (0 for an item without motion)
+    double duration = 0;                   ///< the layer's length on the timeline (0 for captions)
+    std::array<double, 6> place{1, 0, 0,
+                                1, 0, 0};  ///< item space to frame pixels: x' = a·x + c·y + e, y' = b·x + d·y + f
+    double box_w = 0;                      ///< width of the box the item is fitted into, frame pixels
+    std::pair<std::uint32_t, std::uint32_t> frame{0, 0};
+    std::optional<std::array<std::pair<double, double>, 4>> clip;  ///< visible quadrilateral of a cropped layer
+
+    bool operator==(const LiveDraw&) const = default;
+
+    /// The key of the record's picture: a hash of its canonical text form; equal records give equal serials.
+    [[nodiscard]] std::uint64_t serial() const;
+    /// The canonical text form of the record.
+    [[nodiscard]] std::string text_form() const;
+};
+
+}  // namespace kavro_render::live

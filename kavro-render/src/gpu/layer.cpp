@@ -1,0 +1,108 @@
+// Painting a layer's shadows, its pose blur and its motion-blur samples.
+
+#include <cmath>
+
+#include "gpu/parts.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+// Moves a record on the target: through its pose's translation when it has one, else its centre.
+void shift(LayerDraw& d, double dx, double dy) {
+    if (d.pose) {
+        (*d.pose)[4] += dx;
+        (*d.pose)[5] += dy;
+    } else {
+        d.centre[0] += dx;
+        d.centre[1] += dy;
+    }
+}
+
+std::pair<Target, Target> scratch(Renderer& r, Encoder& e, std::optional<std::pair<Target, Target>>& pair,
+                                  std::array<std::uint32_t, 2>& size, std::uint32_t w, std::uint32_t h) {
+    if (!pair || size != std::array{w, h}) {
+        pair = std::pair{r.target(e, std::max(w, 1u), std::max(h, 1u)), r.target(e, std::max(w, 1u), std::max(h, 1u))};
+        size = {w, h};
+    }
+    return *pair;
+}
+
+std::uint32_t margin_px(double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4096.0)); }
+
+}  // namespace
+
+std::pair<Target, Target> Renderer::pose_scratch(Encoder& encoder, std::uint32_t w, std::uint32_t h) {
+    return scratch(*this, encoder, parts_->pose_targets, parts_->pose_size, w, h);
+}
+
+void Renderer::paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
+                            const ShadowDraw& shadow, std::uint32_t w, std::uint32_t h) {
+    const double side = std::min(w, h);
+    const double r = side * shadow.blur / 100 * 0.04;
+    const auto p = margin_px(std::ceil(3 * r));
+    auto [a, b] = pose_scratch(encoder, w + 2 * p, h + 2 * p);
+    const double o = side * shadow.distance / 100 * 0.08;
+    const double angle = shadow.angle * 0.017453292519943295;
+    auto copy = record;
+    copy.shadow = std::array<float, 4>{float(shadow.rgb[0]), float(shadow.rgb[1]), float(shadow.rgb[2]),
+                                       float(shadow.alpha / 100)};
+    copy.blend = looks::Blend::Normal;
+    copy.additive = false;
+    shift(copy, p + o * std::cos(angle), p + o * std::sin(angle));
+    draw(encoder, a, nullptr, picture, copy, w + 2 * p, h + 2 * p, Colour{0, 0, 0, 0});
+    if (r > 0.01) {
+        blur_pass(encoder, a, b, {1, 0}, r);
+        blur_pass(encoder, b, a, {0, 1}, r);
+    }
+    const double pp = p;
+    draw(encoder, target, nullptr, a.tex(), LayerDraw::frame_filling(w, h, {-pp, -pp, w + 2 * pp, h + 2 * pp}), w, h);
+}
+
+void Renderer::paint_pose_blurred(Encoder& encoder, const Target& target, const Target* under, const Tex& picture,
+                                  const LayerDraw& record, double blur, std::uint32_t w, std::uint32_t h) {
+    if (!(blur > 0.01)) {
+        draw(encoder, target, under, picture, record, w, h);
+        return;
+    }
+    const auto d = margin_px(std::ceil(3 * blur));
+    const std::uint32_t P = 2 * d;
+    auto [a, b] = pose_scratch(encoder, w + P, h + P);
+    auto copy = record;
+    copy.opacity = 1;
+    copy.blend = looks::Blend::Normal;
+    copy.reveal.reset();
+    if (!copy.pose) copy.pose = Affine{1, 0, 0, 1, 0, 0};
+    shift(copy, d, d);
+    draw(encoder, a, nullptr, picture, copy, w + P, h + P, Colour{0, 0, 0, 0});
+    blur_pass(encoder, a, b, {1, 0}, blur);
+    blur_pass(encoder, b, a, {0, 1}, blur);
+    const double dd = d;
+    auto laid = LayerDraw::frame_filling(w, h, {-dd, -dd, double(w + P), double(h + P)});
+    laid.opacity = record.opacity;
+    laid.blend = record.blend;
+    laid.reveal = record.reveal;
+    draw(encoder, target, under, a.tex(), laid, w, h);
+}
+
+void Renderer::paint_samples(Encoder& encoder, const Target& target, const Target* under, std::size_t n,
+                             const std::function<void(Encoder&, std::size_t, const Target&)>& paint_one, double opacity,
+                             looks::Blend blend, std::uint32_t w, std::uint32_t h) {
+    if (n == 0) return;
+    auto [sample, sum] = scratch(*this, encoder, parts_->sample_targets, parts_->sample_size, w, h);
+    clear_pass(encoder, sum, {0, 0, 0, 0});
+    const Rect4 whole{0, 0, double(w), double(h)};
+    for (std::size_t i = 0; i < n; ++i) {
+        clear_pass(encoder, sample, {0, 0, 0, 0});
+        paint_one(encoder, i, sample);
+        auto add = LayerDraw::frame_filling(w, h, whole);
+        add.additive = true;
+        add.opacity = 1.0 / static_cast<double>(n);
+        draw(encoder, sum, nullptr, sample.tex(), add, w, h);
+    }
+    auto laid = LayerDraw::frame_filling(w, h, whole);
+    laid.opacity = opacity;
+    laid.blend = blend;
+    draw(encoder, target, under, sum.tex(), laid, w, h);
+}
+
+}  // namespace kavro_render::gpu

@@ -1,0 +1,230 @@
+// The look pass: box pairs, the picture drawn to fill its box, LUT and curve tables, and the adjust run.
+
+#include "kavro_render/gpu/look.h"
+
+#include "kavro_core/hash.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "gpu/parts.h"
+#include "gpu/shaders.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+struct AdjustBlock {
+    float size[4];
+    std::uint32_t info[4];
+    float p[5][4];
+    float clod[4], hlod[4], plod[4];
+    float key0[4], key1[4];
+    float lut3min[4], lut3max[4], lut1min[4], lut1max[4];
+    float hsl[8][4];
+    float wheel[4][4];
+    float am0[4], am1[4], am2[4];
+    float apoly[48][4];
+};
+static_assert(sizeof(AdjustBlock) == 1264);
+
+float level_of(double frame_h, double factor) { return static_cast<float>(std::log2(std::max(frame_h * factor, 1.0))); }
+
+}  // namespace
+
+look::TableRows look::table_rows(const std::vector<float>& table) {
+    TableRows t;
+    const std::size_t m = table.size() / 3;
+    t.rows = static_cast<std::uint32_t>((m + 255) / 256);
+    t.numbers.assign(std::size_t{t.rows} * 256 * 3, 0.0f);
+    std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(m * 3), t.numbers.begin());
+    return t;
+}
+
+Tex float_table(Encoder::Impl& e, std::uint32_t w, std::uint32_t h, std::uint32_t d, const std::vector<float>& rows) {
+    auto img = vkx::image(*e.gpu, vk::Format::eR32G32B32A32Sfloat, w, h, d, 1,
+                          vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled);
+    e.prepare(*img);
+    const std::size_t texels = std::size_t{img->width} * img->height * img->depth;
+    auto slice = e.staging.take(texels * 16);
+    auto* out = reinterpret_cast<float*>(slice.data);
+    std::memset(out, 0, texels * 16);
+    for (std::size_t i = 0; i < texels && i * 3 + 2 < rows.size(); ++i) {
+        out[i * 4] = rows[i * 3];
+        out[i * 4 + 1] = rows[i * 3 + 1];
+        out[i * 4 + 2] = rows[i * 3 + 2];
+        out[i * 4 + 3] = 1;
+    }
+    vkx::barrier(*e.cmd);
+    e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral,
+                             vk::BufferImageCopy{.bufferOffset = slice.offset,
+                                                 .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                                                 .imageExtent = {img->width, img->height, img->depth}});
+    return Tex{0, img};
+}
+
+void make_look_parts(Renderer::Parts& p) {
+    using T = vk::DescriptorType;
+    auto fs = module(p.g, shaders::ADJUST, vkx::Stage::Fragment);
+    p.adjust =
+        pipe(p.g, *p.full_triangle, *fs,
+             {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage, T::eSampledImage},
+             Blending::None);
+    one_shot(p, [&](Encoder::Impl& e) {
+        p.no_lut3 = float_table(e, 2, 2, 2, std::vector<float>(24, 0.0f));
+        p.no_lut1 = float_table(e, 2, 1, 1, {0, 0, 0, 1, 1, 1});
+    });
+}
+
+std::pair<Target, Target> Renderer::boxes(Encoder& encoder, std::uint32_t w, std::uint32_t h) {
+    auto& p = *parts_;
+    for (const auto& pair : p.box_pairs) {
+        if (pair.first.width == w && pair.first.height == h) return pair;
+    }
+    const auto levels = full_chain(w, h);
+    p.box_pairs.emplace_back(target(encoder, w, h, levels), target(encoder, w, h, levels));
+    if (p.box_pairs.size() > 4) p.box_pairs.pop_front();
+    return p.box_pairs.back();
+}
+
+Tex Renderer::looked(Encoder& encoder, const Tex& picture, const LayerDraw& layer, const look::LookDraw& lk,
+                     double frame_h, std::int64_t frame) {
+    auto px = [](double v) {
+        return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(std::clamp(v, 0.0, 16384.0))));
+    };
+    const std::uint32_t bw = px(layer.box_w), bh = px(layer.box_h);
+    auto [a, b] = boxes(encoder, bw, bh);
+    const double sx = bw / std::max(layer.box_w, 1e-9), sy = bh / std::max(layer.box_h, 1e-9);
+    auto fill = LayerDraw::frame_filling(
+        bw, bh, {layer.picture[0] * sx, layer.picture[1] * sy, layer.picture[2] * sx, layer.picture[3] * sy});
+    fill.stabilize = layer.stabilize;
+    fill.underlay = layer.underlay;
+    draw(encoder, a, nullptr, picture, fill, bw, bh, Colour{0, 0, 0, 0});
+    const auto& v = lk.values;
+    const bool surroundings = std::min(v[look::CLARITY] + 0.5 * v[look::HDR_LOOK], 1.0) > 0 || v[look::HDR_LOOK] > 0 ||
+                              v[look::BACKLIGHT] > 0 || v[look::DEHAZE] > 0 || v[look::SOFTEN] > 0 ||
+                              v[look::DETAIL] > 0;
+    if (surroundings) mips_into(encoder, a.tex(), a.texture->levels);
+    adjust_pass(encoder, a.tex(), b, lk, bw, bh, frame_h, frame);
+    mips_into(encoder, b.tex(), b.texture->levels);
+    return b.tex();
+}
+
+void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const look::LookDraw& lk,
+                           std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame) {
+    auto& p = *parts_;
+    auto& e = encoder.impl();
+    Tex t3 = p.no_lut3, t1 = p.no_lut1, tc = p.no_lut1;
+    std::uint32_t n3 = 0, n1 = 0;
+    if (lk.lut) {
+        const auto& lut = *lk.lut;
+        auto hit = std::find_if(p.luts.begin(), p.luts.end(), [&](const auto& l) { return std::get<0>(l) == lut.key; });
+        if (hit != p.luts.end()) {
+            p.luts.splice(p.luts.end(), p.luts, hit);
+        } else {
+            Tex lut3, lut1;
+            const std::size_t n = lut.size3;
+            if (n >= 2 && lut.table3.size() >= n * n * n * 3) lut3 = float_table(e, n, n, n, lut.table3);
+            if (lut.table1.size() >= 6) {
+                auto rows = look::table_rows(lut.table1);
+                lut1 = float_table(e, 256, rows.rows, 1, rows.numbers);
+            }
+            p.luts.emplace_back(lut.key, lut3, lut1);
+            if (p.luts.size() > 6) p.luts.pop_front();
+        }
+        const auto& [key, lut3, lut1] = p.luts.back();
+        if (lut3.texture) t3 = lut3, n3 = lut.size3;
+        if (lut1.texture) t1 = lut1, n1 = static_cast<std::uint32_t>(lut.table1.size() / 3);
+    }
+    const bool has_curves = lk.grade && lk.grade->curves;
+    if (has_curves) {
+        const auto& c = *lk.grade->curves;
+        const auto hash = kavro_core::hash::siphash13(
+            std::string_view(reinterpret_cast<const char*>(c.data()), c.size() * sizeof(float)));
+        auto hit = std::find_if(p.curve_tables.begin(), p.curve_tables.end(),
+                                [&](const auto& entry) { return entry.first == hash; });
+        if (hit != p.curve_tables.end()) {
+            p.curve_tables.splice(p.curve_tables.end(), p.curve_tables, hit);
+        } else {
+            p.curve_tables.emplace_back(hash, float_table(e, 256, 1, 1, std::vector<float>(c.begin(), c.end())));
+            if (p.curve_tables.size() > 6) p.curve_tables.pop_front();
+        }
+        tc = p.curve_tables.back().second;
+    }
+
+    AdjustBlock u{};
+    const auto& v = lk.values;
+    u.size[0] = static_cast<float>(w), u.size[1] = static_cast<float>(h), u.size[2] = static_cast<float>(frame_h);
+    u.info[0] = static_cast<std::uint32_t>(std::max<std::int64_t>(frame, 0));
+    u.info[1] = n3;
+    u.info[2] = n1;
+    for (int i = 0; i < 20; ++i) u.p[i / 4][i % 4] = static_cast<float>(v[static_cast<std::size_t>(i)]);
+    u.p[4][0] = static_cast<float>(std::min(v[look::CLARITY] + 0.5 * v[look::HDR_LOOK], 1.0));
+    const double clod[] = {1.0 / 540, 1.0 / 180, 1.0 / 60, 1.0 / 20}, hlod[] = {1.0 / 135, 1.0 / 30, 1.0 / 8, 1.0 / 30};
+    for (int i = 0; i < 4; ++i) u.clod[i] = level_of(frame_h, clod[i]), u.hlod[i] = level_of(frame_h, hlod[i]);
+    u.plod[0] = level_of(frame_h, 1.0 / 360);
+    u.plod[1] = level_of(frame_h, 1.0 / 270);
+    u.plod[2] = lk.lut ? static_cast<float>(lk.lut->amount) : 0.0f;
+    const auto ck = lk.chroma.value_or(colour::chroma::KeyParams{0, 0, 1, 0, 1, 1});
+    const auto lkey = lk.luma.value_or(colour::luma::LumaParams{0, 1});
+    u.key0[0] = float(ck.cb), u.key0[1] = float(ck.cr), u.key0[2] = float(ck.norm), u.key0[3] = float(lkey.level);
+    u.key1[0] = float(ck.i), u.key1[1] = float(ck.f), u.key1[2] = float(ck.p), u.key1[3] = float(lkey.soft);
+    for (int i = 0; i < 3; ++i) {
+        u.lut3min[i] = 0, u.lut3max[i] = 1, u.lut1min[i] = 0, u.lut1max[i] = 1;
+        if (lk.lut && n3) u.lut3min[i] = lk.lut->min3[i], u.lut3max[i] = lk.lut->max3[i];
+        if (lk.lut && n1) u.lut1min[i] = lk.lut->min1[i], u.lut1max[i] = lk.lut->max1[i];
+    }
+    std::uint32_t flags = 0;
+    if (lk.chroma) flags |= 1;
+    if (lk.luma) flags |= 128;
+    if (lk.lut && lk.lut->skin) flags |= 64;
+    if (lk.grade) {
+        const auto& g = *lk.grade;
+        if (g.hsl) {
+            flags |= 2 | 4;
+            for (int i = 0; i < 8; ++i)
+                for (int k = 0; k < 3; ++k) u.hsl[i][k] = (*g.hsl)[static_cast<std::size_t>(i * 3 + k)];
+        }
+        if (g.wheels) {
+            flags |= 2 | 8;
+            for (int i = 0; i < 4; ++i)
+                for (int k = 0; k < 3; ++k) u.wheel[i][k] = (*g.wheels)[static_cast<std::size_t>(i * 3 + k)];
+            u.wheel[0][3] = g.log_wheels ? 1.0f : 0.0f;
+        }
+        if (has_curves) flags |= 2 | 16;
+        if (g.mask) {
+            flags |= 32;
+            const auto m = looks::mask_params(*g.mask, w, h);
+            u.am0[0] = float(m.centre.first), u.am0[1] = float(m.centre.second);
+            u.am0[2] = float(m.cos), u.am0[3] = float(m.sin);
+            u.am1[0] = float(m.half.first), u.am1[1] = float(m.half.second), u.am1[2] = float(m.feather);
+            u.am1[3] = float(m.radius);
+            const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &looks::HEART()
+                                                                    : m.kind == 5 ? &looks::STAR()
+                                                                                  : nullptr;
+            const auto points = outline ? std::min<std::size_t>(outline->size(), 48) : 0;
+            u.am2[0] = float(m.kind), u.am2[1] = m.invert ? 1.0f : 0.0f, u.am2[2] = float(points);
+            for (std::size_t i = 0; i < points; ++i) {
+                u.apoly[i][0] = float((*outline)[i].first), u.apoly[i][1] = float((*outline)[i].second);
+            }
+        }
+    }
+    u.info[3] = flags;
+
+    auto set = e.set(*p.adjust.set_layout);
+    e.prepare(*source.texture);
+    write_set(p.g, set,
+              {{e.uniform(&u, sizeof u), {}, {}},
+               {{}, *source.texture->view, {}},
+               {{}, {}, *p.sampler},
+               {{}, *t3.texture->view, {}},
+               {{}, *t1.texture->view, {}},
+               {{}, *tc.texture->view, {}}});
+    e.keep.push_back(source.texture);
+    e.keep.push_back(t3.texture);
+    e.keep.push_back(t1.texture);
+    e.keep.push_back(tc.texture);
+    run_pass(e, *dest.texture, 0, Pass{*p.adjust.pipeline, *p.adjust.layout, set, Colour{0, 0, 0, 0}});
+}
+
+}  // namespace kavro_render::gpu

@@ -1,0 +1,105 @@
+// Transition sides and library programs on the GPU.
+
+#include "kavro_render/gpu/mix.h"
+
+#include <cmath>
+
+#include "gpu/parts.h"
+#include "gpu/shaders.h"
+
+namespace kavro_render::gpu {
+
+void make_mix_parts(Renderer::Parts& p) {
+    using T = vk::DescriptorType;
+    auto put_fs = module(p.g, shaders::PUT, vkx::Stage::Fragment);
+    p.put = pipe(p.g, *p.full_triangle, *put_fs, {T::eUniformBuffer, T::eSampledImage, T::eSampler}, Blending::Over);
+    p.lab_layout = set_layout(p.g, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler});
+    p.lab_pipeline_layout = p.g.device->createPipelineLayoutUnique(
+        vk::PipelineLayoutCreateInfo{.setLayoutCount = 1, .pSetLayouts = &*p.lab_layout});
+    p.lab_vs = module(p.g, shaders::LAB_VS, vkx::Stage::Vertex);
+    std::string flipped(shaders::LAB_VS);
+    flipped.insert(flipped.find('\n') + 1, "#define FLIPPED 1\n");
+    p.lab_vs_flipped = module(p.g, flipped, vkx::Stage::Vertex);
+}
+
+void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, const mix::PutDraw& step, bool placed,
+                   std::uint32_t w, std::uint32_t h, std::optional<Colour> clear) {
+    auto& p = *parts_;
+    auto& e = encoder.impl();
+    if (!side.texture) return;
+    float block[16]{};
+    if (placed) {
+        block[0] = 1, block[3] = 1;
+    } else {
+        const double s = std::max(step.scale, 1e-9);
+        const double c = std::cos(step.turn), sn = std::sin(step.turn);
+        const double cx = w / 2.0, cy = h / 2.0;
+        const double qx = cx + step.move[0], qy = cy + step.move[1];
+        block[0] = float(c / s), block[1] = float(sn / s), block[2] = float(-sn / s), block[3] = float(c / s);
+        block[4] = float(cx - (c * qx + sn * qy) / s);
+        block[5] = float(cy - (-sn * qx + c * qy) / s);
+    }
+    block[6] = float(step.opacity);
+    block[7] = float(step.clip_kind);
+    block[8] = float(step.clip[0]), block[9] = float(step.clip[1]);
+    block[12] = float(w), block[13] = float(h), block[14] = float(w), block[15] = float(h);
+    auto set = e.set(*p.put.set_layout);
+    e.prepare(*side.texture);
+    write_set(p.g, set,
+              {{e.uniform(block, sizeof block), {}, {}}, {{}, *side.texture->view, {}}, {{}, {}, *p.sampler}});
+    e.keep.push_back(side.texture);
+    run_pass(e, *target.texture, 0, Pass{*p.put.pipeline, *p.put.layout, set, clear});
+}
+
+bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
+                   const kavro_render::lab::LabImpl& program, const kavro_render::lab::Uniforms& uniforms,
+                   double progress, std::uint32_t w, std::uint32_t h, bool flipped) {
+    auto& p = *parts_;
+    auto& e = encoder.impl();
+    const auto key = flipped ? program.id + "#flipped" : program.id;
+    auto it = p.lab_pipes.find(key);
+    if (it == p.lab_pipes.end()) {
+        std::shared_ptr<Parts::LabPipe> made;
+        if (auto shader = kavro_render::lab::glsl::LabShader::parse(program)) {
+            try {
+                made = std::make_shared<Parts::LabPipe>();
+                made->module = p.g.device->createShaderModuleUnique(
+                    vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
+                made->pipeline = pipeline(p.g, *p.lab_pipeline_layout, flipped ? *p.lab_vs_flipped : *p.lab_vs,
+                                          *made->module, Blending::None);
+                made->shader = std::move(*shader);
+            } catch (const std::exception&) {
+                made.reset();
+            }
+        }
+        if (!made) p.lab_failed.insert(program.id);
+        it = p.lab_pipes.emplace(key, made).first;
+    }
+    if (!it->second || !from.texture || !to.texture) return false;
+    const auto& lp = *it->second;
+    const float ratio = static_cast<float>(w) / static_cast<float>(std::max(h, 1u));
+    auto bytes = lp.shader.uniform_bytes(uniforms, static_cast<float>(progress), ratio);
+    auto set = e.set(*p.lab_layout);
+    e.prepare(*from.texture);
+    e.prepare(*to.texture);
+    write_set(p.g, set,
+              {{e.uniform(bytes.data(), bytes.size()), {}, {}},
+               {{}, *from.texture->view, {}},
+               {{}, *to.texture->view, {}},
+               {{}, {}, *p.sampler}});
+    e.keep.push_back(from.texture);
+    e.keep.push_back(to.texture);
+    e.keep.push_back(it->second);
+    run_pass(e, *target.texture, 0, Pass{*lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
+    return true;
+}
+
+void Renderer::dissolve(Encoder& encoder, const Target& target, const Tex& from, const Tex& to, double progress,
+                        std::uint32_t w, std::uint32_t h) {
+    mix::PutDraw step;
+    put(encoder, target, from, step, true, w, h, Colour{0, 0, 0, 1});
+    step.opacity = std::clamp(progress, 0.0, 1.0);
+    put(encoder, target, to, step, true, w, h);
+}
+
+}  // namespace kavro_render::gpu

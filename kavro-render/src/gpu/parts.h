@@ -1,0 +1,155 @@
+#pragma once
+// What a renderer holds: pipelines, layouts, sampler, placeholders, caches, scratch targets and the reusable
+// frame encoders. Shared by the renderer's pass sources.
+
+#include <chrono>
+#include <functional>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "gpu/vk.h"
+#include "kavro_render/gpu/renderer.h"
+
+namespace kavro_render::gpu {
+
+struct Encoder::Impl {
+    const Gpu::Impl* gpu = nullptr;
+    vk::UniqueCommandBuffer cmd;
+    vk::UniqueFence fence;
+    std::vector<vk::UniqueDescriptorPool> pools;
+    std::size_t pool = 0;
+    vkx::Arena uniforms;
+    vkx::Arena staging;
+    // Everything the recorded commands refer to stays alive until they have run.
+    std::vector<std::shared_ptr<const void>> keep;
+    std::vector<vk::UniqueImageView> views;
+    bool recording = false;
+
+    Impl(const Gpu::Impl& g, vk::CommandPool command_pool);
+    void start();
+    /// A descriptor set on the layout from this frame's pools.
+    [[nodiscard]] vk::DescriptorSet set(vk::DescriptorSetLayout layout);
+    /// Uniform bytes for one pass.
+    [[nodiscard]] vk::DescriptorBufferInfo uniform(const void* data, std::size_t size);
+    /// Moves a fresh image into the general layout (once), where it stays.
+    void prepare(vkx::Image& image);
+    /// A view of one level, kept until the frame has run.
+    [[nodiscard]] vk::ImageView level(vkx::Image& image, std::uint32_t level);
+};
+
+/// One full-target pass: the target level, how it starts, and what it draws with.
+struct Pass {
+    vk::Pipeline pipeline;
+    vk::PipelineLayout layout;
+    vk::DescriptorSet set;
+    std::optional<Colour> clear;
+};
+
+/// A pipeline with its layout and the layout of its one descriptor set.
+struct Pipe {
+    vk::UniqueDescriptorSetLayout set_layout;
+    vk::UniquePipelineLayout layout;
+    vk::UniquePipeline pipeline;
+};
+
+enum class Blending { None, Over, Add };
+
+struct Renderer::Parts {
+    std::shared_ptr<const Gpu> gpu;
+    const Gpu::Impl& g;
+    vk::UniqueCommandPool command_pool;
+    vk::UniqueShaderModule full_triangle;
+    vk::UniqueSampler sampler;
+    Pipe layer;
+    vk::UniquePipeline blend_pipe;
+    vk::UniquePipeline add_pipe;
+    // The layer shader without corner pin, wipe, mask, stroke and shadow: most layers need none of them, and the
+    // software device runs the full shader several times slower.
+    vk::UniquePipeline plain_pipe;
+    Pipe blur;
+    Pipe mip;
+    Tex no_mask;
+    Tex dummy;
+    std::map<std::array<std::uint8_t, 4>, Tex> solids;
+    std::mutex masks_lock;
+    std::list<std::pair<std::string, Tex>> masks;  // least recently used first, at most 6
+    Timings timings;
+    std::uint64_t renders = 0;
+    std::vector<std::unique_ptr<Encoder::Impl>> free_encoders;
+    vkx::Buffer readback;
+    // Scratch pair of the fit background, re-made when its size changes.
+    std::optional<std::pair<Target, Target>> blur_targets;
+    std::array<std::uint32_t, 2> blur_size{};
+    // Scratch pairs of layer painting: pose blur and shadows, and motion-blur samples.
+    std::optional<std::pair<Target, Target>> pose_targets;
+    std::array<std::uint32_t, 2> pose_size{};
+    std::optional<std::pair<Target, Target>> sample_targets;
+    std::array<std::uint32_t, 2> sample_size{};
+    bool failed_init = false;
+
+    // The look pass: pipeline, neutral tables and the caches of box pairs, LUT and curve textures.
+    Pipe adjust;
+    Tex no_lut3;
+    Tex no_lut1;
+    std::list<std::pair<Target, Target>> box_pairs;         // oldest first, at most 4
+    std::list<std::tuple<std::string, Tex, Tex>> luts;      // least recently used first, at most 6
+    std::list<std::pair<std::uint64_t, Tex>> curve_tables;  // least recently used first, at most 6
+
+    // Transitions: the put pass, and library programs by key (an empty entry is a program that failed).
+    Pipe put;
+    vk::UniqueDescriptorSetLayout lab_layout;
+    vk::UniquePipelineLayout lab_pipeline_layout;
+    vk::UniqueShaderModule lab_vs;
+    vk::UniqueShaderModule lab_vs_flipped;
+    struct LabPipe {
+        kavro_render::lab::glsl::LabShader shader;
+        vk::UniqueShaderModule module;
+        vk::UniquePipeline pipeline;
+    };
+    std::map<std::string, std::shared_ptr<LabPipe>> lab_pipes;
+    std::set<std::string> lab_failed;
+
+    explicit Parts(std::shared_ptr<const Gpu> shared);
+};
+
+/// A descriptor set layout of the given bindings (0, 1, …), all seen by the fragment stage.
+[[nodiscard]] vk::UniqueDescriptorSetLayout set_layout(const Gpu::Impl& g, std::initializer_list<vk::DescriptorType>);
+/// A shader module from GLSL; throws with the compiler's text when it does not compile.
+[[nodiscard]] vk::UniqueShaderModule module(const Gpu::Impl& g, std::string_view glsl, vkx::Stage stage);
+/// The common pipeline: full-target triangle from `vs`, one RGBA8 colour target with the given blending.
+[[nodiscard]] vk::UniquePipeline pipeline(const Gpu::Impl& g, vk::PipelineLayout layout, vk::ShaderModule vs,
+                                          vk::ShaderModule fs, Blending blending);
+[[nodiscard]] Pipe pipe(const Gpu::Impl& g, vk::ShaderModule vs, vk::ShaderModule fs,
+                        std::initializer_list<vk::DescriptorType> bindings, Blending blending);
+
+/// Records one full-target pass into `level` of `target`.
+void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const Pass& pass);
+
+/// Writes the bindings of a set: buffers, image views and samplers in binding order.
+struct Binding {
+    std::optional<vk::DescriptorBufferInfo> buffer;
+    vk::ImageView view;
+    vk::Sampler sampler;
+};
+void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<Binding> bindings);
+
+/// A float RGBA table texture (2-D when d is 1, else 3-D): texel i is (row i, 1), the rest zero.
+[[nodiscard]] Tex float_table(Encoder::Impl& e, std::uint32_t w, std::uint32_t h, std::uint32_t d,
+                              const std::vector<float>& rows);
+/// Records with `fill` on an encoder of its own, runs it and waits (textures made while the renderer is built).
+void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fill);
+/// Builds the look pass's pipeline and neutral tables.
+void make_look_parts(Renderer::Parts& p);
+/// Builds the put pass and the library programs' shared layout and vertex stages.
+void make_mix_parts(Renderer::Parts& p);
+
+/// Seconds since `since`.
+[[nodiscard]] inline double secs_since(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace kavro_render::gpu

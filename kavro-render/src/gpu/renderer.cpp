@@ -1,0 +1,506 @@
+// Building a renderer, the frame encoder, targets, uploads, solid colours and the read-back.
+
+#include "kavro_render/gpu/renderer.h"
+
+#include <bit>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "gpu/parts.h"
+#include "gpu/shaders.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+constexpr auto COLOUR_USAGE = vk::ImageUsageFlagBits::eTransferSrc | vk::ImageUsageFlagBits::eTransferDst |
+                              vk::ImageUsageFlagBits::eSampled | vk::ImageUsageFlagBits::eColorAttachment;
+
+Tex one_pixel(Renderer::Parts& p, vk::Format format, std::span<const std::uint8_t> bytes) {
+    auto img = vkx::image(p.g, format, 1, 1, 1, 1, COLOUR_USAGE);
+    // Written at once on a command buffer of its own: placeholders are made with the renderer, before any frame.
+    auto staging = vkx::host_buffer(p.g, 16, vk::BufferUsageFlagBits::eTransferSrc);
+    std::memcpy(staging.mapped, bytes.data(), bytes.size());
+    auto cmd = std::move(p.g.device->allocateCommandBuffersUnique(vk::CommandBufferAllocateInfo{
+        .commandPool = *p.command_pool, .level = vk::CommandBufferLevel::ePrimary, .commandBufferCount = 1})[0]);
+    cmd->begin(vk::CommandBufferBeginInfo{.flags = vk::CommandBufferUsageFlagBits::eOneTimeSubmit});
+    vk::ImageMemoryBarrier to_general{.srcAccessMask = {},
+                                      .dstAccessMask = vk::AccessFlagBits::eTransferWrite,
+                                      .oldLayout = vk::ImageLayout::eUndefined,
+                                      .newLayout = vk::ImageLayout::eGeneral,
+                                      .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                      .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                      .image = *img->image,
+                                      .subresourceRange = {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1}};
+    cmd->pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe, vk::PipelineStageFlagBits::eTransfer, {}, {}, {},
+                         to_general);
+    vk::BufferImageCopy region{.bufferOffset = 0,
+                               .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                               .imageOffset = {0, 0, 0},
+                               .imageExtent = {1, 1, 1}};
+    cmd->copyBufferToImage(*staging.buffer, *img->image, vk::ImageLayout::eGeneral, region);
+    vkx::barrier(*cmd);
+    cmd->end();
+    auto fence = p.g.device->createFenceUnique({});
+    {
+        std::lock_guard lock(p.g.queue_lock);
+        p.g.queue.submit(vk::SubmitInfo{.commandBufferCount = 1, .pCommandBuffers = &*cmd}, *fence);
+    }
+    (void)p.g.device->waitForFences(*fence, VK_TRUE, UINT64_MAX);
+    img->fresh = false;
+    return Tex{0, img};
+}
+
+}  // namespace
+
+// ---- shared helpers of the pass sources ----
+
+vk::UniqueDescriptorSetLayout set_layout(const Gpu::Impl& g, std::initializer_list<vk::DescriptorType> types) {
+    std::vector<vk::DescriptorSetLayoutBinding> bindings;
+    std::uint32_t i = 0;
+    for (auto t : types) {
+        bindings.push_back(vk::DescriptorSetLayoutBinding{.binding = i++,
+                                                          .descriptorType = t,
+                                                          .descriptorCount = 1,
+                                                          .stageFlags = vk::ShaderStageFlagBits::eFragment});
+    }
+    return g.device->createDescriptorSetLayoutUnique(vk::DescriptorSetLayoutCreateInfo{
+        .bindingCount = static_cast<std::uint32_t>(bindings.size()), .pBindings = bindings.data()});
+}
+
+vk::UniqueShaderModule module(const Gpu::Impl& g, std::string_view glsl, vkx::Stage stage) {
+    auto spirv = vkx::compile(glsl, stage);
+    if (!spirv) throw std::runtime_error(spirv.error());
+    return g.device->createShaderModuleUnique(
+        vk::ShaderModuleCreateInfo{.codeSize = spirv->size() * 4, .pCode = spirv->data()});
+}
+
+vk::UniquePipeline pipeline(const Gpu::Impl& g, vk::PipelineLayout layout, vk::ShaderModule vs, vk::ShaderModule fs,
+                            Blending blending) {
+    std::array stages{
+        vk::PipelineShaderStageCreateInfo{.stage = vk::ShaderStageFlagBits::eVertex, .module = vs, .pName = "main"},
+        vk::PipelineShaderStageCreateInfo{.stage = vk::ShaderStageFlagBits::eFragment, .module = fs, .pName = "main"}};
+    vk::PipelineVertexInputStateCreateInfo vertex_input{};
+    vk::PipelineInputAssemblyStateCreateInfo assembly{.topology = vk::PrimitiveTopology::eTriangleList};
+    vk::PipelineViewportStateCreateInfo viewport{.viewportCount = 1, .scissorCount = 1};
+    vk::PipelineRasterizationStateCreateInfo raster{.polygonMode = vk::PolygonMode::eFill,
+                                                    .cullMode = vk::CullModeFlagBits::eNone,
+                                                    .frontFace = vk::FrontFace::eCounterClockwise,
+                                                    .lineWidth = 1.0f};
+    vk::PipelineMultisampleStateCreateInfo multisample{.rasterizationSamples = vk::SampleCountFlagBits::e1};
+    vk::PipelineColorBlendAttachmentState attachment{
+        .blendEnable = blending != Blending::None,
+        .srcColorBlendFactor = vk::BlendFactor::eOne,
+        .dstColorBlendFactor = blending == Blending::Add ? vk::BlendFactor::eOne : vk::BlendFactor::eOneMinusSrcAlpha,
+        .colorBlendOp = vk::BlendOp::eAdd,
+        .srcAlphaBlendFactor = vk::BlendFactor::eOne,
+        .dstAlphaBlendFactor = blending == Blending::Add ? vk::BlendFactor::eOne : vk::BlendFactor::eOneMinusSrcAlpha,
+        .alphaBlendOp = vk::BlendOp::eAdd,
+        .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
+                          vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
+    vk::PipelineColorBlendStateCreateInfo blend{.attachmentCount = 1, .pAttachments = &attachment};
+    std::array dynamic{vk::DynamicState::eViewport, vk::DynamicState::eScissor};
+    vk::PipelineDynamicStateCreateInfo dynamic_state{.dynamicStateCount = 2, .pDynamicStates = dynamic.data()};
+    vk::Format format = vk::Format::eR8G8B8A8Unorm;
+    vk::PipelineRenderingCreateInfo rendering{.colorAttachmentCount = 1, .pColorAttachmentFormats = &format};
+    vk::GraphicsPipelineCreateInfo info{.pNext = &rendering,
+                                        .stageCount = 2,
+                                        .pStages = stages.data(),
+                                        .pVertexInputState = &vertex_input,
+                                        .pInputAssemblyState = &assembly,
+                                        .pViewportState = &viewport,
+                                        .pRasterizationState = &raster,
+                                        .pMultisampleState = &multisample,
+                                        .pColorBlendState = &blend,
+                                        .pDynamicState = &dynamic_state,
+                                        .layout = layout};
+    auto made = g.device->createGraphicsPipelineUnique(nullptr, info);
+    if (made.result != vk::Result::eSuccess) throw std::runtime_error(vk::to_string(made.result));
+    return std::move(made.value);
+}
+
+Pipe pipe(const Gpu::Impl& g, vk::ShaderModule vs, vk::ShaderModule fs,
+          std::initializer_list<vk::DescriptorType> bindings, Blending blending) {
+    Pipe p;
+    p.set_layout = set_layout(g, bindings);
+    p.layout = g.device->createPipelineLayoutUnique(
+        vk::PipelineLayoutCreateInfo{.setLayoutCount = 1, .pSetLayouts = &*p.set_layout});
+    p.pipeline = pipeline(g, *p.layout, vs, fs, blending);
+    return p;
+}
+
+void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<Binding> bindings) {
+    std::vector<vk::WriteDescriptorSet> writes;
+    std::vector<vk::DescriptorImageInfo> images;
+    std::vector<vk::DescriptorBufferInfo> buffers;
+    images.reserve(bindings.size());
+    buffers.reserve(bindings.size());
+    std::uint32_t i = 0;
+    for (const auto& b : bindings) {
+        vk::WriteDescriptorSet w{.dstSet = set, .dstBinding = i++, .dstArrayElement = 0, .descriptorCount = 1};
+        if (b.buffer) {
+            buffers.push_back(*b.buffer);
+            w.descriptorType = vk::DescriptorType::eUniformBuffer;
+            w.pBufferInfo = &buffers.back();
+        } else if (b.view) {
+            images.push_back(vk::DescriptorImageInfo{.imageView = b.view, .imageLayout = vk::ImageLayout::eGeneral});
+            w.descriptorType = vk::DescriptorType::eSampledImage;
+            w.pImageInfo = &images.back();
+        } else {
+            images.push_back(vk::DescriptorImageInfo{.sampler = b.sampler});
+            w.descriptorType = vk::DescriptorType::eSampler;
+            w.pImageInfo = &images.back();
+        }
+        writes.push_back(w);
+    }
+    g.device->updateDescriptorSets(writes, {});
+}
+
+void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const Pass& pass) {
+    e.prepare(target);
+    vkx::barrier(*e.cmd);
+    auto w = std::max(target.width >> level, 1u);
+    auto h = std::max(target.height >> level, 1u);
+    vk::RenderingAttachmentInfo colour{
+        .imageView = (level == 0 && target.levels == 1) ? *target.view : e.level(target, level),
+        .imageLayout = vk::ImageLayout::eGeneral,
+        .loadOp = pass.clear ? vk::AttachmentLoadOp::eClear : vk::AttachmentLoadOp::eLoad,
+        .storeOp = vk::AttachmentStoreOp::eStore};
+    if (pass.clear) {
+        const auto& c = *pass.clear;
+        colour.clearValue.color = vk::ClearColorValue(std::array<float, 4>{
+            static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), static_cast<float>(c[3])});
+    }
+    vk::RenderingInfo info{
+        .renderArea = {{0, 0}, {w, h}}, .layerCount = 1, .colorAttachmentCount = 1, .pColorAttachments = &colour};
+    e.cmd->beginRendering(info);
+    if (pass.pipeline) {
+        e.cmd->setViewport(0, vk::Viewport{0, 0, static_cast<float>(w), static_cast<float>(h), 0, 1});
+        e.cmd->setScissor(0, vk::Rect2D{{0, 0}, {w, h}});
+        e.cmd->bindPipeline(vk::PipelineBindPoint::eGraphics, pass.pipeline);
+        e.cmd->bindDescriptorSets(vk::PipelineBindPoint::eGraphics, pass.layout, 0, pass.set, {});
+        e.cmd->draw(3, 1, 0, 0);
+    }
+    e.cmd->endRendering();
+}
+
+void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fill) {
+    Encoder::Impl e(p.g, *p.command_pool);
+    e.start();
+    fill(e);
+    e.cmd->end();
+    {
+        std::lock_guard lock(p.g.queue_lock);
+        p.g.queue.submit(vk::SubmitInfo{.commandBufferCount = 1, .pCommandBuffers = &*e.cmd}, *e.fence);
+    }
+    (void)p.g.device->waitForFences(*e.fence, VK_TRUE, UINT64_MAX);
+}
+
+// ---- the encoder ----
+
+Encoder::Impl::Impl(const Gpu::Impl& g, vk::CommandPool command_pool)
+    : gpu(&g),
+      uniforms(g, vk::BufferUsageFlagBits::eUniformBuffer, g.properties.limits.minUniformBufferOffsetAlignment),
+      staging(g, vk::BufferUsageFlagBits::eTransferSrc, 16) {
+    cmd = std::move(g.device->allocateCommandBuffersUnique(vk::CommandBufferAllocateInfo{
+        .commandPool = command_pool, .level = vk::CommandBufferLevel::ePrimary, .commandBufferCount = 1})[0]);
+    fence = g.device->createFenceUnique({});
+}
+
+void Encoder::Impl::start() {
+    for (auto& p : pools) gpu->device->resetDescriptorPool(*p);
+    pool = 0;
+    uniforms.reset();
+    staging.reset();
+    keep.clear();
+    views.clear();
+    cmd->reset();
+    cmd->begin(vk::CommandBufferBeginInfo{.flags = vk::CommandBufferUsageFlagBits::eOneTimeSubmit});
+    recording = true;
+}
+
+vk::DescriptorSet Encoder::Impl::set(vk::DescriptorSetLayout layout) {
+    for (;;) {
+        if (pool == pools.size()) {
+            std::array sizes{vk::DescriptorPoolSize{vk::DescriptorType::eUniformBuffer, 256},
+                             vk::DescriptorPoolSize{vk::DescriptorType::eSampledImage, 1024},
+                             vk::DescriptorPoolSize{vk::DescriptorType::eSampler, 256}};
+            pools.push_back(gpu->device->createDescriptorPoolUnique(vk::DescriptorPoolCreateInfo{
+                .maxSets = 256, .poolSizeCount = sizes.size(), .pPoolSizes = sizes.data()}));
+        }
+        VkDescriptorSetLayout raw_layout = layout;
+        VkDescriptorSetAllocateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO, nullptr, *pools[pool], 1,
+                                         &raw_layout};
+        VkDescriptorSet out = VK_NULL_HANDLE;
+        // A full pool is not an error here: the next pool takes over.
+        if (vkAllocateDescriptorSets(*gpu->device, &info, &out) == VK_SUCCESS) return out;
+        ++pool;
+    }
+}
+
+vk::DescriptorBufferInfo Encoder::Impl::uniform(const void* data, std::size_t size) {
+    auto slice = uniforms.take(size);
+    std::memcpy(slice.data, data, size);
+    return vk::DescriptorBufferInfo{.buffer = slice.buffer, .offset = slice.offset, .range = size};
+}
+
+void Encoder::Impl::prepare(vkx::Image& image) {
+    if (!image.fresh) return;
+    image.fresh = false;
+    vk::ImageMemoryBarrier b{.srcAccessMask = {},
+                             .dstAccessMask = vk::AccessFlagBits::eMemoryRead | vk::AccessFlagBits::eMemoryWrite,
+                             .oldLayout = vk::ImageLayout::eUndefined,
+                             .newLayout = vk::ImageLayout::eGeneral,
+                             .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                             .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                             .image = *image.image,
+                             .subresourceRange = {vk::ImageAspectFlagBits::eColor, 0, image.levels, 0, 1}};
+    cmd->pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe, vk::PipelineStageFlagBits::eAllCommands, {}, {}, {}, b);
+}
+
+vk::ImageView Encoder::Impl::level(vkx::Image& image, std::uint32_t lvl) {
+    views.push_back(vkx::level_view(*gpu, image, lvl));
+    return *views.back();
+}
+
+Encoder::Encoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Encoder::Encoder(Encoder&&) noexcept = default;
+Encoder& Encoder::operator=(Encoder&&) noexcept = default;
+Encoder::~Encoder() = default;
+std::unique_ptr<Encoder::Impl> Encoder::release() { return std::move(impl_); }
+
+// ---- the renderer ----
+
+std::uint32_t Tex::width() const { return texture ? texture->width : 0; }
+std::uint32_t Tex::height() const { return texture ? texture->height : 0; }
+std::uint32_t Tex::levels() const { return texture ? texture->levels : 0; }
+
+std::uint32_t full_chain(std::uint32_t w, std::uint32_t h) {
+    return static_cast<std::uint32_t>(std::bit_width(std::max({w, h, 1u})));
+}
+
+Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared)), g(gpu->impl()) {
+    command_pool = g.device->createCommandPoolUnique(vk::CommandPoolCreateInfo{
+        .flags = vk::CommandPoolCreateFlagBits::eResetCommandBuffer, .queueFamilyIndex = g.queue_family});
+    full_triangle = module(g, shaders::FULL_TRIANGLE, vkx::Stage::Vertex);
+    using T = vk::DescriptorType;
+    auto layer_fs = module(g, fmt::format("#version 450\n{}", shaders::LAYER), vkx::Stage::Fragment);
+    auto blend_fs = module(g, fmt::format("#version 450\n#define BLEND 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
+    layer =
+        pipe(g, *full_triangle, *layer_fs,
+             {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage}, Blending::Over);
+    blend_pipe = pipeline(g, *layer.layout, *full_triangle, *blend_fs, Blending::None);
+    add_pipe = pipeline(g, *layer.layout, *full_triangle, *layer_fs, Blending::Add);
+    auto plain_fs = module(g, fmt::format("#version 450\n#define PLAIN 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
+    plain_pipe = pipeline(g, *layer.layout, *full_triangle, *plain_fs, Blending::Over);
+    auto blur_fs = module(g, shaders::BLUR, vkx::Stage::Fragment);
+    blur = pipe(g, *full_triangle, *blur_fs, {T::eUniformBuffer, T::eSampledImage, T::eSampler}, Blending::None);
+    auto mip_fs = module(g, shaders::MIP, vkx::Stage::Fragment);
+    mip = pipe(g, *full_triangle, *mip_fs, {T::eSampledImage, T::eSampler}, Blending::None);
+    sampler = g.device->createSamplerUnique(vk::SamplerCreateInfo{.magFilter = vk::Filter::eLinear,
+                                                                  .minFilter = vk::Filter::eLinear,
+                                                                  .mipmapMode = vk::SamplerMipmapMode::eLinear,
+                                                                  .addressModeU = vk::SamplerAddressMode::eClampToEdge,
+                                                                  .addressModeV = vk::SamplerAddressMode::eClampToEdge,
+                                                                  .addressModeW = vk::SamplerAddressMode::eClampToEdge,
+                                                                  .anisotropyEnable = VK_FALSE,
+                                                                  .maxAnisotropy = 1,
+                                                                  .minLod = 0,
+                                                                  .maxLod = 32});
+    const std::uint8_t on = 255;
+    no_mask = one_pixel(*this, vk::Format::eR8Unorm, std::span(&on, 1));
+    const std::array<std::uint8_t, 4> zero{};
+    dummy = one_pixel(*this, vk::Format::eR8G8B8A8Unorm, zero);
+    make_look_parts(*this);
+    make_mix_parts(*this);
+}
+
+Renderer::Renderer(std::shared_ptr<const Gpu> gpu) : parts_(std::make_unique<Parts>(std::move(gpu))) {}
+Renderer::~Renderer() {
+    if (parts_) {
+        std::lock_guard lock(parts_->g.queue_lock);
+        parts_->g.queue.waitIdle();
+    }
+}
+
+const Timings& Renderer::timings() const { return parts_->timings; }
+const std::shared_ptr<const Gpu>& Renderer::gpu() const { return parts_->gpu; }
+
+Encoder Renderer::begin() {
+    auto& p = *parts_;
+    std::unique_ptr<Encoder::Impl> impl;
+    if (!p.free_encoders.empty()) {
+        impl = std::move(p.free_encoders.back());
+        p.free_encoders.pop_back();
+    } else {
+        impl = std::make_unique<Encoder::Impl>(p.g, *p.command_pool);
+    }
+    impl->start();
+    ++p.renders;
+    return Encoder(std::move(impl));
+}
+
+namespace {
+
+// Runs the encoder and waits; false when the device refused the work.
+bool run(Renderer::Parts& p, Encoder::Impl& e) {
+    try {
+        e.cmd->end();
+        e.recording = false;
+        p.g.device->resetFences(*e.fence);
+        {
+            std::lock_guard lock(p.g.queue_lock);
+            p.g.queue.submit(vk::SubmitInfo{.commandBufferCount = 1, .pCommandBuffers = &*e.cmd}, *e.fence);
+        }
+        auto waited = p.g.device->waitForFences(*e.fence, VK_TRUE, UINT64_MAX);
+        if (waited != vk::Result::eSuccess) {
+            report_gpu_error(vk::to_string(waited));
+            return false;
+        }
+        return true;
+    } catch (const std::exception& ex) {
+        report_gpu_error(ex.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+void Renderer::finish(Encoder&& encoder) {
+    auto& p = *parts_;
+    auto t = std::chrono::steady_clock::now();
+    run(p, encoder.impl());
+    p.timings.gpu_secs += secs_since(t);
+    p.free_encoders.push_back(encoder.release());
+}
+
+std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target& target) {
+    auto& p = *parts_;
+    auto& e = encoder.impl();
+    const std::uint32_t w = std::max(target.width, 1u);
+    const std::uint32_t h = std::max(target.height, 1u);
+    const vk::DeviceSize row = (w + 63) / 64 * 256;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4, 0);
+    if (!p.readback.buffer || p.readback.size < row * h) {
+        p.readback = vkx::host_buffer(p.g, row * h, vk::BufferUsageFlagBits::eTransferDst);
+    }
+    e.prepare(*target.texture);
+    vkx::barrier(*e.cmd);
+    vk::BufferImageCopy region{.bufferOffset = 0,
+                               .bufferRowLength = static_cast<std::uint32_t>(row / 4),
+                               .bufferImageHeight = 0,
+                               .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                               .imageOffset = {0, 0, 0},
+                               .imageExtent = {w, h, 1}};
+    e.cmd->copyImageToBuffer(*target.texture->image, vk::ImageLayout::eGeneral, *p.readback.buffer, region);
+    vk::MemoryBarrier to_host{.srcAccessMask = vk::AccessFlagBits::eTransferWrite,
+                              .dstAccessMask = vk::AccessFlagBits::eHostRead};
+    e.cmd->pipelineBarrier(vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eHost, {}, to_host, {}, {});
+    auto t1 = std::chrono::steady_clock::now();
+    bool ok = run(p, e);
+    p.timings.gpu_secs += secs_since(t1);
+    auto t2 = std::chrono::steady_clock::now();
+    if (ok) {
+        for (std::uint32_t y = 0; y < h; ++y) {
+            std::memcpy(out.data() + static_cast<std::size_t>(y) * w * 4, p.readback.mapped + y * row,
+                        static_cast<std::size_t>(w) * 4);
+        }
+    }
+    p.timings.copy_secs += secs_since(t2);
+    p.free_encoders.push_back(encoder.release());
+    return out;
+}
+
+Target Renderer::target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels) {
+    auto img = vkx::image(parts_->g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
+    encoder.impl().prepare(*img);
+    return Target{img, img->width, img->height};
+}
+
+namespace {
+
+// A picture larger than the device takes is scaled down (nearest pixel, aspect kept) instead of refused.
+Picture fit_to_limit(const Picture& picture, std::uint32_t limit) {
+    if (picture.width <= limit && picture.height <= limit) return picture;
+    if (!picture.pixels || picture.pixels->size() < std::size_t{picture.width} * picture.height * 4) return picture;
+    const double s = double(limit) / std::max(picture.width, picture.height);
+    const auto w = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(picture.width * s), 1, limit);
+    const auto h = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(picture.height * s), 1, limit);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t{w} * h * 4);
+    const auto& src = *picture.pixels;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::size_t sy = std::min<std::size_t>(std::size_t{y} * picture.height / h, picture.height - 1);
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t sx = std::min<std::size_t>(std::size_t{x} * picture.width / w, picture.width - 1);
+            std::memcpy(bytes->data() + (std::size_t{y} * w + x) * 4, src.data() + (sy * picture.width + sx) * 4, 4);
+        }
+    }
+    return Picture{picture.key, bytes, w, h, picture.origin};
+}
+
+}  // namespace
+
+Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t levels, const Tex* into) {
+    auto& p = *parts_;
+    auto& e = encoder.impl();
+    const Picture picture = fit_to_limit(original, p.g.properties.limits.maxImageDimension2D);
+    const std::uint32_t w = std::max(picture.width, 1u);
+    const std::uint32_t h = std::max(picture.height, 1u);
+    levels = std::clamp(levels, 1u, full_chain(w, h));
+    std::shared_ptr<vkx::Image> img;
+    if (into && into->texture && into->width() == w && into->height() == h && into->levels() == levels) {
+        img = into->texture;
+    } else {
+        img = vkx::image(p.g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
+    }
+    e.prepare(*img);
+    const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+    auto slice = e.staging.take(bytes);
+    const std::uint8_t* src = picture.pixels ? picture.pixels->data() : nullptr;
+    const std::size_t have = picture.pixels ? picture.pixels->size() : 0;
+    const bool complete = picture.width > 0 && picture.height > 0 && have >= bytes;
+    if (!complete) {
+        // A picture without all its bytes shows as transparent rather than reading past its end.
+        std::memset(slice.data, 0, bytes);
+    } else {
+        bool opaque = true;
+        for (std::size_t i = 3; i < bytes; i += 4) {
+            if (src[i] != 255) {
+                opaque = false;
+                break;
+            }
+        }
+        if (opaque) {
+            std::memcpy(slice.data, src, bytes);
+        } else {
+            for (std::size_t i = 0; i < bytes; i += 4) {
+                const unsigned a = src[i + 3];
+                for (int c = 0; c < 3; ++c) slice.data[i + c] = static_cast<std::uint8_t>((src[i + c] * a + 127) / 255);
+                slice.data[i + 3] = static_cast<std::uint8_t>(a);
+            }
+        }
+    }
+    vkx::barrier(*e.cmd);
+    vk::BufferImageCopy region{.bufferOffset = slice.offset,
+                               .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                               .imageOffset = {0, 0, 0},
+                               .imageExtent = {w, h, 1}};
+    e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral, region);
+    Tex tex{picture.key, img};
+    mips_into(encoder, tex, levels);
+    return tex;
+}
+
+const Tex& Renderer::solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    auto& p = *parts_;
+    std::array<std::uint8_t, 4> key{r, g, b, a};
+    auto it = p.solids.find(key);
+    if (it != p.solids.end()) return it->second;
+    return p.solids.emplace(key, one_pixel(p, vk::Format::eR8G8B8A8Unorm, key)).first->second;
+}
+
+void Renderer::clear_pass(Encoder& encoder, const Target& target, const Colour& colour) {
+    run_pass(encoder.impl(), *target.texture, 0, Pass{{}, {}, {}, colour});
+}
+
+}  // namespace kavro_render::gpu

@@ -1,0 +1,24 @@
+#pragma once
+// The built-in passes' GLSL 450 texts, compiled when a renderer is made.
+
+#include <string_view>
+
+namespace kavro_render::gpu::shaders {
+
+/// One triangle covering the target, from the vertex index alone.
+extern const std::string_view FULL_TRIANGLE;
+/// The layer shader; compiled once as it stands ("fs_main") and once with BLEND defined ("fs_blend").
+extern const std::string_view LAYER;
+/// One axis of a separable Gaussian.
+extern const std::string_view BLUR;
+/// One mip level from the level above.
+extern const std::string_view MIP;
+/// The colour look ("adjust").
+extern const std::string_view ADJUST;
+
+/// Placing a transition side on the frame ("transition").
+extern const std::string_view PUT;
+/// The vertex stage of library programs, with the library's bottom-up coordinate; FLIPPED turns it over.
+extern const std::string_view LAB_VS;
+
+}  // namespace kavro_render::gpu::shaders

@@ -1,0 +1,89 @@
+#pragma once
+// Vulkan internals of the renderer. Only the renderer's own sources include this header: vulkan.hpp is heavy.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <vulkan/vulkan.hpp>
+
+#include "kavro_render/gpu/device.h"
+
+namespace kavro_render::gpu {
+
+struct Gpu::Impl {
+    vk::UniqueInstance instance;
+    vk::PhysicalDevice physical;
+    vk::UniqueDevice device;
+    vk::Queue queue;
+    std::uint32_t queue_family = 0;
+    vk::PhysicalDeviceProperties properties;
+    vk::PhysicalDeviceMemoryProperties memory;
+    // Vulkan queues take one submitter at a time; every renderer of the process shares this one.
+    mutable std::mutex queue_lock;
+
+    /// The index of a memory type allowed by `bits` with all of `flags`; throws when there is none.
+    [[nodiscard]] std::uint32_t memory_type(std::uint32_t bits, vk::MemoryPropertyFlags flags) const;
+};
+
+namespace vkx {
+
+/// A host-visible, coherent, persistently mapped buffer.
+struct Buffer {
+    vk::UniqueBuffer buffer;
+    vk::UniqueDeviceMemory memory;
+    std::uint8_t* mapped = nullptr;
+    vk::DeviceSize size = 0;
+};
+[[nodiscard]] Buffer host_buffer(const Gpu::Impl& gpu, vk::DeviceSize size, vk::BufferUsageFlags usage);
+
+/// A device image with its memory and the default view over all its levels.
+struct Image {
+    vk::UniqueImage image;
+    vk::UniqueDeviceMemory memory;
+    vk::UniqueImageView view;
+    vk::Format format = vk::Format::eR8G8B8A8Unorm;
+    vk::ImageType type = vk::ImageType::e2D;
+    std::uint32_t width = 1, height = 1, depth = 1, levels = 1;
+    // Set while the image still has to be moved from the undefined layout into the general one.
+    bool fresh = true;
+};
+[[nodiscard]] std::shared_ptr<Image> image(const Gpu::Impl& gpu, vk::Format format, std::uint32_t w, std::uint32_t h,
+                                           std::uint32_t d, std::uint32_t levels, vk::ImageUsageFlags usage);
+/// A view of one mip level of a 2-D image.
+[[nodiscard]] vk::UniqueImageView level_view(const Gpu::Impl& gpu, const Image& img, std::uint32_t level);
+
+/// Bump allocation from host-visible buffers, reset once per frame so the memory is reused.
+class Arena {
+  public:
+    Arena(const Gpu::Impl& gpu, vk::BufferUsageFlags usage, vk::DeviceSize alignment);
+    struct Slice {
+        vk::Buffer buffer;
+        vk::DeviceSize offset;
+        std::uint8_t* data;
+    };
+    [[nodiscard]] Slice take(vk::DeviceSize size);
+    void reset();
+
+  private:
+    const Gpu::Impl& gpu_;
+    vk::BufferUsageFlags usage_;
+    vk::DeviceSize alignment_;
+    std::vector<Buffer> chunks_;
+    std::size_t chunk_ = 0;
+    vk::DeviceSize used_ = 0;
+};
+
+/// SPIR-V from GLSL 450 fragment or vertex text, checked by SPIRV-Tools; the error text on failure.
+enum class Stage { Vertex, Fragment };
+[[nodiscard]] tl::expected<std::vector<std::uint32_t>, std::string> compile(std::string_view glsl, Stage stage);
+
+/// A full barrier between passes: every earlier write is visible to every later read or write. Images stay in the
+/// general layout, so no layout changes are needed between passes.
+void barrier(vk::CommandBuffer cmd);
+
+}  // namespace vkx
+}  // namespace kavro_render::gpu

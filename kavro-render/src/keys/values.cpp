@@ -1,0 +1,338 @@
+#include "kavro_render/keys/values.h"
+
+#include "detail/num.h"
+#include "kavro_render/colour/adjust.h"
+#include "kavro_render/keys.h"
+#include "kavro_render/keys/write.h"
+#include "kavro_render/looks/mask.h"
+
+#include <fmt/format.h>
+#include <array>
+#include <cmath>
+
+namespace kavro_render::keys {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> TRANSFORM_NAMES = {"x", "y", "scale", "scaleY", "rotation"};
+constexpr std::array<std::string_view, 7> MASK_NAMES = {"mask.x",        "mask.y",       "mask.w",     "mask.h",
+                                                        "mask.rotation", "mask.feather", "mask.radius"};
+constexpr std::array<std::string_view, 5> COLOUR_NAMES = {"text.color", "text.stroke", "text.background", "shape.fill",
+                                                          "shape.stroke"};
+constexpr std::array<std::string_view, 3> SIZE_NAMES = {"text.size", "text.bgOpacity", "text.bgRadius"};
+
+std::optional<double> keyed(const json::Object& item, std::string_view name, double t) {
+    return value_at(keys_of(item, name), t);
+}
+
+void set_transform_field(looks::Transform& tr, std::string_view name, double v) {
+    if (name == "x") tr.x = v;
+    if (name == "y") tr.y = v;
+    if (name == "scale") tr.scale = v;
+    if (name == "scaleY") tr.scale_y = v;
+    if (name == "rotation") tr.rotation = v;
+}
+
+std::optional<double> mask_field(const looks::Mask& m, std::string_view field) {
+    if (field == "x") return m.x;
+    if (field == "y") return m.y;
+    if (field == "w") return m.w;
+    if (field == "h") return m.h;
+    if (field == "rotation") return m.rotation;
+    if (field == "feather") return m.feather;
+    if (field == "radius") return m.radius;
+    return std::nullopt;
+}
+
+// ---- Graphic paths ----
+
+const json::Value* step(const json::Value* v, std::string_view key) {
+    if (!v || !v->is_object()) return nullptr;
+    return v->get_object().if_contains(key);
+}
+
+json::Object* object_path(json::Value& g, std::initializer_list<std::string_view> path) {
+    json::Value* v = &g;
+    for (std::string_view key : path) {
+        if (!v->is_object()) return nullptr;
+        v = v->get_object().if_contains(key);
+        if (!v) return nullptr;
+    }
+    return v->is_object() ? &v->get_object() : nullptr;
+}
+
+const json::Value* first_stroke(const json::Value& g) {
+    const json::Value* strokes = step(step(&g, "look"), "strokes");
+    if (!strokes || !strokes->is_array() || strokes->get_array().empty()) return nullptr;
+    return &strokes->get_array()[0];
+}
+
+std::optional<double> hex_at(const json::Value* v) {
+    if (!v || !v->is_string()) return std::nullopt;
+    return pack_hex(v->get_string());
+}
+
+std::optional<double> paint_colour(const json::Value* paint) {
+    if (!paint || !paint->is_object()) return std::nullopt;
+    const json::Object& p = paint->get_object();
+    if (json::str_of(p, "kind") == std::optional<std::string_view>("solid")) return hex_at(p.if_contains("color"));
+    const json::Value* stops = p.if_contains("stops");
+    if (!stops || !stops->is_array() || stops->get_array().empty()) return std::nullopt;
+    return hex_at(step(&stops->get_array()[0], "color"));
+}
+
+std::string hex_text(double colour) {
+    std::uint64_t whole = !(colour > 0) ? 0 : colour >= 4294967295.0 ? 4294967295u : static_cast<std::uint64_t>(colour);
+    return fmt::format("#{:06x}", whole & 0xFFFFFF);
+}
+
+json::Object solid(const std::string& hex) {
+    json::Object p;
+    p["kind"] = "solid";
+    p["color"] = hex;
+    return p;
+}
+
+}  // namespace
+
+json::Object transform_json(const looks::Transform& t) {
+    json::Object o;
+    o["scale"] = detail::number(t.scale);
+    if (t.scale_y) o["scaleY"] = detail::number(*t.scale_y);
+    o["x"] = detail::number(t.x);
+    o["y"] = detail::number(t.y);
+    o["rotation"] = detail::number(t.rotation);
+    return o;
+}
+
+json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
+    const json::Object* keys = detail::object_at(item, "keys");
+    json::Object out;
+    if (keep == KeepKeys::Yes || !keys) {
+        out = item;
+    } else {
+        out.reserve(item.size());
+        for (const auto& kv : item) {
+            if (kv.key() != "keys") out.emplace(kv.key(), kv.value());
+        }
+    }
+    if (!keys) return out;
+
+    // Transform: the five names rewrite one "transform" object, values as they are (a keyed turn may pass 180).
+    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+    bool any = false;
+    for (std::string_view name : TRANSFORM_NAMES) {
+        if (auto v = keyed(item, name, t)) {
+            set_transform_field(tr, name, *v);
+            any = true;
+        }
+    }
+    if (any) json::set(out, "transform", transform_json(tr));
+
+    if (auto v = keyed(item, "opacity", t)) json::set(out, "opacity", detail::number(*v));
+
+    json::Object adjust;
+    any = false;
+    static const std::vector<std::string> ADJUST_NAMES = [] {
+        std::vector<std::string> names;
+        for (std::string_view key : keyable_adjust_keys()) names.push_back(fmt::format("adjust.{}", key));
+        return names;
+    }();
+    for (std::size_t i = 0; i < ADJUST_NAMES.size(); ++i) {
+        const std::string_view key = keyable_adjust_keys()[i];
+        if (auto v = keyed(item, ADJUST_NAMES[i], t)) {
+            if (!any) adjust = colour::adjust::adjust_of(item).value_or(json::Object{});
+            json::set(adjust, key, detail::number(*v));
+            any = true;
+        }
+    }
+    if (any) json::set(out, "adjust", std::move(adjust));
+
+    if (auto v = keyed(item, "volume", t)) {
+        if (json::Object* sound = detail::object_at(out, "sound")) json::set(*sound, "volumeDb", detail::number(*v));
+    }
+    if (item.contains("intensity")) {
+        if (auto v = keyed(item, "intensity", t)) json::set(out, "intensity", detail::number(*v));
+    }
+    if (const json::Value* graphic = item.if_contains("__graphic")) {
+        if (auto g = keyed_graphic(item, *graphic, t)) json::set(out, "__graphic", std::move(*g));
+    }
+    for (std::string_view name : {"pan", "chroma.intensity", "chroma.shadow", "chroma.feather", "filter.strength"}) {
+        auto v = keyed(item, name, t);
+        if (!v) continue;
+        std::string_view container = name == "pan" ? "sound" : name.substr(0, name.find('.'));
+        std::string_view inner = name == "pan" ? "pan" : name.substr(name.find('.') + 1);
+        if (json::Object* c = detail::object_at(out, container)) json::set(*c, inner, detail::number(*v));
+    }
+
+    json::Object params;
+    any = false;
+    for (const std::string& name : keyed_props(*keys)) {
+        if (!is_param(name)) continue;
+        auto v = keyed(item, name, t);
+        if (!v) continue;
+        if (!any) {
+            if (const json::Object* p = detail::object_at(item, "params")) params = *p;
+        }
+        json::set(params, std::string_view(name).substr(6), detail::number(*v));
+        any = true;
+    }
+    if (any) json::set(out, "params", std::move(params));
+
+    std::optional<looks::Mask> mask;
+    for (std::string_view name : MASK_NAMES) {
+        auto v = keyed(item, name, t);
+        if (!v) continue;
+        if (!mask) {
+            mask = looks::mask_of(item);
+            if (!mask) break;
+        }
+        set_mask_value(*mask, name.substr(5), *v);
+    }
+    if (mask) json::set(out, "mask", looks::mask_json(*mask));
+    return out;
+}
+
+double static_value(const json::Object& item, std::string_view name, const ParamDefault& param_default) {
+    auto inner_of = [&](std::string_view container, std::string_view key) {
+        const json::Object* c = detail::object_at(item, container);
+        return c ? detail::finite(*c, key).value_or(0) : 0.0;
+    };
+    if (name == "pan") return inner_of("sound", "pan");
+    if (name == "volume") return inner_of("sound", "volumeDb");
+    if (name == "opacity") {
+        auto v = detail::finite(item, "opacity");
+        return v ? detail::round_up(detail::clamp(*v, 0, 1), 100) : 1.0;
+    }
+    if (name == "intensity") return detail::finite(item, "intensity").value_or(0);
+    if (is_colour(name) || name == "text.size" || name == "text.bgOpacity" || name == "text.bgRadius") {
+        const json::Value* g = item.if_contains("__graphic");
+        if (!g) return 0;
+        return (is_colour(name) ? graphic_colour(*g, name) : graphic_number(*g, name)).value_or(0);
+    }
+    if (name.starts_with("chroma.") || name == "filter.strength") {
+        auto dot = name.find('.');
+        return inner_of(name.substr(0, dot), name.substr(dot + 1));
+    }
+    if (is_param(name)) {
+        std::string_view key = name.substr(6);
+        const json::Object* params = detail::object_at(item, "params");
+        if (params) {
+            if (auto v = detail::finite(*params, key)) return *v;
+        }
+        return param_default ? param_default(key) : 0.0;
+    }
+    if (name.starts_with("adjust.")) {
+        auto a = colour::adjust::adjust_of(item);
+        return a ? detail::finite(*a, name.substr(7)).value_or(0) : 0.0;
+    }
+    if (name.starts_with("mask.")) {
+        auto m = looks::mask_of(item);
+        return m ? mask_field(*m, name.substr(5)).value_or(0) : 0.0;
+    }
+    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+    if (name == "x") return tr.x;
+    if (name == "y") return tr.y;
+    if (name == "scale") return tr.scale;
+    if (name == "rotation") return tr.rotation;
+    if (name == "scaleY") return tr.scale_y.value_or(tr.scale);
+    return 0;
+}
+
+double shown_value(const json::Object& item, std::string_view name, const ParamDefault& param_default, double t) {
+    Keys k = keys_of(item, name);
+    auto v = is_colour(name) ? colour_at(k, t) : value_at(k, t);
+    return v ? *v : static_value(item, name, param_default);
+}
+
+looks::Transform box_at(const json::Object& item, double t) {
+    looks::Transform tr = looks::transform_of(at_time(item, t)).value_or(looks::Transform{});
+    if (auto r = keyed(item, "rotation", t)) tr.rotation = *r;
+    return tr;
+}
+
+std::optional<json::Value> keyed_graphic(const json::Object& item, const json::Value& graphic, double t) {
+    std::vector<std::pair<std::string_view, double>> colours, sizes;
+    for (std::string_view name : COLOUR_NAMES) {
+        if (auto c = colour_at(keys_of(item, name), t)) colours.emplace_back(name, *c);
+    }
+    for (std::string_view name : SIZE_NAMES) {
+        if (auto v = keyed(item, name, t)) sizes.emplace_back(name, *v);
+    }
+    if (colours.empty() && sizes.empty()) return std::nullopt;
+    json::Value g = graphic;
+    for (auto [name, c] : colours) set_graphic_colour(g, name, c);
+    for (auto [name, v] : sizes) set_graphic_number(g, name, clamp_key_value(name, v));
+    return g;
+}
+
+std::optional<double> graphic_colour(const json::Value& g, std::string_view name) {
+    if (name == "text.color") return paint_colour(step(step(&g, "look"), "fill"));
+    if (name == "text.stroke") return hex_at(step(first_stroke(g), "color"));
+    if (name == "text.background") return paint_colour(step(step(step(&g, "look"), "background"), "paint"));
+    if (name == "shape.fill") return paint_colour(step(&g, "paint"));
+    if (name == "shape.stroke") return hex_at(step(step(&g, "stroke"), "color"));
+    return std::nullopt;
+}
+
+std::optional<double> graphic_number(const json::Value& g, std::string_view name) {
+    if (name == "text.size") {
+        const json::Value* v = step(step(&g, "typography"), "fontSize");
+        return v ? detail::finite(*v).value_or(96) : 96.0;
+    }
+    if (name == "text.bgRadius" || name == "text.bgOpacity") {
+        const json::Value* bg = step(step(&g, "look"), "background");
+        if (!bg || !bg->is_object()) return std::nullopt;
+        bool radius = name == "text.bgRadius";
+        return detail::finite(bg->get_object(), radius ? "radius" : "opacity").value_or(radius ? 18 : 1);
+    }
+    return std::nullopt;
+}
+
+void set_graphic_colour(json::Value& g, std::string_view name, double colour) {
+    const std::string hex = hex_text(colour);
+    if (name == "text.color") {
+        if (json::Object* look = object_path(g, {"look"})) json::set(*look, "fill", solid(hex));
+    } else if (name == "text.stroke") {
+        json::Object* look = object_path(g, {"look"});
+        json::Value* strokes = look ? look->if_contains("strokes") : nullptr;
+        if (strokes && strokes->is_array() && !strokes->get_array().empty() && strokes->get_array()[0].is_object()) {
+            json::set(strokes->get_array()[0].get_object(), "color", json::Value(hex));
+        }
+    } else if (name == "text.background") {
+        if (json::Object* bg = object_path(g, {"look", "background"})) json::set(*bg, "paint", solid(hex));
+    } else if (name == "shape.fill") {
+        if (g.is_object()) json::set(g.get_object(), "paint", solid(hex));
+    } else if (name == "shape.stroke") {
+        if (json::Object* s = object_path(g, {"stroke"})) json::set(*s, "color", json::Value(hex));
+    }
+}
+
+void set_graphic_number(json::Value& g, std::string_view name, double value) {
+    if (name == "text.size") {
+        if (json::Object* ty = object_path(g, {"typography"})) json::set(*ty, "fontSize", detail::number(value));
+    } else if (name == "text.bgRadius" || name == "text.bgOpacity") {
+        if (json::Object* bg = object_path(g, {"look", "background"})) {
+            json::set(*bg, name == "text.bgRadius" ? "radius" : "opacity", detail::number(value));
+        }
+    }
+}
+
+json::Object effect_item(const kavro_core::effects::EffectClip& effect) {
+    json::Object o = effect.extra;
+    json::set(o, "effect", json::Value(effect.effect));
+    json::set(o, "intensity", detail::number(effect.intensity));
+    return o;
+}
+
+kavro_core::effects::EffectClip effect_from_item(const kavro_core::effects::EffectClip& effect,
+                                                 const json::Object& item) {
+    kavro_core::effects::EffectClip out = effect;
+    if (auto v = json::as_number(item.contains("intensity") ? item.at("intensity") : json::Value())) out.intensity = *v;
+    out.extra = item;
+    json::remove(out.extra, "effect");
+    json::remove(out.extra, "intensity");
+    return out;
+}
+
+}  // namespace kavro_render::keys

@@ -1,0 +1,166 @@
+#include "kavro_render/keys/write.h"
+
+#include "detail/num.h"
+#include "kavro_render/colour/adjust.h"
+#include "kavro_render/keys/values.h"
+
+#include <cmath>
+
+namespace kavro_render::keys {
+
+json::Object key_json(const Key& key) {
+    json::Object o;
+    o["t"] = detail::number(key.time);
+    o["v"] = detail::number(key.value);
+    if (key.ease) o["e"] = key.ease->to_json();
+    if (key.span >= 2) o["s"] = static_cast<std::int64_t>(key.span);
+    return o;
+}
+
+void put_keys(json::Object& item, const json::Object& keys) {
+    json::Object kept;
+    for (const auto& kv : keys) {
+        if (kv.value().is_array() && !kv.value().get_array().empty()) kept[kv.key()] = kv.value();
+    }
+    if (kept.empty()) {
+        json::remove(item, "keys");
+    } else {
+        json::set(item, "keys", std::move(kept));
+    }
+}
+
+void with_prop_keys(json::Object& item, std::string_view name, const Keys& keys, std::optional<double> static_value) {
+    json::Object all;
+    if (const json::Object* k = detail::object_at(item, "keys")) all = *k;
+    if (!keys.empty()) {
+        json::Array list;
+        list.reserve(keys.size());
+        for (const Key& k : keys) list.emplace_back(key_json(k));
+        json::set(all, name, std::move(list));
+        put_keys(item, all);
+        return;
+    }
+    json::remove(all, name);
+    put_keys(item, all);
+    if (static_value) write_static(item, name, *static_value);
+}
+
+void without_keys(json::Object& item, const std::vector<std::string>& names) {
+    const json::Object* k = detail::object_at(item, "keys");
+    if (!k) return;
+    json::Object all = *k;
+    for (const std::string& name : names) json::remove(all, name);
+    put_keys(item, all);
+}
+
+void write_static(json::Object& item, std::string_view name, double value) {
+    if (name == "pan") {
+        if (json::Object* sound = detail::object_at(item, "sound")) {
+            double p = std::floor(detail::clamp(value, -100, 100) + 0.5) + 0.0;
+            if (p != 0 && !std::isnan(p)) {
+                json::set(*sound, "pan", detail::number(p));
+            } else {
+                json::remove(*sound, "pan");
+            }
+        }
+        return;
+    }
+    if (name == "volume") {
+        if (json::Object* sound = detail::object_at(item, "sound")) {
+            json::set(*sound, "volumeDb", detail::number(clamp_key_value(name, value)));
+        }
+        return;
+    }
+    if (name == "opacity") return with_opacity(item, value);
+    if (name == "intensity") {
+        if (item.contains("intensity")) json::set(item, "intensity", detail::number(clamp_key_value(name, value)));
+        return;
+    }
+    if (is_colour(name) || name == "text.size" || name == "text.bgRadius" || name == "text.bgOpacity") {
+        if (json::Value* g = item.if_contains("__graphic")) {
+            double v = clamp_key_value(name, value);
+            is_colour(name) ? set_graphic_colour(*g, name, v) : set_graphic_number(*g, name, v);
+        }
+        return;
+    }
+    if (is_param(name)) {
+        if (!item.contains("effect")) return;
+        json::Object params;
+        if (const json::Object* p = detail::object_at(item, "params")) params = *p;
+        json::set(params, name.substr(6), detail::number(value));
+        json::set(item, "params", std::move(params));
+        return;
+    }
+    if (name.starts_with("adjust.")) {
+        json::Object adjust = colour::adjust::adjust_of(item).value_or(json::Object{});
+        json::set(adjust, name.substr(7), detail::number(value));
+        return with_adjust(item, adjust);
+    }
+    if (name.starts_with("mask.")) {
+        if (auto m = looks::mask_of(item)) {
+            set_mask_value(*m, name.substr(5), value);
+            with_mask(item, *m);
+        }
+        return;
+    }
+    if (name == "x" || name == "y" || name == "scale" || name == "scaleY" || name == "rotation") {
+        looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+        if (name == "x") tr.x = value;
+        if (name == "y") tr.y = value;
+        if (name == "scale") tr.scale = value;
+        if (name == "scaleY") tr.scale_y = value;
+        if (name == "rotation") tr.rotation = value;
+        return with_transform(item, tr);
+    }
+    if (name.starts_with("chroma.") || name == "filter.strength") {
+        auto dot = name.find('.');
+        if (json::Object* c = detail::object_at(item, name.substr(0, dot))) {
+            json::set(*c, name.substr(dot + 1), detail::number(clamp_key_value(name, value)));
+        }
+    }
+}
+
+void with_opacity(json::Object& item, double value) {
+    double v = detail::round_up(detail::clamp(value, 0, 1), 100);
+    if (std::isnan(v) || v >= 1) {
+        json::remove(item, "opacity");
+    } else {
+        json::set(item, "opacity", detail::number(v));
+    }
+}
+
+void with_transform(json::Object& item, const looks::Transform& transform) {
+    json::Object scratch;
+    scratch["transform"] = transform_json(transform);
+    auto read = looks::transform_of(scratch);
+    if (!read) {
+        json::remove(item, "transform");
+    } else {
+        json::set(item, "transform", transform_json(*read));
+    }
+}
+
+void with_adjust(json::Object& item, const json::Object& adjust) { colour::adjust::set_adjust(item, &adjust); }
+
+void with_mask(json::Object& item, const looks::Mask& mask) {
+    json::Object scratch;
+    scratch["mask"] = looks::mask_json(mask);
+    auto read = looks::mask_of(scratch);
+    if (!read) {
+        json::remove(item, "mask");
+    } else {
+        json::set(item, "mask", looks::mask_json(*read));
+    }
+}
+
+void set_mask_value(looks::Mask& mask, std::string_view field, double value) {
+    if (field == "x") mask.x = value;
+    if (field == "y") mask.y = value;
+    if (field == "w") mask.w = value;
+    if (field == "h") mask.h = value;
+    if (field == "rotation") mask.rotation = value;
+    if (field == "feather") mask.feather = value;
+    if (field == "radius") mask.radius = value;
+}
+
+}  // namespace kavro_render::keys

@@ -1,0 +1,368 @@
+// Translating library programs into GLSL 450 and packing their uniforms.
+
+#include "kavro_render/lab/glsl.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include <glslang/Include/Types.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/libspirv.hpp>
+
+#include "lab/helpers.h"
+
+namespace kavro_render::lab::glsl {
+namespace {
+
+struct CodeFree {
+    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeFree>;
+
+Code compile_re(const std::string& pattern) {
+    int err = 0;
+    PCRE2_SIZE at = 0;
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(), PCRE2_MULTILINE, &err, &at,
+                            nullptr));
+    if (!code) throw std::logic_error("bad pattern: " + pattern);
+    return code;
+}
+
+struct Match {
+    std::size_t start, end;
+    std::vector<std::string> groups;
+};
+
+std::vector<Match> find_all(const pcre2_code* code, const std::string& text) {
+    std::vector<Match> out;
+    std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
+        pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
+    std::size_t offset = 0;
+    while (offset <= text.size()) {
+        int rc =
+            pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, 0, data.get(), nullptr);
+        if (rc < 0) break;
+        auto* ov = pcre2_get_ovector_pointer(data.get());
+        Match m{ov[0], ov[1], {}};
+        for (int g = 1; g < rc; ++g) {
+            m.groups.push_back(ov[2 * g] == PCRE2_UNSET ? std::string()
+                                                        : text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]));
+        }
+        out.push_back(std::move(m));
+        offset = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
+    }
+    return out;
+}
+
+std::string remove_all(const std::string& text, const std::vector<Match>& matches) {
+    std::string out;
+    std::size_t at = 0;
+    for (const auto& m : matches) {
+        out.append(text, at, m.start - at);
+        at = m.end;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
+std::string trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+const pcre2_code* uniform_re() {
+    static const Code code = compile_re(
+        R"((?m)^\s*uniform\s+(?:(?:lowp|mediump|highp)\s+)?(float|int|bool|vec2|vec3|vec4|ivec2|ivec3|ivec4)\s+([^;]+);)");
+    return code.get();
+}
+const pcre2_code* sampler_re() {
+    static const Code code =
+        compile_re(R"((?m)^\s*uniform\s+(?:(?:lowp|mediump|highp)\s+)?sampler2D\s+([A-Za-z_][A-Za-z0-9_]*)\s*;)");
+    return code.get();
+}
+
+// Examines one completed top-level statement: a declaration whose initialiser calls a function is split.
+void examine(const std::string& statement, std::string& out, std::string& assigns) {
+    std::istringstream lines(statement);
+    std::string line, kept;
+    bool first = true;
+    while (std::getline(lines, line)) {
+        if (trim(line).rfind("//", 0) == 0) continue;
+        if (!first) kept += '\n';
+        kept += line;
+        first = false;
+    }
+    kept = trim(kept);
+    static const char* types[] = {"int",   "bool", "float", "vec2", "vec3", "vec4",    "ivec2", "ivec3",
+                                  "ivec4", "mat2", "mat3",  "mat4", "lowp", "mediump", "highp"};
+    const auto word = kept.substr(0, kept.find_first_of(" \t\r\n"));
+    const bool typed = std::find(std::begin(types), std::end(types), word) != std::end(types);
+    const auto eq = kept.find('=');
+    if (typed && eq != std::string::npos && kept.find('(', eq) != std::string::npos) {
+        const auto decl = trim(std::string_view(kept).substr(0, eq));
+        auto init = trim(std::string_view(kept).substr(eq + 1));
+        while (!init.empty() && init.back() == ';') init.pop_back();
+        init = trim(init);
+        const auto name_at = decl.find_last_of(" \t\r\n");
+        const auto name = name_at == std::string::npos ? decl : decl.substr(name_at + 1);
+        out += decl + ";\n";
+        assigns += "  " + name + " = " + init + ";\n";
+    } else {
+        out += statement;
+    }
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> hoist_globals(const std::string& text) {
+    std::string out, assigns, pending;
+    int depth = 0;
+    bool line_comment = false, block_comment = false, stray = false;
+    auto sink = [&]() -> std::string& { return depth == 0 && !stray ? pending : out; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (line_comment || block_comment) {
+            sink() += c;
+            if (line_comment && c == '\n') line_comment = false;
+            if (block_comment && c == '/' && i > 0 && text[i - 1] == '*') block_comment = false;
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
+            (text[i + 1] == '/' ? line_comment : block_comment) = true;
+            sink() += c;
+            sink() += text[++i];
+            continue;
+        }
+        if (depth > 0 || stray) {
+            out += c;
+            if (c == '{') {
+                if (stray) stray = false, depth = 0;
+                ++depth;
+            } else if (c == '}' && depth > 0) {
+                --depth;
+            }
+            continue;
+        }
+        if (c == '#') {
+            out += pending;
+            pending.clear();
+            const auto end = text.find('\n', i);
+            out += '\n';
+            out += text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+            out += '\n';
+            if (end == std::string::npos) break;
+            i = end;
+        } else if (c == '{') {
+            out += pending;
+            pending.clear();
+            out += c;
+            depth = 1;
+        } else if (c == '}') {
+            out += pending;
+            pending.clear();
+            out += c;
+            stray = true;
+        } else {
+            pending += c;
+            if (c == ';') {
+                examine(pending, out, assigns);
+                pending.clear();
+            }
+        }
+    }
+    out += pending;
+    return {out, assigns};
+}
+
+std::string build_fragment(const LabImpl& program) {
+    std::string text = program.glsl;
+    std::string members, defines;
+    auto uniforms = find_all(uniform_re(), text);
+    for (const auto& m : uniforms) {
+        const auto& type = m.groups[0];
+        std::string names = m.groups[1];
+        std::size_t at = 0;
+        while (at <= names.size()) {
+            auto comma = names.find(',', at);
+            auto name =
+                trim(std::string_view(names).substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            if (!name.empty()) {
+                if (type == "bool") {
+                    members += "  int _b_" + name + ";\n";
+                    defines += "#define " + name + " (_b_" + name + " != 0)\n";
+                } else {
+                    members += "  " + type + " " + name + ";\n";
+                }
+            }
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+    }
+    text = remove_all(text, uniforms);
+    auto samplers = find_all(sampler_re(), text);
+    text = remove_all(text, samplers);
+    for (const auto& s : samplers) {
+        auto reads = compile_re("texture2D\\(\\s*" + s.groups[0] + "\\s*,");
+        auto found = find_all(reads.get(), text);
+        std::string replaced;
+        std::size_t at = 0;
+        for (const auto& f : found) {
+            replaced.append(text, at, f.start - at);
+            replaced += "_texFrom(";
+            at = f.end;
+        }
+        replaced.append(text, at, std::string::npos);
+        text = std::move(replaced);
+    }
+    auto [top, assigns] = hoist_globals(text);
+    std::string out;
+    out += "#version 450\nprecision highp float;\n";
+    out += "layout(location = 0) in vec2 _uv;\nlayout(location = 0) out vec4 _out;\n";
+    out +=
+        "layout(set = 0, binding = 0, std140) uniform _U {\n  float progress;\n  float ratio;\n  vec4 _fromFit;\n"
+        "  vec4 _toFit;\n" +
+        members + "};\n";
+    out += defines;
+    out +=
+        "layout(set = 0, binding = 1) uniform texture2D _fromT;\nlayout(set = 0, binding = 2) uniform texture2D _toT;\n"
+        "layout(set = 0, binding = 3) uniform sampler _s;\n";
+    out += "vec4 _texFrom(vec2 uv) { return texture(sampler2D(_fromT, _s), vec2(uv.x, 1.0 - uv.y)); }\n";
+    out +=
+        "vec4 getFromColor(vec2 uv) {\n  vec2 t = (uv - 0.5) * _fromFit.xy + 0.5;\n"
+        "  if (_fromFit.z > 0.5 && (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0))))) return vec4(0.0, "
+        "0.0, 0.0, 1.0);\n"
+        "  return texture(sampler2D(_fromT, _s), vec2(t.x, 1.0 - t.y));\n}\n";
+    out +=
+        "vec4 getToColor(vec2 uv) {\n  vec2 t = (uv - 0.5) * _toFit.xy + 0.5;\n"
+        "  if (_toFit.z > 0.5 && (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0))))) return vec4(0.0, "
+        "0.0, 0.0, 1.0);\n"
+        "  return texture(sampler2D(_toT, _s), vec2(t.x, 1.0 - t.y));\n}\n";
+    if (program.helpers) out += HELPERS;
+    out += top;
+    // The alpha reads `progress` (times zero) so the block stays live and its layout can be read back from the
+    // front end even for a program that uses no uniform at all.
+    out += "\nvoid main() {\n" + assigns +
+           "  vec4 c = transition(_uv);\n  _out = vec4(clamp(c.rgb, 0.0, 1.0), 1.0 + 0.0 * progress);\n}\n";
+    return out;
+}
+
+tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+    const auto text = build_fragment(program);
+    glslang::TShader shader(EShLangFragment);
+    const char* src = text.c_str();
+    const char* names[] = {"glsl"};
+    const int length = static_cast<int>(text.size());
+    shader.setStringsWithLengthsAndNames(&src, &length, names, 1);
+    shader.setEnvInput(glslang::EShSourceGlsl, EShLangFragment, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_6);
+    auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
+    auto first_lines = [](const std::string& log) {
+        std::istringstream in(log);
+        std::string line, out;
+        for (int i = 0; i < 4 && std::getline(in, line); ++i) out += (i ? " | " : "") + line;
+        return out;
+    };
+    if (!shader.parse(GetDefaultResources(), 450, false, messages)) {
+        return tl::make_unexpected(first_lines(shader.getInfoLog()));
+    }
+    glslang::TProgram linked;
+    linked.addShader(&shader);
+    if (!linked.link(messages)) return tl::make_unexpected(first_lines(linked.getInfoLog()));
+    LabShader out;
+    glslang::SpvOptions options;
+    glslang::GlslangToSpv(*linked.getIntermediate(EShLangFragment), out.module, &options);
+    spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
+    std::string problems;
+    tools.SetMessageConsumer(
+        [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { problems += message; });
+    if (!tools.Validate(out.module)) return tl::make_unexpected(problems);
+
+    linked.buildReflection(EShReflectionAllBlockVariables);
+    for (int b = 0; b < linked.getNumUniformBlocks(); ++b) {
+        const auto& block = linked.getUniformBlock(b);
+        if (block.name == "_U") out.size = static_cast<std::uint32_t>(block.size);
+    }
+    for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
+        const auto& v = linked.getUniform(i);
+        const auto* type = v.getType();
+        if (!type || type->isArray() || type->isMatrix() || v.offset < 0) continue;
+        if (!type->isScalar() && !type->isVector()) continue;
+        std::string name = v.name;
+        if (name.rfind("_b_", 0) == 0) name = name.substr(3);
+        const auto basic = type->getBasicType();
+        out.members[name] = Member{static_cast<std::uint32_t>(v.offset),
+                                   static_cast<std::uint32_t>(type->isVector() ? type->getVectorSize() : 1),
+                                   basic != glslang::EbtFloat};
+    }
+    if (out.size == 0) return tl::make_unexpected(std::string("No uniform block"));
+    return out;
+}
+
+std::vector<std::uint8_t> LabShader::uniform_bytes(const Uniforms& uniforms, float progress, float ratio) const {
+    std::vector<std::uint8_t> bytes(size, 0);
+    auto set = [&](const std::string& name, const std::vector<double>& values) {
+        auto it = members.find(name);
+        if (it == members.end()) return;
+        const auto& m = it->second;
+        const double one = 1;
+        std::array<double, 4> c{};
+        switch (values.size()) {
+            case 0:
+                c = {0, 0, 0, one};
+                break;
+            case 1:
+                c = {values[0], values[0], values[0], one};
+                break;
+            case 2:
+                c = {values[0], values[1], 0, one};
+                break;
+            case 3:
+                c = {values[0], values[1], values[2], one};
+                break;
+            default:
+                c = {values[0], values[1], values[2], values[3]};
+                break;
+        }
+        for (std::uint32_t i = 0; i < m.count && i < 4; ++i) {
+            const std::size_t at = std::size_t{m.offset} + 4 * i;
+            if (at + 4 > bytes.size()) break;
+            if (m.is_int) {
+                const double r = std::floor(c[i] + 0.5);
+                const std::int32_t v =
+                    std::isnan(r)
+                        ? 0
+                        : static_cast<std::int32_t>(std::clamp(r, double(std::numeric_limits<std::int32_t>::min()),
+                                                               double(std::numeric_limits<std::int32_t>::max())));
+                std::memcpy(bytes.data() + at, &v, 4);
+            } else {
+                const float v = static_cast<float>(c[i]);
+                std::memcpy(bytes.data() + at, &v, 4);
+            }
+        }
+    };
+    set("progress", {progress});
+    set("ratio", {ratio});
+    set("_fromFit", {1, 1, 0, 0});
+    set("_toFit", {1, 1, 0, 0});
+    for (const auto& [name, values] : uniforms) {
+        if (name.empty() || name[0] == '_' || name == "progress" || name == "ratio") continue;
+        set(name, values);
+    }
+    return bytes;
+}
+
+}  // namespace kavro_render::lab::glsl

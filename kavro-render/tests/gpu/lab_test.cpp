@@ -1,0 +1,223 @@
+#include <cstring>
+
+#include "gpu/support.h"
+#include "kavro_render/gpu/mix.h"
+#include "kavro_render/lab/glsl.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+using kavro_render::lab::LabImpl;
+using kavro_render::lab::glsl::build_fragment;
+using kavro_render::lab::glsl::hoist_globals;
+using kavro_render::lab::glsl::LabShader;
+using kavro_render::lab::glsl::Member;
+using testing::at;
+using testing::flat;
+using testing::near;
+
+constexpr const char* MIX_PROGRAM = R"(
+uniform float amount, unused;
+uniform highp vec3 tint;
+uniform bool invert;
+uniform int steps;
+uniform vec4 colour;
+vec4 transition(vec2 uv) {
+  return mix(getFromColor(uv), getToColor(uv), progress);
+}
+)";
+
+TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
+    auto shader = LabShader::parse(LabImpl{"mix", MIX_PROGRAM, false});
+    ASSERT_TRUE(shader) << shader.error();
+    const std::map<std::string, Member> want{{"progress", {0, 1, false}},  {"ratio", {4, 1, false}},
+                                             {"_fromFit", {16, 4, false}}, {"_toFit", {32, 4, false}},
+                                             {"amount", {48, 1, false}},   {"unused", {52, 1, false}},
+                                             {"tint", {64, 3, false}},     {"invert", {76, 1, true}},
+                                             {"steps", {80, 1, true}},     {"colour", {96, 4, false}}};
+    EXPECT_EQ(shader->members, want);
+    EXPECT_EQ(shader->size, 112u);
+    const auto text = build_fragment(LabImpl{"mix", MIX_PROGRAM, false});
+    EXPECT_NE(text.find("#define invert (_b_invert != 0)"), std::string::npos);
+    EXPECT_EQ(text.find("uniform float amount"), std::string::npos);
+}
+
+TEST(LabTranslation, PackingFollowsTheValueCountRules) {
+    auto shader = LabShader::parse(LabImpl{"mix", MIX_PROGRAM, false});
+    ASSERT_TRUE(shader) << shader.error();
+    auto bytes = shader->uniform_bytes({{"colour", {0.5}},
+                                        {"tint", {1, 2, 3, 4}},
+                                        {"invert", {1}},
+                                        {"steps", {-2.5}},
+                                        {"amount", {2.5}},
+                                        {"progress", {9}},
+                                        {"_fromFit", {9, 9, 9, 9}},
+                                        {"nobody", {1}}},
+                                       0.25f, 2.0f);
+    auto f = [&](std::size_t at) {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto i = [&](std::size_t at) {
+        std::int32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(f(0), 0.25f);
+    EXPECT_EQ(f(4), 2.0f);
+    EXPECT_EQ((std::array{f(16), f(20), f(24), f(28)}), (std::array{1.0f, 1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ((std::array{f(96), f(100), f(104), f(108)}), (std::array{0.5f, 0.5f, 0.5f, 1.0f}));
+    EXPECT_EQ((std::array{f(64), f(68), f(72)}), (std::array{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(i(76), 1);
+    EXPECT_EQ(i(80), -2);
+    EXPECT_EQ(f(48), 2.5f);
+    auto rounded = shader->uniform_bytes({{"steps", {2.5}}}, 0, 1);
+    std::int32_t steps;
+    std::memcpy(&steps, rounded.data() + 80, 4);
+    EXPECT_EQ(steps, 3);
+}
+
+TEST(LabTranslation, HoistingMovesOnlyTopLevelInitialisersThatCallFunctions) {
+    const std::string text =
+        "const vec2 c = vec2(1.0);\n"
+        "float plain = 2.0;\n"
+        "#define K 3\n"
+        "// the centre\n"
+        "vec2 centre = vec2(0.5) * ratio;\n"
+        "vec4 transition(vec2 uv) { vec2 inner = vec2(uv); return vec4(inner, 0.0, 1.0); }\n";
+    auto [top, assigns] = hoist_globals(text);
+    EXPECT_EQ(assigns, "  centre = vec2(0.5) * ratio;\n");
+    EXPECT_NE(top.find("const vec2 c = vec2(1.0);"), std::string::npos);
+    EXPECT_NE(top.find("float plain = 2.0;"), std::string::npos);
+    EXPECT_NE(top.find("\n#define K 3\n"), std::string::npos);
+    EXPECT_NE(top.find("vec2 centre;\n"), std::string::npos);
+    EXPECT_EQ(top.find("// the centre"), std::string::npos);
+    EXPECT_NE(top.find("vec2 inner = vec2(uv);"), std::string::npos);
+}
+
+TEST(LabTranslation, FailuresAreMessages) {
+    struct Case {
+        const char* name;
+        LabImpl program;
+    };
+    const Case cases[] = {
+        {"syntax error", {"bad", "vec4 transition(vec2 uv) { return vec4(1.0) }", false}},
+        {"helpers off", {"noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", false}},
+        {"no transition", {"none", "float x;", false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shader = LabShader::parse(c.program);
+        ASSERT_FALSE(shader);
+        EXPECT_FALSE(shader.error().empty());
+    }
+    auto helped = LabShader::parse({"noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", true});
+    EXPECT_TRUE(helped) << helped.error();
+}
+
+// Two flat sides drawn through a program, a failing program and the dissolve, read back.
+struct Sides {
+    Target frame;
+    Tex from, to;
+};
+constexpr std::uint32_t W = 8, H = 4;
+const std::array<std::uint8_t, 4> FROM{200, 40, 100, 255}, TO{20, 220, 60, 255};
+
+TEST(LabTransition, HalfwayMixAndDissolveAreTheAverage) {
+    KAVRO_NEED_GPU();
+    const std::array<double, 4> average{110, 130, 80, 255};
+    {
+        SCOPED_TRACE("library program");
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, W, H);
+        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
+        auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
+        EXPECT_TRUE(rnd->lab(enc, frame, from, to, {"mix", MIX_PROGRAM, false}, {}, 0.5, W, H, false));
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        EXPECT_TRUE(near(at(rows, W, 3, 2), average));
+    }
+    {
+        SCOPED_TRACE("dissolve");
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, W, H);
+        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
+        auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
+        rnd->dissolve(enc, frame, from, to, 0.5, W, H);
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        EXPECT_TRUE(near(at(rows, W, 3, 2), average));
+    }
+}
+
+TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {
+    KAVRO_NEED_GPU();
+    // Red where the library's y is below one half: the bottom rows of the frame.
+    const LabImpl program{"lower",
+                          "vec4 transition(vec2 uv) { return uv.y < 0.5 ? vec4(1.0, 0.0, 0.0, 1.0) : "
+                          "getFromColor(uv); }",
+                          false};
+    for (bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "plain");
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, W, H);
+        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
+        ASSERT_TRUE(rnd->lab(enc, frame, from, from, program, {}, 0, W, H, flipped));
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        const std::array<double, 4> red{255, 0, 0, 255}, side{200, 40, 100, 255};
+        EXPECT_TRUE(near(at(rows, W, 1, flipped ? 0 : H - 1), red));
+        EXPECT_TRUE(near(at(rows, W, 1, flipped ? H - 1 : 0), side));
+    }
+}
+
+TEST(LabTransition, AFailedProgramIsNotDrawnAndNotRetried) {
+    KAVRO_NEED_GPU();
+    const LabImpl broken{"broken", "vec4 transition(vec2 uv) { return nonsense(uv); }", false};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, W, H);
+        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
+        auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
+        if (!rnd->lab(enc, frame, from, to, broken, {}, 0.5, W, H, false)) {
+            rnd->dissolve(enc, frame, from, to, 0.5, W, H);
+        }
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        EXPECT_TRUE(near(at(rows, W, 3, 2), {110, 130, 80, 255}));
+    }
+}
+
+TEST(PutSide, MovedScaledAndClippedSides) {
+    KAVRO_NEED_GPU();
+    struct Case {
+        const char* name;
+        mix::PutDraw step;
+        std::uint32_t x, y;
+        std::array<double, 4> want;
+    };
+    mix::PutDraw moved;
+    moved.move = {4, 0};
+    mix::PutDraw clipped;
+    clipped.clip_kind = 1;
+    clipped.clip = {4, 0};
+    mix::PutDraw small;
+    small.scale = 0.5;
+    const std::array<double, 4> side{200, 40, 100, 255}, black{0, 0, 0, 255};
+    const Case cases[] = {{"moved right: the left is bare", moved, 1, 2, black},
+                          {"moved right: the right is covered", moved, 6, 2, side},
+                          {"clipped at x = 4: right is bare", clipped, 6, 2, black},
+                          {"clipped at x = 4: left is kept", clipped, 1, 2, side},
+                          {"half size: the corner is bare", small, 0, 0, black},
+                          {"half size: the centre is covered", small, 4, 2, side}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, W, H);
+        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
+        rnd->put(enc, frame, from, c.step, false, W, H, Colour{0, 0, 0, 1});
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        EXPECT_TRUE(near(at(rows, W, c.x, c.y), c.want));
+    }
+}
+
+}  // namespace
+}  // namespace kavro_render::gpu

@@ -1,0 +1,319 @@
+// Filling, stroking, clipping and drawing pictures on the canvas, directly or through a layer when filters, a
+// shadow or an operation reaching beyond the painted shape ask for one.
+#include "canvas/draw.h"
+#include "canvas/raster.h"
+#include "canvas/surface.h"
+#include "kavro_text/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_text::canvas {
+namespace {
+
+bool usable(const Path& p) { return p.verbs.size() >= 2 && p.finite_bounds(); }
+
+Path mapped(const Path& p, const Affine& m) {
+    Path out = p;
+    for (Point& q : out.points) {
+        q = m.apply(q.x, q.y);
+    }
+    return out;
+}
+
+cairo_line_cap_t cap_of(LineCap c) {
+    switch (c) {
+        case LineCap::Round:
+            return CAIRO_LINE_CAP_ROUND;
+        case LineCap::Square:
+            return CAIRO_LINE_CAP_SQUARE;
+        case LineCap::Butt:
+            break;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t join_of(LineJoin j) {
+    switch (j) {
+        case LineJoin::Round:
+            return CAIRO_LINE_JOIN_ROUND;
+        case LineJoin::Bevel:
+            return CAIRO_LINE_JOIN_BEVEL;
+        // Cairo has no clipped miter; past the limit it bevels, as the plain miter join does.
+        case LineJoin::Miter:
+        case LineJoin::MiterClip:
+            break;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
+void stroke_settings(cairo_t* cr, const State& s) {
+    cairo_set_line_width(cr, s.line_width);
+    cairo_set_line_cap(cr, cap_of(s.line_cap));
+    cairo_set_line_join(cr, join_of(s.line_join));
+    cairo_set_miter_limit(cr, s.miter_limit);
+    if (std::any_of(s.dash.begin(), s.dash.end(), [](float v) { return v > 0; })) {
+        std::vector<double> dash;
+        for (float v : s.dash) {
+            dash.push_back(std::max(static_cast<double>(v), 0.001));
+        }
+        double offset = std::isfinite(s.dash_offset) ? s.dash_offset : 0.0;
+        cairo_set_dash(cr, dash.data(), static_cast<int>(dash.size()), offset);
+    }
+}
+
+void stroke_path(cairo_surface_t* target, cairo_pattern_t* src, const State& s, const Mask* mask, const Path& user) {
+    draw::shape(target, src, s.composite == Composite::Modulate ? Composite::Modulate : s.composite, mask,
+                [&](cairo_t* cr) {
+                    const Affine& t = s.transform;
+                    cairo_matrix_t m{t.a, t.b, t.c, t.d, t.e, t.f};
+                    cairo_transform(cr, &m);
+                    raster::append(cr, user);
+                    stroke_settings(cr, s);
+                    return draw::Kind::Stroke;
+                });
+}
+
+/// Paints one op into `target` with `style`, `op` and `mask`, every colour's alpha times `opacity`.
+void paint_into(cairo_surface_t* target, const Op& op, const Style& style, const State& s, Composite comp,
+                const Mask* mask, float opacity) {
+    State st = s;
+    st.composite = comp;
+    if (const auto* img = std::get_if<ImageOp>(&op)) {
+        if (!img->image || img->image->width == 0 || img->image->height == 0) {
+            return;
+        }
+        raster::SurfacePtr pic = raster::surface_of(*img->image, opacity);
+        if (!pic) {
+            return;
+        }
+        const auto& t = img->transform;
+        Affine m{t[0], t[1], t[2], t[3], t[4], t[5]};
+        bool ok = false;
+        Affine inv = raster::inverse(m, &ok);
+        if (!ok) {
+            return;
+        }
+        raster::PatternPtr src(cairo_pattern_create_for_surface(pic.get()));
+        cairo_pattern_set_filter(src.get(), img->smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+        cairo_matrix_t pm{inv.a, inv.b, inv.c, inv.d, inv.e, inv.f};
+        cairo_pattern_set_matrix(src.get(), &pm);
+        double w = img->image->width, h = img->image->height;
+        draw::shape(target, src.get(), comp, mask, [&](cairo_t* cr) {
+            cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
+            cairo_transform(cr, &cm);
+            cairo_rectangle(cr, 0, 0, w, h);
+            return draw::Kind::Fill;
+        });
+        return;
+    }
+    raster::PatternPtr src = raster::source_of(style, s.transform, opacity);
+    if (!src) {
+        return;
+    }
+    if (const auto* fill = std::get_if<FillOp>(&op)) {
+        draw::shape(target, src.get(), comp, mask, [&](cairo_t* cr) {
+            raster::append(cr, fill->path);
+            cairo_set_fill_rule(cr,
+                                fill->rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            return draw::Kind::Fill;
+        });
+    } else if (const auto* stroke = std::get_if<StrokeOp>(&op)) {
+        stroke_path(target, src.get(), st, mask, stroke->path);
+    } else if (const auto* text = std::get_if<GlyphsOp>(&op)) {
+        if (text->fill) {
+            draw::glyphs(target, text->glyphs, src.get(), comp, mask);
+            return;
+        }
+        bool ok = false;
+        Affine inv = raster::inverse(s.transform, &ok);
+        if (!ok) {
+            return;
+        }
+        for (const DrawnGlyph& g : text->glyphs) {
+            Path user = mapped(g.path, inv);
+            if (user.finite_bounds()) {
+                stroke_path(target, src.get(), st, mask, user);
+            }
+        }
+    }
+}
+
+/// Each pixel of the layer becomes the shadow colour at the pixel's coverage.
+void colourize(cairo_surface_t* layer, Rgba c) {
+    filter::Pixels p = raster::pixels_of(layer);
+    std::size_t n = std::size_t{p.width} * p.height;
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); };
+    float ca = std::isnan(c.a) ? 0.0f : std::clamp(c.a, 0.0f, 1.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* q = p.data + i * 4;
+        double s = ca * q[p.alpha] / 255.0;
+        q[p.red] = byte(s * c.r * 255);
+        q[p.green] = byte(s * c.g * 255);
+        q[p.blue] = byte(s * c.b * 255);
+        q[p.alpha] = byte(s * 255);
+    }
+    cairo_surface_mark_dirty(layer);
+}
+
+}  // namespace
+
+void Canvas::run(const Op& op, bool use_fill_style) {
+    bool shadow = state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
+    if (!shadow && state.filters.empty() && !reaches_outside(state.composite)) {
+        paint_direct(op, use_fill_style);
+    } else {
+        paint_layered(op, use_fill_style);
+    }
+}
+
+void Canvas::paint_direct(const Op& op, bool use_fill_style) {
+    paint_into(surface_->image.get(), op, use_fill_style ? state.fill_style : state.stroke_style, state,
+               state.composite, state.clip.get(), state.alpha);
+}
+
+void Canvas::paint_layered(const Op& op, bool use_fill_style) {
+    raster::SurfacePtr layer = raster::new_surface(width_, height_);
+    if (!layer) {
+        return;
+    }
+    paint_into(layer.get(), op, use_fill_style ? state.fill_style : state.stroke_style, state, Composite::SourceOver,
+               nullptr, 1);
+    if (!state.filters.empty()) {
+        filter::apply_filters(raster::pixels_of(layer.get()), state.filters);
+        cairo_surface_mark_dirty(layer.get());
+    }
+    bool shadow = state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
+    if (shadow) {
+        raster::SurfacePtr copy = raster::copy_of(layer.get());
+        raster::SurfacePtr moved = raster::new_surface(width_, height_);
+        if (copy && moved) {
+            colourize(copy.get(), state.shadow_color);
+            filter::blur(raster::pixels_of(copy.get()), state.shadow_blur * 0.5f);
+            cairo_surface_mark_dirty(copy.get());
+            double dx = std::isfinite(state.shadow_x) ? state.shadow_x : 0.0;
+            double dy = std::isfinite(state.shadow_y) ? state.shadow_y : 0.0;
+            raster::composite(moved.get(), copy.get(), dx, dy, Composite::SourceOver, 1, nullptr);
+            raster::composite(surface_->image.get(), moved.get(), 0, 0, state.composite, state.alpha, state.clip.get());
+        }
+    }
+    raster::composite(surface_->image.get(), layer.get(), 0, 0, state.composite, state.alpha, state.clip.get());
+}
+
+void Canvas::fill_rule(FillRule rule) {
+    if (!usable(path_.path)) {
+        return;
+    }
+    run(FillOp{path_.path, rule}, true);
+}
+
+void Canvas::stroke() {
+    if (!usable(path_.path)) {
+        return;
+    }
+    bool ok = false;
+    Affine inv = raster::inverse(state.transform, &ok);
+    if (!ok) {
+        return;
+    }
+    Path user = mapped(path_.path, inv);
+    if (!user.finite_bounds()) {
+        return;
+    }
+    run(StrokeOp{std::move(user)}, false);
+}
+
+void Canvas::fill_rect(double x, double y, double w, double h) {
+    CurrentPath kept = std::move(path_);
+    path_ = CurrentPath{};
+    rect(x, y, w, h);
+    fill_rule(FillRule::NonZero);
+    path_ = std::move(kept);
+}
+
+void Canvas::stroke_rect(double x, double y, double w, double h) {
+    CurrentPath kept = std::move(path_);
+    path_ = CurrentPath{};
+    rect(x, y, w, h);
+    stroke();
+    path_ = std::move(kept);
+}
+
+void Canvas::clip_rule(FillRule rule) {
+    auto mask = std::make_shared<Mask>();
+    mask->width = width_;
+    mask->height = height_;
+    mask->stride = static_cast<std::uint32_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(width_)));
+    if (!usable(path_.path)) {
+        mask->data.assign(std::size_t{mask->stride} * height_, 0);
+        state.clip = std::move(mask);
+        return;
+    }
+    if (state.clip) {
+        mask->data = state.clip->data;
+    } else {
+        mask->data.assign(std::size_t{mask->stride} * height_, 0);
+    }
+    {
+        raster::SurfacePtr view = raster::mask_view(*mask);
+        raster::CairoPtr cr(cairo_create(view.get()));
+        raster::append(cr.get(), path_.path);
+        cairo_set_fill_rule(cr.get(), rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+        // Intersecting keeps the old coverage only inside the path; a first clip is the path's coverage.
+        cairo_set_operator(cr.get(), state.clip ? CAIRO_OPERATOR_IN : CAIRO_OPERATOR_OVER);
+        cairo_fill(cr.get());
+        cairo_surface_flush(view.get());
+    }
+    state.clip = std::move(mask);
+}
+
+void Canvas::draw_pixmap(const Pixmap& image, double x, double y) {
+    Affine t = state.transform.translate(x, y);
+    auto whole = [](double v) { return std::floor(v) == v; };
+    bool placed = std::fabs(t.c) < 1e-9 && std::fabs(t.b) < 1e-9 && std::fabs(t.a - 1) < 1e-9 &&
+                  std::fabs(t.d - 1) < 1e-9 && whole(t.e) && whole(t.f);
+    ImageOp op;
+    op.image = &image;
+    op.transform = {static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
+                    static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)};
+    op.smooth = state.smoothing && !placed;
+    run(op, true);
+}
+
+void Canvas::draw_pixmap_part(const Pixmap& image, double sx, double sy, double sw, double sh, double dx, double dy,
+                              double dw, double dh) {
+    double w = std::max(std::round(sw), 1.0);
+    double h = std::max(std::round(sh), 1.0);
+    constexpr double LIMIT = 536870912.0;  // 2^29
+    if (!(w < LIMIT) || !(h < LIMIT) || w * h * 4 > static_cast<double>(MAX_AREA) * 4) {
+        return;
+    }
+    Pixmap part;
+    part.width = static_cast<std::uint32_t>(w);
+    part.height = static_cast<std::uint32_t>(h);
+    part.data.assign(std::size_t{part.width} * part.height * 4, 0);
+    auto ox = static_cast<std::int64_t>(std::floor(std::isnan(sx) ? 0.0 : std::max(sx, 0.0)));
+    auto oy = static_cast<std::int64_t>(std::floor(std::isnan(sy) ? 0.0 : std::max(sy, 0.0)));
+    for (std::uint32_t y = 0; y < part.height; ++y) {
+        std::int64_t syy = oy + y;
+        if (syy >= image.height) {
+            break;
+        }
+        for (std::uint32_t x = 0; x < part.width; ++x) {
+            std::int64_t sxx = ox + x;
+            if (sxx >= image.width) {
+                break;
+            }
+            const std::uint8_t* s = image.data.data() + (static_cast<std::size_t>(syy) * image.width + sxx) * 4;
+            std::copy(s, s + 4, part.data.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * part.width + x) * 4));
+        }
+    }
+    Affine kept = state.transform;
+    translate(dx, dy);
+    scale(dw / sw, dh / sh);
+    draw_pixmap(part, 0, 0);
+    state.transform = kept;
+}
+
+}  // namespace kavro_text::canvas

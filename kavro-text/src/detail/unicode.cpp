@@ -1,0 +1,132 @@
+#include "detail/unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+namespace kavro_text::detail {
+
+Decoded decode(std::string_view s, std::size_t at) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char c0 = b(at);
+    if (c0 < 0x80) {
+        return {c0, at + 1};
+    }
+    int len = c0 >= 0xF0 && c0 < 0xF5 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC2 && c0 < 0xE0 ? 2 : 0;
+    if (len == 0 || at + static_cast<std::size_t>(len) > s.size()) {
+        return {0xFFFD, at + 1};
+    }
+    char32_t c = c0 & (0x7F >> len);
+    for (int i = 1; i < len; ++i) {
+        unsigned char ci = b(at + static_cast<std::size_t>(i));
+        if ((ci & 0xC0) != 0x80) {
+            return {0xFFFD, at + 1};
+        }
+        c = c << 6 | (ci & 0x3F);
+    }
+    if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF))) {
+        return {0xFFFD, at + 1};
+    }
+    return {c, at + static_cast<std::size_t>(len)};
+}
+
+bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+std::string_view trim_ws(std::string_view s) {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        auto d = decode(s, start);
+        if (!is_white_space(d.c)) {
+            break;
+        }
+        start = d.next;
+    }
+    s.remove_prefix(start);
+    // Walk forward remembering the end of the last non-space character.
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < s.size();) {
+        auto d = decode(s, at);
+        if (!is_white_space(d.c)) {
+            end = d.next;
+        }
+        at = d.next;
+    }
+    return s.substr(0, end);
+}
+
+std::string lower(std::string_view s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .toLower()
+        .toUTF8String(out);
+    return out;
+}
+
+namespace {
+
+struct BreakCache {
+    std::unique_ptr<icu::BreakIterator> it;
+};
+
+icu::BreakIterator* characters() {
+    thread_local BreakCache cache;
+    if (!cache.it) {
+        UErrorCode err = U_ZERO_ERROR;
+        cache.it.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), err));
+        if (U_FAILURE(err)) {
+            cache.it.reset();
+        }
+    }
+    return cache.it.get();
+}
+
+}  // namespace
+
+std::vector<std::size_t> grapheme_starts(std::string_view s) {
+    std::vector<std::size_t> out;
+    if (s.empty()) {
+        return out;
+    }
+    icu::BreakIterator* it = characters();
+    UErrorCode err = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &err);
+    if (!it || U_FAILURE(err)) {
+        if (ut) {
+            utext_close(ut);
+        }
+        for (std::size_t at = 0; at < s.size(); at = decode(s, at).next) {
+            out.push_back(at);
+        }
+        return out;
+    }
+    it->setText(ut, err);
+    for (int32_t p = it->first(); p != icu::BreakIterator::DONE && static_cast<std::size_t>(p) < s.size();
+         p = it->next()) {
+        out.push_back(static_cast<std::size_t>(p));
+    }
+    // Leave the iterator without a pointer into `s`.
+    it->setText(icu::UnicodeString());
+    utext_close(ut);
+    return out;
+}
+
+std::size_t char_count(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < s.size(); at = decode(s, at).next) {
+        ++n;
+    }
+    return n;
+}
+
+std::string_view first_chars(std::string_view s, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n && at < s.size(); ++i) {
+        at = decode(s, at).next;
+    }
+    return s.substr(0, at);
+}
+
+}  // namespace kavro_text::detail

@@ -1,0 +1,30 @@
+// Small Unicode helpers over UTF-8 text: white space, decoding, lower-casing and grapheme boundaries.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_text::detail {
+
+/// The character at byte `at` and the byte after it; invalid bytes read as U+FFFD one byte long.
+struct Decoded {
+    char32_t c;
+    std::size_t next;
+};
+[[nodiscard]] Decoded decode(std::string_view s, std::size_t at);
+
+[[nodiscard]] bool is_white_space(char32_t c);
+/// `s` without Unicode white space at either end.
+[[nodiscard]] std::string_view trim_ws(std::string_view s);
+/// Full Unicode lower-casing.
+[[nodiscard]] std::string lower(std::string_view s);
+/// Byte offsets at which the extended grapheme clusters of `s` begin, increasing.
+[[nodiscard]] std::vector<std::size_t> grapheme_starts(std::string_view s);
+/// The number of characters (code points) of `s`.
+[[nodiscard]] std::size_t char_count(std::string_view s);
+/// The first `n` characters of `s`.
+[[nodiscard]] std::string_view first_chars(std::string_view s, std::size_t n);
+
+}  // namespace kavro_text::detail

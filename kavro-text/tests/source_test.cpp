@@ -1,0 +1,146 @@
+#include "kavro_text/fonts/source.h"
+#include "kavro_text/fonts/own.h"
+#include "kavro_text/fonts/shape.h"
+#include "support.h"
+
+#include <kavro_core/json.h>
+#include <kavro_os/folders.h>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kavro_text::fonts::source {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sources : ::testing::Test {
+    fs::path root = kavro_os::folders::fresh_temp_dir("kavro-text-sources");
+    ~Sources() override { fs::remove_all(root); }
+
+    void put(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+/// A zip of named members made in memory.
+std::vector<std::uint8_t> zip_of(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& members) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_source_keep(buffer);
+    zip_t* z = zip_open_from_source(buffer, ZIP_TRUNCATE, &err);
+    for (const auto& [name, bytes] : members) {
+        auto* copy = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(bytes.size(), 1)));
+        std::copy(bytes.begin(), bytes.end(), copy);
+        zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), 1);
+        zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
+    }
+    zip_close(z);
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    auto size = static_cast<std::size_t>(zip_source_tell(buffer));
+    zip_source_seek(buffer, 0, SEEK_SET);
+    std::vector<std::uint8_t> out(size);
+    zip_source_read(buffer, out.data(), size);
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    zip_error_fini(&err);
+    return out;
+}
+
+std::vector<std::uint8_t> text(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST_F(Sources, SystemFontsCoverMixedScriptsWithoutTofu) {
+    FontBook book;
+    load_system(book);
+    ASSERT_FALSE(book.faces_of("sans-serif").empty());
+    EXPECT_EQ(book.faces_of("system-ui"), book.faces_of("sans-serif"));
+    EXPECT_FALSE(book.faces_of("monospace").empty());
+    EXPECT_FALSE(book.fallbacks().empty());
+    std::string mixed = "Hello שלום 你好 👋 नमस्ते مرحبا";
+    auto shaped = shape::shape(book, book::FontSpec{{"sans-serif"}, 400, 24, false}, mixed, shape::Direction::Ltr, 0);
+    ASSERT_FALSE(shaped.glyphs.empty());
+    for (const auto& g : shaped.glyphs) {
+        EXPECT_NE(g.id, 0u) << "no face for the character at byte " << g.cluster;
+    }
+}
+
+TEST_F(Sources, OwnFontsComeFirstAndProjectFontsOfTheSameFamilyAreSkipped) {
+    fs::path own_folder = root / "fonts";
+    auto dejavu = test::read_bytes(test::DEJAVU);
+    ASSERT_TRUE(own::add_own_font(own_folder, "a.ttf", dejavu, {}, "t"));
+    fs::path project = root / "project";
+    put(project / "media/fonts/a.ttf", test::read_bytes(test::DEJAVU_BOLD));
+    put(project / "media/fonts/b.ttf", test::read_bytes(test::LOHIT));
+    put(root / "outside.ttf", test::read_bytes(test::LOHIT));
+    auto fonts = kavro_core::json::parse(R"([
+        {"family": "DejaVu Sans", "faces": [{"file": "media/fonts/a.ttf", "weight": 700}]},
+        {"family": "Project Face", "faces": [
+            {"file": "media/fonts/b.ttf", "weight": [300, "bold"], "style": "oblique"},
+            {"file": "media/fonts/../../outside.ttf"},
+            {"file": "elsewhere/b.ttf"},
+            {"file": "media/fonts/missing.ttf"}]},
+        {"family": "Project Face", "faces": [{"file": "media/fonts/b.ttf"}]},
+        "not an object"])");
+    ASSERT_TRUE(fonts);
+
+    FontBook book;
+    EXPECT_EQ(load_own(book, own_folder), 1u);
+    EXPECT_EQ(load_project_fonts(book, project, *fonts), 1u);
+    ASSERT_EQ(book.faces_of("DejaVu Sans").size(), 1u);
+    const auto& pf = book.faces_of("project face");
+    ASSERT_EQ(pf.size(), 1u);
+    EXPECT_EQ(pf[0]->weight, (face::FaceWeight{face::Range{300, 400}}));
+    EXPECT_FALSE(pf[0]->italic);
+}
+
+TEST_F(Sources, PacksAndTheNewestKeptVersion) {
+    auto pack = [](const std::string& family, const std::vector<std::uint8_t>& font) {
+        return zip_of(
+            {{"font.json", text(R"({"family": ")" + family +
+                                R"(", "faces": [{"file": "f.ttf", "weight": "700"}, {"file": "nope.ttf"}]})")},
+             {"f.ttf", font}});
+    };
+    FontBook one;
+    EXPECT_EQ(load_pack(one, pack("Packed", test::read_bytes(test::LOHIT))), 1u);
+    EXPECT_EQ(one.faces_of("Packed")[0]->weight, (face::FaceWeight{face::Fixed{400}}));
+    EXPECT_EQ(load_pack(one, text("not a zip")), 0u);
+    EXPECT_EQ(load_pack(one, zip_of({{"font.json", text("{broken")}})), 0u);
+
+    fs::path kept = root / "kept";
+    put(kept / "font/lohit@3.file", pack("Three", test::read_bytes(test::LOHIT)));
+    put(kept / "font/lohit@12.file", pack("Twelve", test::read_bytes(test::LOHIT)));
+    put(kept / "font/other@+2.file", pack("Other", test::read_bytes(test::DEJAVU)));
+    put(kept / "font/noversion.file", pack("NoVersion", test::read_bytes(test::DEJAVU)));
+    put(kept / "font/wrong@1.zip", pack("Wrong", test::read_bytes(test::DEJAVU)));
+    FontBook book;
+    EXPECT_EQ(load_kept(book, kept), 2u);
+    EXPECT_TRUE(book.has_family("Twelve"));
+    EXPECT_TRUE(book.has_family("Other"));
+    EXPECT_FALSE(book.has_family("Three"));
+    EXPECT_FALSE(book.has_family("NoVersion"));
+    EXPECT_FALSE(book.has_family("Wrong"));
+    EXPECT_EQ(load_kept(book, root / "missing"), 0u);
+}
+
+TEST_F(Sources, BuiltInDevanagariAndTheWholeBook) {
+    FontBook book;
+    EXPECT_EQ(load_ui(book), 2u);
+    auto use = book.matched("Kavro Devanagari", false, 600);
+    ASSERT_TRUE(use);
+    EXPECT_FALSE(use->bold);
+    EXPECT_TRUE(use->face->has(U'ह'));
+
+    auto full = build_book(Places{root / "no-fonts", {}, {}, {}});
+    EXPECT_TRUE(full->has_family("Kavro Devanagari"));
+    EXPECT_FALSE(full->faces_of("serif").empty());
+}
+
+}  // namespace
+}  // namespace kavro_text::fonts::source

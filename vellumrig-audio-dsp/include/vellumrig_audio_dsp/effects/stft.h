@@ -1,0 +1,63 @@
+// The short-time Fourier frame shared by the spectral effects.
+#pragma once
+
+#include "vellumrig_audio_dsp/fft.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace vellumrig_audio_dsp::effects::stft {
+
+/// Frame size of the spectral effects: 2048 up to 50 kHz, 4096 up to 100 kHz, else 8192.
+[[nodiscard]] std::size_t frame_size(float sample_rate);
+
+/// The transform, window and work buffers of one spectral effect (shared by its channels in turn).
+struct Spectral {
+    fft::Fft fft;
+    std::vector<float> window;  ///< periodic Hann, or its square root
+    std::vector<float> re, im;
+
+    Spectral(std::size_t n, bool root_window);
+    [[nodiscard]] std::size_t size() const { return window.size(); }
+};
+
+/// The input and output frames of one channel.
+struct StftChannel {
+    std::vector<float> input, output;
+    std::size_t position = 0;  ///< 0 ... hop - 1
+
+    explicit StftChannel(std::size_t n) : input(n, 0.0f), output(n, 0.0f) {}
+
+    /// Pushes one sample and returns the sample leaving the frame (N samples later). Every hop samples the
+    /// frame is windowed, transformed, handed to `change(re, im)`, transformed back and overlap-added with
+    /// `scale`.
+    template <class Change>
+    float push(Spectral& sp, std::size_t hop, float scale, float x, Change&& change) {
+        const std::size_t n = sp.size();
+        input[n - hop + position] = x;
+        const float y = output[position];
+        if (++position < hop) return y;
+        position = 0;
+        std::copy(output.begin() + static_cast<std::ptrdiff_t>(hop), output.end(), output.begin());
+        std::fill(output.end() - static_cast<std::ptrdiff_t>(hop), output.end(), 0.0f);
+        for (std::size_t i = 0; i < n; ++i) {
+            sp.re[i] = input[i] * sp.window[i];
+            sp.im[i] = 0;
+        }
+        sp.fft.run(sp.re, sp.im, false);
+        change(sp.re, sp.im);
+        sp.fft.run(sp.re, sp.im, true);
+        for (std::size_t i = 0; i < n; ++i) output[i] += sp.re[i] * sp.window[i] * scale;
+        std::copy(input.begin() + static_cast<std::ptrdiff_t>(hop), input.end(), input.begin());
+        return y;
+    }
+
+    void clear() {
+        std::fill(input.begin(), input.end(), 0.0f);
+        std::fill(output.begin(), output.end(), 0.0f);
+        position = 0;
+    }
+};
+
+}  // namespace vellumrig_audio_dsp::effects::stft

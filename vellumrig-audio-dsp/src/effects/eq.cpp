@@ -1,0 +1,253 @@
+#include "vellumrig_audio_dsp/effects/eq.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vellumrig_audio_dsp::effects::eq {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> BAND_TYPE_LABELS{"Peaking",   "Low Shelf", "High Shelf", "Low Pass",
+                                                           "High Pass", "Notch",     "Band Pass"};
+constexpr std::span<const std::string_view> BAND_TYPES{BAND_TYPE_LABELS};
+
+constexpr std::array<ParamSpec, 41> PARAMETRIC_TABLE{{
+    {"b1.on", "Band 1 On", {}, 0, 1, 0, Unit::Toggle, false},
+    {"b1.type", "Band 1 Type", BAND_TYPES, 0, 6, 4, Unit::Choice, false},
+    {"b1.freq", "Band 1 Frequency", {}, 20, 20000, 30, Unit::Hz, true},
+    {"b1.gain", "Band 1 Gain", {}, -30, 30, 0, Unit::Db, false},
+    {"b1.q", "Band 1 Q", {}, 0.1f, 30, 0.707f, Unit::Q, true},
+    {"b2.on", "Band 2 On", {}, 0, 1, 1, Unit::Toggle, false},
+    {"b2.type", "Band 2 Type", BAND_TYPES, 0, 6, 1, Unit::Choice, false},
+    {"b2.freq", "Band 2 Frequency", {}, 20, 20000, 100, Unit::Hz, true},
+    {"b2.gain", "Band 2 Gain", {}, -30, 30, 0, Unit::Db, false},
+    {"b2.q", "Band 2 Q", {}, 0.1f, 30, 0.707f, Unit::Q, true},
+    {"b3.on", "Band 3 On", {}, 0, 1, 1, Unit::Toggle, false},
+    {"b3.type", "Band 3 Type", BAND_TYPES, 0, 6, 0, Unit::Choice, false},
+    {"b3.freq", "Band 3 Frequency", {}, 20, 20000, 250, Unit::Hz, true},
+    {"b3.gain", "Band 3 Gain", {}, -30, 30, 0, Unit::Db, false},
+    {"b3.q", "Band 3 Q", {}, 0.1f, 30, 1, Unit::Q, true},
+    {"b4.on", "Band 4 On", {}, 0, 1, 1, Unit::Toggle, false},
+    {"b4.type", "Band 4 Type", BAND_TYPES, 0, 6, 0, Unit::Choice, false},
+    {"b4.freq", "Band 4 Frequency", {}, 20, 20000, 700, Unit::Hz, true},
+    {"b4.gain", "Band 4 Gain", {}, -30, 30, 0, Unit::Db, false},
+    {"b4.q", "Band 4 Q", {}, 0.1f, 30, 1, Unit::Q, true},
+    {"b5.on", "Band 5 On", {}, 0, 1, 1, Unit::Toggle, false},
+    {"b5.type", "Band 5 Type", BAND_TYPES, 0, 6, 0, Unit::Choice, false},
+    {"b5.freq", "Band 5 Frequency", {}, 20, 20000, 2000, Unit::Hz, true},
+    {"b5.gain", "Band 5 Gain", {}, -30, 30, 0, Unit::Db, false},
+    {"b5.q", "Band 5 Q", {}, 0.1f, 30, 1, Unit::Q, true},
+    {"b6.on", "Band 6 On", {}, 0, 1, 1, Unit::Toggle, false},
+    {"b6.type", "Band 6 Type", BAND_TYPES, 0, 6, 0, Unit::Choice, false},
+    {"b6.freq", "Band 6 Frequency", {}, 20, 20000, 5000, Unit::Hz, true},
+    {"b6.gain", "Band 6 Gain", {}, -30, 30, 0, Unit::Db, false},
+    {"b6.q", "Band 6 Q", {}, 0.1f, 30, 1, Unit::Q, true},
+    {"b7.on", "Band 7 On", {}, 0, 1, 1, Unit::Toggle, false},
+    {"b7.type", "Band 7 Type", BAND_TYPES, 0, 6, 2, Unit::Choice, false},
+    {"b7.freq", "Band 7 Frequency", {}, 20, 20000, 10000, Unit::Hz, true},
+    {"b7.gain", "Band 7 Gain", {}, -30, 30, 0, Unit::Db, false},
+    {"b7.q", "Band 7 Q", {}, 0.1f, 30, 0.707f, Unit::Q, true},
+    {"b8.on", "Band 8 On", {}, 0, 1, 0, Unit::Toggle, false},
+    {"b8.type", "Band 8 Type", BAND_TYPES, 0, 6, 3, Unit::Choice, false},
+    {"b8.freq", "Band 8 Frequency", {}, 20, 20000, 18000, Unit::Hz, true},
+    {"b8.gain", "Band 8 Gain", {}, -30, 30, 0, Unit::Db, false},
+    {"b8.q", "Band 8 Q", {}, 0.1f, 30, 0.707f, Unit::Q, true},
+    {"output", "Output Gain", {}, -30, 30, 0, Unit::Db, false},
+}};
+
+constexpr std::array<ParamSpec, 8> SIMPLE_TABLE{{
+    {"low", "Low", {}, -24, 24, 0, Unit::Db, false},
+    {"low_freq", "Low Frequency", {}, 20, 1000, 200, Unit::Hz, true},
+    {"mid", "Mid", {}, -24, 24, 0, Unit::Db, false},
+    {"mid_freq", "Mid Frequency", {}, 100, 10000, 1000, Unit::Hz, true},
+    {"mid_q", "Mid Q", {}, 0.1f, 10, 0.7f, Unit::Q, true},
+    {"high", "High", {}, -24, 24, 0, Unit::Db, false},
+    {"high_freq", "High Frequency", {}, 1000, 20000, 5000, Unit::Hz, true},
+    {"output", "Output Gain", {}, -24, 24, 0, Unit::Db, false},
+}};
+
+bool transparent(const biquad::Coeffs& c, const biquad::Biquad& s) {
+    return s.s1 == 0 && s.s2 == 0 && c.b0 == 1 && c.b1 == c.a1 && c.b2 == c.a2 && std::fabs(c.b1) <= 4 &&
+           std::fabs(c.b2) <= 4;
+}
+
+// The id of a band's parameter, "b<n>.<name>".
+std::string band_key(std::size_t n, std::string_view name) { return "b" + std::to_string(n) + "." + std::string(name); }
+
+}  // namespace
+
+BandBank::BandBank(std::size_t channels, std::size_t bands, float sample_rate)
+    : sample_rate_(sample_rate), ramp_(ramp_ticks(sample_rate, 30)) {
+    if (bands > MAX_BANDS) {
+        std::fprintf(stderr, "an equaliser holds at most %zu bands\n", MAX_BANDS);
+        std::abort();
+    }
+    EqBand fresh;
+    fresh.log_freq = smooth::Smoothed(static_cast<double>(std::log2(1000.0f)), ramp_);
+    fresh.gain_db = smooth::Smoothed(0.0, ramp_);
+    fresh.q = smooth::Smoothed(1.0, ramp_);
+    fresh.on = smooth::Smoothed(0.0, ramp_);
+    bands_.assign(bands, fresh);
+    states_.assign(std::max<std::size_t>(channels, 1), std::vector<biquad::Biquad>(bands));
+}
+
+void BandBank::set_band(std::size_t index, bool on, std::uint8_t kind, bool snap, float frequency_hz, float gain_db,
+                        float q) {
+    if (index >= bands_.size()) {
+        std::fprintf(stderr, "equaliser band %zu out of range\n", index);
+        std::abort();
+    }
+    EqBand& b = bands_[index];
+    if (kind != b.kind) b.kind = kind;
+    b.log_freq.set_target(static_cast<double>(std::log2(std::fmax(frequency_hz, 1.0f))));
+    b.gain_db.set_target(static_cast<double>(gain_db));
+    b.q.set_target(static_cast<double>(q));
+    b.on.set_target(on ? 1.0 : 0.0);
+    if (snap) {
+        b.log_freq.snap();
+        b.gain_db.snap();
+        b.q.snap();
+        b.on.snap();
+    }
+    b.dirty = true;
+}
+
+void BandBank::design(EqBand& b) const {
+    const auto f = static_cast<float>(b.log_freq.current);
+    const auto q = static_cast<float>(b.q.current);
+    const auto g = static_cast<float>(b.gain_db.current);
+    b.coeffs = biquad::Coeffs::design(b.kind, sample_rate_, std::exp2(static_cast<double>(f)), q, g);
+}
+
+void BandBank::settle() {
+    for (EqBand& b : bands_) {
+        design(b);
+        b.dirty = b.shape_gliding();
+    }
+}
+
+bool BandBank::gliding(const smooth::Smoothed& output_gain) const {
+    if (output_gain.gliding()) return true;
+    return std::any_of(bands_.begin(), bands_.end(),
+                       [](const EqBand& b) { return b.dirty || b.shape_gliding() || b.on.gliding(); });
+}
+
+void BandBank::run_cascade(float* x, std::size_t n, std::vector<biquad::Biquad>& states, float g) {
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = x[i];
+        for (std::size_t j = 0; j < bands_.size(); ++j) {
+            const auto on = static_cast<float>(bands_[j].on.current);
+            if (on > 0) {
+                const double y = states[j].step(bands_[j].coeffs, v);
+                v = v + (y - v) * on;
+            } else {
+                states[j] = {};
+            }
+        }
+        x[i] = static_cast<float>(v * g);
+    }
+}
+
+void BandBank::process(Channels channels, smooth::Smoothed& output_gain) {
+    if (channels.empty()) return;
+    std::size_t n = channels[0].size();
+    for (const auto& c : channels) n = std::min(n, c.size());
+    const std::size_t ch = std::min(channels.size(), states_.size());
+    if (n == 0) return;
+    if (gliding(output_gain)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (refresh_phase_ == 0) {
+                for (EqBand& b : bands_) {
+                    if (!b.dirty) continue;
+                    design(b);
+                    b.dirty = b.shape_gliding();
+                }
+            }
+            refresh_phase_ = (refresh_phase_ + 1) % 16;
+            for (EqBand& b : bands_) {
+                b.log_freq.tick();
+                b.gain_db.tick();
+                b.q.tick();
+                if (b.shape_gliding()) b.dirty = true;
+            }
+            output_gain.tick();
+            for (EqBand& b : bands_) b.on.tick();
+            const auto g = static_cast<float>(output_gain.current);
+            for (std::size_t c = 0; c < ch; ++c) run_cascade(channels[c].data() + i, 1, states_[c], g);
+        }
+        return;
+    }
+    const auto g = static_cast<float>(output_gain.current);
+    for (std::size_t c = 0; c < ch; ++c) {
+        auto& states = states_[c];
+        bool any_on = false, all_clear = true;
+        for (std::size_t j = 0; j < bands_.size(); ++j) {
+            if (!(static_cast<float>(bands_[j].on.current) > 0)) {
+                states[j] = {};
+                continue;
+            }
+            any_on = true;
+            if (!transparent(bands_[j].coeffs, states[j])) all_clear = false;
+        }
+        float* x = channels[c].data();
+        const bool finite = std::all_of(x, x + n, [](float v) { return std::isfinite(v); });
+        if (all_clear && finite) {
+            for (std::size_t i = 0; i < n; ++i) x[i] = (any_on ? x[i] + 0.0f : x[i]) * g;
+        } else {
+            run_cascade(x, n, states, g);
+        }
+    }
+    refresh_phase_ = static_cast<std::uint32_t>((refresh_phase_ + n) % 16);
+}
+
+void BandBank::reset() {
+    for (EqBand& b : bands_) {
+        b.log_freq.snap();
+        b.gain_db.snap();
+        b.q.snap();
+        b.on.snap();
+    }
+    for (auto& states : states_) std::fill(states.begin(), states.end(), biquad::Biquad{});
+    refresh_phase_ = 0;
+    for (EqBand& b : bands_) {
+        design(b);
+        b.dirty = false;
+    }
+}
+
+double BandBank::response_db(double frequency_hz) const {
+    double sum = 0;
+    for (const EqBand& b : bands_) {
+        if (!(b.on.target >= 0.5)) continue;
+        const auto f = static_cast<float>(b.log_freq.target);
+        const auto c = biquad::Coeffs::design(b.kind, sample_rate_, std::exp2(static_cast<double>(f)),
+                                              static_cast<float>(b.q.target), static_cast<float>(b.gain_db.target));
+        sum += c.magnitude_db(frequency_hz, sample_rate_);
+    }
+    return sum;
+}
+
+ParamTable ParametricLayout::table() { return PARAMETRIC_TABLE; }
+
+void ParametricLayout::apply(const ParamValues& v, BandBank& bank, bool snap) {
+    for (std::size_t n = 1; n <= BANDS; ++n) {
+        const float type = std::min(std::floor(std::fmax(v.get(band_key(n, "type")), 0.0f)), 6.0f);
+        bank.set_band(n - 1, v.get(band_key(n, "on")) >= 0.5f, static_cast<std::uint8_t>(type), snap,
+                      v.get(band_key(n, "freq")), v.get(band_key(n, "gain")), v.get(band_key(n, "q")));
+    }
+}
+
+ParamTable SimpleLayout::table() { return SIMPLE_TABLE; }
+
+void SimpleLayout::apply(const ParamValues& v, BandBank& bank, bool snap) {
+    constexpr float SHELF_Q = 0.70710677f;
+    bank.set_band(0, true, biquad::LOW_SHELF, snap, v.get("low_freq"), v.get("low"), SHELF_Q);
+    bank.set_band(1, true, biquad::PEAKING, snap, v.get("mid_freq"), v.get("mid"), v.get("mid_q"));
+    bank.set_band(2, true, biquad::HIGH_SHELF, snap, v.get("high_freq"), v.get("high"), SHELF_Q);
+}
+
+}  // namespace vellumrig_audio_dsp::effects::eq
