@@ -57,4 +57,29 @@ std::optional<std::filesystem::path> linked_file(const model::Visual& visual) {
     return path;
 }
 
+std::optional<std::filesystem::path> inside_file(const std::filesystem::path& folder, std::string_view relative) {
+    const std::filesystem::path rel{std::string(relative)};
+    if (relative.empty() || rel.has_root_path()) return std::nullopt;
+    for (const auto& part : rel) {
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+    }
+    std::filesystem::path path = folder / rel;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
+std::optional<std::filesystem::path> local_file(const std::filesystem::path& folder, const model::Visual& visual) {
+    if (auto local = json::str_of(visual.extra, "localPath")) {
+        if (auto path = inside_file(folder, *local)) return path;
+    }
+    return linked_file(visual);
+}
+
+std::optional<std::filesystem::path> music_file(const std::filesystem::path& folder, std::string_view source,
+                                                std::string_view url) {
+    if (source != "file") return std::nullopt;
+    return inside_file(folder, url);
+}
+
 }  // namespace kavro_core::media_files

@@ -51,4 +51,45 @@ TEST(LinkedFile, NeedsAnAbsolutePathToAnExistingPictureOrVideo) {
     EXPECT_FALSE(media_files::linked_file(model::Visual{}));
 }
 
+TEST(LocalFile, LocalPathInsideTheProjectThenTheLinkedFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "media");
+    put(dir / "media" / "a.mp4", "a");
+    put(dir / "outside.mp4", "o");
+    put(dir / "linked.mp4", "l");
+    auto visual = [&](std::string local, bool linked) {
+        model::Visual v;
+        v.id = "v";
+        v.kind = "video";
+        v.extra["localPath"] = local;
+        if (linked) v.extra["linkedPath"] = (dir / "linked.mp4").native();
+        return v;
+    };
+    const std::filesystem::path project = dir / "project";
+    std::filesystem::create_directories(project / "media");
+    put(project / "media" / "a.mp4", "a");
+    struct Case {
+        std::string local;
+        bool linked;
+        std::optional<std::filesystem::path> found;
+    };
+    const Case cases[] = {
+        {"media/a.mp4", false, project / "media" / "a.mp4"},
+        {"media/a.mp4", true, project / "media" / "a.mp4"},
+        {"media/b.mp4", true, dir / "linked.mp4"},
+        {"../outside.mp4", false, std::nullopt},
+        {"media/../../outside.mp4", false, std::nullopt},
+        {(dir / "outside.mp4").native(), false, std::nullopt},
+        {"media", false, std::nullopt},
+        {"", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        EXPECT_EQ(media_files::local_file(project, visual(c.local, c.linked)), c.found);
+    }
+    EXPECT_EQ(media_files::music_file(project, "file", "media/a.mp4"), project / "media" / "a.mp4");
+    EXPECT_FALSE(media_files::music_file(project, "jamendo", "media/a.mp4"));
+    EXPECT_FALSE(media_files::music_file(project, "file", "../outside.mp4"));
+}
+
 }  // namespace

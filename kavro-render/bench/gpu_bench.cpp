@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include "kavro_render/gpu/look.h"
-#include "kavro_render/gpu/mix.h"
 #include "kavro_render/gpu/renderer.h"
 
 namespace kavro_render::gpu {
@@ -65,7 +64,7 @@ void BM_FullFramePut1080p(benchmark::State& state) {
     r.finish(std::move(enc));
     for (auto _ : state) {
         auto e = r.begin();
-        r.put(e, frame, tex, mix::PutDraw{}, true, W, H, Colour{0, 0, 0, 1});
+        r.put(e, frame, tex, transition::ClassicStep{}, true, W, H, Colour{0, 0, 0, 1});
         auto rows = r.finish_read(std::move(e), frame);
         benchmark::DoNotOptimize(rows.data());
     }
@@ -140,10 +139,10 @@ void BM_ThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     auto video_tex = r.upload(enc, video, 1);
     auto still_tex = r.upload(enc, still, full_chain(W / 2, H / 2));
     r.finish(std::move(enc));
-    look::LookDraw lk;
-    lk.values[look::EXPOSURE] = 0.3;
-    lk.values[look::CONTRAST] = 0.2;
-    lk.values[look::SATURATION] = 0.1;
+    plan::LayerLook lk;
+    lk.params[*colour::adjust::index("exposure")] = 0.3f;
+    lk.params[*colour::adjust::index("contrast")] = 0.2f;
+    lk.params[*colour::adjust::index("saturation")] = 0.1f;
     auto full = LayerDraw::frame_filling(W, H, {0, 0, W, H});
     auto small = LayerDraw::frame_filling(W, H, {100, 100, W / 3.0, H / 3.0});
     double progress = 0;
@@ -152,7 +151,10 @@ void BM_ThreeLayersDissolveAdjust1080p(benchmark::State& state) {
         video_tex = r.upload(e, video, 1, &video_tex);
         r.draw(e, side_a, nullptr, video_tex, full, W, H, Colour{0, 0, 0, 1});
         r.draw(e, side_b, nullptr, still_tex, full, W, H, Colour{0, 0, 0, 1});
-        r.dissolve(e, frame, side_a.tex(), side_b.tex(), progress, W, H);
+        transition::ClassicStep to;
+        to.opacity = progress;
+        r.put(e, frame, side_a.tex(), transition::ClassicStep{}, true, W, H, Colour{0, 0, 0, 1});
+        r.put(e, frame, side_b.tex(), to, true, W, H);
         r.draw(e, frame, nullptr, still_tex, small, W, H);
         r.adjust_pass(e, frame.tex(), graded, lk, W, H, H, 0);
         auto rows = r.finish_read(std::move(e), graded);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kavro_core::media_files {
@@ -18,5 +19,20 @@ void linked_visuals_mut(json::Value& project, std::vector<json::Object*>& out);
 /// The visual's "linkedPath" when it is absolute, has a picture or video extension (jpg, jpeg, png, webp,
 /// mp4, mov, m4v, webm; any case) and names an existing regular file; none otherwise.
 [[nodiscard]] std::optional<std::filesystem::path> linked_file(const model::Visual& visual);
+
+/// `relative` joined to `folder` when it is a relative path of plain components (no "..", no root) naming an
+/// existing regular file; none otherwise.
+[[nodiscard]] std::optional<std::filesystem::path> inside_file(const std::filesystem::path& folder,
+                                                               std::string_view relative);
+
+/// The file on this computer that shows a visual: its "localPath" inside the project folder when that file
+/// exists, else its linked file; none when neither exists. Kept copies of stock renditions are not looked up.
+[[nodiscard]] std::optional<std::filesystem::path> local_file(const std::filesystem::path& folder,
+                                                              const model::Visual& visual);
+
+/// The local file of a music track: for source "file" its URL read as a path inside the project folder when that
+/// file exists; none otherwise.
+[[nodiscard]] std::optional<std::filesystem::path> music_file(const std::filesystem::path& folder,
+                                                              std::string_view source, std::string_view url);
 
 }  // namespace kavro_core::media_files

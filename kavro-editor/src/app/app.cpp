@@ -13,6 +13,7 @@
 #include "kavro_editor/home/page.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/overlays.h"
+#include "kavro_editor/palette.h"
 #include "kavro_editor/trash.h"
 #include "kavro_os/folders.h"
 
@@ -161,6 +162,16 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
     }
 }
 
+void KavroApp::page_keys(kavro_os::window::Context& ctx) {
+    for (const std::string& key : ctx.pressed_keys()) {
+        if (key == "Mod+KeyK") {
+            open_palette();
+        } else if (key == "Escape" && palette_open) {
+            palette_open = false;
+        }
+    }
+}
+
 void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     // The interface zoom of the preferences, before the fonts are drawn for the pixels it gives.
     if (const float zoom = prefs::ui_scale(prefs_); std::abs(ctx.zoom() - zoom) > 0.001f) {
@@ -235,8 +246,12 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         if (trash_open_) {
             trash::drawer(*this, root, content);
         }
+        page_keys(ctx);
     }
     overlays::confirm(*this, root, content);
+    if (!editor) {
+        palette::palette(*this, root, layout.page);
+    }
     overlays::toasts(*this, root, content);
 
     if (!editor && !first_page_after_) {

@@ -153,6 +153,28 @@ void KavroApp::editor_import(std::vector<std::filesystem::path> files, bool plac
     });
 }
 
+namespace {
+
+// Room left in the open project's media bin.
+std::size_t bin_room(const editor::EditorState& state) {
+    std::size_t room = kavro_media::import::BIN_LIMIT;
+    if (const auto* bin = state.doc.project.extra.if_contains("bin"); bin != nullptr && bin->is_array()) {
+        room = bin->as_array().size() >= room ? 0 : room - bin->as_array().size();
+    }
+    return room;
+}
+
+}  // namespace
+
+ReadFiles KavroApp::read_one(const std::filesystem::path& file) {
+    if (!editor_) {
+        return {};
+    }
+    const auto placement = prefs::edit_settings(prefs_).link_media ? kavro_media::import::Placement::Link
+                                                                   : kavro_media::import::Placement::Copy;
+    return store_->read_files(editor_->id, {file}, std::max<std::size_t>(bin_room(*editor_), 1), placement);
+}
+
 void KavroApp::take_read(done::Read r) {
     if (!editor_ || editor_->id != r.project) {
         return;  // the project was closed meanwhile

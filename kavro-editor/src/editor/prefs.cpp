@@ -182,6 +182,14 @@ bool put_sizes(const EditorState& state, json::Object& prefs) {
             changed |= ed.erase(key) > 0;
         }
     }
+    // The slots are shared by every project; an empty list means none was ever read or saved.
+    if (!state.saved_layouts.empty()) {
+        json::Array slots;
+        for (const auto& slot : state.saved_layouts) {
+            slots.push_back(layouts::write_slot(slot));
+        }
+        changed |= put(ed, "savedLayouts", json::Value(std::move(slots)));
+    }
     return changed;
 }
 

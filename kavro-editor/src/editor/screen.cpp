@@ -9,6 +9,9 @@
 #include "kavro_core/fsx.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
+#include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/layout_menu.h"
+#include "kavro_editor/editor/project_settings.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -46,43 +49,6 @@ bool bin_is_empty(const EditorState& state) {
 
 void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::string_view words) {
     text(ui, widgets::CENTER, words, 400, ed.text_muted, area.center_x(), area.center_y(), 12);
-}
-
-// The top bar's way back, mark and title. Returns true when the back button was clicked.
-bool top_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, const EditorState& state) {
-    chrome::drag_area(ui, top, "editor-top");
-    const float mid = top.center_y();
-    const float x0 = top.min_x - 4;  // the bar starts 4 points in from the screen's left edge
-    const auto back =
-        icon_btn(ui, ed, {x0 + 4, mid - 13, x0 + 30, mid + 13}, "arrow-left", "Projects", ed.text_muted, 16, true);
-    if (back.clicked) {
-        return true;
-    }
-    icons::logo(ui, {x0 + 38, mid - 10, x0 + 58, mid + 10}, 20);
-    text(ui, widgets::LEFT_CENTER, state.doc.project.name, 590, ed.text_strong, x0 + 68, mid, 13);
-    return false;
-}
-
-// The rail of the left panel's tabs: nine from the top, History and Templates at the foot.
-void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState& state) {
-    for (std::size_t i = 0; i < TAB_COUNT; ++i) {
-        const float y = i < 9 ? r.min_y + 4 + 47 * static_cast<float>(i) : r.max_y - (i == 9 ? 96.0f : 49.0f);
-        const ui::Rect item{r.min_x, y, r.max_x, y + 44};
-        const auto hit =
-            widgets::hit(ui, item, ui.id_of("ed-tab", TABS[i].label), TABS[i].label, widgets::Sense::Click);
-        const bool chosen = state.left_tab == i;
-        if (chosen) {
-            ui::fill_rect(ui, item, ed.accent_soft, 8);
-        } else if (hit.hovered) {
-            ui::fill_rect(ui, item, ed.control.times(0.45f), 8);
-        }
-        const ui::Color ink = chosen ? ed.accent_text : ed.text_muted;
-        icons::paint(ui, ui::Rect::xywh(item.center_x() - 9, y + 6, 18, 18), TABS[i].icon, ink, 18);
-        text(ui, widgets::CENTER, TABS[i].label, chosen ? 590 : 510, ink, item.center_x(), y + 34, 10);
-        if (hit.clicked) {
-            state.left_tab = static_cast<std::uint8_t>(i);
-        }
-    }
 }
 
 void media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
@@ -158,6 +124,8 @@ void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, cons
     }
     if (state.left_tab == 0) {
         media_tab(ui, ed, left, state);
+    } else if (state.left_tab == 9) {
+        details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
         notice(ui, ed, left, "The Templates view is not available in this build.");
     }
@@ -317,18 +285,20 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     }
 
     const Regions g = frame(screen, *state);
-    if (top_bar(ui, ed, g.top, *state)) {
-        app.close_editor();
+    if (top_bar(app, ui, ed, g.top, *state)) {
         return;
     }
     rail(ui, ed, g.rail, *state);
     left_panel(app, ui, ed, g.left, *state);
-    // The player, the details panel and the timeline widget fill their regions once they exist.
+    // The player and the timeline widget fill their regions once they exist.
     ui::fill_rect(ui, g.player, ed.card, 8);
-    ui::fill_rect(ui, g.right, ed.card, 8);
+    details::right_panel(app, ui, ed, g.right, *state);
     ui::fill_rect(ui, g.timeline, ed.card, 8);
     edges(ui, g, screen, *state);
     file_drop(app, ui, ed, screen, g);
+    layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
+    project_settings::dialog(ui, ed, screen, *state);
+    project_settings::serve_picture(app, *state);
     save_snapshot(app);
 }
 

@@ -130,6 +130,15 @@ std::string time_words(std::string_view rfc3339) {
     return fmt::format("{}:{:02}:{:02} {}", hour, tm->tm_min, tm->tm_sec, tm->tm_hour < 12 ? "AM" : "PM");
 }
 
+std::string clock_words(std::string_view rfc3339) {
+    const auto t = read_rfc3339(rfc3339);
+    const auto tm = t ? local_of(*t) : std::nullopt;
+    if (!tm) {
+        return {};
+    }
+    return fmt::format("{:02}:{:02}:{:02}", tm->tm_hour, tm->tm_min, tm->tm_sec);
+}
+
 std::string day_words_at(std::string_view rfc3339, std::chrono::system_clock::time_point now) {
     static constexpr std::array<std::string_view, 12> MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

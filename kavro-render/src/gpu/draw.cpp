@@ -70,8 +70,9 @@ LayerBlock layer_block(const LayerDraw& d, std::uint32_t w, std::uint32_t h) {
     }
     if (d.reveal) {
         const auto& r = *d.reveal;
-        put(u, L, r.from, r.amount);
-        put(u, M, r.rect[0], r.rect[1], r.rect[2], r.rect[3]);
+        // The shader's wipe codes start at 1; 0 is no reveal.
+        put(u, L, static_cast<int>(r.from) + 1, r.amount);
+        put(u, M, r.rect.x, r.rect.y, r.rect.w, r.rect.h);
         put(u, N, r.to_space[0], r.to_space[2], r.to_space[1], r.to_space[3]);
         put(u, O, r.to_space[4], r.to_space[5]);
     } else {
@@ -114,19 +115,8 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
     // Drawn masks (pen, brush, text) read a bitmap of the box; until one is made they show everything.
     const Tex& mask_tex = p.no_mask;
 
-    bool copied = false;
-    if (under && under->texture && d.blend != looks::Blend::Normal) {
-        e.prepare(*target.texture);
-        e.prepare(*under->texture);
-        vkx::barrier(*e.cmd);
-        vk::ImageCopy region{.srcSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
-                             .dstSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
-                             .extent = {std::min(target.texture->width, under->texture->width),
-                                        std::min(target.texture->height, under->texture->height), 1}};
-        e.cmd->copyImage(*target.texture->image, vk::ImageLayout::eGeneral, *under->texture->image,
-                         vk::ImageLayout::eGeneral, region);
-        copied = true;
-    }
+    const bool copied = under && under->texture && d.blend != looks::Blend::Normal;
+    if (copied) copy(encoder, target, *under);
 
     const auto block = layer_block(d, w, h);
     auto set = e.set(*p.layer.set_layout);

@@ -7,6 +7,8 @@
 
 namespace kavro_render::gpu {
 
+using Pair2 = std::array<double, 2>;
+
 BlurGround blur_ground(double w, double h, int level) {
     const double factor = level == 1 ? 0.02 : level == 3 ? 0.07 : level == 4 ? 0.11 : 0.04;
     BlurGround g;
@@ -52,10 +54,32 @@ void Renderer::paint_blur_ground(Encoder& encoder, const Target& target, const T
          h);
 }
 
-void Renderer::paint_colour_ground(Encoder& encoder, const Target& target, std::array<std::uint8_t, 3> rgb,
-                                   std::uint32_t w, std::uint32_t h) {
-    const auto& tex = solid(rgb[0], rgb[1], rgb[2], 255);
-    draw(encoder, target, nullptr, tex, LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)}), w, h);
+void Renderer::paint_ground(Encoder& encoder, const Target& target, const plan::Ground& ground,
+                            const FramePictures& pictures, std::uint32_t w, std::uint32_t h, bool side) {
+    const Rect4 whole{0, 0, double(w), double(h)};
+    // The picture of a picture ground and its size: the size it was uploaded at this render, else the plan's.
+    auto picture_of = [&](const plan::Source& source, const plan::Pair& size) -> std::optional<std::pair<Tex, Pair2>> {
+        const auto key = source.key();
+        const Tex* tex = texture_of(key);
+        if (!tex) return std::nullopt;
+        auto it = pictures.sizes.find(key);
+        if (it != pictures.sizes.end()) return std::pair{*tex, Pair2{double(it->second[0]), double(it->second[1])}};
+        return std::pair{*tex, Pair2{size.first, size.second}};
+    };
+    if (const auto* c = std::get_if<plan::GroundColor>(&ground)) {
+        if (side)
+            draw(encoder, target, nullptr, solid(c->r, c->g, c->b, 255), LayerDraw::frame_filling(w, h, whole), w, h);
+    } else if (std::holds_alternative<plan::GroundBlack>(ground)) {
+        if (side) draw(encoder, target, nullptr, solid(0, 0, 0, 255), LayerDraw::frame_filling(w, h, whole), w, h);
+    } else if (const auto* g = std::get_if<plan::GroundImage>(&ground)) {
+        if (auto pic = picture_of(g->source, g->size)) {
+            paint_cover(encoder, target, pic->first, pic->second[0], pic->second[1], w, h);
+        }
+    } else if (const auto* g = std::get_if<plan::GroundBlur>(&ground)) {
+        if (auto pic = picture_of(g->source, g->size)) {
+            paint_blur_ground(encoder, target, pic->first, pic->second[0], pic->second[1], g->level, w, h);
+        }
+    }
 }
 
 }  // namespace kavro_render::gpu

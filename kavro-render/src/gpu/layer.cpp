@@ -36,7 +36,7 @@ std::pair<Target, Target> Renderer::pose_scratch(Encoder& encoder, std::uint32_t
 }
 
 void Renderer::paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
-                            const ShadowDraw& shadow, std::uint32_t w, std::uint32_t h) {
+                            const style::Shadow& shadow, std::uint32_t w, std::uint32_t h) {
     const double side = std::min(w, h);
     const double r = side * shadow.blur / 100 * 0.04;
     const auto p = margin_px(std::ceil(3 * r));

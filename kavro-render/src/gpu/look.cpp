@@ -30,14 +30,33 @@ static_assert(sizeof(AdjustBlock) == 1264);
 
 float level_of(double frame_h, double factor) { return static_cast<float>(std::log2(std::max(frame_h * factor, 1.0))); }
 
+// Positions of the look values the passes read, as the adjustment table orders them.
+constexpr std::size_t at(std::string_view key) {
+    for (std::size_t i = 0; i < colour::adjust::KEYS.size(); ++i) {
+        if (colour::adjust::KEYS[i] == key) return i;
+    }
+    throw "not an adjustment";
+}
+constexpr std::size_t HDR = at("hdr"), BACKLIGHT = at("backlight"), DEHAZE = at("dehaze"), SOFTEN = at("soften"),
+                      DETAIL = at("detail"), CLARITY = at("clarity");
+
+// Rows of a LUT table that hold all three numbers.
+std::size_t rows_of(const colour::lut::LutTable& t) { return t.data.size() / 3; }
+
 }  // namespace
 
-look::TableRows look::table_rows(const std::vector<float>& table) {
+bool needs_surroundings(const plan::LayerLook& look) {
+    const auto& v = look.params;
+    return std::min(v[CLARITY] + 0.5f * v[HDR], 1.0f) > 0 || v[HDR] > 0 || v[BACKLIGHT] > 0 || v[DEHAZE] > 0 ||
+           v[SOFTEN] > 0 || v[DETAIL] > 0;
+}
+
+look::TableRows look::table_rows(const colour::lut::LutTable& table) {
     TableRows t;
-    const std::size_t m = table.size() / 3;
+    const std::size_t m = std::min<std::size_t>(table.size, rows_of(table));
     t.rows = static_cast<std::uint32_t>((m + 255) / 256);
     t.numbers.assign(std::size_t{t.rows} * 256 * 3, 0.0f);
-    std::copy(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(m * 3), t.numbers.begin());
+    std::copy(table.data.begin(), table.data.begin() + static_cast<std::ptrdiff_t>(m * 3), t.numbers.begin());
     return t;
 }
 
@@ -87,7 +106,7 @@ std::pair<Target, Target> Renderer::boxes(Encoder& encoder, std::uint32_t w, std
     return p.box_pairs.back();
 }
 
-Tex Renderer::looked(Encoder& encoder, const Tex& picture, const LayerDraw& layer, const look::LookDraw& lk,
+Tex Renderer::looked(Encoder& encoder, const Tex& picture, const LayerDraw& layer, const plan::LayerLook& lk,
                      double frame_h, std::int64_t frame) {
     auto px = [](double v) {
         return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(std::clamp(v, 0.0, 16384.0))));
@@ -100,41 +119,43 @@ Tex Renderer::looked(Encoder& encoder, const Tex& picture, const LayerDraw& laye
     fill.stabilize = layer.stabilize;
     fill.underlay = layer.underlay;
     draw(encoder, a, nullptr, picture, fill, bw, bh, Colour{0, 0, 0, 0});
-    const auto& v = lk.values;
-    const bool surroundings = std::min(v[look::CLARITY] + 0.5 * v[look::HDR_LOOK], 1.0) > 0 || v[look::HDR_LOOK] > 0 ||
-                              v[look::BACKLIGHT] > 0 || v[look::DEHAZE] > 0 || v[look::SOFTEN] > 0 ||
-                              v[look::DETAIL] > 0;
-    if (surroundings) mips_into(encoder, a.tex(), a.texture->levels);
+    if (needs_surroundings(lk)) mips_into(encoder, a.tex(), a.texture->levels);
     adjust_pass(encoder, a.tex(), b, lk, bw, bh, frame_h, frame);
     mips_into(encoder, b.tex(), b.texture->levels);
     return b.tex();
 }
 
-void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const look::LookDraw& lk,
+void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const plan::LayerLook& lk,
                            std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame) {
     auto& p = *parts_;
     auto& e = encoder.impl();
     Tex t3 = p.no_lut3, t1 = p.no_lut1, tc = p.no_lut1;
     std::uint32_t n3 = 0, n1 = 0;
-    if (lk.lut) {
+    const colour::lut::LutTable* table3 = nullptr;
+    const colour::lut::LutTable* table1 = nullptr;
+    if (lk.lut && lk.lut->lut) {
         const auto& lut = *lk.lut;
+        // A table counts only when it holds every row its size promises.
+        if (const auto& t = lut.lut->table3;
+            t && t->size >= 2 && rows_of(*t) >= std::size_t{t->size} * t->size * t->size)
+            table3 = &*t;
+        if (const auto& t = lut.lut->table1; t && t->size >= 2 && rows_of(*t) >= t->size) table1 = &*t;
         auto hit = std::find_if(p.luts.begin(), p.luts.end(), [&](const auto& l) { return std::get<0>(l) == lut.key; });
         if (hit != p.luts.end()) {
             p.luts.splice(p.luts.end(), p.luts, hit);
         } else {
             Tex lut3, lut1;
-            const std::size_t n = lut.size3;
-            if (n >= 2 && lut.table3.size() >= n * n * n * 3) lut3 = float_table(e, n, n, n, lut.table3);
-            if (lut.table1.size() >= 6) {
-                auto rows = look::table_rows(lut.table1);
+            if (table3) lut3 = float_table(e, table3->size, table3->size, table3->size, table3->data);
+            if (table1) {
+                auto rows = look::table_rows(*table1);
                 lut1 = float_table(e, 256, rows.rows, 1, rows.numbers);
             }
             p.luts.emplace_back(lut.key, lut3, lut1);
             if (p.luts.size() > 6) p.luts.pop_front();
         }
         const auto& [key, lut3, lut1] = p.luts.back();
-        if (lut3.texture) t3 = lut3, n3 = lut.size3;
-        if (lut1.texture) t1 = lut1, n1 = static_cast<std::uint32_t>(lut.table1.size() / 3);
+        if (lut3.texture && table3) t3 = lut3, n3 = table3->size;
+        if (lut1.texture && table1) t1 = lut1, n1 = table1->size;
     }
     const bool has_curves = lk.grade && lk.grade->curves;
     if (has_curves) {
@@ -153,29 +174,29 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
     }
 
     AdjustBlock u{};
-    const auto& v = lk.values;
+    const auto& v = lk.params;
     u.size[0] = static_cast<float>(w), u.size[1] = static_cast<float>(h), u.size[2] = static_cast<float>(frame_h);
     u.info[0] = static_cast<std::uint32_t>(std::max<std::int64_t>(frame, 0));
     u.info[1] = n3;
     u.info[2] = n1;
-    for (int i = 0; i < 20; ++i) u.p[i / 4][i % 4] = static_cast<float>(v[static_cast<std::size_t>(i)]);
-    u.p[4][0] = static_cast<float>(std::min(v[look::CLARITY] + 0.5 * v[look::HDR_LOOK], 1.0));
+    for (std::size_t i = 0; i < v.size(); ++i) u.p[i / 4][i % 4] = v[i];
+    u.p[4][0] = std::min(v[CLARITY] + 0.5f * v[HDR], 1.0f);
     const double clod[] = {1.0 / 540, 1.0 / 180, 1.0 / 60, 1.0 / 20}, hlod[] = {1.0 / 135, 1.0 / 30, 1.0 / 8, 1.0 / 30};
     for (int i = 0; i < 4; ++i) u.clod[i] = level_of(frame_h, clod[i]), u.hlod[i] = level_of(frame_h, hlod[i]);
     u.plod[0] = level_of(frame_h, 1.0 / 360);
     u.plod[1] = level_of(frame_h, 1.0 / 270);
     u.plod[2] = lk.lut ? static_cast<float>(lk.lut->amount) : 0.0f;
-    const auto ck = lk.chroma.value_or(colour::chroma::KeyParams{0, 0, 1, 0, 1, 1});
+    const auto ck = lk.key.value_or(colour::chroma::KeyParams{0, 0, 1, 0, 1, 1});
     const auto lkey = lk.luma.value_or(colour::luma::LumaParams{0, 1});
     u.key0[0] = float(ck.cb), u.key0[1] = float(ck.cr), u.key0[2] = float(ck.norm), u.key0[3] = float(lkey.level);
     u.key1[0] = float(ck.i), u.key1[1] = float(ck.f), u.key1[2] = float(ck.p), u.key1[3] = float(lkey.soft);
     for (int i = 0; i < 3; ++i) {
         u.lut3min[i] = 0, u.lut3max[i] = 1, u.lut1min[i] = 0, u.lut1max[i] = 1;
-        if (lk.lut && n3) u.lut3min[i] = lk.lut->min3[i], u.lut3max[i] = lk.lut->max3[i];
-        if (lk.lut && n1) u.lut1min[i] = lk.lut->min1[i], u.lut1max[i] = lk.lut->max1[i];
+        if (n3) u.lut3min[i] = table3->min[i], u.lut3max[i] = table3->max[i];
+        if (n1) u.lut1min[i] = table1->min[i], u.lut1max[i] = table1->max[i];
     }
     std::uint32_t flags = 0;
-    if (lk.chroma) flags |= 1;
+    if (lk.key) flags |= 1;
     if (lk.luma) flags |= 128;
     if (lk.lut && lk.lut->skin) flags |= 64;
     if (lk.grade) {

@@ -1,7 +1,5 @@
 // Transition sides and library programs on the GPU.
 
-#include "kavro_render/gpu/mix.h"
-
 #include <cmath>
 
 #include "gpu/parts.h"
@@ -22,8 +20,23 @@ void make_mix_parts(Renderer::Parts& p) {
     p.lab_vs_flipped = module(p.g, flipped, vkx::Stage::Vertex);
 }
 
-void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, const mix::PutDraw& step, bool placed,
-                   std::uint32_t w, std::uint32_t h, std::optional<Colour> clear) {
+namespace {
+
+// The put shader's clip kind (the variant's position) and its two numbers.
+std::pair<int, std::array<double, 2>> clip_numbers(const transition::StepClip& clip) {
+    using namespace transition;
+    const int kind = static_cast<int>(clip.index());
+    if (const auto* c = std::get_if<ClipLeftOf>(&clip)) return {kind, {c->x, 0}};
+    if (const auto* c = std::get_if<ClipAbove>(&clip)) return {kind, {c->y, 0}};
+    if (const auto* c = std::get_if<ClipCircle>(&clip)) return {kind, {c->radius, 0}};
+    if (const auto* c = std::get_if<ClipSoftEdge>(&clip)) return {kind, {c->x, c->width}};
+    return {kind, {0, 0}};
+}
+
+}  // namespace
+
+void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, const transition::ClassicStep& step,
+                   bool placed, std::uint32_t w, std::uint32_t h, std::optional<Colour> clear) {
     auto& p = *parts_;
     auto& e = encoder.impl();
     if (!side.texture) return;
@@ -39,9 +52,10 @@ void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, cons
         block[4] = float(cx - (c * qx + sn * qy) / s);
         block[5] = float(cy - (-sn * qx + c * qy) / s);
     }
+    const auto [kind, clip] = clip_numbers(step.clip);
     block[6] = float(step.opacity);
-    block[7] = float(step.clip_kind);
-    block[8] = float(step.clip[0]), block[9] = float(step.clip[1]);
+    block[7] = float(kind);
+    block[8] = float(clip[0]), block[9] = float(clip[1]);
     block[12] = float(w), block[13] = float(h), block[14] = float(w), block[15] = float(h);
     auto set = e.set(*p.put.set_layout);
     e.prepare(*side.texture);
@@ -94,12 +108,6 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
     return true;
 }
 
-void Renderer::dissolve(Encoder& encoder, const Target& target, const Tex& from, const Tex& to, double progress,
-                        std::uint32_t w, std::uint32_t h) {
-    mix::PutDraw step;
-    put(encoder, target, from, step, true, w, h, Colour{0, 0, 0, 1});
-    step.opacity = std::clamp(progress, 0.0, 1.0);
-    put(encoder, target, to, step, true, w, h);
-}
+const std::set<std::string>& Renderer::failed_programs() const { return parts_->lab_failed; }
 
 }  // namespace kavro_render::gpu

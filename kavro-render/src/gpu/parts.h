@@ -13,6 +13,7 @@
 
 #include "gpu/vk.h"
 #include "kavro_render/gpu/renderer.h"
+#include "kavro_render/lab/glsl.h"
 
 namespace kavro_render::gpu {
 
@@ -113,6 +114,18 @@ struct Renderer::Parts {
     std::map<std::string, std::shared_ptr<LabPipe>> lab_pipes;
     std::set<std::string> lab_failed;
 
+    // Rendering plans: the frame and its backdrop copy (re-made when the frame size changes), the pictures by
+    // source key with the render count at which each source was last in a plan, and the transition sides.
+    std::optional<std::pair<Target, Target>> frame_targets;
+    std::map<std::string, Tex> textures;
+    std::map<std::string, std::uint64_t> last_used;
+    std::optional<std::array<Target, 4>> sides;  // "side-a", "side-b", "side-t1", "side-t2"
+
+    // Whole-frame effects: "fx-src", "fx-scratch" and "fx-tmp" at the frame size, and the pass that lays an
+    // effect's picture over the frame.
+    std::optional<std::array<Target, 3>> fx_targets;
+    Pipe masked;
+
     explicit Parts(std::shared_ptr<const Gpu> shared);
 };
 
@@ -146,6 +159,14 @@ void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fil
 void make_look_parts(Renderer::Parts& p);
 /// Builds the put pass and the library programs' shared layout and vertex stages.
 void make_mix_parts(Renderer::Parts& p);
+/// Builds the pass that lays a whole-frame effect over the frame.
+void make_fx_parts(Renderer::Parts& p);
+/// Whether a look reads the surroundings of each pixel (the source's mip levels must then be filled).
+[[nodiscard]] bool needs_surroundings(const plan::LayerLook& look);
+
+/// The size of the texture a w × h picture is uploaded into: at least 1 × 1, scaled down (aspect kept) to fit the
+/// device's largest texture.
+[[nodiscard]] std::array<std::uint32_t, 2> texture_size(std::uint32_t w, std::uint32_t h, std::uint32_t limit);
 
 /// Seconds since `since`.
 [[nodiscard]] inline double secs_since(std::chrono::steady_clock::time_point since) {

@@ -275,6 +275,15 @@ std::uint32_t Tex::width() const { return texture ? texture->width : 0; }
 std::uint32_t Tex::height() const { return texture ? texture->height : 0; }
 std::uint32_t Tex::levels() const { return texture ? texture->levels : 0; }
 
+std::array<std::uint32_t, 2> texture_size(std::uint32_t w, std::uint32_t h, std::uint32_t limit) {
+    w = std::max(w, 1u), h = std::max(h, 1u);
+    limit = std::max(limit, 1u);
+    if (w <= limit && h <= limit) return {w, h};
+    const double s = double(limit) / std::max(w, h);
+    return {std::clamp<std::uint32_t>(static_cast<std::uint32_t>(w * s), 1, limit),
+            std::clamp<std::uint32_t>(static_cast<std::uint32_t>(h * s), 1, limit)};
+}
+
 std::uint32_t full_chain(std::uint32_t w, std::uint32_t h) {
     return static_cast<std::uint32_t>(std::bit_width(std::max({w, h, 1u})));
 }
@@ -313,6 +322,7 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
     dummy = one_pixel(*this, vk::Format::eR8G8B8A8Unorm, zero);
     make_look_parts(*this);
     make_mix_parts(*this);
+    make_fx_parts(*this);
 }
 
 Renderer::Renderer(std::shared_ptr<const Gpu> gpu) : parts_(std::make_unique<Parts>(std::move(gpu))) {}
@@ -324,6 +334,7 @@ Renderer::~Renderer() {
 }
 
 const Timings& Renderer::timings() const { return parts_->timings; }
+std::uint64_t Renderer::renders() const { return parts_->renders; }
 const std::shared_ptr<const Gpu>& Renderer::gpu() const { return parts_->gpu; }
 
 Encoder Renderer::begin() {
@@ -336,7 +347,6 @@ Encoder Renderer::begin() {
         impl = std::make_unique<Encoder::Impl>(p.g, *p.command_pool);
     }
     impl->start();
-    ++p.renders;
     return Encoder(std::move(impl));
 }
 
@@ -419,13 +429,13 @@ Target Renderer::target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std:
 
 namespace {
 
-// A picture larger than the device takes is scaled down (nearest pixel, aspect kept) instead of refused.
+// A picture larger than the device takes is scaled down (nearest pixel, aspect kept) instead of refused; one
+// without all its bytes keeps only its size and shows as transparent.
 Picture fit_to_limit(const Picture& picture, std::uint32_t limit) {
-    if (picture.width <= limit && picture.height <= limit) return picture;
-    if (!picture.pixels || picture.pixels->size() < std::size_t{picture.width} * picture.height * 4) return picture;
-    const double s = double(limit) / std::max(picture.width, picture.height);
-    const auto w = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(picture.width * s), 1, limit);
-    const auto h = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(picture.height * s), 1, limit);
+    const auto [w, h] = texture_size(picture.width, picture.height, limit);
+    const bool complete = picture.pixels && picture.pixels->size() >= std::size_t{picture.width} * picture.height * 4;
+    if (w == picture.width && h == picture.height) return picture;
+    if (!complete) return Picture{picture.key, nullptr, w, h, picture.origin};
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t{w} * h * 4);
     const auto& src = *picture.pixels;
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -489,6 +499,11 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
     Tex tex{picture.key, img};
     mips_into(encoder, tex, levels);
     return tex;
+}
+
+const Tex* Renderer::texture_of(const std::string& source_key) const {
+    auto it = parts_->textures.find(source_key);
+    return it == parts_->textures.end() ? nullptr : &it->second;
 }
 
 const Tex& Renderer::solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {

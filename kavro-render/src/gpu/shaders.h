@@ -18,6 +18,8 @@ extern const std::string_view ADJUST;
 
 /// Placing a transition side on the frame ("transition").
 extern const std::string_view PUT;
+/// Laying a whole-frame effect's (upside-down) picture over the frame through an optional mask ("masked").
+extern const std::string_view MASKED;
 /// The vertex stage of library programs, with the library's bottom-up coordinate; FLIPPED turns it over.
 extern const std::string_view LAB_VS;
 

@@ -26,6 +26,27 @@ void main() {
 }
 )";
 
+// Library effects draw upside down (the flipped vertex stage); this reads them the right way up, texel for texel,
+// and keeps only what the mask's alpha shows.
+const std::string_view MASKED = R"(#version 450
+layout(set = 0, binding = 0, std140) uniform Masked { vec4 flags; } u;
+layout(set = 0, binding = 1) uniform texture2D picture;
+layout(set = 0, binding = 2) uniform texture2D mask_tex;
+layout(set = 0, binding = 3) uniform sampler samp;
+layout(location = 0) out vec4 out_colour;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 size = textureSize(sampler2D(picture, samp), 0);
+    float m = 1.0;
+    if (u.flags.y > 0.5) {
+        m = texelFetch(sampler2D(mask_tex, samp), clamp(p, ivec2(0), textureSize(sampler2D(mask_tex, samp), 0) - 1), 0).a;
+        if (u.flags.x > 0.5) m = 1.0 - m;
+    }
+    ivec2 at = clamp(ivec2(p.x, size.y - 1 - p.y), ivec2(0), size - 1);
+    out_colour = texelFetch(sampler2D(picture, samp), at, 0) * m;
+}
+)";
+
 // The library's coordinate has (0, 0) at the bottom left of the target. Vulkan puts y = −1 at the top, so the
 // plain stage turns the position over and the flipped one leaves it as it is.
 const std::string_view LAB_VS = R"(#version 450

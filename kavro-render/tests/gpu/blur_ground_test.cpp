@@ -107,14 +107,19 @@ TEST(Ground, CoverFitFillsTheFrameAndTheFitBackgroundIsDarkened) {
     EXPECT_TRUE(near(at(rows2, 64, 32, 32), {want, want, want, 255}, 2.5));
 }
 
-TEST(Ground, ColourGroundOfASideIsOpaque) {
+TEST(Ground, ColourGroundIsDrawnOpaqueOnlyOnASide) {
     KAVRO_NEED_GPU();
     auto enc = rnd->begin();
     auto side = rnd->target(enc, 4, 4);
     rnd->clear_pass(enc, side, {0, 0, 0, 0});
-    rnd->paint_colour_ground(enc, side, {10, 20, 30}, 4, 4);
-    auto rows = rnd->finish_read(std::move(enc), side);
-    EXPECT_TRUE(near(at(rows, 4, 3, 3), {10, 20, 30, 255}, 0));
+    rnd->paint_ground(enc, side, plan::GroundColor{10, 20, 30}, {}, 4, 4, true);
+    auto frame = rnd->target(enc, 4, 4);
+    rnd->clear_pass(enc, frame, {0, 0, 0, 0});
+    rnd->paint_ground(enc, frame, plan::GroundColor{10, 20, 30}, {}, 4, 4, false);
+    EXPECT_TRUE(near(at(rnd->finish_read(std::move(enc), side), 4, 3, 3), {10, 20, 30, 255}, 0));
+    // The frame itself was cleared to its ground's colour by the caller: nothing is drawn here.
+    auto enc2 = rnd->begin();
+    EXPECT_TRUE(near(at(rnd->finish_read(std::move(enc2), frame), 4, 3, 3), {0, 0, 0, 0}, 0));
 }
 
 }  // namespace

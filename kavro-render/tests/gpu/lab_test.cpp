@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "gpu/support.h"
-#include "kavro_render/gpu/mix.h"
 #include "kavro_render/lab/glsl.h"
 
 namespace kavro_render::gpu {
@@ -14,6 +13,7 @@ using kavro_render::lab::glsl::LabShader;
 using kavro_render::lab::glsl::Member;
 using testing::at;
 using testing::flat;
+using testing::lab_program;
 using testing::near;
 
 constexpr const char* MIX_PROGRAM = R"(
@@ -28,7 +28,7 @@ vec4 transition(vec2 uv) {
 )";
 
 TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
-    auto shader = LabShader::parse(LabImpl{"mix", MIX_PROGRAM, false});
+    auto shader = LabShader::parse(lab_program("mix", MIX_PROGRAM));
     ASSERT_TRUE(shader) << shader.error();
     const std::map<std::string, Member> want{{"progress", {0, 1, false}},  {"ratio", {4, 1, false}},
                                              {"_fromFit", {16, 4, false}}, {"_toFit", {32, 4, false}},
@@ -37,13 +37,13 @@ TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
                                              {"steps", {80, 1, true}},     {"colour", {96, 4, false}}};
     EXPECT_EQ(shader->members, want);
     EXPECT_EQ(shader->size, 112u);
-    const auto text = build_fragment(LabImpl{"mix", MIX_PROGRAM, false});
+    const auto text = build_fragment(lab_program("mix", MIX_PROGRAM));
     EXPECT_NE(text.find("#define invert (_b_invert != 0)"), std::string::npos);
     EXPECT_EQ(text.find("uniform float amount"), std::string::npos);
 }
 
 TEST(LabTranslation, PackingFollowsTheValueCountRules) {
-    auto shader = LabShader::parse(LabImpl{"mix", MIX_PROGRAM, false});
+    auto shader = LabShader::parse(lab_program("mix", MIX_PROGRAM));
     ASSERT_TRUE(shader) << shader.error();
     auto bytes = shader->uniform_bytes({{"colour", {0.5}},
                                         {"tint", {1, 2, 3, 4}},
@@ -102,9 +102,9 @@ TEST(LabTranslation, FailuresAreMessages) {
         LabImpl program;
     };
     const Case cases[] = {
-        {"syntax error", {"bad", "vec4 transition(vec2 uv) { return vec4(1.0) }", false}},
-        {"helpers off", {"noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", false}},
-        {"no transition", {"none", "float x;", false}},
+        {"syntax error", lab_program("bad", "vec4 transition(vec2 uv) { return vec4(1.0) }", false)},
+        {"helpers off", lab_program("noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", false)},
+        {"no transition", lab_program("none", "float x;", false)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +112,8 @@ TEST(LabTranslation, FailuresAreMessages) {
         ASSERT_FALSE(shader);
         EXPECT_FALSE(shader.error().empty());
     }
-    auto helped = LabShader::parse({"noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", true});
+    auto helped =
+        LabShader::parse(lab_program("noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", true));
     EXPECT_TRUE(helped) << helped.error();
 }
 
@@ -124,38 +125,23 @@ struct Sides {
 constexpr std::uint32_t W = 8, H = 4;
 const std::array<std::uint8_t, 4> FROM{200, 40, 100, 255}, TO{20, 220, 60, 255};
 
-TEST(LabTransition, HalfwayMixAndDissolveAreTheAverage) {
+TEST(LabTransition, HalfwayMixIsTheAverage) {
     KAVRO_NEED_GPU();
-    const std::array<double, 4> average{110, 130, 80, 255};
-    {
-        SCOPED_TRACE("library program");
-        auto enc = rnd->begin();
-        auto frame = rnd->target(enc, W, H);
-        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
-        auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
-        EXPECT_TRUE(rnd->lab(enc, frame, from, to, {"mix", MIX_PROGRAM, false}, {}, 0.5, W, H, false));
-        auto rows = rnd->finish_read(std::move(enc), frame);
-        EXPECT_TRUE(near(at(rows, W, 3, 2), average));
-    }
-    {
-        SCOPED_TRACE("dissolve");
-        auto enc = rnd->begin();
-        auto frame = rnd->target(enc, W, H);
-        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
-        auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
-        rnd->dissolve(enc, frame, from, to, 0.5, W, H);
-        auto rows = rnd->finish_read(std::move(enc), frame);
-        EXPECT_TRUE(near(at(rows, W, 3, 2), average));
-    }
+    auto enc = rnd->begin();
+    auto frame = rnd->target(enc, W, H);
+    auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
+    auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
+    EXPECT_TRUE(rnd->lab(enc, frame, from, to, lab_program("mix", MIX_PROGRAM), {}, 0.5, W, H, false));
+    auto rows = rnd->finish_read(std::move(enc), frame);
+    EXPECT_TRUE(near(at(rows, W, 3, 2), {110, 130, 80, 255}));
 }
 
 TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {
     KAVRO_NEED_GPU();
     // Red where the library's y is below one half: the bottom rows of the frame.
-    const LabImpl program{"lower",
-                          "vec4 transition(vec2 uv) { return uv.y < 0.5 ? vec4(1.0, 0.0, 0.0, 1.0) : "
-                          "getFromColor(uv); }",
-                          false};
+    const LabImpl program = lab_program("lower",
+                                        "vec4 transition(vec2 uv) { return uv.y < 0.5 ? vec4(1.0, 0.0, 0.0, 1.0) : "
+                                        "getFromColor(uv); }");
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped ? "flipped" : "plain");
         auto enc = rnd->begin();
@@ -171,18 +157,17 @@ TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {
 
 TEST(LabTransition, AFailedProgramIsNotDrawnAndNotRetried) {
     KAVRO_NEED_GPU();
-    const LabImpl broken{"broken", "vec4 transition(vec2 uv) { return nonsense(uv); }", false};
+    const LabImpl broken = lab_program("broken", "vec4 transition(vec2 uv) { return nonsense(uv); }");
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         auto enc = rnd->begin();
         auto frame = rnd->target(enc, W, H);
+        rnd->clear_pass(enc, frame, {0, 0, 1, 1});
         auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
-        auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
-        if (!rnd->lab(enc, frame, from, to, broken, {}, 0.5, W, H, false)) {
-            rnd->dissolve(enc, frame, from, to, 0.5, W, H);
-        }
+        EXPECT_FALSE(rnd->lab(enc, frame, from, from, broken, {}, 0.5, W, H, false));
         auto rows = rnd->finish_read(std::move(enc), frame);
-        EXPECT_TRUE(near(at(rows, W, 3, 2), {110, 130, 80, 255}));
+        EXPECT_TRUE(near(at(rows, W, 3, 2), {0, 0, 255, 255}));
+        EXPECT_TRUE(rnd->failed_programs().contains("broken"));
     }
 }
 
@@ -190,16 +175,15 @@ TEST(PutSide, MovedScaledAndClippedSides) {
     KAVRO_NEED_GPU();
     struct Case {
         const char* name;
-        mix::PutDraw step;
+        transition::ClassicStep step;
         std::uint32_t x, y;
         std::array<double, 4> want;
     };
-    mix::PutDraw moved;
+    transition::ClassicStep moved;
     moved.move = {4, 0};
-    mix::PutDraw clipped;
-    clipped.clip_kind = 1;
-    clipped.clip = {4, 0};
-    mix::PutDraw small;
+    transition::ClassicStep clipped;
+    clipped.clip = transition::ClipLeftOf{4};
+    transition::ClassicStep small;
     small.scale = 0.5;
     const std::array<double, 4> side{200, 40, 100, 255}, black{0, 0, 0, 255};
     const Case cases[] = {{"moved right: the left is bare", moved, 1, 2, black},

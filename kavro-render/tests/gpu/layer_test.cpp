@@ -25,7 +25,7 @@ TEST(PaintLayer, SharpShadowAtNinetyDegreesLiesStraightBelow) {
     rnd->clear_pass(enc, frame, {1, 1, 1, 1});
     auto tex = rnd->upload(enc, flat(1, 2, 2, {255, 0, 0, 255}), 1);
     // Distance 25 % of 40 × 0.08 = 0.8 px is too small to see; 100 % gives 3.2 px.
-    ShadowDraw shadow{{0, 0, 1}, 100, 90, 100, 0};
+    style::Shadow shadow{{0, 0, 1}, 100, 90, 100, 0};
     auto layer = square(20, 20, 10);
     rnd->paint_shadow(enc, frame, tex, layer, shadow, W, H);
     rnd->draw(enc, frame, nullptr, tex, layer, W, H);

@@ -4,8 +4,18 @@
 namespace kavro_render::gpu {
 namespace {
 
+using colour::lut::ActiveLut;
+using colour::lut::Lut;
+using colour::lut::LutTable;
 using testing::at;
 using testing::near;
+
+// The position of a look value.
+std::size_t value(std::string_view key) { return *colour::adjust::index(key); }
+
+ActiveLut active(std::string key, Lut lut) {
+    return ActiveLut{std::move(key), std::make_shared<const Lut>(std::move(lut))};
+}
 
 // The colours the look tests run through: greys, a warm and a cool colour, one half transparent.
 const std::array<std::array<std::uint8_t, 4>, 6> SWATCHES{{{128, 128, 128, 255},
@@ -16,7 +26,7 @@ const std::array<std::array<std::uint8_t, 4>, 6> SWATCHES{{{128, 128, 128, 255},
                                                            {180, 90, 200, 128}}};
 
 // Runs the adjust shader over one row of the swatches and reads the row back.
-std::vector<std::uint8_t> adjusted(Renderer& r, const look::LookDraw& lk) {
+std::vector<std::uint8_t> adjusted(Renderer& r, const plan::LayerLook& lk) {
     const std::uint32_t n = SWATCHES.size();
     auto pic = testing::picture(1, n, 1, [](std::uint32_t x, std::uint32_t) { return SWATCHES[x]; });
     auto enc = r.begin();
@@ -58,10 +68,10 @@ TEST(AdjustShader, ExposureContrastAndSaturationFollowTheirFormulas) {
                           {"saturation -1", 0, 0, -1}, {"all three", 0.5, 0.3, -0.4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        look::LookDraw lk;
-        lk.values[look::EXPOSURE] = c.exposure;
-        lk.values[look::CONTRAST] = c.contrast;
-        lk.values[look::SATURATION] = c.saturation;
+        plan::LayerLook lk;
+        lk.params[value("exposure")] = float(c.exposure);
+        lk.params[value("contrast")] = float(c.contrast);
+        lk.params[value("saturation")] = float(c.saturation);
         auto row = adjusted(*rnd, lk);
         for (std::uint32_t x = 0; x < SWATCHES.size(); ++x) {
             SCOPED_TRACE(x);
@@ -73,8 +83,8 @@ TEST(AdjustShader, ExposureContrastAndSaturationFollowTheirFormulas) {
 
 TEST(AdjustShader, ExposureOneTakesMidGreyToAbout0686) {
     KAVRO_NEED_GPU();
-    look::LookDraw lk;
-    lk.values[look::EXPOSURE] = 1;
+    plan::LayerLook lk;
+    lk.params[value("exposure")] = float(1);
     auto row = adjusted(*rnd, lk);
     // 128 / 255 is a little above mid-grey; 0.5 itself gives 0.686.
     EXPECT_NEAR(at(row, SWATCHES.size(), 0, 0)[0] / 255.0, to_srgb(to_linear(128 / 255.0) * 2), 1.0 / 255);
@@ -82,24 +92,23 @@ TEST(AdjustShader, ExposureOneTakesMidGreyToAbout0686) {
 }
 
 // A 3-D table of size n whose entries are f(r, g, b), red fastest.
-look::LutDraw lut3(std::string key, std::uint32_t n, std::array<double, 3> (*f)(double, double, double)) {
-    look::LutDraw lut;
-    lut.key = std::move(key);
-    lut.size3 = n;
+ActiveLut lut3(std::string key, std::uint32_t n, std::array<double, 3> (*f)(double, double, double)) {
+    LutTable t;
+    t.size = n;
     for (std::uint32_t b = 0; b < n; ++b)
         for (std::uint32_t g = 0; g < n; ++g)
             for (std::uint32_t r = 0; r < n; ++r) {
                 auto o = f(r / double(n - 1), g / double(n - 1), b / double(n - 1));
-                lut.table3.insert(lut.table3.end(), {float(o[0]), float(o[1]), float(o[2])});
+                t.data.insert(t.data.end(), {float(o[0]), float(o[1]), float(o[2])});
             }
-    return lut;
+    return active(std::move(key), Lut{std::nullopt, std::move(t)});
 }
 
 TEST(AdjustShader, LutOfIdentityAndOfAKnownTransform) {
     KAVRO_NEED_GPU();
     struct Case {
         const char* name;
-        look::LutDraw lut;
+        ActiveLut lut;
         std::array<double, 3> (*expect)(double, double, double);
     };
     auto identity = [](double r, double g, double b) { return std::array<double, 3>{r, g, b}; };
@@ -115,7 +124,7 @@ TEST(AdjustShader, LutOfIdentityAndOfAKnownTransform) {
     cases[3].lut.amount = 0.5;
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        look::LookDraw lk;
+        plan::LayerLook lk;
         lk.lut = c.lut;
         auto row = adjusted(*rnd, lk);
         for (std::uint32_t x = 0; x < SWATCHES.size(); ++x) {
@@ -133,22 +142,22 @@ TEST(AdjustShader, LutOfIdentityAndOfAKnownTransform) {
 
 TEST(AdjustShader, OneDimensionalTableMapsEachChannel) {
     KAVRO_NEED_GPU();
-    look::LutDraw lut;
-    lut.key = "invert-1d";
+    LutTable table;
+    table.size = 300;
     for (int i = 0; i < 300; ++i) {
         const float v = 1.0f - float(i) / 299.0f;
-        lut.table1.insert(lut.table1.end(), {v, v, v});
+        table.data.insert(table.data.end(), {v, v, v});
     }
-    look::LookDraw lk;
-    lk.lut = lut;
+    plan::LayerLook lk;
+    lk.lut = active("invert-1d", Lut{table, std::nullopt});
     auto row = adjusted(*rnd, lk);
     EXPECT_TRUE(near(at(row, SWATCHES.size(), 1, 0), {55, 155, 205, 255}, 1.6));
-    EXPECT_EQ(look::table_rows(lut.table1).rows, 2u);
+    EXPECT_EQ(look::table_rows(table).rows, 2u);
 }
 
 TEST(AdjustShader, LumaKeyClearsTheDarkParts) {
     KAVRO_NEED_GPU();
-    look::LookDraw lk;
+    plan::LayerLook lk;
     lk.luma = colour::luma::LumaParams{0.2, 0.1};
     auto row = adjusted(*rnd, lk);
     EXPECT_EQ(at(row, SWATCHES.size(), 4, 0)[3], 0);    // luma 0.04: cleared
@@ -177,7 +186,7 @@ TEST(LookPass, LookedLayerKeepsAFlatPictureFlatWithoutValues) {
     layer.box_w = 10.4;
     layer.box_h = 0.4;
     layer.picture = {0, 0, 10.4, 0.4};
-    auto out = rnd->looked(enc, tex, layer, look::LookDraw{}, 1080, -5);
+    auto out = rnd->looked(enc, tex, layer, plan::LayerLook{}, 1080, -5);
     EXPECT_EQ(out.width(), 10u);
     EXPECT_EQ(out.height(), 1u);
     auto rows = rnd->finish_read(std::move(enc), Target{out.texture, out.width(), out.height()});

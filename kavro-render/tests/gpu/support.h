@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavro_render/gpu/renderer.h"
+#include "kavro_render/lab/program.h"
 
 namespace kavro_render::gpu::testing {
 
@@ -24,6 +25,15 @@ inline Renderer* renderer() {
 #define KAVRO_NEED_GPU()                                  \
     auto* rnd = ::kavro_render::gpu::testing::renderer(); \
     if (rnd == nullptr) GTEST_SKIP() << "no Vulkan device on this machine"
+
+/// A library program with no parameters.
+inline lab::LabImpl lab_program(std::string id, std::string glsl, bool helpers = false) {
+    lab::LabImpl p;
+    p.id = std::move(id);
+    p.glsl = std::move(glsl);
+    p.helpers = helpers;
+    return p;
+}
 
 /// A w × h straight-alpha picture filled by `fill(x, y)` → {r, g, b, a}.
 template <typename Fill>

@@ -113,6 +113,9 @@ class KavroApp {
     /// Adds files to the open project's media bin on a job, and with `place` also onto the end of its main track;
     /// nothing happens when no project is open.
     void editor_import(std::vector<std::filesystem::path> files, bool place);
+    /// Reads one file into the open project's media folder on this thread (a single picture or clip, as a clip's
+    /// replacement or a background picture needs at once); room for at least one bin entry. Empty without a project.
+    [[nodiscard]] ReadFiles read_one(const std::filesystem::path& file);
     /// Asks for a project package and unpacks it into a new project on a job; the result opens the project (or
     /// says why not) when it arrives. Nothing happens when the dialog is cancelled.
     void open_kavro_file();
@@ -155,6 +158,17 @@ class KavroApp {
     std::optional<Renaming> renaming;
     /// The home project under the pointer in this frame.
     std::optional<std::string> hovered;
+
+    // The command palette of the pages outside the editor.
+    /// Opens the palette with an empty query and the first entry highlighted.
+    void open_palette() {
+        palette_open = true;
+        palette_query.clear();
+        palette_pick = 0;
+    }
+    bool palette_open = false;
+    std::string palette_query;
+    std::size_t palette_pick = 0;
 
     // Preferences and the look.
     [[nodiscard]] prefs::Prefs& prefs() { return prefs_; }
@@ -202,6 +216,8 @@ class KavroApp {
 
   private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
+    /// The keys of the pages outside the editor: the palette's.
+    void page_keys(kavro_os::window::Context& ctx);
     void handle(Done done);
     void take_read(done::Read read);
     void failed(const StoreError& error);

@@ -149,7 +149,19 @@ struct LinkWork {};
 
 // ---- Tool jobs -----------------------------------------------------------------------------------
 
-struct PsDraft {};  ///< project settings draft
+/// The draft of the project settings dialog: what the user chose, applied only when saved.
+struct PsDraft {
+    std::string name;
+    std::string shape;       ///< a preset frame, a custom "W:H", or "original"
+    std::string resolution;  ///< "720p" or "1080p"
+    std::string custom_width;
+    std::string custom_height;
+    std::optional<Value> background;  ///< the canvas object chosen here
+    double frame_rate = 30;
+    bool fit = false;
+    bool canvas_touched = false;
+    bool wants_picture = false;
+};
 struct ReverseJob {};
 struct UpscaleJob {};
 struct ToolJob {};

@@ -44,12 +44,13 @@ struct EdgeDrag {
     float start_at = 0;
 };
 
-/// The layout in use and the three panel sizes (none: the screen's default).
+/// The layout in use, the three panel sizes (none: the screen's default) and the saved layout slots.
 struct PanelSizes {
     std::string layout;
     std::optional<float> left;
     std::optional<float> right;
     std::optional<float> timeline;
+    std::vector<std::optional<layouts::SavedLayout>> slots;
     bool operator==(const PanelSizes&) const = default;
 };
 
@@ -151,6 +152,15 @@ class EditorState {
     /// videos to the main track of an own-footage project.
     void add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds);
 
+    // ---- Project settings (see actions/project_settings.cpp) ----
+
+    /// Opens the project settings dialog with a fresh draft of the open project's settings.
+    void open_project_settings();
+    /// Applies a saved draft: the name directly, the shape and canvas as one step ("Frame: …"), the frame rate as a
+    /// second step ("Frame rate … fps"), `frameOriginal` and the resolution directly. Lyric projects take only the
+    /// name.
+    void save_project_settings(PsDraft draft);
+
     // ---- Small steps used by other parts ----
 
     /// The default value of a named parameter of the selected library effect; none while no library effect
@@ -175,7 +185,9 @@ class EditorState {
     /// unknown, or it cannot be read ("That version can't be read." is said).
     bool revert_to(std::string_view id);
     /// The layout and panel sizes now.
-    [[nodiscard]] PanelSizes panel_sizes() const { return {layout, left_width, right_width, timeline_height}; }
+    [[nodiscard]] PanelSizes panel_sizes() const {
+        return {layout, left_width, right_width, timeline_height, saved_layouts};
+    }
     /// Whether an autosave is armed.
     [[nodiscard]] bool save_pending() const { return editing.autosave_at.has_value(); }
 

@@ -50,6 +50,12 @@ struct Tab {
 inline constexpr std::size_t TAB_COUNT = 11;
 [[nodiscard]] const Tab& tab(std::size_t index);
 
+/// The top bar in region `top`: back, mark, title, save time, theme and layout buttons. True when the way back was
+/// taken (the project is closed then and nothing more of the editor may be drawn in this frame).
+bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, EditorState& state);
+/// The rail of the left panel's eleven tabs: nine from the top, History and Templates at the foot.
+void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState& state);
+
 // ---- Drawing helpers ----------------------------------------------------------------------------
 
 /// A plain editor button with an optional icon. Key ("ed-btn", name); accessible label = the label, or the name
@@ -81,6 +87,8 @@ Painted text(const ui::Ui& ui, widgets::Anchor anchor, std::string_view text, st
 [[nodiscard]] std::pair<std::string_view, std::string> step_words(const std::vector<std::string>& names);
 /// The local time of an RFC 3339 text as "3:04:05 PM"; empty when unreadable.
 [[nodiscard]] std::string time_words(std::string_view rfc3339);
+/// The local time of an RFC 3339 text on the 24-hour clock, "15:04:05"; empty when unreadable.
+[[nodiscard]] std::string clock_words(std::string_view rfc3339);
 /// "Today", "Yesterday" or "4 Mar 2025" for an RFC 3339 text, compared with the local date now; empty when
 /// unreadable.
 [[nodiscard]] std::string day_words(std::string_view rfc3339);

@@ -9,24 +9,22 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kavro_render/gpu/device.h"
-#include "kavro_render/lab/glsl.h"
+#include "kavro_render/lab/program.h"
 #include "kavro_render/looks.h"
 #include "kavro_render/looks/mask.h"
+#include "kavro_render/plan.h"
+#include "kavro_render/style.h"
+#include "kavro_render/transition.h"
 
 namespace kavro_render::gpu {
 
 namespace vkx {
 struct Image;
-}
-namespace look {
-struct LookDraw;
-}
-namespace mix {
-struct PutDraw;
 }
 
 /// A colour as four numbers 0 to 1 (red, green, blue, alpha).
@@ -67,16 +65,6 @@ struct Target {
     [[nodiscard]] Tex tex() const { return Tex{0, texture}; }
 };
 
-/// A wipe of a layer.
-struct WipeDraw {
-    /// 1 left, 2 right, 3 top, 4 bottom, 5 horizontal centre, 6 vertical centre, 7 circle.
-    int from = 1;
-    double amount = 0;
-    /// The wiped rectangle in its own space, and the map from target pixels into that space.
-    Rect4 rect{};
-    Affine to_space{1, 0, 0, 1, 0, 0};
-};
-
 /// Everything `Renderer::draw` needs to put one picture into a target. Lengths in pixels.
 struct LayerDraw {
     double box_w = 0;
@@ -107,22 +95,12 @@ struct LayerDraw {
     /// The layer's mask; its shader numbers are taken for the box size. Drawn masks (pen, brush, text) need
     /// their bitmap, which this renderer does not make yet: they draw as fully shown.
     std::optional<looks::Mask> mask;
-    std::optional<WipeDraw> reveal;
+    std::optional<plan::RevealDraw> reveal;
     /// Draw the layer's coverage in this one colour instead of its picture.
     std::optional<std::array<float, 4>> shadow;
 
     /// A record that lays a picture rectangle over a whole w × h target at opacity 1.
     [[nodiscard]] static LayerDraw frame_filling(double w, double h, const Rect4& picture);
-};
-
-/// A drop shadow of a layer: colour 0 to 1, alpha in percent, angle in degrees (x right, y down), distance and
-/// blur in percent of the frame's smaller side (scaled by 0.08 and 0.04).
-struct ShadowDraw {
-    std::array<double, 3> rgb{};
-    double alpha = 0;
-    double angle = 0;
-    double distance = 0;
-    double blur = 0;
 };
 
 /// The commands of one frame, recorded in order and run by `Renderer::finish`.
@@ -141,11 +119,32 @@ class Encoder {
     std::unique_ptr<Impl> impl_;
 };
 
-/// Time spent per part of a frame, running totals in seconds.
+/// Time spent per part of a frame, in seconds: uploading pictures (without the provider's own time), waiting for
+/// the GPU, and copying read-back rows.
 struct Timings {
     double upload_secs = 0;
     double gpu_secs = 0;
     double copy_secs = 0;
+};
+
+/// What a host gives the renderer for each source of a plan; nothing when it has no picture for it. Called on the
+/// rendering thread only, at most once per source key and render while it answers.
+using PictureProvider = std::function<std::optional<Picture>(const plan::Source&)>;
+
+/// The pictures of one render, by source key (`plan::Source::key`): their sizes and, for pictures laid out in
+/// frame space, their origins.
+struct FramePictures {
+    std::map<std::string, std::array<std::uint32_t, 2>> sizes;
+    std::map<std::string, std::array<std::int32_t, 2>> origins;
+};
+
+/// A drawn frame: `width` × `height` × 4 bytes of premultiplied RGBA, rows from the top, no padding, and the time
+/// this frame spent in each part.
+struct Frame {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    std::vector<std::uint8_t> rgba;
+    Timings spent;
 };
 
 class Renderer {
@@ -158,6 +157,12 @@ class Renderer {
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws a plan and reads it back: uploads what changed (pictures are kept by source key while their key and
+    /// size stay the same, and dropped after 30 renders without their source), then ground, transition, layers
+    /// with the main-track looks, whole-frame looks and top layers. Blocks until the frame is read back; a zero
+    /// width or height draws as 1. When the device fails the frame, its bytes are all zero.
+    [[nodiscard]] Frame render(const plan::FramePlan& plan, const PictureProvider& provider);
 
     /// A fresh encoder for one frame. Its command buffer, descriptors and upload memory are reused across frames.
     [[nodiscard]] Encoder begin();
@@ -175,6 +180,8 @@ class Renderer {
     [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into = nullptr);
     /// The 1 × 1 texture of one colour (premultiplied bytes), made once and kept.
     [[nodiscard]] const Tex& solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+    /// The kept texture of a source key, or nullptr.
+    [[nodiscard]] const Tex* texture_of(const std::string& source_key) const;
 
     /// Draws one picture into a target (frame size w × h), cleared first to `clear` when given. With a backdrop
     /// target and a blend mode other than normal, the target is first copied into the backdrop and the layer is
@@ -188,11 +195,18 @@ class Renderer {
     void blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir, double sigma);
     /// Fills mip levels 1 to n − 1 of a texture from level 0.
     void mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels);
+    /// Copies level 0 of `source` into level 0 of `dest` (the smaller of the two sizes).
+    void copy(Encoder& encoder, const Target& source, const Target& dest);
 
-    /// Layers. Paints one drop shadow of a layer (its record and picture) under where the layer will go: the
-    /// layer's coverage in one colour, moved, blurred, always laid over normally.
+    /// Layers. Paints one layer of a plan into a w × h target: its motion-blur samples, or its picture (kept under
+    /// its source key) with its look, shadows, pose blur, mask, crop and blend. A layer without a picture paints
+    /// nothing.
+    void paint_layer(Encoder& encoder, const Target& target, const Target* under, const plan::Layer& layer,
+                     const FramePictures& pictures, std::uint32_t w, std::uint32_t h, std::int64_t frame);
+    /// Paints one drop shadow of a layer (its record and picture) under where the layer will go: the layer's
+    /// coverage in one colour, moved, blurred, always laid over normally.
     void paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
-                      const ShadowDraw& shadow, std::uint32_t w, std::uint32_t h);
+                      const style::Shadow& shadow, std::uint32_t w, std::uint32_t h);
     /// Paints a layer blurred by its pose (`blur` pixels of standard deviation): drawn into a scratch pair with a
     /// margin of three deviations, blurred along x and y, then laid on the target with the layer's opacity, blend
     /// and wipe. A blur of 0.01 or less draws the layer directly.
@@ -206,30 +220,36 @@ class Renderer {
     /// The pose scratch pair ("pose-a", "pose-b") at w × h (at least 1 × 1), re-made when the size changes.
     [[nodiscard]] std::pair<Target, Target> pose_scratch(Encoder& encoder, std::uint32_t w, std::uint32_t h);
 
-    /// Grounds. A picture fitted to cover the w × h frame (picture size pw × ph).
+    /// Grounds. Paints a plan's ground into a w × h target. With `side` clear the caller has already cleared the
+    /// target to the ground's colour, so black, colour and clear grounds draw nothing; a transition side's
+    /// colour grounds are drawn opaque.
+    void paint_ground(Encoder& encoder, const Target& target, const plan::Ground& ground, const FramePictures& pictures,
+                      std::uint32_t w, std::uint32_t h, bool side);
+    /// A picture fitted to cover the w × h frame (picture size pw × ph).
     void paint_cover(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph, std::uint32_t w,
                      std::uint32_t h);
     /// The fit background: the picture cover-fitted at an eighth of the frame size, blurred by `level` (1 to 4;
     /// any other level blurs as 2), stretched over the frame and darkened.
     void paint_blur_ground(Encoder& encoder, const Target& target, const Tex& picture, double pw, double ph, int level,
                            std::uint32_t w, std::uint32_t h);
-    /// An opaque colour over the whole frame (the ground of a transition side).
-    void paint_colour_ground(Encoder& encoder, const Target& target, std::array<std::uint8_t, 3> rgb, std::uint32_t w,
-                             std::uint32_t h);
 
     /// Looks. The box pair of a size (two targets with full mip chains), at most four kept, oldest dropped.
     [[nodiscard]] std::pair<Target, Target> boxes(Encoder& encoder, std::uint32_t w, std::uint32_t h);
     /// The picture drawn to fill its box with the look applied: a box-sized texture with all mip levels, which the
     /// layer draws instead of its picture (picture rectangle the whole box, no stabilize, no underlay).
-    [[nodiscard]] Tex looked(Encoder& encoder, const Tex& picture, const LayerDraw& layer, const look::LookDraw& look,
+    [[nodiscard]] Tex looked(Encoder& encoder, const Tex& picture, const LayerDraw& layer, const plan::LayerLook& look,
                              double frame_h, std::int64_t frame);
     /// One run of the adjust shader from `source` into `dest`, both w × h.
-    void adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const look::LookDraw& look,
+    void adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const plan::LayerLook& look,
                      std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame);
+    /// Whole-frame passes, in order, each over the frame as the one before left it: colour looks and library
+    /// effects. Engine effects are not drawn by this renderer.
+    void frame_passes(Encoder& encoder, const Target& frame, const std::vector<plan::FramePass>& passes,
+                      std::uint32_t w, std::uint32_t h, std::int64_t frame_number);
 
     /// Transitions. Places one side on the target: with `placed` the side is laid as it is, else moved, turned
-    /// and scaled about its centre; faded and clipped either way.
-    void put(Encoder& encoder, const Target& target, const Tex& side, const mix::PutDraw& step, bool placed,
+    /// and scaled about its centre; faded and clipped either way (its blur is the caller's).
+    void put(Encoder& encoder, const Target& target, const Tex& side, const transition::ClassicStep& step, bool placed,
              std::uint32_t w, std::uint32_t h, std::optional<Colour> clear = std::nullopt);
     /// Draws a library program over the whole target from two pictures. False when the program cannot be built
     /// (translation, checking or pipeline failed); such a program is remembered and never tried again by this
@@ -237,13 +257,13 @@ class Renderer {
     [[nodiscard]] bool lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
                            const kavro_render::lab::LabImpl& program, const kavro_render::lab::Uniforms& uniforms,
                            double progress, std::uint32_t w, std::uint32_t h, bool flipped);
-    /// The classic dissolve: `from` as it is, then `to` at opacity `progress`, over a cleared black frame. Library
-    /// transitions that cannot be drawn fall back to it.
-    void dissolve(Encoder& encoder, const Target& target, const Tex& from, const Tex& to, double progress,
-                  std::uint32_t w, std::uint32_t h);
+    /// The ids of the library programs this renderer could not build.
+    [[nodiscard]] const std::set<std::string>& failed_programs() const;
 
     /// Running totals of upload, GPU and row-copy time.
     [[nodiscard]] const Timings& timings() const;
+    /// The number of renders begun (the clock of the picture cache).
+    [[nodiscard]] std::uint64_t renders() const;
     [[nodiscard]] const std::shared_ptr<const Gpu>& gpu() const;
     /// The renderer's pipelines, placeholders, caches and scratch targets (the pass modules use them).
     [[nodiscard]] Parts& parts() { return *parts_; }

@@ -10,17 +10,9 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_render/lab/program.h"
+
 namespace kavro_render::lab {
-
-/// A library program: its id, its GLSL snippet and whether it uses the shared helper functions.
-struct LabImpl {
-    std::string id;
-    std::string glsl;
-    bool helpers = false;
-};
-
-/// The ordered (name, numbers) pairs a program receives on a draw.
-using Uniforms = std::vector<std::pair<std::string, std::vector<double>>>;
 
 namespace glsl {
 

@@ -1,0 +1,45 @@
+#pragma once
+// The right panel of the editor (the gap card, or the project's details with their foot buttons) and the history
+// panel of saved versions that the left panel shows on the History tab.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::editor::details {
+
+/// What the project details asked for in this frame.
+struct DetailsAsk {
+    bool show_folder = false;
+};
+
+/// The project's details inside `area`: name, folder, save state, account state, aspect ratio, resolution and frame
+/// rate. Changes nothing itself.
+DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const EditorState& state);
+
+/// The saved versions inside `area` as a column of rows, newest first, the current one marked (none while `saving`)
+/// and a "Revert" button on every other row. The id of the version whose "Revert" was clicked.
+std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, bool saving,
+                                        std::span<const app::Version> versions, std::size_t current);
+
+/// The length of a version as shown: "m:ss" below an hour, "h:mm:ss" from one hour on; whole seconds rounded down,
+/// a length that is not a finite number counts as 0.
+[[nodiscard]] std::string length_words(double seconds);
+
+/// The right panel in region `d`: the gap card while the one picked cut is a gap, else the project details with the
+/// "Modify" button.
+void right_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state);
+/// The history panel in region `l` (the left panel's History tab); a chosen version is reverted to.
+void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, EditorState& state);
+
+}  // namespace kavro_editor::editor::details

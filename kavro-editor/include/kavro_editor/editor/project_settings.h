@@ -1,0 +1,37 @@
+#pragma once
+// The project settings dialog: a modal card over the editor that edits the draft `EditorState::ps_draft` (name,
+// shape, canvas, resolution, frame rate) and hands it to `EditorState::save_project_settings` on "Save changes".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::editor::project_settings {
+
+/// A choice button of the dialog. Key ("ed-ps-pill", label); true when clicked.
+bool pill(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view label, bool chosen);
+
+/// The pixel size a shape gets at a resolution ("720p", else 1080 lines): the short side is the line count, the
+/// long side the nearest even number to it times the ratio.
+[[nodiscard]] std::pair<double, double> pixel_size(std::string_view shape, std::string_view resolution);
+
+/// A typed size: white space trimmed, an optional "+", then digits only, within 32 bits; none otherwise.
+[[nodiscard]] std::optional<std::uint32_t> read_size(std::string_view text);
+
+/// The dialog for the current draft over `screen`; does nothing without one. Save takes the draft out and applies
+/// it; a close drops it; otherwise the edited draft stays for the next frame.
+void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+
+/// Serves the draft's request for a background picture: asks for one, reads it into the media bin and, when it is
+/// a usable picture and the dialog is still open, makes it the canvas background.
+void serve_picture(app::KavroApp& app, EditorState& state);
+
+}  // namespace kavro_editor::editor::project_settings

@@ -1,0 +1,43 @@
+#pragma once
+// The command palette of the pages outside the editor: a search field over the matching projects and actions;
+// the arrow keys move the highlight, Enter or a click runs it.
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::palette {
+
+namespace entry {
+struct Project {
+    std::string id;
+    std::string name;
+    std::string facts;  ///< "{frame} · {length}"
+    bool operator==(const Project&) const = default;
+};
+struct Action {
+    std::string label;
+    std::string id;
+    std::string icon;
+    bool operator==(const Action&) const = default;
+};
+}  // namespace entry
+using Entry = std::variant<entry::Project, entry::Action>;
+
+/// The entries matching `query` (trimmed, any case): at most six projects of the home list, then the actions.
+[[nodiscard]] std::vector<Entry> entries(const app::KavroApp& app, std::string_view query);
+
+/// Runs an entry (the palette is already closed): opens the project or runs the action.
+void run(app::KavroApp& app, const Entry& entry);
+
+/// Draws the palette over `page` while it is open, and runs what is chosen.
+void palette(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page);
+
+}  // namespace kavro_editor::palette

@@ -1,0 +1,131 @@
+// The project settings of the open project: the dialog's draft made from the project, and a saved draft applied
+// as direct changes (name, "frameOriginal", resolution) and up to two undoable steps (shape and canvas, frame
+// rate).
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kavro_core/frames.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_media/import.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace model = kavro_core::model;
+namespace json = kavro_core::json;
+
+// The frame a portrait or landscape project shows when it names none.
+std::string_view default_frame(std::string_view orientation) { return orientation == "portrait" ? "9:16" : "16:9"; }
+
+// The frame named by the size of the main track's first picture or clip; none without one or without a name.
+std::optional<std::string> first_clip_frame(const std::vector<model::Item>& items) {
+    const auto first = std::find_if(items.begin(), items.end(),
+                                    [](const model::Item& c) { return c.visual.has_value() && !model::is_gap(c); });
+    if (first == items.end()) {
+        return std::nullopt;
+    }
+    const double w = json::num_of(first->visual->extra, "width").value_or(0);
+    const double h = json::num_of(first->visual->extra, "height").value_or(0);
+    return kavro_media::import::original_frame(w, h);
+}
+
+// The canvas a saved draft asks for: none for Fill.
+std::optional<json::Value> new_canvas(const PsDraft& draft, const std::optional<json::Value>& current,
+                                      bool frame_changed) {
+    const json::Value black = json::Object{{"background", "black"}};
+    if (!draft.canvas_touched && !current) {
+        // A new shape is fitted over black unless the user chose otherwise; the same shape stays as it is.
+        if (frame_changed) {
+            return black;
+        }
+    }
+    if (!draft.fit) {
+        return std::nullopt;
+    }
+    if (draft.background) {
+        return draft.background;
+    }
+    return current ? current : std::optional<json::Value>(black);
+}
+
+}  // namespace
+
+void EditorState::open_project_settings() {
+    const auto& options = doc.project.options;
+    PsDraft draft;
+    draft.name = doc.project.name;
+    const std::string frame = doc.frame();
+    draft.shape = options.frame_original.value_or(false) ? "original" : frame;
+    draft.resolution = options.quality == "720p" ? "720p" : "1080p";
+    if (kavro_core::frames::is_custom_frame(frame)) {
+        const auto colon = frame.find(':');
+        draft.custom_width = frame.substr(0, colon);
+        draft.custom_height = frame.substr(colon + 1);
+    }
+    draft.frame_rate = options.frame_rate.value_or(30.0);
+    draft.fit = options.canvas.has_value();
+    ps_draft = std::move(draft);
+}
+
+void EditorState::save_project_settings(PsDraft draft) {
+    // The name: trimmed; empty, unchanged or too long names leave it alone.
+    if (const auto name = app::checked_name(draft.name); name && *name != doc.project.name) {
+        doc.project.name = *name;
+        touch();
+    }
+    if (doc.project.kind == model::Kind::Lyric) {
+        return;
+    }
+    const std::string current_frame = doc.frame();
+    std::string frame = draft.shape;
+    bool original = false;
+    if (draft.shape == "original") {
+        const auto named = first_clip_frame(doc.project.items);
+        frame = named.value_or(current_frame);
+        original = !named.has_value();
+    }
+    const bool frame_changed = frame != current_frame;
+    const auto& options = doc.project.options;
+    const std::optional<json::Value> canvas = new_canvas(draft, options.canvas, frame_changed);
+
+    if (frame_changed || canvas != options.canvas) {
+        std::string orientation = options.orientation;
+        if (frame_changed && doc.project.kind == model::Kind::Own) {
+            const auto r = kavro_core::frames::ratio(frame);
+            orientation = r.height > r.width ? "portrait" : "landscape";
+        }
+        std::optional<std::string> frame_option;
+        if (frame != default_frame(orientation)) {
+            frame_option = frame;
+        }
+        const std::string label = frame_changed ? fmt::format("Frame: {}", frame)
+                                  : canvas      ? std::string("Frame: Fit")
+                                                : std::string("Frame: Fill");
+        edit(label, [orientation, frame_option, canvas](Snapshot s) {
+            s.frame.orientation = orientation;
+            s.frame.frame = frame_option;
+            s.frame.canvas = canvas;
+            return s;
+        });
+    }
+    // Outside the undo history: whether the shape follows the first clip.
+    doc.project.options.frame_original = original ? std::optional<bool>(true) : std::nullopt;
+
+    const double rate = draft.frame_rate;
+    const std::optional<double> stored = doc.project.options.frame_rate;
+    const bool rate_changed = rate == 30 ? stored.has_value() : stored != rate;
+    if (rate_changed) {
+        const std::optional<double> next = rate == 30 ? std::nullopt : std::optional<double>(rate);
+        edit(fmt::format("Frame rate {}", fmt::format("{} fps", rate)), [next](Snapshot s) {
+            s.frame.frame_rate = next;
+            return s;
+        });
+    }
+    if (draft.resolution != doc.project.options.quality) {
+        doc.project.options.quality = draft.resolution;
+        touch();
+    }
+}
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,406 @@
+#include "kavro_editor/editor/project_settings.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "kavro_core/frames.h"
+#include "kavro_core/text.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::project_settings {
+namespace {
+
+namespace json = kavro_core::json;
+
+struct Shape {
+    std::string_view value;
+    std::string_view note;
+};
+constexpr std::array<Shape, 11> SHAPES = {{
+    {"original", "first clip"},
+    {"16:9", "YouTube"},
+    {"4:3", "Classic TV, iPad"},
+    {"2.35:1", "Cinema widescreen"},
+    {"2:1", "Wide, 2 to 1"},
+    {"1.85:1", "Cinema flat"},
+    {"9:16", "Shorts, Reels, TikTok"},
+    {"3:4", "Photos, Pinterest"},
+    {"5.8-inch", "A whole phone screen"},
+    {"1:1", "Square"},
+    {"4:5", "Instagram feed"},
+}};
+constexpr std::array<double, 5> RATES = {24, 25, 30, 50, 60};
+constexpr std::array<double, 4> MORE_RATES = {23.976, 29.97, 59.94, 120};
+
+struct Kind {
+    std::string_view key;
+    std::string_view label;
+};
+constexpr std::array<Kind, 4> KINDS = {{{"black", "Black"}, {"color", "Colour"}, {"blur", "Blur"}, {"image", "Image"}}};
+
+std::string number(double v) { return fmt::format("{}", v); }
+
+// The canvas object the dialog shows: the draft's choice, else the project's.
+const json::Value* shown_canvas(const PsDraft& d, const EditorState& state) {
+    if (d.background) {
+        return &*d.background;
+    }
+    return state.doc.project.options.canvas ? &*state.doc.project.options.canvas : nullptr;
+}
+
+std::string_view kind_of(const json::Value* canvas) {
+    if (canvas != nullptr && canvas->is_object()) {
+        if (const auto k = json::str_of(canvas->get_object(), "background")) {
+            for (const auto& kind : KINDS) {
+                if (kind.key == *k) {
+                    return kind.key;
+                }
+            }
+        }
+    }
+    return "black";
+}
+
+std::string_view kind_label(std::string_view key) {
+    for (const auto& kind : KINDS) {
+        if (kind.key == key) {
+            return kind.label;
+        }
+    }
+    return "Black";
+}
+
+// A shape chosen by a chip or by "Use": without a canvas choice of the user, a shape other than the project's
+// own is fitted over a background.
+void take_shape(PsDraft& d, const EditorState& state, std::string_view value) {
+    if (!d.canvas_touched && !state.doc.project.options.canvas) {
+        d.fit = value != "original" && value != state.doc.frame();
+    }
+    d.shape = std::string(value);
+}
+
+std::optional<std::string> custom_of(const PsDraft& d) {
+    const auto w = read_size(d.custom_width);
+    const auto h = read_size(d.custom_height);
+    if (!w || !h) {
+        return std::nullopt;
+    }
+    return kavro_core::frames::custom_frame(*w, *h);
+}
+
+void label(const ui::Ui& ui, const tokens::Ed& ed, std::string_view text, float x, float y) {
+    view::text(ui, widgets::LEFT_CENTER, text, 400, ed.text_muted, x, y, 12);
+}
+
+// The field behind a text edit: `field` fill with a rounded `line` ring.
+void field_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r) {
+    ui::fill_rect(ui, r, ed.field, 6);
+    ui::stroke_rect(ui, r, ed.line, 6, 1);
+}
+
+struct Asked {
+    bool save = false;
+    bool close = false;
+};
+
+// The rows of the card. L, T, R are the card's edges.
+void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorState& state, PsDraft& d) {
+    const float L = card.min_x;
+    const float T = card.min_y;
+    const float R = card.max_x;
+    const float X = L + 290;
+    const float F = L + 370;
+
+    // Preview of the shape and its summary.
+    const std::string shown = d.shape == "original" ? state.doc.frame() : d.shape;
+    const auto ratio = kavro_core::frames::ratio(shown);
+    const double s = std::min(250 / ratio.width, 300 / ratio.height);
+    const float pw = static_cast<float>(ratio.width * s);
+    const float ph = static_cast<float>(ratio.height * s);
+    const ui::Rect box{L + 20, T + 56, L + 270, T + 356};
+    ui::fill_rect(ui,
+                  {box.center_x() - pw / 2, box.center_y() - ph / 2, box.center_x() + pw / 2, box.center_y() + ph / 2},
+                  ui::Color{0, 0, 0, 255}, 4);
+    const auto [pw_px, ph_px] = pixel_size(shown, d.resolution);
+    const std::string canvas_words =
+        d.fit ? fmt::format("Fit \u00B7 {}", kind_label(kind_of(shown_canvas(d, state)))) : std::string("Fill");
+    view::text(ui, widgets::CENTER,
+               fmt::format("{} \u00B7 {} \u00B7 {} \u00D7 {}", shown, canvas_words, number(pw_px), number(ph_px)), 400,
+               ed.text_muted, box.center_x(), T + 372, 11.5f);
+
+    // Name.
+    label(ui, ed, "Name", X, T + 64);
+    const ui::Rect name_box{F, T + 56, R - 20, T + 80};
+    field_box(ui, ed, name_box);
+    widgets::text_edit(ui, {name_box.min_x + 6, name_box.min_y, name_box.max_x - 6, name_box.max_y},
+                       ui.id_of("ed-ps-name"), d.name, fonts::sf(400, 12), ed.text, "Project name", false);
+    d.name = kavro_core::text::utf16_prefix(d.name, 100);
+
+    // Shape chips, four to a row.
+    label(ui, ed, "Shape", X, T + 100);
+    const float c = (R - 20 - X - 24) / 4;
+    for (std::size_t i = 0; i < SHAPES.size(); ++i) {
+        const float x = X + (c + 8) * static_cast<float>(i % 4);
+        const float y = T + 114 + 46 * static_cast<float>(i / 4);
+        const ui::Rect chip{x, y, x + c, y + 40};
+        const bool chosen = d.shape == SHAPES[i].value;
+        const std::string_view top = i == 0 ? std::string_view("Original") : SHAPES[i].value;
+        const auto hit = widgets::hit(ui, chip, ui.id_of("ed-ps-shape", SHAPES[i].value), top, widgets::Sense::Click);
+        ui::fill_rect(ui, chip, chosen ? ed.control : ed.field, 6);
+        view::text(ui, widgets::CENTER, top, chosen ? 590 : 590, chosen ? ed.accent_text : ed.text, chip.center_x(),
+                   y + 14, 12);
+        view::text(ui, widgets::CENTER, SHAPES[i].note, 400, ed.text_muted, chip.center_x(), y + 29, 9.5f);
+        if (hit.clicked && !chosen) {
+            take_shape(d, state, SHAPES[i].value);
+        }
+    }
+
+    // Custom shape.
+    const float Y = T + 258;
+    label(ui, ed, "Custom", X, Y + 13);
+    const ui::Rect width_box{F, Y, F + 64, Y + 26};
+    const ui::Rect height_box{X + 166, Y, X + 230, Y + 26};
+    field_box(ui, ed, width_box);
+    field_box(ui, ed, height_box);
+    widgets::text_edit(ui, {width_box.min_x + 6, Y, width_box.max_x - 6, Y + 26}, ui.id_of("ed-ps-w"), d.custom_width,
+                       fonts::sf(400, 12), ed.text, "Custom width", false);
+    view::text(ui, widgets::CENTER, ":", 590, ed.text_muted, X + 155, Y + 13, 13);
+    widgets::text_edit(ui, {height_box.min_x + 6, Y, height_box.max_x - 6, Y + 26}, ui.id_of("ed-ps-h"),
+                       d.custom_height, fonts::sf(400, 12), ed.text, "Custom height", false);
+    const auto custom = custom_of(d);
+    if (pill(ui, ed, {X + 240, Y, X + 304, Y + 26}, "Use", custom && *custom == d.shape) && custom) {
+        take_shape(d, state, *custom);
+    }
+    if (!custom && (!d.custom_width.empty() || !d.custom_height.empty())) {
+        view::text(ui, widgets::LEFT_CENTER, "1\u201310,000 each, at most 8 : 1", 400, ed.text_muted, X + 314, Y + 13,
+                   11);
+    }
+
+    // Canvas and background.
+    float y = Y + 34;
+    label(ui, ed, "Canvas", X, y + 13);
+    if (pill(ui, ed, {F, y, F + 64, y + 26}, "Fill", !d.fit)) {
+        d.fit = false;
+        d.canvas_touched = true;
+    }
+    if (pill(ui, ed, {X + 150, y, X + 214, y + 26}, "Fit", d.fit)) {
+        d.fit = true;
+        d.canvas_touched = true;
+    }
+    float last = y;
+    if (d.fit) {
+        y = Y + 72;
+        label(ui, ed, "Background", X, y + 13);
+        const json::Value* canvas = shown_canvas(d, state);
+        const std::string_view kind = kind_of(canvas);
+        for (std::size_t i = 0; i < KINDS.size(); ++i) {
+            const float x = F + 70 * static_cast<float>(i);
+            if (pill(ui, ed, {x, y, x + 64, y + 26}, KINDS[i].label, kind == KINDS[i].key) && kind != KINDS[i].key) {
+                d.canvas_touched = true;
+                if (KINDS[i].key == "black") {
+                    d.background = json::Object{{"background", "black"}};
+                } else if (KINDS[i].key == "color") {
+                    d.background = json::Object{{"background", "color"}, {"color", "#000000"}};
+                } else if (KINDS[i].key == "blur") {
+                    d.background = json::Object{{"background", "blur"}, {"blur", 2}};
+                } else {
+                    d.wants_picture = true;
+                }
+            }
+        }
+        last = y;
+        const json::Object* o = canvas != nullptr && canvas->is_object() ? &canvas->get_object() : nullptr;
+        if (kind == "color") {
+            y += 34;
+            const std::string colour = o ? std::string(json::str_of(*o, "color").value_or("#000000")) : "#000000";
+            label(ui, ed, "Colour", X, y + 13);
+            view::text(ui, widgets::LEFT_CENTER, colour, 400, ed.text, F, y + 13, 12);
+            last = y;
+        } else if (kind == "image") {
+            y += 34;
+            const json::Object* image =
+                o && o->if_contains("image") && o->at("image").is_object() ? &o->at("image").get_object() : nullptr;
+            const auto name = image ? json::str_of(*image, "creatorName") : std::nullopt;
+            const bool named = name && !name->empty();
+            if (pill(ui, ed, {F, y, F + 140, y + 26}, named ? "Another picture\u2026" : "Choose a picture\u2026",
+                     false)) {
+                d.wants_picture = true;
+            }
+            if (named) {
+                view::text(ui, widgets::LEFT_CENTER, view::short_text(*name, 28), 400, ed.text_muted, X + 230, y + 13,
+                           11.5f);
+            }
+            last = y;
+        } else if (kind == "blur") {
+            y += 34;
+            label(ui, ed, "Blur strength", X, y + 13);
+            const auto strength = o ? json::num_of(*o, "blur") : std::nullopt;
+            const int chosen = strength && *strength == std::floor(*strength) ? static_cast<int>(*strength) : 2;
+            for (int k = 1; k <= 4; ++k) {
+                const float x = F + 40 * static_cast<float>(k - 1);
+                if (pill(ui, ed, {x, y, x + 34, y + 26}, fmt::format("{}", k), chosen == k)) {
+                    d.background = json::Object{{"background", "blur"}, {"blur", k}};
+                    d.canvas_touched = true;
+                }
+            }
+            last = y;
+        }
+    }
+
+    // Resolution and frame rate.
+    y = d.fit ? last + 34 : last + 38;
+    label(ui, ed, "Resolution", X, y + 13);
+    for (const auto& [text, x] : {std::pair{"720p", F}, std::pair{"1080p", F + 70}}) {
+        if (pill(ui, ed, {x, y, x + 64, y + 26}, text, d.resolution == text)) {
+            d.resolution = text;
+        }
+    }
+    y += 38;
+    label(ui, ed, "Frame rate", X, y + 13);
+    for (std::size_t i = 0; i < RATES.size(); ++i) {
+        const float x = F + 52 * static_cast<float>(i);
+        if (pill(ui, ed, {x, y, x + 46, y + 26}, number(RATES[i]), d.frame_rate == RATES[i])) {
+            d.frame_rate = RATES[i];
+        }
+    }
+    y += 32;
+    for (std::size_t k = 0; k < MORE_RATES.size(); ++k) {
+        const float x = F + 62 * static_cast<float>(k);
+        if (pill(ui, ed, {x, y, x + 56, y + 24}, number(MORE_RATES[k]), d.frame_rate == MORE_RATES[k])) {
+            d.frame_rate = MORE_RATES[k];
+        }
+    }
+}
+
+Asked card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state, PsDraft& d) {
+    Asked asked;
+    const float w = std::min(screen.width() - 40, 760.0f);
+    const float h = std::min(screen.height() - 40, 590.0f);
+    const ui::Rect card{screen.center_x() - w / 2, screen.center_y() - h / 2, screen.center_x() + w / 2,
+                        screen.center_y() + h / 2};
+    // The backdrop takes every click; one beside the card closes the dialog.
+    const auto backdrop = widgets::hit_below(ui, screen, ui.id_of("ed-ps-backdrop"), "Close project settings");
+    ui::fill_rect(ui, screen, ui::Color{0, 0, 0, 140});
+    ui::fill_rect(ui, card, ed.card, 12);
+    widgets::hit_below(ui, card, ui.id_of("ed-ps-card"), "Project settings");
+    if (backdrop.clicked) {
+        const auto at = ui::pointer();
+        asked.close = at && !card.contains(at->first, at->second);
+    }
+    view::text(ui, widgets::LEFT_CENTER, "Project settings", 590, ed.text_strong, card.min_x + 20, card.min_y + 26, 15);
+    if (view::icon_btn(ui, ed, {card.max_x - 40, card.min_y + 12, card.max_x - 12, card.min_y + 40}, "x", "Close",
+                       ed.text_muted, 16, true)
+            .clicked) {
+        asked.close = true;
+    }
+    rows(ui, ed, card, state, d);
+
+    view::text(ui, widgets::LEFT_CENTER, "Shape and canvas change \u2014 one step you can undo", 400, ed.text_muted,
+               card.min_x + 20, card.max_y - 36, 11);
+    const ui::Rect cancel{card.max_x - 220, card.max_y - 52, card.max_x - 140, card.max_y - 20};
+    const auto c = widgets::hit(ui, cancel, ui.id_of("ed-ps-cancel"), "Cancel", widgets::Sense::Click);
+    ui::fill_rect(ui, cancel, ed.control, 6);
+    view::text(ui, widgets::CENTER, "Cancel", 400, ed.text, cancel.center_x(), cancel.center_y(), 12.5f);
+    if (c.clicked) {
+        asked.close = true;
+    }
+    const ui::Rect save{card.max_x - 132, card.max_y - 52, card.max_x - 20, card.max_y - 20};
+    const auto s = widgets::hit(ui, save, ui.id_of("ed-ps-save"), "Save changes", widgets::Sense::Click);
+    ui::fill_rect(ui, save, s.hovered ? ed.accent_pressed : ed.accent, 6);
+    view::text(ui, widgets::CENTER, "Save changes", 590, ui::WHITE, save.center_x(), save.center_y(), 12.5f);
+    asked.save = s.clicked;
+    return asked;
+}
+
+}  // namespace
+
+bool pill(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view text, bool chosen) {
+    const auto hit = widgets::hit(ui, rect, ui.id_of("ed-ps-pill", text), text, widgets::Sense::Click);
+    ui::fill_rect(ui, rect, chosen ? ed.control : ed.field, 6);
+    view::text(ui, widgets::CENTER, text, chosen ? 590 : 400, chosen ? ed.accent_text : ed.text, rect.center_x(),
+               rect.center_y(), 12);
+    return hit.clicked;
+}
+
+std::pair<double, double> pixel_size(std::string_view shape, std::string_view resolution) {
+    const auto r = kavro_core::frames::ratio(shape);
+    const double n = resolution == "720p" ? 720 : 1080;
+    const double long_side = 2 * std::floor(std::max(r.width, r.height) / std::min(r.width, r.height) * n / 2 + 0.5);
+    return r.height <= r.width ? std::pair{long_side, n} : std::pair{n, long_side};
+}
+
+std::optional<std::uint32_t> read_size(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
+    if (!state.ps_draft) {
+        return;
+    }
+    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-ps-area", screen);
+    const Asked asked = card(area, ed, screen, state, *state.ps_draft);
+    ui::end_floating();
+    const auto keys = ui.gui().window().pressed_keys();
+    const bool escape = std::any_of(keys.begin(), keys.end(),
+                                    [](const std::string& k) { return k == "Escape" || k.ends_with("+Escape"); });
+    if (asked.save) {
+        PsDraft draft = std::move(*state.ps_draft);
+        state.ps_draft.reset();
+        state.save_project_settings(std::move(draft));
+    } else if (asked.close || escape) {
+        state.ps_draft.reset();
+    }
+}
+
+void serve_picture(app::KavroApp& app, EditorState& state) {
+    if (!state.ps_draft || !state.ps_draft->wants_picture) {
+        return;
+    }
+    state.ps_draft->wants_picture = false;
+    const auto picked = app.dialogs().pick_picture();
+    if (!picked) {
+        return;
+    }
+    auto read = app.read_one(*picked);
+    std::optional<json::Value> picture;
+    for (const auto& entry : read.bin_entries) {
+        if (json::str_of(entry, "kind") == std::optional<std::string_view>("image")) {
+            picture = json::Value(entry);
+            break;
+        }
+    }
+    read.failed.clear();  // the sentence below says it for this picture
+    state.add_read(std::move(read), false, 0);
+    if (!picture) {
+        state.say("That picture can\u2019t be used: use a JPEG, PNG or WebP picture.");
+        return;
+    }
+    if (state.ps_draft) {
+        state.ps_draft->background = json::Object{{"background", "image"}, {"image", *picture}};
+        state.ps_draft->canvas_touched = true;
+    }
+}
+
+}  // namespace kavro_editor::editor::project_settings

@@ -1,0 +1,75 @@
+// The editor's top bar (the way back, the mark, the title, the save time, the theme and layout buttons) and the
+// rail of the left panel's tabs.
+#include <fmt/format.h>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/chrome.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/icons.h"
+
+namespace kavro_editor::editor::view {
+
+bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, EditorState& state) {
+    chrome::drag_area(ui, top, "editor-top");
+    const float mid = top.center_y();
+    const float x0 = top.min_x - 4;  // the bar's region starts 4 points in from the screen's left edge
+    const auto back =
+        icon_btn(ui, ed, {x0 + 4, mid - 13, x0 + 30, mid + 13}, "arrow-left", "Projects", ed.text_muted, 16, true);
+    if (back.clicked) {
+        app.close_editor();
+        return true;
+    }
+    icons::logo(ui, {x0 + 38, mid - 10, x0 + 58, mid + 10}, 20);
+    const Painted title = text(ui, widgets::LEFT_CENTER, state.doc.project.name, 590, ed.text_strong, x0 + 68, mid, 13);
+    if (const std::string at = clock_words(state.doc.project.updated_at); !at.empty()) {
+        text(ui, widgets::LEFT_CENTER, fmt::format("Auto saved: {}", at), 400, ed.text_muted,
+             title.left + title.width + 8, mid, 11.5f);
+    }
+
+    // Right to left: the theme switch, then the layout menu's button. The export window, the settings sheet, the
+    // guide and the feedback panel get their buttons here when they are built.
+    float right = top.max_x - 4;
+    const bool night = app.night();
+    const ui::Rect theme_box{right - 26, mid - 13, right, mid + 13};
+    if (icon_btn(ui, ed, theme_box, night ? "sun" : "moon", night ? "Light mode" : "Night mode", ed.text_muted, 16,
+                 true)
+            .clicked) {
+        app.set_night(!night);
+        app.save_prefs();
+    }
+    right = theme_box.min_x - 6;
+    const ui::Rect layout_box{right - 37, mid - 13, right, mid + 13};
+    const auto layout = widgets::hit(ui, layout_box, ui.id_of("ed-layout"), "Layout", widgets::Sense::Click);
+    if (layout.hovered) {
+        ui::fill_rect(ui, layout_box, ed.control, 6);
+    }
+    icons::paint(ui, ui::Rect::xywh(layout_box.min_x + 5, mid - 8, 16, 16), "columns-3", ed.text_muted, 16);
+    icons::paint(ui, ui::Rect::xywh(layout_box.min_x + 23, mid - 5, 10, 10), "chevron-down", ed.text_muted, 10);
+    if (layout.clicked) {
+        state.layout_menu_at = state.layout_menu_at ? std::nullopt : std::optional<ui::Rect>(layout_box);
+    }
+    return false;
+}
+
+void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState& state) {
+    for (std::size_t i = 0; i < TAB_COUNT; ++i) {
+        const float y = i < 9 ? r.min_y + 4 + 47 * static_cast<float>(i) : r.max_y - (i == 9 ? 96.0f : 49.0f);
+        const ui::Rect item{r.min_x, y, r.max_x, y + 44};
+        const Tab& t = tab(i);
+        const auto hit = widgets::hit(ui, item, ui.id_of("ed-tab", t.label), t.label, widgets::Sense::Click);
+        const bool chosen = state.left_tab == i;
+        if (chosen) {
+            ui::fill_rect(ui, item, ed.accent_soft, 8);
+        } else if (hit.hovered) {
+            ui::fill_rect(ui, item, ed.control.times(0.45f), 8);
+        }
+        const ui::Color ink = chosen ? ed.accent_text : ed.text_muted;
+        icons::paint(ui, ui::Rect::xywh(item.center_x() - 9, y + 6, 18, 18), t.icon, ink, 18);
+        text(ui, widgets::CENTER, t.label, chosen ? 590 : 510, ink, item.center_x(), y + 34, 10);
+        if (hit.clicked) {
+            state.left_tab = static_cast<std::uint8_t>(i);
+        }
+    }
+}
+
+}  // namespace kavro_editor::editor::view

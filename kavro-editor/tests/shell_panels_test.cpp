@@ -1,0 +1,223 @@
+// The editor's chrome and panels driven headlessly through the application and read through the accessibility
+// record: the top bar's theme and layout buttons, the layout menu, the history panel's revert, the gap card and
+// the project details.
+#include <gtest/gtest.h>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/layout_menu.h"
+#include "kavro_editor/editor/view.h"
+#include "support/app_on_project.h"
+
+using namespace kavro_editor;
+using kavro_editor::ui::a11y::Node;
+using kavro_editor::ui::a11y::Role;
+
+namespace {
+
+struct EditorChrome : support::AppOnProject {
+    const Node* node(std::string_view label) const { return app->a11y().find_label(label); }
+    void click(std::string_view label) {
+        const Node* n = node(label);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+    }
+    editor::EditorState& open(std::string_view prefs = "{}") {
+        app->prefs().kept = std::string(prefs);
+        app->open("trip-1");
+        frame();
+        frame();  // the first version, kept by a job, arrives
+        return *app->editor();
+    }
+};
+
+}  // namespace
+
+TEST_F(EditorChrome, TheThemeButtonFlipsTheLookAndSavesItEachTime) {
+    open();
+    const bool night = app->night();
+    const auto file = data / "data" / prefs::FILE_NAME;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const bool was = app->night();
+        click(was ? "Light mode" : "Night mode");
+        EXPECT_EQ(app->night(), !was);
+        EXPECT_EQ(prefs::Prefs::load(data / "data").night, !was) << "saved at once";
+        frame();
+        EXPECT_NE(node(!was ? "Light mode" : "Night mode"), nullptr) << "the button names the other look";
+    }
+    EXPECT_EQ(app->night(), night);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(EditorChrome, TheLayoutMenuChoosesSavesAndUsesLayouts) {
+    auto& state = open();
+    const Node* n = node("Layout");
+    ASSERT_NE(n, nullptr);
+    click("Layout");
+    frame();
+    ASSERT_TRUE(state.layout_menu_at.has_value());
+    EXPECT_NE(node("Timeline first"), nullptr);
+    click("Layout");
+    frame();
+    EXPECT_FALSE(state.layout_menu_at.has_value()) << "a second click closes it";
+
+    // 940 points less the 40-point top bar: 900 - 312 = 588.
+    click("Layout");
+    frame();
+    click("Timeline first");
+    frame();
+    EXPECT_EQ(state.layout, "timeline");
+    EXPECT_EQ(state.timeline_height, 588);
+    EXPECT_FALSE(state.layout_menu_at.has_value()) << "a choice closes the menu";
+
+    click("Layout");
+    frame();
+    click("Save layout as 2");
+    frame();
+    ASSERT_EQ(state.saved_layouts.size(), 3u);
+    ASSERT_TRUE(state.saved_layouts[1].has_value());
+    EXPECT_EQ(state.saved_layouts[1]->layout, "timeline");
+    EXPECT_EQ(state.saved_layouts[1]->timeline_height, 588);
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, "Saved as Layout 2");
+    frame();
+    const auto kept = kavro_core::json::parse(app->prefs().kept);
+    ASSERT_TRUE(kept.has_value());
+    const auto& slots = kept->at("editor").at("savedLayouts").as_array();
+    ASSERT_EQ(slots.size(), 3u);
+    EXPECT_TRUE(slots[0].is_null());
+    EXPECT_EQ(slots[1].at("layout"), "timeline");
+
+    click("Layout");
+    frame();
+    click("Player first");
+    frame();
+    EXPECT_EQ(state.left_width, 300);
+    EXPECT_EQ(state.right_width, 300);
+    EXPECT_EQ(state.timeline_height, 220);
+
+    click("Layout");
+    frame();
+    click("Layout 1");
+    frame();
+    EXPECT_EQ(state.layout, "player") << "an empty slot changes nothing";
+    click("Layout");
+    frame();
+    click("Layout 2");
+    frame();
+    EXPECT_EQ(state.layout, "timeline");
+    EXPECT_FALSE(state.left_width.has_value()) << "a slot brings its absent sizes too";
+    EXPECT_EQ(state.timeline_height, 588);
+
+    click("Layout");
+    frame();
+    click("Default");
+    frame();
+    click("Layout");
+    frame();
+    click("Reset current layout");
+    frame();
+    EXPECT_EQ(state.layout, "studio");
+    EXPECT_FALSE(state.timeline_height.has_value());
+}
+
+TEST(LayoutChoices, SizesFollowTheLayoutAndUnknownNamesChangeNothing) {
+    editor::EditorState state("p", kavro_core::editor_doc::EditorDoc{}, true);
+    struct Case {
+        const char* name;
+        float area;
+        std::optional<float> timeline;
+    };
+    const Case cases[] = {{"timeline", 900, 588}, {"timeline", 400, 220}, {"studio", 900, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor::layouts::reset(state, 0);
+        state.layout = "studio";
+        editor::layouts::reset(state, 0);
+        editor::layouts::choose(state, c.name, c.area);
+        EXPECT_EQ(state.timeline_height, c.timeline);
+    }
+    editor::layouts::choose(state, "nope", 900);
+    EXPECT_EQ(state.layout, "studio");
+    state.saved_layouts = {editor::layouts::SavedLayout{"weird", 1, 2, 3}};
+    EXPECT_FALSE(editor::layouts::use_slot(state, 0)) << "a slot of an unknown layout cannot be used";
+    EXPECT_FALSE(editor::layouts::use_slot(state, 2));
+    editor::layouts::save_slot(state, 2);
+    ASSERT_EQ(state.saved_layouts.size(), 3u);
+    EXPECT_FALSE(state.saved_layouts[1].has_value());
+    EXPECT_TRUE(state.saved_layouts[2].has_value());
+    editor::layouts::save_slot(state, 3);
+    EXPECT_EQ(state.saved_layouts.size(), 3u);
+}
+
+TEST_F(EditorChrome, TheHistoryPanelListsVersionsAndRevertsToOne) {
+    auto& state = open(R"({"editor": {"mainMagnet": false}})");
+    ASSERT_EQ(state.editing.versions.size(), 1u) << "the opened project is kept as its first version";
+    const std::string first = state.editing.versions.front().id;
+    const std::string name = state.doc.project.name;
+    const std::size_t before = state.doc.project.items.size();
+    ASSERT_TRUE(state.edit("Remove a clip", [](editor::Snapshot s) {
+        auto cuts = s.items.take();
+        cuts.pop_back();
+        s.items = std::move(cuts);
+        return s;
+    }));
+    const std::size_t cuts = state.doc.project.items.size();
+    ASSERT_TRUE(state.save_now());
+    frame();
+    ASSERT_EQ(state.editing.versions.size(), 2u);
+
+    click("History");
+    frame();
+    EXPECT_NE(node("2 versions"), nullptr);
+    EXPECT_NE(node("Current"), nullptr) << "the newest version is the current one";
+    EXPECT_NE(node("Remove a clip"), nullptr);
+    click("Revert to Opened the project");
+    frame();
+    EXPECT_EQ(state.doc.project.items.size(), before) << "the removed clip is back";
+    EXPECT_EQ(state.doc.project.name, name);
+    EXPECT_EQ(state.editing.current_version, first);
+    EXPECT_TRUE(state.undo().has_value()) << "a revert is a step that undo takes back";
+    EXPECT_EQ(state.doc.project.items.size(), cuts);
+}
+
+TEST(HistoryWords, LengthsReadAsClocks) {
+    const std::pair<double, const char*> cases[] = {{59.9, "0:59"},         {3725, "1:02:05"}, {0, "0:00"},
+                                                    {std::nan(""), "0:00"}, {-3, "0:00"},      {600, "10:00"}};
+    for (const auto& [seconds, words] : cases) {
+        SCOPED_TRACE(words);
+        EXPECT_EQ(editor::details::length_words(seconds), words);
+    }
+}
+
+TEST_F(EditorChrome, APickedGapShowsTheGapCardWhichClosesGaps) {
+    auto& state = open(R"({"editor": {"mainMagnet": false}})");
+    ASSERT_EQ(state.doc.project.items.size(), 3u);
+    EXPECT_NE(node("Modify"), nullptr) << "with nothing picked the project details show";
+    EXPECT_NE(node("Account: Not saved yet"), nullptr);
+    state.editing.pick.cut = 1;
+    frame();
+    EXPECT_NE(node("Gap \u00B7 2.0 s"), nullptr);
+    EXPECT_EQ(node("Modify"), nullptr);
+    click("Close all gaps");
+    frame();
+    EXPECT_EQ(state.doc.project.items.size(), 2u);
+    EXPECT_EQ(state.editing.pending_steps.back(), "Close all gaps");
+    EXPECT_NE(node("Modify"), nullptr) << "no gap is picked any more";
+}
+
+TEST_F(EditorChrome, TheProjectDetailsShowTheProjectAndItsFolder) {
+    auto& state = open();
+    EXPECT_NE(node("16:9"), nullptr);
+    EXPECT_NE(node("1080p"), nullptr);
+    EXPECT_NE(node("30 fps"), nullptr);
+    EXPECT_NE(node(state.doc.folder.string()), nullptr);
+    app->set_dialogs(app::Dialogs::canned({}, std::nullopt));
+    frame();
+    click("Show in Finder");
+    frame();
+    ASSERT_EQ(app->dialogs().revealed().size(), 1u);
+    EXPECT_EQ(app->dialogs().revealed().front(), state.doc.folder);
+}

@@ -1,0 +1,62 @@
+// The project's soundtrack mixed down to float channels: voiceover, clip sound and music with chosen timeline
+// rows left out; the stems (voiceover, clips, music) and the 16 kHz mono speech track built on it.
+//
+// Callers: the export job (48 kHz, nothing muted), the stems of an export, the player's preview remix and the
+// caption transcription (16 kHz speech track). Runs on the caller's thread; several calls may run at once.
+#pragma once
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_core/sound/dsp.h"
+#include "kavro_core/timeline/scene.h"
+#include "kavro_export/sound_cache.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace kavro_export::sound {
+
+using kavro_core::timeline::scene::TrackId;
+using kavro_core::timeline::scene::TrackSet;
+
+/// The whole soundtrack at `rate` Hz with the rows in `muted` left out: one float list per channel (mono unless
+/// something needs two), each round(max(duration, 0) × rate) samples long. Never fails: a missing or unreadable
+/// source is left out.
+[[nodiscard]] Channels soundtrack_muted(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                        const TrackSet& muted);
+
+/// One key of a clip's volume or pan curve: (timeline time, value, ease code 0 to 3).
+using PropKey = std::tuple<double, double, std::uint8_t>;
+
+/// The keys under "keys".`name` of a clip's kept keys, with finite "t" and "v", time = clip start + "t", ease
+/// "in" 1, "out" 2, "inOut" 3, else 0, sorted stably by time.
+[[nodiscard]] std::vector<PropKey> prop_keys(const kavro_core::json::Object& extra, std::string_view name,
+                                             double clip_start);
+
+/// One stem: its name and channels.
+using Stem = std::pair<std::string, Channels>;
+/// "Voiceover", "Clips" and "Music", always all three, in that order.
+[[nodiscard]] std::vector<Stem> stems(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate);
+
+/// The document the speech track is mixed from: music reduced to the user's own sound files that are not
+/// sound effects.
+[[nodiscard]] kavro_core::editor_doc::EditorDoc speech_doc(const kavro_core::editor_doc::EditorDoc& doc);
+
+/// Mono samples at 16 kHz and the project duration in seconds.
+struct SpeechTrack {
+    std::vector<float> samples;
+    double seconds = 0;
+};
+[[nodiscard]] SpeechTrack speech_track(const kavro_core::editor_doc::EditorDoc& doc);
+/// Channels folded to mono at 16 kHz by averaging.
+[[nodiscard]] std::vector<float> speech_samples(const Channels& channels, std::uint32_t rate);
+/// A 16-bit mono 16 kHz WAV file of the samples.
+[[nodiscard]] std::string speech_wav(const std::vector<float>& samples);
+/// What transcribing `seconds` of speech costs: "less than 1 cent", "about 5 cents", "about $0.37".
+[[nodiscard]] std::string scribe_cost(double seconds);
+
+}  // namespace kavro_export::sound

@@ -1,0 +1,329 @@
+// Export settings: defaults, the JSON form, option tables, presets, bit rates and the size estimate.
+#include "kavro_export/settings.h"
+
+#include "kavro_core/frames.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_export::settings {
+
+namespace json = kavro_core::json;
+
+const std::array<Choice, 8> CODECS = {{
+    {"avc", "H.264", "The most common; plays everywhere"},
+    {"hevc", "HEVC", "Smaller files at the same quality"},
+    {"hevc10", "HEVC 10-bit", "Smoother gradients; newer players"},
+    {"av1", "AV1", "Smallest files; slow to make"},
+    {"vp9", "VP9", "For WebM"},
+    {"prores", "Apple ProRes 422", "For editing further; big files"},
+    {"prores_hq", "Apple ProRes 422 HQ", "For editing further; bigger files"},
+    {"prores_4444", "Apple ProRes 4444", "Keeps transparency; the biggest files"},
+}};
+
+const std::array<Choice, 4> SOUND_FILES = {{
+    {"wav", "WAV", ""},
+    {"m4a", "M4A (AAC)", ""},
+    {"mp3", "MP3", ""},
+    {"flac", "FLAC", ""},
+}};
+
+const std::array<Choice, 7> CAPTION_FORMATS = {{
+    {"srt", "SRT", "With times — for players and YouTube"},
+    {"vtt", "WebVTT", "For the web, YouTube and Vimeo"},
+    {"ttml", "TTML (IMSC1)", "For Netflix, Amazon and broadcast"},
+    {"scc", "SCC (CEA-608)", "US TV closed captions, 29.97 fps"},
+    {"stl", "EBU STL", "European TV subtitles"},
+    {"dfxp", "DFXP", "Older TTML, for Flash-era and some broadcasters"},
+    {"txt", "TXT", "Just the words, a caption a line"},
+}};
+
+namespace {
+
+double one_decimal(double x) { return std::round(x * 10) / 10; }
+
+template <class Table>
+bool has_id(const Table& table, std::string_view id) {
+    return std::any_of(table.begin(), table.end(), [&](const auto& c) { return c.id == id; });
+}
+
+bool one_of(std::initializer_list<std::string_view> list, std::string_view s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+template <std::size_t N>
+bool rate_in(const std::array<double, N>& rates, double x) {
+    return std::find(rates.begin(), rates.end(), x) != rates.end();
+}
+
+json::Value number(double x) { return std::isfinite(x) ? json::Value(x) : json::Value(nullptr); }
+
+std::optional<double> number_of(const json::Object& o, std::string_view key) {
+    const json::Value* v = o.if_contains(key);
+    if (v == nullptr) return std::nullopt;
+    if (v->is_double()) return v->get_double();
+    if (v->is_int64()) return static_cast<double>(v->get_int64());
+    if (v->is_uint64()) return static_cast<double>(v->get_uint64());
+    return std::nullopt;
+}
+
+void read_flag(const json::Object& o, std::string_view key, bool& out) {
+    if (const json::Value* v = o.if_contains(key); v != nullptr && v->is_bool()) out = v->get_bool();
+}
+
+template <class Accept>
+void read_text(const json::Object& o, std::string_view key, std::string& out, Accept accept) {
+    const json::Value* v = o.if_contains(key);
+    if (v == nullptr || !v->is_string()) return;
+    const std::string_view s = v->get_string();
+    if (accept(s)) out = std::string(s);
+}
+
+// Rows of the bit-rate table: lower, recommended for H.264, recommended for the others, higher.
+struct Row {
+    double lower, avc, other, higher;
+};
+constexpr std::array<std::array<Row, 4>, 5> RATE_ROWS = {{
+    {{{1.2, 2.0, 1.6, 4.0}, {1.6, 3.0, 2.4, 6.0}, {2.8, 4.0, 3.2, 8.0}, {3.2, 5.0, 4.0, 9.0}}},
+    {{{4.0, 9.0, 7.2, 12.0}, {4.8, 9.0, 7.2, 12.0}, {6.4, 12.0, 9.6, 15.0}, {8.0, 14.0, 11.2, 16.0}}},
+    {{{6.4, 11.0, 8.8, 12.0}, {8.0, 12.0, 9.6, 15.0}, {9.6, 16.0, 12.8, 20.0}, {11.2, 19.0, 15.2, 22.0}}},
+    {{{10.4, 18.0, 14.4, 23.0}, {12.0, 18.0, 14.4, 25.0}, {14.4, 25.0, 20.0, 32.0}, {16.8, 29.0, 23.2, 35.0}}},
+    {{{14.4, 24.0, 19.2, 28.0}, {20.0, 26.0, 20.8, 35.0}, {36.0, 48.0, 38.4, 55.0}, {40.0, 50.0, 40.0, 60.0}}},
+}};
+
+std::optional<double> prores_base(std::string_view codec) {
+    if (codec == "prores") return 147;
+    if (codec == "prores_hq") return 220;
+    if (codec == "prores_4444") return 330;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ExportSettings ExportSettings::defaults(std::string_view quality, double frame_rate) {
+    ExportSettings s;
+    s.resolution = has_id(RESOLUTIONS, quality) ? std::string(quality) : "1080p";
+    s.fps = rate_in(FRAME_RATES, frame_rate) ? frame_rate : 30;
+    s.custom_mbps = rate_table(s.resolution, "avc", s.fps).recommended;
+    return s;
+}
+
+json::Object ExportSettings::to_json() const {
+    json::Object o;
+    o["video"] = video;
+    o["resolution"] = resolution;
+    o["bitrate"] = bitrate;
+    o["customMbps"] = number(custom_mbps);
+    o["rateMode"] = rate_mode;
+    o["codec"] = codec;
+    o["format"] = format;
+    o["fps"] = number(fps);
+    o["audio"] = audio;
+    o["audioFormat"] = audio_format;
+    o["still"] = still;
+    o["stillAt"] = still_at;
+    o["doneSound"] = done_sound;
+    o["transparent"] = transparent;
+    o["gif"] = gif;
+    o["gifSize"] = gif_size;
+    o["gifFps"] = number(gif_fps);
+    o["gifLoop"] = gif_loop;
+    o["soundTracks"] = sound_tracks;
+    o["captions"] = captions;
+    o["captionsFormat"] = captions_format;
+    return o;
+}
+
+ExportSettings ExportSettings::from_json(const json::Value& value, const ExportSettings& base) {
+    ExportSettings s = base;
+    const json::Object* o = value.if_object();
+    if (o == nullptr) return with_codec(s, s.codec);
+    if (auto x = number_of(*o, "fps"); x && rate_in(FRAME_RATES, *x)) s.fps = *x;
+    read_text(*o, "resolution", s.resolution, [](std::string_view t) { return has_id(RESOLUTIONS, t); });
+    read_text(*o, "bitrate", s.bitrate, [](std::string_view t) {
+        return one_of({"recommended", "higher", "custom", "lower"}, t);
+    });
+    read_text(*o, "rateMode", s.rate_mode, [](std::string_view t) { return one_of({"vbr", "cbr"}, t); });
+    read_text(*o, "codec", s.codec, [](std::string_view t) { return has_id(CODECS, t); });
+    read_text(*o, "format", s.format, [](std::string_view t) { return one_of({"webm", "mp4", "mov"}, t); });
+    read_text(*o, "audioFormat", s.audio_format, [](std::string_view t) { return has_id(SOUND_FILES, t); });
+    read_text(*o, "stillAt", s.still_at, [](std::string_view t) { return one_of({"markers", "playhead"}, t); });
+    read_text(*o, "gifSize", s.gif_size,
+              [](std::string_view t) { return std::find(GIF_SIZES.begin(), GIF_SIZES.end(), t) != GIF_SIZES.end(); });
+    if (auto x = number_of(*o, "gifFps"); x && rate_in(GIF_RATES, *x)) s.gif_fps = *x;
+    read_text(*o, "captionsFormat", s.captions_format, [](std::string_view t) { return has_id(CAPTION_FORMATS, t); });
+    if (auto x = number_of(*o, "customMbps"); x && !std::isnan(*x))
+        s.custom_mbps = one_decimal(std::clamp(*x, 1.0, 150.0));
+    read_flag(*o, "video", s.video);
+    read_flag(*o, "audio", s.audio);
+    read_flag(*o, "still", s.still);
+    read_flag(*o, "doneSound", s.done_sound);
+    read_flag(*o, "transparent", s.transparent);
+    read_flag(*o, "gif", s.gif);
+    read_flag(*o, "gifLoop", s.gif_loop);
+    read_flag(*o, "soundTracks", s.sound_tracks);
+    read_flag(*o, "captions", s.captions);
+    return with_codec(s, s.codec);
+}
+
+std::vector<std::string_view> codecs_of(std::string_view format) {
+    if (format == "mov") return {"avc", "hevc", "hevc10", "prores", "prores_hq", "prores_4444"};
+    if (format == "webm") return {"vp9", "av1"};
+    return {"avc", "hevc", "hevc10", "av1"};
+}
+
+std::string_view home_container(std::string_view codec) {
+    if (codec == "vp9") return "webm";
+    if (prores_base(codec)) return "mov";
+    return "mp4";
+}
+
+ExportSettings with_codec(const ExportSettings& s, std::string_view codec) {
+    ExportSettings out = s;
+    out.codec = std::string(codec);
+    const auto allowed = codecs_of(out.format);
+    if (std::find(allowed.begin(), allowed.end(), codec) == allowed.end())
+        out.format = std::string(home_container(codec));
+    return out;
+}
+
+ExportSettings with_format(const ExportSettings& s, std::string_view format, const EncoderTest& can) {
+    ExportSettings out = s;
+    out.format = std::string(format);
+    const auto allowed = codecs_of(format);
+    if (std::find(allowed.begin(), allowed.end(), out.codec) != allowed.end()) return out;
+    const auto usable = std::find_if(allowed.begin(), allowed.end(), [&](std::string_view c) { return can && can(c); });
+    out.codec = std::string(usable != allowed.end() ? *usable : allowed.front());
+    return out;
+}
+
+ExportSettings with_preset(const ExportSettings& s, const json::Value& values) {
+    json::Object o = s.to_json();
+    if (const json::Object* v = values.if_object())
+        for (const auto& kv : *v) o[kv.key()] = kv.value();
+    return ExportSettings::from_json(json::Value(std::move(o)), s);
+}
+
+bool is_preset(const ExportSettings& s, const json::Value& values) { return with_preset(s, values) == s; }
+
+std::vector<Preset> ready_presets() {
+    auto video = [](std::string_view resolution, std::string_view bitrate, std::string_view codec) {
+        json::Object o;
+        o["video"] = true;
+        o["resolution"] = resolution;
+        o["bitrate"] = bitrate;
+        o["codec"] = codec;
+        o["format"] = "mp4";
+        o["fps"] = 30;
+        o["audio"] = false;
+        o["gif"] = false;
+        o["transparent"] = false;
+        return o;
+    };
+    json::Object sound;
+    sound["video"] = false;
+    sound["audio"] = true;
+    sound["audioFormat"] = "m4a";
+    sound["gif"] = false;
+    return {
+        {"youtube-1080", "YouTube 1080p", video("1080p", "recommended", "avc")},
+        {"youtube-4k", "YouTube 4K", video("4k", "higher", "avc")},
+        {"shorts", "Shorts · Reels · TikTok", video("1080p", "higher", "avc")},
+        {"small", "Small file (720p)", video("720p", "lower", "hevc")},
+        {"sound", "Sound only (M4A)", std::move(sound)},
+    };
+}
+
+std::uint32_t short_side(std::string_view resolution) {
+    for (const auto& r : RESOLUTIONS)
+        if (r.id == resolution) return r.short_side;
+    return 1080;
+}
+
+Rates rate_table(std::string_view resolution, std::string_view codec, double fps) {
+    const std::uint32_t s = short_side(resolution);
+    const std::size_t group = s <= 480 ? 0 : s <= 720 ? 1 : s <= 1080 ? 2 : s <= 1440 ? 3 : 4;
+    const std::size_t cls = fps < 27 ? 0 : fps < 40 ? 1 : fps < 55 ? 2 : 3;
+    const Row& row = RATE_ROWS[group][cls];
+    double m = s > 2160 ? 3 : 1;
+    if (fps > 60) m *= 1.6;
+    if (codec == "av1") m *= 0.85;
+    return {one_decimal(row.lower * m), one_decimal((codec == "avc" ? row.avc : row.other) * m),
+            one_decimal(row.higher * m)};
+}
+
+std::uint64_t video_bitrate(const ExportSettings& s) {
+    double rate = 0;
+    if (auto base = prores_base(s.codec)) {
+        const double side = short_side(s.resolution);
+        rate = one_decimal(s.fps * (*base * (side * side * 16 / 9 / 2'073'600)) / 29.97);
+    } else if (s.bitrate == "custom") {
+        rate = s.custom_mbps;
+    } else {
+        const Rates r = rate_table(s.resolution, s.codec, s.fps);
+        rate = s.bitrate == "higher" ? r.higher : s.bitrate == "lower" ? r.lower : r.recommended;
+    }
+    const double bits = std::round(rate * 1'000'000);
+    return bits > 0 && std::isfinite(bits) ? static_cast<std::uint64_t>(bits) : 0;
+}
+
+std::uint64_t estimate_bytes(const ExportSettings& s, std::uint32_t rate, std::uint32_t channels, double seconds) {
+    const double t = std::isnan(seconds) || seconds < 0 ? 0 : seconds;
+    double bytes = 0;
+    if (s.video) {
+        const double sound = s.format == "webm" ? 128'000 : 192'000;
+        bytes += t * (sound + static_cast<double>(video_bitrate(s))) * 1.01 / 8;
+    }
+    if (s.audio) {
+        const double pcm = t * rate * channels * 2 + 44;
+        bytes += s.audio_format == "wav" ? pcm : s.audio_format == "flac" ? 0.6 * pcm : t * 192'000 / 8;
+    }
+    const double r = std::round(bytes);
+    return std::isfinite(r) && r < 1.8e19 ? static_cast<std::uint64_t>(r) : UINT64_MAX;
+}
+
+std::pair<std::uint32_t, std::uint32_t> gif_dimensions(std::string_view frame, std::string_view gif_size) {
+    std::uint32_t g = 320;
+    if (std::find(GIF_SIZES.begin(), GIF_SIZES.end(), gif_size) != GIF_SIZES.end())
+        g = static_cast<std::uint32_t>(std::stoul(std::string(gif_size.substr(0, gif_size.size() - 1))));
+    const auto [w, h] = kavro_core::frames::ratio(frame);
+    const auto long_side = static_cast<std::uint32_t>(2 * std::floor(g * std::max(w, h) / std::min(w, h) * 0.5 + 0.5));
+    if (w < h) return {g, long_side};
+    return {long_side, g};
+}
+
+std::string_view codec_label(std::string_view codec) {
+    for (const auto& c : CODECS)
+        if (c.id == codec) return c.label;
+    return "H.264";
+}
+
+std::string still_label(std::int64_t frame, double fps) {
+    const auto r = static_cast<std::int64_t>(std::max(1.0, std::round(fps)));
+    const double x = std::floor(static_cast<double>(frame) / fps * static_cast<double>(r) + 0.000001);
+    const auto n = std::isfinite(x) && x > 0 ? static_cast<std::int64_t>(x) : 0;
+    const std::int64_t ff = n % r, t = n / r;
+    return fmt::format("{:02}-{:02}-{:02}-{:02}", t / 3600, t % 3600 / 60, t % 60, ff);
+}
+
+std::string format_duration(double seconds) {
+    const double r = std::isnan(seconds) || seconds < 0 ? 0 : std::round(seconds);
+    const auto t = static_cast<std::uint64_t>(std::min(r, 1e15));
+    const std::uint64_t h = t / 3600, m = t % 3600 / 60, s = t % 60;
+    if (t >= 3600) return fmt::format("{}h {}m {}s", h, m, s);
+    if (m > 0) return fmt::format("{}m {}s", m, s);
+    return fmt::format("{}s", s);
+}
+
+std::optional<std::string> transparent_blocked(const ExportSettings& s) {
+    if ((s.format == "mov" && (s.codec == "hevc" || s.codec == "prores_4444")) ||
+        (s.format == "webm" && s.codec == "vp9"))
+        return std::nullopt;
+    if ((s.format == "mov" && one_of({"hevc10", "prores", "prores_hq"}, s.codec)) || s.format == "webm")
+        return fmt::format("This computer can\u2019t keep the transparency with {}.", codec_label(s.codec));
+    return "A transparent video is a WebM (VP9) or a MOV (HEVC or ProRes 4444).";
+}
+
+}  // namespace kavro_export::settings

@@ -1,0 +1,271 @@
+// The soundtrack mixdown: the voice bed, one mix entry per sounding clip and music clip, handed to the core
+// soundtrack mixer.
+#include "kavro_export/sound.h"
+
+#include "kavro_core/clip_sound.h"
+#include "kavro_core/media_files.h"
+#include "kavro_core/music.h"
+#include "kavro_core/sound/chain.h"
+#include "kavro_core/sound/loudness.h"
+#include "kavro_core/sound/voice_audio.h"
+#include "kavro_core/sound/voice_mix.h"
+#include "kavro_core/speed.h"
+#include "kavro_media/audio.h"
+
+#include <fmt/format.h>
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <map>
+
+namespace kavro_export::sound {
+
+namespace json = kavro_core::json;
+namespace mix = kavro_core::sound::mix;
+namespace model = kavro_core::model;
+using kavro_core::editor_doc::EditorDoc;
+
+namespace {
+
+constexpr double CLIP_FADE = 0.02;
+
+bool is_muted(const TrackSet& muted, TrackId::Kind kind, std::uint64_t lane = 0) {
+    return muted.contains(TrackId{kind, lane});
+}
+
+std::optional<Channels> decode(const std::filesystem::path& path, std::optional<kavro_media::audio::Span> span,
+                               std::uint32_t rate, std::optional<std::uint64_t> track) {
+    auto sound = kavro_media::audio::decode_sound_track(path, span, rate,
+                                                        track ? std::optional<std::size_t>(*track) : std::nullopt);
+    if (!sound || !*sound) return std::nullopt;
+    Channels channels = std::move((*sound)->channels);
+    if (channels.empty() || channels.front().empty()) return std::nullopt;
+    return channels;
+}
+
+std::string ranges_text(std::span<const mix::Range> ranges) {
+    auto pointed = [](double x) {
+        std::string n = key_number(x);
+        return n.find('.') == std::string::npos ? n + ".0" : n;
+    };
+    std::string out = "[";
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += fmt::format("({}, {})", pointed(ranges[i].first), pointed(ranges[i].second));
+    }
+    return out + "]";
+}
+
+std::optional<double> strength_at(const json::Object& o, std::string_view key) {
+    const auto s = kavro_core::sound::voice_audio::denoise_of(o.if_contains(key));
+    if (s && *s > 0) return s;
+    return std::nullopt;
+}
+
+double pan_of(const json::Object& o) {
+    const auto p = json::num_of(o, "pan");
+    return p && std::isfinite(*p) ? std::clamp(*p / 100, -1.0, 1.0) : 0.0;
+}
+
+std::uint8_t fill_of(const json::Object& o) {
+    const auto f = json::str_of(o, "fill");
+    if (f == "left") return 0;
+    if (f == "right") return 1;
+    return 2;
+}
+
+double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
+    const json::Value* v = doc.project.options.extra.if_contains("laneVolume");
+    if (v == nullptr || !v->is_array() || lane >= 4 || lane >= v->get_array().size()) return 0;
+    const json::Value& e = v->get_array()[lane];
+    if (!e.is_number()) return 0;
+    const double db = e.to_number<double>();
+    return std::isfinite(db) ? std::clamp(db, -60.0, 20.0) : 0;
+}
+
+Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::size_t frames, const TrackSet& muted) {
+    const auto kind = doc.project.kind;
+    if ((kind && *kind != model::Kind::Lyric) || is_muted(muted, TrackId::Kind::Voice))
+        return Channels(1, kavro_core::sound::Channel(frames, 0.0f));
+
+    namespace va = kavro_core::sound::voice_audio;
+    const json::Value* stored = doc.project.options.extra.if_contains("voiceAudio");
+    const va::VoiceAudio settings = (stored ? va::voice_audio_of(*stored) : std::nullopt).value_or(va::VoiceAudio{});
+    const auto speech = mix::speech_ranges(doc.words);
+    const auto denoise = settings.denoise && *settings.denoise > 0 ? settings.denoise : std::nullopt;
+    const auto enhance = settings.voice_enhance && *settings.voice_enhance > 0 ? settings.voice_enhance : std::nullopt;
+
+    const std::filesystem::path file = doc.folder / "voiceover.wav";
+    const FileKey fk = file_key(file);
+    const std::string key = fmt::format("{}|{}|{}|{}|{}", fk.text(), rate, boost::json::serialize(settings.to_value()),
+                                        key_number(TARGET), denoise || enhance ? ranges_text(speech) : std::string());
+
+    Channels bed;
+    if (auto kept = last_voice(key)) {
+        bed = std::move(*kept);
+    } else if (auto decoded = decode(file, std::nullopt, rate, std::nullopt)) {
+        bed = std::move(*decoded);
+        if (denoise || enhance) {
+            const std::string clean_key =
+                fmt::format("voice|dfn3|{}|{}|{}|{}", fk.text(), rate, key_strength(denoise), key_strength(enhance));
+            bed = processed_voice(clean_key, std::move(bed), speech, rate, denoise, enhance);
+        }
+        std::optional<kavro_core::sound::loudness::GainSearch> gain;
+        if (settings.normalize)
+            gain = kavro_core::sound::loudness::search_gain(bed, nullptr, rate, TARGET, CEILING_DBTP);
+        kavro_core::sound::voice_mix::mix_voice_channels(bed, rate, settings, gain, CEILING_DBTP);
+        keep_voice(key, bed);
+    } else {
+        bed = Channels(1);
+    }
+    for (auto& c : bed) c.resize(frames, 0.0f);
+    return bed;
+}
+
+void split_keys(const std::vector<PropKey>& keys, std::vector<mix::Key>& values, std::vector<std::uint8_t>& eases,
+                bool pan) {
+    for (const auto& [t, v, e] : keys) {
+        values.emplace_back(t, pan ? std::clamp(v / 100, -1.0, 1.0) : v);
+        eases.push_back(e);
+    }
+}
+
+template <class Clip>
+std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate) {
+    const auto shown = model::shown(clip);
+    if (!shown.is_clip()) return std::nullopt;
+    const auto sound = kavro_core::clip_sound::clip_sound_of(shown.extra());
+    if (!sound || shown.is_off() || !(shown.end() > shown.start())) return std::nullopt;
+    const auto file = kavro_core::media_files::local_file(doc.folder, *shown.visual());
+    if (!file) return std::nullopt;
+
+    const auto [path, stream] = sound_source(doc.folder, *file, sound->chain);
+    const double average = kavro_core::speed::rate_of(shown);
+    const double a = shown.video_offset(), b = a + (shown.end() - shown.start()) * average;
+    auto channels = decode(path, kavro_media::audio::Span{a, b}, rate, stream);
+    if (!channels) return std::nullopt;
+
+    const auto denoise = strength_at(sound->chain, "denoise");
+    if (denoise) *channels = cleaned(file_key(path), a, b, rate, *denoise, std::move(*channels));
+    if (const auto enhance = strength_at(sound->chain, "voiceEnhance")) {
+        const std::string key =
+            fmt::format("{}|{}|{}|{}", path.string(), key_number(a), key_number(b), key_strength(denoise));
+        *channels = enhanced(key, rate, std::move(*channels), *enhance);
+    }
+
+    mix::ClipMix m;
+    m.samples = std::move(*channels);
+    m.pieces = kavro_core::speed::curve_pieces(shown);
+    const bool curved = kavro_core::speed::curve_of(shown).has_value();
+    split_keys(prop_keys(shown.extra(), "volume", shown.start()), m.volume_keys, m.volume_eases, false);
+    split_keys(prop_keys(shown.extra(), "pan", shown.start()), m.pan_keys, m.pan_eases, true);
+    m.chain = kavro_core::sound::chain::chain_of(sound->chain);
+    m.start = shown.start();
+    m.end = shown.end();
+    m.offset = 0;
+    m.volume_db = sound->volume_db;
+    m.fade_in = m.fade_out = CLIP_FADE;
+    m.speed = !curved && average != 1 ? average : 0;
+    m.pan = pan_of(sound->chain);
+    m.heard = true;
+    m.keep_pitch = curved ? !(shown.extra().contains("pitch") && shown.extra().at("pitch") == json::Value(true))
+                          : !kavro_core::speed::changes_pitch(shown);
+    m.fill = fill_of(sound->chain);
+    return m;
+}
+
+void music_entries(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std::vector<mix::ClipMix>& out) {
+    std::map<std::string, std::optional<Channels>> decoded;
+    for (const auto& clip : doc.music) {
+        if (clip.off || is_muted(muted, TrackId::Kind::Music, clip.lane)) continue;
+        const auto isolate = json::str_of(clip.extra, "isolate");
+        const std::string choice = isolate == "voice" ? "Some(true)" : isolate == "background" ? "Some(false)" : "None";
+        const std::string key = clip.track.url + "|" + choice;
+        auto [it, fresh] = decoded.try_emplace(key);
+        if (fresh) {
+            if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
+                const auto source = sound_source(doc.folder, *file, clip.extra).first;
+                it->second = decode(source, std::nullopt, rate, std::nullopt);
+            }
+        }
+        if (!it->second) continue;
+
+        mix::ClipMix m;
+        for (const auto& k : clip.volume_keys.value_or(std::vector<kavro_core::music::VolumeKey>{}))
+            m.volume_keys.emplace_back(std::round((clip.start + k.t - clip.offset) * 1e6) / 1e6, k.db);
+        if (const auto enhance = strength_at(clip.extra, "voiceEnhance"))
+            m.samples = enhanced(key, rate, *it->second, *enhance);
+        else
+            m.samples = *it->second;
+        m.chain = kavro_core::sound::chain::chain_of(clip.extra);
+        m.start = clip.start;
+        m.end = clip.end;
+        m.offset = clip.offset;
+        m.volume_db = clip.volume_db + lane_volume(doc, clip.lane);
+        m.fade_in = clip.fade_in;
+        m.fade_out = clip.fade_out;
+        m.duck_db = kavro_core::music::duck_db_of(clip);
+        m.pan = pan_of(clip.extra);
+        m.duck = clip.duck;
+        m.heard = !clip.duck && !clip.sfx && clip.track.source == "file";
+        m.fill = fill_of(clip.extra);
+        out.push_back(std::move(m));
+    }
+}
+
+// IEEE total order of two finite or infinite times: -0 before +0.
+bool time_before(double a, double b) {
+    auto key = [](double x) {
+        const auto u = std::bit_cast<std::int64_t>(x);
+        return u < 0 ? u ^ INT64_MAX : u;
+    };
+    return key(a) < key(b);
+}
+
+}  // namespace
+
+std::vector<PropKey> prop_keys(const json::Object& extra, std::string_view name, double clip_start) {
+    std::vector<PropKey> out;
+    const json::Value* keys = extra.if_contains("keys");
+    const json::Value* list = keys && keys->is_object() ? keys->get_object().if_contains(name) : nullptr;
+    if (list == nullptr || !list->is_array()) return out;
+    for (const auto& e : list->get_array()) {
+        const json::Object* o = e.if_object();
+        if (o == nullptr) continue;
+        const auto t = json::num_of(*o, "t"), v = json::num_of(*o, "v");
+        if (!t || !v || !std::isfinite(*t) || !std::isfinite(*v)) continue;
+        const auto ease = json::str_of(*o, "e");
+        const std::uint8_t code = ease == "in" ? 1 : ease == "out" ? 2 : ease == "inOut" ? 3 : 0;
+        out.emplace_back(clip_start + *t, *v, code);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PropKey& a, const PropKey& b) { return time_before(std::get<0>(a), std::get<0>(b)); });
+    return out;
+}
+
+Channels soundtrack_muted(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    const double duration = std::max(0.0, std::isfinite(doc.project.duration) ? doc.project.duration : 0.0);
+    const auto frames = static_cast<std::size_t>(std::round(duration * rate));
+    Channels bed = voice_bed(doc, rate, frames, muted);
+
+    std::vector<mix::ClipMix> entries;
+    if (!is_muted(muted, TrackId::Kind::Main))
+        for (const auto& item : doc.project.items)
+            if (auto m = clip_entry(doc, item, rate)) entries.push_back(std::move(*m));
+    for (const auto& layer : doc.overlays)
+        if (!is_muted(muted, TrackId::Kind::Overlay, layer.lane))
+            if (auto m = clip_entry(doc, layer, rate)) entries.push_back(std::move(*m));
+    music_entries(doc, rate, muted, entries);
+
+    const bool stereo = std::any_of(entries.begin(), entries.end(), [](const mix::ClipMix& m) {
+        return m.samples.size() > 1 || m.pan != 0 || !m.pan_keys.empty();
+    });
+    if (bed.size() == 1 && stereo) bed.push_back(bed.front());
+
+    const auto speech = mix::speech_ranges(doc.words);
+    return mix::mix_soundtrack(bed, rate, speech, entries);
+}
+
+}  // namespace kavro_export::sound

@@ -1,0 +1,186 @@
+#include "kavro_export/sound.h"
+
+#include <gtest/gtest.h>
+
+#include "support/media.h"
+#include "support/project.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace kavro_export::sound;
+namespace fs = std::filesystem;
+using export_test::ProjectSpec;
+
+constexpr std::uint32_t RATE = 8'000;
+constexpr const char* TONE = "media/music-0123456789ab.wav";
+
+// Mean absolute level of the mix between two times, over every channel.
+double level(const Channels& mix, double from, double to) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (const auto& c : mix)
+        for (auto i = static_cast<std::size_t>(from * RATE); i < static_cast<std::size_t>(to * RATE) && i < c.size();
+             ++i, ++n)
+            sum += std::abs(c[i]);
+    return n == 0 ? 0 : sum / static_cast<double>(n);
+}
+
+fs::path project_folder(std::string_view name) {
+    const fs::path dir = media_test::scratch() / std::string(name);
+    fs::create_directories(dir / "media");
+    fs::copy_file(media_test::h264_aac(), dir / "media" / "clip.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(media_test::tone_wav(), dir / TONE, fs::copy_options::overwrite_existing);
+    fs::copy_file(media_test::tone_wav(), dir / "voiceover.wav", fs::copy_options::overwrite_existing);
+    return dir;
+}
+
+std::string overlay(std::string_view id, int lane, double start, double end, std::string_view extra) {
+    return fmt::format(R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"{}v","kind":"video",)"
+                       R"("source":"local","localPath":"media/clip.mp4","pexelsId":0,"sourceUrl":"",)"
+                       R"("thumbnailUrl":""}},"videoOffset":0{}}})",
+                       id, lane, start, end, id, extra);
+}
+
+TEST(Mixdown, VoiceBedFollowsTheProjectKind) {
+    const fs::path dir = project_folder("voice-kind");
+    ProjectSpec p;
+    p.duration = 1.5;
+    p.kind = "own";
+    auto mix = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    ASSERT_EQ(mix.size(), 1U) << "an own project never gets the voiceover";
+    EXPECT_EQ(mix[0].size(), 12'000U);
+    EXPECT_EQ(level(mix, 0, 1.5), 0);
+
+    p.kind = "";
+    mix = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    ASSERT_FALSE(mix.empty());
+    EXPECT_EQ(mix[0].size(), 12'000U);
+    EXPECT_GT(level(mix, 0.1, 1.4), 0.01) << "a script project hears its voiceover";
+    const auto made = VOICES_MADE.load();
+    (void)soundtrack_muted(export_test::open(p, dir), RATE, {});
+    EXPECT_EQ(VOICES_MADE.load(), made) << "the finished voiceover is reused";
+
+    EXPECT_EQ(level(soundtrack_muted(export_test::open(p, dir), RATE, {TrackId{TrackId::Kind::Voice}}), 0, 1.5), 0);
+
+    fs::remove(dir / "voiceover.wav");
+    mix = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    EXPECT_EQ(level(mix, 0, 1.5), 0) << "a missing voiceover is silence";
+
+    p.duration = 0;
+    mix = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    ASSERT_EQ(mix.size(), 1U);
+    EXPECT_TRUE(mix[0].empty());
+}
+
+TEST(Mixdown, ClipSoundAndMutedRows) {
+    const fs::path dir = project_folder("clip-rows");
+    ProjectSpec p;
+    p.duration = 2;
+    p.items = export_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})") + "," +
+              export_test::cut(1, 1, 2, "media/clip.mp4");
+    p.overlays = overlay("a", 0, 0, 0.5, R"(,"sound":{"volumeDb":0})") + "," +
+                 overlay("b", 1, 1.2, 1.8, R"(,"sound":{"volumeDb":0})");
+    const auto doc = export_test::open(p, dir);
+    ASSERT_EQ(doc.overlays.size(), 2U);
+
+    const auto all = soundtrack_muted(doc, RATE, {});
+    ASSERT_EQ(all.size(), 2U) << "stereo clip sound widens the bed";
+    EXPECT_GT(level(all, 0.6, 0.9), 0.01) << "the first cut sounds";
+    EXPECT_GT(level(all, 1.3, 1.7), 0.01) << "the overlay on lane 1 sounds";
+    EXPECT_LT(level(all, 1.05, 1.15), 1e-4) << "a cut without a sound object is silent";
+
+    const auto no_main = soundtrack_muted(doc, RATE, {TrackId{TrackId::Kind::Main}});
+    EXPECT_LT(level(no_main, 0.6, 0.9), 1e-4);
+    EXPECT_GT(level(no_main, 0.1, 0.4), 0.01) << "overlays still sound";
+
+    const auto no_lane1 = soundtrack_muted(doc, RATE, {TrackId{TrackId::Kind::Overlay, 1}});
+    EXPECT_LT(level(no_lane1, 1.3, 1.7), 1e-4);
+    EXPECT_GT(level(no_lane1, 0.1, 0.4), 0.01) << "lane 0 is not muted";
+}
+
+TEST(Mixdown, MusicLanesAndPan) {
+    const fs::path dir = project_folder("music");
+    ProjectSpec p;
+    p.duration = 2;
+    p.music = export_test::music("m1", 0, 0.5, 1.5, TONE);
+    const auto doc = export_test::open(p, dir);
+    ASSERT_EQ(doc.music.size(), 1U);
+    const auto mix = soundtrack_muted(doc, RATE, {});
+    ASSERT_EQ(mix.size(), 2U);
+    EXPECT_LT(level(mix, 0, 0.45), 1e-4);
+    EXPECT_GT(level(mix, 0.6, 1.4), 0.01);
+    EXPECT_LT(level(mix, 1.55, 2), 1e-4);
+    EXPECT_EQ(level(soundtrack_muted(doc, RATE, {TrackId{TrackId::Kind::Music, 0}}), 0, 2), 0);
+
+    // A lane volume of -60 dB all but silences the lane.
+    p.options = R"("laneVolume":[-80],)";
+    EXPECT_LT(level(soundtrack_muted(export_test::open(p, dir), RATE, {}), 0.6, 1.4), level(mix, 0.6, 1.4) / 500);
+
+    // A file the project does not hold is left out without failing.
+    p.options.clear();
+    p.music = export_test::music("m1", 0, 0.5, 1.5, "media/music-ffffffffffff.wav");
+    const auto missing = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    ASSERT_EQ(missing.size(), 1U);
+    EXPECT_EQ(missing[0].size(), 16'000U);
+}
+
+TEST(Mixdown, StemsSplitTheMix) {
+    const fs::path dir = project_folder("stems");
+    ProjectSpec p;
+    p.duration = 2;
+    p.kind = "";
+    p.items = export_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})");
+    p.music = export_test::music("m1", 0, 1, 2, TONE);
+    const auto s = stems(export_test::open(p, dir), RATE);
+    ASSERT_EQ(s.size(), 3U);
+    EXPECT_EQ(s[0].first, "Voiceover");
+    EXPECT_EQ(s[1].first, "Clips");
+    EXPECT_EQ(s[2].first, "Music");
+    EXPECT_GT(level(s[0].second, 1.2, 1.8), 0.01);
+    EXPECT_GT(level(s[1].second, 0.2, 0.8), 0.01);
+    EXPECT_LT(level(s[1].second, 1.2, 1.8), 1e-4);
+    EXPECT_GT(level(s[2].second, 1.2, 1.8), 0.01);
+    EXPECT_LT(level(s[2].second, 0.2, 0.8), 1e-4);
+}
+
+TEST(Mixdown, PropKeys) {
+    const auto extra = boost::json::parse(R"({"keys":{"volume":[
+        {"t":2,"v":-6,"e":"inOut"},{"t":1,"v":-3,"e":"ease"},{"t":"x","v":1},{"t":0.5,"v":null},
+        {"t":-0.0,"v":1,"e":"in"},{"t":0.0,"v":2,"e":"out"},{"t":1e400,"v":0}]}})")
+                           .as_object();
+    const auto keys = prop_keys(extra, "volume", 10);
+    ASSERT_EQ(keys.size(), 4U);
+    EXPECT_EQ(keys[0], PropKey(10, 1, 1));
+    EXPECT_EQ(keys[1], PropKey(10, 2, 2));
+    EXPECT_EQ(keys[2], PropKey(11, -3, 0));
+    EXPECT_EQ(keys[3], PropKey(12, -6, 3));
+    EXPECT_TRUE(prop_keys(extra, "pan", 0).empty());
+    EXPECT_TRUE(prop_keys(boost::json::parse(R"({"keys":{"pan":7}})").as_object(), "pan", 0).empty());
+}
+
+TEST(SpeechTrack, WavAndCost) {
+    const std::string wav = speech_wav({0.0f, 1.0f, -1.0f, 2.0f, NAN, -0.5f});
+    ASSERT_EQ(wav.size(), 44U + 12U);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    auto sample = [&](std::size_t i) {
+        return static_cast<std::int16_t>(static_cast<unsigned char>(wav[44 + 2 * i]) |
+                                         (static_cast<unsigned char>(wav[45 + 2 * i]) << 8));
+    };
+    EXPECT_EQ(sample(1), 32767);
+    EXPECT_EQ(sample(2), -32768);
+    EXPECT_EQ(sample(3), 32767);
+    EXPECT_EQ(sample(4), 0);
+    EXPECT_EQ(sample(5), -16384);
+
+    EXPECT_EQ(scribe_cost(60), "less than 1 cent");
+    EXPECT_EQ(scribe_cost(818.2), "about 5 cents");
+    EXPECT_EQ(scribe_cost(6074.2), "about $0.37");
+
+    EXPECT_EQ(speech_samples({{1.0f, 3.0f}, {3.0f, 5.0f}}, 16'000), (std::vector<float>{2.0f, 4.0f}));
+    EXPECT_EQ(speech_samples({{1, 1, 1, 1, 1, 1}}, 48'000), (std::vector<float>{1, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Whole-frame passes: colour looks over the frame and library effects laid over it through their masks.
+
+#include "gpu/parts.h"
+#include "gpu/shaders.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+struct MaskedBlock {
+    float flags[4];  // invert, masked, 0, 0
+};
+
+std::array<Target, 3> fx_targets(Renderer& r, Encoder& e, std::uint32_t w, std::uint32_t h) {
+    auto& p = r.parts();
+    if (!p.fx_targets || (*p.fx_targets)[0].width != w || (*p.fx_targets)[0].height != h) {
+        p.fx_targets = std::array{r.target(e, w, h), r.target(e, w, h), r.target(e, w, h)};
+    }
+    return *p.fx_targets;
+}
+
+// The coverage of an effect's mask over the frame, in the alpha of `into`: a white frame drawn through the
+// mask with the layer shader (its shape, turn, feather and invert).
+void mask_into(Renderer& r, Encoder& e, const Target& into, const looks::Mask& mask, std::uint32_t w, std::uint32_t h) {
+    auto d = LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)});
+    d.mask = mask;
+    r.draw(e, into, nullptr, r.solid(255, 255, 255, 255), d, w, h, Colour{0, 0, 0, 0});
+}
+
+void lay(Renderer& r, Encoder& encoder, const Target& frame, const Target& picture, const Target* mask) {
+    auto& p = r.parts();
+    auto& e = encoder.impl();
+    MaskedBlock block{{0, mask ? 1.0f : 0.0f, 0, 0}};
+    const Target& m = mask ? *mask : picture;
+    auto set = e.set(*p.masked.set_layout);
+    e.prepare(*picture.texture);
+    e.prepare(*m.texture);
+    write_set(p.g, set,
+              {{e.uniform(&block, sizeof block), {}, {}},
+               {{}, *picture.texture->view, {}},
+               {{}, *m.texture->view, {}},
+               {{}, {}, *p.sampler}});
+    e.keep.push_back(picture.texture);
+    e.keep.push_back(m.texture);
+    run_pass(e, *frame.texture, 0, Pass{*p.masked.pipeline, *p.masked.layout, set, std::nullopt});
+}
+
+void look_pass(Renderer& r, Encoder& e, const Target& frame, const plan::LayerLook& look, std::uint32_t w,
+               std::uint32_t h, std::int64_t frame_number) {
+    auto [a, b] = r.boxes(e, w, h);
+    r.copy(e, frame, a);
+    if (needs_surroundings(look)) r.mips_into(e, a.tex(), a.texture->levels);
+    r.adjust_pass(e, a.tex(), b, look, w, h, h, frame_number);
+    r.draw(e, frame, nullptr, b.tex(), LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)}), w, h);
+}
+
+void effect_pass(Renderer& r, Encoder& e, const Target& frame, const effects::EffectDraw& effect, std::uint32_t w,
+                 std::uint32_t h) {
+    if (!effect.imp) return;
+    const auto [src, scratch, tmp] = fx_targets(r, e, w, h);
+    r.copy(e, frame, src);
+    // A program that cannot be drawn leaves the frame as it was.
+    if (!r.lab(e, scratch, src.tex(), src.tex(), *effect.imp, effect.uniforms, effect.progress, w, h, true)) return;
+    const bool masked = effect.mask && !effect.mask->custom_empty();
+    if (masked) mask_into(r, e, tmp, *effect.mask, w, h);
+    lay(r, e, frame, scratch, masked ? &tmp : nullptr);
+}
+
+}  // namespace
+
+void make_fx_parts(Renderer::Parts& p) {
+    using T = vk::DescriptorType;
+    auto fs = module(p.g, shaders::MASKED, vkx::Stage::Fragment);
+    p.masked = pipe(p.g, *p.full_triangle, *fs, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler},
+                    Blending::Over);
+}
+
+void Renderer::copy(Encoder& encoder, const Target& source, const Target& dest) {
+    auto& e = encoder.impl();
+    if (!source.texture || !dest.texture) return;
+    e.prepare(*source.texture);
+    e.prepare(*dest.texture);
+    vkx::barrier(*e.cmd);
+    vk::ImageCopy region{.srcSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                         .dstSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                         .extent = {std::min(source.texture->width, dest.texture->width),
+                                    std::min(source.texture->height, dest.texture->height), 1}};
+    e.cmd->copyImage(*source.texture->image, vk::ImageLayout::eGeneral, *dest.texture->image, vk::ImageLayout::eGeneral,
+                     region);
+    e.keep.push_back(source.texture);
+    e.keep.push_back(dest.texture);
+}
+
+void Renderer::frame_passes(Encoder& encoder, const Target& frame, const std::vector<plan::FramePass>& passes,
+                            std::uint32_t w, std::uint32_t h, std::int64_t frame_number) {
+    for (const auto& pass : passes) {
+        if (const auto* look = std::get_if<plan::LayerLook>(&pass)) {
+            look_pass(*this, encoder, frame, *look, w, h, frame_number);
+        } else if (const auto* effect = std::get_if<effects::EffectDraw>(&pass)) {
+            effect_pass(*this, encoder, frame, *effect, w, h);
+        }
+        // Engine effects need the engine's passes, which this renderer does not have: the frame stays as it was.
+    }
+}
+
+}  // namespace kavro_render::gpu

@@ -1,0 +1,107 @@
+// Painting a plan's layer: samples, pictures laid out in frame space, or a picture with its look, shadows and
+// pose blur.
+
+#include <cmath>
+
+#include "gpu/parts.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+Rect4 rect4(const rects::Rect& r) { return {r.x, r.y, r.w, r.h}; }
+
+// The draw record of a layer as the plan places it.
+LayerDraw record_of(const plan::Layer& layer) {
+    LayerDraw d;
+    d.box_w = layer.box_w;
+    d.box_h = layer.box_h;
+    d.centre = {layer.centre.first, layer.centre.second};
+    d.scale = {layer.scale.first, layer.scale.second};
+    d.rotation = layer.rotation;
+    d.picture = rect4(layer.picture);
+    d.kept = rect4(layer.kept);
+    d.opacity = layer.opacity;
+    d.blend = layer.blend;
+    d.flip_x = layer.flip.first;
+    d.flip_y = layer.flip.second;
+    d.underlay = layer.underlay;
+    d.stabilize = layer.inner;
+    if (layer.pose) {
+        d.pose = layer.pose->m;
+        d.reveal = layer.pose->reveal;
+    }
+    d.mask = layer.mask;
+    if (layer.style) {
+        const auto& st = *layer.style;
+        d.radius = std::min(layer.kept.w, layer.kept.h) * st.corners / 100 * 0.5;
+        if (const auto& s = st.mask_stroke; s && layer.mask && s->alpha > 0 && s->size > 0) {
+            d.stroke = std::pair{
+                std::array<float, 4>{float(s->rgb[0]), float(s->rgb[1]), float(s->rgb[2]), float(s->alpha / 100)},
+                std::min(layer.box_w, layer.box_h) * s->size / 100 * 0.05};
+        }
+        if (st.pin) d.pin = style::pin_inverse(*st.pin);
+    }
+    return d;
+}
+
+}  // namespace
+
+void Renderer::paint_layer(Encoder& encoder, const Target& target, const Target* under, const plan::Layer& layer,
+                           const FramePictures& pictures, std::uint32_t w, std::uint32_t h, std::int64_t frame) {
+    if (layer.samples && !layer.samples->layers.empty()) {
+        const auto& samples = *layer.samples;
+        auto paint_one = [&](Encoder& e, std::size_t i, const Target& scratch) {
+            const auto& sample = samples.layers[i];
+            if (!sample.samples) {
+                paint_layer(e, scratch, under, sample, pictures, w, h, frame);
+                return;
+            }
+            // Samples are one level deep: a sample's own samples would paint over the scratch being filled.
+            plan::Layer single = sample;
+            single.samples.reset();
+            paint_layer(e, scratch, under, single, pictures, w, h, frame);
+        };
+        paint_samples(encoder, target, under, samples.layers.size(), paint_one, samples.opacity, samples.blend, w, h);
+        return;
+    }
+    const auto key = layer.source.key();
+    const Tex* kept = texture_of(key);
+    if (!kept) return;
+    Tex picture = *kept;
+
+    if (std::holds_alternative<plan::LiveSource>(layer.source.v)) {
+        // Drawn on the CPU already placed in the frame: only its opacity and blend remain.
+        const auto origin = pictures.origins.find(key);
+        const auto size = pictures.sizes.find(key);
+        if (origin == pictures.origins.end() || size == pictures.sizes.end()) return;
+        auto d = LayerDraw::frame_filling(
+            w, h,
+            {double(origin->second[0]), double(origin->second[1]), double(size->second[0]), double(size->second[1])});
+        d.opacity = layer.opacity;
+        d.blend = layer.blend;
+        draw(encoder, target, under, picture, d, w, h);
+        return;
+    }
+
+    auto record = record_of(layer);
+    if (layer.look) {
+        picture = looked(encoder, picture, record, *layer.look, h, frame);
+        record.picture = {0, 0, layer.box_w, layer.box_h};
+        record.stabilize.reset();
+        record.underlay = false;
+    }
+    if (layer.style) {
+        if (const auto& s = layer.style->shadow; s && s->alpha > 0)
+            paint_shadow(encoder, target, picture, record, *s, w, h);
+        if (const auto& s = layer.style->mask_shadow; s && s->alpha > 0) {
+            paint_shadow(encoder, target, picture, record, *s, w, h);
+        }
+    }
+    if (layer.pose && layer.pose->blur > 0.01) {
+        paint_pose_blurred(encoder, target, under, picture, record, layer.pose->blur, w, h);
+    } else {
+        draw(encoder, target, under, picture, record, w, h);
+    }
+}
+
+}  // namespace kavro_render::gpu

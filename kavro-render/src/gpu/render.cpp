@@ -1,0 +1,227 @@
+// Rendering a frame plan: the frame targets, the picture cache by source key, the order of the passes and the
+// read-back.
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "gpu/parts.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sources not in any of this many consecutive plans lose their textures.
+constexpr std::uint64_t KEEP_RENDERS = 30;
+
+// A layer drawn without a pose or samples: the only use whose drawn size the plan states.
+bool plain(const plan::Layer& layer) { return !layer.pose && !layer.samples; }
+
+// The keys whose pictures need mip levels, before their sizes are known: a key used other than by plain layers
+// (ground, transition side, pose, samples, top layer) has an unknown drawn size. `drawn` gets the smallest width
+// at which a plain layer draws each key.
+std::set<std::string> keys_needing_mips(const plan::FramePlan& plan, const std::vector<std::string>& keys,
+                                        std::map<std::string, double>& drawn) {
+    std::map<std::string, std::size_t> plain_count, total_count;
+    for (const auto& layer : plan.layers) {
+        if (!plain(layer)) continue;
+        const auto key = layer.source.key();
+        const double width = layer.picture.w * std::abs(layer.scale.first);
+        auto [it, fresh] = drawn.try_emplace(key, width);
+        if (!fresh) it->second = std::min(it->second, width);
+        ++plain_count[key];
+    }
+    for (const auto& key : keys) ++total_count[key];
+    std::set<std::string> out;
+    for (const auto& [key, n] : total_count) {
+        if (n > plain_count[key]) out.insert(key);
+    }
+    return out;
+}
+
+Colour ground_colour(const plan::Ground& ground) {
+    if (std::holds_alternative<plan::GroundClear>(ground)) return {0, 0, 0, 0};
+    if (const auto* c = std::get_if<plan::GroundColor>(&ground)) return {c->r / 255.0, c->g / 255.0, c->b / 255.0, 1};
+    return {0, 0, 0, 1};
+}
+
+Timings minus(const Timings& a, const Timings& b) {
+    return {a.upload_secs - b.upload_secs, a.gpu_secs - b.gpu_secs, a.copy_secs - b.copy_secs};
+}
+
+// The cache clock: marks the plan's sources as used now, then drops the textures of sources unused for
+// KEEP_RENDERS renders and forgets those sources.
+void mark_and_evict(Renderer::Parts& p, const std::vector<std::string>& keys) {
+    const std::uint64_t now = ++p.renders;
+    for (const auto& key : keys) p.last_used[key] = now;
+    std::erase_if(p.textures, [&](const auto& entry) {
+        auto it = p.last_used.find(entry.first);
+        return it == p.last_used.end() || now - it->second >= KEEP_RENDERS;
+    });
+    std::erase_if(p.last_used, [&](const auto& entry) { return now - entry.second >= KEEP_RENDERS; });
+}
+
+// Asks the provider for each distinct source and uploads the pictures whose key or size changed.
+FramePictures upload_plan(Renderer& r, Encoder& encoder, const plan::FramePlan& plan,
+                          const std::vector<const plan::Source*>& sources, const std::vector<std::string>& keys,
+                          const PictureProvider& provider) {
+    auto& p = r.parts();
+    const auto t0 = Clock::now();
+    double provider_secs = 0;
+    std::map<std::string, double> drawn;
+    const auto needs_mips = keys_needing_mips(plan, keys, drawn);
+    const std::uint32_t limit = p.g.properties.limits.maxImageDimension2D;
+    FramePictures pictures;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto& key = keys[i];
+        if (pictures.sizes.contains(key)) continue;
+        const auto asked = Clock::now();
+        std::optional<Picture> picture;
+        try {
+            if (provider) picture = provider(*sources[i]);
+        } catch (const std::exception& ex) {
+            report_gpu_error(fmt::format("the picture of {} could not be made: {}", key, ex.what()));
+        }
+        provider_secs += secs_since(asked);
+        if (!picture) continue;
+        const auto d = drawn.find(key);
+        const bool mips =
+            !picture->origin && (needs_mips.contains(key) || (d != drawn.end() && d->second < 0.75 * picture->width));
+        const auto [tw, th] = texture_size(picture->width, picture->height, limit);
+        auto kept = p.textures.find(key);
+        const bool same = kept != p.textures.end() && kept->second.key == picture->key && kept->second.width() == tw &&
+                          kept->second.height() == th;
+        if (!same) {
+            const std::uint32_t levels = mips ? full_chain(tw, th) : 1;
+            Tex tex = r.upload(encoder, *picture, levels, kept != p.textures.end() ? &kept->second : nullptr);
+            p.textures.insert_or_assign(key, std::move(tex));
+        }
+        pictures.sizes[key] = {picture->width, picture->height};
+        if (picture->origin) pictures.origins[key] = *picture->origin;
+    }
+    p.timings.upload_secs += std::max(secs_since(t0) - provider_secs, 0.0);
+    return pictures;
+}
+
+// The two sides of a transition drawn into their targets, then mixed into the frame.
+void draw_transition(Renderer& r, Encoder& e, const Target& frame, const Target& under, const plan::TransitionPlan& tr,
+                     const FramePictures& pictures, std::uint32_t w, std::uint32_t h, std::int64_t frame_number) {
+    auto& p = r.parts();
+    if (!p.sides || p.sides->front().width != w || p.sides->front().height != h) {
+        p.sides = std::array{r.target(e, w, h), r.target(e, w, h), r.target(e, w, h), r.target(e, w, h)};
+    }
+    const auto& [a, b, t1, t2] = *p.sides;
+    auto paint_side = [&](const Target& target, const plan::Side& side) {
+        r.clear_pass(e, target, {0, 0, 0, 0});
+        if (side.ground) r.paint_ground(e, target, *side.ground, pictures, w, h, true);
+        if (side.layer) r.paint_layer(e, target, &under, *side.layer, pictures, w, h, frame_number);
+    };
+    paint_side(a, tr.from);
+    paint_side(b, tr.to);
+
+    transition::ClassicDraw steps;
+    if (const auto* lab = std::get_if<plan::MixLab>(&tr.mix)) {
+        if (lab->imp && r.lab(e, frame, a.tex(), b.tex(), *lab->imp, lab->uniforms, tr.progress, w, h, false)) return;
+        // A library program that cannot be drawn shows as a dissolve.
+        steps = transition::classic_draw("dissolve", tr.progress, w, h);
+    } else if (std::holds_alternative<plan::MixClassic>(tr.mix)) {
+        steps = transition::classic_draw(tr.kind, tr.progress, w, h);
+    } else {
+        transition::ClassicStep only;
+        only.side = tr.progress >= 0.5 ? 1 : 0;
+        steps.steps = {only};
+    }
+    const auto& bg = steps.background;
+    r.clear_pass(e, frame, {bg[0], bg[1], bg[2], 1});
+    for (const auto& step : steps.steps) {
+        const Target& side = step.side == 0 ? a : b;
+        if (step.blur > 0) {
+            const Target* source = &side;
+            if (!step.identity()) {
+                transition::ClassicStep placement = step;
+                placement.opacity = 1;
+                placement.blur = 0;
+                placement.clip = transition::ClipNone{};
+                r.put(e, t1, side.tex(), placement, false, w, h, Colour{0, 0, 0, 0});
+                source = &t1;
+            }
+            r.blur_pass(e, *source, t2, {1, 0}, step.blur);
+            r.blur_pass(e, t2, t1, {0, 1}, step.blur);
+            r.put(e, frame, t1.tex(), step, true, w, h);
+        } else {
+            r.put(e, frame, side.tex(), step, step.identity(), w, h);
+        }
+    }
+}
+
+// Top layers (captions) are pictures laid out in frame space: drawn at their origin, unscaled.
+void draw_top(Renderer& r, Encoder& e, const Target& frame, const Target& under, const plan::FramePlan& plan,
+              const FramePictures& pictures, std::uint32_t w, std::uint32_t h) {
+    for (const auto& layer : plan.top) {
+        const auto key = layer.source.key();
+        const Tex* tex = r.texture_of(key);
+        const auto origin = pictures.origins.find(key);
+        const auto size = pictures.sizes.find(key);
+        if (!tex || origin == pictures.origins.end() || size == pictures.sizes.end()) continue;
+        auto d = LayerDraw::frame_filling(
+            w, h,
+            {double(origin->second[0]), double(origin->second[1]), double(size->second[0]), double(size->second[1])});
+        d.opacity = layer.opacity;
+        d.blend = layer.blend;
+        r.draw(e, frame, &under, *tex, d, w, h);
+    }
+}
+
+}  // namespace
+
+Frame Renderer::render(const plan::FramePlan& plan, const PictureProvider& provider) {
+    auto& p = *parts_;
+    const Timings before = p.timings;
+    Frame out;
+    out.width = std::max(plan.width, 1u);
+    out.height = std::max(plan.height, 1u);
+    const std::uint32_t W = out.width, H = out.height;
+    try {
+        auto encoder = begin();
+        if (!p.frame_targets || p.frame_targets->first.width != W || p.frame_targets->first.height != H) {
+            p.frame_targets = std::pair{target(encoder, W, H), target(encoder, W, H)};
+        }
+        const auto [frame, under] = *p.frame_targets;
+
+        const auto sources = plan.sources();
+        std::vector<std::string> keys;
+        keys.reserve(sources.size());
+        for (const auto* s : sources) keys.push_back(s->key());
+        mark_and_evict(p, keys);
+        const auto pictures = upload_plan(*this, encoder, plan, sources, keys, provider);
+
+        clear_pass(encoder, frame, ground_colour(plan.ground));
+        paint_ground(encoder, frame, plan.ground, pictures, W, H, false);
+        if (plan.transition)
+            draw_transition(*this, encoder, frame, under, *plan.transition, pictures, W, H, plan.frame);
+
+        // The main-track looks act on what lies under the first layer that is not a main-track cut.
+        bool main_done = false;
+        for (const auto& layer : plan.layers) {
+            if (!main_done && !std::holds_alternative<plan::WhoCut>(layer.who)) {
+                frame_passes(encoder, frame, plan.main_looks, W, H, plan.frame);
+                main_done = true;
+            }
+            paint_layer(encoder, frame, &under, layer, pictures, W, H, plan.frame);
+        }
+        if (!main_done) frame_passes(encoder, frame, plan.main_looks, W, H, plan.frame);
+        frame_passes(encoder, frame, plan.all_looks, W, H, plan.frame);
+        draw_top(*this, encoder, frame, under, plan, pictures, W, H);
+
+        out.rgba = finish_read(std::move(encoder), frame);
+    } catch (const std::exception& ex) {
+        // Resources the device refuses (out of memory, a lost device) end the frame; the caller still gets one.
+        report_gpu_error(ex.what());
+        out.rgba.assign(std::size_t{W} * H * 4, 0);
+    }
+    out.spent = minus(p.timings, before);
+    return out;
+}
+
+}  // namespace kavro_render::gpu
