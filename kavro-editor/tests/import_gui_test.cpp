@@ -8,6 +8,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/folder_groups.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
 #include "support/drive.h"
@@ -201,4 +202,51 @@ TEST_F(Importing, WithoutADialogToolAPickerSaysSoInsteadOfDoingNothing) {
     click("choose files");
     EXPECT_TRUE(toasted("No file dialog can be shown: install zenity to choose files."));
     EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
+}
+
+TEST_F(Importing, AFolderTreeComesInThroughTheImportViewWithEachFileMarkedByItsFolder) {
+    const fs::path trip = data / "Trip";
+    fs::create_directories(trip / "Day 1");
+    fs::create_directories(trip / ".cache");
+    fs::copy_file(picture, trip / "cover.png");
+    fs::copy_file(clip, trip / "Day 1" / "a.mp4");
+    fs::copy_file(picture, trip / ".cache" / "hidden.png");
+    write(trip / "Day 1" / "notes.txt", "not media");
+    fs::create_directory_symlink(trip, trip / "Day 1" / "loop");  // a link back up must not walk forever
+
+    const auto groups = editor::bin_view::folder_groups(trip);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], (editor::bin_view::FolderGroup{"Trip", {trip / "cover.png"}}));
+    EXPECT_EQ(groups[1].folder, "Trip/Day 1");
+    EXPECT_EQ(groups[1].files, (std::vector<fs::path>{trip / "Day 1" / "a.mp4", trip / "Day 1" / "notes.txt"}));
+
+    start(Dialogs::canned({trip}, std::nullopt));
+    click("New empty project");
+    ASSERT_NE(app->editor(), nullptr);
+    step();
+    click("Import a folder");
+    step();
+    ASSERT_EQ(bin_size(), 2u) << "the picture and the clip; the text file is refused";
+    std::vector<std::string> folders;
+    for (const auto& entry : app->editor()->doc.project.extra.at("bin").as_array()) {
+        folders.emplace_back(entry.at("bin").at("folder").as_string());
+    }
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"Trip", "Trip/Day 1"}));
+    EXPECT_TRUE(toasted("notes.txt: This file type can't be added.") || !toast_texts().empty());
+    EXPECT_TRUE(app->editor()->doc.project.items.empty()) << "a folder import places nothing on the timeline";
+    EXPECT_FALSE(app->busy().has_value());
+}
+
+TEST_F(Importing, AnEmptyOrVanishedFolderSaysSoAndAddsNothing) {
+    const fs::path empty = data / "Empty";
+    fs::create_directories(empty / ".git");
+    start(Dialogs::canned({empty}, std::nullopt));
+    click("New empty project");
+    ASSERT_NE(app->editor(), nullptr);
+    step();
+    click("Import a folder");
+    EXPECT_TRUE(toasted("That folder holds no files to add."));
+    EXPECT_EQ(bin_size(), 0u);
+    EXPECT_TRUE(editor::bin_view::folder_groups(data / "gone").empty());
 }

@@ -8,6 +8,7 @@
 #include "kavro_core/names.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/editor/folder_groups.h"
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::app {
@@ -90,6 +91,19 @@ std::string adding(std::size_t files) {
 
 }  // namespace
 
+namespace {
+
+// Room left in the open project's media bin.
+std::size_t bin_room(const editor::EditorState& state) {
+    std::size_t room = kavro_media::import::BIN_LIMIT;
+    if (const auto* bin = state.doc.project.extra.if_contains("bin"); bin != nullptr && bin->is_array()) {
+        room = bin->as_array().size() >= room ? 0 : room - bin->as_array().size();
+    }
+    return room;
+}
+
+}  // namespace
+
 void KavroApp::choose_files() {
     auto files = dialogs_.pick_media();
     if (!files.empty()) {
@@ -140,10 +154,7 @@ void KavroApp::editor_import(std::vector<std::filesystem::path> files, bool plac
     if (!editor_ || files.empty()) {
         return;
     }
-    std::size_t room = kavro_media::import::BIN_LIMIT;
-    if (const auto* bin = editor_->doc.project.extra.if_contains("bin"); bin != nullptr && bin->is_array()) {
-        room = bin->as_array().size() >= room ? 0 : room - bin->as_array().size();
-    }
+    const std::size_t room = bin_room(*editor_);
     const auto settings = prefs::edit_settings(prefs_);
     const auto placement =
         settings.link_media ? kavro_media::import::Placement::Link : kavro_media::import::Placement::Copy;
@@ -153,18 +164,42 @@ void KavroApp::editor_import(std::vector<std::filesystem::path> files, bool plac
     });
 }
 
-namespace {
-
-// Room left in the open project's media bin.
-std::size_t bin_room(const editor::EditorState& state) {
-    std::size_t room = kavro_media::import::BIN_LIMIT;
-    if (const auto* bin = state.doc.project.extra.if_contains("bin"); bin != nullptr && bin->is_array()) {
-        room = bin->as_array().size() >= room ? 0 : room - bin->as_array().size();
+void KavroApp::editor_import_folder() {
+    const auto folder = dialogs_.pick_import_folder();
+    if (!folder || !editor_) {
+        return;
     }
-    return room;
+    auto groups = editor::bin_view::folder_groups(*folder);
+    std::size_t files = 0;
+    for (const auto& g : groups) {
+        files += g.files.size();
+    }
+    if (files == 0) {
+        editor_->say("That folder holds no files to add.");
+        return;
+    }
+    const auto placement = prefs::edit_settings(prefs_).link_media ? kavro_media::import::Placement::Link
+                                                                   : kavro_media::import::Placement::Copy;
+    busy_ = adding(files);
+    jobs_.run(
+        waker(), [store = store_, id = editor_->id, groups = std::move(groups), room = bin_room(*editor_), placement] {
+            ReadFiles all;
+            for (const auto& group : groups) {
+                const std::size_t left = room > all.visuals.size() ? room - all.visuals.size() : 0;
+                ReadFiles part = store->read_files(id, group.files, left, placement);
+                for (auto& entry : part.bin_entries) {
+                    if (auto* bin = entry.if_contains("bin"); bin != nullptr && bin->is_object() && group.folder) {
+                        bin->get_object()["folder"] = *group.folder;
+                    }
+                }
+                std::move(part.visuals.begin(), part.visuals.end(), std::back_inserter(all.visuals));
+                std::move(part.bin_entries.begin(), part.bin_entries.end(), std::back_inserter(all.bin_entries));
+                std::move(part.failed.begin(), part.failed.end(), std::back_inserter(all.failed));
+                std::move(part.sounds.begin(), part.sounds.end(), std::back_inserter(all.sounds));
+            }
+            return Done{done::Read{id, std::move(all), false}};
+        });
 }
-
-}  // namespace
 
 ReadFiles KavroApp::read_one(const std::filesystem::path& file) {
     if (!editor_) {

@@ -51,7 +51,24 @@ void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::s
     text(ui, widgets::CENTER, words, 400, ed.text_muted, area.center_x(), area.center_y(), 12);
 }
 
-void media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
+// The Import view: the two ways to bring files in besides dropping them.
+void import_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area) {
+    const float cx = area.center_x();
+    const float cy = area.center_y();
+    text(ui, widgets::CENTER, "Bring in pictures, videos and sounds", 590, ed.text_strong, cx, cy - 44, 13);
+    text(ui, widgets::CENTER, "or drop them anywhere on the editor", 400, ed.text_muted, cx, cy - 24, 11.5f);
+    if (btn_primary_named(ui, ed, {cx - 80, cy, cx + 80, cy + 30}, "Choose files…", "Choose files…", "upload",
+                          "ed-import-files")
+            .clicked) {
+        app.editor_import_dialog();
+    }
+    if (btn(ui, ed, {cx - 80, cy + 38, cx + 80, cy + 68}, "Import a folder", "folder-input", "ed-import-folder")
+            .clicked) {
+        app.editor_import_folder();
+    }
+}
+
+ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
     static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 7> VIEWS = {{
         {"import", 6},
         {"everything", 0},
@@ -109,6 +126,7 @@ void media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, Edi
     if (state.media_view == 5) {
         notice(ui, ed, content, "The Link view is not available in this build.");
     }
+    return content;
 }
 
 void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
@@ -123,7 +141,10 @@ void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, cons
             state.left_tab == 0 && x >= left.min_x && x <= left.max_x && y >= left.min_y && y <= left.max_y;
     }
     if (state.left_tab == 0) {
-        media_tab(ui, ed, left, state);
+        const ui::Rect content = media_tab(ui, ed, left, state);
+        if (state.media_view == 6) {
+            import_view(app, ui, ed, content);
+        }
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {

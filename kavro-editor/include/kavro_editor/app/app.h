@@ -113,6 +113,9 @@ class KavroApp {
     /// Adds files to the open project's media bin on a job, and with `place` also onto the end of its main track;
     /// nothing happens when no project is open.
     void editor_import(std::vector<std::filesystem::path> files, bool place);
+    /// Asks for a folder ("Import a folder") and adds the media of its tree to the open project's bin on a job, each
+    /// file's entry marked with the folder it came from; nothing happens on cancel or without an open project.
+    void editor_import_folder();
     /// Reads one file into the open project's media folder on this thread (a single picture or clip, as a clip's
     /// replacement or a background picture needs at once); room for at least one bin entry. Empty without a project.
     [[nodiscard]] ReadFiles read_one(const std::filesystem::path& file);
