@@ -186,7 +186,6 @@ TEST_F(Transaction, RoomMadeForCaptionsOutlivesTheNextEdit) {
         clips::parsed(R"({"on":true,"template":"plain","heard":{"lang":"en","words":[{"t":"hello","s":9,"e":14}]}})");
     extra["captionLanguages"] =
         clips::parsed(R"([{"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"hola","s":9,"e":12}]}}}])");
-    state->lists_replaced();
     ASSERT_TRUE(state->add_marker_at_playhead(false));
     ASSERT_EQ(state->doc.project.items.size(), 2u);
     EXPECT_EQ(state->doc.project.items[1].end, 14);
