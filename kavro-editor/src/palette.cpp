@@ -185,8 +185,10 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
             ui::fill_rect(area, row, p.control, 8);
         }
         ui::fill_rect(area, {B.min_x + 16, y + 7, B.min_x + 44, y + 35}, p.card, 7);
-        const std::string_view icon =
-            std::holds_alternative<entry::Project>(list[i]) ? "film" : std::get<entry::Action>(list[i]).icon;
+        // Both arms are views: a ternary of a literal and a string would make a temporary string here.
+        const std::string_view icon = std::holds_alternative<entry::Project>(list[i])
+                                          ? std::string_view{"film"}
+                                          : std::string_view{std::get<entry::Action>(list[i]).icon};
         icons::paint(area, {B.min_x + 22.5f, m - 7.5f, B.min_x + 37.5f, m + 7.5f}, icon, p.muted, 15);
         widgets::text(area, widgets::LEFT_CENTER, title(list[i]), fonts::jk(600, 13.5f), p.text, B.min_x + 56, m,
                       w - 200);
