@@ -23,11 +23,11 @@ using namespace kavro_core;
 
 // The undoable lists of a document, copied whole: what the edit transaction keeps as the state before a change.
 struct Lists {
-    std::vector<model::Item> items;
-    std::vector<overlays::Overlay> overlays;
-    std::vector<music::MusicClip> music;
-    std::vector<effects::EffectClip> effects;
-    std::vector<edits::markers::Marker> markers;
+    kavro_core::lists::List<model::Item> items;
+    kavro_core::lists::List<overlays::Overlay> overlays;
+    kavro_core::lists::List<music::MusicClip> music;
+    kavro_core::lists::List<effects::EffectClip> effects;
+    kavro_core::lists::List<edits::markers::Marker> markers;
 };
 
 // Every list of the large project as stored: layers and music read strictly, since load-time cleaning would
@@ -59,7 +59,7 @@ void BM_SnapshotCopy(benchmark::State& state) {
     const Lists& lists = large_lists();
     for (auto _ : state) {
         Lists copy = lists;
-        benchmark::DoNotOptimize(copy.items.data());
+        benchmark::DoNotOptimize(copy.items);
     }
 }
 BENCHMARK(BM_SnapshotCopy)->Unit(benchmark::kMillisecond);
@@ -137,12 +137,12 @@ BENCHMARK(BM_UndoWithCopy)->Unit(benchmark::kMillisecond);
 
 // A split of a cut in the middle of the track, on the transaction's working copy (moved in).
 void BM_Split(benchmark::State& state) {
-    std::vector<model::Item> items = large_lists().items;
+    kavro_core::lists::List<model::Item> items = large_lists().items;
     for (auto _ : state) {
         items = edits::cuts::split_at_frame(std::move(items), 2500, 5001.0, 30);
         state.PauseTiming();
         items.erase(items.begin() + 2501);  // back to the cut before the split
-        items[2500] = large_lists().items[2500];
+        items.set(2500, large_lists().items[2500]);
         state.ResumeTiming();
     }
 }
@@ -150,10 +150,10 @@ BENCHMARK(BM_Split)->Unit(benchmark::kMicrosecond);
 
 // The same split from a list the caller keeps: the list is copied first.
 void BM_SplitCopied(benchmark::State& state) {
-    const std::vector<model::Item>& items = large_lists().items;
+    const kavro_core::lists::List<model::Item>& items = large_lists().items;
     for (auto _ : state) {
-        std::vector<model::Item> out = edits::cuts::split_at_frame(items, 2500, 5001.0, 30);
-        benchmark::DoNotOptimize(out.data());
+        kavro_core::lists::List<model::Item> out = edits::cuts::split_at_frame(items, 2500, 5001.0, 30);
+        benchmark::DoNotOptimize(out);
     }
 }
 BENCHMARK(BM_SplitCopied)->Unit(benchmark::kMillisecond);
@@ -162,32 +162,32 @@ BENCHMARK(BM_SplitCopied)->Unit(benchmark::kMillisecond);
 void BM_LinkedSplit(benchmark::State& state) {
     const Lists& lists = large_lists();
     for (auto _ : state) {
-        std::vector<model::Item> tagged = edits::link::tag_items(lists.items);
+        kavro_core::lists::List<model::Item> tagged = edits::link::tag_items(lists.items);
         tagged = edits::cuts::split_at_frame(std::move(tagged), 2500, 5001.0, 30);
         edits::link::Followed followed = edits::link::follow_linked(lists.items, tagged, lists.overlays, lists.music,
                                                                     lists.effects, {}, linkage::LinkKinds{});
         tagged = edits::link::strip_tags(std::move(tagged));
-        benchmark::DoNotOptimize(followed.overlays.data());
+        benchmark::DoNotOptimize(followed.overlays);
     }
 }
 BENCHMARK(BM_LinkedSplit)->Unit(benchmark::kMillisecond);
 
 // For comparison, a snapshot that shares its lists: taking it and recording it copies five pointers.
 struct SharedLists {
-    std::shared_ptr<const std::vector<model::Item>> items;
-    std::shared_ptr<const std::vector<overlays::Overlay>> overlays;
-    std::shared_ptr<const std::vector<music::MusicClip>> music;
-    std::shared_ptr<const std::vector<effects::EffectClip>> effects;
-    std::shared_ptr<const std::vector<edits::markers::Marker>> markers;
+    std::shared_ptr<const kavro_core::lists::List<model::Item>> items;
+    std::shared_ptr<const kavro_core::lists::List<overlays::Overlay>> overlays;
+    std::shared_ptr<const kavro_core::lists::List<music::MusicClip>> music;
+    std::shared_ptr<const kavro_core::lists::List<effects::EffectClip>> effects;
+    std::shared_ptr<const kavro_core::lists::List<edits::markers::Marker>> markers;
 };
 
 void BM_RecordSharedStep(benchmark::State& state) {
     const Lists& lists = large_lists();
-    const SharedLists current{std::make_shared<const std::vector<model::Item>>(lists.items),
-                              std::make_shared<const std::vector<overlays::Overlay>>(lists.overlays),
-                              std::make_shared<const std::vector<music::MusicClip>>(lists.music),
-                              std::make_shared<const std::vector<effects::EffectClip>>(lists.effects),
-                              std::make_shared<const std::vector<edits::markers::Marker>>(lists.markers)};
+    const SharedLists current{std::make_shared<const kavro_core::lists::List<model::Item>>(lists.items),
+                              std::make_shared<const kavro_core::lists::List<overlays::Overlay>>(lists.overlays),
+                              std::make_shared<const kavro_core::lists::List<music::MusicClip>>(lists.music),
+                              std::make_shared<const kavro_core::lists::List<effects::EffectClip>>(lists.effects),
+                              std::make_shared<const kavro_core::lists::List<edits::markers::Marker>>(lists.markers)};
     edits::history::History<SharedLists> history(edits::history::EDITOR_LIMIT);
     for (auto _ : state) history.record("Split", current);
 }
@@ -199,7 +199,7 @@ void BM_SharedCutsCopy(benchmark::State& state) {
     for (const model::Item& c : large_lists().items) cuts.push_back(std::make_shared<const model::Item>(c));
     for (auto _ : state) {
         std::vector<std::shared_ptr<const model::Item>> copy = cuts;
-        benchmark::DoNotOptimize(copy.data());
+        benchmark::DoNotOptimize(copy);
     }
 }
 BENCHMARK(BM_SharedCutsCopy)->Unit(benchmark::kMicrosecond);

@@ -52,7 +52,7 @@ BENCHMARK(BM_SanitizeLargeProject);
 
 void BM_CompactLanes(benchmark::State& state) {
     const json::Value stored = stored_layers(static_cast<int>(state.range(0)));
-    std::vector<overlays::Overlay> list;
+    kavro_core::lists::List<overlays::Overlay> list;
     for (const json::Value& v : stored.get_array()) {
         if (auto o = overlays::clean_one(v, 1e6)) list.push_back(std::move(*o));
     }
@@ -62,7 +62,7 @@ void BM_CompactLanes(benchmark::State& state) {
         auto copy = list;
         state.ResumeTiming();
         auto out = overlays::compact_lanes(std::move(copy));
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out);
         state.PauseTiming();
         out = {};
         state.ResumeTiming();

@@ -18,7 +18,7 @@ namespace {
 using namespace kavro_core;
 
 struct Large {
-    std::vector<model::Item> cuts;
+    kavro_core::lists::List<model::Item> cuts;
     double layers_end = 0;
 };
 
@@ -39,7 +39,7 @@ const Large& large() {
 }
 
 // One normalisation as the edit transaction runs it on its working copy of the cuts.
-std::vector<model::Item> normalised(std::vector<model::Item> cuts, double layers_end) {
+kavro_core::lists::List<model::Item> normalised(kavro_core::lists::List<model::Item> cuts, double layers_end) {
     if (own_track::needs_packing(cuts)) cuts = own_track::packed(std::move(cuts));
     if (auto roomy = edits::room::with_layer_room(std::move(cuts), layers_end)) cuts = std::move(*roomy);
     return cuts;
@@ -53,7 +53,7 @@ void BM_NormaliseLargeTrack(benchmark::State& state) {
         auto copy = in.cuts;
         const auto t0 = std::chrono::steady_clock::now();
         auto out = normalised(std::move(copy), in.layers_end);
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out);
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
@@ -65,7 +65,7 @@ void BM_NormaliseLargeTrackWithCopy(benchmark::State& state) {
     const Large& in = large();
     for (auto _ : state) {
         auto out = normalised(in.cuts, in.layers_end);
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out);
     }
 }
 BENCHMARK(BM_NormaliseLargeTrackWithCopy)->Unit(benchmark::kMillisecond);

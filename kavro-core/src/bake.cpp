@@ -10,7 +10,7 @@ namespace kavro_core::bake {
 
 using model::Item;
 
-std::variant<Range, BakeWhy> bake_run(const std::vector<Item>& cuts, const std::vector<std::size_t>& picked) {
+std::variant<Range, BakeWhy> bake_run(const lists::List<Item>& cuts, const std::vector<std::size_t>& picked) {
     std::vector<std::size_t> kept;
     for (std::size_t p : picked) {
         if (p < cuts.size()) kept.push_back(p);
@@ -38,17 +38,18 @@ std::variant<Range, BakeWhy> bake_run(const std::vector<Item>& cuts, const std::
     return Range{first, last};
 }
 
-std::vector<Item> bake_input(std::vector<Item> range, double range_start) {
+lists::List<Item> bake_input(lists::List<Item> range, double range_start) {
     for (std::size_t k = 0; k < range.size(); ++k) {
-        range[k].index = k;
-        range[k].start -= range_start;
-        range[k].end -= range_start;
+        Item& cut = range.edit(k);
+        cut.index = k;
+        cut.start -= range_start;
+        cut.end -= range_start;
     }
-    if (!range.empty()) json::remove(range.front().extra, "transitionIn");
+    if (!range.empty()) json::remove(range.edit_front().extra, "transitionIn");
     return range;
 }
 
-std::vector<Item> baked_timeline(const std::vector<Item>& cuts, std::size_t first, std::size_t last,
+lists::List<Item> baked_timeline(const lists::List<Item>& cuts, std::size_t first, std::size_t last,
                                  model::Visual rendered, Sound sound) {
     if (first > last || last >= cuts.size()) return cuts;
     const Item& head = cuts[first];
@@ -63,10 +64,10 @@ std::vector<Item> baked_timeline(const std::vector<Item>& cuts, std::size_t firs
     if (sound == Sound::Yes) baked.extra["sound"] = json::Object{{"volumeDb", 0}};
     baked.extra["chosen"] = true;
 
-    std::vector<Item> out(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(first));
+    lists::List<Item> out(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(first));
     out.push_back(std::move(baked));
     out.insert(out.end(), cuts.begin() + static_cast<std::ptrdiff_t>(last) + 1, cuts.end());
-    for (std::size_t k = 0; k < out.size(); ++k) out[k].index = k;
+    model::renumber(out);
     return out;
 }
 

@@ -49,7 +49,7 @@ std::optional<CompoundMark> compound_of(const model::Item& cut) {
     return CompoundMark{*id, *name};
 }
 
-std::vector<CompoundRun> compound_runs(std::span<const model::Item> items) {
+std::vector<CompoundRun> compound_runs(const lists::List<model::Item>& items) {
     std::vector<CompoundRun> runs;
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto m = compound_of(items[i]);
@@ -63,14 +63,14 @@ std::vector<CompoundRun> compound_runs(std::span<const model::Item> items) {
     return runs;
 }
 
-std::optional<CompoundRun> compound_at(std::span<const model::Item> items, std::size_t index) {
+std::optional<CompoundRun> compound_at(const lists::List<model::Item>& items, std::size_t index) {
     for (CompoundRun& run : compound_runs(items)) {
         if (run.first <= index && index <= run.last) return std::move(run);
     }
     return std::nullopt;
 }
 
-std::optional<std::vector<model::Item>> make_compound(std::span<const model::Item> items,
+std::optional<lists::List<model::Item>> make_compound(const lists::List<model::Item>& items,
                                                       std::span<const std::size_t> picks, std::string_view id,
                                                       std::optional<std::string_view> name) {
     std::vector<std::size_t> picked(picks.begin(), picks.end());
@@ -84,12 +84,12 @@ std::optional<std::vector<model::Item>> make_compound(std::span<const model::Ite
         if (k > 0 && picked[k - 1] + 1 != i) return std::nullopt;
     }
     const std::string chosen = name ? std::string(*name) : next_compound_name(items);
-    std::vector<model::Item> out(items.begin(), items.end());
-    for (std::size_t i = picked.front(); i <= picked.back(); ++i) json::set(out[i].extra, KEY, mark(id, chosen));
+    lists::List<model::Item> out = items;
+    for (std::size_t i = picked.front(); i <= picked.back(); ++i) json::set(out.edit(i).extra, KEY, mark(id, chosen));
     return out;
 }
 
-std::string next_compound_name(std::span<const model::Item> items) {
+std::string next_compound_name(const lists::List<model::Item>& items) {
     std::set<std::string_view> taken;
     for (const model::Item& cut : items) {
         const json::Object* o = mark_object(cut);
@@ -103,21 +103,21 @@ std::string next_compound_name(std::span<const model::Item> items) {
     }
 }
 
-std::vector<model::Item> rename_compound(std::span<const model::Item> items, std::string_view id,
+lists::List<model::Item> rename_compound(const lists::List<model::Item>& items, std::string_view id,
                                          std::string_view name) {
-    std::vector<model::Item> out(items.begin(), items.end());
+    lists::List<model::Item> out = items;
     const std::string cleaned = detail::clean_name(name, MAX_NAME_CHARS);
     if (cleaned.empty()) return out;
-    for (model::Item& cut : out) {
-        if (carries(cut, id)) json::set(cut.extra, KEY, mark(id, cleaned));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (carries(out[i], id)) json::set(out.edit(i).extra, KEY, mark(id, cleaned));
     }
     return out;
 }
 
-std::vector<model::Item> ungroup_compound(std::span<const model::Item> items, std::string_view id) {
-    std::vector<model::Item> out(items.begin(), items.end());
-    for (model::Item& cut : out) {
-        if (carries(cut, id)) json::remove(cut.extra, KEY);
+lists::List<model::Item> ungroup_compound(const lists::List<model::Item>& items, std::string_view id) {
+    lists::List<model::Item> out = items;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (carries(out[i], id)) json::remove(out.edit(i).extra, KEY);
     }
     return out;
 }

@@ -80,12 +80,12 @@ std::optional<Accepted> accepted_effect(const json::Object& o) {
     return std::nullopt;
 }
 
-bool id_taken(const std::vector<EffectClip>& clips, std::string_view id) {
+bool id_taken(const lists::List<EffectClip>& clips, std::string_view id) {
     return std::any_of(clips.begin(), clips.end(), [&](const EffectClip& c) { return c.id == id; });
 }
 
 // One stored element to a clip, or none when it is dropped. `kept` are the clips kept before it.
-std::optional<EffectClip> clean_one(const json::Value& element, const std::vector<EffectClip>& kept, double duration) {
+std::optional<EffectClip> clean_one(const json::Value& element, const lists::List<EffectClip>& kept, double duration) {
     if (!element.is_object()) return std::nullopt;
     const json::Object& o = element.get_object();
 
@@ -256,7 +256,7 @@ bool is_effect_shape(std::string_view id) {
     return transitions::is_downloaded_id(id);
 }
 
-std::optional<std::uint64_t> free_lane(const std::vector<EffectClip>& clips, std::optional<std::uint64_t> wanted,
+std::optional<std::uint64_t> free_lane(const lists::List<EffectClip>& clips, std::optional<std::uint64_t> wanted,
                                        double start, double end) {
     auto busy = [&](std::uint64_t lane) {
         return std::any_of(clips.begin(), clips.end(), [&](const EffectClip& c) {
@@ -303,7 +303,7 @@ std::string write_effect_clip_text(const EffectClip& clip) {
     return json::to_pretty(json::Value(write_effect_clip(clip)));
 }
 
-json::Array write_effect_clips(const std::vector<EffectClip>& clips) {
+json::Array write_effect_clips(const lists::List<EffectClip>& clips) {
     json::Array a;
     a.reserve(clips.size());
     for (const EffectClip& c : clips) a.emplace_back(write_effect_clip(c));
@@ -353,9 +353,9 @@ json::Read<EffectClip> read_effect_clip_text(std::string_view text) {
     return std::move(reader).finish();
 }
 
-json::Read<std::vector<EffectClip>> read_effect_clips(json::Value&& v) {
+json::Read<lists::List<EffectClip>> read_effect_clips(json::Value&& v) {
     if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
-    std::vector<EffectClip> out;
+    lists::List<EffectClip> out;
     out.reserve(v.get_array().size());
     for (json::Value& e : v.get_array()) {
         json::Read<EffectClip> clip = read_effect_clip(std::move(e));

@@ -79,7 +79,7 @@ std::vector<LineSpan> line_spans(std::span<const ScriptPhrase> phrases, std::spa
     return out;
 }
 
-std::optional<std::size_t> cut_index_at(std::span<const model::Item> cuts, double t) {
+std::optional<std::size_t> cut_index_at(const lists::List<model::Item>& cuts, double t) {
     if (cuts.empty()) return std::nullopt;
     auto after = std::upper_bound(cuts.begin(), cuts.end(), t,
                                   [](double time, const model::Item& cut) { return time < cut.start; });

@@ -272,9 +272,9 @@ json::Read<Item> read_item(Object&& o) {
     return item;
 }
 
-json::Read<std::vector<Item>> read_items(Value&& v) {
+json::Read<lists::List<Item>> read_items(Value&& v) {
     if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
-    std::vector<Item> items;
+    lists::List<Item> items;
     items.reserve(v.get_array().size());
     for (Value& e : v.get_array()) {
         if (!e.is_object()) return tl::make_unexpected(json::wrong_type(e, "struct Item"));
@@ -299,11 +299,17 @@ Object write_item(const Item& item, json::Storage sp) {
     return o;
 }
 
-json::Array write_items(const std::vector<Item>& items, json::Storage sp) {
+json::Array write_items(const lists::List<Item>& items, json::Storage sp) {
     json::Array a(sp);
     a.reserve(items.size());
     for (const Item& i : items) a.emplace_back(write_item(i, sp));
     return a;
+}
+
+void renumber(lists::List<Item>& items) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].index != k) items.edit(k).index = k;
+    }
 }
 
 bool is_gap(const Item& item) { return json::flag_of(item.extra, "gap"); }

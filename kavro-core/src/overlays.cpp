@@ -79,7 +79,7 @@ std::int64_t total_order_key(double x) {
 }
 
 // Sorts an index by key and moves each layer once: layers are large, their keys are not.
-void sort_by_lane_and_start(std::vector<Overlay>& list) {
+void sort_by_lane_and_start(lists::List<Overlay>& list) {
     struct Key {
         std::uint64_t lane;
         std::int64_t start;
@@ -90,9 +90,9 @@ void sort_by_lane_and_start(std::vector<Overlay>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) keys.push_back({list[i].lane, total_order_key(list[i].start), i});
     std::stable_sort(keys.begin(), keys.end(),
                      [](const Key& a, const Key& b) { return a.lane != b.lane ? a.lane < b.lane : a.start < b.start; });
-    std::vector<Overlay> sorted;
+    lists::List<Overlay> sorted;
     sorted.reserve(list.size());
-    for (const Key& k : keys) sorted.push_back(std::move(list[k.at]));
+    for (const Key& k : keys) sorted.push_back_from(list, k.at);
     list = std::move(sorted);
 }
 
@@ -304,40 +304,43 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
     }
 
     out.overlays = compact_lanes(std::move(out.overlays));
-    out.dropped += std::erase_if(out.overlays, [](const Overlay& o) { return o.lane >= MAX_LANES; });
+    out.dropped += out.overlays.erase_if([](const Overlay& o) { return o.lane >= MAX_LANES; });
     out.overlays = clean_groups(std::move(out.overlays));
     return out;
 }
 
-std::vector<Overlay> compact_lanes(std::vector<Overlay> list) {
+lists::List<Overlay> compact_lanes(lists::List<Overlay> list) {
     std::vector<std::uint64_t> used;
     used.reserve(list.size());
     for (const Overlay& o : list) used.push_back(o.lane);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    for (Overlay& o : list) {
-        o.lane = static_cast<std::uint64_t>(std::lower_bound(used.begin(), used.end(), o.lane) - used.begin());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto lane =
+            static_cast<std::uint64_t>(std::lower_bound(used.begin(), used.end(), list[i].lane) - used.begin());
+        if (lane != list[i].lane) list.edit(i).lane = lane;
     }
     sort_by_lane_and_start(list);
     return list;
 }
 
-std::vector<Overlay> move_lane(const std::vector<Overlay>& list, std::uint64_t from, std::uint64_t to) {
-    std::vector<Overlay> out = list;
-    for (Overlay& o : out) {
-        if (o.lane == from) {
-            o.lane = to;
-        } else if (from < to && from < o.lane && o.lane <= to) {
-            o.lane -= 1;
-        } else if (to < from && to <= o.lane && o.lane < from) {
-            o.lane += 1;
+lists::List<Overlay> move_lane(const lists::List<Overlay>& list, std::uint64_t from, std::uint64_t to) {
+    lists::List<Overlay> out = list;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint64_t l = out[i].lane;
+        if (l == from) {
+            out.edit(i).lane = to;
+        } else if (from < to && from < l && l <= to) {
+            out.edit(i).lane = l - 1;
+        } else if (to < from && to <= l && l < from) {
+            out.edit(i).lane = l + 1;
         }
     }
     sort_by_lane_and_start(out);
     return out;
 }
 
-std::vector<Overlay> clean_groups(std::vector<Overlay> list) {
+lists::List<Overlay> clean_groups(lists::List<Overlay> list) {
     std::unordered_map<std::string_view, std::size_t> carriers;
     for (const Overlay& o : list) {
         if (auto g = o.group()) ++carriers[*g];
@@ -348,7 +351,7 @@ std::vector<Overlay> clean_groups(std::vector<Overlay> list) {
         if (auto g = list[i].group()) lone[i] = carriers[*g] < 2;
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (lone[i]) json::remove(list[i].extra, "group");
+        if (lone[i]) json::remove(list.edit(i).extra, "group");
     }
     return list;
 }
@@ -396,9 +399,9 @@ json::Read<Overlay> read_overlay_text(std::string_view text) {
     return std::move(r).finish();
 }
 
-json::Read<std::vector<Overlay>> read_overlays(json::Value&& v) {
+json::Read<lists::List<Overlay>> read_overlays(json::Value&& v) {
     if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
-    std::vector<Overlay> out;
+    lists::List<Overlay> out;
     out.reserve(v.get_array().size());
     for (json::Value& element : v.get_array()) {
         auto o = read_overlay(std::move(element));
@@ -428,7 +431,7 @@ json::Object write_overlay(const Overlay& o) {
 
 std::string write_overlay_text(const Overlay& o) { return json::to_pretty(json::Value(write_overlay(o))); }
 
-json::Array write_overlays(const std::vector<Overlay>& list) {
+json::Array write_overlays(const lists::List<Overlay>& list) {
     json::Array out;
     out.reserve(list.size());
     for (const Overlay& o : list) out.emplace_back(write_overlay(o));

@@ -35,39 +35,38 @@ std::optional<double> source_start(const Item& cut) {
 }
 
 // The start of the first cut after `position` that is not a gap.
-std::optional<double> next_start(const std::vector<Item>& cuts, std::size_t position) {
+std::optional<double> next_start(const lists::List<Item>& cuts, std::size_t position) {
     for (std::size_t k = position + 1; k < cuts.size(); ++k) {
         if (!model::is_gap(cuts[k])) return cuts[k].start;
     }
     return std::nullopt;
 }
 
-std::vector<Item> without_gaps(std::vector<Item> cuts) {
-    std::erase_if(cuts, [](const Item& c) { return model::is_gap(c); });
+lists::List<Item> without_gaps(lists::List<Item> cuts) {
+    cuts.erase_if([](const Item& c) { return model::is_gap(c); });
     return cuts;
 }
 
 // Moves every cut starting at or after `from` right by `by`.
-void open_room(std::vector<Item>& cuts, double from, double by) {
-    for (Item& c : cuts) {
-        if (c.start >= from - TOUCH) {
-            c.start = json::round_us(c.start + by);
-            c.end = json::round_us(c.end + by);
-        }
-    }
+void open_room(lists::List<Item>& cuts, double from, double by) {
+    cuts.edit_if([&](const Item& c) { return c.start >= from - TOUCH; },
+                 [&](Item& c) {
+                     c.start = json::round_us(c.start + by);
+                     c.end = json::round_us(c.end + by);
+                 });
 }
 
 // Inserts `cut` at `p`, starting where the cut before it ends; the cuts after it move right by its length.
-std::vector<Item> insert_shifting(std::vector<Item> cuts, Item cut, std::size_t p, double length) {
+lists::List<Item> insert_shifting(lists::List<Item> cuts, Item cut, std::size_t p, double length) {
     p = std::min(p, cuts.size());
     cut.start = p == 0 ? 0.0 : cuts[p - 1].end;
     cut.end = json::round_us(cut.start + length);
     for (std::size_t k = p; k < cuts.size(); ++k) {
-        cuts[k].start = json::round_us(cuts[k].start + length);
-        cuts[k].end = json::round_us(cuts[k].end + length);
+        cuts.edit(k).start = json::round_us(cuts[k].start + length);
+        cuts.edit(k).end = json::round_us(cuts[k].end + length);
     }
     cuts.insert(cuts.begin() + at(p), std::move(cut));
-    for (std::size_t k = 0; k < cuts.size(); ++k) cuts[k].index = k;
+    model::renumber(cuts);
     return cuts;
 }
 
@@ -81,15 +80,13 @@ std::optional<double> source_end(const Item& cut) {
     return std::max(cut.start + MIN_CUT_SECONDS, cut.start + std::max(*duration - cut.video_offset, 0.0) / rate);
 }
 
-std::vector<Item> move_own_cut(std::vector<Item> cuts, std::size_t from, std::size_t to) {
+lists::List<Item> move_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {
     if (from == to || from >= cuts.size() || to >= cuts.size()) return cuts;
-    Item moved = std::move(cuts[from]);
-    cuts.erase(cuts.begin() + at(from));
-    cuts.insert(cuts.begin() + at(to), std::move(moved));
+    cuts.move(from, to);
     return laid_out(std::move(cuts));
 }
 
-std::vector<Item> copy_own_cut(std::vector<Item> cuts, std::size_t from, std::size_t to) {
+lists::List<Item> copy_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {
     if (from >= cuts.size() || model::is_gap(cuts[from]) || to > cuts.size()) return cuts;
     Item copy = cuts[from];
     json::remove(copy.extra, "compound");
@@ -97,7 +94,7 @@ std::vector<Item> copy_own_cut(std::vector<Item> cuts, std::size_t from, std::si
     return laid_out(std::move(cuts));
 }
 
-std::vector<Item> move_own_cuts(std::vector<Item> cuts, const std::vector<std::size_t>& positions, std::size_t target) {
+lists::List<Item> move_own_cuts(lists::List<Item> cuts, const std::vector<std::size_t>& positions, std::size_t target) {
     std::vector<std::size_t> picked;
     for (std::size_t p : positions) {
         if (p < cuts.size() && !model::is_gap(cuts[p])) picked.push_back(p);
@@ -108,31 +105,31 @@ std::vector<Item> move_own_cuts(std::vector<Item> cuts, const std::vector<std::s
         return cuts;
     }
     const bool after = picked.back() < target;
-    std::vector<Item> block;
-    std::vector<Item> out;
+    lists::List<Item> block;
+    lists::List<Item> out;
     out.reserve(cuts.size());
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-        if (std::binary_search(picked.begin(), picked.end(), k)) block.push_back(std::move(cuts[k]));
+        if (std::binary_search(picked.begin(), picked.end(), k)) block.push_back_from(cuts, k);
     }
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         if (std::binary_search(picked.begin(), picked.end(), k)) continue;
-        if (k == target && !after) std::move(block.begin(), block.end(), std::back_inserter(out));
-        out.push_back(std::move(cuts[k]));
-        if (k == target && after) std::move(block.begin(), block.end(), std::back_inserter(out));
+        if (k == target && !after) out.append(block);
+        out.push_back_from(cuts, k);
+        if (k == target && after) out.append(block);
     }
     return packed(std::move(out));
 }
 
-std::vector<Item> trim_own_end(std::vector<Item> cuts, std::size_t position, double end) {
+lists::List<Item> trim_own_end(lists::List<Item> cuts, std::size_t position, double end) {
     if (position >= cuts.size() || !std::isfinite(end)) return cuts;
-    Item& cut = cuts[position];
+    Item& cut = cuts.edit(position);
     const double wanted = limited_by_source(cut, std::max(end, cut.start + MIN_CUT_SECONDS));
     if (std::abs(wanted - cut.end) <= UNCHANGED) return cuts;
     cut.end = wanted;
     return laid_out(std::move(cuts));
 }
 
-std::vector<Item> trim_own_start(std::vector<Item> cuts, std::size_t position, Trim trim, double start) {
+lists::List<Item> trim_own_start(lists::List<Item> cuts, std::size_t position, Trim trim, double start) {
     if (position >= cuts.size() || model::is_gap(cuts[position]) || !std::isfinite(start)) return cuts;
     const Item& old = cuts[position];
     double lower = trim == Trim::Free ? 0.0 : old.start - MAX_START_REACH;
@@ -155,14 +152,14 @@ std::vector<Item> trim_own_start(std::vector<Item> cuts, std::size_t position, T
     }
     edits::set_keys(cut.extra, edits::shift_keys(cut.extra.if_contains("keys"), d));
     cut.start = wanted;
-    cuts[position] = std::move(cut);
+    cuts.set(position, std::move(cut));
     if (trim == Trim::Free) return with_gaps(without_gaps(std::move(cuts)));
     return laid_out(std::move(cuts));
 }
 
-std::vector<Item> trim_own_end_free(std::vector<Item> cuts, std::size_t position, double end) {
+lists::List<Item> trim_own_end_free(lists::List<Item> cuts, std::size_t position, double end) {
     if (position >= cuts.size() || !std::isfinite(end) || model::is_gap(cuts[position])) return cuts;
-    Item& cut = cuts[position];
+    Item& cut = cuts.edit(position);
     double wanted = limited_by_source(cut, std::max(end, cut.start + MIN_CUT_SECONDS));
     if (auto next = next_start(cuts, position)) wanted = std::min(wanted, *next);
     wanted = json::round_us(wanted);
@@ -171,7 +168,7 @@ std::vector<Item> trim_own_end_free(std::vector<Item> cuts, std::size_t position
     return with_gaps(without_gaps(std::move(cuts)));
 }
 
-std::optional<EndRange> own_end_range_free(const std::vector<Item>& cuts, std::size_t position) {
+std::optional<EndRange> own_end_range_free(const lists::List<Item>& cuts, std::size_t position) {
     if (position >= cuts.size()) return std::nullopt;
     const Item& cut = cuts[position];
     EndRange range;
@@ -182,15 +179,15 @@ std::optional<EndRange> own_end_range_free(const std::vector<Item>& cuts, std::s
     return range;
 }
 
-std::vector<Item> place_own_cut(std::vector<Item> cuts, std::size_t position, Placing placing, double start) {
+lists::List<Item> place_own_cut(lists::List<Item> cuts, std::size_t position, Placing placing, double start) {
     if (position >= cuts.size() || model::is_gap(cuts[position]) || std::isnan(start)) return cuts;
     Item placed = cuts[position];
     const double length = placed.end - placed.start;
-    std::vector<Item> others;
+    lists::List<Item> others;
     others.reserve(cuts.size());
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         if (model::is_gap(cuts[k]) || (k == position && placing == Placing::Move)) continue;
-        others.push_back(std::move(cuts[k]));
+        others.push_back_from(cuts, k);
     }
     double s = json::round_us(std::max(start, 0.0));
     for (const Item& q : others) {
@@ -206,19 +203,19 @@ std::vector<Item> place_own_cut(std::vector<Item> cuts, std::size_t position, Pl
     return with_gaps(std::move(others));
 }
 
-std::vector<Item> place_own_cuts(std::vector<Item> cuts, const std::vector<std::size_t>& positions, double shift) {
+lists::List<Item> place_own_cuts(lists::List<Item> cuts, const std::vector<std::size_t>& positions, double shift) {
     std::vector<bool> picked(cuts.size(), false);
     for (std::size_t p : positions) {
         if (p < cuts.size() && !model::is_gap(cuts[p])) picked[p] = true;
     }
     if (std::isnan(shift) || std::none_of(picked.begin(), picked.end(), [](bool b) { return b; })) return cuts;
-    std::vector<Item> moved;
-    std::vector<Item> others;
+    lists::List<Item> moved;
+    lists::List<Item> others;
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         if (picked[k]) {
-            moved.push_back(std::move(cuts[k]));
+            moved.push_back_from(cuts, k);
         } else if (!model::is_gap(cuts[k])) {
-            others.push_back(std::move(cuts[k]));
+            others.push_back_from(cuts, k);
         }
     }
     double c = INFINITY;
@@ -240,7 +237,7 @@ std::vector<Item> place_own_cuts(std::vector<Item> cuts, const std::vector<std::
         }
         if (landed) break;
     }
-    for (Item& m : moved) {
+    for (Item m : moved) {
         m.start = json::round_us(m.start + d);
         m.end = json::round_us(m.end + d);
         others.push_back(std::move(m));
@@ -248,7 +245,7 @@ std::vector<Item> place_own_cuts(std::vector<Item> cuts, const std::vector<std::
     return with_gaps(std::move(others));
 }
 
-std::optional<std::vector<Item>> layer_to_cut(std::vector<Item> cuts, const overlays::Overlay& layer,
+std::optional<lists::List<Item>> layer_to_cut(lists::List<Item> cuts, const overlays::Overlay& layer,
                                               std::size_t position) {
     if (model::graphic_kind(layer.visual)) return std::nullopt;
     if (layer.visual.kind != "image" && layer.visual.kind != "video") return std::nullopt;

@@ -3,8 +3,10 @@
 #include "kavro_core/edits/gaps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <utility>
 
 namespace kavro_core::own_track {
@@ -13,39 +15,48 @@ using model::Item;
 
 json::Object neutral_motion() { return json::Object{{"zoomFrom", 1}, {"zoomTo", 1}, {"panX", 0}, {"panY", 0}}; }
 
-std::vector<Item> laid_out(std::vector<Item> cuts) {
+namespace {
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+}  // namespace
+
+lists::List<Item> laid_out(lists::List<Item> cuts) {
     double end = 0;
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-        Item& cut = cuts[k];
-        const double length = cut.end - cut.start;
-        cut.start = end;
+        const Item& cut = cuts[k];
+        const double start = end;
         // Each start is the previous end as it stands, so rounding never accumulates across the track.
-        cut.end = json::round_us(end + length);
-        cut.index = k;
-        end = cut.end;
+        const double stop = json::round_us(end + (cut.end - cut.start));
+        // A cut already in its place stays shared.
+        if (!same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index != k) {
+            Item& moved = cuts.edit(k);
+            moved.start = start;
+            moved.end = stop;
+            moved.index = k;
+        }
+        end = stop;
     }
     // Nothing comes before the first cut for a transition to lead from.
-    if (!cuts.empty()) json::remove(cuts.front().extra, "transitionIn");
+    if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) json::remove(cuts.edit(0).extra, "transitionIn");
     return cuts;
 }
 
-std::vector<Item> packed(std::vector<Item> cuts) {
-    std::erase_if(cuts, [](const Item& cut) { return model::is_gap(cut); });
+lists::List<Item> packed(lists::List<Item> cuts) {
+    cuts.erase_if([](const Item& cut) { return model::is_gap(cut); });
     return laid_out(std::move(cuts));
 }
 
-bool needs_packing(const std::vector<Item>& cuts) {
+bool needs_packing(const lists::List<Item>& cuts) {
     auto last_cut = std::find_if(cuts.rbegin(), cuts.rend(), [](const Item& c) { return !model::is_gap(c); });
     return std::any_of(last_cut, cuts.rend(), [](const Item& c) { return model::is_gap(c); });
 }
 
-std::vector<Item> with_gaps(std::vector<Item> cuts) {
-    std::stable_sort(cuts.begin(), cuts.end(),
-                     [](const Item& a, const Item& b) { return std::strong_order(a.start, b.start) < 0; });
-    std::vector<Item> out;
+lists::List<Item> with_gaps(lists::List<Item> cuts) {
+    cuts.stable_sort([](const Item& a, const Item& b) { return std::strong_order(a.start, b.start) < 0; });
+    lists::List<Item> out;
     out.reserve(cuts.size() * 2);
     double end = 0;
-    for (Item& cut : cuts) {
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const Item& cut = cuts[k];
         if (cut.start > end + 0.000001) {
             Item gap = edits::gaps::as_gap(cut);
             gap.start = end;
@@ -53,23 +64,23 @@ std::vector<Item> with_gaps(std::vector<Item> cuts) {
             out.push_back(std::move(gap));
         }
         end = cut.end;
-        out.push_back(std::move(cut));
+        out.push_back_from(cuts, k);
     }
-    for (std::size_t k = 0; k < out.size(); ++k) out[k].index = k;
+    model::renumber(out);
     return edits::gaps::tidy_gaps(std::move(out));
 }
 
-std::vector<Item> ripple_delete(const std::vector<Item>& cuts, const std::vector<std::size_t>& positions) {
+lists::List<Item> ripple_delete(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
     std::vector<bool> dropped(cuts.size(), false);
     bool any = false;
     for (std::size_t p : positions) {
         if (p < cuts.size()) dropped[p] = any = true;
     }
     if (!any) return cuts;
-    std::vector<Item> rest;
+    lists::List<Item> rest;
     rest.reserve(cuts.size());
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-        if (!dropped[k]) rest.push_back(cuts[k]);
+        if (!dropped[k]) rest.push_back_from(cuts, k);
     }
     return laid_out(std::move(rest));
 }
@@ -90,7 +101,7 @@ std::optional<std::pair<double, double>> marked_range(const json::Value* bin) {
 
 }  // namespace
 
-std::vector<Item> insert_own_cut(std::vector<Item> cuts, model::Visual visual, std::optional<std::size_t> position,
+lists::List<Item> insert_own_cut(lists::List<Item> cuts, model::Visual visual, std::optional<std::size_t> position,
                                  double default_length) {
     const std::size_t p = std::min(position.value_or(cuts.size()), cuts.size());
     const bool video = visual.kind == "video";
@@ -121,11 +132,11 @@ std::vector<Item> insert_own_cut(std::vector<Item> cuts, model::Visual visual, s
     const double shift = cut.end - cut.start;
 
     for (std::size_t k = p; k < cuts.size(); ++k) {
-        cuts[k].start = json::round_us(cuts[k].start + shift);
-        cuts[k].end = json::round_us(cuts[k].end + shift);
+        cuts.edit(k).start = json::round_us(cuts[k].start + shift);
+        cuts.edit(k).end = json::round_us(cuts[k].end + shift);
     }
     cuts.insert(cuts.begin() + static_cast<std::ptrdiff_t>(p), std::move(cut));
-    for (std::size_t k = 0; k < cuts.size(); ++k) cuts[k].index = k;
+    model::renumber(cuts);
     return cuts;
 }
 

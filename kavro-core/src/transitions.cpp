@@ -35,7 +35,7 @@ std::int64_t total_frames(double rate, double duration) { return frame_grid::fra
 
 // A cut's span without transitions: from its start frame (0 for the first cut) to the next cut's start frame or the
 // end of the project, never ending before it starts.
-CutSpan plain_span(const std::vector<model::Item>& items, std::size_t i, double rate, double duration) {
+CutSpan plain_span(const lists::List<model::Item>& items, std::size_t i, double rate, double duration) {
     const std::int64_t first = i == 0 ? 0 : frame_of(items[i].start, rate);
     const std::int64_t next = i + 1 == items.size() ? total_frames(rate, duration) : frame_of(items[i + 1].start, rate);
     return {first, std::max(first, next)};
@@ -68,7 +68,7 @@ bool is_transition_shape(std::string_view id) {
            is_downloaded_id(id);
 }
 
-std::optional<TransitionWindow> transition_window(const std::vector<model::Item>& items, std::size_t i, double rate,
+std::optional<TransitionWindow> transition_window(const lists::List<model::Item>& items, std::size_t i, double rate,
                                                   double duration) {
     const std::size_t n = items.size();
     if (i == 0 || i >= n) return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<TransitionWindow> transition_window(const std::vector<model::Item>
     };
 }
 
-std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>& items, double rate, double duration) {
+std::vector<TransitionWindow> transition_windows(const lists::List<model::Item>& items, double rate, double duration) {
     std::vector<TransitionWindow> windows;
     for (std::size_t i = 1; i < items.size(); ++i) {
         if (auto w = transition_window(items, i, rate, duration)) windows.push_back(std::move(*w));
@@ -106,7 +106,7 @@ std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>&
     return windows;
 }
 
-std::vector<CutSpan> cut_spans(const std::vector<model::Item>& items, const std::vector<TransitionWindow>& windows,
+std::vector<CutSpan> cut_spans(const lists::List<model::Item>& items, const std::vector<TransitionWindow>& windows,
                                double rate, double duration) {
     const std::size_t n = items.size();
     std::vector<CutSpan> spans(n);
@@ -122,7 +122,7 @@ std::vector<CutSpan> cut_spans(const std::vector<model::Item>& items, const std:
     return spans;
 }
 
-CutSpan cut_span(const std::vector<model::Item>& items, std::size_t i, double rate, double duration) {
+CutSpan cut_span(const lists::List<model::Item>& items, std::size_t i, double rate, double duration) {
     if (i >= items.size()) return {};
     CutSpan span = plain_span(items, i, rate, duration);
     if (auto into = transition_window(items, i, rate, duration)) span.first = into->first;

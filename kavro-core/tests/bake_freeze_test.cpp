@@ -17,7 +17,7 @@ Cuts compound_track() {
     for (int k = 0; k < 7; ++k) {
         const bool member = k >= 3 && k <= 5;
         c.push_back(cut(k, k + 1, member ? R"({"compound": {"id": "cp1", "name": "Intro"}})" : "{}"));
-        c.back().visual->id = "v" + std::to_string(k);
+        c.edit_back().visual->id = "v" + std::to_string(k);
     }
     return numbered(c);
 }
@@ -26,7 +26,7 @@ Cuts compound_track() {
 
 TEST(BakeRun, RefusalsAndRanges) {
     Cuts gapped = compound_track();
-    gapped[1] = gap(1, 2);
+    gapped.set(1, gap(1, 2));
     struct Case {
         const char* name;
         Cuts cuts;
@@ -51,7 +51,7 @@ TEST(BakeRun, RefusalsAndRanges) {
 
 TEST(BakedTimeline, OneCutTakesTheRange) {
     Cuts in = compound_track();
-    in[2].extra["transitionIn"] = json::Object{{"type", "blur"}, {"duration", 1}};
+    in.edit(2).extra["transitionIn"] = json::Object{{"type", "blur"}, {"duration", 1}};
     const Cuts out = bake::baked_timeline(in, 2, 4, model::Visual{"render", "video", {}}, bake::Sound::Yes);
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[2].visual->id, "render");

@@ -88,15 +88,15 @@ TEST(CompoundOf, ReadsOnlyValidMarks) {
 
 TEST(CompoundRuns, MaximalRunsOfOneId) {
     // The same id after another id, an unmarked cut or a gap starts a new run; the name is the first cut's.
-    std::vector<Item> items = {marked(0, "a", "First"),
-                               marked(1, "a", "Other"),
-                               marked(2, "b"),
-                               marked(3, "a"),
-                               cut(4),
-                               marked(5, "a"),
-                               gap(6),
-                               marked(7, "a")};
-    items[7].extra["compound"] = mark("a", "Last");
+    kavro_core::lists::List<Item> items = {marked(0, "a", "First"),
+                                           marked(1, "a", "Other"),
+                                           marked(2, "b"),
+                                           marked(3, "a"),
+                                           cut(4),
+                                           marked(5, "a"),
+                                           gap(6),
+                                           marked(7, "a")};
+    items.edit(7).extra["compound"] = mark("a", "Last");
     Item bad = cut(8);
     bad.extra["compound"] = mark("a", "");  // no member
     items.push_back(bad);
@@ -114,7 +114,7 @@ TEST(CompoundRuns, MaximalRunsOfOneId) {
 }
 
 TEST(MakeCompound, GroupsNeighbouringCuts) {
-    const std::vector<Item> items = {cut(0), cut(1), cut(2), cut(3), cut(4)};
+    const kavro_core::lists::List<Item> items = {cut(0), cut(1), cut(2), cut(3), cut(4)};
     const std::vector<std::size_t> picks = {3, 2, 2};
     auto out = compound::make_compound(items, picks, "c-9", std::nullopt);
     ASSERT_TRUE(out);
@@ -135,7 +135,7 @@ TEST(MakeCompound, GroupsNeighbouringCuts) {
 }
 
 TEST(MakeCompound, RefusesPicksThatCannotBeGrouped) {
-    std::vector<Item> items = {cut(0), cut(1), gap(2), cut(3), marked(4, "old"), cut(5)};
+    kavro_core::lists::List<Item> items = {cut(0), cut(1), gap(2), cut(3), marked(4, "old"), cut(5)};
     Item invalid = cut(6);
     invalid.extra["compound"] = mark(std::string(65, 'x'), "Name");  // not a member, yet still marked
     items.push_back(invalid);
@@ -155,8 +155,8 @@ TEST(MakeCompound, RefusesPicksThatCannotBeGrouped) {
 }
 
 TEST(NextCompoundName, SmallestFreeNumber) {
-    EXPECT_EQ(compound::next_compound_name(std::vector<Item>{}), "Compound clip 1");
-    std::vector<Item> items = {marked(0, "a", "Compound clip 1"), marked(1, "b", "Compound clip 3")};
+    EXPECT_EQ(compound::next_compound_name(kavro_core::lists::List<Item>{}), "Compound clip 1");
+    kavro_core::lists::List<Item> items = {marked(0, "a", "Compound clip 1"), marked(1, "b", "Compound clip 3")};
     EXPECT_EQ(compound::next_compound_name(items), "Compound clip 2");
     // Names of marks that are not valid members still count.
     Item long_id = cut(2);
@@ -166,14 +166,15 @@ TEST(NextCompoundName, SmallestFreeNumber) {
 }
 
 TEST(RenameCompound, TrimsCutsAndReplacesTheWholeMark) {
-    std::vector<Item> items = {marked(0, "a", "Old"), marked(1, "a", "Old"), marked(2, "b", "Other"), cut(3)};
+    kavro_core::lists::List<Item> items = {marked(0, "a", "Old"), marked(1, "a", "Old"), marked(2, "b", "Other"),
+                                           cut(3)};
     json::Object extra_keys = mark("a", "Old");
     extra_keys["colour"] = "red";
-    items[1].extra["compound"] = extra_keys;
+    items.edit(1).extra["compound"] = extra_keys;
 
     auto renamed = compound::rename_compound(items, "a", "  New name\t");
-    EXPECT_EQ(json::to_text(renamed[0].extra["compound"]), R"({"id":"a","name":"New name"})");
-    EXPECT_EQ(json::to_text(renamed[1].extra["compound"]), R"({"id":"a","name":"New name"})");
+    EXPECT_EQ(json::to_text(renamed.edit(0).extra["compound"]), R"({"id":"a","name":"New name"})");
+    EXPECT_EQ(json::to_text(renamed.edit(1).extra["compound"]), R"({"id":"a","name":"New name"})");
     EXPECT_EQ(renamed[2], items[2]);
     EXPECT_EQ(renamed[3], items[3]);
 
@@ -185,7 +186,7 @@ TEST(RenameCompound, TrimsCutsAndReplacesTheWholeMark) {
     first.extra.clear();
     first.extra["compound"] = mark("c", "x");
     first.extra["chosen"] = true;
-    EXPECT_EQ(json::to_text(compound::rename_compound(std::vector<Item>{first}, "c", "y")[0].extra),
+    EXPECT_EQ(json::to_text(compound::rename_compound(kavro_core::lists::List<Item>{first}, "c", "y")[0].extra),
               R"({"compound":{"id":"c","name":"y"},"chosen":true})");
 }
 
@@ -195,7 +196,7 @@ TEST(UngroupCompound, RemovesTheMarksOfOneId) {
     head.extra["compound"] = mark("a", "A");
     head.extra["chosen"] = true;
     head.extra["weak"] = false;
-    const std::vector<Item> items = {head, marked(1, "a"), marked(2, "b"), cut(3)};
+    const kavro_core::lists::List<Item> items = {head, marked(1, "a"), marked(2, "b"), cut(3)};
     auto out = compound::ungroup_compound(items, "a");
     // Removing a key moves the last kept key into its place.
     EXPECT_EQ(json::to_text(out[0].extra), R"({"weak":false,"chosen":true})");

@@ -256,7 +256,7 @@ TEST(SanitizeEffects, CleanedListWritesAndReadsBack) {
         {"id":"a","lane":1,"start":0.5,"end":2,"effect":"blur","intensity":20,"off":true,"params":{"r":2}},
         {"id":"b","start":0,"end":3,"kind":"filter","filter":{"lut":"warm"},"applyTo":"main"}])");
     ASSERT_EQ(out.clips.size(), 2u);
-    json::Read<std::vector<EffectClip>> back =
+    json::Read<kavro_core::lists::List<EffectClip>> back =
         effects::read_effect_clips(json::Value(effects::write_effect_clips(out.clips)));
     ASSERT_TRUE(back.has_value()) << back.error().message;
     EXPECT_EQ(*back, out.clips);
@@ -300,7 +300,7 @@ TEST(EffectShape, AcceptsTheThreeIdForms) {
 }
 
 TEST(FreeLane, FindsWantedOrLowestFreeLane) {
-    std::vector<EffectClip> clips;
+    kavro_core::lists::List<EffectClip> clips;
     for (std::uint64_t lane : {0u, 1u, 3u}) {
         EffectClip c = sample_clip();
         c.lane = lane;
@@ -327,7 +327,7 @@ TEST(FreeLane, FindsWantedOrLowestFreeLane) {
         SCOPED_TRACE(fmt::format("[{}, {}] wanted {}", c.start, c.end, c.wanted ? int64_t(*c.wanted) : -1));
         EXPECT_EQ(effects::free_lane(clips, c.wanted, c.start, c.end), c.lane);
     }
-    clips[0].lane = 2;
+    clips.edit(0).lane = 2;
     EffectClip fourth = sample_clip();
     fourth.lane = 0;
     fourth.start = 3;
@@ -430,7 +430,7 @@ TEST(ReadEffectClip, FailsWithTheFirstFault) {
         ASSERT_FALSE(from_text.has_value());
         EXPECT_EQ(from_text.error().message, c.message);
     }
-    json::Read<std::vector<EffectClip>> list = effects::read_effect_clips(parsed("[3]"));
+    json::Read<kavro_core::lists::List<EffectClip>> list = effects::read_effect_clips(parsed("[3]"));
     ASSERT_FALSE(list.has_value());
     EXPECT_EQ(list.error().message, "invalid type: integer `3`, expected struct EffectClip");
 }

@@ -165,13 +165,13 @@ TEST(LineSpans, KeptWordsPointIntoTheRun) {
 
 TEST(CutIndex, FindsTheCutUnderATime) {
     EXPECT_EQ(lines::cut_index_at({}, 3), std::nullopt);
-    std::vector<model::Item> cuts(3);
-    cuts[0].start = 0;
-    cuts[0].end = 2;
-    cuts[1].start = 2;
-    cuts[1].end = 4;  // a gap from 4 to 5
-    cuts[2].start = 5;
-    cuts[2].end = 8;
+    kavro_core::lists::List<model::Item> cuts(3);
+    cuts.edit(0).start = 0;
+    cuts.edit(0).end = 2;
+    cuts.edit(1).start = 2;
+    cuts.edit(1).end = 4;  // a gap from 4 to 5
+    cuts.edit(2).start = 5;
+    cuts.edit(2).end = 8;
     struct Case {
         double t;
         std::size_t index;

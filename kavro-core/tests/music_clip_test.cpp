@@ -17,7 +17,7 @@ music::MusicCleaning clean(const json::Array& stored, double duration = 1000) {
     return music::sanitize_music_clips(&v, duration);
 }
 
-std::vector<std::uint64_t> lanes_of(const std::vector<MusicClip>& clips) {
+std::vector<std::uint64_t> lanes_of(const kavro_core::lists::List<MusicClip>& clips) {
     std::vector<std::uint64_t> out;
     for (const MusicClip& c : clips) out.push_back(c.lane);
     return out;
@@ -428,7 +428,7 @@ TEST(MusicClipWrite, ReadsBackAsTheSameClip) {
     const MusicClip clip = full_clip();
     EXPECT_EQ(music::read_music_clip(music::write_music_clip(clip)).value(), clip);
     EXPECT_EQ(music::read_music_clips_text(json::to_pretty(music::write_music_clips({clip, clip}))).value(),
-              (std::vector<MusicClip>{clip, clip}));
+              (kavro_core::lists::List<MusicClip>{clip, clip}));
 
     // What cleaning keeps writes back and cleans to the same list.
     json::Array stored{stored_clip("a", 0, 5, 3), stored_clip("b", 2, 6)};

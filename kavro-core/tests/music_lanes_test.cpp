@@ -23,7 +23,7 @@ MusicClip clip_on(std::string id, std::uint64_t lane, double start, double end) 
     return c;
 }
 
-std::vector<std::uint64_t> lanes_of(const std::vector<MusicClip>& clips) {
+std::vector<std::uint64_t> lanes_of(const kavro_core::lists::List<MusicClip>& clips) {
     std::vector<std::uint64_t> out;
     for (const MusicClip& c : clips) out.push_back(c.lane);
     return out;
@@ -166,7 +166,7 @@ TEST(ShownBeats, MapsCountedBeatsAndMarksIntoTheClip) {
 }
 
 TEST(LandingLane, PrefersWantedLaneThenLowestFree) {
-    const std::vector<MusicClip> one = {clip_on("a", 0, 0, 5)};
+    const kavro_core::lists::List<MusicClip> one = {clip_on("a", 0, 0, 5)};
     struct Case {
         const char* name;
         std::optional<std::uint64_t> wanted;
@@ -192,15 +192,15 @@ TEST(LandingLane, PrefersWantedLaneThenLowestFree) {
     EXPECT_EQ(music::landing_lane({}, 3, std::nullopt, 0, 1), 3u);
     EXPECT_EQ(music::landing_lane({}, 4, std::nullopt, 0, 1), 0u);
 
-    const std::vector<MusicClip> full = {clip_on("a", 0, 0, 10), clip_on("b", 1, 0, 10), clip_on("c", 2, 0, 10),
-                                         clip_on("d", 3, 0, 10)};
+    const kavro_core::lists::List<MusicClip> full = {clip_on("a", 0, 0, 10), clip_on("b", 1, 0, 10),
+                                                     clip_on("c", 2, 0, 10), clip_on("d", 3, 0, 10)};
     EXPECT_EQ(music::landing_lane(full, 0, std::nullopt, 2, 3), std::nullopt);
     EXPECT_EQ(music::landing_lane(full, 0, std::nullopt, 10, 11), 0u);
 }
 
 TEST(MusicLanes, CompactAndMoveKeepClipOrder) {
     const auto on = [](std::vector<std::uint64_t> lanes) {
-        std::vector<MusicClip> clips;
+        kavro_core::lists::List<MusicClip> clips;
         for (std::size_t i = 0; i < lanes.size(); ++i) clips.push_back(clip_on(std::to_string(i), lanes[i], 0, 1));
         return clips;
     };

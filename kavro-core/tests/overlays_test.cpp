@@ -46,7 +46,7 @@ std::string keys_of(const json::Object& o) {
     return out;
 }
 
-std::string ids_of(const std::vector<Overlay>& list) {
+std::string ids_of(const kavro_core::lists::List<Overlay>& list) {
     std::string out;
     for (const Overlay& o : list) {
         if (!out.empty()) out += " ";
@@ -360,7 +360,7 @@ TEST(SanitizeOverlays, MatchesAPairwiseScanOnLargeLists) {
         list.emplace_back(stored("i" + std::to_string(id(rng)), lane(rng), start, start + len(rng) * 0.125));
     }
     // Reference: the same rules, written the obvious way.
-    std::vector<Overlay> kept;
+    kavro_core::lists::List<Overlay> kept;
     std::uint64_t dropped = 0;
     for (const json::Value& v : list) {
         auto c = overlays::clean_one(v, 1e9);
@@ -388,7 +388,7 @@ TEST(SanitizeOverlays, MatchesAPairwiseScanOnLargeLists) {
 TEST(CompactLanes, RenumbersDenselyAndSortsStably) {
     struct Case {
         const char* name;
-        std::vector<Overlay> in;
+        kavro_core::lists::List<Overlay> in;
         const char* out;
     };
     const Case cases[] = {
@@ -408,8 +408,8 @@ TEST(CompactLanes, RenumbersDenselyAndSortsStably) {
 }
 
 TEST(MoveLane, MovesOneLaneAndShiftsTheOnesBetween) {
-    const std::vector<Overlay> list = {layer("a", 0, 0), layer("b", 1, 0), layer("c", 2, 0), layer("d", 3, 0),
-                                       layer("e", 1, 5)};
+    const kavro_core::lists::List<Overlay> list = {layer("a", 0, 0), layer("b", 1, 0), layer("c", 2, 0),
+                                                   layer("d", 3, 0), layer("e", 1, 5)};
     struct Case {
         std::uint64_t from, to;
         const char* out;
@@ -433,7 +433,7 @@ TEST(CleanGroups, RemovesLoneGroupsByMovingTheLastKey) {
         o.extra = obj(kept);
         return o;
     };
-    const std::vector<Overlay> in = {
+    const kavro_core::lists::List<Overlay> in = {
         with("a", R"({"group":"a"})"),
         with("b", R"({"group":"a","off":true})"),
         with("c", R"({"group":"b","off":true,"madeBy":"word"})"),
@@ -589,7 +589,7 @@ TEST(WriteOverlay, DeclaredKeysFirstInDocumentNumberForm) {
     EXPECT_EQ(keys_of(written[0].as_object()), "id,lane,start,end,visual,videoOffset,off");
     auto again = overlays::read_overlays(parse(json::to_text(json::Value(written))));
     ASSERT_TRUE(again);
-    EXPECT_EQ(*again, (std::vector<Overlay>{*read, *read}));
+    EXPECT_EQ(*again, (kavro_core::lists::List<Overlay>{*read, *read}));
 }
 
 TEST(OverlayRecord, EqualityAndTheShownView) {

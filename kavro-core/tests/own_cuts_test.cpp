@@ -30,7 +30,7 @@ Item video(double start, double end, double duration, double offset = 0, std::st
 // Each cut tells itself apart by its visual id.
 Cuts named(Cuts cuts) {
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-        if (cuts[k].visual && !model::is_gap(cuts[k])) cuts[k].visual->id = std::string(1, char('A' + k));
+        if (cuts[k].visual && !model::is_gap(cuts[k])) cuts.edit(k).visual->id = std::string(1, char('A' + k));
     }
     return numbered(std::move(cuts));
 }

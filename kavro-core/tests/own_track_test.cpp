@@ -37,8 +37,8 @@ TEST(LaidOut, PlacesCutsBackToBackKeepingTheirLengths) {
 TEST(LaidOut, OnlyTheFirstCutLosesItsTransition) {
     Cuts in = {cut(4, 6, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2, "chosen": 1})", true),
                cut(6, 8, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
-    in[0].video_offset = 3;
-    in[0].phrase_index = 4;
+    in.edit(0).video_offset = 3;
+    in.edit(0).phrase_index = 4;
     const Cuts out = own_track::laid_out(in);
     // Swap removal: the last kept key takes the removed key's place.
     EXPECT_EQ(kept_text(out[0]), R"({"chosen":1,"speed":2})");
@@ -91,8 +91,8 @@ TEST(Packed, MagnetPacksOnlyForAGapBeforeTheLastCut) {
 
 TEST(WithGaps, OrdersByStartAndFillsHoles) {
     Cuts in = numbered({cut(3, 5, R"({"hookIntro": true})"), cut(0, 2)});
-    in[0].phrase_index = 7;
-    in[0].keyword = "hill";
+    in.edit(0).phrase_index = 7;
+    in.edit(0).keyword = "hill";
     const Cuts out = own_track::with_gaps(in);
     ASSERT_EQ(kinds(out), "cgc");
     EXPECT_EQ(spans(out), (Spans{{0, 2}, {2, 3}, {3, 5}}));
@@ -163,7 +163,7 @@ TEST(RippleDelete, RemovesAndLaysOutTheRest) {
 TEST(RippleDelete, NoPositionInRangeGivesTheTrackUnchanged) {
     // Indexes that do not match positions show that nothing was renumbered or laid out.
     Cuts track = {cut(1, 2), gap(2, 5), cut(5, 6, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
-    track[0].index = 9;
+    track.edit(0).index = 9;
     for (const std::vector<std::size_t>& positions : {std::vector<std::size_t>{}, std::vector<std::size_t>{3, 7}}) {
         SCOPED_TRACE(positions.size());
         EXPECT_EQ(own_track::ripple_delete(track, positions), track);

@@ -84,7 +84,7 @@ TEST(TransitionWindows, CentredOnTheCutAndLimitedByItsLength) {
 TEST(TransitionWindows, NeighboursAndTrackEndsLimitTheWindow) {
     struct Case {
         const char* name;
-        std::vector<model::Item> items;
+        kavro_core::lists::List<model::Item> items;
         double duration;
         std::vector<TransitionWindow> windows;
     };
@@ -157,11 +157,11 @@ TEST(TransitionWindows, KnownTransitionNamesOnly) {
 }
 
 TEST(TransitionWindows, IgnoresUnreadableTransitionKeys) {
-    std::vector<model::Item> items = {cut(0, 4), cut(4, 6)};
+    kavro_core::lists::List<model::Item> items = {cut(0, 4), cut(4, 6)};
     for (const char* stored : {R"(null)", R"({"type":"dissolve"})", R"({"type":"dissolve","duration":"0.5"})",
                                R"({"type":3,"duration":0.5})", R"("dissolve")"}) {
         SCOPED_TRACE(stored);
-        items[1].extra["transitionIn"] = *json::parse(stored);
+        items.edit(1).extra["transitionIn"] = *json::parse(stored);
         EXPECT_TRUE(transitions::transition_windows(items, 30, 6).empty());
     }
 }
@@ -170,7 +170,7 @@ TEST(TransitionWindows, AbsurdNumbersGiveNoWindowsRatherThanOverflow) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
-        std::vector<model::Item> items;
+        kavro_core::lists::List<model::Item> items;
         double rate;
         double duration;
     };
@@ -192,7 +192,7 @@ TEST(TransitionWindows, AbsurdNumbersGiveNoWindowsRatherThanOverflow) {
 
 TEST(CutSpans, CutsOverlapByTheWindowBetweenThem) {
     // 0.5 s dissolve into cut 1 at 4 s: window 113..128.
-    const std::vector<model::Item> items = {cut(0, 4), cut(4, 6, "dissolve", 0.5)};
+    const kavro_core::lists::List<model::Item> items = {cut(0, 4), cut(4, 6, "dissolve", 0.5)};
     const auto windows = transitions::transition_windows(items, 30, 6);
     const auto spans = transitions::cut_spans(items, windows, 30, 6);
     ASSERT_EQ(spans.size(), 2u);
@@ -205,7 +205,7 @@ TEST(CutSpans, CutsOverlapByTheWindowBetweenThem) {
 
 TEST(CutSpans, WithoutTransitionsCutsMeetAndNeverRunBackwards) {
     // The second cut starts before the first in time: its span is empty rather than reversed.
-    const std::vector<model::Item> items = {cut(0, 2), cut(5, 8), cut(3, 8)};
+    const kavro_core::lists::List<model::Item> items = {cut(0, 2), cut(5, 8), cut(3, 8)};
     const auto spans = transitions::cut_spans(items, {}, 30, 8);
     EXPECT_EQ(spans[0], (transitions::CutSpan{0, 150}));
     EXPECT_EQ(spans[1], (transitions::CutSpan{150, 150}));

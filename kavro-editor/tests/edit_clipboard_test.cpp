@@ -90,7 +90,7 @@ TEST_F(Clipboard, CopyingTakesOneKindAndSaysWhatItHolds) {
     // Overlays come in order of start, equal starts in list order; pieces keep their cut's length.
     state->editing.pick = two_layers;
     ASSERT_TRUE(state->copy_selection());
-    const auto& layers = std::get<std::vector<Overlay>>(state->editing.clipboard->held);
+    const auto& layers = std::get<kavro_core::lists::List<Overlay>>(state->editing.clipboard->held);
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(layers[0].id, "ov2");
     state->editing.pick = cuts_pick(0, {2, 3});
@@ -115,7 +115,7 @@ TEST_F(Clipboard, CuttingRemovesWhatWasCopiedInOneStep) {
     EXPECT_TRUE(state->editing.pick.is_empty());
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(saved_text(), before);
-    EXPECT_EQ(std::get<std::vector<MusicClip>>(state->editing.clipboard->held).size(), 2u)
+    EXPECT_EQ(std::get<kavro_core::lists::List<MusicClip>>(state->editing.clipboard->held).size(), 2u)
         << "undo keeps the clipboard";
 
     // Cuts go through the cut-out delete: a script project keeps a gap in the cut's place.
@@ -287,10 +287,10 @@ TEST_F(Clipboard, PastingAndDuplicatingMusicKeepsWithinTheVideoAndItsLanes) {
 
     // Refusals: too many clips, no lane free, too close to the end; nothing changes.
     const std::size_t before = steps();
-    std::vector<MusicClip> many(47, b);
+    kavro_core::lists::List<MusicClip> many(std::vector<MusicClip>(47, b));
     state->paste_music_at(many, 0, Paste::Paste);
     EXPECT_EQ(state->messages.back(), "A video holds 50 music clips at most.");
-    std::vector<MusicClip> blocking;
+    kavro_core::lists::List<MusicClip> blocking;
     for (std::uint64_t lane = 0; lane < 4; ++lane) {
         blocking.push_back(clips::music_clip("busy" + std::to_string(lane), lane, 8, 12));
     }

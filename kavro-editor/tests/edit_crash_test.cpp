@@ -43,12 +43,13 @@ constexpr const char* ID = "trip-1";
             const int what = std::uniform_int_distribution<int>(0, 9)(random);
             if (state.doc.project.items.size() > 60) {
                 (void)state.edit("Start again", [](edit::Snapshot s) {
-                    auto cuts = s.items.take();
+                    auto cuts = std::move(s.items);
                     cuts.resize(12);
                     for (std::size_t c = 0; c < cuts.size(); ++c) {
-                        cuts[c].start = static_cast<double>(c) * 3;
-                        cuts[c].end = cuts[c].start + 3;
-                        cuts[c].video_offset = 0;
+                        Item& cut = cuts.edit(c);
+                        cut.start = static_cast<double>(c) * 3;
+                        cut.end = cut.start + 3;
+                        cut.video_offset = 0;
                     }
                     s.items = std::move(cuts);
                     return s;

@@ -78,7 +78,6 @@ TEST_F(Markers, AtMostTwoHundredMarkers) {
         full.push_back(marker("mk-" + std::to_string(i), static_cast<double>(i)));
     }
     state->doc.markers = full;
-    state->lists_replaced();
     state->playhead = 500;
     EXPECT_FALSE(state->add_marker_at_playhead(false));
     EXPECT_EQ(state->messages, std::vector<std::string>{"At most 200 markers."});
@@ -88,7 +87,6 @@ TEST_F(Markers, AtMostTwoHundredMarkers) {
 TEST_F(Markers, MovingClampsResortsAndRenumbersUnnamedMarkers) {
     open_long(10);
     state->doc.markers = {marker("a", 2), marker("b", 5), marker("c", 7, "Intro")};
-    state->lists_replaced();
     EXPECT_EQ(state->marker_name("b"), "Marker 2");
     EXPECT_EQ(state->marker_name("c"), "Intro");
     const std::string before = saved_text();
@@ -109,7 +107,6 @@ TEST_F(Markers, MovingClampsResortsAndRenumbersUnnamedMarkers) {
 TEST_F(Markers, ThePlayheadStepsBetweenMarkersCutPointsAndCuts) {
     open(cuts({clips::cut(0, 2), clips::cut(2, 5), clips::cut(5, 8)}).of_kind(std::nullopt));
     state->doc.markers = {marker("a", 1), marker("b", 3)};
-    state->lists_replaced();
 
     state->playhead = 1;
     ASSERT_TRUE(state->go_to_marker(1)) << "the marker on the playhead is skipped";

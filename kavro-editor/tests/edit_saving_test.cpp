@@ -16,7 +16,7 @@ namespace {
 // A change that puts the one marker at `-t` seconds (the tests count down from 0).
 Change marker_at(double t) {
     return [t](Snapshot s) {
-        s.markers = std::vector<kavro_core::edits::markers::Marker>{{"mk-1", -t, "", std::nullopt}};
+        s.markers = kavro_core::lists::List<kavro_core::edits::markers::Marker>{{"mk-1", -t, "", std::nullopt}};
         return s;
     };
 }

@@ -16,53 +16,41 @@ kavro_core::json::Value json_of(std::string_view text) { return *kavro_core::jso
 
 TEST(EditSnapshot, CopiesStayApartAndCompareByValue) {
     Snapshot a;
-    a.items = std::vector<Item>{clips::cut(0, 2), clips::cut(2, 4)};
+    a.items = kavro_core::lists::List<Item>{clips::cut(0, 2), clips::cut(2, 4)};
     Snapshot b = a;
     EXPECT_TRUE(b.items.shares(a.items)) << "a copy shares its lists";
     EXPECT_EQ(a, b);
 
-    std::vector<Item> cuts = b.items.take();
+    kavro_core::lists::List<Item> cuts = std::move(b.items);
     cuts.pop_back();
     b.items = std::move(cuts);
-    EXPECT_EQ(a.items->size(), 2u) << "changing the copy leaves the first alone";
+    EXPECT_EQ(a.items.size(), 2u) << "changing the copy leaves the first alone";
     EXPECT_NE(a, b);
 
     Snapshot c;
-    c.items = std::vector<Item>{clips::cut(0, 2), clips::cut(2, 4)};
+    c.items = kavro_core::lists::List<Item>{clips::cut(0, 2), clips::cut(2, 4)};
     EXPECT_FALSE(c.items.shares(a.items));
     EXPECT_EQ(a, c) << "equal lists in other storage compare equal";
-
-    List<Item> alone = std::vector<Item>{clips::cut(0, 1)};
-    const Item* first = &(*alone)[0];
-    EXPECT_TRUE(alone.alone());
-    const std::vector<Item> taken = alone.take();
-    EXPECT_EQ(&taken[0], first) << "a list nothing else shares is moved out, not copied";
-    EXPECT_TRUE(alone->empty());
 }
 
-TEST(EditSnapshot, ALentListIsMovedOutOnceAndOnlyWhileLent) {
-    std::vector<Item> document = {clips::cut(0, 1), clips::cut(1, 2)};
-    List<Item> shared = document;
-    List<Item> work = shared;
-    auto loan = work.lend(document);
-    List<Item> copy = work;
-    const Item* lent = &document[0];
+// A change of one cut in a list another snapshot shares copies that cut alone: the other cuts stay the very same
+// elements in both, and the first snapshot keeps its own.
+TEST(EditSnapshot, ChangingOneElementOfASharedListCopiesThatElementOnly) {
+    Snapshot a;
+    a.items = List<Item>{clips::cut(0, 1), clips::cut(1, 2), clips::cut(2, 3)};
+    Snapshot b = a;
+    b.items.edit(1).end = 2.5;
+    EXPECT_EQ(a.items[1].end, 2);
+    EXPECT_EQ(b.items[1].end, 2.5);
+    EXPECT_EQ(&a.items[0], &b.items[0]);
+    EXPECT_EQ(&a.items[2], &b.items[2]);
+    EXPECT_NE(&a.items[1], &b.items[1]);
+    EXPECT_FALSE(b.items.shares(a.items));
 
-    std::vector<Item> first = work.take();
-    EXPECT_TRUE(loan.used());
-    EXPECT_EQ(&first[0], lent) << "the lent list is moved, not the shared one copied";
-    EXPECT_EQ(shared->size(), 2u);
-    std::vector<Item> second = copy.take();
-    EXPECT_EQ(second.size(), 2u) << "a second take copies";
-    EXPECT_NE(&second[0], lent);
-
-    std::vector<Item> again = {clips::cut(0, 1)};
-    List<Item> later = shared;
-    auto closed = later.lend(again);
-    closed.end();
-    (void)later.take();
-    EXPECT_FALSE(closed.used()) << "a loan that ended is not used";
-    EXPECT_EQ(again.size(), 1u);
+    const Item* moved = &b.items[0];
+    List<Item> taken = std::move(b.items);
+    EXPECT_EQ(&taken[0], moved) << "moving a list moves its elements";
+    EXPECT_TRUE(b.items.empty());
 }
 
 TEST(EditSnapshot, OptionValuesAreAbsentOrPresentAndCompareAsJson) {

@@ -6,6 +6,7 @@
 #include "edit_fixture.h"
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/gaps.h"
+#include "kavro_core/edits/link.h"
 
 using namespace edit_fixture;
 using edit::Snapshot;
@@ -17,8 +18,8 @@ namespace {
 // A change that sets the volume of the first music clip.
 Change volume(double db) {
     return [db](Snapshot s) {
-        auto music = s.music.take();
-        music.at(0).volume_db = db;
+        auto music = std::move(s.music);
+        music.edit(0).volume_db = db;
         s.music = std::move(music);
         return s;
     };
@@ -27,9 +28,10 @@ Change volume(double db) {
 // A change that moves overlay `id` to `lane` and `start`.
 Change move_layer(std::string id, std::uint64_t lane, double start) {
     return [id, lane, start](Snapshot s) {
-        auto layers = s.overlays.take();
-        for (Overlay& o : layers) {
-            if (o.id == id) {
+        auto layers = std::move(s.overlays);
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            if (layers[i].id == id) {
+                Overlay& o = layers.edit(i);
                 o.end = start + (o.end - o.start);
                 o.start = start;
                 o.lane = lane;
@@ -131,7 +133,7 @@ TEST_F(Transaction, AScriptProjectKeepsItsGapsAndItsLength) {
              .with_music({clips::music_clip("m1", 0, 0, 14)})
              .lasting(6));
     ASSERT_TRUE(state->edit("Delete cut 2", [](Snapshot s) {
-        s.items = kavro_core::edits::gaps::delete_cuts(*s.items, {1});
+        s.items = kavro_core::edits::gaps::delete_cuts(s.items, {1});
         return s;
     }));
     ASSERT_EQ(state->doc.project.items.size(), 3u);
@@ -152,8 +154,8 @@ TEST_F(Transaction, AnOwnProjectIsPackedAndKeepsRoomForItsLayers) {
     EXPECT_EQ(state->doc.project.duration, 14);
 
     ASSERT_TRUE(state->edit("Shorter music", [](Snapshot s) {
-        auto music = s.music.take();
-        music[0].end = 9;
+        auto music = std::move(s.music);
+        music.edit(0).end = 9;
         s.music = std::move(music);
         return s;
     }));
@@ -184,7 +186,6 @@ TEST_F(Transaction, RoomMadeForCaptionsOutlivesTheNextEdit) {
         clips::parsed(R"({"on":true,"template":"plain","heard":{"lang":"en","words":[{"t":"hello","s":9,"e":14}]}})");
     extra["captionLanguages"] =
         clips::parsed(R"([{"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"hola","s":9,"e":12}]}}}])");
-    state->lists_replaced();
     ASSERT_TRUE(state->add_marker_at_playhead(false));
     ASSERT_EQ(state->doc.project.items.size(), 2u);
     EXPECT_EQ(state->doc.project.items[1].end, 14);
@@ -226,7 +227,7 @@ TEST_F(Transaction, LockedRowsRefuseWithTheirNameAndLeaveEverythingAsItWas) {
     state->messages.clear();
     state->toggle_track(TrackSwitch::Lock, {TrackId::Kind::Main, 0});
     EXPECT_FALSE(state->edit("Split", [](Snapshot s) {
-        s.items = kavro_core::edits::cuts::split_at_frame(s.items.take(), 0, 4, 30);
+        s.items = kavro_core::edits::cuts::split_at_frame(std::move(s.items), 0, 4, 30);
         return s;
     }));
     EXPECT_EQ(state->messages, (std::vector<std::string>{"The Pictures track is locked."}));
@@ -282,8 +283,8 @@ TEST_F(Transaction, ApplyingKeepsThePickThePlayheadAndTheOptionsInOrder) {
     state->doc.project.options.extra["captions"] = kavro_core::json::Object{{"on", true}};
     state->doc.project.options.extra["laneVolume"] = 1;
     Snapshot next = state->snapshot();
-    next.items = std::vector<Item>{clips::cut(0, 10)};
-    next.overlays = std::vector<Overlay>{};
+    next.items = kavro_core::lists::List<Item>{clips::cut(0, 10)};
+    next.overlays = kavro_core::lists::List<Overlay>{};
     next.captions.reset();
 
     state->editing.pick.cut = 5;
@@ -323,13 +324,13 @@ TEST_F(Transaction, ApplyingKeepsThePickThePlayheadAndTheOptionsInOrder) {
     // Markers alone do not remix; a script project keeps its length.
     open(cuts({clips::cut(0, 12)}).of_kind(std::nullopt).lasting(30));
     Snapshot longer = state->snapshot();
-    longer.items = std::vector<Item>{clips::cut(0, 12), clips::cut(12, 20)};
-    longer.markers = std::vector<kavro_core::edits::markers::Marker>{{"mk-1", 3, "", std::nullopt}};
+    longer.items = kavro_core::lists::List<Item>{clips::cut(0, 12), clips::cut(12, 20)};
+    longer.markers = kavro_core::lists::List<kavro_core::edits::markers::Marker>{{"mk-1", 3, "", std::nullopt}};
     const auto before_remix = state->sound.remixes();
     state->apply(longer);
     EXPECT_EQ(state->doc.project.duration, 30);
     Snapshot marked = state->snapshot();
-    marked.markers = std::vector<kavro_core::edits::markers::Marker>{};
+    marked.markers = kavro_core::lists::List<kavro_core::edits::markers::Marker>{};
     state->apply(marked);
     EXPECT_EQ(state->sound.remixes(), before_remix + 1);
 }
@@ -352,12 +353,10 @@ TEST_F(Transaction, TrackSwitchesAreNotEdits) {
 
 TEST_F(Transaction, LeftoverWorkWaitsForAFrameWithoutAnEdit) {
     open(two_cuts_and_music());
-    EXPECT_TRUE(state->tidy()) << "the first frame only looks";
-    while (state->tidy()) {
-    }
+    EXPECT_FALSE(state->tidy()) << "opening leaves nothing over";
     ASSERT_TRUE(state->edit("Louder", volume(-3)));
-    ASSERT_TRUE(state->edit("Louder still", volume(-4)));
     ASSERT_TRUE(state->undo());
+    ASSERT_TRUE(state->edit("Louder still", volume(-4))) << "drops the undone step";
     EXPECT_TRUE(state->tidy()) << "this frame shows the edit";
     int frames = 1;
     while (state->tidy()) {
@@ -366,8 +365,8 @@ TEST_F(Transaction, LeftoverWorkWaitsForAFrameWithoutAnEdit) {
     EXPECT_LT(frames, 10) << "a piece per frame, and then nothing";
     EXPECT_FALSE(state->tidy());
     expect_in_step();
-    ASSERT_TRUE(state->redo());
     EXPECT_EQ(state->doc.music[0].volume_db, -4);
+    ASSERT_TRUE(state->undo());
     expect_in_step();
 }
 
@@ -467,5 +466,42 @@ TEST_F(Transaction, AnEditLandingWhileACopyIsHalfTakenKeepsTheEditorInStep) {
         ASSERT_TRUE(state->redo());
         expect_in_step();
         EXPECT_EQ(state->doc.project.items.size(), static_cast<std::size_t>(count + 1));
+    }
+}
+
+// With link following on, cuts carry link tags through the change; a change of any one field of a cut, a kept key
+// the typed cut does not declare included, is still an edit and is recorded.
+TEST_F(Transaction, AChangeOfAnyOneFieldOfACutIsRecordedWithLinkFollowingOn) {
+    struct Case {
+        const char* name;
+        void (*change)(Item&);
+    };
+    const Case cases[] = {
+        {"a kept key no record declares", [](Item& c) { c.extra["clipNote"] = "keep"; }},
+        {"a kept key changed", [](Item& c) { c.extra["hookIntro"] = true; }},
+        {"keyword", [](Item& c) { c.keyword = "beach"; }},
+        {"phrase index", [](Item& c) { c.phrase_index = 7; }},
+        {"motion",
+         [](Item& c) {
+             c.motion = kavro_core::json::Object{{"zoomFrom", 2}};
+         }},
+        {"the visual's kept keys", [](Item& c) { c.visual->extra["alt"] = "sea"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(two_cuts_and_music());
+        state->editing.linkage = true;
+        const std::string before = saved_text();
+        ASSERT_TRUE(state->edit("Field", [&c](Snapshot s) {
+            c.change(s.items.edit(1));
+            return s;
+        }));
+        EXPECT_EQ(steps(), 1u);
+        EXPECT_FALSE(state->doc.project.items[1].extra.contains(kavro_core::edits::link::LINK_TAG))
+            << "no tag is left behind";
+        EXPECT_NE(saved_text(), before);
+        expect_in_step();
+        ASSERT_TRUE(state->undo());
+        EXPECT_EQ(saved_text(), before);
     }
 }

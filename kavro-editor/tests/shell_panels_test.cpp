@@ -159,9 +159,7 @@ TEST_F(EditorChrome, TheHistoryPanelListsVersionsAndRevertsToOne) {
     const std::string name = state.doc.project.name;
     const std::size_t before = state.doc.project.items.size();
     ASSERT_TRUE(state.edit("Remove a clip", [](editor::Snapshot s) {
-        auto cuts = s.items.take();
-        cuts.pop_back();
-        s.items = std::move(cuts);
+        s.items.pop_back();
         return s;
     }));
     const std::size_t cuts = state.doc.project.items.size();

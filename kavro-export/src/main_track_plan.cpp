@@ -13,7 +13,7 @@ namespace model = kavro_core::model;
 namespace {
 
 // The cut shown at `t`: the last one starting at or before it that has not ended.
-const model::Item* cut_at(const std::vector<model::Item>& items, double t, std::size_t& index) {
+const model::Item* cut_at(const kavro_core::lists::List<model::Item>& items, double t, std::size_t& index) {
     auto it = std::upper_bound(items.begin(), items.end(), t,
                                [](double time, const model::Item& item) { return time < item.start; });
     if (it == items.begin()) return nullptr;

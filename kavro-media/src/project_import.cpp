@@ -102,7 +102,7 @@ double layers_end_of(const json::Object& project) {
     return end;
 }
 
-std::vector<model::Item> with_layer_room(std::vector<model::Item> items, double end) {
+kavro_core::lists::List<model::Item> with_layer_room(kavro_core::lists::List<model::Item> items, double end) {
     auto room = kavro_core::edits::room::with_layer_room(std::move(items), end);
     if (room) return std::move(*room);
     return items;  // unchanged: the list was not taken over
@@ -163,7 +163,7 @@ tl::expected<ImportReport, StoreError> import_files(Store& store, std::string_vi
         }
     }
 
-    std::vector<model::Item> items = std::move(typed->items);
+    kavro_core::lists::List<model::Item> items = std::move(typed->items);
     std::size_t n = items.size();
     while (n > 0 && model::is_gap(items[n - 1])) --n;
     for (std::size_t i = 0; i < read.visuals.size(); ++i) {

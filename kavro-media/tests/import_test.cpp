@@ -363,9 +363,9 @@ TEST(ImportHelpers, FramesRatesAndLayerEnds) {
     EXPECT_EQ(layers_end_of(p->as_object()), 4.5);
     EXPECT_EQ(layers_end_of(json::Object{}), 0);
 
-    std::vector<model::Item> track(1);
-    track[0].end = 5;
-    track[0].visual = model::Visual{"v", "image", {}};
+    kavro_core::lists::List<model::Item> track(1);
+    track.edit(0).end = 5;
+    track.edit(0).visual = model::Visual{"v", "image", {}};
     EXPECT_EQ(with_layer_room(track, 5.0000005).size(), 1u);
     auto longer = with_layer_room(track, 8);
     ASSERT_EQ(longer.size(), 2u);

@@ -34,19 +34,19 @@ inline constexpr std::array<std::string_view, 4> BAKE_WHY_MESSAGES = {
 using Range = std::pair<std::size_t, std::size_t>;
 
 /// The unbroken run of picked cuts (indexes past the track ignored), or why it cannot be baked.
-[[nodiscard]] std::variant<Range, BakeWhy> bake_run(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::variant<Range, BakeWhy> bake_run(const lists::List<model::Item>& cuts,
                                                     const std::vector<std::size_t>& picked);
 
 /// The cuts of the range as the renderer takes them: numbered from 0, moved to begin at 0, the first without its
 /// "transitionIn" (that stays on the main track). `range_start` is the first cut's start.
-[[nodiscard]] std::vector<model::Item> bake_input(std::vector<model::Item> range, double range_start);
+[[nodiscard]] lists::List<model::Item> bake_input(lists::List<model::Item> range, double range_start);
 
 /// Whether the rendered file has sound.
 enum class Sound { No, Yes };
 
 /// The track with the cuts `first` … `last` replaced by one cut playing `rendered` over their time, keeping the
 /// first cut's keyword, phrase and transition, marked "chosen".
-[[nodiscard]] std::vector<model::Item> baked_timeline(const std::vector<model::Item>& cuts, std::size_t first,
+[[nodiscard]] lists::List<model::Item> baked_timeline(const lists::List<model::Item>& cuts, std::size_t first,
                                                       std::size_t last, model::Visual rendered, Sound sound);
 
 }  // namespace kavro_core::bake

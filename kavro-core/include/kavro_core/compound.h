@@ -43,30 +43,30 @@ struct CompoundRun {
 [[nodiscard]] std::optional<CompoundMark> compound_of(const model::Item& cut);
 
 /// Every run of the main track, in track order.
-[[nodiscard]] std::vector<CompoundRun> compound_runs(std::span<const model::Item> items);
+[[nodiscard]] std::vector<CompoundRun> compound_runs(const lists::List<model::Item>& items);
 
 /// The run that holds the cut at `index`; none when the cut is in no run.
-[[nodiscard]] std::optional<CompoundRun> compound_at(std::span<const model::Item> items, std::size_t index);
+[[nodiscard]] std::optional<CompoundRun> compound_at(const lists::List<model::Item>& items, std::size_t index);
 
 /// The cuts with the picked ones grouped under `id` and `name` (`next_compound_name` when none is given;
 /// a given name is written as it is). None when the picks cannot be grouped: fewer than two distinct cuts,
 /// an index out of range, a gap, a cut that already has a "compound" key of any form, or cuts that are not
 /// next to each other. The editor then says "Pick two or more clips next to each other on the main track
 /// (no gap, not in a compound clip already)".
-[[nodiscard]] std::optional<std::vector<model::Item>> make_compound(std::span<const model::Item> items,
+[[nodiscard]] std::optional<lists::List<model::Item>> make_compound(const lists::List<model::Item>& items,
                                                                     std::span<const std::size_t> picks,
                                                                     std::string_view id,
                                                                     std::optional<std::string_view> name);
 
 /// "Compound clip n" for the smallest n >= 1 that no "compound" name of the cuts uses.
-[[nodiscard]] std::string next_compound_name(std::span<const model::Item> items);
+[[nodiscard]] std::string next_compound_name(const lists::List<model::Item>& items);
 
 /// The cuts with every mark of `id` renamed to `name` trimmed of white space and cut to 80 characters; an
 /// equal copy when that leaves nothing. Other keys of the renamed marks are dropped.
-[[nodiscard]] std::vector<model::Item> rename_compound(std::span<const model::Item> items, std::string_view id,
+[[nodiscard]] lists::List<model::Item> rename_compound(const lists::List<model::Item>& items, std::string_view id,
                                                        std::string_view name);
 
 /// The cuts with every mark of `id` removed.
-[[nodiscard]] std::vector<model::Item> ungroup_compound(std::span<const model::Item> items, std::string_view id);
+[[nodiscard]] lists::List<model::Item> ungroup_compound(const lists::List<model::Item>& items, std::string_view id);
 
 }  // namespace kavro_core::compound

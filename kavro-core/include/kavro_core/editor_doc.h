@@ -25,10 +25,10 @@ struct EditorDoc {
     std::filesystem::path folder;
 
     // The edited lists, cleaned when the document was built.
-    std::vector<overlays::Overlay> overlays;
-    std::vector<music::MusicClip> music;
-    std::vector<effects::EffectClip> effects;
-    std::vector<edits::markers::Marker> markers;
+    lists::List<overlays::Overlay> overlays;
+    lists::List<music::MusicClip> music;
+    lists::List<effects::EffectClip> effects;
+    lists::List<edits::markers::Marker> markers;
 
     // Derived once from the script and the voiceover.
     std::vector<lines::TimedWord> words;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/lists.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,7 +49,7 @@ inline constexpr std::size_t SANITIZE_LOOK_LIMIT = 200;
 inline constexpr std::size_t SANITIZE_KEEP_LIMIT = 100;
 
 struct SanitizedEffects {
-    std::vector<EffectClip> clips;
+    lists::List<EffectClip> clips;
     std::uint64_t dropped = 0;  ///< stored entries left out (a stored value that is not a list counts as one)
 
     bool operator==(const SanitizedEffects&) const = default;
@@ -68,7 +69,7 @@ struct SanitizedEffects {
 
 /// The lane on which a clip over [start, end] fits among `clips`: the wanted lane when it is below 4 and free,
 /// else the lowest free lane; none when all four are busy. Clips overlapping by at most 1 µs do not collide.
-[[nodiscard]] std::optional<std::uint64_t> free_lane(const std::vector<EffectClip>& clips,
+[[nodiscard]] std::optional<std::uint64_t> free_lane(const lists::List<EffectClip>& clips,
                                                      std::optional<std::uint64_t> wanted, double start, double end);
 
 /// A new default mask for an effect over part of the frame: {"shape": "rect", "x": 0, "y": 0, "w": 0.6,
@@ -81,7 +82,7 @@ struct SanitizedEffects {
 /// The clip as indented JSON text, with the same keys in the same order as `write_effect_clip`.
 [[nodiscard]] std::string write_effect_clip_text(const EffectClip& clip);
 /// The list as the project's "effects" array, in list order.
-[[nodiscard]] json::Array write_effect_clips(const std::vector<EffectClip>& clips);
+[[nodiscard]] json::Array write_effect_clips(const lists::List<EffectClip>& clips);
 
 // ---- Strict reading (saved templates) ---------------------------------------------------------
 
@@ -91,7 +92,7 @@ struct SanitizedEffects {
 /// Reads one clip from the text of a JSON object; a declared key given twice fails as a duplicate field.
 [[nodiscard]] json::Read<EffectClip> read_effect_clip_text(std::string_view text);
 /// Reads a JSON array of clips; the first element that fails fails the whole list.
-[[nodiscard]] json::Read<std::vector<EffectClip>> read_effect_clips(json::Value&& v);
+[[nodiscard]] json::Read<lists::List<EffectClip>> read_effect_clips(json::Value&& v);
 /// Reads a layer kind: the text "adjust" or "filter", or an object with that one key holding null.
 [[nodiscard]] json::Read<LayerKind> read_layer_kind(const json::Value& v);
 

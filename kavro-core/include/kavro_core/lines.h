@@ -66,6 +66,6 @@ struct LineSpan {
 
 /// Position of the cut under time `t`, for cuts in start order: the last cut starting at or before `t`, or 0
 /// when `t` lies before the first; none when there are no cuts. Logarithmic, allocates nothing.
-[[nodiscard]] std::optional<std::size_t> cut_index_at(std::span<const model::Item> cuts, double t);
+[[nodiscard]] std::optional<std::size_t> cut_index_at(const lists::List<model::Item>& cuts, double t);
 
 }  // namespace kavro_core::lines

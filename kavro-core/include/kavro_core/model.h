@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/lists.h"
 
 #include <cstdint>
 #include <optional>
@@ -88,9 +89,12 @@ struct Item {
 
 [[nodiscard]] json::Read<Item> read_item(json::Object&& o);
 /// The list of cuts: the value must be an array of cut objects ("struct Item").
-[[nodiscard]] json::Read<std::vector<Item>> read_items(json::Value&& v);
+[[nodiscard]] json::Read<lists::List<Item>> read_items(json::Value&& v);
 [[nodiscard]] json::Object write_item(const Item& item, json::Storage sp = {});
-[[nodiscard]] json::Array write_items(const std::vector<Item>& items, json::Storage sp = {});
+[[nodiscard]] json::Array write_items(const lists::List<Item>& items, json::Storage sp = {});
+
+/// Sets each cut's "index" to its position, copying only the cuts whose index changes.
+void renumber(lists::List<Item>& items);
 
 /// True when the cut's kept "gap" is the JSON value true.
 [[nodiscard]] bool is_gap(const Item& item);
@@ -175,7 +179,7 @@ struct Project {
     json::Array words;
     json::Array candidates_by_phrase;
     double seed = 0;
-    std::vector<Item> items;
+    lists::List<Item> items;
     double duration = 0;
     json::Kept extra;
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/lists.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -129,20 +130,20 @@ struct MusicClip {
 /// fails expecting "struct MusicClip".
 [[nodiscard]] json::Read<MusicClip> read_music_clip(json::Value&& v);
 /// Strict read of a list of clips; fails on the first element that does not read.
-[[nodiscard]] json::Read<std::vector<MusicClip>> read_music_clips(json::Value&& v);
+[[nodiscard]] json::Read<lists::List<MusicClip>> read_music_clips(json::Value&& v);
 /// As `read_music_clip` and `read_music_clips`, from JSON text: a declared member given twice fails as a
 /// duplicate field.
 [[nodiscard]] json::Read<MusicClip> read_music_clip_text(std::string_view text);
-[[nodiscard]] json::Read<std::vector<MusicClip>> read_music_clips_text(std::string_view text);
+[[nodiscard]] json::Read<lists::List<MusicClip>> read_music_clips_text(std::string_view text);
 
 /// The ten keys "id" … "duck", then "role", "volumeKeys", "off", "sfx", "beats", "beatEvery", "marks" when set,
 /// then the kept keys.
 [[nodiscard]] json::Object write_music_clip(const MusicClip& clip);
-[[nodiscard]] json::Array write_music_clips(const std::vector<MusicClip>& clips);
+[[nodiscard]] json::Array write_music_clips(const lists::List<MusicClip>& clips);
 
 /// The music list of an opened project, and how many stored elements were left out.
 struct MusicCleaning {
-    std::vector<MusicClip> clips;
+    lists::List<MusicClip> clips;
     std::size_t dropped = 0;
 };
 
@@ -170,16 +171,16 @@ inline constexpr double MAX_CLIP_TIME = 36000;
 /// The lane (0 to 3) on which the span [start, end] fits among `clips`: the wanted lane when below 4 and free,
 /// else the lowest free lane; none when all four are taken. The clip with id `leave_out` does not block.
 /// Clips that overlap the span by at most 1 µs do not block it.
-[[nodiscard]] std::optional<std::uint64_t> landing_lane(const std::vector<MusicClip>& clips,
+[[nodiscard]] std::optional<std::uint64_t> landing_lane(const lists::List<MusicClip>& clips,
                                                         std::optional<std::uint64_t> wanted,
                                                         std::optional<std::string_view> leave_out, double start,
                                                         double end);
 
 /// Renumbers the lanes in use densely from 0, keeping the order of the lanes and of the clips.
-[[nodiscard]] std::vector<MusicClip> compact_lanes(std::vector<MusicClip> clips);
+[[nodiscard]] lists::List<MusicClip> compact_lanes(lists::List<MusicClip> clips);
 
 /// Moves lane `from` to position `to`; the lanes between close up behind it.
-[[nodiscard]] std::vector<MusicClip> move_lane(const std::vector<MusicClip>& clips, std::uint64_t from,
+[[nodiscard]] lists::List<MusicClip> move_lane(const lists::List<MusicClip>& clips, std::uint64_t from,
                                                std::uint64_t to);
 
 /// The timeline times (seconds, rounded to the microsecond) of the clip's counted beats and its marks that fall

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/lists.h"
 #include "kavro_core/model.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ inline constexpr std::uint64_t MAX_LANES = 10;
 
 /// The cleaned list and how many stored entries were left out.
 struct SanitizedOverlays {
-    std::vector<Overlay> overlays;
+    lists::List<Overlay> overlays;
     std::uint64_t dropped = 0;
 
     bool operator==(const SanitizedOverlays&) const = default;
@@ -73,14 +74,14 @@ struct SanitizedOverlays {
 
 /// Renumbers the lanes in use to 0..n-1 keeping their order, then sorts stably by lane and start
 /// (starts in the total order of doubles).
-[[nodiscard]] std::vector<Overlay> compact_lanes(std::vector<Overlay> list);
+[[nodiscard]] lists::List<Overlay> compact_lanes(lists::List<Overlay> list);
 
 /// Copies of the layers with lane `from` moved to position `to` and the lanes between shifted by one,
 /// sorted as `compact_lanes` sorts.
-[[nodiscard]] std::vector<Overlay> move_lane(const std::vector<Overlay>& list, std::uint64_t from, std::uint64_t to);
+[[nodiscard]] lists::List<Overlay> move_lane(const lists::List<Overlay>& list, std::uint64_t from, std::uint64_t to);
 
 /// Removes "group" from each layer whose group text no other layer of the list carries; order is kept.
-[[nodiscard]] std::vector<Overlay> clean_groups(std::vector<Overlay> list);
+[[nodiscard]] lists::List<Overlay> clean_groups(lists::List<Overlay> list);
 
 // ---- Strict reading and writing ---------------------------------------------------------------
 
@@ -90,12 +91,12 @@ struct SanitizedOverlays {
 /// Reads a layer from the text of a JSON object; a repeated declared key fails as a duplicate field.
 [[nodiscard]] json::Read<Overlay> read_overlay_text(std::string_view text);
 /// Reads an array of layers; the first element that fails fails the whole list.
-[[nodiscard]] json::Read<std::vector<Overlay>> read_overlays(json::Value&& v);
+[[nodiscard]] json::Read<lists::List<Overlay>> read_overlays(json::Value&& v);
 
 /// "id", "lane", "start", "end", "visual", "videoOffset", then the kept keys in their order.
 [[nodiscard]] json::Object write_overlay(const Overlay& o);
 /// The same object as indented text.
 [[nodiscard]] std::string write_overlay_text(const Overlay& o);
-[[nodiscard]] json::Array write_overlays(const std::vector<Overlay>& list);
+[[nodiscard]] json::Array write_overlays(const lists::List<Overlay>& list);
 
 }  // namespace kavro_core::overlays

@@ -19,23 +19,23 @@ namespace kavro_core::own_track {
 
 /// The cuts back to back from time 0, in the given order, each keeping its length (its end rounded to the
 /// microsecond); gap cuts are laid out like any other. The first cut loses its "transitionIn".
-[[nodiscard]] std::vector<model::Item> laid_out(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> laid_out(lists::List<model::Item> cuts);
 
 /// The cuts without their gap cuts, laid out back to back: the track closed up (the main-track magnet).
-[[nodiscard]] std::vector<model::Item> packed(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> packed(lists::List<model::Item> cuts);
 
 /// True when a gap cut lies before the last cut that is not a gap: the magnet then packs the track. Trailing
 /// gaps alone, and a track of gaps only, leave it as it is.
-[[nodiscard]] bool needs_packing(const std::vector<model::Item>& cuts);
+[[nodiscard]] bool needs_packing(const lists::List<model::Item>& cuts);
 
 /// The cuts ordered by start (stable), each keeping its start, with every hole of more than 1 µs before a cut
 /// filled by a gap cut made from that cut; neighbouring gaps are then merged (`edits::gaps::tidy_gaps`).
 /// Overlapping cuts stay overlapping.
-[[nodiscard]] std::vector<model::Item> with_gaps(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> with_gaps(lists::List<model::Item> cuts);
 
 /// The cuts without those at `positions` (out-of-range positions and repeats ignored), laid out back to back.
 /// When no position is in range the track comes back unchanged, gaps and indexes included.
-[[nodiscard]] std::vector<model::Item> ripple_delete(const std::vector<model::Item>& cuts,
+[[nodiscard]] lists::List<model::Item> ripple_delete(const lists::List<model::Item>& cuts,
                                                      const std::vector<std::size_t>& positions);
 
 /// Longest cut given to a clip inserted whole, in seconds.
@@ -46,7 +46,7 @@ inline constexpr double LONGEST_INSERT = 60;
 /// the offset "in") or else its "durationSeconds" up to 60 s; anything else lasts `default_length`. A video cut
 /// carries "sound": {"volumeDb": 0} so its sound is heard. The cuts from `position` on move right by the new
 /// cut's length; nothing else is laid out again, so existing gaps stay. Indexes are renumbered from 0.
-[[nodiscard]] std::vector<model::Item> insert_own_cut(std::vector<model::Item> cuts, model::Visual visual,
+[[nodiscard]] lists::List<model::Item> insert_own_cut(lists::List<model::Item> cuts, model::Visual visual,
                                                       std::optional<std::size_t> position, double default_length);
 
 // ---- Cut edits ---------------------------------------------------------------------------------
@@ -69,31 +69,31 @@ inline constexpr double MAX_START_REACH = 3600;
 enum class Trim { Ripple, Free };
 
 /// Moves the cut at `from` to `to` (a position in the list without it), then lays the track out.
-[[nodiscard]] std::vector<model::Item> move_own_cut(std::vector<model::Item> cuts, std::size_t from, std::size_t to);
+[[nodiscard]] lists::List<model::Item> move_own_cut(lists::List<model::Item> cuts, std::size_t from, std::size_t to);
 
 /// Inserts a copy of the cut at `from` (not a gap; the copy leaves its compound clip) at `at`, then lays out.
-[[nodiscard]] std::vector<model::Item> copy_own_cut(std::vector<model::Item> cuts, std::size_t from, std::size_t at);
+[[nodiscard]] lists::List<model::Item> copy_own_cut(lists::List<model::Item> cuts, std::size_t from, std::size_t at);
 
 /// Moves the cuts at `positions` (gaps, repeats and positions out of range ignored), as one block in track order,
 /// right after the cut at `target` when they all lie before it, else right before it; gaps are removed and the
 /// track laid out. Unchanged when nothing is selected, `target` is out of range or is selected.
-[[nodiscard]] std::vector<model::Item> move_own_cuts(std::vector<model::Item> cuts,
+[[nodiscard]] lists::List<model::Item> move_own_cuts(lists::List<model::Item> cuts,
                                                      const std::vector<std::size_t>& positions, std::size_t target);
 
 /// Sets the end of the cut at `position`, at least 1/30 s after its start and no later than its footage allows,
 /// and lays the track out.
-[[nodiscard]] std::vector<model::Item> trim_own_end(std::vector<model::Item> cuts, std::size_t position, double end);
+[[nodiscard]] lists::List<model::Item> trim_own_end(lists::List<model::Item> cuts, std::size_t position, double end);
 
 /// Sets the start of the cut at `position` (not a gap), keeping its end: the footage offset moves with it and
 /// the keyframes stay on their frames. Free: no earlier than 0, the footage's first frame or the previous cut's
 /// end, and the other cuts keep their times. Ripple: no earlier than the footage's first frame or 3600 s before,
 /// and the track is laid out again. Never later than 1/30 s before the end.
-[[nodiscard]] std::vector<model::Item> trim_own_start(std::vector<model::Item> cuts, std::size_t position, Trim trim,
+[[nodiscard]] lists::List<model::Item> trim_own_start(lists::List<model::Item> cuts, std::size_t position, Trim trim,
                                                       double start);
 
 /// Sets the end of the cut at `position` (not a gap) without moving any other cut: at least 1/30 s after its
 /// start, no later than its footage allows or the next cut's start.
-[[nodiscard]] std::vector<model::Item> trim_own_end_free(std::vector<model::Item> cuts, std::size_t position,
+[[nodiscard]] lists::List<model::Item> trim_own_end_free(lists::List<model::Item> cuts, std::size_t position,
                                                          double end);
 
 /// The ends `trim_own_end_free` allows the cut at `position`.
@@ -104,7 +104,7 @@ struct EndRange {
     bool operator==(const EndRange&) const = default;
 };
 /// None when `position` is out of range.
-[[nodiscard]] std::optional<EndRange> own_end_range_free(const std::vector<model::Item>& cuts, std::size_t position);
+[[nodiscard]] std::optional<EndRange> own_end_range_free(const lists::List<model::Item>& cuts, std::size_t position);
 
 /// Whether a placed cut leaves its old place or a copy of it is placed.
 enum class Placing { Move, Copy };
@@ -112,18 +112,18 @@ enum class Placing { Move, Copy };
 /// Puts the cut at `position` (or a copy of it) at `start` (0 at the earliest). Landing on another cut, it goes
 /// before that cut when its middle lies left of the other's middle, else after it, and the cuts from there on
 /// move right to make room. Holes become gaps.
-[[nodiscard]] std::vector<model::Item> place_own_cut(std::vector<model::Item> cuts, std::size_t position,
+[[nodiscard]] lists::List<model::Item> place_own_cut(lists::List<model::Item> cuts, std::size_t position,
                                                      Placing placing, double start);
 
 /// Moves the cuts at `positions` by `shift` seconds as a group (never before 0), landing before or after the
 /// first cut they overlap as `place_own_cut` does. Holes become gaps.
-[[nodiscard]] std::vector<model::Item> place_own_cuts(std::vector<model::Item> cuts,
+[[nodiscard]] lists::List<model::Item> place_own_cuts(lists::List<model::Item> cuts,
                                                       const std::vector<std::size_t>& positions, double shift);
 
 /// Lowers a picture or footage layer (not a graphic) into the track at `position` (limited to the track's size):
 /// the cut keeps the layer's visual, footage offset, length and kept keys (but "group" and "madeBy"), and the
 /// cuts after it move right. None for a graphic layer or one of no length.
-[[nodiscard]] std::optional<std::vector<model::Item>> layer_to_cut(std::vector<model::Item> cuts,
+[[nodiscard]] std::optional<lists::List<model::Item>> layer_to_cut(lists::List<model::Item> cuts,
                                                                    const overlays::Overlay& layer,
                                                                    std::size_t position);
 

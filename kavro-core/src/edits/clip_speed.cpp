@@ -30,32 +30,32 @@ double source_played(const Clip& clip) {
 }
 
 // The cut at `index` takes the length that plays `source_seconds`, within its media, and the track is laid out.
-std::vector<Item> with_own_length(std::vector<Item> cuts, std::size_t index, Item cut, double source_seconds) {
+lists::List<Item> with_own_length(lists::List<Item> cuts, std::size_t index, Item cut, double source_seconds) {
     const double wanted = cut.start + source_seconds / speed::rate_of(model::shown(cut));
     const double upper = own_track::source_end(cut).value_or(std::numeric_limits<double>::infinity());
     cut.end = std::min(upper, std::max(cut.start + MIN_CUT_SECONDS, wanted));
-    cuts[index] = std::move(cut);
+    cuts.set(index, std::move(cut));
     return own_track::laid_out(std::move(cuts));
 }
 
-std::vector<Item> placed(std::vector<Item> cuts, std::size_t index, Item cut) {
-    cuts[index] = std::move(cut);
+lists::List<Item> placed(lists::List<Item> cuts, std::size_t index, Item cut) {
+    cuts.set(index, std::move(cut));
     return cuts;
 }
 
 // The keyframes of the cut now at `index` re-timed from the cut as it was.
-std::vector<Item> with_keys_following(const Item& old_cut, std::size_t index, std::vector<Item> cuts) {
+lists::List<Item> with_keys_following(const Item& old_cut, std::size_t index, lists::List<Item> cuts) {
     if (!old_cut.extra.contains("keys") || index >= cuts.size() || cuts[index] == old_cut) return cuts;
     if (auto keys = keys_on_their_frames(model::shown(old_cut), model::shown(cuts[index]))) {
-        json::set(cuts[index].extra, "keys", std::move(*keys));
+        json::set(cuts.edit(index).extra, "keys", std::move(*keys));
     }
     return cuts;
 }
 
 // Finishes a speed or curve change of a cut: its length or source start fitted, then its keyframes re-timed.
-std::vector<Item> finish_cut(const std::vector<Item>& cuts, std::size_t index, Item changed, Timing timing) {
+lists::List<Item> finish_cut(const lists::List<Item>& cuts, std::size_t index, Item changed, Timing timing) {
     const Item& old_cut = cuts[index];
-    std::vector<Item> out = timing == Timing::OwnTrack
+    lists::List<Item> out = timing == Timing::OwnTrack
                                 ? with_own_length(cuts, index, std::move(changed), source_played(old_cut))
                                 : placed(cuts, index, cuts::fit_video_offset(std::move(changed)));
     return with_keys_following(old_cut, index, std::move(out));
@@ -71,7 +71,7 @@ Overlay layer_with_keys(const Overlay& old_layer, Overlay layer) {
 
 // The changed layer placed again: its length plays the source the old one played, and it moves to a free lane
 // or stops short when it would run into the next layer on its lane.
-std::vector<Overlay> placed_layer(const std::vector<Overlay>& layers, const Overlay& old_layer, Overlay layer,
+lists::List<Overlay> placed_layer(const lists::List<Overlay>& layers, const Overlay& old_layer, Overlay layer,
                                   End end_mode, double latest_end) {
     double end = json::round_us(layer.start + source_played(old_layer) / speed::rate_of(model::shown(layer)));
     if (end_mode == End::Bounded) end = std::min(end, latest_end);
@@ -101,14 +101,12 @@ std::vector<Overlay> placed_layer(const std::vector<Overlay>& layers, const Over
             layer = layer_with_keys(old_layer, std::move(layer));
         }
     }
-    std::vector<Overlay> out = layers;
-    for (Overlay& o : out) {
-        if (o.id == old_layer.id) o = layer;
-    }
+    lists::List<Overlay> out = layers;
+    out.edit_if([&](const Overlay& o) { return o.id == old_layer.id; }, [&](Overlay& o) { o = layer; });
     return overlays::compact_lanes(std::move(out));
 }
 
-std::vector<Overlay>::const_iterator find(const std::vector<Overlay>& layers, std::string_view id) {
+lists::List<Overlay>::const_iterator find(const lists::List<Overlay>& layers, std::string_view id) {
     return std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
 }
 
@@ -217,7 +215,7 @@ double stored_speed(double speed) {
     return std::floor(std::clamp(speed, speed::MIN_SPEED, speed::MAX_SPEED) * 100 + 0.5) / 100;
 }
 
-std::vector<Item> set_speed(const std::vector<Item>& cuts, std::size_t index, Timing timing, double speed) {
+lists::List<Item> set_speed(const lists::List<Item>& cuts, std::size_t index, Timing timing, double speed) {
     if (index >= cuts.size() || !is_video_cut(cuts[index]) || !std::isfinite(speed)) return cuts;
     const double s = stored_speed(speed);
     const Item& old_cut = cuts[index];
@@ -232,7 +230,7 @@ std::vector<Item> set_speed(const std::vector<Item>& cuts, std::size_t index, Ti
     return finish_cut(cuts, index, std::move(changed), timing);
 }
 
-std::vector<Item> set_curve(const std::vector<Item>& cuts, std::size_t index, std::optional<std::string_view> name,
+lists::List<Item> set_curve(const lists::List<Item>& cuts, std::size_t index, std::optional<std::string_view> name,
                             Timing timing) {
     if (index >= cuts.size() || !is_video_cut(cuts[index])) return cuts;
     const Item& old_cut = cuts[index];
@@ -251,7 +249,7 @@ std::vector<Item> set_curve(const std::vector<Item>& cuts, std::size_t index, st
     return finish_cut(cuts, index, std::move(changed), timing);
 }
 
-std::vector<Item> set_pitch(const std::vector<Item>& cuts, std::size_t index, bool on) {
+lists::List<Item> set_pitch(const lists::List<Item>& cuts, std::size_t index, bool on) {
     if (index >= cuts.size() || !is_video_cut(cuts[index]) || has(cuts[index].extra, "pitch") == on) return cuts;
     Item changed = cuts[index];
     if (on) {
@@ -262,17 +260,17 @@ std::vector<Item> set_pitch(const std::vector<Item>& cuts, std::size_t index, bo
     return placed(cuts, index, std::move(changed));
 }
 
-std::vector<Item> set_clip_start(const std::vector<Item>& cuts, std::size_t index, double offset) {
+lists::List<Item> set_clip_start(const lists::List<Item>& cuts, std::size_t index, double offset) {
     if (index >= cuts.size() || !is_video_cut(cuts[index]) || !std::isfinite(offset)) return cuts;
     const double upper = speed::start_room(cuts[index]);
     const double o = json::round_us(std::clamp(offset, 0.0, upper));
     if (std::abs(o - cuts[index].video_offset) < UNCHANGED) return cuts;
-    std::vector<Item> out = cuts;
-    out[index].video_offset = o;
+    lists::List<Item> out = cuts;
+    out.edit(index).video_offset = o;
     return out;
 }
 
-std::vector<Item> fit_own_timing(const std::vector<Item>& cuts, std::size_t index, const Item& old_cut) {
+lists::List<Item> fit_own_timing(const lists::List<Item>& cuts, std::size_t index, const Item& old_cut) {
     if (index >= cuts.size() || !is_video_cut(cuts[index])) return cuts;
     const Item& cut = cuts[index];
     if (old_cut.visual && old_cut.visual->id == cut.visual->id) {
@@ -285,12 +283,12 @@ std::vector<Item> fit_own_timing(const std::vector<Item>& cuts, std::size_t inde
     const double lower = cut.start + MIN_CUT_SECONDS;
     const double upper = std::max(lower, own_track::source_end(cut).value_or(std::numeric_limits<double>::infinity()));
     if (cut.end - lower >= -UNCHANGED && cut.end - upper <= UNCHANGED) return cuts;
-    std::vector<Item> out = cuts;
-    out[index].end = std::min(upper, std::max(lower, cut.end));
+    lists::List<Item> out = cuts;
+    out.edit(index).end = std::min(upper, std::max(lower, cut.end));
     return own_track::laid_out(std::move(out));
 }
 
-std::vector<Overlay> set_overlay_speed(const std::vector<Overlay>& layers, std::string_view id, End end, double speed,
+lists::List<Overlay> set_overlay_speed(const lists::List<Overlay>& layers, std::string_view id, End end, double speed,
                                        double latest_end) {
     const auto it = find(layers, id);
     if (it == layers.end() || !is_clip_layer(*it) || !std::isfinite(speed)) return layers;
@@ -306,7 +304,7 @@ std::vector<Overlay> set_overlay_speed(const std::vector<Overlay>& layers, std::
     return placed_layer(layers, *it, std::move(changed), end, latest_end);
 }
 
-std::vector<Overlay> set_overlay_curve(const std::vector<Overlay>& layers, std::string_view id,
+lists::List<Overlay> set_overlay_curve(const lists::List<Overlay>& layers, std::string_view id,
                                        std::optional<std::string_view> name, End end, double latest_end) {
     const auto it = find(layers, id);
     if (it == layers.end() || !is_clip_layer(*it)) return layers;
@@ -324,11 +322,11 @@ std::vector<Overlay> set_overlay_curve(const std::vector<Overlay>& layers, std::
     return placed_layer(layers, *it, std::move(changed), end, latest_end);
 }
 
-std::vector<Overlay> set_overlay_pitch(const std::vector<Overlay>& layers, std::string_view id, bool on) {
+lists::List<Overlay> set_overlay_pitch(const lists::List<Overlay>& layers, std::string_view id, bool on) {
     const auto it = find(layers, id);
     if (it == layers.end() || !is_clip_layer(*it) || has(it->extra, "pitch") == on) return layers;
-    std::vector<Overlay> out = layers;
-    Overlay& layer = out[static_cast<std::size_t>(it - layers.begin())];
+    lists::List<Overlay> out = layers;
+    Overlay& layer = out.edit(static_cast<std::size_t>(it - layers.begin()));
     if (on) {
         const auto s = json::num_of(layer.extra, "speed");
         if ((!s || *s == 1) && !has(layer.extra, "curve")) return layers;

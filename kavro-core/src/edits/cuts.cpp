@@ -71,7 +71,7 @@ bool splittable(const Item& cut, double t, double fps) {
     return !model::is_gap(cut) && frame_grid::frame_each_side(cut.start, cut.end, t, fps);
 }
 
-std::vector<Item> split_at_frame(std::vector<Item> cuts, std::size_t index, double time, double fps) {
+lists::List<Item> split_at_frame(lists::List<Item> cuts, std::size_t index, double time, double fps) {
     if (index >= cuts.size() || model::is_gap(cuts[index])) return cuts;
     if (!(fps > 0) || !std::isfinite(fps)) return cuts;
     const Item& cut = cuts[index];
@@ -92,26 +92,29 @@ std::vector<Item> split_at_frame(std::vector<Item> cuts, std::size_t index, doub
             split_zoom(cut, f, first, second);
         }
     }
-    std::vector<Item> pieces;
+    lists::List<Item> pieces;
     pieces.reserve(2);
     pieces.push_back(std::move(first));
     pieces.push_back(std::move(second));
     pieces = split_looks(cut, std::move(pieces));
-    move_link_tag(pieces[1], w);
+    move_link_tag(pieces.edit(1), w);
 
-    cuts[index] = std::move(pieces[0]);
-    cuts.insert(cuts.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(pieces[1]));
-    for (std::size_t i = 0; i < cuts.size(); ++i) cuts[i].index = i;
+    cuts.set(index, pieces[0]);
+    cuts.insert(index + 1, pieces[1]);
+    // Only the cuts whose number changed are copied.
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (cuts[i].index != i) cuts.edit(i).index = i;
+    }
     return cuts;
 }
 
-std::vector<Item> split_looks(const Item& cut, std::vector<Item> pieces) {
+lists::List<Item> split_looks(const Item& cut, lists::List<Item> pieces) {
     const json::Value* animation = cut.extra.if_contains("animation");
     const json::Object* looks = animation != nullptr ? animation->if_object() : nullptr;
     const json::Value* keys = cut.extra.if_contains("keys");
     const std::size_t n = pieces.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Item& piece = pieces[i];
+        Item& piece = pieces.edit(i);
         json::Object a;
         if (looks != nullptr) {
             if (const json::Value* combo = looks->if_contains("combo")) {
@@ -161,19 +164,19 @@ Item with_content(Item cut, const CutContent& content) {
     return fit_video_offset(std::move(cut));
 }
 
-std::vector<Item> swap_cut_content(std::vector<Item> cuts, std::size_t a, std::size_t b) {
+lists::List<Item> swap_cut_content(lists::List<Item> cuts, std::size_t a, std::size_t b) {
     if (a >= cuts.size() || b >= cuts.size() || a == b) return cuts;
     if (model::is_gap(cuts[a]) || model::is_gap(cuts[b]) || same_visual(cuts[a], cuts[b])) return cuts;
     CutContent of_a = cut_content(cuts[a]);
     CutContent of_b = cut_content(cuts[b]);
-    cuts[a] = with_content(std::move(cuts[a]), of_b);
-    cuts[b] = with_content(std::move(cuts[b]), of_a);
-    json::set(cuts[a].extra, "chosen", true);
-    json::set(cuts[b].extra, "chosen", true);
+    cuts.set(a, with_content(cuts[a], of_b));
+    cuts.set(b, with_content(cuts[b], of_a));
+    json::set(cuts.edit(a).extra, "chosen", true);
+    json::set(cuts.edit(b).extra, "chosen", true);
     return cuts;
 }
 
-std::optional<RollRange> roll_range(const std::vector<Item>& cuts, std::size_t index) {
+std::optional<RollRange> roll_range(const lists::List<Item>& cuts, std::size_t index) {
     if (index >= cuts.size() || index + 1 >= cuts.size()) return std::nullopt;
     const double lowest = cuts[index].start + shortest(cuts[index]);
     const double highest = cuts[index + 1].end - shortest(cuts[index + 1]);
@@ -181,15 +184,17 @@ std::optional<RollRange> roll_range(const std::vector<Item>& cuts, std::size_t i
     return RollRange{lowest, std::max(lowest, highest)};
 }
 
-std::vector<Item> roll_cut(std::vector<Item> cuts, std::size_t index, double time) {
+lists::List<Item> roll_cut(lists::List<Item> cuts, std::size_t index, double time) {
     const std::optional<RollRange> range = roll_range(cuts, index);
     if (!range || std::isnan(time)) return cuts;
     const double t = std::min(std::max(time, range->lowest), range->highest);
     if (std::abs(t - cuts[index].end) < 0.000000001) return cuts;
-    cuts[index].end = t;
-    cuts[index + 1].start = t;
-    cuts[index] = fit_video_offset(std::move(cuts[index]));
-    cuts[index + 1] = fit_video_offset(std::move(cuts[index + 1]));
+    Item left = cuts[index];
+    Item right = cuts[index + 1];
+    left.end = t;
+    right.start = t;
+    cuts.set(index, fit_video_offset(std::move(left)));
+    cuts.set(index + 1, fit_video_offset(std::move(right)));
     return cuts;
 }
 

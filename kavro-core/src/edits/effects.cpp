@@ -11,7 +11,7 @@ namespace kavro_core::edits::effects {
 
 using kavro_core::effects::EffectClip;
 
-std::optional<std::vector<EffectClip>> split_effect_at(std::vector<EffectClip>&& clips, std::string_view id,
+std::optional<lists::List<EffectClip>> split_effect_at(lists::List<EffectClip>&& clips, std::string_view id,
                                                        std::string second_id, double time, double fps) {
     // A piece past the limit would be dropped the next time the project opens.
     if (clips.size() >= MAX_EFFECTS) return std::nullopt;
@@ -25,14 +25,15 @@ std::optional<std::vector<EffectClip>> split_effect_at(std::vector<EffectClip>&&
     if (const json::Value* keys = it->extra.if_contains("keys")) {
         set_keys(second.extra, shift_keys(keys, t - it->start));
     }
-    it->end = t;
-    clips.insert(it + 1, std::move(second));
+    const std::size_t at = static_cast<std::size_t>(it - clips.begin());
+    clips.edit(at).end = t;
+    clips.insert(at + 1, std::move(second));
     return std::move(clips);
 }
 
-std::optional<std::vector<EffectClip>> split_effect_at(const std::vector<EffectClip>& clips, std::string_view id,
+std::optional<lists::List<EffectClip>> split_effect_at(const lists::List<EffectClip>& clips, std::string_view id,
                                                        std::string second_id, double time, double fps) {
-    std::vector<EffectClip> copy = clips;
+    lists::List<EffectClip> copy = clips;
     return split_effect_at(std::move(copy), id, std::move(second_id), time, fps);
 }
 
@@ -49,14 +50,14 @@ constexpr double TOUCH = 0.000001;
 // A trim bound this close to an edge still counts as a neighbour.
 constexpr double NEIGHBOUR = 0.000000001;
 
-std::vector<EffectClip>::const_iterator find(const std::vector<EffectClip>& clips, std::string_view id) {
+lists::List<EffectClip>::const_iterator find(const lists::List<EffectClip>& clips, std::string_view id) {
     return std::find_if(clips.begin(), clips.end(), [&](const EffectClip& c) { return c.id == id; });
 }
 
 bool is_part_effect(std::string_view effect) { return effect == "part-blur" || effect == "part-mosaic"; }
 
 // A new clip at `time` on the lane `free_lane` finds, or none.
-std::optional<EffectClip> new_clip(const std::vector<EffectClip>& clips, std::string id,
+std::optional<EffectClip> new_clip(const lists::List<EffectClip>& clips, std::string id,
                                    std::optional<std::uint64_t> wanted_lane, double time, double latest_end) {
     if (clips.size() >= MAX_EFFECTS) return std::nullopt;
     const double limit = std::isnan(latest_end) ? 0.0 : std::max(latest_end, 0.0);
@@ -77,7 +78,7 @@ double whole_within(double x, double lo, double hi) { return std::floor(std::cla
 
 }  // namespace
 
-std::optional<std::vector<EffectClip>> add_effect(const std::vector<EffectClip>& clips, std::string_view effect,
+std::optional<lists::List<EffectClip>> add_effect(const lists::List<EffectClip>& clips, std::string_view effect,
                                                   std::string id, std::optional<std::uint64_t> wanted_lane, double time,
                                                   double latest_end) {
     if (!kavro_core::effects::is_effect_shape(effect)) return std::nullopt;
@@ -86,12 +87,12 @@ std::optional<std::vector<EffectClip>> add_effect(const std::vector<EffectClip>&
     clip->effect = std::string(effect);
     clip->intensity = effect.starts_with("qm:") || is_part_effect(effect) ? 100 : 70;
     if (is_part_effect(effect)) clip->extra["mask"] = kavro_core::effects::part_mask();
-    std::vector<EffectClip> out = clips;
+    lists::List<EffectClip> out = clips;
     out.push_back(std::move(*clip));
     return out;
 }
 
-std::optional<std::vector<EffectClip>> add_layer(const std::vector<EffectClip>& clips,
+std::optional<lists::List<EffectClip>> add_layer(const lists::List<EffectClip>& clips,
                                                  kavro_core::effects::LayerKind kind, std::optional<KeptEntry> entry,
                                                  std::string id, std::optional<std::uint64_t> wanted_lane, double time,
                                                  double latest_end) {
@@ -100,12 +101,12 @@ std::optional<std::vector<EffectClip>> add_layer(const std::vector<EffectClip>& 
     clip->effect = std::string(kavro_core::effects::layer_kind_text(kind));
     clip->kind = kind;
     if (entry) clip->extra[entry->key] = std::move(entry->value);
-    std::vector<EffectClip> out = clips;
+    lists::List<EffectClip> out = clips;
     out.push_back(std::move(*clip));
     return out;
 }
 
-std::vector<EffectClip> set_effect(const std::vector<EffectClip>& clips, std::string_view id,
+lists::List<EffectClip> set_effect(const lists::List<EffectClip>& clips, std::string_view id,
                                    const EffectPatch& patch) {
     const auto it = find(clips, id);
     if (it == clips.end()) return clips;
@@ -139,14 +140,12 @@ std::vector<EffectClip> set_effect(const std::vector<EffectClip>& clips, std::st
             json::remove(c.extra, "qm");
         }
     }
-    std::vector<EffectClip> out = clips;
-    for (EffectClip& x : out) {
-        if (x.id == id) x = c;
-    }
+    lists::List<EffectClip> out = clips;
+    out.edit_if([&](const EffectClip& x) { return x.id == id; }, [&](EffectClip& x) { x = c; });
     return out;
 }
 
-std::optional<std::vector<EffectClip>> move_effect(const std::vector<EffectClip>& clips, std::string_view id,
+std::optional<lists::List<EffectClip>> move_effect(const lists::List<EffectClip>& clips, std::string_view id,
                                                    std::optional<std::uint64_t> lane, double start, double latest_end) {
     const auto it = find(clips, id);
     if (it == clips.end() || std::isnan(start)) return std::nullopt;
@@ -160,30 +159,30 @@ std::optional<std::vector<EffectClip>> move_effect(const std::vector<EffectClip>
         return o.id != id && o.lane == l && o.start < e - TOUCH && s < o.end - TOUCH;
     });
     if (busy) return std::nullopt;
-    std::vector<EffectClip> out = clips;
-    EffectClip& moved = out[static_cast<std::size_t>(it - clips.begin())];
+    lists::List<EffectClip> out = clips;
+    EffectClip& moved = out.edit(static_cast<std::size_t>(it - clips.begin()));
     moved.lane = l;
     moved.start = s;
     moved.end = e;
     return out;
 }
 
-std::optional<std::vector<EffectClip>> copy_effect(const std::vector<EffectClip>& clips, std::string_view id,
+std::optional<lists::List<EffectClip>> copy_effect(const lists::List<EffectClip>& clips, std::string_view id,
                                                    std::optional<std::uint64_t> lane, std::string copy_id, double start,
                                                    double latest_end) {
     const auto it = find(clips, id);
     if (it == clips.end() || clips.size() >= MAX_EFFECTS) return std::nullopt;
-    std::vector<EffectClip> with = clips;
+    lists::List<EffectClip> with = clips;
     EffectClip copy = *it;
     copy.id = std::move(copy_id);
     with.push_back(std::move(copy));
     return move_effect(with, with.back().id, lane, start, latest_end);
 }
 
-std::optional<std::vector<EffectClip>> paste_effect(const std::vector<EffectClip>& clips, const EffectClip& copied,
+std::optional<lists::List<EffectClip>> paste_effect(const lists::List<EffectClip>& clips, const EffectClip& copied,
                                                     std::string id, double time, double latest_end) {
     if (clips.size() >= MAX_EFFECTS) return std::nullopt;
-    std::vector<EffectClip> with = clips;
+    lists::List<EffectClip> with = clips;
     EffectClip pasted = copied;
     pasted.id = std::move(id);
     with.push_back(std::move(pasted));
@@ -196,7 +195,7 @@ std::optional<std::vector<EffectClip>> paste_effect(const std::vector<EffectClip
     return std::nullopt;
 }
 
-std::vector<EffectClip> trim_effect(const std::vector<EffectClip>& clips, std::string_view id, Edge edge, double time,
+lists::List<EffectClip> trim_effect(const lists::List<EffectClip>& clips, std::string_view id, Edge edge, double time,
                                     double latest_end) {
     const auto it = find(clips, id);
     if (it == clips.end() || !std::isfinite(time)) return clips;
@@ -218,13 +217,13 @@ std::vector<EffectClip> trim_effect(const std::vector<EffectClip>& clips, std::s
         c.start = s;
     }
     if (c.start == it->start && c.end == it->end) return clips;
-    std::vector<EffectClip> out = clips;
-    out[static_cast<std::size_t>(it - clips.begin())] = std::move(c);
+    lists::List<EffectClip> out = clips;
+    out.set(static_cast<std::size_t>(it - clips.begin()), std::move(c));
     return out;
 }
 
-std::vector<EffectClip> remove_effect(const std::vector<EffectClip>& clips, std::string_view id) {
-    std::vector<EffectClip> out;
+lists::List<EffectClip> remove_effect(const lists::List<EffectClip>& clips, std::string_view id) {
+    lists::List<EffectClip> out;
     out.reserve(clips.size());
     for (const EffectClip& c : clips) {
         if (c.id != id) out.push_back(c);

@@ -20,13 +20,13 @@ constexpr std::string_view SOURCE_KEYS[] = {"transitionIn", "hookIntro", "item",
 constexpr std::string_view LOOK_KEYS[] = {"transform", "adjust", "animation", "opacity", "crop",
                                           "flip",      "filter", "chroma",    "mask",    "grade"};
 
-bool freezable(const std::vector<Item>& cuts, std::size_t index) {
+bool freezable(const lists::List<Item>& cuts, std::size_t index) {
     return index < cuts.size() && !model::is_gap(cuts[index]) && cuts[index].visual &&
            cuts[index].visual->kind == "video";
 }
 
-std::vector<Item> around(const std::vector<Item>& cuts, std::size_t index, std::vector<Item> pieces) {
-    std::vector<Item> out(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(index));
+lists::List<Item> around(const lists::List<Item>& cuts, std::size_t index, lists::List<Item> pieces) {
+    lists::List<Item> out(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(index));
     std::move(pieces.begin(), pieces.end(), std::back_inserter(out));
     out.insert(out.end(), cuts.begin() + static_cast<std::ptrdiff_t>(index) + 1, cuts.end());
     return out;
@@ -59,7 +59,7 @@ Item held(Item cut) {
     return cut;
 }
 
-std::optional<Frozen> freeze_own(const std::vector<Item>& cuts, std::size_t index, const model::Visual& picture,
+std::optional<Frozen> freeze_own(const lists::List<Item>& cuts, std::size_t index, const model::Visual& picture,
                                  const LookAt& look, double time, double fps) {
     if (!freezable(cuts, index)) return std::nullopt;
     const double t = frame_grid::snap(time, fps);
@@ -76,7 +76,7 @@ std::optional<Frozen> freeze_own(const std::vector<Item>& cuts, std::size_t inde
     const bool at_last = e - t <= 1 / fps + SAME;
     if (at_first || at_last) {
         Item frozen = cut;
-        std::vector<Item> pieces;
+        lists::List<Item> pieces;
         if (at_first) {
             if (const json::Value* tr = frozen.extra.if_contains("transitionIn")) {
                 still.extra["transitionIn"] = *tr;
@@ -89,33 +89,33 @@ std::optional<Frozen> freeze_own(const std::vector<Item>& cuts, std::size_t inde
         pieces = cuts::split_looks(cut, std::move(pieces));
         if (pieces.size() < 2) return std::nullopt;
         const std::size_t at = at_first ? index : index + 1;
-        pieces[at - index] = held(std::move(pieces[at - index]));
+        pieces.set(at - index, held(std::move(pieces[at - index])));
         return Frozen{own_track::laid_out(around(cuts, index, std::move(pieces))), at};
     }
 
-    std::vector<Item> split = cuts::split_at_frame(cuts, index, t, fps);
+    lists::List<Item> split = cuts::split_at_frame(cuts, index, t, fps);
     if (split.size() != cuts.size() + 1) return std::nullopt;
-    std::vector<Item> pieces = cuts::split_looks(cut, {split[index], std::move(still), split[index + 1]});
+    lists::List<Item> pieces = cuts::split_looks(cut, {split[index], std::move(still), split[index + 1]});
     if (pieces.size() < 3) return std::nullopt;
-    pieces[1] = held(std::move(pieces[1]));
-    std::vector<Item> out = own_track::laid_out(around(cuts, index, std::move(pieces)));
+    pieces.set(1, held(std::move(pieces[1])));
+    lists::List<Item> out = own_track::laid_out(around(cuts, index, std::move(pieces)));
     out = paste::fit_transitions_at(std::move(out), {index, index + 1, index + 2, index + 3}, fps);
     return Frozen{std::move(out), index + 1};
 }
 
-std::optional<Frozen> freeze_voice(const std::vector<Item>& cuts, std::size_t index, const model::Visual& picture,
+std::optional<Frozen> freeze_voice(const lists::List<Item>& cuts, std::size_t index, const model::Visual& picture,
                                    const LookAt& look, double time, double fps) {
     if (!freezable(cuts, index)) return std::nullopt;
     const double t = frame_grid::snap(time, fps);
     const Item& cut = cuts[index];
     if (t - cut.start < 1 / fps - SAME) {
-        std::vector<Item> out = cuts;
-        out[index] = still_of(cut, picture, look, 0);
+        lists::List<Item> out = cuts;
+        out.set(index, still_of(cut, picture, look, 0));
         return Frozen{std::move(out), index};
     }
-    std::vector<Item> out = cuts::split_at_frame(cuts, index, t, fps);
+    lists::List<Item> out = cuts::split_at_frame(cuts, index, t, fps);
     if (out.size() != cuts.size() + 1) return std::nullopt;
-    out[index + 1] = still_of(out[index + 1], picture, look, 0);
+    out.set(index + 1, still_of(out[index + 1], picture, look, 0));
     out = paste::fit_transitions_at(std::move(out), {index, index + 1, index + 2}, fps);
     return Frozen{std::move(out), index + 1};
 }

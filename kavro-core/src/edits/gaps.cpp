@@ -18,23 +18,21 @@ constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 // A cut moved into a gap snaps to the gap's ends, or fills it whole, within one frame at 30 fps.
 constexpr double SNAP = 1.0 / 30;
 
-void renumber(std::vector<Item>& cuts) {
-    for (std::size_t k = 0; k < cuts.size(); ++k) cuts[k].index = k;
-}
+using model::renumber;
 
 // Closes the gap at `p` in place, `next` being the position of the cut after it in the track (NONE when the gap
 // is last). The gap itself is left for the caller to remove; returns whether it is to go.
-bool close_in_place(std::vector<Item>& cuts, std::size_t p, std::size_t next) {
+bool close_in_place(lists::List<Item>& cuts, std::size_t p, std::size_t next) {
     const double g0 = cuts[p].start;
     const double g1 = cuts[p].end;
     if (p > 0 && !model::is_gap(cuts[p - 1])) {
-        Item& before = cuts[p - 1];
+        Item& before = cuts.edit(p - 1);
         before.end = g1;
         before = edits::cuts::fit_video_offset(std::move(before));
         return true;
     }
     if (next == NONE || model::is_gap(cuts[next])) return false;
-    Item& after = cuts[next];
+    Item& after = cuts.edit(next);
     const double old_start = after.start;
     if (model::shown(after).is_clip()) {
         // The footage starts earlier by what the stretch plays, so the frames already shown stay in place.
@@ -66,39 +64,42 @@ Item as_gap(const Item& cut) {
     return gap;
 }
 
-std::vector<Item> delete_cuts(const std::vector<Item>& cuts, const std::vector<std::size_t>& positions) {
-    std::vector<Item> out = cuts;
+lists::List<Item> delete_cuts(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
+    lists::List<Item> out = cuts;
     bool any = false;
     for (std::size_t p : positions) {
         if (p >= cuts.size() || model::is_gap(cuts[p])) continue;
-        out[p] = as_gap(cuts[p]);
+        out.set(p, as_gap(cuts[p]));
         any = true;
     }
     if (!any) return out;
     return tidy_gaps(std::move(out));
 }
 
-std::vector<Item> tidy_gaps(std::vector<Item> cuts) {
+lists::List<Item> tidy_gaps(lists::List<Item> cuts) {
     if (std::none_of(cuts.begin(), cuts.end(), [](const Item& c) { return model::is_gap(c); })) return cuts;
-    std::vector<Item> out;
+    lists::List<Item> out;
     out.reserve(cuts.size());
-    for (Item& cut : cuts) {
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const Item& cut = cuts[k];
         const bool gap = model::is_gap(cut);
         const bool after_gap = !out.empty() && model::is_gap(out.back());
         if (gap && after_gap && trailer(cut) == trailer(out.back())) {
-            out.back().end = cut.end;
+            out.edit_back().end = cut.end;
             continue;
         }
+        out.push_back_from(cuts, k);
         // A transition needs a picture on both sides of the edit point.
-        if (gap || after_gap) json::remove(cut.extra, "transitionIn");
-        out.push_back(std::move(cut));
+        if ((gap || after_gap) && cut.extra.contains("transitionIn")) {
+            json::remove(out.edit_back().extra, "transitionIn");
+        }
     }
     renumber(out);
     return out;
 }
 
-std::vector<Item> close_gap(const std::vector<Item>& cuts, std::size_t position) {
-    std::vector<Item> out = cuts;
+lists::List<Item> close_gap(const lists::List<Item>& cuts, std::size_t position) {
+    lists::List<Item> out = cuts;
     if (position >= out.size() || !model::is_gap(out[position])) return out;
     const std::size_t next = position + 1 < out.size() ? position + 1 : NONE;
     if (!close_in_place(out, position, next)) return out;
@@ -107,8 +108,8 @@ std::vector<Item> close_gap(const std::vector<Item>& cuts, std::size_t position)
     return out;
 }
 
-std::vector<Item> close_all_gaps(const std::vector<Item>& cuts) {
-    std::vector<Item> out = cuts;
+lists::List<Item> close_all_gaps(const lists::List<Item>& cuts) {
+    lists::List<Item> out = cuts;
     // Closing the gap at p only changes p − 1 or the next cut still standing after p, and only removes p: going
     // from the last position to the first, each position still holds what it held, and the removed gaps are
     // dropped in one pass at the end.
@@ -123,23 +124,22 @@ std::vector<Item> close_all_gaps(const std::vector<Item>& cuts) {
         }
     }
     if (!any) return out;
-    std::size_t k = 0;
+    lists::List<Item> kept;
+    kept.reserve(out.size());
     for (std::size_t p = 0; p < out.size(); ++p) {
-        if (gone[p]) continue;
-        if (k != p) out[k] = std::move(out[p]);
-        ++k;
+        if (!gone[p]) kept.push_back_from(out, p);
     }
-    out.resize(k);
+    out = std::move(kept);
     renumber(out);
     return out;
 }
 
-std::vector<Item> without_end_gap(std::vector<Item> cuts) {
+lists::List<Item> without_end_gap(lists::List<Item> cuts) {
     while (!cuts.empty() && model::is_gap(cuts.back())) cuts.pop_back();
     return cuts;
 }
 
-std::optional<std::vector<Item>> move_cut_to_gap(const std::vector<Item>& cuts, std::size_t from, std::size_t gap,
+std::optional<lists::List<Item>> move_cut_to_gap(const lists::List<Item>& cuts, std::size_t from, std::size_t gap,
                                                  double t) {
     if (from >= cuts.size() || gap >= cuts.size() || model::is_gap(cuts[from]) || !model::is_gap(cuts[gap])) {
         return std::nullopt;
@@ -166,7 +166,7 @@ std::optional<std::vector<Item>> move_cut_to_gap(const std::vector<Item>& cuts, 
     if (trailer(hole)) json::set(moved.extra, "hookIntro", true);
     json::remove(moved.extra, "transitionIn");
 
-    std::vector<Item> out;
+    lists::List<Item> out;
     out.reserve(cuts.size() + 2);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         if (k == from) {
@@ -174,16 +174,16 @@ std::optional<std::vector<Item>> move_cut_to_gap(const std::vector<Item>& cuts, 
         } else if (k == gap) {
             if (s > g0 + 0.000000001) {
                 out.push_back(hole);
-                out.back().end = s;
+                out.edit_back().end = s;
             }
             const double moved_end = moved.end;
             out.push_back(std::move(moved));
             if (moved_end < g1 - 0.000000001) {
                 out.push_back(hole);
-                out.back().start = moved_end;
+                out.edit_back().start = moved_end;
             }
         } else {
-            out.push_back(cuts[k]);
+            out.push_back_from(cuts, k);
         }
     }
     renumber(out);

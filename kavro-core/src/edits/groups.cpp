@@ -21,7 +21,7 @@ enum class Shift { SkipWhenStill, Always };
 
 // Places the members at their shifted times one at a time (lowest lane, then earliest start first), each checked
 // against every other layer and the members placed before it.
-std::optional<std::vector<Overlay>> shifted(const std::vector<Overlay>& layers, const std::vector<std::string>& ids,
+std::optional<lists::List<Overlay>> shifted(const lists::List<Overlay>& layers, const std::vector<std::string>& ids,
                                             double offset, double limit, Shift shift) {
     std::vector<std::size_t> members;
     for (std::size_t k = 0; k < layers.size(); ++k) {
@@ -42,11 +42,11 @@ std::optional<std::vector<Overlay>> shifted(const std::vector<Overlay>& layers, 
         return layers[a].start < layers[b].start;
     });
     // Members not placed yet must not block: the check runs on a list without them.
-    std::vector<Overlay> others;
+    lists::List<Overlay> others;
     for (const Overlay& o : layers) {
         if (!picked(ids, o.id)) others.push_back(o);
     }
-    std::vector<Overlay> out = layers;
+    lists::List<Overlay> out = layers;
     for (std::size_t k : members) {
         Overlay m = layers[k];
         m.start = json::round_us(m.start + d);
@@ -55,7 +55,7 @@ std::optional<std::vector<Overlay>> shifted(const std::vector<Overlay>& layers, 
         if (!lane) return std::nullopt;
         m.lane = *lane;
         others.push_back(m);
-        out[k] = std::move(m);
+        out.set(k, std::move(m));
     }
     return overlays::compact_lanes(std::move(out));
 }
@@ -73,7 +73,7 @@ std::string new_group_id() {
     return "group-" + digits;
 }
 
-std::vector<std::string> group_members(const std::vector<Overlay>& layers, std::string_view id) {
+std::vector<std::string> group_members(const lists::List<Overlay>& layers, std::string_view id) {
     const auto it = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
     if (it == layers.end()) return {};
     const auto group = it->group();
@@ -85,7 +85,7 @@ std::vector<std::string> group_members(const std::vector<Overlay>& layers, std::
     return out;
 }
 
-std::vector<Overlay> group_overlays(const std::vector<Overlay>& layers, const std::vector<std::string>& ids,
+lists::List<Overlay> group_overlays(const lists::List<Overlay>& layers, const std::vector<std::string>& ids,
                                     std::string_view group_id) {
     std::size_t count = 0;
     for (const Overlay& o : layers) {
@@ -94,37 +94,39 @@ std::vector<Overlay> group_overlays(const std::vector<Overlay>& layers, const st
         ++count;
     }
     if (count < 2) return layers;
-    std::vector<Overlay> out = layers;
-    for (Overlay& o : out) {
-        if (picked(ids, o.id)) json::set(o.extra, "group", json::Value(group_id));
-    }
+    lists::List<Overlay> out = layers;
+    out.edit_if([&](const Overlay& o) { return picked(ids, o.id); },
+                [&](Overlay& o) { json::set(o.extra, "group", json::Value(group_id)); });
     return overlays::clean_groups(std::move(out));
 }
 
-std::vector<Overlay> ungroup_overlays(const std::vector<Overlay>& layers, const std::vector<std::string>& ids) {
+lists::List<Overlay> ungroup_overlays(const lists::List<Overlay>& layers, const std::vector<std::string>& ids) {
     std::set<std::string, std::less<>> dissolved;
     for (const Overlay& o : layers) {
         if (auto g = o.group(); g && picked(ids, o.id)) dissolved.emplace(*g);
     }
     if (dissolved.empty()) return layers;
-    std::vector<Overlay> out = layers;
-    for (Overlay& o : out) {
-        if (auto g = o.group(); g && dissolved.contains(*g)) json::remove(o.extra, "group");
-    }
+    lists::List<Overlay> out = layers;
+    out.edit_if(
+        [&](const Overlay& o) {
+            auto g = o.group();
+            return g && dissolved.contains(*g);
+        },
+        [](Overlay& o) { json::remove(o.extra, "group"); });
     return out;
 }
 
-std::optional<std::vector<Overlay>> move_group(const std::vector<Overlay>& layers, const std::vector<std::string>& ids,
+std::optional<lists::List<Overlay>> move_group(const lists::List<Overlay>& layers, const std::vector<std::string>& ids,
                                                double offset, double limit) {
     return shifted(layers, ids, offset, limit, Shift::SkipWhenStill);
 }
 
-std::optional<std::vector<Overlay>> copy_group(const std::vector<Overlay>& layers, std::string_view id,
+std::optional<lists::List<Overlay>> copy_group(const lists::List<Overlay>& layers, std::string_view id,
                                                const CopyIds& copy_id, std::string_view group_id, double offset,
                                                double limit) {
     const std::vector<std::string> members = group_members(layers, id);
     if (members.size() < 2 || layers.size() + members.size() > overlays::MAX_OVERLAYS) return std::nullopt;
-    std::vector<Overlay> with = layers;
+    lists::List<Overlay> with = layers;
     std::vector<std::string> copies;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto it =

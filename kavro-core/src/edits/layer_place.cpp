@@ -34,12 +34,12 @@ std::optional<std::pair<double, double>> take_bin_range(model::Visual& visual) {
     return std::pair{*in, *out - *in};
 }
 
-std::optional<std::vector<Overlay>> appended(const std::vector<Overlay>& layers, Overlay layer,
+std::optional<lists::List<Overlay>> appended(const lists::List<Overlay>& layers, Overlay layer,
                                              std::optional<std::uint64_t> wanted) {
     auto lane = landing_lane(layers, wanted, std::nullopt, layer.start, layer.end);
     if (!lane) return std::nullopt;
     layer.lane = *lane;
-    std::vector<Overlay> out = layers;
+    lists::List<Overlay> out = layers;
     out.push_back(std::move(layer));
     return overlays::compact_lanes(std::move(out));
 }
@@ -54,7 +54,7 @@ double own_length(const model::Visual& visual) {
     return DEFAULT_LAYER_SECONDS;
 }
 
-std::optional<std::uint64_t> landing_lane(const std::vector<Overlay>& layers, std::optional<std::uint64_t> wanted,
+std::optional<std::uint64_t> landing_lane(const lists::List<Overlay>& layers, std::optional<std::uint64_t> wanted,
                                           std::optional<std::string_view> ignore, double start, double end) {
     std::uint64_t top = 0;
     for (const Overlay& o : layers) top = std::max(top, o.lane + 1);
@@ -80,7 +80,7 @@ std::optional<std::uint64_t> landing_lane(const std::vector<Overlay>& layers, st
     return chosen;
 }
 
-std::optional<std::pair<std::vector<Overlay>, std::string>> place_drop(const std::vector<Overlay>& layers,
+std::optional<std::pair<lists::List<Overlay>, std::string>> place_drop(const lists::List<Overlay>& layers,
                                                                        model::Visual visual,
                                                                        std::optional<std::uint64_t> wanted_lane,
                                                                        double time, double limit, std::string id) {
@@ -112,7 +112,7 @@ std::optional<std::pair<std::vector<Overlay>, std::string>> place_drop(const std
     return std::pair{std::move(*out), std::move(id)};
 }
 
-std::optional<std::vector<Overlay>> move_overlay(const std::vector<Overlay>& layers, std::string_view id,
+std::optional<lists::List<Overlay>> move_overlay(const lists::List<Overlay>& layers, std::string_view id,
                                                  std::optional<std::uint64_t> wanted_lane, double start, double limit) {
     auto found = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
     if (found == layers.end()) return layers;
@@ -127,15 +127,15 @@ std::optional<std::vector<Overlay>> move_overlay(const std::vector<Overlay>& lay
     if (!lane) return std::nullopt;
     if (s == found->start && e == found->end && *lane == found->lane) return layers;
 
-    std::vector<Overlay> out = layers;
-    Overlay& moved = out[static_cast<std::size_t>(found - layers.begin())];
+    lists::List<Overlay> out = layers;
+    Overlay& moved = out.edit(static_cast<std::size_t>(found - layers.begin()));
     moved.lane = *lane;
     moved.start = s;
     moved.end = e;
     return overlays::compact_lanes(std::move(out));
 }
 
-std::optional<std::vector<Overlay>> copy_overlay(const std::vector<Overlay>& layers, std::string_view id,
+std::optional<lists::List<Overlay>> copy_overlay(const lists::List<Overlay>& layers, std::string_view id,
                                                  std::optional<std::uint64_t> wanted_lane, std::string copy_id,
                                                  double start, double limit) {
     // A copy past the limit would be dropped the next time the project opens.
@@ -145,7 +145,7 @@ std::optional<std::vector<Overlay>> copy_overlay(const std::vector<Overlay>& lay
     Overlay copy = *found;
     copy.id = std::move(copy_id);
     json::remove(copy.extra, "group");
-    std::vector<Overlay> with = layers;
+    lists::List<Overlay> with = layers;
     with.push_back(std::move(copy));
     const std::string moved_id = with.back().id;
     auto out = move_overlay(with, moved_id, wanted_lane, start, limit);
@@ -154,7 +154,7 @@ std::optional<std::vector<Overlay>> copy_overlay(const std::vector<Overlay>& lay
     return out;
 }
 
-std::optional<std::pair<std::vector<Overlay>, std::string>> paste_overlay(const std::vector<Overlay>& layers,
+std::optional<std::pair<lists::List<Overlay>, std::string>> paste_overlay(const lists::List<Overlay>& layers,
                                                                           const Overlay& copied, std::string id,
                                                                           double time, double limit) {
     if (layers.size() >= MAX_LAYERS || !(limit > 0)) return std::nullopt;
@@ -172,9 +172,9 @@ std::optional<std::pair<std::vector<Overlay>, std::string>> paste_overlay(const 
     return std::pair{std::move(*out), std::move(id)};
 }
 
-std::vector<Overlay> remove_overlay(const std::vector<Overlay>& layers, std::string_view id) {
+lists::List<Overlay> remove_overlay(const lists::List<Overlay>& layers, std::string_view id) {
     if (std::none_of(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; })) return layers;
-    std::vector<Overlay> out;
+    lists::List<Overlay> out;
     out.reserve(layers.size());
     for (const Overlay& o : layers) {
         if (o.id != id) out.push_back(o);
@@ -182,10 +182,8 @@ std::vector<Overlay> remove_overlay(const std::vector<Overlay>& layers, std::str
     return overlays::clean_groups(overlays::compact_lanes(std::move(out)));
 }
 
-std::vector<Overlay> with_lane_at(std::vector<Overlay> layers, std::uint64_t lane) {
-    for (Overlay& o : layers) {
-        if (o.lane >= lane) ++o.lane;
-    }
+lists::List<Overlay> with_lane_at(lists::List<Overlay> layers, std::uint64_t lane) {
+    layers.edit_if([&](const Overlay& o) { return o.lane >= lane; }, [](Overlay& o) { ++o.lane; });
     return layers;
 }
 

@@ -18,11 +18,11 @@ constexpr double TOUCH = 1e-9;
 
 bool overlap(const Overlay& a, const Overlay& b) { return b.start < a.end - TOUCH && a.start < b.end - TOUCH; }
 
-std::vector<Overlay>::const_iterator find(const std::vector<Overlay>& layers, std::string_view id) {
+lists::List<Overlay>::const_iterator find(const lists::List<Overlay>& layers, std::string_view id) {
     return std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
 }
 
-double trimmed_end(const std::vector<Overlay>& layers, const Overlay& layer, double time, double limit) {
+double trimmed_end(const lists::List<Overlay>& layers, const Overlay& layer, double time, double limit) {
     double cap = limit;
     for (const Overlay& o : layers) {
         if (o.id != layer.id && o.lane == layer.lane && o.start >= layer.end - TOUCH) cap = std::min(cap, o.start);
@@ -34,7 +34,7 @@ double trimmed_end(const std::vector<Overlay>& layers, const Overlay& layer, dou
     return json::round_us(std::min(std::max(time, std::min(layer.start + MIN_TRIMMED_SECONDS, cap)), cap));
 }
 
-double trimmed_start(const std::vector<Overlay>& layers, const Overlay& layer, double time) {
+double trimmed_start(const lists::List<Overlay>& layers, const Overlay& layer, double time) {
     double bound = 0;
     for (const Overlay& o : layers) {
         if (o.id != layer.id && o.lane == layer.lane && o.end <= layer.start + TOUCH) bound = std::max(bound, o.end);
@@ -51,7 +51,7 @@ bool goes_up(ArrangeStep step) { return step == ArrangeStep::BringForward || ste
 
 }  // namespace
 
-std::vector<Overlay> trim_overlay(const std::vector<Overlay>& layers, std::string_view id, Edge edge, double time,
+lists::List<Overlay> trim_overlay(const lists::List<Overlay>& layers, std::string_view id, Edge edge, double time,
                                   double limit) {
     const auto it = find(layers, id);
     if (it == layers.end() || !std::isfinite(time)) return layers;
@@ -71,8 +71,8 @@ std::vector<Overlay> trim_overlay(const std::vector<Overlay>& layers, std::strin
         layer.start = s;
     }
     if (layer.start == it->start && layer.end == it->end) return layers;
-    std::vector<Overlay> out = layers;
-    out[static_cast<std::size_t>(it - layers.begin())] = std::move(layer);
+    lists::List<Overlay> out = layers;
+    out.set(static_cast<std::size_t>(it - layers.begin()), std::move(layer));
     return out;
 }
 
@@ -90,7 +90,7 @@ std::string_view arrange_label(ArrangeStep step) {
     return "";
 }
 
-std::optional<std::vector<Overlay>> arrange_layer(const std::vector<Overlay>& layers, std::string_view id,
+std::optional<lists::List<Overlay>> arrange_layer(const lists::List<Overlay>& layers, std::string_view id,
                                                   ArrangeStep step) {
     const auto it = find(layers, id);
     if (it == layers.end()) return layers;
@@ -107,8 +107,8 @@ std::optional<std::vector<Overlay>> arrange_layer(const std::vector<Overlay>& la
     const bool take_lowest = step == ArrangeStep::BringForward || step == ArrangeStep::SendToBack;
     const std::uint64_t c = take_lowest ? *lowest : *highest;
 
-    std::vector<Overlay> out = layers;
-    Overlay& moved = out[static_cast<std::size_t>(it - layers.begin())];
+    lists::List<Overlay> out = layers;
+    Overlay& moved = out.edit(static_cast<std::size_t>(it - layers.begin()));
     const bool target_exists = up || c > 0;
     const std::uint64_t target = up ? c + 1 : c - (c > 0 ? 1 : 0);
     const bool free = target_exists && std::none_of(layers.begin(), layers.end(), [&](const Overlay& o) {
@@ -118,9 +118,7 @@ std::optional<std::vector<Overlay>> arrange_layer(const std::vector<Overlay>& la
         moved.lane = target;
     } else {
         const std::uint64_t k = up ? c + 1 : c;
-        for (Overlay& o : out) {
-            if (o.id != id && o.lane >= k) ++o.lane;
-        }
+        out.edit_if([&](const Overlay& o) { return o.id != id && o.lane >= k; }, [](Overlay& o) { ++o.lane; });
         moved.lane = k;
     }
     out = overlays::compact_lanes(std::move(out));
@@ -130,7 +128,7 @@ std::optional<std::vector<Overlay>> arrange_layer(const std::vector<Overlay>& la
     return out;
 }
 
-std::optional<std::vector<Overlay>> arrange_layers(const std::vector<Overlay>& layers,
+std::optional<lists::List<Overlay>> arrange_layers(const lists::List<Overlay>& layers,
                                                    const std::vector<std::string>& ids, ArrangeStep step) {
     std::vector<std::pair<std::uint64_t, std::string>> picked;
     for (const std::string& id : ids) {
@@ -141,7 +139,7 @@ std::optional<std::vector<Overlay>> arrange_layers(const std::vector<Overlay>& l
     if (step == ArrangeStep::BringForward || step == ArrangeStep::SendToBack) {
         std::reverse(picked.begin(), picked.end());
     }
-    std::vector<Overlay> out = layers;
+    lists::List<Overlay> out = layers;
     for (const auto& [lane, id] : picked) {
         auto next = arrange_layer(out, id, step);
         if (!next) return std::nullopt;
@@ -150,7 +148,7 @@ std::optional<std::vector<Overlay>> arrange_layers(const std::vector<Overlay>& l
     return out;
 }
 
-std::optional<std::pair<std::vector<Overlay>, std::string>> cut_to_layer(const std::vector<Overlay>& layers,
+std::optional<std::pair<lists::List<Overlay>, std::string>> cut_to_layer(const lists::List<Overlay>& layers,
                                                                          const model::Item& cut,
                                                                          std::optional<std::uint64_t> wanted_lane,
                                                                          std::string id, double start, double limit) {
@@ -176,7 +174,7 @@ std::optional<std::pair<std::vector<Overlay>, std::string>> cut_to_layer(const s
     auto lane = landing_lane(layers, wanted_lane, std::nullopt, layer->start, layer->end);
     if (!lane) return std::nullopt;
     layer->lane = *lane;
-    std::vector<Overlay> out = layers;
+    lists::List<Overlay> out = layers;
     out.push_back(std::move(*layer));
     return std::pair{overlays::compact_lanes(std::move(out)), std::move(id)};
 }

@@ -53,7 +53,7 @@ void split_graphic(const Overlay& layer, Overlay& first, Overlay& second) {
 
 std::string new_overlay_id() { return "ov-" + names::short_id(); }
 
-std::optional<std::pair<std::vector<Overlay>, std::string>> split_overlay_at(std::vector<Overlay>&& layers,
+std::optional<std::pair<lists::List<Overlay>, std::string>> split_overlay_at(lists::List<Overlay>&& layers,
                                                                              std::string_view id, std::string second_id,
                                                                              double time, double fps) {
     // A piece past the limit would be dropped the next time the project opens.
@@ -85,15 +85,16 @@ std::optional<std::pair<std::vector<Overlay>, std::string>> split_overlay_at(std
     split_animation(layer, first, second);
     split_graphic(layer, first, second);
 
-    *it = std::move(first);
-    layers.insert(it + 1, std::move(second));
+    const std::size_t at = static_cast<std::size_t>(it - layers.begin());
+    layers.set(at, std::move(first));
+    layers.insert(at + 1, std::move(second));
     return std::make_pair(std::move(layers), std::move(second_id));
 }
 
-std::optional<std::pair<std::vector<Overlay>, std::string>> split_overlay_at(const std::vector<Overlay>& layers,
+std::optional<std::pair<lists::List<Overlay>, std::string>> split_overlay_at(const lists::List<Overlay>& layers,
                                                                              std::string_view id, std::string second_id,
                                                                              double time, double fps) {
-    std::vector<Overlay> copy = layers;
+    lists::List<Overlay> copy = layers;
     return split_overlay_at(std::move(copy), id, std::move(second_id), time, fps);
 }
 

@@ -32,7 +32,7 @@ std::optional<std::uint64_t> whole_index(const json::Value& v) {
 // clip's start and the segments that cut became costs a search, not a pass over the track.
 class Placer {
   public:
-    Placer(const std::vector<model::Item>& before, const std::vector<Segment>& segments, double track_end)
+    Placer(const lists::List<model::Item>& before, const std::vector<Segment>& segments, double track_end)
         : before_(before), segments_(segments), track_end_(track_end) {
         sorted_ = true;
         for (std::size_t i = 1; i < before.size() && sorted_; ++i) {
@@ -100,7 +100,7 @@ class Placer {
         return std::nullopt;
     }
 
-    const std::vector<model::Item>& before_;
+    const lists::List<model::Item>& before_;
     const std::vector<Segment>& segments_;
     double track_end_;
     bool sorted_ = false;
@@ -110,7 +110,7 @@ class Placer {
 // Follows one list: `considered` picks the linked clips, `min_length` gives a clip's shortest allowed length and
 // `lane` the lane of a moved clip among the clips placed so far (none: it stays where it was).
 template <class Clip, class Considered, class MinLength, class Lane>
-std::vector<Clip> follow_list(const std::vector<Clip>& list, const Placer& placer, Considered considered,
+lists::List<Clip> follow_list(const lists::List<Clip>& list, const Placer& placer, Considered considered,
                               MinLength min_length, Lane lane, bool& changed) {
     std::unordered_map<std::string_view, Placement> verdicts;
     for (const Clip& clip : list) {
@@ -121,33 +121,33 @@ std::vector<Clip> follow_list(const std::vector<Clip>& list, const Placer& place
     changed = !verdicts.empty();
     if (verdicts.empty()) return list;
 
-    std::vector<Clip> out;
+    lists::List<Clip> out;
     out.reserve(list.size());
-    for (const Clip& clip : list) {
-        if (!verdicts.contains(clip.id)) out.push_back(clip);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!verdicts.contains(list[i].id)) out.push_back_from(list, i);
     }
     for (const Clip& clip : list) {
         auto found = verdicts.find(clip.id);
         if (found == verdicts.end() || found->second.verdict == Verdict::Removed) continue;
         const Placement& p = found->second;
         std::optional<std::uint64_t> to = lane(out, clip, p.start, p.end);
-        out.push_back(clip);
+        Clip moved = clip;
         if (to) {
-            out.back().start = p.start;
-            out.back().end = p.end;
-            out.back().lane = *to;
+            moved.start = p.start;
+            moved.end = p.end;
+            moved.lane = *to;
         }
+        out.push_back(std::move(moved));
     }
 
     // Back into the order of the list before the change; a repeated id takes its later position.
     std::unordered_map<std::string_view, std::size_t> position;
     for (std::size_t i = 0; i < list.size(); ++i) position.insert_or_assign(list[i].id, i);
-    std::stable_sort(out.begin(), out.end(),
-                     [&](const Clip& x, const Clip& y) { return position.at(x.id) < position.at(y.id); });
+    out.stable_sort([&](const Clip& x, const Clip& y) { return position.at(x.id) < position.at(y.id); });
     return out;
 }
 
-bool layer_lane_free(const std::vector<overlays::Overlay>& placed, std::uint64_t lane, double start, double end) {
+bool layer_lane_free(const lists::List<overlays::Overlay>& placed, std::uint64_t lane, double start, double end) {
     return std::none_of(placed.begin(), placed.end(), [&](const overlays::Overlay& o) {
         return o.lane == lane && o.end > start + LAYER_NEAR && o.start < end - LAYER_NEAR;
     });
@@ -160,9 +160,9 @@ bool switch_of(const effects::EffectClip& clip, const linkage::LinkKinds& kinds)
 
 }  // namespace
 
-std::vector<model::Item> tag_items(std::vector<model::Item> cuts) {
+lists::List<model::Item> tag_items(lists::List<model::Item> cuts) {
     for (std::size_t i = 0; i < cuts.size(); ++i) {
-        model::Item& cut = cuts[i];
+        model::Item& cut = cuts.edit(i);
         json::Object tag;
         tag.reserve(3);
         tag.emplace("i", static_cast<std::uint64_t>(i));
@@ -173,7 +173,7 @@ std::vector<model::Item> tag_items(std::vector<model::Item> cuts) {
     return cuts;
 }
 
-std::vector<Segment> segments_of(const std::vector<model::Item>& cuts) {
+std::vector<Segment> segments_of(const lists::List<model::Item>& cuts) {
     std::vector<Segment> out;
     out.reserve(cuts.size());
     for (const model::Item& cut : cuts) {
@@ -197,14 +197,14 @@ std::vector<Segment> segments_of(const std::vector<model::Item>& cuts) {
     return out;
 }
 
-Placement place_of(const std::vector<model::Item>& before, const std::vector<Segment>& segments, double track_end,
+Placement place_of(const lists::List<model::Item>& before, const std::vector<Segment>& segments, double track_end,
                    double a, double b, double min_length) {
     return Placer(before, segments, track_end).place(a, b, min_length);
 }
 
-Followed follow_linked(const std::vector<model::Item>& before, const std::vector<model::Item>& after,
-                       const std::vector<overlays::Overlay>& layers, const std::vector<music::MusicClip>& music,
-                       const std::vector<effects::EffectClip>& effects, const LockedLanes& locked,
+Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after,
+                       const lists::List<overlays::Overlay>& layers, const lists::List<music::MusicClip>& music,
+                       const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
                        const linkage::LinkKinds& kinds) {
     const std::vector<Segment> segments = segments_of(after);
     if (segments.empty()) return {layers, music, effects};
@@ -218,7 +218,7 @@ Followed follow_linked(const std::vector<model::Item>& before, const std::vector
             return linkage::linked_overlay(o, kinds) && !locked.layers.contains(o.lane);
         },
         [](const overlays::Overlay& o) { return std::min(o.end - o.start, LAYER_MIN_LENGTH); },
-        [](const std::vector<overlays::Overlay>& placed, const overlays::Overlay& o, double start,
+        [](const lists::List<overlays::Overlay>& placed, const overlays::Overlay& o, double start,
            double end) -> std::optional<std::uint64_t> {
             if (layer_lane_free(placed, o.lane, start, end)) return o.lane;
             for (std::uint64_t lane = 0; lane < overlays::MAX_LANES; ++lane) {
@@ -237,7 +237,7 @@ Followed follow_linked(const std::vector<model::Item>& before, const std::vector
             return linked && !locked.music.contains(c.lane);
         },
         [](const music::MusicClip&) { return MUSIC_MIN_LENGTH; },
-        [](const std::vector<music::MusicClip>& placed, const music::MusicClip& c, double start, double end) {
+        [](const lists::List<music::MusicClip>& placed, const music::MusicClip& c, double start, double end) {
             return music::landing_lane(placed, c.lane, std::nullopt, start, end);
         },
         changed);
@@ -246,15 +246,34 @@ Followed follow_linked(const std::vector<model::Item>& before, const std::vector
         effects, placer,
         [&](const effects::EffectClip& c) { return switch_of(c, kinds) && !locked.effects.contains(c.lane); },
         [](const effects::EffectClip& c) { return std::min(c.end - c.start, EFFECT_MIN_LENGTH); },
-        [](const std::vector<effects::EffectClip>& placed, const effects::EffectClip& c, double start, double end) {
+        [](const lists::List<effects::EffectClip>& placed, const effects::EffectClip& c, double start, double end) {
             return effects::free_lane(placed, c.lane, start, end);
         },
         changed);
     return out;
 }
 
-std::vector<model::Item> strip_tags(std::vector<model::Item> cuts) {
-    for (model::Item& cut : cuts) json::remove(cut.extra, LINK_TAG);
+lists::List<model::Item> strip_tags(lists::List<model::Item> cuts) {
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (cuts[i].extra.contains(LINK_TAG)) json::remove(cuts.edit(i).extra, LINK_TAG);
+    }
+    return cuts;
+}
+
+lists::List<model::Item> strip_tags(lists::List<model::Item> cuts, const lists::List<model::Item>& tagged,
+                                    const lists::List<model::Item>& before) {
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const json::Value* v = cuts[i].extra.if_contains(LINK_TAG);
+        if (v == nullptr) continue;
+        const json::Object* tag = v->if_object();
+        const json::Value* at = tag != nullptr ? tag->if_contains("i") : nullptr;
+        const std::optional<std::uint64_t> j = at != nullptr ? whole_index(*at) : std::nullopt;
+        if (j && *j < tagged.size() && *j < before.size() && cuts.shares(i, tagged, *j)) {
+            cuts.set_shared(i, before, *j);
+        } else {
+            json::remove(cuts.edit(i).extra, LINK_TAG);
+        }
+    }
     return cuts;
 }
 

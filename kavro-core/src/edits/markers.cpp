@@ -28,9 +28,8 @@ std::optional<std::string> known_color(const json::Object& o) {
 }
 
 // Earliest first; equal times keep their order; -0 sorts before +0.
-void sort_by_time(std::vector<Marker>& list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Marker& a, const Marker& b) { return std::strong_order(a.time, b.time) < 0; });
+void sort_by_time(lists::List<Marker>& list) {
+    list.stable_sort([](const Marker& a, const Marker& b) { return std::strong_order(a.time, b.time) < 0; });
 }
 
 }  // namespace
@@ -46,8 +45,8 @@ std::uint32_t Marker::hex() const {
 
 std::string new_marker_id() { return "mk-" + names::short_id(); }
 
-std::vector<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id) {
-    std::vector<Marker> out;
+lists::List<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id) {
+    lists::List<Marker> out;
     if (stored == nullptr || !stored->is_array()) return out;
     const json::Array& list = stored->get_array();
     std::unordered_set<std::string> taken;
@@ -87,14 +86,14 @@ json::Object write_marker(const Marker& m) {
     return o;
 }
 
-json::Array write_markers(const std::vector<Marker>& markers) {
+json::Array write_markers(const lists::List<Marker>& markers) {
     json::Array a;
     a.reserve(markers.size());
     for (const Marker& m : markers) a.emplace_back(write_marker(m));
     return a;
 }
 
-std::optional<std::vector<Marker>> add_marker(const std::vector<Marker>& markers, std::string id,
+std::optional<lists::List<Marker>> add_marker(const lists::List<Marker>& markers, std::string id,
                                               std::string_view color, double time, double duration) {
     if (!(duration > 0) || markers.size() >= MAX_MARKERS || !std::isfinite(time) || time < 0 || time > duration) {
         return std::nullopt;
@@ -104,7 +103,7 @@ std::optional<std::vector<Marker>> add_marker(const std::vector<Marker>& markers
     if (std::any_of(markers.begin(), markers.end(), [&](const Marker& m) { return frame(m.time) == f; })) {
         return std::nullopt;
     }
-    std::vector<Marker> out = markers;
+    lists::List<Marker> out = markers;
     Marker m{std::move(id), json::round_us(time), "", std::nullopt};
     if (color != "yellow") m.color = std::string(color);
     out.push_back(std::move(m));
@@ -112,21 +111,19 @@ std::optional<std::vector<Marker>> add_marker(const std::vector<Marker>& markers
     return out;
 }
 
-std::vector<Marker> move_marker(const std::vector<Marker>& markers, std::string_view id, double time, double duration) {
+lists::List<Marker> move_marker(const lists::List<Marker>& markers, std::string_view id, double time, double duration) {
     if (!std::isfinite(duration) || duration < 0) duration = 0;
     const double t = std::isfinite(time) ? json::round_us(std::clamp(time, 0.0, duration)) : 0.0;
     auto found = std::find_if(markers.begin(), markers.end(), [&](const Marker& m) { return m.id == id; });
     if (found == markers.end() || found->time == t) return markers;
-    std::vector<Marker> out = markers;
-    for (Marker& m : out) {
-        if (m.id == id) m.time = t;
-    }
+    lists::List<Marker> out = markers;
+    out.edit_if([&](const Marker& m) { return m.id == id; }, [&](Marker& m) { m.time = t; });
     sort_by_time(out);
     return out;
 }
 
-std::vector<Marker> remove_marker(const std::vector<Marker>& markers, std::string_view id) {
-    std::vector<Marker> out;
+lists::List<Marker> remove_marker(const lists::List<Marker>& markers, std::string_view id) {
+    lists::List<Marker> out;
     out.reserve(markers.size());
     for (const Marker& m : markers) {
         if (m.id != id) out.push_back(m);
@@ -134,8 +131,8 @@ std::vector<Marker> remove_marker(const std::vector<Marker>& markers, std::strin
     return out;
 }
 
-std::vector<Marker> remove_markers_in(const std::vector<Marker>& markers, double from, double to) {
-    std::vector<Marker> out;
+lists::List<Marker> remove_markers_in(const lists::List<Marker>& markers, double from, double to) {
+    lists::List<Marker> out;
     out.reserve(markers.size());
     for (const Marker& m : markers) {
         if (m.time < from || m.time > to) out.push_back(m);

@@ -60,7 +60,7 @@ std::optional<Multicam> multicam_of(const json::Kept& kept) {
     return read(v->get_object());
 }
 
-std::optional<std::vector<Overlay>> make_multicam(const std::vector<Overlay>& layers,
+std::optional<lists::List<Overlay>> make_multicam(const lists::List<Overlay>& layers,
                                                   const std::vector<std::string>& ids,
                                                   const std::map<std::string, double, std::less<>>& sync,
                                                   std::string_view multicam_id) {
@@ -86,7 +86,7 @@ std::optional<std::vector<Overlay>> make_multicam(const std::vector<Overlay>& la
         m.angles.push_back(Angle{picked[k]->visual, shift});
     }
     const std::string base_id = picked.front()->id;
-    std::vector<Overlay> out;
+    lists::List<Overlay> out;
     for (const Overlay& o : layers) {
         if (o.id == base_id) {
             Overlay base = o;
@@ -112,7 +112,7 @@ std::optional<Overlay> showing(const Overlay& layer, const Multicam& m, std::uin
     return out;
 }
 
-std::optional<std::pair<std::vector<Overlay>, std::string>> switch_angle(const std::vector<Overlay>& layers,
+std::optional<std::pair<lists::List<Overlay>, std::string>> switch_angle(const lists::List<Overlay>& layers,
                                                                          std::string_view id, std::uint64_t k,
                                                                          std::optional<double> time,
                                                                          std::string second_id, double fps) {
@@ -127,13 +127,13 @@ std::optional<std::pair<std::vector<Overlay>, std::string>> switch_angle(const s
         const auto second = std::find_if(list.begin(), list.end(), [&](const Overlay& o) { return o.id == second_id; });
         auto shown = showing(*second, *m, k);
         if (!shown) return std::nullopt;
-        *second = std::move(*shown);
+        list.set(static_cast<std::size_t>(second - list.begin()), std::move(*shown));
         return std::pair{std::move(list), std::move(second_id)};
     }
     auto shown = showing(*it, *m, k);
     if (!shown) return std::nullopt;
-    std::vector<Overlay> out = layers;
-    out[static_cast<std::size_t>(it - layers.begin())] = std::move(*shown);
+    lists::List<Overlay> out = layers;
+    out.set(static_cast<std::size_t>(it - layers.begin()), std::move(*shown));
     return std::pair{std::move(out), std::string(id)};
 }
 

@@ -15,7 +15,7 @@ using kavro_core::music::MusicClip;
 /// Shortest piece a split may leave, in seconds.
 constexpr double SHORTEST = 0.499999;
 
-std::optional<std::vector<MusicClip>> split_clip(std::vector<MusicClip>&& clips, std::string_view id,
+std::optional<lists::List<MusicClip>> split_clip(lists::List<MusicClip>&& clips, std::string_view id,
                                                  std::string second_id, double time) {
     // A piece past the limit would be dropped the next time the project opens.
     if (clips.size() >= MAX_CLIPS) return std::nullopt;
@@ -29,15 +29,17 @@ std::optional<std::vector<MusicClip>> split_clip(std::vector<MusicClip>&& clips,
     second.start = t;
     second.offset = json::round_us(it->offset + (time - it->start));
     second.fade_in = 0;
-    it->end = t;
-    it->fade_out = 0;
-    clips.insert(it + 1, std::move(second));
+    const std::size_t at = static_cast<std::size_t>(it - clips.begin());
+    MusicClip& first = clips.edit(at);
+    first.end = t;
+    first.fade_out = 0;
+    clips.insert(at + 1, std::move(second));
     return std::move(clips);
 }
 
-std::optional<std::vector<MusicClip>> split_clip(const std::vector<MusicClip>& clips, std::string_view id,
+std::optional<lists::List<MusicClip>> split_clip(const lists::List<MusicClip>& clips, std::string_view id,
                                                  std::string second_id, double time) {
-    std::vector<MusicClip> copy = clips;
+    lists::List<MusicClip> copy = clips;
     return split_clip(std::move(copy), id, std::move(second_id), time);
 }
 
@@ -48,7 +50,7 @@ constexpr double TOUCH = 0.000001;
 
 double floor_tenths(double x) { return std::max(std::floor(x * 10 + 0.000001) / 10, 0.0); }
 
-std::vector<MusicClip>::const_iterator find(const std::vector<MusicClip>& clips, std::string_view id) {
+lists::List<MusicClip>::const_iterator find(const lists::List<MusicClip>& clips, std::string_view id) {
     return std::find_if(clips.begin(), clips.end(), [&](const MusicClip& c) { return c.id == id; });
 }
 
@@ -56,7 +58,7 @@ std::vector<MusicClip>::const_iterator find(const std::vector<MusicClip>& clips,
 
 std::string new_music_id() { return "music-" + names::short_id(); }
 
-std::optional<std::vector<MusicClip>> add_clip(const std::vector<MusicClip>& clips,
+std::optional<lists::List<MusicClip>> add_clip(const lists::List<MusicClip>& clips,
                                                const kavro_core::music::MusicTrack& track,
                                                std::optional<std::uint64_t> wanted_lane, AddKind kind, std::string id,
                                                double start, double end) {
@@ -81,12 +83,12 @@ std::optional<std::vector<MusicClip>> add_clip(const std::vector<MusicClip>& cli
     clip.fade_out = sfx ? 0 : 1.0;
     clip.duck = !sfx;
     clip.sfx = sfx;
-    std::vector<MusicClip> out = clips;
+    lists::List<MusicClip> out = clips;
     out.push_back(std::move(clip));
     return out;
 }
 
-std::optional<std::vector<MusicClip>> move_clip(const std::vector<MusicClip>& clips, std::string_view id,
+std::optional<lists::List<MusicClip>> move_clip(const lists::List<MusicClip>& clips, std::string_view id,
                                                 std::optional<std::uint64_t> wanted_lane, double start,
                                                 double latest_end) {
     const auto it = find(clips, id);
@@ -99,27 +101,27 @@ std::optional<std::vector<MusicClip>> move_clip(const std::vector<MusicClip>& cl
     if (!std::isfinite(s) || !std::isfinite(e)) return std::nullopt;
     auto lane = kavro_core::music::landing_lane(clips, wanted_lane, id, s, e);
     if (!lane) return std::nullopt;
-    std::vector<MusicClip> out = clips;
-    MusicClip& moved = out[static_cast<std::size_t>(it - clips.begin())];
+    lists::List<MusicClip> out = clips;
+    MusicClip& moved = out.edit(static_cast<std::size_t>(it - clips.begin()));
     moved.lane = *lane;
     moved.start = s;
     moved.end = e;
     return out;
 }
 
-std::optional<std::vector<MusicClip>> copy_clip(const std::vector<MusicClip>& clips, std::string_view id,
+std::optional<lists::List<MusicClip>> copy_clip(const lists::List<MusicClip>& clips, std::string_view id,
                                                 std::optional<std::uint64_t> wanted_lane, std::string copy_id,
                                                 double start, double latest_end) {
     const auto it = find(clips, id);
     if (it == clips.end() || clips.size() >= MAX_CLIPS) return std::nullopt;
-    std::vector<MusicClip> with = clips;
+    lists::List<MusicClip> with = clips;
     MusicClip copy = *it;
     copy.id = std::move(copy_id);
     with.push_back(std::move(copy));
     return move_clip(with, with.back().id, wanted_lane, start, latest_end);
 }
 
-std::optional<std::vector<MusicClip>> trim_clip(const std::vector<MusicClip>& clips, std::string_view id, Edge edge,
+std::optional<lists::List<MusicClip>> trim_clip(const lists::List<MusicClip>& clips, std::string_view id, Edge edge,
                                                 double time, double latest_end) {
     const auto it = find(clips, id);
     if (it == clips.end() || std::isnan(time)) return std::nullopt;
@@ -146,13 +148,13 @@ std::optional<std::vector<MusicClip>> trim_clip(const std::vector<MusicClip>& cl
     const double length = clip.end - clip.start;
     clip.fade_in = std::min(clip.fade_in, floor_tenths(length));
     clip.fade_out = std::min(clip.fade_out, floor_tenths(length - clip.fade_in));
-    std::vector<MusicClip> out = clips;
-    out[static_cast<std::size_t>(it - clips.begin())] = std::move(clip);
+    lists::List<MusicClip> out = clips;
+    out.set(static_cast<std::size_t>(it - clips.begin()), std::move(clip));
     return out;
 }
 
-std::vector<MusicClip> remove_clip(const std::vector<MusicClip>& clips, std::string_view id) {
-    std::vector<MusicClip> out;
+lists::List<MusicClip> remove_clip(const lists::List<MusicClip>& clips, std::string_view id) {
+    lists::List<MusicClip> out;
     out.reserve(clips.size());
     for (const MusicClip& c : clips) {
         if (c.id != id) out.push_back(c);

@@ -36,7 +36,7 @@ Item placed(const PastePiece& piece, const Item* target, double start, double en
     return cuts::fit_video_offset(std::move(cut));
 }
 
-std::optional<Inserted> paste_into_gap(const std::vector<Item>& cuts, const std::vector<PastePiece>& pieces,
+std::optional<Inserted> paste_into_gap(const lists::List<Item>& cuts, const std::vector<PastePiece>& pieces,
                                        double time, double fps) {
     if (pieces.empty() || cuts.empty()) return std::nullopt;
     const double t = snapped(time, fps);
@@ -50,7 +50,7 @@ std::optional<Inserted> paste_into_gap(const std::vector<Item>& cuts, const std:
     if (gap.end - p < SHORTEST) return std::nullopt;
 
     Inserted out;
-    std::vector<Item> made;
+    lists::List<Item> made;
     double f = p;
     for (const PastePiece& piece : pieces) {
         const double room = gap.end - f;
@@ -66,20 +66,20 @@ std::optional<Inserted> paste_into_gap(const std::vector<Item>& cuts, const std:
     out.count = made.size();
     out.last_length = made.back().end - made.back().start;
 
-    std::vector<Item> list(cuts.begin(), gap_at);
+    lists::List<Item> list(cuts.begin(), gap_at);
     if (p - gap.start > SAME) {
         Item before = gap;
         before.end = p;
         list.push_back(std::move(before));
     }
-    for (Item& m : made) list.push_back(std::move(m));
+    list.append(made);
     if (gap.end - f > SAME) {
         Item after = gap;
         after.start = f;
         list.push_back(std::move(after));
     }
     list.insert(list.end(), gap_at + 1, cuts.end());
-    for (std::size_t k = 0; k < list.size(); ++k) list[k].index = k;
+    model::renumber(list);
     out.cuts = gaps::tidy_gaps(std::move(list));
     for (std::size_t k = 0; k < out.cuts.size(); ++k) {
         if (!model::is_gap(out.cuts[k]) && out.cuts[k].start >= p - SAME) {
@@ -90,7 +90,7 @@ std::optional<Inserted> paste_into_gap(const std::vector<Item>& cuts, const std:
     return out;
 }
 
-std::optional<Inserted> insert_own_pieces(const std::vector<Item>& cuts, const std::vector<PastePiece>& pieces,
+std::optional<Inserted> insert_own_pieces(const lists::List<Item>& cuts, const std::vector<PastePiece>& pieces,
                                           double time, double fps) {
     if (pieces.empty()) return std::nullopt;
     const double t = snapped(time, fps);
@@ -101,9 +101,9 @@ std::optional<Inserted> insert_own_pieces(const std::vector<Item>& cuts, const s
             break;
         }
     }
-    std::vector<Item> track = cuts;
+    lists::List<Item> track = cuts;
     if (at < track.size() && t - track[at].start > SAME) {
-        std::vector<Item> split = cuts::split_at_frame(track, at, t, fps);
+        lists::List<Item> split = cuts::split_at_frame(track, at, t, fps);
         if (split.size() == track.size() + 1) {
             track = std::move(split);
             ++at;
@@ -111,11 +111,11 @@ std::optional<Inserted> insert_own_pieces(const std::vector<Item>& cuts, const s
             ++at;
         }
     }
-    std::vector<Item> made;
+    lists::List<Item> made;
     for (const PastePiece& piece : pieces) {
         made.push_back(placed(piece, nullptr, 0, json::round_us(std::max(piece.length, SHORTEST))));
     }
-    if (at < track.size()) json::remove(track[at].extra, "transitionIn");
+    if (at < track.size()) json::remove(track.edit(at).extra, "transitionIn");
     const std::size_t count = made.size();
     track.insert(track.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
@@ -128,7 +128,7 @@ std::optional<Inserted> insert_own_pieces(const std::vector<Item>& cuts, const s
     return out;
 }
 
-std::vector<Item> fit_transitions_at(std::vector<Item> cuts, const std::vector<std::size_t>& indexes, double fps) {
+lists::List<Item> fit_transitions_at(lists::List<Item> cuts, const std::vector<std::size_t>& indexes, double fps) {
     if (cuts.empty()) return cuts;
     const auto frame = [fps](double t) { return std::floor(fps * t + 0.5); };
     const double last_frame = std::max(std::ceil(fps * cuts.back().end - 0.000001), 0.0);
@@ -143,10 +143,10 @@ std::vector<Item> fit_transitions_at(std::vector<Item> cuts, const std::vector<s
         const double allowed = std::floor(std::floor(frames / fps / 0.1 + 0.000001) * 0.1 * 10 + 0.5) / 10;
         if (t->duration <= allowed + SAME) continue;
         if (allowed >= 0.199999999) {
-            json::set(cuts[h].extra, "transitionIn",
+            json::set(cuts.edit(h).extra, "transitionIn",
                       json::Object{{"type", std::string(t->type)}, {"duration", json::num(allowed)}});
         } else {
-            json::remove(cuts[h].extra, "transitionIn");
+            json::remove(cuts.edit(h).extra, "transitionIn");
         }
     }
     return cuts;

@@ -22,7 +22,7 @@ struct Plan {
 
 // None when the track already has exactly the room it needs. Only what follows the kept cuts can differ, so the
 // answer comes without looking at the rest of the track or copying anything.
-std::optional<Plan> plan(const std::vector<Item>& cuts, double end) {
+std::optional<Plan> plan(const lists::List<Item>& cuts, double end) {
     Plan p;
     p.kept = cuts.size();
     while (p.kept > 0 && model::is_gap(cuts[p.kept - 1])) --p.kept;
@@ -39,7 +39,7 @@ std::optional<Plan> plan(const std::vector<Item>& cuts, double end) {
     return p;
 }
 
-void add_room(std::vector<Item>& out, const Plan& p) {
+void add_room(lists::List<Item>& out, const Plan& p) {
     if (!p.room) return;
     Item gap;
     gap.index = out.size();
@@ -52,20 +52,19 @@ void add_room(std::vector<Item>& out, const Plan& p) {
 
 }  // namespace
 
-std::optional<std::vector<Item>> with_layer_room(const std::vector<Item>& cuts, double end) {
+std::optional<lists::List<Item>> with_layer_room(const lists::List<Item>& cuts, double end) {
     const auto p = plan(cuts, end);
     if (!p) return std::nullopt;
-    std::vector<Item> out;
-    out.reserve(p->kept + 1);
-    out.insert(out.end(), cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(p->kept));
+    lists::List<Item> out = cuts;
+    out.truncate(p->kept);
     add_room(out, *p);
     return out;
 }
 
-std::optional<std::vector<Item>> with_layer_room(std::vector<Item>&& cuts, double end) {
+std::optional<lists::List<Item>> with_layer_room(lists::List<Item>&& cuts, double end) {
     const auto p = plan(cuts, end);
     if (!p) return std::nullopt;
-    cuts.resize(p->kept);
+    cuts.truncate(p->kept);
     add_room(cuts, *p);
     return std::move(cuts);
 }

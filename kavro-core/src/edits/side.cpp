@@ -18,7 +18,7 @@ bool spans(double start, double end, double t) { return start < t - 0.000001 && 
 
 // The clips of the given list that a split at `t` may cut, by id, read before any of them is split.
 template <class Clip>
-std::vector<std::string> under(const std::vector<Clip>& clips, const std::set<std::uint64_t>& locked, double t) {
+std::vector<std::string> under(const lists::List<Clip>& clips, const std::set<std::uint64_t>& locked, double t) {
     std::vector<std::string> ids;
     for (const Clip& c : clips) {
         if (!locked.contains(c.lane) && spans(c.start, c.end, t)) ids.push_back(c.id);
@@ -27,7 +27,7 @@ std::vector<std::string> under(const std::vector<Clip>& clips, const std::set<st
 }
 
 // The position of the cut under `t` when it can be split there.
-std::optional<std::size_t> cut_to_split(const std::vector<model::Item>& cuts, double t, double fps) {
+std::optional<std::size_t> cut_to_split(const lists::List<model::Item>& cuts, double t, double fps) {
     for (std::size_t i = 0; i < cuts.size(); ++i) {
         const model::Item& cut = cuts[i];
         if (!(cut.start <= t + 0.000001 && t < cut.end - 0.000001)) continue;
@@ -39,8 +39,8 @@ std::optional<std::size_t> cut_to_split(const std::vector<model::Item>& cuts, do
 
 }  // namespace
 
-std::optional<SplitTracks> split_all_at(std::vector<model::Item>&& cuts, std::vector<Overlay>&& layers,
-                                        std::vector<MusicClip>&& music, const Locks& locks, const IdMaker& new_id,
+std::optional<SplitTracks> split_all_at(lists::List<model::Item>&& cuts, lists::List<Overlay>&& layers,
+                                        lists::List<MusicClip>&& music, const Locks& locks, const IdMaker& new_id,
                                         double time, double fps) {
     const double t = frame_grid::snap(time, fps);
     const std::optional<std::size_t> cut = locks.main ? std::nullopt : cut_to_split(cuts, t, fps);

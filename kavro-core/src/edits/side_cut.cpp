@@ -23,7 +23,7 @@ bool on_side(double start, double end, Side side, double t) {
 }
 
 template <class Clip>
-std::vector<std::string> ids_on_side(const std::vector<Clip>& clips, const std::set<std::uint64_t>& locked, Side side,
+std::vector<std::string> ids_on_side(const lists::List<Clip>& clips, const std::set<std::uint64_t>& locked, Side side,
                                      double t) {
     std::vector<std::string> ids;
     for (const Clip& c : clips) {
@@ -36,8 +36,8 @@ double snapped(double time, double fps) { return frame_grid::snap(time, fps); }
 
 }  // namespace
 
-SideSelection side_selection(const std::vector<model::Item>& cuts, const std::vector<Overlay>& layers,
-                             const std::vector<MusicClip>& music, Side side, const Locks& locks, double time) {
+SideSelection side_selection(const lists::List<model::Item>& cuts, const lists::List<Overlay>& layers,
+                             const lists::List<MusicClip>& music, Side side, const Locks& locks, double time) {
     SideSelection out;
     if (!locks.main) {
         for (std::size_t k = 0; k < cuts.size(); ++k) {
@@ -49,7 +49,7 @@ SideSelection side_selection(const std::vector<model::Item>& cuts, const std::ve
     return out;
 }
 
-std::optional<std::vector<model::Item>> cut_side(const std::vector<model::Item>& cuts, std::size_t index, Side side,
+std::optional<lists::List<model::Item>> cut_side(const lists::List<model::Item>& cuts, std::size_t index, Side side,
                                                  Ripple ripple, double time, double fps) {
     if (index >= cuts.size() || model::is_gap(cuts[index])) return std::nullopt;
     const double t = snapped(time, fps);
@@ -57,14 +57,14 @@ std::optional<std::vector<model::Item>> cut_side(const std::vector<model::Item>&
     const model::Item& cut = cuts[index];
     // Written so that a time or rate that is not a number is refused as well.
     if (!(t - cut.start >= frame) || !(cut.end - t >= frame)) return std::nullopt;
-    std::vector<model::Item> split = cuts::split_at_frame(cuts, index, t, fps);
+    lists::List<model::Item> split = cuts::split_at_frame(cuts, index, t, fps);
     if (split.size() != cuts.size() + 1) return std::nullopt;
     const std::size_t removed = side == Side::Before ? index : index + 1;
     if (ripple == Ripple::Yes) return own_track::ripple_delete(split, {removed});
     return gaps::delete_cuts(split, {removed});
 }
 
-std::optional<std::vector<Overlay>> overlay_side(const std::vector<Overlay>& layers, std::string_view id, Side side,
+std::optional<lists::List<Overlay>> overlay_side(const lists::List<Overlay>& layers, std::string_view id, Side side,
                                                  double time, double fps, double latest_end) {
     const auto it = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
     if (it == layers.end()) return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<std::vector<Overlay>> overlay_side(const std::vector<Overlay>& lay
     const double kept = side == Side::After ? t - it->start : it->end - t;
     if (!(removed >= 1 / fps - NEAR) || !(kept >= 0.499999)) return std::nullopt;
     const auto edge = side == Side::After ? layers::Edge::End : layers::Edge::Start;
-    std::vector<Overlay> out = layers::trim_overlay(layers, id, edge, t, latest_end);
+    lists::List<Overlay> out = layers::trim_overlay(layers, id, edge, t, latest_end);
     if (out == layers) return std::nullopt;
     return out;
 }

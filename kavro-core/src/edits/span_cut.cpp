@@ -38,20 +38,19 @@ void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps)
 
 // Removes the clips inside [start, end] and moves the later ones earlier by the span's length.
 template <class Clip>
-void close_up(std::vector<Clip>& clips, double start, double end) {
+void close_up(lists::List<Clip>& clips, double start, double end) {
     const double length = end - start;
-    std::erase_if(clips, [&](const Clip& c) { return c.start >= start - SAME && c.end <= end + SAME; });
-    for (Clip& c : clips) {
-        if (c.start >= end - SAME) {
-            c.start = json::round_us(c.start - length);
-            c.end = json::round_us(c.end - length);
-        }
-    }
+    clips.erase_if([&](const Clip& c) { return c.start >= start - SAME && c.end <= end + SAME; });
+    clips.edit_if([&](const Clip& c) { return c.start >= end - SAME; },
+                  [&](Clip& c) {
+                      c.start = json::round_us(c.start - length);
+                      c.end = json::round_us(c.end - length);
+                  });
 }
 
 // A clip still lying across `t` after the splits: one the split refused (a piece too short, a full list).
 template <class Clip>
-bool crosses(const std::vector<Clip>& clips, double t) {
+bool crosses(const lists::List<Clip>& clips, double t) {
     return std::any_of(clips.begin(), clips.end(),
                        [&](const Clip& c) { return c.start < t - SAME && t + SAME < c.end; });
 }
@@ -100,9 +99,8 @@ std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id
     close_up(out.effects, start, end);
 
     out.markers = markers::remove_markers_in(out.markers, start, end);
-    for (markers::Marker& m : out.markers) {
-        if (m.time >= end - SAME) m.time = json::round_us(m.time - length);
-    }
+    out.markers.edit_if([&](const markers::Marker& m) { return m.time >= end - SAME; },
+                        [&](markers::Marker& m) { m.time = json::round_us(m.time - length); });
     if (out == tracks) return std::nullopt;
     return out;
 }

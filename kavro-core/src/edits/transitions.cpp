@@ -15,20 +15,20 @@ namespace {
 enum class Skip { GapsWhenSetting, GapsAlways };
 
 // A transition may be set into the cut at `k` only between two cuts that show something.
-bool beside_gap(const std::vector<Item>& cuts, std::size_t k) {
+bool beside_gap(const lists::List<Item>& cuts, std::size_t k) {
     return model::is_gap(cuts[k]) || model::is_gap(cuts[k - 1]);
 }
 
-std::optional<std::vector<Item>> set_many(const std::vector<Item>& cuts, const std::vector<std::size_t>& indexes,
+std::optional<lists::List<Item>> set_many(const lists::List<Item>& cuts, const std::vector<std::size_t>& indexes,
                                           const std::optional<CutTransition>& t, Skip skip) {
-    std::optional<std::vector<Item>> out;
+    std::optional<lists::List<Item>> out;
     for (std::size_t k : indexes) {
         if (k == 0 || k >= cuts.size()) continue;
         if ((t || skip == Skip::GapsAlways) && beside_gap(cuts, k)) continue;
         auto changed = with_transition(out ? (*out)[k] : cuts[k], t);
         if (!changed) continue;
         if (!out) out = cuts;
-        (*out)[k] = std::move(*changed);
+        (*out).set(k, std::move(*changed));
     }
     return out;
 }
@@ -80,18 +80,18 @@ std::optional<Item> with_transition(const Item& cut, std::optional<CutTransition
     return out;
 }
 
-std::optional<std::vector<Item>> set_transition(const std::vector<Item>& cuts, std::size_t index,
+std::optional<lists::List<Item>> set_transition(const lists::List<Item>& cuts, std::size_t index,
                                                 std::optional<CutTransition> t) {
     if (index == 0 || index >= cuts.size()) return std::nullopt;
     if (t && beside_gap(cuts, index)) return std::nullopt;
     auto changed = with_transition(cuts[index], std::move(t));
     if (!changed) return std::nullopt;
-    std::vector<Item> out = cuts;
-    out[index] = std::move(*changed);
+    lists::List<Item> out = cuts;
+    out.set(index, std::move(*changed));
     return out;
 }
 
-std::optional<std::vector<Item>> set_length(const std::vector<Item>& cuts, std::size_t index, double length) {
+std::optional<lists::List<Item>> set_length(const lists::List<Item>& cuts, std::size_t index, double length) {
     if (index >= cuts.size()) return std::nullopt;
     auto t = CutTransition::of(cuts[index]);
     if (!t) return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<std::vector<Item>> set_length(const std::vector<Item>& cuts, std::
     return set_transition(cuts, index, std::move(t));
 }
 
-std::optional<std::vector<Item>> set_params(const std::vector<Item>& cuts, std::size_t index,
+std::optional<lists::List<Item>> set_params(const lists::List<Item>& cuts, std::size_t index,
                                             std::optional<json::Object> params) {
     if (index >= cuts.size()) return std::nullopt;
     auto t = CutTransition::of(cuts[index]);
@@ -108,7 +108,7 @@ std::optional<std::vector<Item>> set_params(const std::vector<Item>& cuts, std::
     return set_transition(cuts, index, std::move(t));
 }
 
-std::optional<std::vector<Item>> set_transition_type(const std::vector<Item>& cuts, std::size_t index,
+std::optional<lists::List<Item>> set_transition_type(const lists::List<Item>& cuts, std::size_t index,
                                                      std::string_view type, double default_length) {
     if (index >= cuts.size()) return std::nullopt;
     const auto current = CutTransition::of(cuts[index]);
@@ -116,20 +116,20 @@ std::optional<std::vector<Item>> set_transition_type(const std::vector<Item>& cu
                           CutTransition::make(std::string(type), current ? current->length : default_length));
 }
 
-std::optional<std::vector<Item>> set_transitions_at(const std::vector<Item>& cuts,
+std::optional<lists::List<Item>> set_transitions_at(const lists::List<Item>& cuts,
                                                     const std::vector<std::size_t>& indexes,
                                                     const std::optional<CutTransition>& t) {
     return set_many(cuts, indexes, t, Skip::GapsWhenSetting);
 }
 
-std::optional<std::vector<Item>> apply_at(const std::vector<Item>& cuts, std::size_t first, std::size_t last,
+std::optional<lists::List<Item>> apply_at(const lists::List<Item>& cuts, std::size_t first, std::size_t last,
                                           const std::optional<CutTransition>& t) {
     std::vector<std::size_t> indexes;
     for (std::size_t k = first; k < std::min(last, cuts.size()); ++k) indexes.push_back(k);
     return set_many(cuts, indexes, t, Skip::GapsWhenSetting);
 }
 
-std::vector<std::size_t> line_start_cuts(const std::vector<Item>& cuts) {
+std::vector<std::size_t> line_start_cuts(const lists::List<Item>& cuts) {
     std::vector<std::size_t> out;
     for (std::size_t k = 1; k < cuts.size(); ++k) {
         if (cuts[k].phrase_index != cuts[k - 1].phrase_index) out.push_back(k);
@@ -137,7 +137,7 @@ std::vector<std::size_t> line_start_cuts(const std::vector<Item>& cuts) {
     return out;
 }
 
-std::optional<std::vector<Item>> apply_between_lines(const std::vector<Item>& cuts,
+std::optional<lists::List<Item>> apply_between_lines(const lists::List<Item>& cuts,
                                                      const std::optional<CutTransition>& t) {
     return set_many(cuts, line_start_cuts(cuts), t, Skip::GapsAlways);
 }

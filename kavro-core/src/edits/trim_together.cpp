@@ -12,7 +12,7 @@ namespace {
 
 // The clip of `id` whose dragged edge lies at the old time, within half a frame.
 template <class Clip>
-bool edge_at(const std::vector<Clip>& clips, const std::string& id, Edge edge, double old_time, double fps) {
+bool edge_at(const lists::List<Clip>& clips, const std::string& id, Edge edge, double old_time, double fps) {
     auto it = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == id; });
     if (it == clips.end()) return false;
     const double at = edge == Edge::End ? it->end : it->start;
@@ -21,8 +21,8 @@ bool edge_at(const std::vector<Clip>& clips, const std::string& id, Edge edge, d
 
 }  // namespace
 
-Trimmed trim_together(const std::vector<kavro_core::overlays::Overlay>& overlays,
-                      const std::vector<kavro_core::music::MusicClip>& music,
+Trimmed trim_together(const lists::List<kavro_core::overlays::Overlay>& overlays,
+                      const lists::List<kavro_core::music::MusicClip>& music,
                       const std::vector<std::string>& overlay_ids, const std::vector<std::string>& music_ids,
                       double old_time, double new_time, double fps, double latest_end, Edge edge) {
     Trimmed out{overlays, music};

@@ -46,8 +46,8 @@ std::optional<double> nearest_beat(const std::vector<double>& beats, double targ
     return found;
 }
 
-std::optional<std::pair<std::vector<model::Item>, std::vector<kavro_core::effects::EffectClip>>> apply_velocity(
-    const std::vector<model::Item>& cuts, const std::vector<kavro_core::effects::EffectClip>& effects,
+std::optional<std::pair<lists::List<model::Item>, lists::List<kavro_core::effects::EffectClip>>> apply_velocity(
+    const lists::List<model::Item>& cuts, const lists::List<kavro_core::effects::EffectClip>& effects,
     const std::vector<double>& beats, std::size_t index, std::string_view preset, clip_speed::Timing timing,
     std::string effect_id, double latest_end) {
     const auto p =
@@ -57,7 +57,7 @@ std::optional<std::pair<std::vector<model::Item>, std::vector<kavro_core::effect
         cuts[index].visual->kind != "video") {
         return std::nullopt;
     }
-    std::vector<model::Item> items = clip_speed::set_curve(cuts, index, p->curve, timing);
+    lists::List<model::Item> items = clip_speed::set_curve(cuts, index, p->curve, timing);
     const model::Item& cut = items[index];
     const auto curve = speed::curve_of(model::shown(cut));
     if (!curve) return std::nullopt;
@@ -72,12 +72,12 @@ std::optional<std::pair<std::vector<model::Item>, std::vector<kavro_core::effect
     const std::string id = effect_id;
     auto added = edits::effects::add_effect(effects, p->effect, std::move(effect_id), std::nullopt, start, limit);
     if (!added || end - start < 0.1) return std::nullopt;
-    for (kavro_core::effects::EffectClip& clip : *added) {
-        if (clip.id != id) continue;
-        clip.start = start;
-        clip.end = end;
-        clip.intensity = p->intensity;
-    }
+    added->edit_if([&](const kavro_core::effects::EffectClip& clip) { return clip.id == id; },
+                   [&](kavro_core::effects::EffectClip& clip) {
+                       clip.start = start;
+                       clip.end = end;
+                       clip.intensity = p->intensity;
+                   });
     return std::pair{std::move(items), std::move(*added)};
 }
 

@@ -103,7 +103,7 @@ Item place_visual(Item cut, std::optional<model::Visual> visual, std::uint32_t& 
     return cut;
 }
 
-std::vector<Item> replace_visual(const std::vector<Item>& cuts, std::size_t index, std::optional<model::Visual> visual,
+lists::List<Item> replace_visual(const lists::List<Item>& cuts, std::size_t index, std::optional<model::Visual> visual,
                                  double variation) {
     if (index >= cuts.size()) return cuts;
     const Item& old = cuts[index];
@@ -119,8 +119,8 @@ std::vector<Item> replace_visual(const std::vector<Item>& cuts, std::size_t inde
     json::remove(cut.extra, "replaced");
     json::remove(cut.extra, "gap");
     json::set(cut.extra, "chosen", true);
-    std::vector<Item> out = cuts;
-    out[index] = std::move(cut);
+    lists::List<Item> out = cuts;
+    out.set(index, std::move(cut));
     return out;
 }
 

@@ -112,9 +112,9 @@ Read<MusicClip> read_clip(Value&& v, From from) {
     return clip;
 }
 
-Read<std::vector<MusicClip>> read_clips(Value&& v, From from) {
+Read<lists::List<MusicClip>> read_clips(Value&& v, From from) {
     if (!v.is_array()) return make_unexpected(json::wrong_type(v, "a sequence"));
-    std::vector<MusicClip> out;
+    lists::List<MusicClip> out;
     out.reserve(v.get_array().size());
     for (Value& e : v.get_array()) {
         auto c = read_clip(std::move(e), from);
@@ -156,7 +156,7 @@ Value unsigned_value(std::uint64_t n) {
 
 Read<MusicClip> read_music_clip(Value&& v) { return read_clip(std::move(v), From::Value); }
 
-Read<std::vector<MusicClip>> read_music_clips(Value&& v) { return read_clips(std::move(v), From::Value); }
+Read<lists::List<MusicClip>> read_music_clips(Value&& v) { return read_clips(std::move(v), From::Value); }
 
 Read<MusicClip> read_music_clip_text(std::string_view text) {
     auto v = json::detail::parse_record_text(text, clip_declares);
@@ -164,7 +164,7 @@ Read<MusicClip> read_music_clip_text(std::string_view text) {
     return read_clip(std::move(*v), From::Text);
 }
 
-Read<std::vector<MusicClip>> read_music_clips_text(std::string_view text) {
+Read<lists::List<MusicClip>> read_music_clips_text(std::string_view text) {
     auto v = json::detail::parse_record_text(text, clips_declare);
     if (!v) return make_unexpected(v.error());
     return read_clips(std::move(*v), From::Text);
@@ -194,7 +194,7 @@ json::Object write_music_clip(const MusicClip& c) {
     return o;
 }
 
-json::Array write_music_clips(const std::vector<MusicClip>& clips) {
+json::Array write_music_clips(const lists::List<MusicClip>& clips) {
     json::Array a;
     a.reserve(clips.size());
     for (const MusicClip& c : clips) a.emplace_back(write_music_clip(c));

@@ -20,7 +20,7 @@ bool blocks(const MusicClip& c, std::uint64_t lane, std::optional<std::string_vi
 
 }  // namespace
 
-std::optional<std::uint64_t> landing_lane(const std::vector<MusicClip>& clips, std::optional<std::uint64_t> wanted,
+std::optional<std::uint64_t> landing_lane(const lists::List<MusicClip>& clips, std::optional<std::uint64_t> wanted,
                                           std::optional<std::string_view> leave_out, double start, double end) {
     auto is_free = [&](std::uint64_t lane) {
         return std::none_of(clips.begin(), clips.end(),
@@ -33,27 +33,29 @@ std::optional<std::uint64_t> landing_lane(const std::vector<MusicClip>& clips, s
     return std::nullopt;
 }
 
-std::vector<MusicClip> compact_lanes(std::vector<MusicClip> clips) {
+lists::List<MusicClip> compact_lanes(lists::List<MusicClip> clips) {
     std::vector<std::uint64_t> used;
     for (const MusicClip& c : clips) used.push_back(c.lane);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    for (MusicClip& c : clips) {
-        c.lane = static_cast<std::uint64_t>(std::lower_bound(used.begin(), used.end(), c.lane) - used.begin());
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const auto lane =
+            static_cast<std::uint64_t>(std::lower_bound(used.begin(), used.end(), clips[i].lane) - used.begin());
+        if (lane != clips[i].lane) clips.edit(i).lane = lane;
     }
     return clips;
 }
 
-std::vector<MusicClip> move_lane(const std::vector<MusicClip>& clips, std::uint64_t from, std::uint64_t to) {
-    std::vector<MusicClip> out = clips;
-    for (MusicClip& c : out) {
-        const std::uint64_t l = c.lane;
+lists::List<MusicClip> move_lane(const lists::List<MusicClip>& clips, std::uint64_t from, std::uint64_t to) {
+    lists::List<MusicClip> out = clips;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint64_t l = out[i].lane;
         if (l == from) {
-            c.lane = to;
+            out.edit(i).lane = to;
         } else if (from < to && from < l && l <= to) {
-            c.lane = l - 1;
+            out.edit(i).lane = l - 1;
         } else if (to < from && to <= l && l < from) {
-            c.lane = l + 1;
+            out.edit(i).lane = l + 1;
         }
     }
     return out;

@@ -215,7 +215,7 @@ LaneHit hit_lane(const LaneLayout& l, double y) {
     return {Kind::Nothing, 0};
 }
 
-std::vector<bool> media_lanes(std::span<const overlays::Overlay> overlays) {
+std::vector<bool> media_lanes(const lists::List<overlays::Overlay>& overlays) {
     std::vector<bool> out;
     for (const overlays::Overlay& o : overlays) {
         if (model::graphic_kind(o.visual)) continue;

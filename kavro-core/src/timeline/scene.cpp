@@ -34,8 +34,9 @@ struct Window {
 };
 
 // [first, last) of the visible elements of a list sorted by start with ends in the same order.
-template <class T, class Start, class End>
-std::pair<std::size_t, std::size_t> visible(std::span<const T> list, const Window& w, Start start, End end) {
+template <class List, class Start, class End>
+std::pair<std::size_t, std::size_t> visible(const List& list, const Window& w, Start start, End end) {
+    using T = typename List::value_type;
     auto first = std::partition_point(list.begin(), list.end(), [&](const T& e) { return !(end(e) >= w.t0); });
     auto last = std::partition_point(first, list.end(), [&](const T& e) { return start(e) <= w.t1; });
     return {static_cast<std::size_t>(first - list.begin()), static_cast<std::size_t>(last - list.begin())};

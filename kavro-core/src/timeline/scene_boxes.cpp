@@ -79,7 +79,7 @@ double db_at(const std::vector<music::VolumeKey>& keys, double t) {
 
 }  // namespace
 
-SceneInput::SceneInput(std::span<const model::Item> items_, double duration_, double fps_)
+SceneInput::SceneInput(const lists::List<model::Item>& items_, double duration_, double fps_)
     : items(items_), duration(duration_), fps(fps_), line_starts(no_line_starts()), windows(no_windows()) {}
 
 namespace detail {

@@ -193,7 +193,7 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
 }  // namespace
 
 void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_t first, std::size_t last) {
-    const std::span<const model::Item> items = in.items;
+    const lists::List<model::Item>& items = in.items;
     const std::optional<std::string>& open = in.open_compound;
     Track t{in, scale, first, false, {in.marked_cuts.begin(), in.marked_cuts.end()}};
     std::sort(t.marked.begin(), t.marked.end());

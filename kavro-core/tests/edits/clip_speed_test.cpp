@@ -135,7 +135,7 @@ TEST(ClipSpeed, FitOwnTimingAfterAnotherEdit) {
 }
 
 TEST(OverlaySpeed, MovesToAFreeLaneOrStopsAtTheNextLayer) {
-    const std::vector<overlays::Overlay> in = {clip_layer("a", 0, 0, 4, 600), layer("next", 0, 5, 9, "")};
+    const kavro_core::lists::List<overlays::Overlay> in = {clip_layer("a", 0, 0, 4, 600), layer("next", 0, 5, 9, "")};
     auto out = cs::set_overlay_speed(in, "a", End::Free, 0.5, 100);
     const overlays::Overlay* a = &out[0];
     for (const auto& o : out) {
@@ -144,7 +144,7 @@ TEST(OverlaySpeed, MovesToAFreeLaneOrStopsAtTheNextLayer) {
     EXPECT_EQ(a->end, 8);
     EXPECT_EQ(a->lane, 1u);
 
-    std::vector<overlays::Overlay> full = in;
+    kavro_core::lists::List<overlays::Overlay> full = in;
     for (std::uint64_t l = 1; l < 10; ++l) full.push_back(layer("f" + std::to_string(l), l, 0, 20, ""));
     out = cs::set_overlay_speed(full, "a", End::Free, 0.5, 100);
     for (const auto& o : out) {
@@ -160,16 +160,17 @@ TEST(OverlaySpeed, MovesToAFreeLaneOrStopsAtTheNextLayer) {
 }
 
 TEST(OverlaySpeed, CurvesAndPitch) {
-    const std::vector<overlays::Overlay> in = {clip_layer("a", 0, 0, 4, 600, R"({"pitch": true, "speed": 2})")};
+    const kavro_core::lists::List<overlays::Overlay> in = {
+        clip_layer("a", 0, 0, 4, 600, R"({"pitch": true, "speed": 2})")};
     auto out = cs::set_overlay_curve(in, "a", "hero", End::Free, 100);
     EXPECT_FALSE(out[0].extra.contains("pitch"));
     EXPECT_EQ(json::num_of(out[0].extra, "speed"), 1.49);
     EXPECT_EQ(cs::set_overlay_curve(out, "a", "hero", End::Free, 100), out);
 
-    const std::vector<overlays::Overlay> plain = {clip_layer("a", 0, 0, 4, 600)};
+    const kavro_core::lists::List<overlays::Overlay> plain = {clip_layer("a", 0, 0, 4, 600)};
     EXPECT_EQ(cs::set_overlay_pitch(plain, "a", true), plain);  // speed 1 and no curve: nothing to follow
     EXPECT_TRUE(cs::set_overlay_pitch(in, "a", false)[0].extra.contains("speed"));
     EXPECT_FALSE(cs::set_overlay_pitch(in, "a", false)[0].extra.contains("pitch"));
-    const std::vector<overlays::Overlay> text = {layer("t", 0, 0, 4, "text")};
+    const kavro_core::lists::List<overlays::Overlay> text = {layer("t", 0, 0, 4, "text")};
     EXPECT_EQ(cs::set_overlay_speed(text, "t", End::Free, 2, 100), text);
 }

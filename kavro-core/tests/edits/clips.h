@@ -43,8 +43,8 @@ inline model::Item cut(double start, double end, std::string_view kind = "image"
 inline model::Item gap(double start, double end) { return cut(start, end, "", R"({"gap":true})"); }
 
 /// Cuts numbered by position.
-inline std::vector<model::Item> track(std::vector<model::Item> cuts) {
-    for (std::size_t i = 0; i < cuts.size(); ++i) cuts[i].index = i;
+inline kavro_core::lists::List<model::Item> track(kavro_core::lists::List<model::Item> cuts) {
+    for (std::size_t i = 0; i < cuts.size(); ++i) cuts.edit(i).index = i;
     return cuts;
 }
 

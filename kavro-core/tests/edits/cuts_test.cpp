@@ -22,7 +22,8 @@ namespace {
 std::string text(const json::Value& v) { return json::to_text(v); }
 std::string text(const json::Object& o) { return json::to_text(o); }
 
-std::vector<Item> split(const std::vector<Item>& cuts, std::size_t index, double time, double fps = 30) {
+kavro_core::lists::List<Item> split(const kavro_core::lists::List<Item>& cuts, std::size_t index, double time,
+                                    double fps = 30) {
     return edits::cuts::split_at_frame(cuts, index, time, fps);
 }
 
@@ -37,7 +38,7 @@ Item footage(double start, double end, double offset, std::string_view extra = "
 }  // namespace
 
 TEST(SplitAtFrame, SplitsOnTheFrameGridOrNotAtAll) {
-    const std::vector<Item> cuts = track({cut(0, 2), gap(2, 3), cut(3, 5)});
+    const kavro_core::lists::List<Item> cuts = track({cut(0, 2), gap(2, 3), cut(3, 5)});
     struct Case {
         const char* name;
         std::size_t index;
@@ -62,7 +63,7 @@ TEST(SplitAtFrame, SplitsOnTheFrameGridOrNotAtAll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Item> out = split(cuts, c.index, c.time, c.fps);
+        kavro_core::lists::List<Item> out = split(cuts, c.index, c.time, c.fps);
         if (!c.at) {
             EXPECT_EQ(out, cuts);
             continue;
@@ -77,11 +78,11 @@ TEST(SplitAtFrame, SplitsOnTheFrameGridOrNotAtAll) {
 }
 
 TEST(SplitAtFrame, TheTransitionStaysWithTheFirstPiece) {
-    std::vector<Item> cuts =
+    kavro_core::lists::List<Item> cuts =
         track({cut(0, 2), cut(2, 4, "image", R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})")});
-    cuts[1].phrase_index = 7;
-    cuts[1].keyword = "sea";
-    std::vector<Item> out = split(cuts, 1, 3);
+    cuts.edit(1).phrase_index = 7;
+    cuts.edit(1).keyword = "sea";
+    kavro_core::lists::List<Item> out = split(cuts, 1, 3);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(text(out[1].extra), R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})");
     EXPECT_EQ(text(out[2].extra), R"({"b":2,"a":1})");
@@ -113,7 +114,7 @@ TEST(SplitAtFrame, AStillPictureKeepsItsZoomAcrossTheSplit) {
         SCOPED_TRACE(c.motion);
         Item picture = cut(0, 2);
         picture.motion = parsed(c.motion);
-        std::vector<Item> out = split({picture}, 0, c.at);
+        kavro_core::lists::List<Item> out = split({picture}, 0, c.at);
         ASSERT_EQ(out.size(), 2u);
         EXPECT_EQ(text(out[0].motion), c.first);
         EXPECT_EQ(text(out[1].motion), c.second);
@@ -122,13 +123,13 @@ TEST(SplitAtFrame, AStillPictureKeepsItsZoomAcrossTheSplit) {
     // A cut without a visual keeps its motion as it was.
     Item blank = cut(0, 2, "");
     blank.motion = parsed(R"({"zoomTo":2})");
-    std::vector<Item> out = split({blank}, 0, 1);
+    kavro_core::lists::List<Item> out = split({blank}, 0, 1);
     EXPECT_EQ(out[0].motion, blank.motion);
     EXPECT_EQ(out[1].motion, blank.motion);
 }
 
 TEST(SplitAtFrame, FootageContinuesWhereTheFirstPieceStopped) {
-    std::vector<Item> out = split({footage(0, 4, 3, R"({"speed":2})")}, 0, 1);
+    kavro_core::lists::List<Item> out = split({footage(0, 4, 3, R"({"speed":2})")}, 0, 1);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].video_offset, 3);
     EXPECT_EQ(out[1].video_offset, 5);
@@ -166,7 +167,7 @@ TEST(SplitLooks, DividesAnimationLooksAndKeyframes) {
         SCOPED_TRACE(c.animation);
         Item picture = cut(0, 2, "image", "{}");
         picture.extra["animation"] = parsed(c.animation);
-        std::vector<Item> out = split({picture}, 0, 1);
+        kavro_core::lists::List<Item> out = split({picture}, 0, 1);
         ASSERT_EQ(out.size(), 2u);
         const json::Value* first = out[0].extra.if_contains("animation");
         const json::Value* second = out[1].extra.if_contains("animation");
@@ -176,17 +177,17 @@ TEST(SplitLooks, DividesAnimationLooksAndKeyframes) {
 
     // Keyframes keep their times on the timeline; a piece without a visual drops its looks.
     Item blank = cut(2, 6, "", R"({"adjust":{"b":1},"keys":{"x":[{"t":1},{"t":3}]},"filter":"warm","z":0})");
-    std::vector<Item> pieces = {blank, blank};
-    pieces[0].end = 4;
-    pieces[1].start = 4;
+    kavro_core::lists::List<Item> pieces = {blank, blank};
+    pieces.edit(0).end = 4;
+    pieces.edit(1).start = 4;
     pieces = edits::cuts::split_looks(blank, pieces);
     EXPECT_EQ(text(pieces[0].extra), R"({"z":0,"keys":{"x":[{"t":1},{"t":3}]}})");
     EXPECT_EQ(text(pieces[1].extra), R"({"z":0,"keys":{"x":[{"t":-1.0},{"t":1.0}]}})");
 }
 
 TEST(SplitAtFrame, TheSecondPieceCarriesTheLinkTagOn) {
-    std::vector<Item> tagged = edits::link::tag_items(track({cut(0, 4), cut(4, 8)}));
-    std::vector<Item> out = split(tagged, 1, 5.5);
+    kavro_core::lists::List<Item> tagged = edits::link::tag_items(track({cut(0, 4), cut(4, 8)}));
+    kavro_core::lists::List<Item> out = split(tagged, 1, 5.5);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(text(out[1].extra), "{\"\\u0001link\":{\"i\":1,\"s\":4,\"r\":1}}");
     EXPECT_EQ(text(out[2].extra), "{\"\\u0001link\":{\"i\":1,\"s\":5.5,\"r\":1}}");
@@ -225,9 +226,9 @@ TEST(CutContent, TakesAndAppliesWhatACutShows) {
 }
 
 TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
-    const std::vector<Item> cuts = track({cut(0, 2, "image", R"({"transitionIn":{"type":"fade"}})", "a"),
-                                          cut(2, 4, "image", R"({"opacity":0.5})", "b"), gap(4, 5),
-                                          cut(5, 6, "image", "{}", "a"), cut(6, 7, ""), cut(7, 8, "")});
+    const kavro_core::lists::List<Item> cuts = track({cut(0, 2, "image", R"({"transitionIn":{"type":"fade"}})", "a"),
+                                                      cut(2, 4, "image", R"({"opacity":0.5})", "b"), gap(4, 5),
+                                                      cut(5, 6, "image", "{}", "a"), cut(6, 7, ""), cut(7, 8, "")});
     struct Case {
         std::size_t a, b;
         bool swaps;
@@ -236,7 +237,7 @@ TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
                           {0, 0, false}, {0, 6, false}, {4, 5, false}, {0, 4, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
-        std::vector<Item> out = edits::cuts::swap_cut_content(cuts, c.a, c.b);
+        kavro_core::lists::List<Item> out = edits::cuts::swap_cut_content(cuts, c.a, c.b);
         if (!c.swaps) {
             EXPECT_EQ(out, cuts);
             continue;
@@ -247,7 +248,7 @@ TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
         EXPECT_TRUE(json::flag_of(out[c.a].extra, "chosen"));
         EXPECT_TRUE(json::flag_of(out[c.b].extra, "chosen"));
     }
-    std::vector<Item> out = edits::cuts::swap_cut_content(cuts, 0, 1);
+    kavro_core::lists::List<Item> out = edits::cuts::swap_cut_content(cuts, 0, 1);
     EXPECT_EQ(text(out[0].extra), R"({"transitionIn":{"type":"fade"},"opacity":0.5,"chosen":true})");
     EXPECT_EQ(text(out[1].extra), R"({"chosen":true})");
 }
@@ -255,7 +256,7 @@ TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
 TEST(RollCut, MovesTheEditPointWithinTheRoomBothCutsLeave) {
     struct Case {
         const char* name;
-        std::vector<Item> cuts;
+        kavro_core::lists::List<Item> cuts;
         double time;
         std::optional<double> at;  ///< none: unchanged
     };
@@ -272,7 +273,7 @@ TEST(RollCut, MovesTheEditPointWithinTheRoomBothCutsLeave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Item> out = edits::cuts::roll_cut(c.cuts, 0, c.time);
+        kavro_core::lists::List<Item> out = edits::cuts::roll_cut(c.cuts, 0, c.time);
         if (!c.at) {
             EXPECT_EQ(out, c.cuts);
             continue;
@@ -286,7 +287,8 @@ TEST(RollCut, MovesTheEditPointWithinTheRoomBothCutsLeave) {
     EXPECT_FALSE(edits::cuts::roll_range({cut(1, 2), cut(2, 3)}, 1).has_value());
 
     // The second cut keeps its source time at its new start; both offsets are fitted to the footage.
-    std::vector<Item> out = edits::cuts::roll_cut({footage(0, 4, 1, "{}", 6), footage(4, 8, 2, "{}", 6)}, 0, 5);
+    kavro_core::lists::List<Item> out =
+        edits::cuts::roll_cut({footage(0, 4, 1, "{}", 6), footage(4, 8, 2, "{}", 6)}, 0, 5);
     EXPECT_DOUBLE_EQ(out[0].video_offset, 0.4);
     EXPECT_DOUBLE_EQ(out[1].video_offset, 2);
 }

@@ -32,11 +32,11 @@ namespace {
 constexpr double FPS = 30;
 
 struct Lists {
-    std::vector<model::Item> cuts;
-    std::vector<overlays::Overlay> overlays;
-    std::vector<music::MusicClip> music;
-    std::vector<effects::EffectClip> effects;
-    std::vector<ed::markers::Marker> markers;
+    kavro_core::lists::List<model::Item> cuts;
+    kavro_core::lists::List<overlays::Overlay> overlays;
+    kavro_core::lists::List<music::MusicClip> music;
+    kavro_core::lists::List<effects::EffectClip> effects;
+    kavro_core::lists::List<ed::markers::Marker> markers;
 };
 
 class Edits {
@@ -56,7 +56,7 @@ class Edits {
     std::size_t int_below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
     std::size_t index(std::size_t size) { return int_below(size + 2); }  // sometimes past the end
     template <class Clip>
-    std::string id_of(const std::vector<Clip>& clips) {
+    std::string id_of(const kavro_core::lists::List<Clip>& clips) {
         if (clips.empty() || int_below(10) == 0) return "no-such-id";
         return clips[int_below(clips.size())].id;
     }
@@ -90,7 +90,7 @@ std::vector<double> key_times(const Clip& clip) {
 }
 
 template <class Clip>
-const Clip* find(const std::vector<Clip>& clips, std::string_view id) {
+const Clip* find(const kavro_core::lists::List<Clip>& clips, std::string_view id) {
     for (const Clip& c : clips) {
         if (c.id == id) return &c;
     }
@@ -99,7 +99,8 @@ const Clip* find(const std::vector<Clip>& clips, std::string_view id) {
 
 // Start trims of layers and effect clips keep every key on its timeline time.
 template <class Clip>
-void expect_keys_stay(const std::vector<Clip>& before, const std::vector<Clip>& after, const std::string& id) {
+void expect_keys_stay(const kavro_core::lists::List<Clip>& before, const kavro_core::lists::List<Clip>& after,
+                      const std::string& id) {
     const Clip* a = find(before, id);
     const Clip* b = find(after, id);
     if (a == nullptr || b == nullptr || a->start == b->start) return;
@@ -127,10 +128,10 @@ void expect_times_sound(const Lists& l) {
 void with_keys(Lists& l) {
     const json::Object keys{
         {"opacity", json::Array{json::Object{{"t", 0.25}, {"v", 0}}, json::Object{{"t", 1}, {"v", 1}}}}};
-    for (std::size_t k = 0; k < l.overlays.size(); k += 3) l.overlays[k].extra["keys"] = keys;
-    for (std::size_t k = 0; k < l.effects.size(); k += 2) l.effects[k].extra["keys"] = keys;
+    for (std::size_t k = 0; k < l.overlays.size(); k += 3) l.overlays.edit(k).extra["keys"] = keys;
+    for (std::size_t k = 0; k < l.effects.size(); k += 2) l.effects.edit(k).extra["keys"] = keys;
     for (std::size_t k = 0; k < l.cuts.size(); k += 11) {
-        if (!model::is_gap(l.cuts[k])) l.cuts[k].extra["keys"] = keys;
+        if (!model::is_gap(l.cuts[k])) l.cuts.edit(k).extra["keys"] = keys;
     }
 }
 
@@ -352,7 +353,7 @@ TEST(EditProperty, RandomEditsOfTheLargeProjectOpenAgainUnrepaired) {
         if (auto roomed = ed::room::with_layer_room(l.cuts, reach)) l.cuts = std::move(*roomed);
         // Markers past the end of a shortened track are the editor's to drop when it writes the document.
         const double duration = l.cuts.empty() ? 0.0 : l.cuts.back().end;
-        std::erase_if(l.markers, [&](const ed::markers::Marker& m) { return m.time > duration; });
+        l.markers.erase_if([&](const ed::markers::Marker& m) { return m.time > duration; });
         ASSERT_NO_FATAL_FAILURE(expect_times_sound(l));
 
         // Saving and opening again (every tenth result: the document has 5,000 cuts).

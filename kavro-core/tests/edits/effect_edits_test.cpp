@@ -15,7 +15,7 @@ namespace fx = edits::effects;
 
 namespace {
 
-using Clips = std::vector<EffectClip>;
+using Clips = kavro_core::lists::List<EffectClip>;
 
 const EffectClip& by_id(const Clips& list, std::string_view id) {
     static const EffectClip none;

@@ -82,7 +82,7 @@ TEST(DeleteCuts, CutAfterAGapLosesItsTransition) {
 
 TEST(TidyGaps, MergesOnlyGapsWithTheSameHookMark) {
     Cuts in = numbered({gap(0, 1, true), gap(1, 2), gap(2, 3), cut(3, 4), gap(4, 5, true), gap(5, 6, true)});
-    in[1].extra["transitionIn"] = json::Object{{"type", "wipe"}, {"duration", 1}};
+    in.edit(1).extra["transitionIn"] = json::Object{{"type", "wipe"}, {"duration", 1}};
     const Cuts out = gaps::tidy_gaps(in);
     EXPECT_EQ(kinds(out), "ggcg");
     EXPECT_EQ(spans(out), (Spans{{0, 1}, {1, 3}, {3, 4}, {4, 6}}));
@@ -92,7 +92,7 @@ TEST(TidyGaps, MergesOnlyGapsWithTheSameHookMark) {
 
 TEST(TidyGaps, TrackWithoutGapsIsReturnedAsItWas) {
     Cuts in = {cut(0, 1, WIPE), cut(1, 2, WIPE)};
-    in[0].index = 5;
+    in.edit(0).index = 5;
     EXPECT_EQ(gaps::tidy_gaps(in), in);
 }
 
@@ -142,7 +142,7 @@ TEST(CloseGap, FirstGapIsFilledByTheCutAfterIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Cuts track = numbered({gap(0, 2), c.after, cut(5, 6)});
-        track[1].video_offset = c.offset;
+        track.edit(1).video_offset = c.offset;
         const Cuts out = gaps::close_gap(track, 0);
         EXPECT_EQ(spans(out), (Spans{{0, 5}, {5, 6}}));
         EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1}));
@@ -207,7 +207,7 @@ TEST(MoveCutToGap, PlacesTheCutInTheGap) {
         SCOPED_TRACE(c.name);
         Cuts track =
             numbered({cut(0, c.cut_length, WIPE), cut(c.cut_length, 10), gap(c.g0, c.g1, true), cut(c.g1, 30)});
-        track[2].phrase_index = 6;
+        track.edit(2).phrase_index = 6;
         const auto out = gaps::move_cut_to_gap(track, 0, 2, c.t);
         ASSERT_TRUE(out.has_value());
         // The cut's old place is a gap now; the cut keeps its looks and takes the gap's phrase and hook mark.

@@ -13,7 +13,7 @@ namespace groups = edits::groups;
 
 namespace {
 
-using Layers = std::vector<Overlay>;
+using Layers = kavro_core::lists::List<Overlay>;
 
 Overlay member(std::string id, std::uint64_t lane, double start, double end, std::string_view group) {
     Overlay o = layer(std::move(id), lane, start, end);
@@ -45,7 +45,7 @@ TEST(LayerGroups, GroupingAndUngrouping) {
     EXPECT_EQ(groups::group_overlays(in, {"d"}, "g2"), in);
 
     Layers lyric = in;
-    lyric[3].extra["lyricText"] = "la";
+    lyric.edit(3).extra["lyricText"] = "la";
     EXPECT_EQ(groups::group_overlays(lyric, {"a", "d"}, "g2"), lyric);
 
     out = groups::ungroup_overlays(in, {"b"});

@@ -13,7 +13,7 @@ namespace layers = edits::layers;
 
 namespace {
 
-using Layers = std::vector<Overlay>;
+using Layers = kavro_core::lists::List<Overlay>;
 
 const Overlay& by_id(const Layers& list, std::string_view id) {
     static const Overlay none;
@@ -126,7 +126,7 @@ TEST(MoveOverlay, ClampsKeepsLengthAndCompactsLanes) {
 
 TEST(CopyAndPasteOverlay, TheCopyLeavesItsGroupThePasteKeepsIt) {
     Layers in = {layer("a", 0, 0, 4), layer("b", 0, 5, 6)};
-    for (Overlay& o : in) o.extra["group"] = "group-0000beef";
+    for (std::size_t k = 0; k < in.size(); ++k) in.edit(k).extra["group"] = "group-0000beef";
 
     auto copied = layers::copy_overlay(in, "a", 0, "a2", 1, 10);
     ASSERT_TRUE(copied);
@@ -148,8 +148,8 @@ TEST(CopyAndPasteOverlay, TheCopyLeavesItsGroupThePasteKeepsIt) {
 
 TEST(RemoveOverlay, DissolvesAGroupOfOneAndCompacts) {
     Layers in = {layer("a", 0, 0, 4), layer("b", 1, 0, 4), layer("c", 2, 0, 4)};
-    in[1].extra["group"] = "group-00000001";
-    in[2].extra["group"] = "group-00000001";
+    in.edit(1).extra["group"] = "group-00000001";
+    in.edit(2).extra["group"] = "group-00000001";
     const Layers out = layers::remove_overlay(in, "b");
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(by_id(out, "c").lane, 1u);

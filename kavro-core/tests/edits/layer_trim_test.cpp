@@ -15,7 +15,7 @@ namespace layers = edits::layers;
 
 namespace {
 
-using Layers = std::vector<Overlay>;
+using Layers = kavro_core::lists::List<Overlay>;
 
 const Overlay& by_id(const Layers& list, std::string_view id) {
     static const Overlay none;

@@ -27,17 +27,17 @@ LinkKinds all_kinds() { return {true, true, true, true, true, true, true, true};
 
 // The three lists after a change of the main track from `before` to `changed` (which must have been tagged).
 struct Change {
-    std::vector<Item> before;
-    std::vector<overlays::Overlay> layers;
-    std::vector<music::MusicClip> music;
-    std::vector<effects::EffectClip> effects;
+    kavro_core::lists::List<Item> before;
+    kavro_core::lists::List<overlays::Overlay> layers;
+    kavro_core::lists::List<music::MusicClip> music;
+    kavro_core::lists::List<effects::EffectClip> effects;
     LockedLanes locked;
     LinkKinds kinds = all_kinds();
 
-    Followed follow(const std::vector<Item>& changed) const {
+    Followed follow(const kavro_core::lists::List<Item>& changed) const {
         return edits::link::follow_linked(before, changed, layers, music, effects, locked, kinds);
     }
-    std::vector<Item> tagged() const { return edits::link::tag_items(before); }
+    kavro_core::lists::List<Item> tagged() const { return edits::link::tag_items(before); }
 };
 
 struct Span {
@@ -49,25 +49,25 @@ struct Span {
 };
 
 template <class Clip>
-std::vector<Span> spans(const std::vector<Clip>& list) {
+std::vector<Span> spans(const kavro_core::lists::List<Clip>& list) {
     std::vector<Span> out;
     for (const Clip& c : list) out.push_back({c.id, c.lane, c.start, c.end});
     return out;
 }
 
 // Three 10 s cuts: 0-10, 10-20, 20-30.
-std::vector<Item> three_cuts() { return track({cut(0, 10), cut(10, 20), cut(20, 30)}); }
+kavro_core::lists::List<Item> three_cuts() { return track({cut(0, 10), cut(10, 20), cut(20, 30)}); }
 
 }  // namespace
 
 TEST(LinkTags, TagEveryCutWithItsPlaceStartAndRate) {
-    std::vector<Item> cuts =
+    kavro_core::lists::List<Item> cuts =
         track({cut(0, 2, "video", R"({"speed":2,"tag":1})"), gap(2, 3), cut(3, 4, "image", R"({"speed":2})")});
-    cuts[2].extra[LINK_TAG] = "old";
-    cuts[2].extra["after"] = true;
-    cuts[0].start = std::numeric_limits<double>::infinity();
+    cuts.edit(2).extra[LINK_TAG] = "old";
+    cuts.edit(2).extra["after"] = true;
+    cuts.edit(0).start = std::numeric_limits<double>::infinity();
 
-    std::vector<Item> tagged = edits::link::tag_items(cuts);
+    kavro_core::lists::List<Item> tagged = edits::link::tag_items(cuts);
     EXPECT_EQ(json::to_text(tagged[0].extra), "{\"speed\":2,\"tag\":1,\"\\u0001link\":{\"i\":0,\"s\":null,\"r\":2}}");
     EXPECT_EQ(json::to_text(tagged[1].extra), "{\"gap\":true,\"\\u0001link\":{\"i\":1,\"s\":2,\"r\":1}}");
     // A tag already there keeps its place; a picture plays at rate 1 whatever its "speed".
@@ -75,22 +75,22 @@ TEST(LinkTags, TagEveryCutWithItsPlaceStartAndRate) {
     EXPECT_EQ(cuts[1].extra.size(), 1u);  // the input is not touched
 
     // Stripping moves the last kept key into the tag's place.
-    std::vector<Item> stripped = edits::link::strip_tags(tagged);
+    kavro_core::lists::List<Item> stripped = edits::link::strip_tags(tagged);
     EXPECT_EQ(json::to_text(stripped[2].extra), R"({"speed":2,"after":true})");
-    tagged[1].extra["added"] = 1;
+    tagged.edit(1).extra["added"] = 1;
     EXPECT_EQ(json::to_text(edits::link::strip_tags(tagged)[1].extra), R"({"gap":true,"added":1})");
 }
 
 TEST(LinkTags, SegmentsComeOnlyFromReadableTags) {
-    std::vector<Item> cuts = track(
+    kavro_core::lists::List<Item> cuts = track(
         {cut(0, 4, "video", R"({"speed":2})"), cut(4, 5), cut(5, 6), cut(6, 7), cut(7, 8), cut(8, 9), cut(9, 10)});
-    cuts[0].extra[LINK_TAG] = object(R"({"i":3,"s":1.5,"r":1})");
-    cuts[1].extra[LINK_TAG] = object(R"({"i":-1,"s":1,"r":1})");
-    cuts[2].extra[LINK_TAG] = object(R"({"i":1.0,"s":1,"r":1})");
-    cuts[3].extra[LINK_TAG] = object(R"({"i":1,"s":"1","r":1})");
-    cuts[4].extra[LINK_TAG] = object(R"({"i":1,"s":1,"r":null})");
-    cuts[5].extra[LINK_TAG] = json::Array{1, 2, 3};
-    cuts[6].extra[LINK_TAG] = object(R"({"i":7,"s":2,"r":0.5})");
+    cuts.edit(0).extra[LINK_TAG] = object(R"({"i":3,"s":1.5,"r":1})");
+    cuts.edit(1).extra[LINK_TAG] = object(R"({"i":-1,"s":1,"r":1})");
+    cuts.edit(2).extra[LINK_TAG] = object(R"({"i":1.0,"s":1,"r":1})");
+    cuts.edit(3).extra[LINK_TAG] = object(R"({"i":1,"s":"1","r":1})");
+    cuts.edit(4).extra[LINK_TAG] = object(R"({"i":1,"s":1,"r":null})");
+    cuts.edit(5).extra[LINK_TAG] = json::Array{1, 2, 3};
+    cuts.edit(6).extra[LINK_TAG] = object(R"({"i":7,"s":2,"r":0.5})");
 
     const std::vector<edits::link::Segment> segments = edits::link::segments_of(cuts);
     ASSERT_EQ(segments.size(), 2u);
@@ -101,12 +101,12 @@ TEST(LinkTags, SegmentsComeOnlyFromReadableTags) {
 
 TEST(PlaceOf, PlacesAClipByTheCutUnderItsStart) {
     // Before: 0-10, gap 10-12, 12-20. After: the first cut trimmed to 0-8, the gap and the last cut moved 2 s back.
-    const std::vector<Item> before = track({cut(0, 10), gap(10, 12), cut(12, 20)});
-    std::vector<Item> after = track({cut(0, 8), gap(8, 10), cut(10, 18)});
+    const kavro_core::lists::List<Item> before = track({cut(0, 10), gap(10, 12), cut(12, 20)});
+    kavro_core::lists::List<Item> after = track({cut(0, 8), gap(8, 10), cut(10, 18)});
     after = edits::link::tag_items(after);
-    after[0].extra[LINK_TAG].as_object()["s"] = 0;
-    after[1].extra[LINK_TAG].as_object()["s"] = 10;
-    after[2].extra[LINK_TAG].as_object()["s"] = 12;
+    after.edit(0).extra[LINK_TAG].as_object()["s"] = 0;
+    after.edit(1).extra[LINK_TAG].as_object()["s"] = 10;
+    after.edit(2).extra[LINK_TAG].as_object()["s"] = 12;
     const auto segments = edits::link::segments_of(after);
 
     struct Case {
@@ -142,22 +142,22 @@ TEST(FollowLinked, ClipsFollowTheirCuts) {
     c.effects = {effect("blur", 0, 25, 26)};
 
     // The middle cut is removed and the last one moves 10 s back.
-    std::vector<Item> removed = c.tagged();
+    kavro_core::lists::List<Item> removed = c.tagged();
     removed.erase(removed.begin() + 1);
-    removed[1].start = 10;
-    removed[1].end = 20;
+    removed.edit(1).start = 10;
+    removed.edit(1).end = 20;
     Followed f = c.follow(removed);
     EXPECT_TRUE(f.overlays.size() == 1 && f.overlays[0].id == "over-first");
     EXPECT_EQ(spans(f.music), (std::vector<Span>{{"boom", 0, 11, 12}}));
     EXPECT_EQ(spans(f.effects), (std::vector<Span>{{"blur", 0, 15, 16}}));
 
     // The middle cut plays at double speed and so lasts 5 s: the title keeps its length, its start scaled.
-    std::vector<Item> faster = c.tagged();
-    faster[1].visual->kind = "video";
-    faster[1].extra["speed"] = 2;
-    faster[1].end = 15;
-    faster[2].start = 15;
-    faster[2].end = 25;
+    kavro_core::lists::List<Item> faster = c.tagged();
+    faster.edit(1).visual->kind = "video";
+    faster.edit(1).extra["speed"] = 2;
+    faster.edit(1).end = 15;
+    faster.edit(2).start = 15;
+    faster.edit(2).end = 25;
     f = c.follow(faster);
     EXPECT_EQ(spans(f.overlays), (std::vector<Span>{{"title", 0, 11, 12}, {"over-first", 1, 1, 2}}));
     EXPECT_EQ(spans(f.music), (std::vector<Span>{{"boom", 0, 16, 17}}));
@@ -165,7 +165,7 @@ TEST(FollowLinked, ClipsFollowTheirCuts) {
     // The last cut is removed: clips over it go, a clip reaching into it is cut at the new end.
     Change last = c;
     last.layers = {layer("long", 0, 15, 25)};
-    std::vector<Item> shorter = last.tagged();
+    kavro_core::lists::List<Item> shorter = last.tagged();
     shorter.pop_back();
     f = last.follow(shorter);
     EXPECT_EQ(spans(f.overlays), (std::vector<Span>{{"long", 0, 15, 20}}));
@@ -177,10 +177,10 @@ TEST(FollowLinked, TrimmedEndPullsAStickerBack) {
     Change c;
     c.before = track({cut(0, 10), cut(10, 20)});
     c.layers = {layer("sticker", 0, 8.5, 9.5, "sticker")};
-    std::vector<Item> trimmed = c.tagged();
-    trimmed[0].end = 8;
-    trimmed[1].start = 8;
-    trimmed[1].end = 18;
+    kavro_core::lists::List<Item> trimmed = c.tagged();
+    trimmed.edit(0).end = 8;
+    trimmed.edit(1).start = 8;
+    trimmed.edit(1).end = 18;
     EXPECT_EQ(spans(c.follow(trimmed).overlays), (std::vector<Span>{{"sticker", 0, 7, 8}}));
 }
 
@@ -189,12 +189,12 @@ TEST(FollowLinked, EachClipFollowsThePieceOfASplitUnderItsStart) {
     c.before = track({cut(0, 10), cut(10, 20)});
     c.layers = {layer("early", 0, 2, 3), layer("late", 0, 7, 8)};
     // Split the first cut at 6 s, then push the second piece and the rest 1 s later behind a new gap.
-    std::vector<Item> split = edits::cuts::split_at_frame(c.tagged(), 0, 6, 30);
+    kavro_core::lists::List<Item> split = edits::cuts::split_at_frame(c.tagged(), 0, 6, 30);
     ASSERT_EQ(split.size(), 3u);
     split.insert(split.begin() + 1, gap(6, 7));
     for (std::size_t i = 2; i < split.size(); ++i) {
-        split[i].start += 1;
-        split[i].end += 1;
+        split.edit(i).start += 1;
+        split.edit(i).end += 1;
     }
     EXPECT_EQ(spans(c.follow(split).overlays), (std::vector<Span>{{"early", 0, 2, 3}, {"late", 0, 8, 9}}));
 }
@@ -205,8 +205,8 @@ TEST(FollowLinked, MinimumLengthsApplyWhereNothingMoved) {
     c.music = {music_clip("short", 0, 1, 1.4999), music_clip("enough", 1, 1, 1.499999)};
     c.layers = {layer("brief", 0, 1, 1.3)};
     c.effects = {effect("flash", 0, 1, 1.3)};
-    std::vector<Item> changed = c.tagged();
-    changed[2].end = 29;  // a change far from every clip
+    kavro_core::lists::List<Item> changed = c.tagged();
+    changed.edit(2).end = 29;  // a change far from every clip
     Followed f = c.follow(changed);
     EXPECT_EQ(spans(f.music), (std::vector<Span>{{"enough", 1, 1, 1.499999}}));
     EXPECT_EQ(f.overlays, c.layers);
@@ -228,12 +228,12 @@ TEST(FollowLinked, MovedClipsFindAFreeLane) {
     c.effects = {effect("fx-late", 2, 12, 13), effect("fx-busy", 2, 2, 3, effects::LayerKind::Filter)};
 
     // The cuts swap places.
-    std::vector<Item> tagged = c.tagged();
-    std::vector<Item> swapped = track({tagged[1], tagged[0]});
-    swapped[0].start = 0;
-    swapped[0].end = 10;
-    swapped[1].start = 10;
-    swapped[1].end = 20;
+    kavro_core::lists::List<Item> tagged = c.tagged();
+    kavro_core::lists::List<Item> swapped = track({tagged[1], tagged[0]});
+    swapped.edit(0).start = 0;
+    swapped.edit(0).end = 10;
+    swapped.edit(1).start = 10;
+    swapped.edit(1).end = 20;
     Followed f = c.follow(swapped);
     EXPECT_EQ(spans(f.overlays), (std::vector<Span>{{"title", 0, 2, 3}, {"busy", 1, 2, 3}, {"high", 2, 15, 16}}));
     EXPECT_EQ(
@@ -247,10 +247,10 @@ TEST(FollowLinked, SwitchesAndLocksKeepClipsInPlace) {
     c.before = three_cuts();
     c.layers = {layer("text", 0, 12, 13, "text"), layer("sticker", 1, 12, 13, "sticker"),
                 layer("picture", 2, 12, 13, ""), layer("locked", 3, 12, 13)};
-    c.layers[2].visual.extra["recording"] = "rec-1";  // a recording follows whatever the switches say
+    c.layers.edit(2).visual.extra["recording"] = "rec-1";  // a recording follows whatever the switches say
     c.music = {music_clip("song", 0, 12, 13, false), music_clip("boom", 1, 12, 13),
                music_clip("voice", 2, 12, 13, false)};
-    c.music[2].extra["recording"] = "rec-2";
+    c.music.edit(2).extra["recording"] = "rec-2";
     c.effects = {effect("plain", 0, 12, 13), effect("filter", 1, 12, 13, effects::LayerKind::Filter),
                  effect("adjust", 2, 12, 13, effects::LayerKind::Adjust)};
     c.kinds = LinkKinds{};  // texts, stickers and sounds on; the rest off
@@ -258,11 +258,11 @@ TEST(FollowLinked, SwitchesAndLocksKeepClipsInPlace) {
     c.kinds.filters = true;
     c.locked.layers = {3};
 
-    std::vector<Item> moved = c.tagged();
-    moved[1].start = 15;  // the middle cut now starts 5 s later: 12 s of the old track lies at 17 s
-    moved[1].end = 25;
-    moved[2].start = 25;
-    moved[2].end = 35;
+    kavro_core::lists::List<Item> moved = c.tagged();
+    moved.edit(1).start = 15;  // the middle cut now starts 5 s later: 12 s of the old track lies at 17 s
+    moved.edit(1).end = 25;
+    moved.edit(2).start = 25;
+    moved.edit(2).end = 35;
     Followed f = c.follow(moved);
     EXPECT_EQ(spans(f.overlays),
               (std::vector<Span>{
@@ -283,15 +283,15 @@ TEST(FollowLinked, OverAGapAClipHasNoAnchor) {
     c.before = track({cut(0, 10), gap(10, 14), cut(14, 20)});
     c.layers = {layer("title", 0, 11, 12)};
     // The gap shrinks to 1 s; the title stays where it was.
-    std::vector<Item> changed = c.tagged();
-    changed[1].end = 11;
-    changed[2].start = 11;
-    changed[2].end = 17;
+    kavro_core::lists::List<Item> changed = c.tagged();
+    changed.edit(1).end = 11;
+    changed.edit(2).start = 11;
+    changed.edit(2).end = 17;
     EXPECT_EQ(c.follow(changed).overlays, c.layers);
     // The gap goes; the title still keeps its start.
     changed.erase(changed.begin() + 1);
-    changed[1].start = 10;
-    changed[1].end = 16;
+    changed.edit(1).start = 10;
+    changed.edit(1).end = 16;
     EXPECT_EQ(c.follow(changed).overlays, c.layers);
 }
 

@@ -22,12 +22,12 @@ struct Counter {
     std::string operator()() { return "mk-new" + std::to_string(++n); }
 };
 
-std::vector<Marker> sanitize(std::string_view text, double duration, Counter& ids) {
+kavro_core::lists::List<Marker> sanitize(std::string_view text, double duration, Counter& ids) {
     json::Value v = parsed(text);
     return edits::markers::sanitize_markers(&v, duration, std::ref(ids));
 }
 
-std::vector<double> times(const std::vector<Marker>& list) {
+std::vector<double> times(const kavro_core::lists::List<Marker>& list) {
     std::vector<double> out;
     for (const Marker& m : list) out.push_back(m.time);
     return out;
@@ -113,7 +113,7 @@ TEST(SanitizeMarkers, KeepsTheTwoHundredEarliest) {
 }
 
 TEST(MarkerJson, WritesKeysInOrderAndTimeInNumberForm) {
-    std::vector<Marker> list = {
+    kavro_core::lists::List<Marker> list = {
         {"a", 12, "Intro", std::nullopt},
         {"b", 12.5, "", std::string("blue")},
     };
@@ -154,16 +154,18 @@ TEST(NewMarkerId, IsMkAndBase36) {
 
 namespace {
 
-std::vector<Marker> three() { return {{"a", 1, "one", "red"}, {"b", 5, "", std::nullopt}, {"c", 10, "", "blue"}}; }
+kavro_core::lists::List<Marker> three() {
+    return {{"a", 1, "one", "red"}, {"b", 5, "", std::nullopt}, {"c", 10, "", "blue"}};
+}
 
 }  // namespace
 
 TEST(AddMarker, RefusesTimesOutsideTheProjectAndTakenFrames) {
-    std::vector<Marker> full;
+    kavro_core::lists::List<Marker> full;
     for (int i = 0; i < 200; ++i) full.push_back({"m" + std::to_string(i), i * 0.1, "", std::nullopt});
     struct Case {
         const char* name;
-        std::vector<Marker> list;
+        kavro_core::lists::List<Marker> list;
         double time;
         double duration;
     };
@@ -179,7 +181,7 @@ TEST(AddMarker, RefusesTimesOutsideTheProjectAndTakenFrames) {
 }
 
 TEST(AddMarker, InsertsSortedWithItsColour) {
-    const std::vector<Marker> in = three();
+    const kavro_core::lists::List<Marker> in = three();
     auto out = edits::markers::add_marker(in, "new", "green", 10.02, 60);
     ASSERT_TRUE(out);
     EXPECT_EQ(times(*out), (std::vector<double>{1, 5, 10, 10.02}));

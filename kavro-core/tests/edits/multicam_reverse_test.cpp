@@ -21,17 +21,17 @@ Overlay cam(std::string id, std::uint64_t lane, double start, double offset = 10
     return o;
 }
 
-std::vector<Overlay> made() {
+kavro_core::lists::List<Overlay> made() {
     auto out = mc::make_multicam({cam("a", 1, 0), cam("b", 0, 0), cam("c", 2, 1)}, {"a", "b", "c"},
                                  {{"vis-a", 2.5}, {"vis-c", 1.23456}}, "mc-1");
     EXPECT_TRUE(out);
-    return out.value_or(std::vector<Overlay>{});
+    return out.value_or(kavro_core::lists::List<Overlay>{});
 }
 
 }  // namespace
 
 TEST(Multicam, MadeFromTheEarliestLowestLayer) {
-    const std::vector<Overlay> list = made();
+    const kavro_core::lists::List<Overlay> list = made();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].id, "b");  // same start as "a", lower lane
     auto m = mc::multicam_of(list[0].extra);
@@ -47,7 +47,7 @@ TEST(Multicam, MadeFromTheEarliestLowestLayer) {
     picture.visual.kind = "image";
     EXPECT_FALSE(mc::make_multicam({cam("a", 0, 0), picture}, {"a", "p"}, {}, "x"));
     EXPECT_FALSE(mc::make_multicam({list[0], cam("z", 1, 0)}, {"b", "z"}, {}, "x"));
-    std::vector<Overlay> ten;
+    kavro_core::lists::List<Overlay> ten;
     std::vector<std::string> ids;
     for (int k = 0; k < 10; ++k) {
         ten.push_back(cam("l" + std::to_string(k), k, 0));
@@ -57,7 +57,7 @@ TEST(Multicam, MadeFromTheEarliestLowestLayer) {
 }
 
 TEST(Multicam, SwitchingMovesTheOffsetToTheSameMoment) {
-    const std::vector<Overlay> list = made();
+    const kavro_core::lists::List<Overlay> list = made();
     auto to_a = mc::switch_angle(list, "b", 1, std::nullopt, "b2", 30);
     ASSERT_TRUE(to_a);
     EXPECT_EQ(to_a->second, "b");

@@ -14,7 +14,7 @@ namespace mx = edits::music;
 
 namespace {
 
-using Clips = std::vector<MusicClip>;
+using Clips = kavro_core::lists::List<MusicClip>;
 
 music::MusicTrack track_of_length(double seconds) {
     music::MusicTrack t;
@@ -70,9 +70,9 @@ TEST(AddMusicClip, DefaultsOfEachKindAndItsBounds) {
 
 TEST(SplitMusicClip, HalfASecondEachSide) {
     Clips in = {music_clip("a", 0, 10, 20)};
-    in[0].fade_in = 1;
-    in[0].fade_out = 2;
-    in[0].offset = 3;
+    in.edit(0).fade_in = 1;
+    in.edit(0).fade_out = 2;
+    in.edit(0).offset = 3;
     auto out = mx::split_clip(in, "a", "b", 10.5);
     ASSERT_TRUE(out);
     EXPECT_EQ(by_id(*out, "a").end, 10.5);
@@ -126,8 +126,8 @@ TEST(CopyMusicClip, OntoItsOwnPlaceTakesTheLowestOtherLane) {
 TEST(TrimMusicClip, StopsAtNeighboursTheSoundAndHalfASecond) {
     Clips in = {music_clip("a", 0, 10, 20), music_clip("n", 0, 25, 30), music_clip("p", 0, 2, 6),
                 music_clip("other", 1, 0, 100)};
-    in[0].offset = 4;
-    in[0].track.duration = 30;  // the sound runs out at 10 + 30 - 4 = 36 s
+    in.edit(0).offset = 4;
+    in.edit(0).track.duration = 30;  // the sound runs out at 10 + 30 - 4 = 36 s
     struct Case {
         const char* name;
         mx::Edge edge;
@@ -149,8 +149,8 @@ TEST(TrimMusicClip, StopsAtNeighboursTheSoundAndHalfASecond) {
         EXPECT_DOUBLE_EQ(a.end, c.want_end);
         EXPECT_DOUBLE_EQ(a.offset, c.want_offset);
     }
-    in[0].offset = 5;
-    in[0].track.duration = 600;
+    in.edit(0).offset = 5;
+    in.edit(0).track.duration = 600;
     auto start = mx::trim_clip(in, "a", mx::Edge::Start, 1, 100);
     ASSERT_TRUE(start);
     EXPECT_EQ(by_id(*start, "a").start, 6);  // the clip before it on the lane
@@ -162,8 +162,8 @@ TEST(TrimMusicClip, StopsAtNeighboursTheSoundAndHalfASecond) {
 
 TEST(TrimMusicClip, FadesShrinkToTheNewLength) {
     Clips in = {music_clip("a", 0, 0, 3)};
-    in[0].fade_in = 2;
-    in[0].fade_out = 2;
+    in.edit(0).fade_in = 2;
+    in.edit(0).fade_out = 2;
     auto out = mx::trim_clip(in, "a", mx::Edge::End, 2.55, 100);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->front().fade_in, 2);

@@ -83,7 +83,7 @@ TEST(WithLayerRoom, TakesOverAGivenUpListOnlyWhenItChangesIt) {
 namespace {
 
 struct Large {
-    std::vector<model::Item> cuts;
+    kavro_core::lists::List<model::Item> cuts;
     double layers_end = 0;  // latest end of the stored layers, music and effect clips
 };
 

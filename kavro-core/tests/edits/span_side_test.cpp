@@ -16,7 +16,7 @@ namespace span = edits::span_cut;
 
 namespace {
 
-using Cuts = std::vector<model::Item>;
+using Cuts = kavro_core::lists::List<model::Item>;
 
 std::vector<std::pair<double, double>> spans_of(const Cuts& cuts) {
     std::vector<std::pair<double, double>> out;
@@ -34,8 +34,9 @@ struct Ids {
 
 TEST(SideSelection, LeavesOutClipsThatOnlyTouchTheTimeAndGaps) {
     const Cuts cuts = track({cut(0, 5), cut(5, 8), gap(8, 9), cut(9, 12)});
-    const std::vector<overlays::Overlay> ls = {layer("a", 0, 2, 5), layer("b", 1, 4, 9), layer("locked", 2, 0, 20)};
-    const std::vector<music::MusicClip> ms = {music_clip("m", 0, 5, 7)};
+    const kavro_core::lists::List<overlays::Overlay> ls = {layer("a", 0, 2, 5), layer("b", 1, 4, 9),
+                                                           layer("locked", 2, 0, 20)};
+    const kavro_core::lists::List<music::MusicClip> ms = {music_clip("m", 0, 5, 7)};
     side::Locks locks;
     locks.layers = {2};
     const auto after = side::side_selection(cuts, ls, ms, Side::After, locks, 5);
@@ -69,7 +70,7 @@ TEST(CutSide, RippleClosesUpAndOtherwiseLeavesAGap) {
 }
 
 TEST(OverlaySide, KeepsHalfASecondAndRemovesAFrame) {
-    const std::vector<overlays::Overlay> in = {layer("a", 0, 0, 10)};
+    const kavro_core::lists::List<overlays::Overlay> in = {layer("a", 0, 0, 10)};
     EXPECT_FALSE(side::overlay_side(in, "a", Side::After, 0.4, 30, 100));
     EXPECT_FALSE(side::overlay_side(in, "a", Side::After, 9.99, 30, 100));
     EXPECT_FALSE(side::overlay_side(in, "zz", Side::After, 5, 30, 100));
@@ -150,10 +151,10 @@ TEST(CutSpans, OverlappingSpansAreCutOnceFromTheLast) {
 }
 
 TEST(TrimTogether, OnlyEdgesAtTheDraggedTimeMove) {
-    const std::vector<overlays::Overlay> ls = {layer("near", 0, 0, 5.01), layer("far", 1, 0, 5.05),
-                                               layer("unpicked", 2, 0, 5)};
-    const std::vector<music::MusicClip> ms = {music_clip("m", 0, 1, 5), music_clip("blocked", 1, 1, 5),
-                                              music_clip("wall", 1, 5, 9)};
+    const kavro_core::lists::List<overlays::Overlay> ls = {layer("near", 0, 0, 5.01), layer("far", 1, 0, 5.05),
+                                                           layer("unpicked", 2, 0, 5)};
+    const kavro_core::lists::List<music::MusicClip> ms = {music_clip("m", 0, 1, 5), music_clip("blocked", 1, 1, 5),
+                                                          music_clip("wall", 1, 5, 9)};
     auto out = edits::trim_together::trim_together(ls, ms, {"near", "far", "zz"}, {"m", "blocked"}, 5, 7, 30, 100,
                                                    edits::trim_together::Edge::End);
     EXPECT_EQ(out.overlays[0].end, 7);

@@ -32,7 +32,7 @@ TEST(SplitMusic, SplitsAtTheMicrosecondAndCarriesTheTrackOn) {
     clip.fade_in = 1;
     clip.fade_out = 2;
     clip.volume_db = -6;
-    const std::vector<MusicClip> clips = {music_clip("m0", 0, 0, 5), clip};
+    const kavro_core::lists::List<MusicClip> clips = {music_clip("m0", 0, 0, 5), clip};
 
     auto out = edits::music::split_clip(clips, "m1", "music-b", 12.3456789);
     ASSERT_TRUE(out);
@@ -55,7 +55,7 @@ TEST(SplitMusic, SplitsAtTheMicrosecondAndCarriesTheTrackOn) {
 }
 
 TEST(SplitMusic, RefusesShortPiecesUnknownIdsAndKeepsTheListGivenUp) {
-    const std::vector<MusicClip> clips = {music_clip("m1", 0, 10, 20)};
+    const kavro_core::lists::List<MusicClip> clips = {music_clip("m1", 0, 10, 20)};
     struct Case {
         const char* name;
         std::string id;
@@ -69,7 +69,7 @@ TEST(SplitMusic, RefusesShortPiecesUnknownIdsAndKeepsTheListGivenUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<MusicClip> given = clips;
+        kavro_core::lists::List<MusicClip> given = clips;
         EXPECT_FALSE(edits::music::split_clip(std::move(given), c.id, "music-x", c.time));
         EXPECT_EQ(given, clips) << "a refused split leaves the list it was handed";
     }
@@ -79,7 +79,7 @@ TEST(SplitMusic, RefusesShortPiecesUnknownIdsAndKeepsTheListGivenUp) {
 TEST(SplitEffect, SnapsToAFrameAndMovesTheSecondPiecesKeyframes) {
     effects::EffectClip fx = effect("fx1", 0, 1, 3);
     fx.extra["keys"] = parsed(R"({"intensity":[{"t":0.5,"v":1},{"t":1.5,"v":2}]})");
-    const std::vector<effects::EffectClip> clips = {fx};
+    const kavro_core::lists::List<effects::EffectClip> clips = {fx};
 
     auto out = edits::effects::split_effect_at(clips, "fx1", "fx-b", 2.01, 30);
     ASSERT_TRUE(out);
@@ -91,7 +91,7 @@ TEST(SplitEffect, SnapsToAFrameAndMovesTheSecondPiecesKeyframes) {
     EXPECT_EQ((*out)[1].end, 3);
     EXPECT_EQ(text((*out)[1].extra.at("keys")), R"({"intensity":[{"t":-0.5,"v":1},{"t":0.5,"v":2}]})");
 
-    std::vector<effects::EffectClip> given = clips;
+    kavro_core::lists::List<effects::EffectClip> given = clips;
     EXPECT_FALSE(edits::effects::split_effect_at(std::move(given), "fx1", "fx-c", 1.01, 30))
         << "a piece shorter than a frame";
     EXPECT_EQ(given, clips);
@@ -105,7 +105,7 @@ TEST(SplitLayer, DividesFootageKeysAnimationAndGraphicBetweenThePieces) {
     video.extra["speed"] = 2;
     video.extra["keys"] = parsed(R"({"opacity":[{"t":3,"v":0.5}]})");
     video.extra["animation"] = parsed(R"({"in":"fade","out":"slide","loop":"wobble"})");
-    const std::vector<Overlay> layers = {layer("ov0", 1, 0, 10), video};
+    const kavro_core::lists::List<Overlay> layers = {layer("ov0", 1, 0, 10), video};
 
     auto out = edits::layers::split_overlay_at(layers, "ov1", "ov-b", 3, 30);
     ASSERT_TRUE(out);
@@ -137,10 +137,10 @@ TEST(SplitLayer, DividesFootageKeysAnimationAndGraphicBetweenThePieces) {
 }
 
 TEST(SplitLayer, RefusesWithinAFrameOfAnEndAndUnknownIds) {
-    const std::vector<Overlay> layers = {layer("ov1", 0, 2, 6)};
+    const kavro_core::lists::List<Overlay> layers = {layer("ov1", 0, 2, 6)};
     for (const double t : {2.01, 5.99, 1.0, 7.0, NAN_TIME}) {
         SCOPED_TRACE(t);
-        std::vector<Overlay> given = layers;
+        kavro_core::lists::List<Overlay> given = layers;
         EXPECT_FALSE(edits::layers::split_overlay_at(std::move(given), "ov1", "ov-x", t, 30));
         EXPECT_EQ(given, layers);
     }
@@ -152,9 +152,9 @@ TEST(SplitLayer, RefusesWithinAFrameOfAnEndAndUnknownIds) {
 namespace {
 
 struct Tracks {
-    std::vector<model::Item> cuts = track({cut(0, 4), cut(4, 8)});
-    std::vector<Overlay> layers = {layer("ov0", 0, 1, 6), layer("ov1", 1, 3, 5), layer("ov2", 0, 6, 9)};
-    std::vector<MusicClip> music = {music_clip("m0", 0, 0, 10), music_clip("m1", 1, 2, 2.4)};
+    kavro_core::lists::List<model::Item> cuts = track({cut(0, 4), cut(4, 8)});
+    kavro_core::lists::List<Overlay> layers = {layer("ov0", 0, 1, 6), layer("ov1", 1, 3, 5), layer("ov2", 0, 6, 9)};
+    kavro_core::lists::List<MusicClip> music = {music_clip("m0", 0, 0, 10), music_clip("m1", 1, 2, 2.4)};
 };
 
 std::string id_of(std::string_view kind) { return std::string(kind) + "-new"; }

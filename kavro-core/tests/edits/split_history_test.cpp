@@ -20,11 +20,11 @@ namespace {
 
 // The undoable lists of an open document.
 struct Lists {
-    std::vector<model::Item> items;
-    std::vector<overlays::Overlay> overlays;
-    std::vector<music::MusicClip> music;
-    std::vector<effects::EffectClip> effects;
-    std::vector<edits::markers::Marker> markers;
+    kavro_core::lists::List<model::Item> items;
+    kavro_core::lists::List<overlays::Overlay> overlays;
+    kavro_core::lists::List<music::MusicClip> music;
+    kavro_core::lists::List<effects::EffectClip> effects;
+    kavro_core::lists::List<edits::markers::Marker> markers;
 
     bool operator==(const Lists&) const = default;
 };
@@ -50,7 +50,7 @@ Lists open_large_project() {
 }
 
 // The index of the cut under t, by start.
-std::size_t cut_at(const std::vector<model::Item>& items, double t) {
+std::size_t cut_at(const kavro_core::lists::List<model::Item>& items, double t) {
     auto it =
         std::upper_bound(items.begin(), items.end(), t, [](double x, const model::Item& c) { return x < c.start; });
     return it == items.begin() ? 0 : static_cast<std::size_t>(it - items.begin()) - 1;
@@ -59,7 +59,8 @@ std::size_t cut_at(const std::vector<model::Item>& items, double t) {
 // One split as the edit transaction makes it with the linkage switch on: tag a working copy of the cuts, split,
 // let the linked clips follow, strip the tags.
 Lists split_linked(const Lists& before, std::size_t index, double t, double fps) {
-    std::vector<model::Item> tagged = edits::cuts::split_at_frame(edits::link::tag_items(before.items), index, t, fps);
+    kavro_core::lists::List<model::Item> tagged =
+        edits::cuts::split_at_frame(edits::link::tag_items(before.items), index, t, fps);
     edits::link::Followed followed = edits::link::follow_linked(before.items, tagged, before.overlays, before.music,
                                                                 before.effects, {}, linkage::LinkKinds{});
     return {edits::link::strip_tags(std::move(tagged)), std::move(followed.overlays), std::move(followed.music),
@@ -97,7 +98,7 @@ TEST(SplitThroughHistory, UndoRestoresTheDocumentAndRedoTheSplit) {
         // Equality of records ignores the order of JSON keys: now and then compare what the writers print too.
         const bool print = splits % 25 == 1;
         const std::string after_text = print ? text_of(after) : "";
-        const model::Item* split_cuts = after.items.data();
+        const model::Item* split_cuts = &after.items[0];
 
         history.record("Split", std::move(state));
         auto undone = history.undo(std::move(after));
@@ -111,7 +112,7 @@ TEST(SplitThroughHistory, UndoRestoresTheDocumentAndRedoTheSplit) {
         // Redo hands back the very split state undo was given, not a copy.
         auto redone = history.redo(std::move(undone->snapshot));
         ASSERT_TRUE(redone.has_value());
-        EXPECT_EQ(redone->snapshot.items.data(), split_cuts);
+        EXPECT_EQ(&redone->snapshot.items[0], split_cuts);
         ASSERT_EQ(redone->snapshot.items.size(), opened.items.size() + 1);
         if (print) {
             ASSERT_EQ(text_of(redone->snapshot), after_text);

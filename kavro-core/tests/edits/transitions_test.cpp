@@ -110,7 +110,7 @@ TEST(ApplyTransitions, ManyCutsLineStartsAndRanges) {
     Cuts in = numbered({cut(0, 1), cut(1, 2), cut(2, 3), gap(3, 4), cut(4, 5),
                         cut(5, 6, R"({"transitionIn":{"type":"blur","duration":1}})")});
     const std::uint64_t phrases[] = {0, 0, 1, 1, 2, 3};
-    for (std::size_t k = 0; k < in.size(); ++k) in[k].phrase_index = phrases[k];
+    for (std::size_t k = 0; k < in.size(); ++k) in.edit(k).phrase_index = phrases[k];
     EXPECT_EQ(tr::line_start_cuts(in), (std::vector<std::size_t>{2, 4, 5}));
 
     auto lines = tr::apply_between_lines(in, CutTransition::make("dissolve", 0.5));
@@ -126,7 +126,7 @@ TEST(ApplyTransitions, ManyCutsLineStartsAndRanges) {
     EXPECT_EQ(marked, ".TT..T");
 
     Cuts after_gap = in;
-    after_gap[4].extra["transitionIn"] = json::Object{{"type", "blur"}, {"duration", 1}};
+    after_gap.edit(4).extra["transitionIn"] = json::Object{{"type", "blur"}, {"duration", 1}};
     EXPECT_FALSE(tr::apply_between_lines(after_gap, std::nullopt).value_or(after_gap)[4].extra.empty());
     EXPECT_TRUE(tr::set_transitions_at(after_gap, {4, 0, 40}, std::nullopt));
     EXPECT_FALSE(tr::set_transitions_at(in, {0, 3, 40}, CutTransition::make("blur", 1)));

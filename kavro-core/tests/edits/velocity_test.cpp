@@ -51,7 +51,7 @@ TEST(ApplyVelocity, FlashAroundTheSteepestFall) {
 
 TEST(ApplyVelocity, Refusals) {
     Cuts tiny = footage_track();
-    tiny[0].end = 0.06;
+    tiny.edit(0).end = 0.06;
     tiny = numbered(tiny);
     struct Case {
         const char* name;

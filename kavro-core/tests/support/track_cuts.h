@@ -14,7 +14,7 @@
 namespace kavro_test {
 
 using kavro_core::model::Item;
-using Cuts = std::vector<Item>;
+using Cuts = kavro_core::lists::List<Item>;
 using Spans = std::vector<std::pair<double, double>>;
 
 /// A picture cut ("image", or "video" when `video`) with extra kept keys given as JSON object text.
@@ -39,7 +39,7 @@ inline Item gap(double start, double end, bool hook = false) {
 
 /// Sets every cut's index to its position, as a well-formed track has.
 inline Cuts numbered(Cuts cuts) {
-    for (std::size_t k = 0; k < cuts.size(); ++k) cuts[k].index = k;
+    for (std::size_t k = 0; k < cuts.size(); ++k) cuts.edit(k).index = k;
     return cuts;
 }
 

@@ -192,9 +192,10 @@ TEST(HitLane, HiddenRowsAreNeverHit) {
 }
 
 TEST(MediaLanes, MarksLanesHoldingPicturesOrVideos) {
-    const std::vector<overlays::Overlay> list = {layer(0, true), layer(3, false), layer(1, false), layer(5, true)};
+    const kavro_core::lists::List<overlays::Overlay> list = {layer(0, true), layer(3, false), layer(1, false),
+                                                             layer(5, true)};
     EXPECT_EQ(media_lanes(list), (std::vector<bool>{false, true, false, true}));
-    EXPECT_TRUE(media_lanes(std::vector<overlays::Overlay>{layer(2, true)}).empty());
+    EXPECT_TRUE(media_lanes(kavro_core::lists::List<overlays::Overlay>{layer(2, true)}).empty());
 }
 
 TEST(RulerTicks, FirstStepAtLeast120PixelsApart) {

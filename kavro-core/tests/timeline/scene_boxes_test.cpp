@@ -12,7 +12,7 @@ using namespace scene_test;
 
 namespace {
 
-const std::vector<model::Item> NO_CUTS;
+const kavro_core::lists::List<model::Item> NO_CUTS;
 
 SceneInput input(double fps = 30) { return SceneInput(NO_CUTS, 100, fps); }
 

@@ -68,7 +68,7 @@ bool shows(const View& v, double start, double end) {
 
 TEST(LargeScene, EveryVisibleElementAndNothingElse) {
     const Large& l = large();
-    const std::vector<model::Item>& items = l.doc.project.items;
+    const kavro_core::lists::List<model::Item>& items = l.doc.project.items;
     const SceneInput in = input_of(l);
     const double mid = 16 + 4321.5;  // seconds into the 10,000 s project, as pixels at scale 1
 

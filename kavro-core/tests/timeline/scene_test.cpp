@@ -41,7 +41,7 @@ Scene whole(const SceneInput& in) { return build_scene(in, 100, 0, 1100); }
 }  // namespace
 
 TEST(BuildScene, EmptyDocumentHasOnlyTheRulerAndSpan) {
-    const std::vector<model::Item> none;
+    const kavro_core::lists::List<model::Item> none;
     const SceneInput in(none, 20, 30);
     const Scene s = build_scene(in, 10, 0, 500);
     EXPECT_FALSE(s.ticks.empty());
@@ -57,7 +57,7 @@ TEST(BuildScene, EmptyDocumentHasOnlyTheRulerAndSpan) {
 }
 
 TEST(BuildScene, RulerTicksRoundedAndLabelledOnMajorSteps) {
-    const std::vector<model::Item> none;
+    const kavro_core::lists::List<model::Item> none;
     const SceneInput in(none, 20, 30);
     // 100 px/s: major 2 s, minor 0.2 s. The view ends exactly at 3 s, and 0.2 × 15 = 3.0000000000000004 is kept.
     const Scene s = build_scene(in, 100, 16, 300);
@@ -85,7 +85,7 @@ TEST(BuildScene, RulerTicksRoundedAndLabelledOnMajorSteps) {
 }
 
 TEST(BuildScene, TickTimesAreTheirFourDecimalTexts) {
-    const std::vector<model::Item> none;
+    const kavro_core::lists::List<model::Item> none;
     for (double fps : {23.976, 24.0, 29.97, 30.0, 59.94}) {
         for (double scale : {0.2, 3.7, 55.0, 333.0, 1200.0, 2999.0}) {
             SCOPED_TRACE(testing::Message() << fps << " fps at " << scale);
@@ -104,7 +104,7 @@ TEST(BuildScene, TickTimesAreTheirFourDecimalTexts) {
 }
 
 TEST(BuildScene, KeepsElementsTouchingTheVisibleWindow) {
-    const std::vector<model::Item> items = cuts(10);
+    const kavro_core::lists::List<model::Item> items = cuts(10);
     SceneInput in(items, 10, 30);
     // 3 s to 7 s: cut 2 ends at 3 and cut 7 starts at 7, both kept.
     const Scene s = build_scene(in, 10, 16 + 30, 40);
@@ -118,12 +118,12 @@ TEST(BuildScene, KeepsElementsTouchingTheVisibleWindow) {
 }
 
 TEST(BuildScene, CompoundClipIsOneBoxFromItsFirstCutToItsLast) {
-    std::vector<model::Item> items = cuts(8);
+    kavro_core::lists::List<model::Item> items = cuts(8);
     for (std::size_t i = 2; i <= 4; ++i) {
-        set_compound(items[i], "c1", i == 2 ? "Intro" : "later name");
-        set_transition(items[i]);
+        set_compound(items.edit(i), "c1", i == 2 ? "Intro" : "later name");
+        set_transition(items.edit(i));
     }
-    set_transition(items[5]);
+    set_transition(items.edit(5));
     SceneInput in(items, 8, 30);
 
     const Scene all = whole(in);
@@ -149,9 +149,9 @@ TEST(BuildScene, CompoundClipIsOneBoxFromItsFirstCutToItsLast) {
 }
 
 TEST(BuildScene, OpenedCompoundShowsItsCutsAndDimsTheRest) {
-    std::vector<model::Item> items = cuts(8);
-    for (std::size_t i : {1u, 2u}) set_compound(items[i], "open", "Opened");
-    for (std::size_t i : {5u, 6u}) set_compound(items[i], "shut", "Closed");
+    kavro_core::lists::List<model::Item> items = cuts(8);
+    for (std::size_t i : {1u, 2u}) set_compound(items.edit(i), "open", "Opened");
+    for (std::size_t i : {5u, 6u}) set_compound(items.edit(i), "shut", "Closed");
     SceneInput in(items, 8, 30);
 
     const Scene closed = whole(in);
@@ -175,8 +175,8 @@ TEST(BuildScene, OpenedCompoundShowsItsCutsAndDimsTheRest) {
 }
 
 TEST(BuildScene, PickedFocusedAndMarkedCutsAndCompounds) {
-    std::vector<model::Item> items = cuts(6);
-    for (std::size_t i : {3u, 4u}) set_compound(items[i], "c", "C");
+    kavro_core::lists::List<model::Item> items = cuts(6);
+    for (std::size_t i : {3u, 4u}) set_compound(items.edit(i), "c", "C");
     SceneInput in(items, 6, 30);
     in.picked_range = CutRange{1, 1};
     in.picked_cuts = {4};
@@ -208,11 +208,11 @@ TEST(BuildScene, PickedFocusedAndMarkedCutsAndCompounds) {
 }
 
 TEST(BuildScene, JoinsAtTransitionsPicksAndHover) {
-    std::vector<model::Item> items = cuts(6);
-    set_transition(items[0]);  // the first cut never gets a join
-    items[2] = gap(2, 2, 3);
-    set_transition(items[2]);  // nor does a gap
-    set_transition(items[4]);
+    kavro_core::lists::List<model::Item> items = cuts(6);
+    set_transition(items.edit(0));  // the first cut never gets a join
+    items.set(2, gap(2, 2, 3));
+    set_transition(items.edit(2));  // nor does a gap
+    set_transition(items.edit(4));
     std::map<std::uint64_t, transitions::TransitionWindow> windows;
     windows[4] = transitions::TransitionWindow{"dissolve", 4, 113, 128, 15};
     SceneInput in(items, 6, 30);
@@ -236,8 +236,8 @@ TEST(BuildScene, JoinsAtTransitionsPicksAndHover) {
 }
 
 TEST(BuildScene, GapBoxCarriesOnlyItsPlaceAndFlags) {
-    std::vector<model::Item> items = {cut(0, 0, 1), gap(1, 1, 3)};
-    items[1].extra["weakReason"] = "reject";
+    kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), gap(1, 1, 3)};
+    items.edit(1).extra["weakReason"] = "reject";
     SceneInput in(items, 3, 30);
     in.picked_cuts = {1};
     in.drop_cut = 1;
@@ -254,13 +254,13 @@ TEST(BuildScene, GapBoxCarriesOnlyItsPlaceAndFlags) {
 }
 
 TEST(BuildScene, CutLabelsAndBadges) {
-    std::vector<model::Item> items = {cut(0, 0, 1), cut(1, 1, 2), cut(2, 2, 3), cut(3, 3, 3.5)};
-    items[0].extra["item"] = obj(R"({"text":"On screen"})");
-    items[1].keyword = "";
-    items[1].extra["weakReason"] = "close-up";
-    items[2].keyword = "";
-    items[2].extra["item"] = obj(R"({"text":7})");
-    items[2].visual->extra["vision"] = obj(R"({"tier":"strong"})");
+    kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), cut(1, 1, 2), cut(2, 2, 3), cut(3, 3, 3.5)};
+    items.edit(0).extra["item"] = obj(R"({"text":"On screen"})");
+    items.edit(1).keyword = "";
+    items.edit(1).extra["weakReason"] = "close-up";
+    items.edit(2).keyword = "";
+    items.edit(2).extra["item"] = obj(R"({"text":7})");
+    items.edit(2).visual->extra["vision"] = obj(R"({"tier":"strong"})");
     SceneInput in(items, 4, 30);
     in.visual_label = [](const model::Visual& v) { return v.id == "v1" ? std::string("creator") : std::string(); };
 
@@ -299,8 +299,8 @@ TEST(BuildScene, VisionBadge) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vision);
-        std::vector<model::Item> items = {cut(0, 0, (c.width_px + 1) / 100)};
-        items[0].visual->extra["vision"] = parse(c.vision);
+        kavro_core::lists::List<model::Item> items = {cut(0, 0, (c.width_px + 1) / 100)};
+        items.edit(0).visual->extra["vision"] = parse(c.vision);
         const SceneInput in(items, 1, 30);
         EXPECT_EQ(whole(in).clips[0].vision, c.badge);
     }
@@ -329,8 +329,8 @@ TEST(BuildScene, FlaggedAndCutLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<model::Item> items = {cut(0, 0, c.length)};
-        if (c.item) items[0].extra["item"] = obj(R"({"text":"x"})");
+        kavro_core::lists::List<model::Item> items = {cut(0, 0, c.length)};
+        if (c.item) items.edit(0).extra["item"] = obj(R"({"text":"x"})");
         SceneInput in(items, c.length, 30);
         in.own_project = c.own;
         in.badges = c.badges;
@@ -338,9 +338,9 @@ TEST(BuildScene, FlaggedAndCutLength) {
         EXPECT_EQ(whole(in).clips[0].too_long_or_short, c.too_long_or_short);
     }
 
-    std::vector<model::Item> items = {cut(0, 0, 2), cut(1, 2, 4), cut(2, 4, 6), cut(3, 6, 8)};
-    items[1].extra["weak"] = true;
-    items[3].visual.reset();
+    kavro_core::lists::List<model::Item> items = {cut(0, 0, 2), cut(1, 2, 4), cut(2, 4, 6), cut(3, 6, 8)};
+    items.edit(1).extra["weak"] = true;
+    items.edit(3).visual.reset();
     SceneInput in(items, 8, 30);
     in.missing_media = {"v2"};
     auto flags = [&] {
@@ -371,8 +371,8 @@ TEST(BuildScene, AnimationSpansInWholeFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<model::Item> items = {cut(0, 0, 1)};
-        items[0].extra["animation"] = obj(R"({"loop":{"type":"pulse","speed":1}})");
+        kavro_core::lists::List<model::Item> items = {cut(0, 0, 1)};
+        items.edit(0).extra["animation"] = obj(R"({"loop":{"type":"pulse","speed":1}})");
         SceneInput in(items, 1, 30);
         in.animation_of = [&](const json::Value& v) -> std::optional<AnimParts> {
             EXPECT_TRUE(v.is_object());
@@ -383,19 +383,19 @@ TEST(BuildScene, AnimationSpansInWholeFrames) {
         EXPECT_EQ(d.anim_out, c.out_px);
     }
     // Without the reader, or without the key, nothing is drawn.
-    std::vector<model::Item> items = {cut(0, 0, 1)};
+    kavro_core::lists::List<model::Item> items = {cut(0, 0, 1)};
     SceneInput in(items, 1, 30);
     in.animation_of = [](const json::Value&) { return std::optional<AnimParts>(AnimParts{0.5, 0.5, {}}); };
     EXPECT_FALSE(whole(in).clips[0].anim_in);
 }
 
 TEST(BuildScene, CutBoxDetails) {
-    std::vector<model::Item> items = {cut(0, 0, 1), cut(1, 1, 3, "video")};
-    items[1].video_offset = 2;
-    items[1].extra = obj(R"({"sound":{"volumeDb":0},"speed":0.5,"off":true})");
-    items[0].extra = obj(R"({"sound":{"volumeDb":0}})");
-    std::vector<model::Item> video = {cut(0, 0, 1, "video")};
-    video[0].extra = obj(R"({"sound":{"volumeDb":0}})");
+    kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), cut(1, 1, 3, "video")};
+    items.edit(1).video_offset = 2;
+    items.edit(1).extra = obj(R"({"sound":{"volumeDb":0},"speed":0.5,"off":true})");
+    items.edit(0).extra = obj(R"({"sound":{"volumeDb":0}})");
+    kavro_core::lists::List<model::Item> video = {cut(0, 0, 1, "video")};
+    video.edit(0).extra = obj(R"({"sound":{"volumeDb":0}})");
     SceneInput in(items, 3, 30);
     const Scene s = whole(in);
     EXPECT_EQ(s.clips[0].thumb, "thumb-v0");
@@ -417,7 +417,7 @@ TEST(BuildScene, WordsOnePerPixelColumn) {
         {"d", 1.0, 1.01, false}, {"e", 5.0, 6.0, false},
     };
     const std::set<std::uint64_t> starts = {2, 3};
-    const std::vector<model::Item> none;
+    const kavro_core::lists::List<model::Item> none;
     SceneInput in(none, 10, 30);
     in.words = words;
     in.line_starts = starts;
@@ -433,7 +433,7 @@ TEST(BuildScene, WordsOnePerPixelColumn) {
 TEST(BuildScene, ScriptLinesAndCaptions) {
     const std::vector<lines::LineSpan> spans = {{4, 0, 0.25}, {5, 0.25, 1}, {6, 1, 1.01}, {7, 20, 21}};
     const std::vector<CaptionSpan> pages = {{"One", 0, 0.25}, {"Two", 0.25, 0.3125}, {"Late", 30, 31}};
-    const std::vector<model::Item> none;
+    const kavro_core::lists::List<model::Item> none;
     SceneInput in(none, 40, 30);
     in.lines = spans;
     in.captions = pages;
@@ -462,9 +462,9 @@ TEST(BuildScene, ScriptLinesAndCaptions) {
 }
 
 TEST(BuildScene, LayersAndLinkMarks) {
-    const std::vector<overlays::Overlay> list = {layer("late", 0, 50, 60, "image", "text"),
-                                                 layer("t", 4, 1, 2, "image", "text"), layer("p", 1, 0, 1)};
-    const std::vector<model::Item> none;
+    const kavro_core::lists::List<overlays::Overlay> list = {layer("late", 0, 50, 60, "image", "text"),
+                                                             layer("t", 4, 1, 2, "image", "text"), layer("p", 1, 0, 1)};
+    const kavro_core::lists::List<model::Item> none;
     SceneInput in(none, 60, 30);
     in.overlays = list;
     in.link_marks = true;
@@ -488,14 +488,14 @@ TEST(BuildScene, LayersAndLinkMarks) {
 }
 
 TEST(BuildScene, MusicClips) {
-    std::vector<music::MusicClip> list = {song("a", 0, 0, 4), song("b", 1, 1, 1.5), song("c", 3, 30, 40)};
-    list[0].beats = std::vector<double>{0.5, 1.5};
-    list[0].fade_in = 0.5;
-    list[0].fade_out = 1;
-    list[0].off = true;
-    list[1].sfx = true;
-    list[1].extra["recording"] = "";
-    const std::vector<model::Item> none;
+    kavro_core::lists::List<music::MusicClip> list = {song("a", 0, 0, 4), song("b", 1, 1, 1.5), song("c", 3, 30, 40)};
+    list.edit(0).beats = std::vector<double>{0.5, 1.5};
+    list.edit(0).fade_in = 0.5;
+    list.edit(0).fade_out = 1;
+    list.edit(0).off = true;
+    list.edit(1).sfx = true;
+    list.edit(1).extra["recording"] = "";
+    const kavro_core::lists::List<model::Item> none;
     SceneInput in(none, 40, 30);
     in.music = list;
     in.picked_music_ids = {"b"};
@@ -527,27 +527,29 @@ TEST(BuildScene, MusicClips) {
     s = build_scene(in, 100, 0, 1000);
     EXPECT_FALSE(s.music[0].linked);
     EXPECT_TRUE(s.music[1].linked);
-    list[0].extra["recording"] = "rec-1";
+    list.edit(0).extra["recording"] = "rec-1";
+    in.music = list;
     s = build_scene(in, 100, 0, 1000);
     EXPECT_TRUE(s.music[0].linked);
 }
 
 TEST(BuildScene, MusicLaneCount) {
-    const std::vector<model::Item> none;
-    std::vector<music::MusicClip> list;
+    const kavro_core::lists::List<model::Item> none;
+    kavro_core::lists::List<music::MusicClip> list;
     for (int k = 0; k < 6; ++k) list.push_back(song("m" + std::to_string(k), 0, k * 10.0, k * 10.0 + 5));
     SceneInput in(none, 60, 30);
     in.music = list;
     EXPECT_EQ(build_scene(in, 10, 0, 100).music_lanes, 1u);
     in.music_lanes = 3;
     EXPECT_EQ(build_scene(in, 10, 0, 100).music_lanes, 3u);
-    list[5].lane = 3;
+    list.edit(5).lane = 3;
+    in.music = list;
     in.music_lanes.reset();
     EXPECT_EQ(build_scene(in, 10, 0, 100).music_lanes, 4u);
 }
 
 TEST(BuildScene, FadesInsertLineDropAndSwitches) {
-    const std::vector<model::Item> items = cuts(4);
+    const kavro_core::lists::List<model::Item> items = cuts(4);
     SceneInput in(items, 4, 30);
     in.voice_fades = VoiceFades{3, 2};  // longer than the project together: 2.4 s and 1.6 s
     in.insert_after = 9;                // past the last cut: the time is used
@@ -583,7 +585,7 @@ TEST(BuildScene, FadesInsertLineDropAndSwitches) {
 }
 
 TEST(BuildScene, DegenerateViewNumbersStayBounded) {
-    const std::vector<model::Item> items = cuts(4);
+    const kavro_core::lists::List<model::Item> items = cuts(4);
     const SceneInput in(items, 4, 30);
     for (double scale : {0.0, -1.0, 1e-12, std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(scale);

@@ -54,8 +54,8 @@ inline model::Item gap(std::size_t index, double start, double end) {
 }
 
 /// Cuts of one second each from 0, all pictures.
-inline std::vector<model::Item> cuts(std::size_t n) {
-    std::vector<model::Item> out;
+inline kavro_core::lists::List<model::Item> cuts(std::size_t n) {
+    kavro_core::lists::List<model::Item> out;
     for (std::size_t i = 0; i < n; ++i) out.push_back(cut(i, static_cast<double>(i), static_cast<double>(i + 1)));
     return out;
 }

@@ -35,10 +35,10 @@ std::string Copied::copied_text() const {
                               return c.pieces.size() <= 1 ? fmt::format("Copied cut {}", c.first + 1)
                                                           : fmt::format("Copied {} cuts", c.pieces.size());
                           },
-                          [](const std::vector<kavro_core::overlays::Overlay>& o) {
+                          [](const kavro_core::lists::List<kavro_core::overlays::Overlay>& o) {
                               return counted(o.size(), "Copied the overlay", "Copied {} overlays");
                           },
-                          [](const std::vector<kavro_core::music::MusicClip>& m) {
+                          [](const kavro_core::lists::List<kavro_core::music::MusicClip>& m) {
                               return counted(m.size(), "Copied the music clip", "Copied {} music clips");
                           },
                           [](const kavro_core::effects::EffectClip&) { return std::string("Copied the effect clip"); },

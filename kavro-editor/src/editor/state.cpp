@@ -198,8 +198,9 @@ double EditorState::fit() {
 
 std::optional<double> EditorState::param_default(std::string_view) const { return std::nullopt; }
 
-std::vector<kavro_core::model::Item> EditorState::picked_as_copied(std::span<const std::size_t> picked) const {
-    std::vector<kavro_core::model::Item> copies;
+kavro_core::lists::List<kavro_core::model::Item> EditorState::picked_as_copied(
+    std::span<const std::size_t> picked) const {
+    kavro_core::lists::List<kavro_core::model::Item> copies;
     for (const std::size_t i : picked) {
         if (i < doc.project.items.size()) {
             copies.push_back(doc.project.items[i]);
@@ -215,7 +216,7 @@ void EditorState::close_gaps_if_magnet() {
         return;
     }
     edit("Magnet on: gaps closed", [](Snapshot s) {
-        s.items = kavro_core::own_track::packed(s.items.take());
+        s.items = kavro_core::own_track::packed(std::move(s.items));
         return s;
     });
 }

@@ -107,6 +107,7 @@ struct ImportReport {
 [[nodiscard]] double layers_end_of(const json::Object& project);
 
 /// The main track without trailing gaps, plus one gap reaching `end` when the layers end later.
-[[nodiscard]] std::vector<model::Item> with_layer_room(std::vector<model::Item> items, double end);
+[[nodiscard]] kavro_core::lists::List<model::Item> with_layer_room(kavro_core::lists::List<model::Item> items,
+                                                                   double end);
 
 }  // namespace kavro_media::import

@@ -59,41 +59,41 @@ void with_curve(json::Kept& kept, const std::optional<speed::SpeedCurve>& curve)
 [[nodiscard]] double stored_speed(double speed);
 
 /// The cut at `index` at a constant `speed` (1 removes "speed", "curve" and "pitch").
-[[nodiscard]] std::vector<model::Item> set_speed(const std::vector<model::Item>& cuts, std::size_t index, Timing timing,
+[[nodiscard]] lists::List<model::Item> set_speed(const lists::List<model::Item>& cuts, std::size_t index, Timing timing,
                                                  double speed);
 
 /// The cut at `index` with the preset `name` (none, or a name that is no preset, removes its curve).
-[[nodiscard]] std::vector<model::Item> set_curve(const std::vector<model::Item>& cuts, std::size_t index,
+[[nodiscard]] lists::List<model::Item> set_curve(const lists::List<model::Item>& cuts, std::size_t index,
                                                  std::optional<std::string_view> name, Timing timing);
 
 /// The cut at `index` with its sound's pitch following its speed, or not.
-[[nodiscard]] std::vector<model::Item> set_pitch(const std::vector<model::Item>& cuts, std::size_t index, bool on);
+[[nodiscard]] lists::List<model::Item> set_pitch(const lists::List<model::Item>& cuts, std::size_t index, bool on);
 
 /// The cut at `index` playing its footage from `offset` seconds, kept so the footage lasts the cut with 0.6 s to
 /// spare; its place and length stay.
-[[nodiscard]] std::vector<model::Item> set_clip_start(const std::vector<model::Item>& cuts, std::size_t index,
+[[nodiscard]] lists::List<model::Item> set_clip_start(const lists::List<model::Item>& cuts, std::size_t index,
                                                       double offset);
 
 /// The cut at `index` fitted after an edit changed it from `old_cut`: the same footage at another rate plays the
 /// same source seconds; other footage is kept within its media.
-[[nodiscard]] std::vector<model::Item> fit_own_timing(const std::vector<model::Item>& cuts, std::size_t index,
+[[nodiscard]] lists::List<model::Item> fit_own_timing(const lists::List<model::Item>& cuts, std::size_t index,
                                                       const model::Item& old_cut);
 
 /// The clip layer `id` at a constant `speed`, placed again: it plays the same source seconds, moves to a free
 /// lane when it would run into the next layer, or stops at that layer when no lane is free.
-[[nodiscard]] std::vector<kavro_core::overlays::Overlay> set_overlay_speed(
-    const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id, End end, double speed,
+[[nodiscard]] lists::List<kavro_core::overlays::Overlay> set_overlay_speed(
+    const lists::List<kavro_core::overlays::Overlay>& layers, std::string_view id, End end, double speed,
     double latest_end);
 
 /// The clip layer `id` with the preset `name` (none, or a name that is no preset, removes its curve), placed
 /// again as `set_overlay_speed` places it; a preset turns "pitch" off.
-[[nodiscard]] std::vector<kavro_core::overlays::Overlay> set_overlay_curve(
-    const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id, std::optional<std::string_view> name,
+[[nodiscard]] lists::List<kavro_core::overlays::Overlay> set_overlay_curve(
+    const lists::List<kavro_core::overlays::Overlay>& layers, std::string_view id, std::optional<std::string_view> name,
     End end, double latest_end);
 
 /// The clip layer `id` with its pitch following its speed, or not; turning it on at speed 1 without a curve
 /// changes nothing.
-[[nodiscard]] std::vector<kavro_core::overlays::Overlay> set_overlay_pitch(
-    const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id, bool on);
+[[nodiscard]] lists::List<kavro_core::overlays::Overlay> set_overlay_pitch(
+    const lists::List<kavro_core::overlays::Overlay>& layers, std::string_view id, bool on);
 
 }  // namespace kavro_core::edits::clip_speed

@@ -47,13 +47,13 @@ struct CutContent {
 /// animation, looks and keyframes are divided by `split_looks`; a link tag on the cut is carried to the second
 /// piece with its old start moved on. Every cut's "index" is renumbered. Unchanged when the index is out of
 /// range, the cut is a gap, `fps` is not a positive finite number, or either piece would be shorter than a frame.
-[[nodiscard]] std::vector<model::Item> split_at_frame(std::vector<model::Item> cuts, std::size_t index, double time,
+[[nodiscard]] lists::List<model::Item> split_at_frame(lists::List<model::Item> cuts, std::size_t index, double time,
                                                       double fps);
 
 /// The pieces made from `cut` (in timeline order) with its animation divided ("in" on the first, "out" on the
 /// last, "loop" or "combo" on all), "adjust" and "filter" dropped from pieces without a visual, and its keyframes
 /// moved so each stays at its time on the timeline.
-[[nodiscard]] std::vector<model::Item> split_looks(const model::Item& cut, std::vector<model::Item> pieces);
+[[nodiscard]] lists::List<model::Item> split_looks(const model::Item& cut, lists::List<model::Item> pieces);
 
 /// The content of a cut.
 [[nodiscard]] CutContent cut_content(const model::Item& cut);
@@ -64,7 +64,7 @@ struct CutContent {
 
 /// The cuts at `a` and `b` exchange their content and are marked "chosen". Unchanged unless both are in range,
 /// different, not gaps, and show different visuals.
-[[nodiscard]] std::vector<model::Item> swap_cut_content(std::vector<model::Item> cuts, std::size_t a, std::size_t b);
+[[nodiscard]] lists::List<model::Item> swap_cut_content(lists::List<model::Item> cuts, std::size_t a, std::size_t b);
 
 /// The times an edit point may roll to.
 struct RollRange {
@@ -76,12 +76,12 @@ struct RollRange {
 
 /// How far the edit point after cut `index` may roll, leaving each side its shortest length; none when there is
 /// no next cut or no room.
-[[nodiscard]] std::optional<RollRange> roll_range(const std::vector<model::Item>& cuts, std::size_t index);
+[[nodiscard]] std::optional<RollRange> roll_range(const lists::List<model::Item>& cuts, std::size_t index);
 
 /// Moves the edit point after cut `index` to `time`, kept within `roll_range`: that cut's end and the next cut's
 /// start move together, and both keep their footage offsets (fitted). Unchanged when there is no room, `time` is
 /// not a number, or the point would move by less than 1e-9 s.
-[[nodiscard]] std::vector<model::Item> roll_cut(std::vector<model::Item> cuts, std::size_t index, double time);
+[[nodiscard]] lists::List<model::Item> roll_cut(lists::List<model::Item> cuts, std::size_t index, double time);
 
 /// The cut with its "videoOffset" lowered so its footage ends at least 0.6 s before the media's end; only for a
 /// video cut whose visual keeps a "durationSeconds" other than 0 (a negative duration allows offset 0 only).

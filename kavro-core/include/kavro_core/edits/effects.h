@@ -21,11 +21,11 @@ namespace kavro_core::edits::effects {
 /// boundary, a half-way time going to the later one); the second piece takes `second_id` and its keyframes move
 /// so each stays at its time. Nothing when no clip has the id, either piece would be shorter than one frame
 /// (1 / fps − 1e-9 s), or the list is full (100 clips).
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> split_effect_at(
-    std::vector<kavro_core::effects::EffectClip>&& clips, std::string_view id, std::string second_id, double time,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> split_effect_at(
+    lists::List<kavro_core::effects::EffectClip>&& clips, std::string_view id, std::string second_id, double time,
     double fps);
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> split_effect_at(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, std::string second_id, double time,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> split_effect_at(
+    const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view id, std::string second_id, double time,
     double fps);
 
 /// Most clips a list holds.
@@ -38,8 +38,8 @@ inline constexpr double MIN_TRIMMED_SECONDS = 0.1;
 /// The list with an effect clip of `effect` appended at `time` (within 0 … `latest_end`) for 3 s or up to
 /// `latest_end`, on the lane `free_lane` finds: intensity 100 for an engine ("qm:") or part effect, else 70; a
 /// part effect gets a default "mask". None for a full list, an id of unknown form, a span under 0.1 s or no lane.
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> add_effect(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view effect, std::string id,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> add_effect(
+    const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view effect, std::string id,
     std::optional<std::uint64_t> wanted_lane, double time, double latest_end);
 
 /// A kept entry handed to a new layer, such as its look settings.
@@ -49,8 +49,8 @@ struct KeptEntry {
 };
 
 /// As `add_effect`, an adjustment or filter layer at intensity 70 whose only kept key is `entry`.
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> add_layer(
-    const std::vector<kavro_core::effects::EffectClip>& clips, kavro_core::effects::LayerKind kind,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> add_layer(
+    const lists::List<kavro_core::effects::EffectClip>& clips, kavro_core::effects::LayerKind kind,
     std::optional<KeptEntry> entry, std::string id, std::optional<std::uint64_t> wanted_lane, double time,
     double latest_end);
 
@@ -72,25 +72,25 @@ struct EffectPatch {
 
 /// The list with every clip of `id` patched. A new effect drops "params" and "qm"; a layer never keeps
 /// "params". An equal list when the id is unknown or nothing changes.
-[[nodiscard]] std::vector<kavro_core::effects::EffectClip> set_effect(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, const EffectPatch& patch);
+[[nodiscard]] lists::List<kavro_core::effects::EffectClip> set_effect(
+    const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view id, const EffectPatch& patch);
 
 /// The clip `id` moved to `start` (within 0 … `latest_end`) on `lane` (its own when none). A move never looks
 /// for another lane: none when the lane is 4 or above or busy, or for an unknown id.
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> move_effect(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, std::optional<std::uint64_t> lane,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> move_effect(
+    const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view id, std::optional<std::uint64_t> lane,
     double start, double latest_end);
 
 /// A copy of the clip `id` taking `copy_id`, placed as `move_effect` places it. None for an unknown id, a full list
 /// or a busy lane.
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> copy_effect(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, std::optional<std::uint64_t> lane,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> copy_effect(
+    const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view id, std::optional<std::uint64_t> lane,
     std::string copy_id, double start, double latest_end);
 
 /// A clipboard clip pasted at `time` with `id`: on its own lane when free there, else the first free of lanes 0
 /// to 3. None for a full list or no free lane.
-[[nodiscard]] std::optional<std::vector<kavro_core::effects::EffectClip>> paste_effect(
-    const std::vector<kavro_core::effects::EffectClip>& clips, const kavro_core::effects::EffectClip& copied,
+[[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> paste_effect(
+    const lists::List<kavro_core::effects::EffectClip>& clips, const kavro_core::effects::EffectClip& copied,
     std::string id, double time, double latest_end);
 
 /// Which edge a trim moves.
@@ -99,12 +99,12 @@ enum class Edge { Start, End };
 /// The clip `id` with one edge at `time`, stopped by its lane neighbours and `latest_end`, keeping 0.1 s where
 /// the neighbours allow; keyframes keep their timeline times. An equal list for an unknown id, a time that is
 /// not finite or no change.
-[[nodiscard]] std::vector<kavro_core::effects::EffectClip> trim_effect(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id, Edge edge, double time,
+[[nodiscard]] lists::List<kavro_core::effects::EffectClip> trim_effect(
+    const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view id, Edge edge, double time,
     double latest_end);
 
 /// The list without the clips of `id`.
-[[nodiscard]] std::vector<kavro_core::effects::EffectClip> remove_effect(
-    const std::vector<kavro_core::effects::EffectClip>& clips, std::string_view id);
+[[nodiscard]] lists::List<kavro_core::effects::EffectClip> remove_effect(
+    const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view id);
 
 }  // namespace kavro_core::edits::effects

@@ -28,19 +28,19 @@ using LookAt = std::function<json::Kept(const model::Item& cut, double local)>;
 [[nodiscard]] model::Item held(model::Item cut);
 
 /// The track and the index of the still.
-using Frozen = std::pair<std::vector<model::Item>, std::size_t>;
+using Frozen = std::pair<lists::List<model::Item>, std::size_t>;
 
 /// A 3 s still of the video cut at `index` inserted at `time` (snapped to the frame grid of `fps`): before the
 /// cut at its first frame (taking its transition), after it at its last, else between its two halves. None for a
 /// gap, a cut without footage or an index out of range.
-[[nodiscard]] std::optional<Frozen> freeze_own(const std::vector<model::Item>& cuts, std::size_t index,
+[[nodiscard]] std::optional<Frozen> freeze_own(const lists::List<model::Item>& cuts, std::size_t index,
                                                const model::Visual& picture, const LookAt& look, double time,
                                                double fps);
 
 /// The video cut at `index` holding its frame at `time` (snapped) to its end: the still replaces the cut at its
 /// first frame, else the part after the playhead; nothing moves. None as `freeze_own`, or when the playhead is
 /// within a frame of the cut's end.
-[[nodiscard]] std::optional<Frozen> freeze_voice(const std::vector<model::Item>& cuts, std::size_t index,
+[[nodiscard]] std::optional<Frozen> freeze_voice(const lists::List<model::Item>& cuts, std::size_t index,
                                                  const model::Visual& picture, const LookAt& look, double time,
                                                  double fps);
 

@@ -22,31 +22,31 @@ namespace kavro_core::edits::gaps {
 
 /// Turns the cuts at `positions` into gaps without moving any other cut; positions out of range or holding a
 /// gap are ignored. When none is left the track comes back unchanged; otherwise it is tidied (`tidy_gaps`).
-[[nodiscard]] std::vector<model::Item> delete_cuts(const std::vector<model::Item>& cuts,
+[[nodiscard]] lists::List<model::Item> delete_cuts(const lists::List<model::Item>& cuts,
                                                    const std::vector<std::size_t>& positions);
 
 /// Merges each gap into a gap just before it with the same hook-intro mark, and removes "transitionIn" from
 /// every gap and from every cut that follows a gap. A track without gaps comes back as it was.
-[[nodiscard]] std::vector<model::Item> tidy_gaps(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> tidy_gaps(lists::List<model::Item> cuts);
 
 /// Closes the gap at `position`, keeping the track's length: the cut before it is stretched over it (its footage
 /// offset then lowered where the longer cut would run past its media, `cuts::fit_video_offset`), or, when the gap
 /// comes first or follows a gap, the cut after it is stretched back to the gap's start (its footage moved back with
 /// it, its keyframes shifted so each stays where it was on the timeline, its "transitionIn" dropped). A position
 /// that holds no gap, or a gap with no cut on either side to stretch, gives an unchanged copy.
-[[nodiscard]] std::vector<model::Item> close_gap(const std::vector<model::Item>& cuts, std::size_t position);
+[[nodiscard]] lists::List<model::Item> close_gap(const lists::List<model::Item>& cuts, std::size_t position);
 
 /// Closes every gap that can be closed, from the last to the first.
-[[nodiscard]] std::vector<model::Item> close_all_gaps(const std::vector<model::Item>& cuts);
+[[nodiscard]] lists::List<model::Item> close_all_gaps(const lists::List<model::Item>& cuts);
 
 /// The track without its trailing gap cuts; a track of gaps only becomes empty.
-[[nodiscard]] std::vector<model::Item> without_end_gap(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> without_end_gap(lists::List<model::Item> cuts);
 
 /// Moves the cut at `from` into the gap at `gap`, centred on `t` seconds where the gap leaves room (snapping to
 /// either end of the gap within 1/30 s, filling it whole when less than 1/30 s would be left). The cut's old
 /// place becomes a gap and the rest of the target gap stays as gaps. None when `from` is not a cut, `gap` is not
 /// a gap, or the cut is longer than the gap.
-[[nodiscard]] std::optional<std::vector<model::Item>> move_cut_to_gap(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<lists::List<model::Item>> move_cut_to_gap(const lists::List<model::Item>& cuts,
                                                                       std::size_t from, std::size_t gap, double t);
 
 }  // namespace kavro_core::edits::gaps

@@ -6,10 +6,10 @@
 // start (`follow_linked`). Then the tags are removed (`strip_tags`); they never reach a saved document.
 //
 // The edit transaction calls, with the linkage switch on:
-//     tagged = tag_items(working.items);   // a copy is set aside
-//     ... the change runs on `tagged` ...
-//     if (tagged == set_aside) items = before.items;
-//     else { lists = follow_linked(before.items, tagged, ...); items = strip_tags(std::move(tagged)); }
+//     tagged = tag_items(before.items);
+//     after = change(tagged);
+//     if (strip_tags(after, tagged, before.items) == before.items) items = before.items;
+//     else { lists = follow_linked(before.items, after, ...); items = strip_tags(after, tagged, before.items); }
 #pragma once
 
 #include "kavro_core/effects.h"
@@ -63,36 +63,42 @@ struct LockedLanes {
 
 /// The three lists after following.
 struct Followed {
-    std::vector<overlays::Overlay> overlays;
-    std::vector<music::MusicClip> music;
-    std::vector<effects::EffectClip> effects;
+    lists::List<overlays::Overlay> overlays;
+    lists::List<music::MusicClip> music;
+    lists::List<effects::EffectClip> effects;
 
     bool operator==(const Followed&) const = default;
 };
 
 /// The cuts, each with its link tag appended as its last kept key (a tag already there is replaced in place).
-[[nodiscard]] std::vector<model::Item> tag_items(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> tag_items(lists::List<model::Item> cuts);
 
 /// One segment per cut with a readable tag, in track order; cuts without one (made by the change) give none.
-[[nodiscard]] std::vector<Segment> segments_of(const std::vector<model::Item>& cuts);
+[[nodiscard]] std::vector<Segment> segments_of(const lists::List<model::Item>& cuts);
 
 /// Where a clip over [a, b] goes: placed by the cut of `before` under its start and the segments that cut
 /// became; cut at `track_end` (the end of the changed track); removed when it ends up shorter than
 /// `min_length` seconds or its cut is gone. Times it computes are rounded to the microsecond.
-[[nodiscard]] Placement place_of(const std::vector<model::Item>& before, const std::vector<Segment>& segments,
+[[nodiscard]] Placement place_of(const lists::List<model::Item>& before, const std::vector<Segment>& segments,
                                  double track_end, double a, double b, double min_length);
 
 /// The layers, music clips and effect clips after the linked ones followed their cuts from `before` (the
 /// untagged cuts before the change) to `after` (the changed cuts, still tagged). Clips on locked lanes and
 /// clips whose switch is off stay. Moved clips keep their lane when it is free there, else take the lowest
 /// free one, else stay where they were; each list keeps its order, and layer lanes are made dense again.
-[[nodiscard]] Followed follow_linked(const std::vector<model::Item>& before, const std::vector<model::Item>& after,
-                                     const std::vector<overlays::Overlay>& layers,
-                                     const std::vector<music::MusicClip>& music,
-                                     const std::vector<effects::EffectClip>& effects, const LockedLanes& locked,
+[[nodiscard]] Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after,
+                                     const lists::List<overlays::Overlay>& layers,
+                                     const lists::List<music::MusicClip>& music,
+                                     const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
                                      const linkage::LinkKinds& kinds);
 
 /// The cuts without their link tags (each cut's last kept key takes the tag's place).
-[[nodiscard]] std::vector<model::Item> strip_tags(std::vector<model::Item> cuts);
+[[nodiscard]] lists::List<model::Item> strip_tags(lists::List<model::Item> cuts);
+
+/// As `strip_tags` for the cuts a change made of `tagged` (= `tag_items(before)`): a cut the change left untouched
+/// (still the very element `tagged` holds at its tag's position) gets `before`'s element back, shared, instead of a
+/// copy without its tag.
+[[nodiscard]] lists::List<model::Item> strip_tags(lists::List<model::Item> cuts, const lists::List<model::Item>& tagged,
+                                                  const lists::List<model::Item>& before);
 
 }  // namespace kavro_core::edits::link

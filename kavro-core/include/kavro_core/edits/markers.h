@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/lists.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,13 +47,13 @@ using NewId = std::function<std::string()>;
 /// colours other than the six known names ("yellow", "red", "orange", "green", "blue", "purple", exact case)
 /// are dropped; a stored "yellow" is kept so that saving never loses it. The result is sorted by time (stable) and
 /// holds at most 200 markers. Never fails.
-[[nodiscard]] std::vector<Marker> sanitize_markers(const json::Value* stored, double duration,
+[[nodiscard]] lists::List<Marker> sanitize_markers(const json::Value* stored, double duration,
                                                    const NewId& new_id = new_marker_id);
 
 /// {"id", "time", "name"} and "color" only when set; "time" in the document's number form.
 [[nodiscard]] json::Object write_marker(const Marker& m);
 /// The markers as a JSON array, in list order.
-[[nodiscard]] json::Array write_markers(const std::vector<Marker>& markers);
+[[nodiscard]] json::Array write_markers(const lists::List<Marker>& markers);
 
 /// Frames per second of the grid on which two added markers may not meet.
 inline constexpr double MARKER_GRID_FPS = 30;
@@ -60,18 +61,18 @@ inline constexpr double MARKER_GRID_FPS = 30;
 /// The list with a new marker at `time` (rounded to the microsecond), an empty name and `color` ("yellow" is
 /// stored as no colour, any other name as given), sorted by time. Nothing when `duration` is 0 or less, the list
 /// is full, `time` is not finite, below 0 or past `duration`, or a marker already sits on its 1/30 s frame.
-[[nodiscard]] std::optional<std::vector<Marker>> add_marker(const std::vector<Marker>& markers, std::string id,
+[[nodiscard]] std::optional<lists::List<Marker>> add_marker(const lists::List<Marker>& markers, std::string id,
                                                             std::string_view color, double time, double duration);
 
 /// The list with the marker `id` at `time` (0 when not finite, else clamped to 0 … `duration`, rounded to the
 /// microsecond), sorted again. An equal list when no marker has the id or it is already there.
-[[nodiscard]] std::vector<Marker> move_marker(const std::vector<Marker>& markers, std::string_view id, double time,
+[[nodiscard]] lists::List<Marker> move_marker(const lists::List<Marker>& markers, std::string_view id, double time,
                                               double duration);
 
 /// The list without the markers of `id`.
-[[nodiscard]] std::vector<Marker> remove_marker(const std::vector<Marker>& markers, std::string_view id);
+[[nodiscard]] lists::List<Marker> remove_marker(const lists::List<Marker>& markers, std::string_view id);
 
 /// The list without the markers whose time lies in [from, to], both ends included.
-[[nodiscard]] std::vector<Marker> remove_markers_in(const std::vector<Marker>& markers, double from, double to);
+[[nodiscard]] lists::List<Marker> remove_markers_in(const lists::List<Marker>& markers, double from, double to);
 
 }  // namespace kavro_core::edits::markers

@@ -46,8 +46,8 @@ struct Multicam {
 /// The picked video layers (2 to 9, none a multicam clip yet) made into one multicam layer: the earliest (lowest
 /// lane first) is the base and shows angle 0; every other angle's shift is its visual's sync offset to the
 /// millisecond (0 when unknown). None otherwise.
-[[nodiscard]] std::optional<std::vector<overlays::Overlay>> make_multicam(
-    const std::vector<overlays::Overlay>& layers, const std::vector<std::string>& ids,
+[[nodiscard]] std::optional<lists::List<overlays::Overlay>> make_multicam(
+    const lists::List<overlays::Overlay>& layers, const std::vector<std::string>& ids,
     const std::map<std::string, double, std::less<>>& sync, std::string_view multicam_id);
 
 /// The layer showing angle `k` of `m` with its footage offset moved to the same moment; none when that offset would
@@ -59,8 +59,8 @@ struct Multicam {
 /// on the frame grid of `fps`, the second piece taking `second_id`), else all of it. Gives the list and the id of
 /// the layer showing the angle; none for an unknown id, no multicam, an angle out of range or already shown, a
 /// refused split or an offset below 0.
-[[nodiscard]] std::optional<std::pair<std::vector<overlays::Overlay>, std::string>> switch_angle(
-    const std::vector<overlays::Overlay>& layers, std::string_view id, std::uint64_t k, std::optional<double> time,
+[[nodiscard]] std::optional<std::pair<lists::List<overlays::Overlay>, std::string>> switch_angle(
+    const lists::List<overlays::Overlay>& layers, std::string_view id, std::uint64_t k, std::optional<double> time,
     std::string second_id, double fps);
 
 }  // namespace kavro_core::edits::multicam

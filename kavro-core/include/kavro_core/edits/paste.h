@@ -24,7 +24,7 @@ struct PastePiece {
 
 /// Where a paste put its cuts.
 struct Inserted {
-    std::vector<model::Item> cuts;
+    lists::List<model::Item> cuts;
     std::size_t first = 0;   ///< index of the first pasted cut
     std::size_t count = 0;   ///< pasted cuts
     double last_length = 0;  ///< seconds of the last pasted cut (0 for an insertion)
@@ -39,17 +39,17 @@ struct Inserted {
 
 /// The pieces pasted into the first gap with room at or after `time` (snapped to the frame grid of `fps`), each
 /// cut to the room left and none leaving a sliver of gap. None without pieces, cuts or such a gap.
-[[nodiscard]] std::optional<Inserted> paste_into_gap(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<Inserted> paste_into_gap(const lists::List<model::Item>& cuts,
                                                      const std::vector<PastePiece>& pieces, double time, double fps);
 
 /// The pieces inserted at `time` (snapped) into an own-footage track, splitting the cut there when it can and
 /// laying the track out; the transitions around them are fitted. None without pieces.
-[[nodiscard]] std::optional<Inserted> insert_own_pieces(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<Inserted> insert_own_pieces(const lists::List<model::Item>& cuts,
                                                         const std::vector<PastePiece>& pieces, double time, double fps);
 
 /// The transitions into the cuts at `indexes` shortened to the shorter of the cut and the one before it (in
 /// tenths of a second, params dropped) or removed when under 0.2 s.
-[[nodiscard]] std::vector<model::Item> fit_transitions_at(std::vector<model::Item> cuts,
+[[nodiscard]] lists::List<model::Item> fit_transitions_at(lists::List<model::Item> cuts,
                                                           const std::vector<std::size_t>& indexes, double fps);
 
 }  // namespace kavro_core::edits::paste

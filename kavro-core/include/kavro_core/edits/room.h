@@ -12,10 +12,10 @@ namespace kavro_core::edits::room {
 /// captions): its trailing gaps are dropped and, when `end` lies more than 1 µs past the last remaining cut, one
 /// gap cut (kept keys {"gap": true} only) runs from there to `end` rounded to the microsecond. None when the
 /// track already has exactly this room.
-[[nodiscard]] std::optional<std::vector<model::Item>> with_layer_room(const std::vector<model::Item>& cuts, double end);
+[[nodiscard]] std::optional<lists::List<model::Item>> with_layer_room(const lists::List<model::Item>& cuts, double end);
 
 /// The same on a list the caller gives up: the cuts are taken over (not copied) when a list is returned; when
 /// none is, `cuts` is left as it was.
-[[nodiscard]] std::optional<std::vector<model::Item>> with_layer_room(std::vector<model::Item>&& cuts, double end);
+[[nodiscard]] std::optional<lists::List<model::Item>> with_layer_room(lists::List<model::Item>&& cuts, double end);
 
 }  // namespace kavro_core::edits::room

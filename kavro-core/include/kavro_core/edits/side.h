@@ -32,9 +32,9 @@ using IdMaker = std::function<std::string(std::string_view kind)>;
 
 /// The three tracks after `split_all_at`.
 struct SplitTracks {
-    std::vector<model::Item> cuts;
-    std::vector<kavro_core::overlays::Overlay> layers;
-    std::vector<kavro_core::music::MusicClip> music;
+    lists::List<model::Item> cuts;
+    lists::List<kavro_core::overlays::Overlay> layers;
+    lists::List<kavro_core::music::MusicClip> music;
 
     bool operator==(const SplitTracks&) const = default;
 };
@@ -43,9 +43,9 @@ struct SplitTracks {
 /// cut under that time (unless the main track is locked; not a gap, both pieces at least a frame), and every
 /// layer and music clip on an unlocked lane that runs more than 1 µs past it on both sides. Effect clips are not
 /// touched. Nothing when nothing was split. The three lists are taken over only when tracks come back.
-[[nodiscard]] std::optional<SplitTracks> split_all_at(std::vector<model::Item>&& cuts,
-                                                      std::vector<kavro_core::overlays::Overlay>&& layers,
-                                                      std::vector<kavro_core::music::MusicClip>&& music,
+[[nodiscard]] std::optional<SplitTracks> split_all_at(lists::List<model::Item>&& cuts,
+                                                      lists::List<kavro_core::overlays::Overlay>&& layers,
+                                                      lists::List<kavro_core::music::MusicClip>&& music,
                                                       const Locks& locks, const IdMaker& new_id, double time,
                                                       double fps);
 
@@ -63,9 +63,9 @@ struct SideSelection {
 
 /// The clips reaching more than 1 µs past `time` on `side` (not snapped): no gaps, nothing of the main track when
 /// it is locked, nothing on a locked lane.
-[[nodiscard]] SideSelection side_selection(const std::vector<model::Item>& cuts,
-                                           const std::vector<kavro_core::overlays::Overlay>& layers,
-                                           const std::vector<kavro_core::music::MusicClip>& music, Side side,
+[[nodiscard]] SideSelection side_selection(const lists::List<model::Item>& cuts,
+                                           const lists::List<kavro_core::overlays::Overlay>& layers,
+                                           const lists::List<kavro_core::music::MusicClip>& music, Side side,
                                            const Locks& locks, double time);
 
 /// Whether removing a cut's side closes the hole (the later cuts move earlier) or leaves a gap.
@@ -73,14 +73,14 @@ enum class Ripple { No, Yes };
 
 /// The cut at `index` without its part on `side` of `time` snapped to the frame grid of `fps`. None for a gap,
 /// an index out of range, or a piece shorter than a frame.
-[[nodiscard]] std::optional<std::vector<model::Item>> cut_side(const std::vector<model::Item>& cuts, std::size_t index,
+[[nodiscard]] std::optional<lists::List<model::Item>> cut_side(const lists::List<model::Item>& cuts, std::size_t index,
                                                                Side side, Ripple ripple, double time, double fps);
 
 /// The layer `id` without its part on `side` of `time` snapped to the frame grid of `fps` (its end moved for
 /// After, its start for Before): at least a frame removed and 0.499999 s kept, else none. None too for an
 /// unknown id or no change.
-[[nodiscard]] std::optional<std::vector<kavro_core::overlays::Overlay>> overlay_side(
-    const std::vector<kavro_core::overlays::Overlay>& layers, std::string_view id, Side side, double time, double fps,
+[[nodiscard]] std::optional<lists::List<kavro_core::overlays::Overlay>> overlay_side(
+    const lists::List<kavro_core::overlays::Overlay>& layers, std::string_view id, Side side, double time, double fps,
     double latest_end);
 
 }  // namespace kavro_core::edits::side

@@ -16,11 +16,11 @@ namespace kavro_core::edits::span_cut {
 
 /// The five timed lists of a project.
 struct Tracks {
-    std::vector<model::Item> cuts;
-    std::vector<kavro_core::overlays::Overlay> overlays;
-    std::vector<kavro_core::music::MusicClip> music;
-    std::vector<kavro_core::effects::EffectClip> effects;
-    std::vector<markers::Marker> markers;
+    lists::List<model::Item> cuts;
+    lists::List<kavro_core::overlays::Overlay> overlays;
+    lists::List<kavro_core::music::MusicClip> music;
+    lists::List<kavro_core::effects::EffectClip> effects;
+    lists::List<markers::Marker> markers;
 
     bool operator==(const Tracks&) const = default;
 };

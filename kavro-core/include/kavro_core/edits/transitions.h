@@ -46,34 +46,34 @@ struct CutTransition {
 
 /// The cut at `index` with its transition set or cleared. None for index 0 or out of range, for setting next to
 /// a gap, or when nothing changes.
-[[nodiscard]] std::optional<std::vector<model::Item>> set_transition(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<lists::List<model::Item>> set_transition(const lists::List<model::Item>& cuts,
                                                                      std::size_t index, std::optional<CutTransition> t);
 
 /// The transition of the cut at `index` with another length, params or type (a new type drops the params and
 /// keeps the length, or takes `default_length` on a cut without one). None when the cut has no transition (for
 /// length and params) or nothing changes.
-[[nodiscard]] std::optional<std::vector<model::Item>> set_length(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<lists::List<model::Item>> set_length(const lists::List<model::Item>& cuts,
                                                                  std::size_t index, double length);
-[[nodiscard]] std::optional<std::vector<model::Item>> set_params(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<lists::List<model::Item>> set_params(const lists::List<model::Item>& cuts,
                                                                  std::size_t index, std::optional<json::Object> params);
-[[nodiscard]] std::optional<std::vector<model::Item>> set_transition_type(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<lists::List<model::Item>> set_transition_type(const lists::List<model::Item>& cuts,
                                                                           std::size_t index, std::string_view type,
                                                                           double default_length);
 
 /// Every listed cut set or cleared, skipping index 0, indexes out of range and (when setting) gap pairs.
-[[nodiscard]] std::optional<std::vector<model::Item>> set_transitions_at(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<lists::List<model::Item>> set_transitions_at(const lists::List<model::Item>& cuts,
                                                                          const std::vector<std::size_t>& indexes,
                                                                          const std::optional<CutTransition>& t);
 
 /// Every cut from `first` up to (not including) `last` set or cleared, as `set_transitions_at`.
-[[nodiscard]] std::optional<std::vector<model::Item>> apply_at(const std::vector<model::Item>& cuts, std::size_t first,
+[[nodiscard]] std::optional<lists::List<model::Item>> apply_at(const lists::List<model::Item>& cuts, std::size_t first,
                                                                std::size_t last, const std::optional<CutTransition>& t);
 
 /// The indexes, in order, of the cuts from index 1 on whose "phraseIndex" differs from the previous cut's.
-[[nodiscard]] std::vector<std::size_t> line_start_cuts(const std::vector<model::Item>& cuts);
+[[nodiscard]] std::vector<std::size_t> line_start_cuts(const lists::List<model::Item>& cuts);
 
 /// Every cut that begins a script line set or cleared; gap pairs are always skipped.
-[[nodiscard]] std::optional<std::vector<model::Item>> apply_between_lines(const std::vector<model::Item>& cuts,
+[[nodiscard]] std::optional<lists::List<model::Item>> apply_between_lines(const lists::List<model::Item>& cuts,
                                                                           const std::optional<CutTransition>& t);
 
 }  // namespace kavro_core::edits::transitions

@@ -14,8 +14,8 @@ enum class Edge { Start, End };
 
 /// Both lists after a joint trim.
 struct Trimmed {
-    std::vector<kavro_core::overlays::Overlay> overlays;
-    std::vector<kavro_core::music::MusicClip> music;
+    lists::List<kavro_core::overlays::Overlay> overlays;
+    lists::List<kavro_core::music::MusicClip> music;
 
     bool operator==(const Trimmed&) const = default;
 };
@@ -23,8 +23,8 @@ struct Trimmed {
 /// Every picked layer and music clip whose `edge` lies within half a frame of `old_time` trimmed to `new_time`
 /// (each by its own rules, bounded by `latest_end`); the others, and ids not found, are left alone. Always
 /// returns both lists.
-[[nodiscard]] Trimmed trim_together(const std::vector<kavro_core::overlays::Overlay>& overlays,
-                                    const std::vector<kavro_core::music::MusicClip>& music,
+[[nodiscard]] Trimmed trim_together(const lists::List<kavro_core::overlays::Overlay>& overlays,
+                                    const lists::List<kavro_core::music::MusicClip>& music,
                                     const std::vector<std::string>& overlay_ids,
                                     const std::vector<std::string>& music_ids, double old_time, double new_time,
                                     double fps, double latest_end, Edge edge);

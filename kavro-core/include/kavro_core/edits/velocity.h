@@ -29,8 +29,8 @@ inline constexpr std::string_view NO_ROOM = "No room for the effect on this cut.
 /// The cut at `index` ramped with the preset "blur", "flash" or "shake": its curve set, and a hit effect added
 /// from 0.15 s before to 0.35 s after the hit. None for an unknown preset, a cut that is not footage, no room for
 /// the effect or a window under 0.1 s.
-[[nodiscard]] std::optional<std::pair<std::vector<model::Item>, std::vector<kavro_core::effects::EffectClip>>>
-apply_velocity(const std::vector<model::Item>& cuts, const std::vector<kavro_core::effects::EffectClip>& effects,
+[[nodiscard]] std::optional<std::pair<lists::List<model::Item>, lists::List<kavro_core::effects::EffectClip>>>
+apply_velocity(const lists::List<model::Item>& cuts, const lists::List<kavro_core::effects::EffectClip>& effects,
                const std::vector<double>& beats, std::size_t index, std::string_view preset, clip_speed::Timing timing,
                std::string effect_id, double latest_end);
 

@@ -21,7 +21,7 @@ inline constexpr double MAX_RANDOM_OFFSET = 4;
 /// The cut at `index` showing `visual` (none clears it), marked "chosen", without "weakReason", "replaced" and
 /// "gap"; the draws are seeded by the index and the whole part of `variation`. Unchanged when the index is out of
 /// range or the visual has the same id as the cut's.
-[[nodiscard]] std::vector<model::Item> replace_visual(const std::vector<model::Item>& cuts, std::size_t index,
+[[nodiscard]] lists::List<model::Item> replace_visual(const lists::List<model::Item>& cuts, std::size_t index,
                                                       std::optional<model::Visual> visual, double variation);
 
 /// The cut showing `visual`: footage gets an offset (`clip_offset_for`) and the neutral motion; a still picture a

@@ -113,7 +113,7 @@ struct TickSteps {
 
 /// Per layer lane, whether it holds a picture or video layer (a layer without a graphic kind); as long as the
 /// highest such lane + 1.
-[[nodiscard]] std::vector<bool> media_lanes(std::span<const overlays::Overlay> overlays);
+[[nodiscard]] std::vector<bool> media_lanes(const lists::List<overlays::Overlay>& overlays);
 
 /// The ruler steps at `scale` pixels per second: the first major step at least 120 pixels wide, in whole
 /// frames when that step is under a second and a frame step fits.

@@ -102,22 +102,23 @@ struct AnimParts {
 /// Reads a cut's kept "animation" value (called only when the key is present).
 using AnimationReader = std::function<std::optional<AnimParts>(const json::Value&)>;
 
-/// Everything `build_scene` reads. The document lists are borrowed: the caller keeps them alive and sorted
-/// (`items`, `words`, `lines` and `captions` by start, with ends in the same order) while the input is used.
+/// Everything `build_scene` reads. The document lists are shared copies; the other views are borrowed: the caller
+/// keeps them alive and sorted (`items`, `words`, `lines` and `captions` by start, with ends in the same order)
+/// while the input is used.
 struct SceneInput {
     /// Every other field at its default.
-    SceneInput(std::span<const model::Item> items, double duration, double fps);
+    SceneInput(const lists::List<model::Item>& items, double duration, double fps);
 
     // Document views.
-    std::span<const model::Item> items;
+    lists::List<model::Item> items;
     double duration = 0;  ///< seconds
     double fps = 30;
     std::span<const lines::TimedWord> words;
     std::reference_wrapper<const std::set<std::uint64_t>> line_starts;  ///< word positions opening a line
     std::span<const lines::LineSpan> lines;
     std::reference_wrapper<const std::map<std::uint64_t, transitions::TransitionWindow>> windows;  ///< by cut
-    std::span<const overlays::Overlay> overlays;
-    std::span<const music::MusicClip> music;
+    lists::List<overlays::Overlay> overlays;
+    lists::List<music::MusicClip> music;
     std::optional<std::span<const CaptionSpan>> captions;  ///< none: no caption row
     std::optional<VoiceFades> voice_fades;
 

@@ -34,8 +34,8 @@ struct Cuts {
 /// What the clipboard holds: copies of cuts, overlays (at least one), music clips (at least one) or one effect
 /// clip, ids included. A plain value: it shares nothing with the project.
 struct Copied {
-    std::variant<Cuts, std::vector<kavro_core::overlays::Overlay>, std::vector<kavro_core::music::MusicClip>,
-                 kavro_core::effects::EffectClip>
+    std::variant<Cuts, kavro_core::lists::List<kavro_core::overlays::Overlay>,
+                 kavro_core::lists::List<kavro_core::music::MusicClip>, kavro_core::effects::EffectClip>
         held;
 
     /// What the copy holds, as said after copying: "Copied cut 5", "Copied 3 cuts", "Copied the overlay",

@@ -138,15 +138,10 @@ class EditorState {
     std::optional<std::string> undo();
     /// Redoes the newest undone step; its label, none when there is nothing to redo.
     std::optional<std::string> redo();
-    /// The present state, sharing the editor's lists (a list is copied only the first time it is asked for after
-    /// an edit changed it).
-    [[nodiscard]] Snapshot snapshot();
-    /// Tells the editor that the document's lists were replaced other than through `apply` (a timeline switch, a
-    /// test): the shared copies are dropped and taken afresh when next needed.
-    void lists_replaced() { shared_ = {}; }
-    /// Work left over from edits, done a piece at a time in frames without an edit: frees dropped undo steps and
-    /// takes shared copies of the lists an edit changed, so that the next edit copies nothing. The frame loop calls
-    /// it once per frame; true while work is left (ask for another frame).
+    /// The present state, sharing the document's lists.
+    [[nodiscard]] Snapshot snapshot() const;
+    /// Work left over from edits, done a piece at a time in frames without an edit: frees what only dropped undo
+    /// steps held. The frame loop calls it once per frame; true while work is left (ask for another frame).
     bool tidy();
     /// Flips the lock, hide or mute switch of one timeline row. Not an edit: no step, no autosave.
     void toggle_track(TrackSwitch what, const TrackId& row);
@@ -249,9 +244,9 @@ class EditorState {
     bool paste_insert();
     /// Places copies of `clips` as a group starting at `t` (pulled back to end by the video's end), each on a lane
     /// with room, as one step; picks the copies. Refusals are said.
-    void paste_music_at(const std::vector<kavro_core::music::MusicClip>& clips, double t, Paste how);
+    void paste_music_at(const kavro_core::lists::List<kavro_core::music::MusicClip>& clips, double t, Paste how);
     /// As `paste_music_at`, for overlays (copies leave their groups).
-    void paste_overlays_at(const std::vector<kavro_core::overlays::Overlay>& layers, double t, Paste how);
+    void paste_overlays_at(const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers, double t, Paste how);
     /// Duplicates the picked overlays, else the picked music clips, right after the latest of them.
     bool duplicate_selection();
 
@@ -368,7 +363,8 @@ class EditorState {
     /// is known.
     [[nodiscard]] std::optional<double> param_default(std::string_view name) const;
     /// Full copies of the picked cuts inside the main track, in pick order.
-    [[nodiscard]] std::vector<kavro_core::model::Item> picked_as_copied(std::span<const std::size_t> picked) const;
+    [[nodiscard]] kavro_core::lists::List<kavro_core::model::Item> picked_as_copied(
+        std::span<const std::size_t> picked) const;
 
     // ---- Saving (see edit/saving.cpp). Writes run as jobs through `saves`, one after another ----
 
@@ -498,9 +494,9 @@ class EditorState {
     void paste_onto_cuts(const clipboard::Cuts& cuts, Look look);
     void paste_effect_clip(const kavro_core::effects::EffectClip& copied);
 
-    struct Hollow;
     /// How a transaction ended: not run (lyric project), nothing changed, refused by a lock, installed.
     enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
+    class Transaction;
     Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
     void mark_current(std::string version);
     /// Builds the document to save on whichever thread calls it: it holds the editor's shared lists and a copy of
@@ -508,12 +504,10 @@ class EditorState {
     std::function<kavro_core::json::Value()> document_builder();
     void restart_clock();
     void sound_at(double t);
-    void install(Snapshot next, const Snapshot* was, const Hollow& hollow);
-    Snapshot current_moving(Hollow& hollow);
+    void install(Snapshot next);
     void start_write(app::done::Saved::What what, std::vector<std::string> names,
                      std::function<app::done::Saved(app::ProjectStore&)> write);
 
-    edit::Shared shared_;
     edit::Graveyard graveyard_;
     /// `edit_count` when `tidy` last looked; none before the first frame, which it leaves alone too.
     std::optional<std::uint64_t> tidied_at_;

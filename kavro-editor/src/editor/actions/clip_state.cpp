@@ -65,13 +65,7 @@ bool EditorState::toggle_off() {
         }
         const bool off = !clip->off;
         return edit(off ? "Turned off 1 clip" : "Turned on 1 clip", [id = *pick.effect, off](Snapshot s) {
-            auto clips = s.effects.take();
-            for (auto& c : clips) {
-                if (c.id == id) {
-                    c.off = off;
-                }
-            }
-            s.effects = std::move(clips);
+            s.effects.edit_if([&](const auto& c) { return c.id == id; }, [&](auto& c) { c.off = off; });
             return s;
         });
     }
@@ -108,31 +102,18 @@ bool EditorState::toggle_off() {
                                   : actions::plural(count, "Turned on {count} clip", "Turned on {count} clips");
     return edit(label, [cuts, layers, music, off](Snapshot s) {
         if (!cuts.empty()) {
-            auto list = s.items.take();
             for (const std::size_t i : cuts) {
-                if (i < list.size()) {
-                    set_kept_off(list[i].extra, off);
+                if (i < s.items.size()) {
+                    set_kept_off(s.items.edit(i).extra, off);
                 }
             }
-            s.items = std::move(list);
         }
         if (!layers.empty()) {
-            auto list = s.overlays.take();
-            for (auto& o : list) {
-                if (contains(layers, o.id)) {
-                    set_kept_off(o.extra, off);
-                }
-            }
-            s.overlays = std::move(list);
+            s.overlays.edit_if([&](const auto& o) { return contains(layers, o.id); },
+                               [&](auto& o) { set_kept_off(o.extra, off); });
         }
         if (!music.empty()) {
-            auto list = s.music.take();
-            for (auto& m : list) {
-                if (contains(music, m.id)) {
-                    m.off = off;
-                }
-            }
-            s.music = std::move(list);
+            s.music.edit_if([&](const auto& m) { return contains(music, m.id); }, [&](auto& m) { m.off = off; });
         }
         return s;
     });
@@ -148,44 +129,39 @@ bool EditorState::nudge_volume(double step_db) {
     }
     if (pick.music) {
         return edit_merge("Music volume", "nudge", [id = *pick.music, step_db](Snapshot s) {
-            const auto* clip = actions::detail::find_id(*s.music, id);
+            const auto* clip = actions::detail::find_id(s.music, id);
             if (clip == nullptr || nudged(clip->volume_db, step_db) == clip->volume_db) {
                 return s;
             }
-            auto list = s.music.take();
-            for (auto& m : list) {
-                if (m.id == id) {
+            for (std::size_t k = 0; k < s.music.size(); ++k) {
+                if (s.music[k].id == id) {
+                    auto& m = s.music.edit(k);
                     m.volume_db = nudged(m.volume_db, step_db);
                     break;
                 }
             }
-            s.music = std::move(list);
             return s;
         });
     }
     if (pick.overlay) {
         return edit_merge("Clip sound volume", "nudge", [id = *pick.overlay, step_db](Snapshot s) {
-            if (actions::detail::find_id(*s.overlays, id) == nullptr) {
+            if (actions::detail::find_id(s.overlays, id) == nullptr) {
                 return s;
             }
-            auto list = s.overlays.take();
-            for (auto& o : list) {
-                if (o.id == id) {
-                    nudge_sound(o.extra, step_db);
+            for (std::size_t k = 0; k < s.overlays.size(); ++k) {
+                if (s.overlays[k].id == id) {
+                    nudge_sound(s.overlays.edit(k).extra, step_db);
                     break;
                 }
             }
-            s.overlays = std::move(list);
             return s;
         });
     }
     return edit_merge("Clip sound volume", "nudge", [i = *pick.cut, step_db](Snapshot s) {
-        if (i >= s.items->size()) {
+        if (i >= s.items.size()) {
             return s;
         }
-        auto list = s.items.take();
-        nudge_sound(list[i].extra, step_db);
-        s.items = std::move(list);
+        nudge_sound(s.items.edit(i).extra, step_db);
         return s;
     });
 }
@@ -199,7 +175,7 @@ void EditorState::arrange(kavro_core::edits::layers::ArrangeStep step) {
     if (ids.empty() || doc.project.kind == kavro_core::model::Kind::Lyric) {
         return;
     }
-    const std::vector<kavro_core::overlays::Overlay> now(doc.overlays.begin(), doc.overlays.end());
+    const kavro_core::lists::List<kavro_core::overlays::Overlay> now(doc.overlays.begin(), doc.overlays.end());
     auto arranged = kavro_core::edits::layers::arrange_layers(now, ids, step);
     if (!arranged) {
         say("There are already 10 layer tracks.");

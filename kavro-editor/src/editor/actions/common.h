@@ -23,19 +23,15 @@ auto find_id(const List& clips, std::string_view id) -> decltype(&*clips.begin()
 /// Changes one list of the working snapshot with an operation that answers a new list only when it changes it.
 template <class T, class Op>
 void change_list(edit::List<T>& list, Op op) {
-    std::vector<T> taken = list.take();
-    if (auto changed = op(std::as_const(taken))) {
+    if (auto changed = op(std::as_const(list))) {
         list = std::move(*changed);
-    } else {
-        list = std::move(taken);
     }
 }
 
 /// Replaces one list of the working snapshot with what `op` makes of it.
 template <class T, class Op>
 void replace_list(edit::List<T>& list, Op op) {
-    std::vector<T> taken = list.take();
-    list = op(std::as_const(taken));
+    list = op(std::as_const(list));
 }
 
 /// Fills one kind of a pick by the selection commands' rule: the first becomes the single pick, the rest the set.
@@ -63,9 +59,9 @@ void first_and_rest(Single& single, Set& set, const Things& things) {
 
 /// The main track without the cuts at `doomed`: closed up with `ripple` (own project, magnet on), else each
 /// turned into a gap, trailing gaps dropped in an own project.
-[[nodiscard]] std::vector<kavro_core::model::Item> cut_rule(const std::vector<kavro_core::model::Item>& cuts,
-                                                            const std::vector<std::size_t>& doomed, bool own,
-                                                            bool ripple);
+[[nodiscard]] kavro_core::lists::List<kavro_core::model::Item> cut_rule(
+    const kavro_core::lists::List<kavro_core::model::Item>& cuts, const std::vector<std::size_t>& doomed, bool own,
+    bool ripple);
 
 /// Whether the item is a gap (holds only time).
 [[nodiscard]] inline bool gap(const kavro_core::model::Item& item) { return kavro_core::model::is_gap(item); }

@@ -90,12 +90,12 @@ bool EditorState::cut_selection() {
     const bool done = std::visit(
         Overloaded{
             [&](const clipboard::Cuts&) { return delete_picked_cuts(&label); },
-            [&](const std::vector<kavro_core::music::MusicClip>& music) {
+            [&](const kavro_core::lists::List<kavro_core::music::MusicClip>& music) {
                 label =
                     music.size() == 1 ? "Cut out the music clip" : fmt::format("Cut out {} music clips", music.size());
                 return edit(label, [music](Snapshot s) {
                     actions::detail::replace_list(s.music, [&](const auto& list) {
-                        std::vector<kavro_core::music::MusicClip> out = list;
+                        kavro_core::lists::List<kavro_core::music::MusicClip> out = list;
                         for (const auto& m : music) {
                             out = kavro_core::edits::music::remove_clip(out, m.id);
                         }
@@ -104,11 +104,11 @@ bool EditorState::cut_selection() {
                     return s;
                 });
             },
-            [&](const std::vector<kavro_core::overlays::Overlay>& layers) {
+            [&](const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers) {
                 label = layers.size() == 1 ? "Cut out the overlay" : fmt::format("Cut out {} overlays", layers.size());
                 return edit(label, [layers](Snapshot s) {
                     actions::detail::replace_list(s.overlays, [&](const auto& list) {
-                        std::vector<kavro_core::overlays::Overlay> out = list;
+                        kavro_core::lists::List<kavro_core::overlays::Overlay> out = list;
                         for (const auto& o : layers) {
                             out = kavro_core::edits::layers::remove_overlay(out, o.id);
                         }

@@ -33,8 +33,8 @@ bool side_lengths_hold(double start, double end, Side side, double ts, double r,
 }
 
 // The cut change of a side delete on the main track: the part on `side` of `t` removed from item `i`.
-std::optional<std::vector<Item>> cut_side_of(const std::vector<Item>& items, std::size_t i, Side side, bool own,
-                                             bool ripple, double t, double r) {
+std::optional<kavro_core::lists::List<Item>> cut_side_of(const kavro_core::lists::List<Item>& items, std::size_t i,
+                                                         Side side, bool own, bool ripple, double t, double r) {
     auto cut = side_ops::cut_side(items, i, side == Side::Left ? side_ops::Side::Before : side_ops::Side::After,
                                   ripple ? side_ops::Ripple::Yes : side_ops::Ripple::No, t, r);
     if (cut && own && !ripple) {
@@ -44,7 +44,7 @@ std::optional<std::vector<Item>> cut_side_of(const std::vector<Item>& items, std
 }
 
 // The main-track item a side delete works on: the picked cut when it lies under `t`, else the first item there.
-std::optional<std::size_t> item_for_side(const std::vector<Item>& items, const Pick& pick, double t) {
+std::optional<std::size_t> item_for_side(const kavro_core::lists::List<Item>& items, const Pick& pick, double t) {
     auto under = [&](std::size_t i) { return items[i].start <= t + SLACK && t < items[i].end - SLACK; };
     if (pick.cut && *pick.cut < items.size() && under(*pick.cut)) {
         return *pick.cut;
@@ -97,7 +97,7 @@ bool EditorState::delete_picked_cuts(std::string* cut_out_label) {
     const bool ripple = own && editing.magnet;
     const double t0 = items[doomed.front()].start;
     const bool done = edit(label, [own, ripple, doomed](Snapshot s) {
-        s.items = actions::detail::cut_rule(s.items.take(), doomed, own, ripple);
+        s.items = actions::detail::cut_rule(s.items, doomed, own, ripple);
         return s;
     });
     if (!done) {
@@ -119,12 +119,12 @@ bool EditorState::delete_picked_cuts(std::string* cut_out_label) {
     return true;
 }
 
-std::vector<Item> actions::detail::cut_rule(const std::vector<Item>& cuts, const std::vector<std::size_t>& doomed,
-                                            bool own, bool ripple) {
+kavro_core::lists::List<Item> actions::detail::cut_rule(const kavro_core::lists::List<Item>& cuts,
+                                                        const std::vector<std::size_t>& doomed, bool own, bool ripple) {
     if (ripple) {
         return kavro_core::own_track::ripple_delete(cuts, doomed);
     }
-    std::vector<Item> gapped = kavro_core::edits::gaps::delete_cuts(cuts, doomed);
+    kavro_core::lists::List<Item> gapped = kavro_core::edits::gaps::delete_cuts(cuts, doomed);
     return own ? kavro_core::edits::gaps::without_end_gap(std::move(gapped)) : gapped;
 }
 
@@ -158,7 +158,8 @@ bool EditorState::delete_side(Side side) {
         namespace mu = kavro_core::edits::music;
         return edit(label, [id = *pick.music, side, ts, r, end_limit](Snapshot s) {
             actions::detail::change_list(
-                s.music, [&](const auto& clips) -> std::optional<std::vector<kavro_core::music::MusicClip>> {
+                s.music,
+                [&](const auto& clips) -> std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> {
                     const auto* c = find_id(clips, id);
                     if (c == nullptr || !side_lengths_hold(c->start, c->end, side, ts, r, CLIP_SHORTEST)) {
                         return std::nullopt;
@@ -190,8 +191,9 @@ bool EditorState::delete_side(Side side) {
     }
     const double s0 = items[*i].start;
     const bool done = edit(label, [i = *i, side, own, ripple, t, r](Snapshot s) {
-        actions::detail::change_list(
-            s.items, [&](const std::vector<Item>& cuts) { return cut_side_of(cuts, i, side, own, ripple, t, r); });
+        actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
+            return cut_side_of(cuts, i, side, own, ripple, t, r);
+        });
         return s;
     });
     if (!done) {

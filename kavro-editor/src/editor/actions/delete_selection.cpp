@@ -25,7 +25,7 @@ using kavro_core::model::Kind;
 void remove_picked(Snapshot& s, const std::vector<std::string>& layers, const std::vector<std::string>& music) {
     if (!layers.empty()) {
         replace_list(s.overlays, [&](const auto& list) {
-            std::vector<kavro_core::overlays::Overlay> out = list;
+            kavro_core::lists::List<kavro_core::overlays::Overlay> out = list;
             for (const auto& id : layers) {
                 out = kavro_core::edits::layers::remove_overlay(out, id);
             }
@@ -34,7 +34,7 @@ void remove_picked(Snapshot& s, const std::vector<std::string>& layers, const st
     }
     if (!music.empty()) {
         replace_list(s.music, [&](const auto& list) {
-            std::vector<kavro_core::music::MusicClip> out = list;
+            kavro_core::lists::List<kavro_core::music::MusicClip> out = list;
             for (const auto& id : music) {
                 out = kavro_core::edits::music::remove_clip(out, id);
             }
@@ -58,8 +58,9 @@ bool EditorState::remove_transition(std::size_t index) {
     const std::string label =
         fmt::format("Removed {} from cut point {} → {}", effects::effect_name(transition->type), index, index + 1);
     return edit(label, [index](Snapshot s) {
-        actions::detail::change_list(
-            s.items, [&](const std::vector<Item>& cuts) { return tr::set_transition(cuts, index, std::nullopt); });
+        actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
+            return tr::set_transition(cuts, index, std::nullopt);
+        });
         return s;
     });
 }
@@ -101,7 +102,7 @@ bool EditorState::delete_selection() {
         const bool ripple = own && editing.magnet;
         if (edit(*label, [&](Snapshot s) {
                 if (!cuts.empty()) {
-                    s.items = actions::detail::cut_rule(s.items.take(), cuts, own, ripple);
+                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple);
                 }
                 remove_picked(s, layers, music);
                 return s;

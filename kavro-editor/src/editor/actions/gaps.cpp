@@ -27,7 +27,7 @@ bool EditorState::close_gaps(std::vector<std::size_t> indexes) {
     }
     const bool own = doc.project.kind == Kind::Own;
     const bool done = edit(label, [own, indexes](Snapshot s) {
-        std::vector<Item> cuts = s.items.take();
+        kavro_core::lists::List<Item> cuts = s.items;
         if (own) {
             std::vector<std::size_t> gaps;
             for (const std::size_t i : indexes) {
@@ -72,7 +72,7 @@ bool EditorState::close_every_gap() {
     }
     const bool own = doc.project.kind == Kind::Own;
     return edit("Closed every gap", [own](Snapshot s) {
-        std::vector<Item> cuts = s.items.take();
+        kavro_core::lists::List<Item> cuts = s.items;
         if (own) {
             std::vector<std::size_t> gaps;
             for (std::size_t i = 0; i < cuts.size(); ++i) {

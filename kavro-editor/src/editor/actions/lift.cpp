@@ -16,27 +16,27 @@ using kavro_core::model::Kind;
 
 std::optional<Snapshot> actions::lift_cut(Snapshot s, std::size_t p, std::optional<std::uint64_t> lane, Copy copy,
                                           const LiftRules& rules, const std::string& id, double at) {
-    if (p >= s.items->size() || detail::gap((*s.items)[p])) {
+    if (p >= s.items.size() || detail::gap(s.items[p])) {
         return std::nullopt;
     }
-    auto lifted = kavro_core::edits::layers::cut_to_layer(*s.overlays, (*s.items)[p], lane, id, at, rules.end_limit);
+    auto lifted = kavro_core::edits::layers::cut_to_layer(s.overlays, s.items[p], lane, id, at, rules.end_limit);
     if (!lifted) {
         return std::nullopt;
     }
     s.overlays = std::move(lifted->first);
     if (copy == Copy::No) {
-        s.items = detail::cut_rule(s.items.take(), {p}, rules.own, rules.close_up);
+        s.items = detail::cut_rule(s.items, {p}, rules.own, rules.close_up);
     }
     return s;
 }
 
 std::optional<std::pair<Snapshot, std::size_t>> actions::lower_layer(Snapshot s, std::string_view id, Copy copy,
                                                                      double at) {
-    const auto* layer = detail::find_id(*s.overlays, id);
+    const auto* layer = detail::find_id(s.overlays, id);
     if (layer == nullptr) {
         return std::nullopt;
     }
-    const auto& items = *s.items;
+    const auto& items = s.items;
     std::size_t m = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!detail::gap(items[i])) {
@@ -71,7 +71,7 @@ bool EditorState::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, 
         say("At most 10 tracks of pictures over the video.");
         return false;
     }
-    const auto* landed = actions::detail::find_id(*trial->overlays, id);
+    const auto* landed = actions::detail::find_id(trial->overlays, id);
     const std::uint64_t track = landed ? landed->lane + 1 : 1;
     const std::string label =
         fmt::format("{} cut {} to track {}", copy == Copy::Yes ? "Copied" : "Moved", p + 1, track);

@@ -89,11 +89,10 @@ bool EditorState::add_to_own_video(std::vector<model::Visual> visuals, std::opti
     const std::size_t count = visuals.size();
     const std::string label = added_label(visuals);
     const bool done = edit(label, [visuals = std::move(visuals), at, photo_seconds](Snapshot s) mutable {
-        std::vector<model::Item> cuts = s.items.take();
         for (std::size_t k = 0; k < visuals.size(); ++k) {
-            cuts = kavro_core::own_track::insert_own_cut(std::move(cuts), std::move(visuals[k]), at + k, photo_seconds);
+            s.items =
+                kavro_core::own_track::insert_own_cut(std::move(s.items), std::move(visuals[k]), at + k, photo_seconds);
         }
-        s.items = std::move(cuts);
         return s;
     });
     if (done) {

@@ -17,7 +17,7 @@ constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
 
 // Installs `list` as one step; true when the edit was made.
 template <class T>
-bool install_list(EditorState& state, const std::string& label, edit::List<T> Snapshot::*member, std::vector<T> list) {
+bool install_list(EditorState& state, const std::string& label, edit::List<T> Snapshot::*member, edit::List<T> list) {
     return state.edit(label, [member, list = std::move(list)](Snapshot s) mutable {
         s.*member = std::move(list);
         return s;

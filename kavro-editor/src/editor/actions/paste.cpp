@@ -91,7 +91,7 @@ auto picked_by_start(const Clips& clips, const std::vector<std::string>& ids) {
 
 }  // namespace
 
-void EditorState::paste_music_at(const std::vector<MusicClip>& clips, double t, Paste how) {
+void EditorState::paste_music_at(const kavro_core::lists::List<MusicClip>& clips, double t, Paste how) {
     if (clips.empty()) {
         return;
     }
@@ -102,7 +102,7 @@ void EditorState::paste_music_at(const std::vector<MusicClip>& clips, double t, 
     const double d = doc.project.duration;
     const auto [earliest, latest] = extent(clips);
     const double group = std::max(0.0, std::min(finite_or_zero(t), d - std::min(d, latest - earliest)));
-    std::vector<MusicClip> working(doc.music.begin(), doc.music.end());
+    kavro_core::lists::List<MusicClip> working(doc.music.begin(), doc.music.end());
     std::vector<std::string> placed;
     for (const MusicClip& clip : clips) {
         const double length = std::min(clip.end - clip.start, d);
@@ -132,7 +132,7 @@ void EditorState::paste_music_at(const std::vector<MusicClip>& clips, double t, 
     }
 }
 
-void EditorState::paste_overlays_at(const std::vector<Overlay>& layers, double t, Paste how) {
+void EditorState::paste_overlays_at(const kavro_core::lists::List<Overlay>& layers, double t, Paste how) {
     if (layers.empty()) {
         return;
     }
@@ -143,7 +143,7 @@ void EditorState::paste_overlays_at(const std::vector<Overlay>& layers, double t
     const double d = doc.project.duration;
     const auto [earliest, latest] = extent(layers);
     const double group = std::max(0.0, std::min(finite_or_zero(t), d - (latest - earliest)));
-    std::vector<Overlay> working(doc.overlays.begin(), doc.overlays.end());
+    kavro_core::lists::List<Overlay> working(doc.overlays.begin(), doc.overlays.end());
     std::vector<std::string> placed;
     std::uint64_t last_lane = 0;
     for (const Overlay& layer : layers) {
@@ -198,9 +198,9 @@ bool EditorState::paste_selection(Look look) {
         return false;
     }
     const clipboard::Copied copied = *editing.clipboard;
-    if (const auto* layers = std::get_if<std::vector<Overlay>>(&copied.held)) {
+    if (const auto* layers = std::get_if<kavro_core::lists::List<Overlay>>(&copied.held)) {
         paste_overlays_at(*layers, playhead, Paste::Paste);
-    } else if (const auto* music = std::get_if<std::vector<MusicClip>>(&copied.held)) {
+    } else if (const auto* music = std::get_if<kavro_core::lists::List<MusicClip>>(&copied.held)) {
         paste_music_at(*music, playhead, Paste::Paste);
     } else if (const auto* effect = std::get_if<kavro_core::effects::EffectClip>(&copied.held)) {
         paste_effect_clip(*effect);
@@ -222,16 +222,16 @@ void EditorState::paste_onto_cuts(const clipboard::Cuts& cuts, Look look) {
             ? fmt::format("{} cut {}", only_look ? "Pasted the look on" : "Pasted on", targets.front() + 1)
             : fmt::format("{} {} cuts", only_look ? "Pasted the look on" : "Pasted on", targets.size());
     edit(label, [content = cuts.pieces.front().content, targets, only_look](Snapshot s) {
-        std::vector<Item> items = s.items.take();
+        kavro_core::lists::List<Item> items = s.items;
         for (const std::uint64_t i : targets) {
             if (i >= items.size() || actions::detail::gap(items[i])) {
                 continue;
             }
             if (only_look) {
-                items[i] = clipboard::with_look(items[i], content);
+                items.set(i, clipboard::with_look(items[i], content));
             } else {
-                items[i] = kavro_core::edits::cuts::with_content(std::move(items[i]), content);
-                items[i].extra["chosen"] = true;
+                items.set(i, kavro_core::edits::cuts::with_content(items[i], content));
+                items.edit(i).extra["chosen"] = true;
             }
         }
         s.items = std::move(items);
@@ -269,7 +269,7 @@ bool EditorState::paste_insert() {
     const double r = doc.frame_rate();
     const double at = kavro_core::frame_grid::snap(playhead, r);
     const bool own = doc.project.kind == kavro_core::model::Kind::Own;
-    auto insert = [own, pieces, at, r](const std::vector<Item>& items) {
+    auto insert = [own, pieces, at, r](const kavro_core::lists::List<Item>& items) {
         return own ? kavro_core::edits::paste::insert_own_pieces(items, pieces, at, r)
                    : kavro_core::edits::paste::paste_into_gap(items, pieces, at, r);
     };
@@ -284,10 +284,11 @@ bool EditorState::paste_insert() {
     const std::string label =
         n <= 1 ? fmt::format("Pasted a cut in at {}", when) : fmt::format("Pasted {} cuts in at {}", n, when);
     const bool done = edit(label, [insert](Snapshot s) {
-        actions::detail::change_list(s.items, [&](const std::vector<Item>& items) -> std::optional<std::vector<Item>> {
-            auto made = insert(items);
-            return made ? std::optional(std::move(made->cuts)) : std::nullopt;
-        });
+        actions::detail::change_list(
+            s.items, [&](const kavro_core::lists::List<Item>& items) -> std::optional<kavro_core::lists::List<Item>> {
+                auto made = insert(items);
+                return made ? std::optional(std::move(made->cuts)) : std::nullopt;
+            });
         return s;
     });
     if (!done) {

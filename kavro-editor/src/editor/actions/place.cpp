@@ -26,13 +26,14 @@ constexpr double EDGE_SLACK = 0.000000001;
 template <class Op>
 bool main_track_edit(EditorState& state, const std::string& label, Op op) {
     return state.edit(label, [op = std::move(op)](Snapshot s) {
-        s.items = op(s.items.take());
+        s.items = op(s.items);
         return s;
     });
 }
 
 // The clip keys of the cuts at `positions` within the track, in the order given.
-std::vector<std::string> keys_of(const std::vector<Item>& items, const std::vector<std::size_t>& positions) {
+std::vector<std::string> keys_of(const kavro_core::lists::List<Item>& items,
+                                 const std::vector<std::size_t>& positions) {
     std::vector<std::string> keys;
     for (const std::size_t p : positions) {
         if (p < items.size()) {
@@ -45,15 +46,16 @@ std::vector<std::string> keys_of(const std::vector<Item>& items, const std::vect
 }  // namespace
 
 bool EditorState::drop_cut_on(std::size_t from, std::size_t to, double at) {
-    const std::vector<Item> items(doc.project.items.begin(), doc.project.items.end());
+    const kavro_core::lists::List<Item> items(doc.project.items.begin(), doc.project.items.end());
     if (to >= items.size()) {
         return false;
     }
     if (!actions::detail::gap(items[to])) {
-        const bool done = main_track_edit(
-            *this, fmt::format("Swapped cuts {} and {}", from + 1, to + 1), [from, to](std::vector<Item> cuts) {
-                return kavro_core::edits::cuts::swap_cut_content(std::move(cuts), from, to);
-            });
+        const bool done =
+            main_track_edit(*this, fmt::format("Swapped cuts {} and {}", from + 1, to + 1),
+                            [from, to](kavro_core::lists::List<Item> cuts) {
+                                return kavro_core::edits::cuts::swap_cut_content(std::move(cuts), from, to);
+                            });
         if (done) {
             editing.pick = actions::detail::pick_of_cut(to);
         }
@@ -69,7 +71,7 @@ bool EditorState::drop_cut_on(std::size_t from, std::size_t to, double at) {
     const double gap_start = items[to].start;
     const double gap_end = items[to].end;
     const bool done = main_track_edit(*this, fmt::format("Moved cut {} into a gap", from + 1),
-                                      [from, to, at](std::vector<Item> cuts) {
+                                      [from, to, at](kavro_core::lists::List<Item> cuts) {
                                           auto moved = kavro_core::edits::gaps::move_cut_to_gap(cuts, from, to, at);
                                           return moved ? std::move(*moved) : std::move(cuts);
                                       });
@@ -92,7 +94,7 @@ bool EditorState::move_own(std::size_t from, std::size_t to, Copy copy) {
     const bool copying = copy == Copy::Yes;
     const std::string label =
         copying ? fmt::format("Copied cut {}", from + 1) : fmt::format("Moved cut {} to {}", from + 1, to + 1);
-    const bool done = main_track_edit(*this, label, [from, to, copying](std::vector<Item> cuts) {
+    const bool done = main_track_edit(*this, label, [from, to, copying](kavro_core::lists::List<Item> cuts) {
         return copying ? kavro_core::own_track::copy_own_cut(std::move(cuts), from, to)
                        : kavro_core::own_track::move_own_cut(std::move(cuts), from, to);
     });
@@ -104,9 +106,10 @@ bool EditorState::move_own(std::size_t from, std::size_t to, Copy copy) {
 
 bool EditorState::move_own_many(const std::vector<std::size_t>& cuts, std::size_t to) {
     const std::vector<std::string> keys = keys_of(doc.project.items, cuts);
-    const bool done = main_track_edit(
-        *this, fmt::format("Moved {} clips", keys.size()),
-        [cuts, to](std::vector<Item> c) { return kavro_core::own_track::move_own_cuts(std::move(c), cuts, to); });
+    const bool done =
+        main_track_edit(*this, fmt::format("Moved {} clips", keys.size()), [cuts, to](kavro_core::lists::List<Item> c) {
+            return kavro_core::own_track::move_own_cuts(std::move(c), cuts, to);
+        });
     if (done) {
         pick_cuts_by_key(keys);
     }
@@ -116,7 +119,7 @@ bool EditorState::move_own_many(const std::vector<std::size_t>& cuts, std::size_
 bool EditorState::place_own(std::size_t cut, Copy copy, double at) {
     const bool copying = copy == Copy::Yes;
     const std::string label = fmt::format("{} cut {}", copying ? "Copied" : "Moved", cut + 1);
-    const bool done = main_track_edit(*this, label, [cut, copying, at](std::vector<Item> cuts) {
+    const bool done = main_track_edit(*this, label, [cut, copying, at](kavro_core::lists::List<Item> cuts) {
         return kavro_core::own_track::place_own_cut(
             std::move(cuts), cut, copying ? kavro_core::own_track::Placing::Copy : kavro_core::own_track::Placing::Move,
             at);
@@ -137,10 +140,10 @@ bool EditorState::place_own(std::size_t cut, Copy copy, double at) {
 
 bool EditorState::place_own_many(const std::vector<std::size_t>& cuts, double shift) {
     const std::vector<std::string> keys = keys_of(doc.project.items, cuts);
-    const bool done =
-        main_track_edit(*this, fmt::format("Moved {} clips", keys.size()), [cuts, shift](std::vector<Item> c) {
-            return kavro_core::own_track::place_own_cuts(std::move(c), cuts, shift);
-        });
+    const bool done = main_track_edit(*this, fmt::format("Moved {} clips", keys.size()),
+                                      [cuts, shift](kavro_core::lists::List<Item> c) {
+                                          return kavro_core::own_track::place_own_cuts(std::move(c), cuts, shift);
+                                      });
     if (done) {
         pick_cuts_by_key(keys);
     }
@@ -162,19 +165,17 @@ bool EditorState::slip_picked(double frames) {
     const double r = doc.frame_rate();
     return edit_merge(fmt::format("Clip start of cut {}", i + 1), fmt::format("slip-{}", i),
                       [i, frames, r](Snapshot s) {
-                          if (i >= s.items->size()) {
+                          if (i >= s.items.size()) {
                               return s;
                           }
-                          const Item& cut = (*s.items)[i];
+                          const Item& cut = s.items[i];
                           const double room = kavro_core::speed::start_room(cut);
                           const double wanted = std::min(std::max(cut.video_offset + frames / r, 0.0), room);
                           const double offset = kavro_core::json::round_us(wanted);
                           if (std::abs(offset - cut.video_offset) <= EDGE_SLACK) {
                               return s;
                           }
-                          auto list = s.items.take();
-                          list[i].video_offset = offset;
-                          s.items = std::move(list);
+                          s.items.edit(i).video_offset = offset;
                           return s;
                       });
 }
@@ -197,7 +198,7 @@ bool EditorState::swap_picked(int step) {
         return false;
     }
     const bool done = main_track_edit(*this, fmt::format("Swapped cuts {} and {}", from + 1, to + 1),
-                                      [from, to](std::vector<Item> cuts) {
+                                      [from, to](kavro_core::lists::List<Item> cuts) {
                                           return kavro_core::edits::cuts::swap_cut_content(std::move(cuts), from, to);
                                       });
     if (done) {

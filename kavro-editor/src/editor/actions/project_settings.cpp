@@ -19,7 +19,7 @@ namespace json = kavro_core::json;
 std::string_view default_frame(std::string_view orientation) { return orientation == "portrait" ? "9:16" : "16:9"; }
 
 // The frame named by the size of the main track's first picture or clip; none without one or without a name.
-std::optional<std::string> first_clip_frame(const std::vector<model::Item>& items) {
+std::optional<std::string> first_clip_frame(const kavro_core::lists::List<model::Item>& items) {
     const auto first = std::find_if(items.begin(), items.end(),
                                     [](const model::Item& c) { return c.visual.has_value() && !model::is_gap(c); });
     if (first == items.end()) {

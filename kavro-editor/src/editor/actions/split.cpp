@@ -24,7 +24,7 @@ using kavro_core::model::Item;
 constexpr double MUSIC_SHORTEST = 0.499999;
 
 template <class Clip>
-const Clip* find_id(const std::vector<Clip>& clips, std::string_view id) {
+const Clip* find_id(const edit::List<Clip>& clips, std::string_view id) {
     const auto it = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == id; });
     return it != clips.end() ? &*it : nullptr;
 }
@@ -32,7 +32,7 @@ const Clip* find_id(const std::vector<Clip>& clips, std::string_view id) {
 // Changes one list of the working snapshot with an operation that takes the list over only when it changes it.
 template <class T, class Op>
 void change_list(edit::List<T>& list, Op op) {
-    std::vector<T> taken = list.take();
+    edit::List<T> taken = std::move(list);
     if (auto changed = op(std::move(taken))) {
         list = std::move(*changed);
     } else {
@@ -42,13 +42,13 @@ void change_list(edit::List<T>& list, Op op) {
 
 // The main-track item under the playhead: the last one starting at or before it (the later cut on a shared
 // boundary), or the first.
-std::size_t item_under(const std::vector<Item>& items, double t) {
+std::size_t item_under(const kavro_core::lists::List<Item>& items, double t) {
     const auto after = std::partition_point(items.begin(), items.end(), [t](const Item& c) { return c.start <= t; });
     return after == items.begin() ? 0 : static_cast<std::size_t>(after - items.begin()) - 1;
 }
 
 // Whether the cut under `t` can be split there: no gap, and at least a frame on both sides.
-std::optional<std::size_t> cut_to_split(const std::vector<Item>& items, double t, double r) {
+std::optional<std::size_t> cut_to_split(const kavro_core::lists::List<Item>& items, double t, double r) {
     if (items.empty()) {
         return std::nullopt;
     }
@@ -114,7 +114,7 @@ bool EditorState::split_at_playhead() {
         return false;
     }
     const bool done = edit(fmt::format("Split cut {}", *i + 1), [i = *i, t, r](Snapshot s) {
-        s.items = core_edits::cuts::split_at_frame(s.items.take(), i, t, r);
+        s.items = core_edits::cuts::split_at_frame(std::move(s.items), i, t, r);
         return s;
     });
     if (done) {
@@ -132,9 +132,9 @@ bool EditorState::split_all() {
         const core_edits::side::IdMaker new_id = [](std::string_view kind) {
             return (kind == "ov" ? "ov-" : "music-") + kavro_core::names::short_id();
         };
-        std::vector<Item> cuts = s.items.take();
-        auto layers = s.overlays.take();
-        auto music = s.music.take();
+        kavro_core::lists::List<Item> cuts = std::move(s.items);
+        auto layers = std::move(s.overlays);
+        auto music = std::move(s.music);
         if (auto split = core_edits::side::split_all_at(std::move(cuts), std::move(layers), std::move(music), locks,
                                                         new_id, t, r)) {
             s.items = std::move(split->cuts);
@@ -147,7 +147,7 @@ bool EditorState::split_all() {
         }
         // Effect clips as they stood before this step, each split in the list as it is by then.
         std::vector<std::pair<std::string, std::uint64_t>> effects;
-        for (const auto& e : *s.effects) {
+        for (const auto& e : s.effects) {
             effects.emplace_back(e.id, e.lane);
         }
         for (const auto& [id, lane] : effects) {

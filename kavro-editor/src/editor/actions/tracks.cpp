@@ -47,11 +47,7 @@ void reorder_rows(edit::TrackSet& rows, TrackId::Kind kind, std::uint64_t from, 
 // Every clip on `lane` or above one lane up.
 template <class Clips>
 Clips opened_at(Clips clips, std::uint64_t lane) {
-    for (auto& c : clips) {
-        if (c.lane >= lane) {
-            ++c.lane;
-        }
-    }
+    clips.edit_if([&](const auto& c) { return c.lane >= lane; }, [](auto& c) { ++c.lane; });
     return clips;
 }
 
@@ -66,9 +62,7 @@ Clips dense(Clips clips) {
     for (auto& [lane, to] : lanes) {
         to = next++;
     }
-    for (auto& c : clips) {
-        c.lane = lanes[c.lane];
-    }
+    clips.edit_if([&](const auto& c) { return lanes[c.lane] != c.lane; }, [&](auto& c) { c.lane = lanes[c.lane]; });
     return clips;
 }
 
@@ -84,7 +78,7 @@ std::uint64_t top_lane(const Clips& clips, std::string_view except = {}) {
 }
 
 template <class T>
-bool put_list(EditorState& state, const std::string& label, edit::List<T> Snapshot::*member, std::vector<T> list) {
+bool put_list(EditorState& state, const std::string& label, edit::List<T> Snapshot::*member, edit::List<T> list) {
     return state.edit(label, [member, list = std::move(list)](Snapshot s) mutable {
         s.*member = std::move(list);
         return s;
@@ -131,8 +125,8 @@ bool EditorState::move_music_to_new_lane(std::string_view id, std::uint64_t lane
     if (actions::detail::find_id(doc.music, id) == nullptr) {
         return false;
     }
-    const std::vector<kavro_core::music::MusicClip> opened =
-        opened_at(std::vector<kavro_core::music::MusicClip>(doc.music.begin(), doc.music.end()), lane);
+    const kavro_core::lists::List<kavro_core::music::MusicClip> opened =
+        opened_at(kavro_core::lists::List<kavro_core::music::MusicClip>(doc.music.begin(), doc.music.end()), lane);
     auto placed = copy == Copy::Yes ? mu::copy_clip(opened, id, lane, copy_id, start, limit)
                                     : mu::move_clip(opened, id, lane, start, limit);
     if (placed) {
@@ -156,8 +150,8 @@ bool EditorState::move_effect_to_new_lane(std::string_view id, std::uint64_t lan
     if (actions::detail::find_id(doc.effects, id) == nullptr) {
         return false;
     }
-    const std::vector<kavro_core::effects::EffectClip> opened =
-        opened_at(std::vector<kavro_core::effects::EffectClip>(doc.effects.begin(), doc.effects.end()), lane);
+    const kavro_core::lists::List<kavro_core::effects::EffectClip> opened = opened_at(
+        kavro_core::lists::List<kavro_core::effects::EffectClip>(doc.effects.begin(), doc.effects.end()), lane);
     if (top_lane(opened, copy == Copy::Yes ? std::string_view{} : id) >= EFFECT_LANES) {
         say("No room for another Effects track.");
         return false;
@@ -182,8 +176,8 @@ bool EditorState::move_overlay_to_new_lane(std::string_view id, std::uint64_t la
     if (actions::detail::find_id(doc.overlays, id) == nullptr) {
         return false;
     }
-    const auto opened =
-        ly::with_lane_at(std::vector<kavro_core::overlays::Overlay>(doc.overlays.begin(), doc.overlays.end()), lane);
+    const auto opened = ly::with_lane_at(
+        kavro_core::lists::List<kavro_core::overlays::Overlay>(doc.overlays.begin(), doc.overlays.end()), lane);
     auto placed = copy == Copy::Yes ? ly::copy_overlay(opened, id, lane, copy_id, start, limit)
                                     : ly::move_overlay(opened, id, lane, start, limit);
     if (!placed) {

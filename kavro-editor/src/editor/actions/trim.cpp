@@ -17,7 +17,7 @@ using kavro_core::model::Item;
 using kavro_core::model::Kind;
 
 // Non-gap items before `row` (all of them when `row` lies past the end).
-std::size_t clips_before(const std::vector<Item>& items, std::size_t row) {
+std::size_t clips_before(const kavro_core::lists::List<Item>& items, std::size_t row) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < items.size() && i < row; ++i) {
         n += actions::detail::gap(items[i]) ? 0 : 1;
@@ -40,7 +40,7 @@ bool EditorState::trim_cut_edge(std::size_t row, double time) {
     const bool magnet = editing.magnet;
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
     return edit(label, [own, magnet, row, time](Snapshot s) {
-        std::vector<Item> items = s.items.take();
+        kavro_core::lists::List<Item> items = s.items;
         if (!own) {
             s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
         } else if (magnet) {
@@ -61,7 +61,7 @@ bool EditorState::trim_cut_start(std::size_t row, double time) {
     const std::size_t clips = clips_before(items, items.size());
     const auto trim = editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free;
     const bool done = edit(fmt::format("Changed the start of clip {}", number), [row, trim, time](Snapshot s) {
-        s.items = kavro_core::own_track::trim_own_start(s.items.take(), row, trim, time);
+        s.items = kavro_core::own_track::trim_own_start(s.items, row, trim, time);
         return s;
     });
     if (!done) {

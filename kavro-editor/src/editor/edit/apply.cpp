@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "editor/edit/held.h"
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/state.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -30,7 +30,7 @@ void put_value(json::Kept& options, const char* key, std::optional<json::Value> 
 
 // Ids of a list, for checking many picked ids at once.
 template <class Clip>
-std::unordered_set<std::string_view> ids_of(const std::vector<Clip>& clips) {
+std::unordered_set<std::string_view> ids_of(const edit::List<Clip>& clips) {
     std::unordered_set<std::string_view> ids;
     ids.reserve(clips.size());
     for (const Clip& c : clips) {
@@ -40,14 +40,14 @@ std::unordered_set<std::string_view> ids_of(const std::vector<Clip>& clips) {
 }
 
 template <class Clip>
-void keep_if_there(std::optional<std::string>& picked, const std::vector<Clip>& clips) {
+void keep_if_there(std::optional<std::string>& picked, const edit::List<Clip>& clips) {
     if (picked && std::none_of(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == *picked; })) {
         picked.reset();
     }
 }
 
 template <class Clip>
-void keep_those_there(std::set<std::string>& picked, const std::vector<Clip>& clips) {
+void keep_those_there(std::set<std::string>& picked, const edit::List<Clip>& clips) {
     if (picked.empty()) {
         return;
     }
@@ -57,54 +57,22 @@ void keep_those_there(std::set<std::string>& picked, const std::vector<Clip>& cl
 
 }  // namespace
 
-Snapshot EditorState::snapshot() {
-    Snapshot s = edit::settings_of(doc.project.options);
-    s.items = held::shared(doc.project.items, shared_.items, shared_.copies.items);
-    s.overlays = held::shared(doc.overlays, shared_.overlays, shared_.copies.overlays);
-    s.music = held::shared(doc.music, shared_.music, shared_.copies.music);
-    s.effects = held::shared(doc.effects, shared_.effects, shared_.copies.effects);
-    s.markers = held::shared(doc.markers, shared_.markers, shared_.copies.markers);
-    return s;
-}
+Snapshot EditorState::snapshot() const { return edit::snapshot_of(doc); }
 
-Snapshot EditorState::current_moving(Hollow& hollow) {
-    Snapshot s = edit::settings_of(doc.project.options);
-    s.items = held::moved_out(doc.project.items, shared_.items, shared_.copies.items, hollow.items, graveyard_);
-    s.overlays = held::moved_out(doc.overlays, shared_.overlays, shared_.copies.overlays, hollow.overlays, graveyard_);
-    s.music = held::moved_out(doc.music, shared_.music, shared_.copies.music, hollow.music, graveyard_);
-    s.effects = held::moved_out(doc.effects, shared_.effects, shared_.copies.effects, hollow.effects, graveyard_);
-    s.markers = held::moved_out(doc.markers, shared_.markers, shared_.copies.markers, hollow.markers, graveyard_);
-    return s;
-}
-
-void EditorState::apply(Snapshot next) { install(std::move(next), nullptr, Hollow{}); }
+void EditorState::apply(Snapshot next) { install(std::move(next)); }
 
 bool EditorState::tidy() {
-    auto left = [this] {
-        return !graveyard_.empty() || !shared_.items || !shared_.overlays || !shared_.music || !shared_.effects ||
-               !shared_.markers;
-    };
     if (tidied_at_ != editing.edit_count) {
         // An edit went in since the last look (or this is the first frame): this frame shows it; the work waits for
         // the next one.
         tidied_at_ = editing.edit_count;
-        return left();
+        return !graveyard_.empty();
     }
-    // A piece is about a millisecond of copying or freeing, whatever the lists hold.
-    constexpr std::size_t PIECE = edit::Graveyard::PIECE;
-    auto& copies = shared_.copies;
-    if (!graveyard_.empty()) {
-        graveyard_.free_piece();
-    } else if (!held::hold_piece(doc.project.items, shared_.items, copies.items, PIECE) &&
-               !held::hold_piece(doc.overlays, shared_.overlays, copies.overlays, PIECE) &&
-               !held::hold_piece(doc.music, shared_.music, copies.music, PIECE) &&
-               !held::hold_piece(doc.effects, shared_.effects, copies.effects, PIECE)) {
-        (void)held::hold_piece(doc.markers, shared_.markers, copies.markers, PIECE);
-    }
-    return left();
+    graveyard_.free_piece();
+    return !graveyard_.empty();
 }
 
-void EditorState::install(Snapshot next, const Snapshot* was, const Hollow& hollow) {
+void EditorState::install(Snapshot next) {
     auto& options = doc.project.options;
     bool sound = !same_value(next.voice_audio, options.extra, edit::VOICE_AUDIO) ||
                  !same_value(next.lane_volume, options.extra, edit::LANE_VOLUME);
@@ -118,16 +86,9 @@ void EditorState::install(Snapshot next, const Snapshot* was, const Hollow& holl
     options.canvas = std::move(next.frame.canvas);
     options.frame_rate = next.frame.frame_rate;
 
-    sound |= held::install(doc.project.items, shared_.items, shared_.copies.items, std::move(next.items),
-                           was ? &was->items : nullptr, hollow.items, graveyard_);
-    sound |= held::install(doc.overlays, shared_.overlays, shared_.copies.overlays, std::move(next.overlays),
-                           was ? &was->overlays : nullptr, hollow.overlays, graveyard_);
-    sound |= held::install(doc.music, shared_.music, shared_.copies.music, std::move(next.music),
-                           was ? &was->music : nullptr, hollow.music, graveyard_);
-    held::install(doc.effects, shared_.effects, shared_.copies.effects, std::move(next.effects),
-                  was ? &was->effects : nullptr, hollow.effects, graveyard_);
-    held::install(doc.markers, shared_.markers, shared_.copies.markers, std::move(next.markers),
-                  was ? &was->markers : nullptr, hollow.markers, graveyard_);
+    // The cuts, layers and music are what the sound is mixed from.
+    sound |= !(doc.project.items == next.items) || !(doc.overlays == next.overlays) || !(doc.music == next.music);
+    edit::each_list([&](auto list) { list.of(doc) = std::move(list.of(next)); });
 
     const auto& items = doc.project.items;
     if (doc.project.kind == Kind::Own) {
@@ -168,9 +129,8 @@ std::optional<std::string> EditorState::undo() {
     if (editing.history.undo_steps().empty()) {
         return std::nullopt;
     }
-    Hollow hollow;
-    auto step = editing.history.undo(current_moving(hollow));
-    install(std::move(step->snapshot), &editing.history.redo_steps().back().snapshot, hollow);
+    auto step = editing.history.undo(snapshot());
+    install(std::move(step->snapshot));
 
     const bool revert = step->label.starts_with(REVERTED);
     if (revert && editing.pending_steps.empty() && !editing.revert_undo.empty()) {
@@ -192,9 +152,8 @@ std::optional<std::string> EditorState::redo() {
     if (editing.history.redo_steps().empty()) {
         return std::nullopt;
     }
-    Hollow hollow;
-    auto step = editing.history.redo(current_moving(hollow));
-    install(std::move(step->snapshot), &editing.history.undo_steps().back().snapshot, hollow);
+    auto step = editing.history.redo(snapshot());
+    install(std::move(step->snapshot));
 
     const bool revert = step->label.starts_with(REVERTED);
     if (revert && editing.pending_steps.empty() && !editing.revert_redo.empty()) {

@@ -25,13 +25,13 @@ std::set<std::uint64_t> touched_lanes(const List<Clip>& before, const List<Clip>
         return lanes;
     }
     std::unordered_map<std::string_view, const Clip*> first_before;
-    first_before.reserve(before->size());
-    for (const Clip& c : *before) {
+    first_before.reserve(before.size());
+    for (const Clip& c : before) {
         first_before.emplace(c.id, &c);
     }
     std::unordered_map<std::string_view, bool> in_after;
-    in_after.reserve(after->size());
-    for (const Clip& c : *after) {
+    in_after.reserve(after.size());
+    for (const Clip& c : after) {
         in_after.emplace(c.id, true);
         const auto it = first_before.find(c.id);
         if (it == first_before.end()) {
@@ -41,7 +41,7 @@ std::set<std::uint64_t> touched_lanes(const List<Clip>& before, const List<Clip>
             lanes.insert(c.lane);
         }
     }
-    for (const Clip& c : *before) {
+    for (const Clip& c : before) {
         if (!in_after.contains(c.id)) {
             lanes.insert(c.lane);
         }
@@ -96,7 +96,7 @@ std::optional<TrackId> locked_track_of(const Snapshot& before, const Snapshot& a
     return first_locked(before.effects, after.effects, TrackId::Kind::Effects, locked);
 }
 
-bool content_gaps(const std::vector<kavro_core::model::Item>& cuts) {
+bool content_gaps(const kavro_core::lists::List<kavro_core::model::Item>& cuts) {
     return kavro_core::own_track::needs_packing(cuts);
 }
 

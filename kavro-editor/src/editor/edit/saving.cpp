@@ -49,7 +49,7 @@ std::function<json::Value()> EditorState::document_builder() {
     // The rest of the project is copied without what the lists stand for: the cuts and the stored lists, which
     // the document replaces anyway (null holds their places, so the keys keep their order).
     static constexpr std::array<const char*, 4> STORED = {"overlays", "music", "effects", "markers"};
-    std::vector<kavro_core::model::Item> cuts = std::move(doc.project.items);
+    kavro_core::lists::List<kavro_core::model::Item> cuts = std::move(doc.project.items);
     std::array<std::optional<json::Value>, 4> stored;
     for (std::size_t i = 0; i < STORED.size(); ++i) {
         if (json::Value* v = doc.project.extra.if_contains(STORED[i])) {
@@ -66,12 +66,12 @@ std::function<json::Value()> EditorState::document_builder() {
     return [project, lists = std::move(lists), folder = doc.folder]() mutable {
         kavro_core::editor_doc::EditorDoc built;
         built.project = std::move(*project);
-        built.project.items = *lists.items;
+        built.project.items = lists.items;
         built.folder = folder;
-        built.overlays = *lists.overlays;
-        built.music = *lists.music;
-        built.effects = *lists.effects;
-        built.markers = *lists.markers;
+        built.overlays = lists.overlays;
+        built.music = lists.music;
+        built.effects = lists.effects;
+        built.markers = lists.markers;
         lists = Snapshot{};  // let go of the shared lists before the document is handed back
         return built.data();
     };

@@ -33,11 +33,7 @@ Snapshot settings_of(const kavro_core::model::Options& options) {
 
 Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc) {
     Snapshot s = settings_of(doc.project.options);
-    s.items = doc.project.items;
-    s.overlays = doc.overlays;
-    s.music = doc.music;
-    s.effects = doc.effects;
-    s.markers = doc.markers;
+    each_list([&](auto list) { list.of(s) = list.of(doc); });
     return s;
 }
 

@@ -23,7 +23,7 @@ namespace kavro_editor::editor::edit {
                                                      const TrackSet& locked);
 
 /// True when a gap cut lies before the last cut that is not a gap (gaps at the end do not count).
-[[nodiscard]] bool content_gaps(const std::vector<kavro_core::model::Item>& cuts);
+[[nodiscard]] bool content_gaps(const kavro_core::lists::List<kavro_core::model::Item>& cuts);
 
 /// Where the captions of the main caption track and of every caption language end, in seconds (0 without any).
 [[nodiscard]] double captions_end(const Snapshot& s);

@@ -1,0 +1,313 @@
+// The document's lists (cuts, layers, music clips, effect clips, markers): values whose unchanged elements are
+// shared, not copied.
+//
+// A `List<T>` reads like a `std::vector<T>` of constant elements. Copying a list costs a pointer; a list is a plain
+// value all the same: changing one copy never changes another. Each element is held as shared immutable storage, so
+// changing one element of a list another copy shares copies that element and the list's table of elements, never the
+// other elements. Undo steps, snapshots, the planner and saves on their jobs all hold lists this way.
+//
+//     List<Item> cuts = project.items;   // shares everything
+//     cuts.edit(3).end = 2.5;            // copies cut 3 (and the table), once
+//     cuts.insert(4, piece);             // the other cuts stay shared with `project.items`
+//
+// A list may be read from several threads at once; changing one is for its owner only.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kavro_core::lists {
+
+template <class T>
+class List {
+    using Slot = std::shared_ptr<T>;  // the element; never changed while another slot or table holds it
+    using Table = std::vector<Slot>;  // never changed while another list holds it
+
+  public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using reference = const T&;
+    using const_reference = const T&;
+
+    /// Random-access iterator over the elements, read only.
+    class const_iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        reference operator[](difference_type n) const { return *at_[n]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--() {
+            --at_;
+            return *this;
+        }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type n) {
+            at_ += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            at_ -= n;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+      private:
+        friend class List;
+        using Base = typename Table::const_iterator;
+        explicit const_iterator(Base at) : at_(at) {}
+        Base at_{};
+    };
+    using iterator = const_iterator;
+
+    List() = default;
+    // Implicit, so that an operation building a fresh `std::vector` hands it on as a list.
+    List(std::vector<T> items) {  // NOLINT(google-explicit-constructor)
+        if (items.empty()) {
+            return;
+        }
+        auto table = std::make_shared<Table>();
+        table->reserve(items.size());
+        for (T& item : items) {
+            table->push_back(std::make_shared<T>(std::move(item)));
+        }
+        table_ = std::move(table);
+    }
+    /// `n` default elements.
+    explicit List(std::size_t n) : List(std::vector<T>(n)) {}
+    List(std::initializer_list<T> items) : List(std::vector<T>(items)) {}
+    template <class It>
+    List(It first, It last) : List(std::vector<T>(first, last)) {}
+
+    // ---- reading ----------------------------------------------------------------------------------------------
+
+    [[nodiscard]] std::size_t size() const { return table_ ? table_->size() : 0; }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] const T& operator[](std::size_t i) const { return *(*table_)[i]; }
+    [[nodiscard]] const T& at(std::size_t i) const { return *table().at(i); }
+    [[nodiscard]] const T& front() const { return *table_->front(); }
+    [[nodiscard]] const T& back() const { return *table_->back(); }
+    [[nodiscard]] const_iterator begin() const { return const_iterator(table().begin()); }
+    [[nodiscard]] const_iterator end() const { return const_iterator(table().end()); }
+    [[nodiscard]] const_iterator cbegin() const { return begin(); }
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    using reverse_iterator = const_reverse_iterator;
+    [[nodiscard]] const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    [[nodiscard]] const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    [[nodiscard]] const_iterator cend() const { return end(); }
+
+    /// A plain copy of the elements, for code that needs a `std::vector` (it copies every element).
+    [[nodiscard]] std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+
+    /// Equal elements in the same order. Shared elements compare by pointer, so comparing a list with a copy
+    /// changed in one place compares one element.
+    friend bool operator==(const List& a, const List& b) {
+        if (a.table_ == b.table_) {
+            return true;
+        }
+        if (a.size() != b.size()) {
+            return false;
+        }
+        const Table& x = *a.table_;
+        const Table& y = *b.table_;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (x[i] != y[i] && !(*x[i] == *y[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Whether both lists hold the same table (and so are equal without looking at an element).
+    [[nodiscard]] bool shares(const List& other) const { return table_ == other.table_; }
+    /// Whether no other list shares this one's table, so that changing it copies no table.
+    [[nodiscard]] bool alone() const { return !table_ || table_.use_count() == 1; }
+    /// Whether the element at `i` of both lists is the same stored element.
+    [[nodiscard]] bool shares(std::size_t i, const List& other, std::size_t j) const {
+        return (*table_)[i] == (*other.table_)[j];
+    }
+
+    // ---- changing -------------------------------------------------------------------------------------------
+
+    /// The element at `i` to change in place; copied first when another list shares it. The reference stays valid
+    /// until the list is next changed.
+    [[nodiscard]] T& edit(std::size_t i) {
+        Slot& slot = own()[i];
+        if (slot.use_count() != 1) {
+            slot = std::make_shared<T>(std::as_const(*slot));
+        }
+        return *slot;
+    }
+    /// Calls `change(element)` on every element for which `pred(element)` holds, copying only those that
+    /// another list shares; returns how many were changed.
+    template <class Pred, class Change>
+    std::size_t edit_if(Pred pred, Change change) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < size(); ++i) {
+            if (pred(std::as_const((*this)[i]))) {
+                change(edit(i));
+                ++n;
+            }
+        }
+        return n;
+    }
+    [[nodiscard]] T& edit(const_iterator it) { return edit(static_cast<std::size_t>(it - begin())); }
+    [[nodiscard]] T& edit_front() { return edit(0); }
+    [[nodiscard]] T& edit_back() { return edit(size() - 1); }
+
+    /// Puts element `j` of `from` at `i`, sharing it.
+    void set_shared(std::size_t i, const List& from, std::size_t j) { own()[i] = (*from.table_)[j]; }
+    /// Puts `value` at `i` in place of the element there.
+    void set(std::size_t i, T value) { own()[i] = std::make_shared<T>(std::move(value)); }
+
+    void push_back(T value) { own().push_back(std::make_shared<T>(std::move(value))); }
+    template <class... Args>
+    T& emplace_back(Args&&... args) {
+        return *own().emplace_back(std::make_shared<T>(std::forward<Args>(args)...));
+    }
+    void pop_back() { own().pop_back(); }
+    /// Appends element `i` of `from`, sharing it.
+    void push_back_from(const List& from, std::size_t i) { own().push_back((*from.table_)[i]); }
+
+    /// Inserts before position `i` (or the iterator `pos`); returns an iterator to the new element.
+    const_iterator insert(std::size_t i, T value) {
+        Table& t = own();
+        auto at = t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), std::make_shared<T>(std::move(value)));
+        return const_iterator(at);
+    }
+    const_iterator insert(const_iterator pos, T value) { return insert(index_of(pos), std::move(value)); }
+    /// Inserts the elements of `other` before `pos`, sharing them.
+    const_iterator insert(const_iterator pos, const List& other) {
+        const std::size_t i = index_of(pos);
+        if (!other.empty()) {
+            Table& t = own();
+            t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), other.table_->begin(), other.table_->end());
+        }
+        return begin() + static_cast<std::ptrdiff_t>(i);
+    }
+    template <class It>
+    const_iterator insert(const_iterator pos, It first, It last) {
+        const std::size_t i = index_of(pos);
+        Table added;
+        for (; first != last; ++first) {
+            added.push_back(std::make_shared<T>(*first));
+        }
+        if (!added.empty()) {
+            Table& t = own();
+            t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), added.begin(), added.end());
+        }
+        return begin() + static_cast<std::ptrdiff_t>(i);
+    }
+    /// Appends the elements of `other`, sharing them.
+    void append(const List& other) { insert(end(), other); }
+
+    const_iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+    const_iterator erase(const_iterator first, const_iterator last) {
+        const std::size_t i = index_of(first);
+        const std::size_t j = index_of(last);
+        if (i != j) {
+            Table& t = own();
+            t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+        return begin() + static_cast<std::ptrdiff_t>(i);
+    }
+    /// Removes every element for which `pred(element)` holds; returns how many went.
+    template <class Pred>
+    std::size_t erase_if(Pred pred) {
+        if (std::none_of(begin(), end(), pred)) {
+            return 0;
+        }
+        Table& t = own();
+        const std::size_t before = t.size();
+        std::erase_if(t, [&](const Slot& s) { return pred(std::as_const(*s)); });
+        return before - t.size();
+    }
+    void clear() { table_.reset(); }
+    void reserve(std::size_t n) { own().reserve(n); }
+    /// Shortens to `n` elements or grows to `n` with default elements.
+    void resize(std::size_t n) {
+        Table& t = own();
+        const std::size_t old = t.size();
+        t.resize(n);
+        for (std::size_t i = old; i < n; ++i) {
+            t[i] = std::make_shared<T>();
+        }
+    }
+    /// Shortens to `n` elements (a longer `n` is ignored).
+    void truncate(std::size_t n) {
+        if (n < size()) {
+            own().resize(n);
+        }
+    }
+
+    /// Reorders the elements by `less(a, b)` without copying any, keeping the order of equal ones.
+    template <class Less>
+    void stable_sort(Less less) {
+        if (std::is_sorted(begin(), end(), less)) {
+            return;
+        }
+        Table& t = own();
+        std::stable_sort(t.begin(), t.end(), [&](const Slot& a, const Slot& b) { return less(*a, *b); });
+    }
+    /// Moves the element at `from` to position `to` (counted after it left), without copying any.
+    void move(std::size_t from, std::size_t to) {
+        if (from == to) {
+            return;
+        }
+        Table& t = own();
+        Slot s = std::move(t[from]);
+        t.erase(t.begin() + static_cast<std::ptrdiff_t>(from));
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(to), std::move(s));
+    }
+    /// Exchanges the elements at `a` and `b`.
+    void swap_elements(std::size_t a, std::size_t b) {
+        if (a != b) {
+            Table& t = own();
+            std::swap(t[a], t[b]);
+        }
+    }
+
+  private:
+    static const Table& none() {
+        static const Table empty;
+        return empty;
+    }
+    const Table& table() const { return table_ ? *table_ : none(); }
+    std::size_t index_of(const_iterator it) const {
+        return table_ ? static_cast<std::size_t>(it.at_ - table_->cbegin()) : 0;
+    }
+
+    // The table to change: copied (pointers only) when another list shares it.
+    Table& own() {
+        if (!table_) {
+            table_ = std::make_shared<Table>();
+        } else if (table_.use_count() != 1) {
+            table_ = std::make_shared<Table>(*table_);
+        }
+        return *table_;
+    }
+
+    std::shared_ptr<Table> table_;  // null when empty
+};
+
+}  // namespace kavro_core::lists

@@ -1,0 +1,137 @@
+// The document's list type: copies share their elements, and a change copies only what it changes.
+#include "kavro_core/lists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kavro_core::lists::List;
+
+struct Cut {
+    int at = 0;
+    std::string note;
+    bool operator==(const Cut&) const = default;
+};
+
+List<Cut> three() { return List<Cut>{{0, "a"}, {1, "b"}, {2, "c"}}; }
+
+std::vector<int> ats(const List<Cut>& l) {
+    std::vector<int> out;
+    for (const Cut& c : l) out.push_back(c.at);
+    return out;
+}
+
+}  // namespace
+
+TEST(Lists, ACopyIsAValueThatSharesOnlyWhatNeitherChanged) {
+    const List<Cut> first = three();
+    List<Cut> second = first;
+    EXPECT_TRUE(second.shares(first));
+
+    second.edit(1).note = "changed";
+    EXPECT_EQ(first[1].note, "b") << "the original is never changed through a copy";
+    EXPECT_EQ(second[1].note, "changed");
+    EXPECT_EQ(&first[0], &second[0]) << "unchanged elements stay shared";
+    EXPECT_EQ(&first[2], &second[2]);
+    EXPECT_NE(&first[1], &second[1]);
+
+    const Cut* edited = &second[1];
+    second.edit(1).note = "again";
+    EXPECT_EQ(&second[1], edited) << "an element held alone is changed in place";
+}
+
+TEST(Lists, InsertEraseAndReorderKeepTheOtherCopyAndShareTheElements) {
+    const List<Cut> original = three();
+    struct Case {
+        const char* name;
+        void (*change)(List<Cut>&);
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"insert",
+         [](List<Cut>& l) {
+             l.insert(1, Cut{9, ""});
+         },
+         {0, 9, 1, 2}},
+        {"insert at iterator",
+         [](List<Cut>& l) {
+             l.insert(l.end(), Cut{9, ""});
+         },
+         {0, 1, 2, 9}},
+        {"erase", [](List<Cut>& l) { l.erase(l.begin() + 1); }, {0, 2}},
+        {"erase range", [](List<Cut>& l) { l.erase(l.begin(), l.begin() + 2); }, {2}},
+        {"erase_if", [](List<Cut>& l) { EXPECT_EQ(l.erase_if([](const Cut& c) { return c.at != 1; }), 2u); }, {1}},
+        {"push_back",
+         [](List<Cut>& l) {
+             l.push_back(Cut{3, ""});
+         },
+         {0, 1, 2, 3}},
+        {"pop_back", [](List<Cut>& l) { l.pop_back(); }, {0, 1}},
+        {"truncate", [](List<Cut>& l) { l.truncate(1); }, {0}},
+        {"stable_sort",
+         [](List<Cut>& l) { l.stable_sort([](const Cut& a, const Cut& b) { return a.at > b.at; }); },
+         {2, 1, 0}},
+        {"move", [](List<Cut>& l) { l.move(0, 2); }, {1, 2, 0}},
+        {"swap", [](List<Cut>& l) { l.swap_elements(0, 2); }, {2, 1, 0}},
+        {"set",
+         [](List<Cut>& l) {
+             l.set(0, Cut{7, ""});
+         },
+         {7, 1, 2}},
+        {"clear", [](List<Cut>& l) { l.clear(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List<Cut> copy = original;
+        c.change(copy);
+        EXPECT_EQ(ats(copy), c.expected);
+        EXPECT_EQ(ats(original), (std::vector<int>{0, 1, 2}));
+        for (const Cut& e : copy) {
+            for (const Cut& o : original) {
+                if (e.at == o.at) {
+                    EXPECT_EQ(&e, &o) << "element " << e.at << " was copied";
+                }
+            }
+        }
+    }
+}
+
+TEST(Lists, EqualityComparesElementsWhereverTheyAreStored) {
+    const List<Cut> a = three();
+    EXPECT_EQ(a, three()) << "equal elements in other storage";
+    List<Cut> b = a;
+    b.edit(2).note = "c";  // a copy with the same value
+    EXPECT_EQ(a, b);
+    b.edit(2).note = "d";
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, List<Cut>{});
+    EXPECT_EQ(List<Cut>{}, List<Cut>(std::vector<Cut>{}));
+}
+
+TEST(Lists, SharedElementsMoveBetweenLists) {
+    const List<Cut> from = three();
+    List<Cut> to;
+    to.push_back_from(from, 2);
+    to.append(from);
+    to.set_shared(1, from, 1);
+    EXPECT_EQ(ats(to), (std::vector<int>{2, 1, 1, 2}));
+    EXPECT_EQ(&to[0], &from[2]);
+    EXPECT_EQ(&to[1], &from[1]);
+    EXPECT_TRUE(to.shares(3, from, 2));
+    EXPECT_FALSE(to.shares(0, from, 0));
+}
+
+TEST(Lists, AnEmptyListReadsAndGrowsLikeAnyOther) {
+    List<Cut> l;
+    EXPECT_TRUE(l.empty());
+    EXPECT_EQ(l.begin(), l.end());
+    EXPECT_EQ(l.erase_if([](const Cut&) { return true; }), 0u);
+    l.insert(l.begin(), Cut{1, ""});
+    l.resize(3);
+    EXPECT_EQ(ats(l), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(l.to_vector().size(), 3u);
+    EXPECT_EQ(std::vector<int>(ats(List<Cut>(2))), (std::vector<int>{0, 0}));
+}
