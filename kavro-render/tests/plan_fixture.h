@@ -45,7 +45,7 @@ class FakeMedia final : public plan::Media {
 
 /// A project being put together for a test: cuts, overlays, effect clips and the canvas option.
 struct Project {
-    std::vector<kavro_core::model::Item> items;
+    plan::Items items;
     plan::Overlays overlays;
     plan::EffectClips effects;
     std::optional<json::Value> canvas;
