@@ -32,18 +32,22 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-const kavro_core::model::Item* find(const std::vector<kavro_core::model::Item>& items, const Cut& c) {
+template <class L>
+const kavro_core::model::Item* find(const L& items, const Cut& c) {
     return c.index < items.size() ? &items[c.index] : nullptr;
 }
-template <class T>
-const T* find_id(const std::vector<T>& list, const std::string& id) {
-    const auto it = std::find_if(list.begin(), list.end(), [&](const T& x) { return x.id == id; });
-    return it == list.end() ? nullptr : &*it;
+// The position of the record with this id, or none.
+template <class L>
+std::optional<std::size_t> index_of(const L& list, const std::string& id) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id == id) return i;
+    }
+    return std::nullopt;
 }
-template <class T>
-T* find_id(std::vector<T>& list, const std::string& id) {
-    const auto it = std::find_if(list.begin(), list.end(), [&](const T& x) { return x.id == id; });
-    return it == list.end() ? nullptr : &*it;
+template <class L>
+auto find_id(const L& list, const std::string& id) -> decltype(&list[0]) {
+    const auto i = index_of(list, id);
+    return i ? &list[*i] : nullptr;
 }
 
 // The drawn text or shape graphic of a layer, whose values the keyed API edits like the layer's own.
@@ -221,30 +225,26 @@ bool EditorState::write_box(const Target& target, const kavro_render::looks::Tra
 Change EditorState::key_put(Target target, json::Object values) {
     return [target = std::move(target), values = std::move(values)](Snapshot s) mutable {
         std::visit(Overloaded{[&](const Cut& c) {
-                                  if (c.index < s.items->size()) {
-                                      auto items = s.items.take();
-                                      items[c.index].extra = std::move(values);
-                                      s.items = std::move(items);
+                                  if (c.index < s.items.size()) {
+                                      s.items.edit(c.index).extra = std::move(values);
                                   }
                               },
                               [&](const Layer& l) {
-                                  if (find_id(*s.overlays, l.id) == nullptr) return;
-                                  auto layers = s.overlays.take();
-                                  auto* o = find_id(layers, l.id);
+                                  const auto i = index_of(s.overlays, l.id);
+                                  if (!i) return;
+                                  auto& o = s.overlays.edit(*i);
                                   if (auto it = values.find(keyframes::GRAPHIC); it != values.end()) {
                                       json::Value graphic = std::move(it->value());
                                       values.erase(it);
-                                      o->visual.extra["graphic"] = std::move(graphic);
+                                      o.visual.extra["graphic"] = std::move(graphic);
                                   }
-                                  o->extra = std::move(values);
-                                  s.overlays = std::move(layers);
+                                  o.extra = std::move(values);
                               },
                               [&](const Effect& e) {
-                                  if (find_id(*s.effects, e.id) == nullptr) return;
-                                  auto list = s.effects.take();
-                                  auto* fx = find_id(list, e.id);
-                                  *fx = rkeys::effect_from_item(*fx, values);
-                                  s.effects = std::move(list);
+                                  const auto i = index_of(s.effects, e.id);
+                                  if (!i) return;
+                                  auto& fx = s.effects.edit(*i);
+                                  fx = rkeys::effect_from_item(fx, values);
                               }},
                    target);
         return s;
@@ -258,23 +258,19 @@ bool EditorState::change_extra(const Target& target, std::string_view label, std
     }
     return edit_merge(label, key, [&](Snapshot s) {
         std::visit(Overloaded{[&](const Cut& c) {
-                                  if (c.index < s.items->size()) {
-                                      auto items = s.items.take();
-                                      change(items[c.index].extra);
-                                      s.items = std::move(items);
+                                  if (c.index < s.items.size()) {
+                                      change(s.items.edit(c.index).extra);
                                   }
                               },
                               [&](const Layer& l) {
-                                  if (find_id(*s.overlays, l.id) == nullptr) return;
-                                  auto layers = s.overlays.take();
-                                  change(find_id(layers, l.id)->extra);
-                                  s.overlays = std::move(layers);
+                                  if (const auto i = index_of(s.overlays, l.id)) {
+                                      change(s.overlays.edit(*i).extra);
+                                  }
                               },
                               [&](const Effect& e) {
-                                  if (find_id(*s.effects, e.id) == nullptr) return;
-                                  auto list = s.effects.take();
-                                  change(find_id(list, e.id)->extra);
-                                  s.effects = std::move(list);
+                                  if (const auto i = index_of(s.effects, e.id)) {
+                                      change(s.effects.edit(*i).extra);
+                                  }
                               }},
                    target);
         return s;
