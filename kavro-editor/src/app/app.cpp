@@ -8,6 +8,7 @@
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chrome.h"
+#include "kavro_editor/crash_reports.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
 #include "kavro_editor/home/page.h"
@@ -16,6 +17,7 @@
 #include "kavro_editor/palette.h"
 #include "kavro_editor/trash.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::app {
 namespace {
@@ -61,6 +63,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
+    crash_offer = crash_reports::store_of(folders_.data).pending();
     refresh();
     applog::start_step("app: projects read");
 }
@@ -72,6 +75,27 @@ void KavroApp::finish_writes(std::chrono::milliseconds limit) {
     if (!jobs_.wait(limit)) {
         applog::line("quit: a save was still being written");
     }
+}
+
+void KavroApp::save_crash_report() {
+    if (!crash_offer) {
+        return;
+    }
+    const auto target = dialogs_.ask(
+        {kavro_os::dialogs::Kind::Save, "Save the crash report", {{"Text", {"txt"}}}, "kavro-crash-report.txt"});
+    if (target.empty()) {
+        return;
+    }
+    if (!kavro_os::atomic_write(target.front(), kavro_core::crash::crash_message(*crash_offer))) {
+        toast("The crash report could not be saved there.", true);
+        return;
+    }
+    dismiss_crash_report();
+}
+
+void KavroApp::dismiss_crash_report() {
+    crash_reports::store_of(folders_.data).drop_report();
+    crash_offer.reset();
 }
 
 void KavroApp::go(Page page) {
@@ -153,6 +177,7 @@ void KavroApp::handle(Done done) {
 }
 
 void KavroApp::ui(kavro_os::window::Context& ctx) {
+    crash_reports::set_page(page_name(page_));
     gui_.begin_frame(ctx);
     const ui::Ui root = ui::begin_root(gui_);
     page_ui(root, ctx);
@@ -250,6 +275,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     }
     overlays::confirm(*this, root, content);
     if (!editor) {
+        overlays::crash_card(*this, root, layout.page);
         palette::palette(*this, root, layout.page);
     }
     overlays::toasts(*this, root, content);
