@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/utc.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chrome.h"
@@ -12,6 +13,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
 #include "kavro_editor/home/page.h"
+#include "kavro_editor/home_keys.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/overlays.h"
 #include "kavro_editor/palette.h"
@@ -145,6 +147,10 @@ void KavroApp::handle(Done done) {
                        if (editor_ && editor_->id == s.project) {
                            if (auto failed = editor_->saved(s)) {
                                toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
+                           } else if (s.what == done::Saved::What::Save) {
+                               // The top bar's "Auto saved" time: the store stamped the file about now.
+                               editor_->doc.project.updated_at =
+                                   kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now());
                            }
                        } else if (s.error) {
                            toast(fmt::format("Couldn\u2019t save: {}", *s.error), true);
@@ -184,16 +190,6 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
     ui::end_root();
     if (!first_frame_) {
         first_frame_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
-    }
-}
-
-void KavroApp::page_keys(kavro_os::window::Context& ctx) {
-    for (const std::string& key : ctx.pressed_keys()) {
-        if (key == "Mod+KeyK") {
-            open_palette();
-        } else if (key == "Escape" && palette_open) {
-            palette_open = false;
-        }
     }
 }
 
@@ -257,6 +253,10 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     ui::fill_rect(root, content, palette.bg);
 
     const auto* project = std::get_if<page::Project>(&page_);
+    if (project == nullptr) {
+        const auto pressed = ctx.pressed_keys();
+        keys::handle(*this, pressed);
+    }
     const bool editor = project != nullptr && draw_editor(*this, root, content, ctx);
     if (!editor) {
         if (std::holds_alternative<page::Home>(page_)) {
@@ -271,7 +271,6 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         if (trash_open_) {
             trash::drawer(*this, root, content);
         }
-        page_keys(ctx);
     }
     overlays::confirm(*this, root, content);
     if (!editor) {
@@ -284,7 +283,10 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         first_page_after_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
     }
 
-    // Next frame.
+    // Next frame. A click or a key may have changed what was drawn before it in this frame: one more frame shows it.
+    if (ui::pointer_changed() || !ctx.pressed_keys().empty()) {
+        ctx.repaint_after(std::chrono::milliseconds(0));
+    }
     if (jobs_.mode() == JobMode::Threads) {
         // Toasts and jobs keep the frames coming on every page, so that a toast leaves on time and a result shows.
         const bool lively = !toasts_.empty() || jobs_.running() > 0;

@@ -227,8 +227,6 @@ class KavroApp {
 
   private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
-    /// The keys of the pages outside the editor: the palette's.
-    void page_keys(kavro_os::window::Context& ctx);
     void handle(Done done);
     void take_read(done::Read read);
     void failed(const StoreError& error);
