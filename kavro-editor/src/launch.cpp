@@ -184,9 +184,11 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     crash_reports::install(folders.data);
 
     const Mode mode = parse_mode(args);
+    // The export benchmark runs beside a running editor: before the lock and the log.
+    if (mode.kind == Mode::Kind::ExportBench) return export_bench(mode.project, mode.seconds);
     if (mode.kind != Mode::Kind::Window) {
-        // The automation bridge, chat-tools relay, agent gate, media self test and export benchmark come with
-        // their own parts of the program.
+        // The automation bridge, chat-tools relay, agent gate and media self test come with their own parts of
+        // the program.
         return not_in_this_build(mode.kind);
     }
 

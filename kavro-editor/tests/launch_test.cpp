@@ -76,7 +76,8 @@ struct Program {
     pid_t pid = -1;
     FILE* err = nullptr;
 
-    Program(const fs::path& data, std::vector<std::string> args) {
+    /// `with_output`: standard output goes to the same pipe.
+    Program(const fs::path& data, std::vector<std::string> args, bool with_output = false) {
         int fds[2];
         if (::pipe(fds) != 0) {
             return;
@@ -84,6 +85,7 @@ struct Program {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        if (with_output) posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         ::setenv("KAVRO_USER_DATA", data.c_str(), 1);
         ::setenv("KAVRO_PROJECTS_ROOT", (data / "projects").c_str(), 1);
@@ -157,7 +159,7 @@ TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
 TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
     const auto data = kavro_os::folders::fresh_temp_dir("kavro-missing-modes");
     fs::remove_all(data);
-    for (const char* option : {"--mcp", "--chat-tools", "--agent-gate", "--media-check", "--export-bench"}) {
+    for (const char* option : {"--mcp", "--chat-tools", "--agent-gate", "--media-check"}) {
         SCOPED_TRACE(option);
         Program p(data, {option});
         const std::string out = p.read_until("\x01");
@@ -182,5 +184,70 @@ TEST(Launch, HeldLockAndTraceStartLines) {
     EXPECT_TRUE(out.ends_with("kavro: another Kavro is running on this data folder\n")) << out;
     EXPECT_FALSE(fs::exists(data / "logs" / "kavro.log")) << "the log is not open yet";
     single::AppLock::release(held);
+    fs::remove_all(data);
+}
+
+namespace {
+
+bool run_tool(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A one-cut 1080p project of `seconds` in `root`/bench-project, its clip made with the ffmpeg tool.
+fs::path bench_project(const fs::path& root, double seconds) {
+    const fs::path folder = root / "bench-project";
+    fs::create_directories(folder / "media");
+    EXPECT_TRUE(run_tool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                          "testsrc2=s=1920x1080:r=30:d=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                          "yuv420p", (folder / "media" / "clip.mp4").string()}));
+    std::FILE* f = std::fopen((folder / "project.json").c_str(), "w");
+    std::fprintf(f,
+                 R"({"schemaVersion":5,"kind":"own","id":"bench-project","name":"Bench",)"
+                 R"("createdAt":"2026-01-01T00:00:00.000Z","updatedAt":"2026-01-01T00:00:00.000Z","script":"",)"
+                 R"("options":{"orientation":"landscape","quality":"1080p","mix":"mix","voice":null,)"
+                 R"("cutLengthMode":"free"},"phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],)"
+                 R"("seed":1,"items":[{"index":0,"start":0,"end":%g,"phraseIndex":0,"visual":{"id":"v0",)"
+                 R"("kind":"video","source":"local","localPath":"media/clip.mp4","width":1920,"height":1080,)"
+                 R"("durationSeconds":2,"pexelsId":0,"sourceUrl":"","thumbnailUrl":""},"videoOffset":0,)"
+                 R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}],"duration":%g})",
+                 seconds, seconds);
+    std::fclose(f);
+    return folder;
+}
+
+}  // namespace
+
+TEST(Launch, ExportBenchReportsAndExitCodes) {
+    const auto data = kavro_os::folders::fresh_temp_dir("kavro-export-bench");
+    const fs::path project = bench_project(data, 2);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {{"--export-bench", project.string() + "/", "1"}, 0, "export: 30 frames, "},
+        {{"--export-bench", project.string(), "9"}, 0, "export: 60 frames, "},
+        {{"--export-bench", "/"}, 2, "export-bench: give a project folder"},
+        {{"--export-bench", (data / "none").string()}, 2, "export-bench: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Program p(data, c.args, true);
+        const std::string out = p.read_until(c.starts.substr(0, 7));
+        EXPECT_EQ(p.wait(), c.code) << out;
+        EXPECT_NE(out.find(c.starts), std::string::npos) << out;
+        if (c.code == 0) {
+            EXPECT_NE(out.find(" s in all"), std::string::npos) << out;
+        }
+    }
+    EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "the benchmark takes no lock";
     fs::remove_all(data);
 }

@@ -191,6 +191,30 @@ struct VideoReader::Impl {
         }
     }
 
+    // The YUV matrix the frame is read with: BT.709 for HD frames marked so or unmarked, else the default.
+    int coefficients_of(const AVFrame* f) const {
+        AVColorSpace cs = f->colorspace;
+        if (!known_space(cs)) cs = decoder->colorspace;
+        const bool bt709 = cs == AVCOL_SPC_BT709;
+        const bool unspecified = cs == AVCOL_SPC_UNSPECIFIED;
+        if (f->height > 719) return bt709 || unspecified ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+        return bt709 || (unspecified && f->width >= 1280) ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    }
+
+    bool full_range(const AVFrame* f) const {
+        const auto format = static_cast<AVPixelFormat>(f->format);
+        return f->color_range == AVCOL_RANGE_JPEG ||
+               (f->color_range == AVCOL_RANGE_UNSPECIFIED && decoder->color_range == AVCOL_RANGE_JPEG) ||
+               format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    }
+
+    bool reads_as_bt709_limited(const AVFrame* f) const {
+        return coefficients_of(f) == SWS_CS_ITU709 && !full_range(f);
+    }
+
+    // Decodes up to the picture shown at `t` (seeking when that is far) and gives its slot; null when none.
+    const Slot* position(double t);
+
     bool make_scaler(const AVFrame* f, int width, int height) {
         auto format = static_cast<AVPixelFormat>(f->format);
         if (scaler && scaler_format == format && scaler_width == f->width && scaler_height == f->height) return true;
@@ -209,20 +233,8 @@ struct VideoReader::Impl {
         // Large pictures are converted in slices on several threads; small ones are cheaper on one.
         av_opt_set_int(c, "threads", std::int64_t{width} * height >= 1280 * 720 ? SCALE_THREADS : 1, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) return false;
-        AVColorSpace cs = f->colorspace;
-        if (!known_space(cs)) cs = decoder->colorspace;
-        int coefficients = SWS_CS_DEFAULT;
-        bool bt709 = cs == AVCOL_SPC_BT709;
-        bool unspecified = cs == AVCOL_SPC_UNSPECIFIED;
-        if (f->height > 719) {
-            if (bt709 || unspecified) coefficients = SWS_CS_ITU709;
-        } else if (bt709 || (unspecified && f->width >= 1280)) {
-            coefficients = SWS_CS_ITU709;
-        }
-        const int* table = sws_getCoefficients(coefficients);
-        bool full = f->color_range == AVCOL_RANGE_JPEG ||
-                    (f->color_range == AVCOL_RANGE_UNSPECIFIED && decoder->color_range == AVCOL_RANGE_JPEG) ||
-                    format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+        const int* table = sws_getCoefficients(coefficients_of(f));
+        const bool full = full_range(f);
         sws_setColorspaceDetails(c, table, full ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
         scaler = std::move(s);
         scaler_format = format;
@@ -355,8 +367,8 @@ tl::expected<VideoReader, AvError> VideoReader::open(const std::filesystem::path
     return VideoReader(std::move(r));
 }
 
-const Frame* VideoReader::frame_at(double t) {
-    Impl& r = *impl_;
+const Slot* VideoReader::Impl::position(double t) {
+    Impl& r = *this;
     if (!(t >= 0)) t = 0;
     double g = t + 0.001;
     bool seek = false;
@@ -379,7 +391,12 @@ const Frame* VideoReader::frame_at(double t) {
         if (seek) r.seek(t);
         r.decode_forward(g);
     }
-    const Slot* slot = !r.current.empty() ? &r.current : (!r.next.empty() ? &r.next : nullptr);
+    return !r.current.empty() ? &r.current : (!r.next.empty() ? &r.next : nullptr);
+}
+
+const Frame* VideoReader::frame_at(double t) {
+    Impl& r = *impl_;
+    const Slot* slot = r.position(t);
     if (slot == nullptr) return nullptr;
     if (r.cached && r.cached_key == slot->number) return &*r.cached;
     std::uint64_t key = slot->number;
@@ -389,6 +406,32 @@ const Frame* VideoReader::frame_at(double t) {
     r.cached = std::move(picture);
     r.cached_key = key;
     return &*r.cached;
+}
+
+std::optional<Planes> VideoReader::planes_at(double t) {
+    Impl& r = *impl_;
+    const Slot* slot = r.position(t);
+    if (slot == nullptr) return std::nullopt;
+    const AVFrame* f = slot->frame.get();
+    if (f->hw_frames_ctx != nullptr || f->format != AV_PIX_FMT_YUV420P || r.rotation != 0) return std::nullopt;
+    if (f->width != static_cast<int>(r.out_width) || f->height != static_cast<int>(r.out_height)) return std::nullopt;
+    if (!r.reads_as_bt709_limited(f)) return std::nullopt;
+    const auto w = static_cast<std::size_t>(f->width), h = static_cast<std::size_t>(f->height);
+    const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    Planes p;
+    p.bytes.resize(w * h + 2 * cw * ch);
+    std::uint8_t* out = p.bytes.data();
+    const std::size_t widths[3] = {w, cw, cw}, heights[3] = {h, ch, ch};
+    for (int plane = 0; plane < 3; ++plane) {
+        for (std::size_t y = 0; y < heights[plane]; ++y) {
+            std::memcpy(out, f->data[plane] + y * static_cast<std::size_t>(f->linesize[plane]), widths[plane]);
+            out += widths[plane];
+        }
+    }
+    p.time = slot->time;
+    p.width = r.out_width;
+    p.height = r.out_height;
+    return p;
 }
 
 std::optional<std::pair<Frame, std::optional<Frame>>> VideoReader::pair_at(double t) {

@@ -11,6 +11,7 @@ extern "C" {
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kavro_media::encode {
 
@@ -384,6 +385,45 @@ tl::expected<void, std::string> VideoWriter::push_frame(std::span<const std::uin
     int converted = sws_scale_frame(w.scaler.get(), w.frame.get(), src);
     av_frame_unref(src);
     if (converted < 0) return tl::make_unexpected(err("Colour conversion", av_error(converted)));
+    w.frame->pts = w.counter++;
+    if (int r = avcodec_send_frame(w.encoder.get(), w.frame.get()); r < 0) {
+        return tl::make_unexpected(err("Encoding", av_error(r)));
+    }
+    return w.drain();
+}
+
+bool VideoWriter::takes_planes() const {
+    if (!impl_ || !impl_->encoder || !impl_->frame) return false;
+    return impl_->frame->format == AV_PIX_FMT_YUV420P || impl_->frame->format == AV_PIX_FMT_NV12;
+}
+
+tl::expected<void, std::string> VideoWriter::push_planes(std::span<const std::uint8_t> yuv) {
+    if (!takes_planes()) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    Impl& w = *impl_;
+    const std::size_t width = w.width, height = w.height, cw = (width + 1) / 2, ch = (height + 1) / 2;
+    if (yuv.size() != width * height + 2 * cw * ch)
+        return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    if (int r = av_frame_make_writable(w.frame.get()); r < 0) {
+        return tl::make_unexpected(err("Encoding", av_error(r)));
+    }
+    AVFrame* f = w.frame.get();
+    const std::uint8_t* in = yuv.data();
+    for (std::size_t y = 0; y < height; ++y, in += width)
+        std::memcpy(f->data[0] + y * static_cast<std::size_t>(f->linesize[0]), in, width);
+    const std::uint8_t* u = in;
+    const std::uint8_t* v = in + cw * ch;
+    for (std::size_t y = 0; y < ch; ++y, u += cw, v += cw) {
+        if (f->format == AV_PIX_FMT_NV12) {
+            std::uint8_t* row = f->data[1] + y * static_cast<std::size_t>(f->linesize[1]);
+            for (std::size_t x = 0; x < cw; ++x) {
+                row[2 * x] = u[x];
+                row[2 * x + 1] = v[x];
+            }
+        } else {
+            std::memcpy(f->data[1] + y * static_cast<std::size_t>(f->linesize[1]), u, cw);
+            std::memcpy(f->data[2] + y * static_cast<std::size_t>(f->linesize[2]), v, cw);
+        }
+    }
     w.frame->pts = w.counter++;
     if (int r = avcodec_send_frame(w.encoder.get(), w.frame.get()); r < 0) {
         return tl::make_unexpected(err("Encoding", av_error(r)));

@@ -39,6 +39,11 @@ struct Mode {
 /// The option word of a windowless mode ("--mcp" …).
 [[nodiscard]] std::string_view option_of(Mode::Kind kind);
 
+/// `--export-bench`: exports the first `seconds` of the project in `project_folder` with the default settings
+/// into a scratch folder, prints one line of stage times on standard output and removes the output. 0 on
+/// success, 1 when the export failed, 2 when the folder could not be used.
+[[nodiscard]] int export_bench(const std::string& project_folder, double seconds);
+
 /// The window options of an edition.
 [[nodiscard]] kavro_os::window::Options window_options(std::uint8_t flavor);
 

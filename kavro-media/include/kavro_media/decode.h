@@ -26,6 +26,16 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
+/// A decoded picture as 8-bit 4:2:0 planes in BT.709 limited range: the Y plane (width × height bytes), then U
+/// and V ((width + 1) / 2 × (height + 1) / 2 bytes each), rows packed.
+struct Planes {
+    std::vector<std::uint8_t> bytes;
+    double time = 0;  ///< seconds from the stream's start
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const Planes&) const = default;
+};
+
 /// How a reader decodes: hardware first where the platform has a decoder device (software otherwise), or
 /// software only (small pictures: first frames, probing, thumbnails).
 enum class Decoding { Preferred, SoftwareOnly };
@@ -47,6 +57,11 @@ class VideoReader {
     /// t + 1 ms, or the first frame when none is that early. Valid until the next call on the reader; none
     /// when no picture could be produced.
     [[nodiscard]] const Frame* frame_at(double t);
+
+    /// The picture `frame_at(t)` would give, as the decoder's own 4:2:0 planes, when that is the same picture:
+    /// a software-decoded 8-bit 4:2:0 BT.709 limited-range stream, upright, decoded at exactly the output size.
+    /// None otherwise (the caller takes `frame_at`). Skips both colour conversions of an unchanged frame.
+    [[nodiscard]] std::optional<Planes> planes_at(double t);
 
     /// The picture at `t` and, when decoded, the frame after it (copies), for frame blending.
     [[nodiscard]] std::optional<std::pair<Frame, std::optional<Frame>>> pair_at(double t);

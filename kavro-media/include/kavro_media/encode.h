@@ -119,6 +119,12 @@ class VideoWriter {
     /// Encodes one frame: exactly `width` × `height` × 4 RGBA bytes, rows packed. Frames get consecutive times.
     [[nodiscard]] tl::expected<void, std::string> push_frame(std::span<const std::uint8_t> rgba);
 
+    /// Whether `push_planes` takes frames: the encoder itself reads 8-bit 4:2:0 (H.264, VP9, AV1 software encoders).
+    [[nodiscard]] bool takes_planes() const;
+    /// Encodes one frame given as 8-bit 4:2:0 BT.709 limited-range planes (Y, then U, then V, rows packed, as
+    /// `decode::Planes` holds them), skipping the RGBA conversion. Only when `takes_planes()`.
+    [[nodiscard]] tl::expected<void, std::string> push_planes(std::span<const std::uint8_t> yuv);
+
     /// Flushes every encoder and writes the trailer. The writer is spent afterwards, whatever the result.
     [[nodiscard]] tl::expected<void, std::string> finish();
 

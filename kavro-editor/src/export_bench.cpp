@@ -1,0 +1,80 @@
+// `kavro --export-bench <project folder> [seconds]`: the export pipeline timed on a real project, without the
+// window, the lock or the log.
+#include "kavro_editor/launch.h"
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/store.h"
+#include "kavro_core/utc.h"
+#include "kavro_core/utf8.h"
+#include "kavro_export/job.h"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace kavro_editor::launch {
+
+namespace {
+
+void say(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int export_bench(const std::string& project_folder, double seconds) {
+    namespace fs = std::filesystem;
+    // A trailing separator still names the project: the last plain component is used.
+    fs::path folder = fs::path(project_folder).lexically_normal();
+    if (folder.has_filename() == false && folder.has_parent_path()) folder = folder.parent_path();
+    const std::string id = kavro_core::utf8::lossy(folder.filename().string());
+    if (project_folder.empty() || id.empty() || id == "." || id == ".." || !folder.has_parent_path() ||
+        folder.parent_path() == folder) {
+        say("export-bench: give a project folder");
+        return 2;
+    }
+    kavro_core::store::Store store(folder.parent_path(), kavro_core::utc::system_clock());
+    auto opened = store.open(id);
+    if (!opened) {
+        say(fmt::format("export-bench: {}", opened.error().message));
+        return 2;
+    }
+    kavro_export::job::ExportJob job;
+    job.doc = kavro_core::editor_doc::EditorDoc::make(std::move(opened->project), folder);
+    job.folder = fs::temp_directory_path() / fmt::format("kavro-export-bench-{}", ::getpid());
+    job.name = "bench";
+    job.settings =
+        kavro_export::settings::ExportSettings::defaults(job.doc.project.options.quality, job.doc.frame_rate());
+    const double end = std::min(seconds, job.doc.project.duration);
+
+    const auto started = std::chrono::steady_clock::now();
+    const std::atomic<bool> cancel{false};
+    auto result = kavro_export::job::run_with(
+        job, std::make_pair(0.0, end), job.name, [](const kavro_export::job::Progress&) {}, cancel);
+    if (!result) {
+        say(fmt::format("export-bench: {}", result.error().debug()));
+        return 1;
+    }
+    const double wall =
+        std::max(0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    const auto& t = result->timing;
+    const double render = t.read + t.plan + t.draw + t.wait;
+    const double fps = render > 0 ? static_cast<double>(t.frames) / render : 0;
+    say(fmt::format(
+        "export: {} frames, {:.1f} fps · read clips {:.1f} s · plan {:.1f} s · draw {:.1f} s (upload "
+        "{:.1f}, gpu {:.1f}, copy {:.1f}) · wait for the encoder {:.1f} s · encode {:.1f} s ({}) · {:.1f} s "
+        "in all",
+        t.frames, fps, t.read, t.plan, t.draw, t.upload, t.gpu, t.copy, t.wait, t.encode, result->text(), wall));
+    std::error_code ec;
+    fs::remove_all(job.folder, ec);
+    return 0;
+}
+
+}  // namespace kavro_editor::launch

@@ -1,0 +1,134 @@
+// The export job: one project made into its video file (and sound file) from a frozen copy of the document.
+//
+// Frames run through a pipeline of three threads joined by bounded channels: the source stage plans each frame
+// and decodes its pictures, the calling thread draws them and cuts the frame's slice of the soundtrack, and the
+// encoder thread encodes and writes. At steady state the slowest stage sets the pace. Frames whose plan is one
+// plain full-frame clip (or a dissolve of two) are drawn on the CPU, in the decoder's own 4:2:0 planes where the
+// encoder takes them.
+//
+// Every output is written under a hidden temporary name beside its final name and put in place only when
+// complete; a cancelled or failed export leaves nothing under a final name.
+#pragma once
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_export/settings.h"
+
+#include <tl/expected.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kavro_export::job {
+
+/// Which output is being made.
+enum class Part : std::uint8_t { Video = 0, Stills = 1, Gif = 2, Sound = 3, Captions = 4 };
+
+/// One progress report.
+struct Progress {
+    std::uint64_t done = 0;   ///< units done over the whole export
+    std::uint64_t total = 0;  ///< video frames plus GIF frames
+    std::uint64_t step = 0;   ///< units done in the current part
+    std::uint64_t steps = 0;  ///< units of the current part
+    Part part = Part::Video;
+    std::uint8_t phase = 1;  ///< 1 while working, 2 while the last output is finished
+    bool operator==(const Progress&) const = default;
+};
+
+/// Receives the live picture now and then: RGBA bytes, width, height. Called on the export's thread.
+using LivePicture = std::function<void(const std::vector<std::uint8_t>& rgba, std::uint32_t, std::uint32_t)>;
+
+/// The frozen input of one export.
+struct ExportJob {
+    kavro_core::editor_doc::EditorDoc doc;  ///< an independent copy of the project
+    std::optional<std::pair<double, double>> range;
+    settings::ExportSettings settings;
+    std::filesystem::path folder;
+    std::string name;
+    std::vector<double> markers;
+    double playhead = 0;
+    std::shared_ptr<LivePicture> live;
+};
+
+/// Cancelled, or failed with one sentence for the user.
+struct ExportError {
+    enum class Kind : std::uint8_t { Cancelled, Failed };
+    Kind kind = Kind::Failed;
+    std::string message;
+
+    [[nodiscard]] static ExportError cancelled() { return {Kind::Cancelled, {}}; }
+    [[nodiscard]] static ExportError failed(std::string message) { return {Kind::Failed, std::move(message)}; }
+    /// `Cancelled`, or `Failed("…")`.
+    [[nodiscard]] std::string debug() const;
+    bool operator==(const ExportError&) const = default;
+};
+
+/// Where an export spent its time, in seconds of each stage.
+struct Timing {
+    std::int64_t frames = 0;
+    double read = 0;                       ///< source stage: decoding and fetching pictures
+    double plan = 0;                       ///< source stage: planning frames
+    double draw = 0;                       ///< drawing stage: composing frames (without waiting for pictures)
+    double wait = 0;                       ///< drawing stage: blocked handing frames to the encoder
+    double starve = 0;                     ///< drawing stage: blocked waiting for planned and decoded frames
+    double encode = 0;                     ///< encoder thread: frame and sound pushes plus the final flush
+    double upload = 0, gpu = 0, copy = 0;  ///< the GPU renderer's own counters
+    std::int64_t cpu_frames = 0;           ///< frames drawn on the CPU
+    std::int64_t plane_frames = 0;         ///< of those, frames passed in 4:2:0 without colour conversion
+};
+
+/// What an export made.
+struct ExportResult {
+    std::vector<std::filesystem::path> stills;
+    std::vector<std::filesystem::path> caption_files;
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> missing;  ///< media wanted and not found, each once, in the order first met
+    std::vector<std::uint64_t> transitions;
+    std::vector<std::string> effects;
+    std::string encoder;
+    Timing timing;
+    std::optional<std::filesystem::path> video;
+    std::optional<std::filesystem::path> sound;
+    std::optional<std::filesystem::path> captions;
+    std::optional<std::filesystem::path> credits;
+    std::optional<std::filesystem::path> gif;
+    std::optional<std::filesystem::path> cover;
+    std::int64_t frames = 0;
+    double seconds = 0;
+
+    /// The engine's own description of the run: encoder, share of CPU-drawn frames, missing media.
+    [[nodiscard]] std::string text() const;
+};
+
+using ProgressFn = std::function<void(const Progress&)>;
+
+/// Makes every output of the job for the timeline `range` (none: the whole project) under the base name `name`.
+/// Progress is reported on the calling thread; `cancel` is read before every frame.
+[[nodiscard]] tl::expected<ExportResult, ExportError> run_with(const ExportJob& job,
+                                                               std::optional<std::pair<double, double>> range,
+                                                               const std::string& name, const ProgressFn& progress,
+                                                               const std::atomic<bool>& cancel);
+
+/// The temporary path of an output: ".{name}.part" beside it.
+[[nodiscard]] std::filesystem::path hidden(const std::filesystem::path& path);
+/// Puts a finished temporary file in place under `final` (never replacing a file) and removes the temporary
+/// name; "Saving {final}: {reason}" when it cannot.
+[[nodiscard]] tl::expected<void, std::string> commit(const std::filesystem::path& temporary,
+                                                     const std::filesystem::path& final);
+
+/// The picture size of an export: the resolution's short side and the frame shape's long side (even).
+[[nodiscard]] std::pair<std::uint32_t, std::uint32_t> picture_size(const settings::ExportSettings& s,
+                                                                   std::string_view frame);
+/// The export frame rate: 23.976, 29.97 and 59.94 become exactly 24000/1001, 30000/1001 and 60000/1001.
+[[nodiscard]] double export_fps(double fps);
+/// The frames [first, end) of a range at `fps` for a project of `duration` seconds.
+[[nodiscard]] std::pair<std::int64_t, std::int64_t> frame_span(double fps, double duration,
+                                                               std::optional<std::pair<double, double>> range);
+
+}  // namespace kavro_export::job

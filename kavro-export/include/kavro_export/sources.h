@@ -1,0 +1,59 @@
+// The export-side media cache: one frame reader per clip file at the export's picture size, decoded still
+// pictures, and the planner's questions about files (which file shows a visual, how large it is). Owned by one
+// export and used by its source stage only.
+#pragma once
+
+#include "kavro_render/plan.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavro_export::sources {
+
+/// Pixels of one picture: packed RGBA (straight alpha) or 8-bit 4:2:0 planes (Y, U, V, BT.709 limited range).
+struct Pixels {
+    enum class Format : std::uint8_t { Rgba, Yuv420 };
+    Format format = Format::Rgba;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+/// Bytes of a 4:2:0 picture of this size.
+[[nodiscard]] std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height);
+
+class FrameSources final : public kavro_render::plan::Media {
+  public:
+    /// Sources for pictures of `width` × `height` of the project in `folder`.
+    FrameSources(std::filesystem::path folder, std::uint32_t width, std::uint32_t height);
+    ~FrameSources() override;
+    FrameSources(const FrameSources&) = delete;
+    FrameSources& operator=(const FrameSources&) = delete;
+
+    std::optional<std::filesystem::path> file(const kavro_core::model::Visual& visual) override;
+    std::optional<kavro_render::plan::Pair> size(const std::filesystem::path& path,
+                                                 const kavro_core::model::Visual& visual) override;
+    std::shared_ptr<const kavro_render::colour::lut::Lut> lut(std::string_view filter) override;
+
+    /// The pixels a source shows at its time: a clip's frame (as planes when `planes` is asked and the reader
+    /// can give them unchanged, else RGBA), a still picture as RGBA. None when the file cannot be read.
+    [[nodiscard]] std::optional<Pixels> pixels(const kavro_render::plan::Source& source, bool planes);
+
+    /// Drops readers and pictures not used within the last `uses` calls of `pixels`.
+    void forget_older(std::uint64_t uses);
+
+  private:
+    struct Entry;
+    std::filesystem::path folder_;
+    std::uint32_t width_, height_;
+    std::uint64_t uses_ = 0;
+    std::map<std::string, std::unique_ptr<Entry>> entries_;
+    std::map<std::string, std::optional<kavro_render::plan::Pair>> sizes_;
+};
+
+}  // namespace kavro_export::sources

@@ -1,0 +1,25 @@
+// Drawing on the CPU the frames whose plan makes that exactly what the GPU renderer would draw: one opaque,
+// untransformed, full-frame picture with no look, or a dissolve between two such pictures, over black. Such
+// frames skip the upload, the draw and the read-back, and in 4:2:0 also both colour conversions.
+#pragma once
+
+#include "kavro_export/sources.h"
+#include "kavro_render/plan.h"
+
+#include <optional>
+#include <vector>
+
+namespace kavro_export::detail {
+
+/// The pictures a CPU-drawable plan needs, in drawing order (none for a black frame); none when the plan is not
+/// CPU-drawable.
+[[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
+    const kavro_render::plan::FramePlan& plan);
+
+/// Draws a CPU-drawable plan from its pictures (as `cpu_sources` listed them, each `width` × `height`, all of one
+/// format) in that format; none when a picture is missing or of another size.
+[[nodiscard]] std::optional<sources::Pixels> cpu_draw(const kavro_render::plan::FramePlan& plan,
+                                                      const std::vector<sources::Pixels>& pictures,
+                                                      sources::Pixels::Format format);
+
+}  // namespace kavro_export::detail

@@ -1,0 +1,38 @@
+// Frames drawn by the GPU renderer, which is made on first use: exports of plain footage never need it.
+#pragma once
+
+#include "kavro_export/job.h"
+#include "kavro_export/sources.h"
+#include "kavro_render/plan.h"
+
+#include <tl/expected.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace kavro_render::gpu {
+class Renderer;
+}
+
+namespace kavro_export::detail {
+
+class GpuDraw {
+  public:
+    GpuDraw();
+    ~GpuDraw();
+    GpuDraw(const GpuDraw&) = delete;
+    GpuDraw& operator=(const GpuDraw&) = delete;
+
+    /// Draws the plan from the pictures of its sources (RGBA, by source key) and reads it back; adds the
+    /// renderer's upload, GPU and copy times to `timing`. The device's own sentence when it cannot start.
+    [[nodiscard]] tl::expected<sources::Pixels, std::string> draw(const kavro_render::plan::FramePlan& plan,
+                                                                  const std::map<std::string, sources::Pixels>& by_key,
+                                                                  job::Timing& timing);
+
+  private:
+    std::unique_ptr<kavro_render::gpu::Renderer> renderer_;
+    std::uint64_t serial_ = 0;
+};
+
+}  // namespace kavro_export::detail

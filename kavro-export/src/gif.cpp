@@ -1,0 +1,326 @@
+// The GIF writer: change mask, median-cut palette, LZW and the GIF89a blocks.
+#include "kavro_export/gif.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace kavro_export::gif {
+
+namespace {
+
+constexpr unsigned CHANGE_THRESHOLD = 3;
+constexpr std::size_t MAX_COLOURS = 255;
+constexpr std::uint8_t TRANSPARENT = 255;
+
+struct Bin {
+    std::uint32_t count = 0;
+    std::uint64_t r = 0, g = 0, b = 0;
+};
+
+std::size_t bin_of(const std::uint8_t* px) {
+    return (std::size_t{px[0]} >> 3) << 10 | (std::size_t{px[1]} >> 3) << 5 | (std::size_t{px[2]} >> 3);
+}
+
+unsigned channel(std::size_t bin, int axis) { return static_cast<unsigned>(bin >> (10 - 5 * axis)) & 31; }
+
+struct Box {
+    std::vector<std::uint16_t> bins;
+    std::uint64_t count = 0;
+    unsigned range = 0;
+    int axis = 0;
+};
+
+Box box_of(std::vector<std::uint16_t> bins, const std::vector<Bin>& histogram) {
+    Box box;
+    box.bins = std::move(bins);
+    std::array<unsigned, 3> lo{31, 31, 31}, hi{0, 0, 0};
+    for (auto bin : box.bins) {
+        box.count += histogram[bin].count;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], channel(bin, a));
+            hi[a] = std::max(hi[a], channel(bin, a));
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (!box.bins.empty() && hi[a] - lo[a] > box.range) {
+            box.range = hi[a] - lo[a];
+            box.axis = a;
+        }
+    }
+    return box;
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t x) {
+    out.push_back(static_cast<std::uint8_t>(x & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((x >> 8) & 0xFF));
+}
+
+// LSB-first bit packing of codes.
+struct Bits {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t acc = 0;
+    int used = 0;
+    void put(std::uint32_t code, int width) {
+        acc |= code << used;
+        used += width;
+        while (used >= 8) {
+            bytes.push_back(static_cast<std::uint8_t>(acc & 0xFF));
+            acc >>= 8;
+            used -= 8;
+        }
+    }
+    void flush() {
+        if (used > 0) bytes.push_back(static_cast<std::uint8_t>(acc & 0xFF));
+        acc = 0;
+        used = 0;
+    }
+};
+
+}  // namespace
+
+std::vector<std::uint16_t> frame_delays(std::size_t n, double fps) {
+    std::vector<std::uint16_t> out;
+    out.reserve(n);
+    auto at = [&](std::size_t i) { return std::floor(static_cast<double>(i) * 100 / fps + 0.5); };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = at(i + 1) - at(i);
+        out.push_back(static_cast<std::uint16_t>(std::clamp(std::isfinite(d) ? d : 0.0, 0.0, 65535.0)));
+    }
+    return out;
+}
+
+Palette quantize(std::span<const std::uint8_t> rgba, const std::vector<bool>& changed) {
+    std::vector<Bin> histogram(32'768);
+    for (std::size_t i = 0; i < changed.size() && i * 4 + 3 < rgba.size(); ++i) {
+        if (!changed[i]) continue;
+        Bin& b = histogram[bin_of(&rgba[i * 4])];
+        ++b.count;
+        b.r += rgba[i * 4];
+        b.g += rgba[i * 4 + 1];
+        b.b += rgba[i * 4 + 2];
+    }
+    std::vector<std::uint16_t> used;
+    for (std::size_t i = 0; i < histogram.size(); ++i)
+        if (histogram[i].count > 0) used.push_back(static_cast<std::uint16_t>(i));
+    std::vector<Box> boxes;
+    if (!used.empty()) boxes.push_back(box_of(std::move(used), histogram));
+
+    while (boxes.size() < MAX_COLOURS) {
+        auto pick = boxes.end();
+        for (auto it = boxes.begin(); it != boxes.end(); ++it)
+            if (it->range != 0 && (pick == boxes.end() || it->count > pick->count)) pick = it;
+        if (pick == boxes.end()) break;
+        const int axis = pick->axis;
+        std::vector<std::uint16_t> bins = pick->bins;
+        std::stable_sort(bins.begin(), bins.end(),
+                         [&](std::uint16_t a, std::uint16_t b) { return channel(a, axis) < channel(b, axis); });
+        std::uint64_t sum = 0;
+        std::size_t split = bins.size();
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            sum += histogram[bins[i]].count;
+            if (2 * sum >= pick->count || i + 2 >= bins.size()) {
+                split = i + 1;
+                break;
+            }
+        }
+        while (split < bins.size() && channel(bins[split], axis) == channel(bins[split - 1], axis)) ++split;
+        if (split >= bins.size()) {
+            split = 1;
+            while (split < bins.size() && channel(bins[split], axis) == channel(bins[0], axis)) ++split;
+        }
+        std::vector<std::uint16_t> low(bins.begin(), bins.begin() + static_cast<std::ptrdiff_t>(split));
+        std::vector<std::uint16_t> high(bins.begin() + static_cast<std::ptrdiff_t>(split), bins.end());
+        const auto at = pick - boxes.begin();
+        boxes[static_cast<std::size_t>(at)] = box_of(std::move(low), histogram);
+        boxes.insert(boxes.begin() + at + 1, box_of(std::move(high), histogram));
+    }
+
+    Palette p;
+    p.size = boxes.size();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        std::uint64_t r = 0, g = 0, b = 0;
+        for (auto bin : boxes[i].bins) {
+            r += histogram[bin].r;
+            g += histogram[bin].g;
+            b += histogram[bin].b;
+        }
+        const double n = static_cast<double>(boxes[i].count);
+        p.colours[i * 3] = static_cast<std::uint8_t>(std::min(255.0, std::floor(static_cast<double>(r) / n + 0.5)));
+        p.colours[i * 3 + 1] = static_cast<std::uint8_t>(std::min(255.0, std::floor(static_cast<double>(g) / n + 0.5)));
+        p.colours[i * 3 + 2] = static_cast<std::uint8_t>(std::min(255.0, std::floor(static_cast<double>(b) / n + 0.5)));
+    }
+    return p;
+}
+
+std::vector<std::uint8_t> lzw_encode(std::span<const std::uint8_t> indices, int min_code_size) {
+    const std::uint32_t clear = 1U << min_code_size, end = clear + 1;
+    std::uint32_t next = clear + 2;
+    int width = min_code_size + 1;
+    std::unordered_map<std::uint32_t, std::uint16_t> dictionary;
+    dictionary.reserve(4096);
+    Bits bits;
+    bits.put(clear, width);
+    if (!indices.empty()) {
+        std::uint32_t current = indices[0];
+        for (std::size_t i = 1; i < indices.size(); ++i) {
+            const std::uint32_t key = current << 8 | indices[i];
+            if (auto it = dictionary.find(key); it != dictionary.end()) {
+                current = it->second;
+                continue;
+            }
+            bits.put(current, width);
+            if (next < 4096) {
+                dictionary.emplace(key, static_cast<std::uint16_t>(next));
+                if (next == (1U << width)) ++width;
+                ++next;
+            } else {
+                bits.put(clear, width);
+                dictionary.clear();
+                width = min_code_size + 1;
+                next = clear + 2;
+            }
+            current = indices[i];
+        }
+        bits.put(current, width);
+    }
+    bits.put(end, width);
+    bits.flush();
+    return bits.bytes;
+}
+
+std::vector<std::uint8_t> sub_blocks(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> out;
+    out.reserve(bytes.size() + bytes.size() / 255 + 2);
+    for (std::size_t at = 0; at < bytes.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, bytes.size() - at);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    out.push_back(0);
+    return out;
+}
+
+GifEncoder::GifEncoder(std::uint32_t width, std::uint32_t height, std::ostream& out)
+    : out_(out), previous_(std::size_t{width} * height * 3, 0), width_(width), height_(height) {}
+
+tl::expected<void, std::string> GifEncoder::put(const std::vector<std::uint8_t>& bytes) {
+    out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out_) return tl::make_unexpected(std::string("Writing the GIF failed: the disk may be full."));
+    return {};
+}
+
+tl::expected<void, std::string> GifEncoder::start() {
+    std::vector<std::uint8_t> head = {'G', 'I', 'F', '8', '9', 'a'};
+    put16(head, width_);
+    put16(head, height_);
+    head.insert(head.end(), {0x70, 0, 0});
+    if (loop_) {
+        head.insert(head.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01});
+        put16(head, 0);
+        head.push_back(0);
+    }
+    started_ = true;
+    return put(head);
+}
+
+tl::expected<void, std::string> GifEncoder::add_frame(std::span<const std::uint8_t> rgba, std::uint16_t delay) {
+    if (!started_) {
+        if (auto r = start(); !r) return r;
+    }
+    const std::size_t w = width_, h = height_;
+    if (rgba.size() != w * h * 4) return tl::make_unexpected(std::string("A GIF frame has the wrong size."));
+    std::vector<bool> changed(w * h, first_);
+    std::size_t x0 = w, y0 = h, x1 = 0, y1 = 0;
+    bool any = false;
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t i = y * w + x;
+            bool c = first_;
+            for (int k = 0; k < 3 && !c; ++k) {
+                const int d = static_cast<int>(rgba[i * 4 + k]) - static_cast<int>(previous_[i * 3 + k]);
+                c = static_cast<unsigned>(std::abs(d)) > CHANGE_THRESHOLD;
+            }
+            if (!c) continue;
+            changed[i] = true;
+            any = true;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    std::vector<std::uint8_t> frame = {0x21, 0xF9, 0x04, 0x05};
+    put16(frame, delay);
+    if (!any) {
+        // Nothing changed: one transparent pixel that carries the delay.
+        frame.insert(frame.end(), {1, 0, 0x2C});
+        put16(frame, 0);
+        put16(frame, 0);
+        put16(frame, 1);
+        put16(frame, 1);
+        frame.insert(frame.end(), {0x80, 0, 0, 0, 0, 0, 0, 2});
+        const std::uint8_t one[] = {1};
+        const auto data = sub_blocks(lzw_encode(one, 2));
+        frame.insert(frame.end(), data.begin(), data.end());
+        first_ = false;
+        return put(frame);
+    }
+    Palette palette = quantize(rgba, changed);
+    std::vector<std::uint8_t> indices;
+    indices.reserve((x1 - x0 + 1) * (y1 - y0 + 1));
+    for (std::size_t y = y0; y <= y1; ++y) {
+        for (std::size_t x = x0; x <= x1; ++x) {
+            const std::size_t i = y * w + x;
+            if (!changed[i]) {
+                indices.push_back(TRANSPARENT);
+                continue;
+            }
+            const std::uint8_t* px = &rgba[i * 4];
+            std::int16_t& slot = palette.lookup[bin_of(px)];
+            if (slot < 0) {
+                int best = 0;
+                long best_d = -1;
+                for (std::size_t k = 0; k < palette.size; ++k) {
+                    long d = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        const long e = static_cast<long>(px[c]) - palette.colours[k * 3 + c];
+                        d += e * e;
+                    }
+                    if (best_d < 0 || d < best_d) {
+                        best_d = d;
+                        best = static_cast<int>(k);
+                    }
+                }
+                slot = static_cast<std::int16_t>(best);
+            }
+            indices.push_back(static_cast<std::uint8_t>(slot));
+            std::copy(px, px + 3, &previous_[i * 3]);
+        }
+    }
+    frame.insert(frame.end(), {TRANSPARENT, 0, 0x2C});
+    put16(frame, static_cast<std::uint32_t>(x0));
+    put16(frame, static_cast<std::uint32_t>(y0));
+    put16(frame, static_cast<std::uint32_t>(x1 - x0 + 1));
+    put16(frame, static_cast<std::uint32_t>(y1 - y0 + 1));
+    frame.push_back(0x87);
+    frame.insert(frame.end(), palette.colours.begin(), palette.colours.end());
+    frame.push_back(8);
+    const auto data = sub_blocks(lzw_encode(indices, 8));
+    frame.insert(frame.end(), data.begin(), data.end());
+    first_ = false;
+    return put(frame);
+}
+
+tl::expected<void, std::string> GifEncoder::finish() {
+    if (!started_) {
+        if (auto r = start(); !r) return r;
+    }
+    if (auto r = put({0x3B}); !r) return r;
+    out_.flush();
+    if (!out_) return tl::make_unexpected(std::string("Writing the GIF failed: the disk may be full."));
+    return {};
+}
+
+}  // namespace kavro_export::gif

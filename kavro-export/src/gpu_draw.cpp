@@ -1,0 +1,33 @@
+#include "detail/gpu_draw.h"
+
+#include "kavro_render/gpu/renderer.h"
+
+namespace kavro_export::detail {
+
+using sources::Pixels;
+
+GpuDraw::GpuDraw() = default;
+GpuDraw::~GpuDraw() = default;
+
+tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FramePlan& plan,
+                                                const std::map<std::string, Pixels>& by_key, job::Timing& timing) {
+    if (!renderer_) {
+        auto gpu = kavro_render::gpu::Gpu::shared();
+        if (!gpu) return tl::make_unexpected(gpu.error());
+        renderer_ = std::make_unique<kavro_render::gpu::Renderer>(*gpu);
+    }
+    auto provider = [&](const kavro_render::plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
+        const auto it = by_key.find(s.key());
+        if (it == by_key.end() || it->second.format != Pixels::Format::Rgba) return std::nullopt;
+        // Each fetched picture is new content to the renderer's texture cache.
+        return kavro_render::gpu::Picture{++serial_, it->second.bytes, it->second.width, it->second.height, {}};
+    };
+    auto frame = renderer_->render(plan, provider);
+    timing.upload += frame.spent.upload_secs;
+    timing.gpu += frame.spent.gpu_secs;
+    timing.copy += frame.spent.copy_secs;
+    return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(frame.rgba)),
+                  frame.width, frame.height};
+}
+
+}  // namespace kavro_export::detail

@@ -1,0 +1,326 @@
+// The export job: derived values, the outputs in order, temporary names and putting files in place.
+#include "kavro_export/job.h"
+
+#include "detail/cpu_draw.h"
+#include "detail/gpu_draw.h"
+#include "detail/main_track_plan.h"
+#include "detail/pipeline.h"
+#include "kavro_core/frames.h"
+#include "kavro_export/gif.h"
+#include "kavro_export/sound.h"
+#include "kavro_export/sources.h"
+#include "kavro_media/encode.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+namespace kavro_export::job {
+
+namespace {
+
+constexpr std::uint32_t RATE = 48'000;
+// Largest picture side the encoders are given; larger sizes come from a corrupt or absurd frame shape.
+constexpr std::uint32_t MAX_SIDE = 16'384;
+
+using Clock = std::chrono::steady_clock;
+
+// Each channel cut to [from, from + n), zeros past its end.
+kavro_core::sound::Channels cut(const kavro_core::sound::Channels& mix, std::size_t from, std::size_t n) {
+    kavro_core::sound::Channels out;
+    for (const auto& c : mix) {
+        kavro_core::sound::Channel part(n, 0.0f);
+        for (std::size_t i = 0; i < n && from + i < c.size(); ++i) part[i] = c[from + i];
+        out.push_back(std::move(part));
+    }
+    return out;
+}
+
+bool audible(const kavro_core::sound::Channels& channels) {
+    return std::any_of(channels.begin(), channels.end(), [](const auto& c) {
+        return std::any_of(c.begin(), c.end(), [](float x) { return std::abs(x) > 1e-5f; });
+    });
+}
+
+std::size_t sample_at(double seconds) { return static_cast<std::size_t>(std::max(0.0, std::round(seconds * RATE))); }
+
+std::pair<std::int32_t, std::int32_t> rate_fraction(double fps) {
+    for (std::int32_t num : {24'000, 30'000, 60'000})
+        if (std::abs(fps - num / 1001.0) < 0.001) return {num, 1001};
+    return {static_cast<std::int32_t>(std::round(fps * 1000)), 1000};
+}
+
+kavro_media::encode::Container container_of(std::string_view format) {
+    if (format == "mov") return kavro_media::encode::Container::Mov;
+    if (format == "webm") return kavro_media::encode::Container::WebM;
+    return kavro_media::encode::Container::Mp4;
+}
+
+void remove_quietly(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+}
+
+// The video file: writer on the temporary name, the pipeline, then the file put in place.
+tl::expected<void, ExportError> write_video(const ExportJob& job, const std::filesystem::path& path,
+                                            const detail::VideoInput& input, ExportResult& result,
+                                            const ProgressFn& progress, const std::atomic<bool>& cancel) {
+    const settings::ExportSettings& s = job.settings;
+    const std::filesystem::path temp = hidden(path);
+    kavro_media::encode::EncodeSpec spec;
+    spec.width = input.width;
+    spec.height = input.height;
+    std::tie(spec.fps_num, spec.fps_den) = rate_fraction(input.fps);
+    spec.bitrate = static_cast<std::int64_t>(std::min<std::uint64_t>(settings::video_bitrate(s), INT64_MAX));
+    spec.keyframe_seconds = 2.0;
+    spec.sound = kavro_media::encode::SoundSpec{
+        static_cast<std::int32_t>(RATE), static_cast<std::uint16_t>(std::clamp<std::size_t>(input.mix.size(), 1, 2))};
+    for (const auto& stem : input.stems) spec.track_names.push_back(stem.first);
+    spec.constant_bitrate = s.bitrate == "custom" && s.rate_mode == "cbr";
+    spec.alpha = s.transparent && !settings::transparent_blocked(s);
+    spec.container = container_of(s.format);
+    spec.codec = kavro_media::encode::VideoCodec::from_id(s.codec);
+
+    auto writer = kavro_media::encode::VideoWriter::create(temp, spec);
+    if (!writer) {
+        remove_quietly(temp);
+        return tl::make_unexpected(ExportError::failed(writer.error()));
+    }
+    result.encoder = writer->encoder_name();
+    auto ran = detail::run_pipeline(job.doc, input, std::move(*writer), result, progress, cancel, job.live.get());
+    if (!ran) {
+        remove_quietly(temp);
+        return tl::make_unexpected(ran.error());
+    }
+    if (auto placed = commit(temp, path); !placed) {
+        remove_quietly(temp);
+        return tl::make_unexpected(ExportError::failed(placed.error()));
+    }
+    result.video = path;
+    return {};
+}
+
+tl::expected<void, ExportError> write_sound_file(const ExportJob& job, const std::filesystem::path& path,
+                                                 const kavro_core::sound::Channels& mix, ExportResult& result) {
+    const std::filesystem::path temp = hidden(path);
+    if (auto w = kavro_media::encode::write_sound(temp, job.settings.audio_format, mix, RATE); !w) {
+        remove_quietly(temp);
+        return tl::make_unexpected(ExportError::failed(w.error()));
+    }
+    if (auto placed = commit(temp, path); !placed) {
+        remove_quietly(temp);
+        return tl::make_unexpected(ExportError::failed(placed.error()));
+    }
+    result.sound = path;
+    return {};
+}
+
+// One frame of the project as RGBA at the plan's size: on the CPU when its plan allows, else on the GPU.
+tl::expected<std::vector<std::uint8_t>, std::string> rgba_frame(const kavro_render::plan::FramePlan& plan,
+                                                                sources::FrameSources& media, detail::GpuDraw& gpu,
+                                                                Timing& timing) {
+    using sources::Pixels;
+    if (const auto wanted = detail::cpu_sources(plan)) {
+        std::vector<Pixels> pictures;
+        for (const auto* s : *wanted)
+            if (auto px = media.pixels(*s, false)) pictures.push_back(std::move(*px));
+        if (pictures.size() == wanted->size()) {
+            if (auto drawn = detail::cpu_draw(plan, pictures, Pixels::Format::Rgba)) return *drawn->bytes;
+        }
+    }
+    std::map<std::string, Pixels> by_key;
+    for (const auto* s : plan.sources())
+        if (auto px = media.pixels(*s, false)) by_key.emplace(s->key(), std::move(*px));
+    auto drawn = gpu.draw(plan, by_key, timing);
+    if (!drawn) return tl::make_unexpected(drawn.error());
+    return *drawn->bytes;
+}
+
+// The GIF: frames at the GIF's size and rate, one after another, into the GIF writer on the temporary name.
+tl::expected<void, ExportError> write_gif(const ExportJob& job, const std::filesystem::path& path,
+                                          std::optional<std::pair<double, double>> range, std::uint64_t done,
+                                          std::uint64_t total, ExportResult& result, const ProgressFn& progress,
+                                          const std::atomic<bool>& cancel) {
+    const settings::ExportSettings& s = job.settings;
+    const auto [w, h] = settings::gif_dimensions(job.doc.frame(), s.gif_size);
+    const auto [first, end] = frame_span(s.gif_fps, job.doc.project.duration, range);
+    const auto steps = static_cast<std::uint64_t>(std::max<std::int64_t>(end - first, 0));
+    const auto delays = gif::frame_delays(steps, s.gif_fps);
+    const std::filesystem::path temp = hidden(path);
+    auto failed = [&](std::string message) {
+        remove_quietly(temp);
+        return tl::make_unexpected(ExportError::failed(std::move(message)));
+    };
+    std::ofstream out;
+    std::vector<char> buffer(8192);
+    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    out.open(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return failed(fmt::format("The GIF could not be written in {}.", path.parent_path().string()));
+    gif::GifEncoder writer(w, h, out);
+    writer.set_loop(s.gif_loop);
+    sources::FrameSources media(job.doc.folder, w, h);
+    const detail::MainTrackPlanner planner(job.doc, s.gif_fps);
+    detail::GpuDraw gpu;
+    Timing unused;
+    for (std::int64_t f = first; f < end; ++f) {
+        if (cancel.load()) {
+            out.close();
+            remove_quietly(temp);
+            return tl::make_unexpected(ExportError::cancelled());
+        }
+        const auto i = static_cast<std::uint64_t>(f - first);
+        const auto plan = planner.plan(f, w, h, media);
+        auto rgba = rgba_frame(plan, media, gpu, unused);
+        if (!rgba) return failed(rgba.error());
+        if (auto r = writer.add_frame(*rgba, delays[i]); !r) return failed(r.error());
+        media.forget_older(200);
+        progress(Progress{done + i + 1, total, i + 1, steps, Part::Gif, 1});
+    }
+    if (auto r = writer.finish(); !r) return failed(r.error());
+    out.close();
+    if (!out) return failed("Writing the GIF failed: the disk may be full.");
+    if (auto placed = commit(temp, path); !placed) return failed(placed.error());
+    result.gif = path;
+    return {};
+}
+
+}  // namespace
+
+std::string ExportError::debug() const {
+    if (kind == Kind::Cancelled) return "Cancelled";
+    return fmt::format("Failed(\"{}\")", message);
+}
+
+std::string ExportResult::text() const {
+    std::string out = encoder.empty() ? "no video" : encoder;
+    if (timing.frames > 0)
+        out += fmt::format(
+            ", {} of {} frames drawn on the CPU ({} without colour conversion), {:.1f} s waiting for "
+            "decoded frames",
+            timing.cpu_frames, timing.frames, timing.plane_frames, timing.starve);
+    if (!missing.empty()) out += fmt::format(", {} missing file{}", missing.size(), missing.size() == 1 ? "" : "s");
+    return out;
+}
+
+std::filesystem::path hidden(const std::filesystem::path& path) {
+    return path.parent_path() / fmt::format(".{}.part", path.filename().string());
+}
+
+tl::expected<void, std::string> commit(const std::filesystem::path& temporary, const std::filesystem::path& final) {
+    std::error_code ec;
+    std::filesystem::create_hard_link(temporary, final, ec);
+    if (ec) return tl::make_unexpected(fmt::format("Saving {}: {}", final.string(), ec.message()));
+    std::filesystem::remove(temporary, ec);
+    return {};
+}
+
+std::pair<std::uint32_t, std::uint32_t> picture_size(const settings::ExportSettings& s, std::string_view frame) {
+    const std::uint32_t short_side = settings::short_side(s.resolution);
+    const auto [rw, rh] = kavro_core::frames::ratio(frame);
+    const double long_side = std::floor(short_side * std::max(rw, rh) / std::min(rw, rh) * 0.5 + 0.5) * 2;
+    const auto l = static_cast<std::uint32_t>(std::clamp(long_side, 2.0, 1e9));
+    if (rw < rh) return {short_side, l};
+    return {l, short_side};
+}
+
+double export_fps(double fps) {
+    for (double num : {24'000.0, 30'000.0, 60'000.0}) {
+        const double exact = num / 1001;
+        if (std::abs(fps - std::round(exact * 1000) / 1000) < 1e-6) return exact;
+    }
+    return fps;
+}
+
+std::pair<std::int64_t, std::int64_t> frame_span(double fps, double duration,
+                                                 std::optional<std::pair<double, double>> range) {
+    const double c = std::ceil(fps * std::max(0.0, duration) - 1e-6);
+    const auto count = std::isfinite(c) && c > 0 ? static_cast<std::int64_t>(std::min(c, 1e12)) : 0;
+    if (!range) return {0, count};
+    auto frame_of = [&](double t) {
+        const double f = std::floor(fps * t + 0.5);
+        return std::isfinite(f) ? static_cast<std::int64_t>(std::clamp(f, -1e12, 1e12)) : 0;
+    };
+    const std::int64_t first =
+        std::min(std::max<std::int64_t>(count, 1) - 1, std::max<std::int64_t>(0, frame_of(range->first)));
+    const std::int64_t end = std::min(std::max(frame_of(range->second), first + 1), count);
+    return {first, end};
+}
+
+tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::optional<std::pair<double, double>> range,
+                                                 const std::string& name, const ProgressFn& progress,
+                                                 const std::atomic<bool>& cancel) {
+    const auto started = Clock::now();
+    const settings::ExportSettings& s = job.settings;
+    ExportResult result;
+
+    detail::VideoInput input;
+    std::tie(input.width, input.height) = picture_size(s, job.doc.frame());
+    if (input.width > MAX_SIDE || input.height > MAX_SIDE)
+        return tl::make_unexpected(ExportError::failed(
+            fmt::format("A picture of {} × {} is larger than any encoder takes.", input.width, input.height)));
+    input.fps = export_fps(s.fps);
+    input.project_fps = job.doc.frame_rate();
+
+    std::error_code ec;
+    std::filesystem::create_directories(job.folder, ec);
+    if (ec) return tl::make_unexpected(ExportError::failed(fmt::format("The folder: {}", ec.message())));
+
+    const auto targets = settings::targets_with(
+        job.folder, name, s.video ? std::optional<std::string_view>(s.format) : std::nullopt,
+        s.audio ? std::optional<std::string_view>(s.audio_format) : std::nullopt, {}, std::nullopt, {}, s.gif);
+    if (!targets.video && !targets.sound && !targets.gif)
+        return tl::make_unexpected(ExportError::failed("Every file name for this export is taken in that folder."));
+
+    std::tie(input.first, input.end) = frame_span(input.fps, job.doc.project.duration, range);
+    const std::int64_t frames = input.end - input.first;
+    if (frames <= 0)
+        return tl::make_unexpected(ExportError::failed("The project is empty: there is nothing to export."));
+
+    if (s.video) {
+        const detail::MainTrackPlanner planner(job.doc, input.fps);
+        if (auto left = planner.left_out(static_cast<double>(input.first) / input.fps,
+                                         static_cast<double>(input.end) / input.fps))
+            return tl::make_unexpected(ExportError::failed(*left));
+    }
+
+    // The soundtrack of the span, and the stems that are not silent over it.
+    const auto whole = sound::soundtrack_muted(job.doc, RATE, {});
+    const std::size_t s0 = sample_at(static_cast<double>(input.first) / input.fps);
+    const std::size_t n = sample_at(static_cast<double>(frames) / input.fps);
+    input.mix = cut(whole, s0, n);
+    if (s.sound_tracks && s.video) {
+        for (auto& [stem_name, channels] : sound::stems(job.doc, RATE)) {
+            auto part = cut(channels, s0, n);
+            if (audible(part)) input.stems.emplace_back(stem_name, std::move(part));
+        }
+    }
+
+    const auto [gif_first, gif_end] = frame_span(s.gif_fps, job.doc.project.duration, range);
+    const auto video_units = static_cast<std::uint64_t>(s.video ? frames : 0);
+    const auto total = video_units + (s.gif ? static_cast<std::uint64_t>(gif_end - gif_first) : 0);
+    input.total_units = total;
+    input.last_part = !s.gif;
+    if (targets.video) {
+        if (auto w = write_video(job, *targets.video, input, result, progress, cancel); !w)
+            return tl::make_unexpected(w.error());
+    }
+    if (targets.gif) {
+        if (auto w = write_gif(job, *targets.gif, range, video_units, total, result, progress, cancel); !w)
+            return tl::make_unexpected(w.error());
+    }
+    if (targets.sound) {
+        if (cancel.load()) return tl::make_unexpected(ExportError::cancelled());
+        progress(Progress{total, total, 0, 1, Part::Sound, 2});
+        if (auto w = write_sound_file(job, *targets.sound, input.mix, result); !w)
+            return tl::make_unexpected(w.error());
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return result;
+}
+
+}  // namespace kavro_export::job

@@ -1,0 +1,257 @@
+// The three stages of the video file and the channels between them.
+#include "detail/pipeline.h"
+
+#include "detail/channel.h"
+#include "detail/cpu_draw.h"
+#include "detail/gpu_draw.h"
+#include "detail/main_track_plan.h"
+#include "kavro_export/sources.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace kavro_export::detail {
+
+namespace plan = kavro_render::plan;
+using sources::Pixels;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::uint32_t RATE = 48'000;
+constexpr std::uint64_t FORGET_AFTER = 200;
+constexpr auto LIVE_EVERY = std::chrono::milliseconds(250);
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A planned frame with its pictures, from the source stage.
+struct Prepared {
+    std::int64_t index = 0;
+    plan::FramePlan plan;
+    std::vector<Pixels> pictures;          ///< CPU frames: the pictures `cpu_sources` lists
+    std::map<std::string, Pixels> by_key;  ///< GPU frames: every source's picture by source key
+    bool gpu = false;
+    Pixels::Format format = Pixels::Format::Rgba;
+    std::string error;  ///< set when the frame cannot be drawn
+    double read = 0, planned = 0;
+};
+
+// A finished frame with its sound, for the encoder.
+struct Finished {
+    Pixels picture;
+    std::vector<kavro_core::sound::Channels> sounds;
+};
+
+std::string file_name(const plan::Source& s) {
+    if (const auto* c = std::get_if<plan::ClipSource>(&s.v)) return c->path.path.filename().string();
+    if (const auto* p = std::get_if<plan::PictureSource>(&s.v)) return p->path.path.filename().string();
+    return "of a layer";
+}
+
+// Plans every frame and decodes its pictures, in the export's own thread.
+void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in, bool planes,
+                  Channel<Prepared>& out) {
+    sources::FrameSources media(doc.folder, in.width, in.height);
+    const MainTrackPlanner planner(doc, in.fps);
+    for (std::int64_t f = in.first; f < in.end; ++f) {
+        Prepared p;
+        p.index = f - in.first;
+        auto t0 = Clock::now();
+        p.plan = planner.plan(f, in.width, in.height, media);
+        p.planned = since(t0);
+        t0 = Clock::now();
+        if (const auto wanted = cpu_sources(p.plan)) {
+            p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                p.pictures.clear();
+                bool mixed = false;
+                for (const plan::Source* s : *wanted) {
+                    auto px = media.pixels(*s, p.format == Pixels::Format::Yuv420);
+                    if (!px) {
+                        p.error = fmt::format("The file {} could not be read.", file_name(*s));
+                        break;
+                    }
+                    mixed = mixed || px->format != p.format;
+                    p.pictures.push_back(std::move(*px));
+                }
+                if (!mixed || !p.error.empty()) break;
+                p.format = Pixels::Format::Rgba;  // one picture came as RGBA: take them all as RGBA
+            }
+        } else {
+            p.gpu = true;
+            for (const plan::Source* src : p.plan.sources()) {
+                std::string key = src->key();
+                if (p.by_key.contains(key)) continue;
+                if (auto px = media.pixels(*src, false)) p.by_key.emplace(std::move(key), std::move(*px));
+            }
+        }
+        p.read = since(t0);
+        media.forget_older(FORGET_AFTER);
+        const bool stop = !p.error.empty();
+        if (!out.send(std::move(p)) || stop) break;
+    }
+    out.close();
+}
+
+struct EncodeOutcome {
+    std::int64_t frames = 0;
+    double seconds = 0;
+    std::string error;
+};
+
+void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& in, const std::atomic<bool>& abort,
+                   EncodeOutcome& outcome) {
+    auto fail = [&](std::string message) {
+        outcome.error = std::move(message);
+        in.stop();
+    };
+    while (auto message = in.receive()) {
+        const auto t0 = Clock::now();
+        const auto& bytes = *message->picture.bytes;
+        auto pushed =
+            message->picture.format == Pixels::Format::Yuv420 ? writer.push_planes(bytes) : writer.push_frame(bytes);
+        if (!pushed) return fail(pushed.error());
+        auto push_sound = [&](kavro_media::encode::Sound* stream, const kavro_core::sound::Channels& slice) {
+            std::vector<std::span<const float>> spans(slice.begin(), slice.end());
+            return stream->push(writer.output(), spans);
+        };
+        if (auto* mixed = writer.sound(); mixed != nullptr && !message->sounds.empty()) {
+            if (auto r = push_sound(mixed, message->sounds[0]); !r) return fail(r.error());
+        }
+        auto tracks = writer.tracks();
+        for (std::size_t k = 1; k < message->sounds.size() && k - 1 < tracks.size(); ++k) {
+            if (auto r = push_sound(&tracks[k - 1], message->sounds[k]); !r) return fail(r.error());
+        }
+        ++outcome.frames;
+        outcome.seconds += since(t0);
+    }
+    if (abort.load()) return;  // cancelled: the file is dropped unfinished
+    const auto t0 = Clock::now();
+    if (auto r = writer.finish(); !r) return fail(r.error());
+    outcome.seconds += since(t0);
+}
+
+// The frame's slice of each sound: samples [round(i / fps × 48000), round((i + 1) / fps × 48000)).
+kavro_core::sound::Channels slice(const kavro_core::sound::Channels& mix, std::int64_t i, double fps) {
+    const auto at = [&](std::int64_t k) {
+        return static_cast<std::size_t>(std::max(0.0, std::round(static_cast<double>(k) / fps * RATE)));
+    };
+    const std::size_t a = at(i), b = at(i + 1);
+    kavro_core::sound::Channels out;
+    for (const auto& c : mix) {
+        const std::size_t from = std::min(a, c.size()), to = std::min(b, c.size());
+        out.emplace_back(c.begin() + static_cast<std::ptrdiff_t>(from), c.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    return out;
+}
+
+void note_missing(const plan::FramePlan& p, std::vector<std::string>& missing) {
+    for (const auto& m : p.missing)
+        if (std::find(missing.begin(), missing.end(), m) == missing.end()) missing.push_back(m);
+}
+
+}  // namespace
+
+tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in,
+                                                  kavro_media::encode::VideoWriter writer, job::ExportResult& result,
+                                                  const job::ProgressFn& progress, const std::atomic<bool>& cancel,
+                                                  const job::LivePicture* live) {
+    const auto steps = static_cast<std::uint64_t>(in.end - in.first);
+    const auto total = std::max(in.total_units, steps);
+    Channel<Prepared> prepared(CHANNEL_FRAMES);
+    Channel<Finished> finished(CHANNEL_FRAMES);
+    std::atomic<bool> abort{false};
+    EncodeOutcome encoded;
+    const bool planes = writer.takes_planes() && live == nullptr;
+
+    std::jthread source([&] { source_stage(doc, in, planes, prepared); });
+    std::jthread encoder([&] { encoder_stage(writer, finished, abort, encoded); });
+    auto stop_all = [&] {
+        abort = true;
+        prepared.stop();
+        finished.stop();
+    };
+
+    progress(job::Progress{0, total, 0, steps, job::Part::Video, 1});
+    auto last_live = Clock::now() - LIVE_EVERY;
+    GpuDraw gpu;
+    std::optional<job::ExportError> failure;
+    bool cancelled = false;
+    job::Timing& timing = result.timing;
+    for (;;) {
+        if (cancel.load()) {
+            cancelled = true;
+            break;
+        }
+        auto t0 = Clock::now();
+        auto p = prepared.receive();
+        timing.starve += since(t0);
+        if (!p) break;
+        timing.read += p->read;
+        timing.plan += p->planned;
+        note_missing(p->plan, result.missing);
+        if (!p->error.empty()) {
+            failure = job::ExportError::failed(p->error);
+            break;
+        }
+        t0 = Clock::now();
+        std::optional<Pixels> picture;
+        if (p->gpu) {
+            auto drawn = gpu.draw(p->plan, p->by_key, timing);
+            if (!drawn) {
+                failure = job::ExportError::failed(drawn.error());
+                break;
+            }
+            picture = std::move(*drawn);
+        } else {
+            picture = cpu_draw(p->plan, p->pictures, p->format);
+            if (!picture) {
+                failure = job::ExportError::failed("A clip of the project could not be read.");
+                break;
+            }
+            ++timing.cpu_frames;
+            if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
+        }
+        timing.draw += since(t0);
+        if (live != nullptr && *live && picture->format == Pixels::Format::Rgba &&
+            Clock::now() - last_live >= LIVE_EVERY) {
+            (*live)(*picture->bytes, picture->width, picture->height);
+            last_live = Clock::now();
+        }
+        Finished f{std::move(*picture), {slice(in.mix, p->index, in.fps)}};
+        for (const auto& stem : in.stems) f.sounds.push_back(slice(stem.second, p->index, in.fps));
+        t0 = Clock::now();
+        const bool sent = finished.send(std::move(f));
+        timing.wait += since(t0);
+        if (!sent) break;  // the encoder has stopped: its own message follows
+        progress(job::Progress{static_cast<std::uint64_t>(p->index + 1), total,
+                               static_cast<std::uint64_t>(p->index + 1), steps, job::Part::Video, 1});
+    }
+    if (cancelled || failure) {
+        stop_all();
+    } else {
+        prepared.stop();
+        finished.close();
+        progress(job::Progress{steps, total, steps, steps, job::Part::Video,
+                               static_cast<std::uint8_t>(in.last_part ? 2 : 1)});
+    }
+    source.join();
+    encoder.join();
+
+    if (cancelled) return tl::make_unexpected(job::ExportError::cancelled());
+    if (failure) return tl::make_unexpected(*failure);
+    if (!encoded.error.empty()) return tl::make_unexpected(job::ExportError::failed(encoded.error));
+    timing.frames = encoded.frames;
+    timing.encode = encoded.seconds;
+    result.frames = encoded.frames;
+    return {};
+}
+
+}  // namespace kavro_export::detail

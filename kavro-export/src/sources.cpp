@@ -1,0 +1,123 @@
+// The export-side media cache.
+#include "kavro_export/sources.h"
+
+#include "kavro_core/media_files.h"
+#include "kavro_media/decode.h"
+#include "kavro_media/picture.h"
+#include "kavro_media/probe.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace kavro_export::sources {
+
+namespace plan = kavro_render::plan;
+namespace decode = kavro_media::decode;
+
+namespace {
+
+// Still pictures larger than this are not read (a corrupt or hostile file).
+constexpr std::uintmax_t MAX_PICTURE_BYTES = 256ULL << 20;
+
+std::optional<kavro_media::picture::Picture> read_still(const std::filesystem::path& path, std::uint32_t height) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > MAX_PICTURE_BYTES) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(size);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return std::nullopt;
+    return kavro_media::picture::load_picture(bytes, height);
+}
+
+}  // namespace
+
+std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) {
+    const std::size_t cw = (std::size_t{width} + 1) / 2, ch = (std::size_t{height} + 1) / 2;
+    return std::size_t{width} * height + 2 * cw * ch;
+}
+
+struct FrameSources::Entry {
+    std::optional<decode::VideoReader> reader;
+    std::optional<Pixels> still;
+    bool failed = false;
+    std::uint64_t last_use = 0;
+};
+
+FrameSources::FrameSources(std::filesystem::path folder, std::uint32_t width, std::uint32_t height)
+    : folder_(std::move(folder)), width_(width), height_(height) {}
+
+FrameSources::~FrameSources() = default;
+
+std::optional<std::filesystem::path> FrameSources::file(const kavro_core::model::Visual& visual) {
+    return kavro_core::media_files::local_file(folder_, visual);
+}
+
+std::optional<plan::Pair> FrameSources::size(const std::filesystem::path& path, const kavro_core::model::Visual&) {
+    const std::string key = path.string();
+    if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+    std::optional<plan::Pair> found;
+    if (auto facts = kavro_media::probe::probe(path); facts && facts->width > 0 && facts->height > 0)
+        found = plan::Pair{static_cast<double>(facts->width), static_cast<double>(facts->height)};
+    sizes_.emplace(key, found);
+    return found;
+}
+
+std::shared_ptr<const kavro_render::colour::lut::Lut> FrameSources::lut(std::string_view) { return nullptr; }
+
+std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool planes) {
+    ++uses_;
+    const std::string key = source.key();
+    auto& entry = entries_[key];
+    if (!entry) entry = std::make_unique<Entry>();
+    entry->last_use = uses_;
+    if (entry->failed) return std::nullopt;
+
+    if (const auto* clip = std::get_if<plan::ClipSource>(&source.v)) {
+        if (!entry->reader) {
+            auto reader = decode::VideoReader::open(clip->path.path, width_, height_, decode::Decoding::Preferred);
+            if (!reader) {
+                entry->failed = true;
+                return std::nullopt;
+            }
+            entry->reader.emplace(std::move(*reader));
+        }
+        if (planes) {
+            if (auto p = entry->reader->planes_at(clip->at)) {
+                return Pixels{Pixels::Format::Yuv420,
+                              std::make_shared<const std::vector<std::uint8_t>>(std::move(p->bytes)), p->width,
+                              p->height};
+            }
+        }
+        const decode::Frame* f = entry->reader->frame_at(clip->at);
+        if (f == nullptr) return std::nullopt;
+        return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(f->rgba), f->width,
+                      f->height};
+    }
+    if (const auto* picture = std::get_if<plan::PictureSource>(&source.v)) {
+        if (!entry->still) {
+            auto still = read_still(picture->path.path, height_);
+            if (!still) {
+                entry->failed = true;
+                return std::nullopt;
+            }
+            entry->still =
+                Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(still->rgba)),
+                       still->width, still->height};
+        }
+        return entry->still;
+    }
+    return std::nullopt;
+}
+
+void FrameSources::forget_older(std::uint64_t uses) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (uses_ - it->second->last_use >= uses)
+            it = entries_.erase(it);
+        else
+            ++it;
+    }
+}
+
+}  // namespace kavro_export::sources

@@ -1,0 +1,350 @@
+#include "kavro_export/job.h"
+#include "kavro_export/sound.h"
+#include "kavro_media/audio.h"
+#include "kavro_media/decode.h"
+
+#include <gtest/gtest.h>
+
+#include "support/media.h"
+#include "support/project.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cmath>
+
+namespace {
+
+using namespace kavro_export::job;
+namespace fs = std::filesystem;
+using kavro_export::settings::ExportSettings;
+
+// 854 × 480 is the picture of a 480p export of a 16:9 project: these clips go through the CPU path unscaled.
+fs::path clip_a() {
+    return media_test::make("export-a.mp4", {"-f", "lavfi", "-i", "testsrc2=s=854x480:r=30:d=2", "-f", "lavfi", "-i",
+                                             "sine=f=440:r=48000:d=2", "-c:v", "libx264", "-preset", "ultrafast",
+                                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+fs::path clip_b() {
+    return media_test::make("export-b.mp4", {"-f", "lavfi", "-i", "testsrc=s=854x480:r=30:d=2", "-f", "lavfi", "-i",
+                                             "sine=f=660:r=48000:d=2", "-c:v", "libx264", "-preset", "ultrafast",
+                                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+struct Probed {
+    double duration = 0;
+    std::int64_t video_frames = 0;
+    std::vector<std::string> codecs;  ///< per stream
+};
+
+Probed probe(const fs::path& file) {
+    Probed out;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, file.c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << file;
+        return out;
+    }
+    avformat_find_stream_info(ctx, nullptr);
+    out.duration = static_cast<double>(ctx->duration) / AV_TIME_BASE;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        out.codecs.emplace_back(avcodec_get_name(ctx->streams[i]->codecpar->codec_id));
+    AVPacket* p = av_packet_alloc();
+    while (av_read_frame(ctx, p) >= 0) {
+        if (ctx->streams[p->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ++out.video_frames;
+        av_packet_unref(p);
+    }
+    av_packet_free(&p);
+    avformat_close_input(&ctx);
+    return out;
+}
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double se = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = static_cast<double>(a[i]) - b[i];
+        se += d * d;
+        ++n;
+    }
+    return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (se / static_cast<double>(n)));
+}
+
+std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
+    auto reader = kavro_media::decode::VideoReader::open(file, 4096, 4096, kavro_media::decode::Decoding::SoftwareOnly);
+    if (!reader) return {};
+    const auto* f = reader->frame_at(t);
+    return f ? f->rgba : std::vector<std::uint8_t>{};
+}
+
+// Two clips joined by a 0.5 s dissolve, with music: the project the export tests make into files.
+struct Fixture {
+    fs::path project;
+    fs::path out;
+    ExportJob job;
+
+    explicit Fixture(std::string_view name) {
+        project = media_test::scratch() / std::string(name);
+        out = project / "out";
+        fs::create_directories(project / "media");
+        fs::copy_file(clip_a(), project / "media" / "a.mp4");
+        fs::copy_file(clip_b(), project / "media" / "b.mp4");
+        fs::copy_file(media_test::tone_wav(), project / "media" / "music-0123456789ab.wav");
+        export_test::ProjectSpec p;
+        p.duration = 3;
+        p.items = export_test::cut(0, 0, 1.5, "media/a.mp4", R"(,"sound":{"volumeDb":-6})") + "," +
+                  export_test::cut(1, 1.5, 3, "media/b.mp4",
+                                   R"(,"transitionIn":{"type":"dissolve","duration":0.5},"sound":{"volumeDb":-6})");
+        p.music = export_test::music("m", 0, 0, 2, "media/music-0123456789ab.wav");
+        p.options = R"("frameRate":30,)";
+        job.doc = export_test::open(p, project);
+        job.settings = ExportSettings::defaults("480p", 30);
+        job.folder = out;
+        job.name = "Trip";
+    }
+};
+
+tl::expected<ExportResult, ExportError> run(
+    const ExportJob& job, const ProgressFn& progress = [](const Progress&) {},
+    const std::atomic<bool>* cancel = nullptr) {
+    static const std::atomic<bool> never{false};
+    return run_with(job, job.range, job.name, progress, cancel ? *cancel : never);
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(ExportJob, ContainersAndCodecs) {
+    Fixture fx("containers");
+    struct Case {
+        const char* codec;
+        const char* format;
+        std::vector<std::string> streams;
+        double min_psnr;
+    };
+    const Case cases[] = {
+        {"avc", "mp4", {"h264", "aac"}, 30},
+        {"vp9", "webm", {"vp9", "opus"}, 28},
+        {"prores", "mov", {"prores", "pcm_s16le"}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        fx.job.settings = kavro_export::settings::with_codec(fx.job.settings, c.codec);
+        fx.job.settings.format = c.format;
+        std::vector<Progress> reports;
+        auto r = run(fx.job, [&](const Progress& p) { reports.push_back(p); });
+        ASSERT_TRUE(r) << r.error().debug();
+        ASSERT_TRUE(r->video);
+        EXPECT_EQ(r->video->filename(), std::string("Trip.") + c.format);
+        EXPECT_EQ(r->frames, 90);
+        EXPECT_EQ(r->timing.cpu_frames, 90);
+        EXPECT_TRUE(r->missing.empty());
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), (Progress{90, 90, 90, 90, Part::Video, 2}));
+
+        const Probed probed = probe(*r->video);
+        EXPECT_EQ(probed.codecs, c.streams);
+        EXPECT_EQ(probed.video_frames, 90);
+        EXPECT_NEAR(probed.duration, 3.0, 0.1);
+
+        // A frame of the first cut is the clip's own frame; a frame in the dissolve is the mix of both clips.
+        EXPECT_GT(psnr(frame_of(*r->video, 0.5), frame_of(clip_a(), 0.5)), c.min_psnr);
+        const auto window = kavro_core::transitions::transition_windows(fx.job.doc.project.items, 30, 3);
+        ASSERT_EQ(window.size(), 1U);
+        const std::int64_t f = window[0].first + window[0].frames / 2;
+        const double p = (static_cast<double>(f - window[0].first) + 0.5) / static_cast<double>(window[0].frames);
+        const double t = static_cast<double>(f) / 30;
+        const auto from = frame_of(clip_a(), t), to = frame_of(clip_b(), t - 1.5);
+        std::vector<std::uint8_t> mixed(from.size());
+        for (std::size_t i = 0; i < mixed.size(); ++i)
+            mixed[i] = static_cast<std::uint8_t>(std::lround(from[i] * (1 - p) + to[i] * p));
+        EXPECT_GT(psnr(frame_of(*r->video, t), mixed), c.min_psnr);
+
+        // The sound track is the mixdown.
+        auto heard = kavro_media::audio::decode_sound_track(*r->video, std::nullopt, 48'000, std::nullopt);
+        ASSERT_TRUE(heard && *heard);
+        const auto mix = kavro_export::sound::soundtrack_muted(fx.job.doc, 48'000, {});
+        double diff = 0, level = 0;
+        const auto& got = (*heard)->channels[0];
+        // Encoders add a short priming delay; compare the middle of the track.
+        for (std::size_t i = 24'000; i < 120'000 && i < got.size(); ++i) {
+            diff += std::abs(got[i] - mix[0][i]);
+            level += std::abs(mix[0][i]);
+        }
+        if (std::string(c.format) == "mov") {
+            EXPECT_LT(diff, level * 0.05) << "PCM keeps the mix";
+        }
+        EXPECT_GT(level, 0);
+    }
+}
+
+TEST(ExportJob, CancelLeavesNothing) {
+    Fixture fx("cancel");
+    std::atomic<bool> cancel{false};
+    auto r = run(
+        fx.job, [&](const Progress& p) { cancel = cancel || p.done >= 10; }, &cancel);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), ExportError::cancelled());
+    EXPECT_EQ(r.error().debug(), "Cancelled");
+    EXPECT_TRUE(names_in(fx.out).empty());
+}
+
+TEST(ExportJob, BadInputGivesOneSentenceAndNoFile) {
+    Fixture fx("bad");
+    struct Case {
+        const char* name;
+        std::function<void(ExportJob&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty project", [](ExportJob& j) { j.doc.project.duration = 0; },
+         "The project is empty: there is nothing to export."},
+        {"folder under a file",
+         [&](ExportJob& j) {
+             media_test::write(fx.project / "plain", "x");
+             j.folder = fx.project / "plain" / "out";
+         },
+         "The folder: Not a directory"},
+        {"absurd frame shape",
+         [](ExportJob& j) {
+             j.settings.resolution = "8k";
+             j.doc.project.options.frame = "1:8";
+         },
+         "A picture of 4320 × 34560 is larger than any encoder takes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportJob job = fx.job;
+        c.change(job);
+        auto r = run(job);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().debug(), ExportError::failed(c.message).debug());
+        EXPECT_TRUE(names_in(fx.out).empty());
+    }
+}
+
+TEST(ExportJob, MissingMediaIsNamedAndDrawnBlack) {
+    Fixture fx("missing");
+    fs::remove(fx.project / "media" / "b.mp4");
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(r->missing, std::vector<std::string>{"media/b.mp4"});
+    const auto last = frame_of(*r->video, 2.9);
+    ASSERT_FALSE(last.empty());
+    EXPECT_LT(last[0], 20);
+}
+
+TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
+    Fixture fx("gpu");
+    // A 4:3 clip in a 16:9 frame is letterboxed: not a plain full-frame picture.
+    fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
+    export_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = export_test::cut(0, 0, 1, "media/small.mp4");
+    fx.job.doc = export_test::open(p, fx.project);
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(r->frames, 30);
+    EXPECT_EQ(r->timing.cpu_frames, 0);
+    const auto f = frame_of(*r->video, 0.5);
+    ASSERT_EQ(f.size(), 854U * 480 * 4);
+    const auto at = [&](std::size_t x, std::size_t y) { return f[(y * 854 + x) * 4] + f[(y * 854 + x) * 4 + 1]; };
+    EXPECT_LT(at(10, 240), 20) << "black beside the picture";
+    EXPECT_GT(at(427, 60) + at(427, 240) + at(427, 420), 60) << "the picture in the middle";
+}
+
+TEST(ExportJob, LayersThisBuildCannotDrawAreSaid) {
+    Fixture fx("layers");
+    export_test::ProjectSpec p;
+    p.duration = 3;
+    p.items = export_test::cut(0, 0, 3, "media/a.mp4");
+    p.overlays = R"({"id":"o1","lane":0,"start":1,"end":2,"visual":{"id":"ov","kind":"video","source":"local",)"
+                 R"("localPath":"media/b.mp4","pexelsId":0,"sourceUrl":"","thumbnailUrl":""},"videoOffset":0})";
+    fx.job.doc = export_test::open(p, fx.project);
+    ASSERT_EQ(fx.job.doc.overlays.size(), 1U);
+    auto r = run(fx.job);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("layers and effects"), std::string::npos);
+    EXPECT_TRUE(names_in(fx.out).empty());
+    fx.job.range = std::make_pair(2.5, 3.0);
+    EXPECT_TRUE(run(fx.job)) << "a range without the layer exports";
+}
+
+TEST(ExportJob, RangesNamesAndSoundFile) {
+    Fixture fx("names");
+    fs::create_directories(fx.out);
+    media_test::write(fx.out / "Trip.mp4", "earlier export");
+    fx.job.range = std::make_pair(1.0, 2.0);
+    fx.job.settings.audio = true;
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(r->video, fx.out / "Trip(1).mp4");
+    EXPECT_EQ(r->sound, fx.out / "Trip(1).wav");
+    EXPECT_EQ(r->frames, 30);
+    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip(1).mp4", "Trip(1).wav", "Trip.mp4"}));
+    auto wav = kavro_media::audio::decode_sound_track(*r->sound, std::nullopt, 48'000, std::nullopt);
+    ASSERT_TRUE(wav && *wav);
+    EXPECT_EQ((*wav)->channels[0].size(), 48'000U);
+}
+
+using Span = std::pair<std::int64_t, std::int64_t>;
+
+TEST(ExportJob, GifBesideTheVideo) {
+    Fixture fx("gif");
+    fx.job.settings.gif = true;
+    fx.job.settings.gif_size = "240p";
+    fx.job.settings.gif_fps = 10;
+    std::vector<Progress> reports;
+    auto r = run(fx.job, [&](const Progress& p) { reports.push_back(p); });
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->gif);
+    EXPECT_EQ(r->gif->filename(), "Trip.gif");
+    EXPECT_EQ(probe(*r->gif).video_frames, 30);
+    const auto video_end = std::find_if(reports.begin(), reports.end(),
+                                        [](const Progress& p) { return p.part == Part::Video && p.step == 90; });
+    ASSERT_NE(video_end, reports.end());
+    EXPECT_EQ(video_end->total, 120U);
+    EXPECT_EQ(video_end->phase, 1) << "the GIF follows";
+    EXPECT_EQ(reports.back(), (Progress{120, 120, 30, 30, Part::Gif, 1}));
+    const auto gif_frame = frame_of(*r->gif, 0.5);
+    ASSERT_EQ(gif_frame.size(), 426U * 240 * 4);
+    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip.gif", "Trip.mp4"}));
+}
+
+TEST(ExportJob, FrameArithmetic) {
+    EXPECT_EQ(frame_span(30, 3, std::nullopt), Span(0, 90));
+    EXPECT_EQ(frame_span(30, 3, std::make_pair(5.0, 6.0)), Span(89, 90));
+    EXPECT_EQ(frame_span(30, 3, std::make_pair(1.0, 1.01)), Span(30, 31));
+    EXPECT_EQ(frame_span(30, 0, std::nullopt), Span(0, 0));
+    EXPECT_DOUBLE_EQ(export_fps(29.97), 30000.0 / 1001);
+    EXPECT_DOUBLE_EQ(export_fps(23.976), 24000.0 / 1001);
+    EXPECT_DOUBLE_EQ(export_fps(25), 25);
+    ExportSettings s = ExportSettings::defaults("1080p", 30);
+    EXPECT_EQ(picture_size(s, "9:16"), std::make_pair(1080U, 1920U));
+    EXPECT_EQ(picture_size(s, "16:9"), std::make_pair(1920U, 1080U));
+    s.resolution = "720p";
+    EXPECT_EQ(picture_size(s, "2.35:1"), std::make_pair(1692U, 720U));
+}
+
+TEST(ExportJob, CommitNeverReplaces) {
+    const fs::path dir = media_test::scratch();
+    EXPECT_EQ(hidden(dir / "Trip.mp4"), dir / ".Trip.mp4.part");
+    media_test::write(hidden(dir / "Trip.mp4"), "new");
+    media_test::write(dir / "Trip.mp4", "old");
+    auto r = commit(hidden(dir / "Trip.mp4"), dir / "Trip.mp4");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Saving " + (dir / "Trip.mp4").string() + ": File exists");
+    EXPECT_TRUE(fs::exists(hidden(dir / "Trip.mp4")));
+    fs::remove(dir / "Trip.mp4");
+    EXPECT_TRUE(commit(hidden(dir / "Trip.mp4"), dir / "Trip.mp4"));
+    EXPECT_FALSE(fs::exists(hidden(dir / "Trip.mp4")));
+}
+
+}  // namespace
