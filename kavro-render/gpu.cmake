@@ -37,7 +37,10 @@ endif()
 if(KAVRO_BENCH AND NOT KAVRO_FUZZ)
   file(GLOB KAVRO_RENDER_GPU_BENCH CONFIGURE_DEPENDS bench/gpu_*.cpp)
   add_executable(kavro_render_gpu_bench ${KAVRO_RENDER_GPU_BENCH})
-  target_link_libraries(kavro_render_gpu_bench PRIVATE kavro_render_gpu kavro_warnings
+  # The plan benchmarks measure a bare pass of the device beside the renderer, so they see its internals.
+  target_include_directories(kavro_render_gpu_bench PRIVATE src)
+  target_compile_definitions(kavro_render_gpu_bench PRIVATE VULKAN_HPP_NO_CONSTRUCTORS VULKAN_HPP_NO_SPACESHIP_OPERATOR)
+  target_link_libraries(kavro_render_gpu_bench PRIVATE kavro_render_gpu kavro_warnings Vulkan::Vulkan
     benchmark::benchmark benchmark::benchmark_main)
 endif()
 

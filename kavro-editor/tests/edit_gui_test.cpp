@@ -85,3 +85,39 @@ TEST_F(EditKeys, TheProjectIsSavedWithItsStepsWhenTheEditorCloses) {
     const auto history = editor_fixture::read(projects / "trip-1" / "history" / "index.json");
     EXPECT_NE(history.find("Split cut 1"), std::string::npos) << history;
 }
+
+TEST_F(EditKeys, TheDeleteAndMarkerKeysActOnTheOpenProject) {
+    auto* state = app->editor();
+    ASSERT_NE(state, nullptr);
+    const auto& items = state->doc.project.items;
+    ASSERT_EQ(items.size(), 2u);
+
+    // Two markers by key, then the playhead steps between them.
+    for (double at : {1.0, 3.0}) {
+        state->playhead = at;
+        window.press_combo(drive, "KeyM");
+    }
+    ASSERT_EQ(state->doc.markers.size(), 2u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Added a marker at 0:03.00");
+    state->playhead = 0;
+    window.press_combo(drive, "Shift+KeyM");
+    EXPECT_EQ(state->playhead, 1);
+    window.press_combo(drive, "Shift+KeyM");
+    EXPECT_EQ(state->playhead, 3);
+    window.press_combo(drive, "Mod+Shift+KeyM");
+    EXPECT_EQ(state->playhead, 1);
+    EXPECT_EQ(state->editing.pick.marker, state->doc.markers[0].id);
+
+    // The delete key removes the picked marker, then a picked cut; the magnet closes up behind it.
+    window.press_combo(drive, "Backspace");
+    EXPECT_EQ(state->doc.markers.size(), 1u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Removed Marker 1");
+    state->editing.pick = editor::Pick{};
+    state->editing.pick.cut = 0;
+    window.press_combo(drive, "Delete");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].start, 0);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted cut 1");
+    window.press_combo(drive, "Mod+KeyZ");
+    EXPECT_EQ(items.size(), 2u);
+}

@@ -175,6 +175,31 @@ TEST_F(Transaction, AnOwnProjectIsPackedAndKeepsRoomForItsLayers) {
     EXPECT_EQ(state->doc.project.duration, 5);
 }
 
+TEST_F(Transaction, RoomMadeForCaptionsOutlivesTheNextEdit) {
+    // Import left a gap so that the main track reaches the end of the heard words (14 s) and of a caption
+    // language's (12 s); an unrelated edit must keep it, and with it the saved duration.
+    open(cuts({clips::cut(0, 10), clips::gap(10, 14)}).lasting(14));
+    auto& extra = state->doc.project.options.extra;
+    extra["captions"] =
+        clips::parsed(R"({"on":true,"template":"plain","heard":{"lang":"en","words":[{"t":"hello","s":9,"e":14}]}})");
+    extra["captionLanguages"] =
+        clips::parsed(R"([{"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"hola","s":9,"e":12}]}}}])");
+    state->lists_replaced();
+    ASSERT_TRUE(state->add_marker_at_playhead(false));
+    ASSERT_EQ(state->doc.project.items.size(), 2u);
+    EXPECT_EQ(state->doc.project.items[1].end, 14);
+    EXPECT_EQ(state->doc.project.duration, 14);
+
+    // Captions turned off no longer hold the room: the next edit drops it.
+    extra["captions"].as_object()["on"] = false;
+    state->playhead = 5;
+    ASSERT_TRUE(state->add_marker_at_playhead(false));
+    ASSERT_EQ(state->doc.project.items.size(), 2u) << "the caption language still reaches 12 s";
+    EXPECT_EQ(state->doc.project.items[1].end, 12);
+    EXPECT_EQ(state->doc.project.duration, 12);
+    expect_in_step();
+}
+
 TEST_F(Transaction, LockedRowsRefuseWithTheirNameAndLeaveEverythingAsItWas) {
     open(cuts({clips::cut(0, 8)})
              .with_layers({clips::layer("ov1", 0, 1, 2), clips::layer("ov2", 1, 4, 5)})

@@ -205,3 +205,64 @@ TEST(VideoReader, SurvivesTheFileShrinkingAndVanishing) {
         EXPECT_EQ(index_of(*g), static_cast<int>(std::floor((t + 0.001) * 30)) % 60);
     }
 }
+
+namespace {
+
+// Converts limited-range BT.709 4:2:0 planes to RGB the plain way, to compare with the reader's own conversion.
+std::vector<int> rgb_of_planes(const Planes& p) {
+    std::vector<int> out;
+    const std::size_t w = p.width, h = p.height, cw = (w + 1) / 2;
+    const std::uint8_t* y = p.bytes.data();
+    const std::uint8_t* u = y + w * h;
+    const std::uint8_t* v = u + cw * ((h + 1) / 2);
+    for (std::size_t r = 0; r < h; ++r)
+        for (std::size_t c = 0; c < w; ++c) {
+            const double Y = (y[r * w + c] - 16) * 255.0 / 219, U = (u[r / 2 * cw + c / 2] - 128) * 255.0 / 224,
+                         V = (v[r / 2 * cw + c / 2] - 128) * 255.0 / 224;
+            out.push_back(static_cast<int>(std::lround(Y + 1.5748 * V)));
+            out.push_back(static_cast<int>(std::lround(Y - 0.1873 * U - 0.4681 * V)));
+            out.push_back(static_cast<int>(std::lround(Y + 1.8556 * U)));
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(VideoReader, PlanesOnlyWhenThePictureIsUnchanged) {
+    const fs::path hd = media_test::make(
+        "hd709.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=1", "-c:v", "libx264", "-preset", "ultrafast",
+                      "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"});
+    auto reader = VideoReader::open(hd, 1280, 720, Decoding::Preferred);
+    ASSERT_TRUE(reader);
+    const auto planes = reader->planes_at(0.5);
+    ASSERT_TRUE(planes);
+    EXPECT_EQ(planes->width, 1280U);
+    EXPECT_EQ(planes->bytes.size(), 1280U * 720 * 3 / 2);
+    EXPECT_NEAR(planes->time, 0.5, 0.02);
+    // The same picture as `frame_at` gives, within the rounding of the colour conversion (mean error).
+    const Frame* frame = reader->frame_at(0.5);
+    ASSERT_NE(frame, nullptr);
+    const auto rgb = rgb_of_planes(*planes);
+    double error = 0;
+    for (std::size_t i = 0, k = 0; i < frame->rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c, ++k) error += std::abs(std::clamp(rgb[k], 0, 255) - frame->rgba[i + c]);
+    EXPECT_LT(error / static_cast<double>(rgb.size()), 2.0);
+
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::uint32_t box;
+    };
+    const Case others[] = {
+        {"scaled down", hd, 640},
+        {"standard definition", media_test::h264_aac(), 4096},
+        {"turned", media_test::rotated(media_test::h264_aac(), 90), 4096},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.name);
+        auto r = VideoReader::open(c.file, c.box, c.box, Decoding::Preferred);
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->planes_at(0.5));
+        EXPECT_NE(r->frame_at(0.5), nullptr);
+    }
+}

@@ -6,13 +6,36 @@
 namespace kavro_editor::editor::keys {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> BINDINGS = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 29> BINDINGS = {{
+    {"ArrowUp", "prevCutPoint"},
+    {"ArrowDown", "nextCutPoint"},
+    {"Alt+BracketLeft", "prevCut"},
+    {"Alt+BracketRight", "nextCut"},
     {"Mod+KeyZ", "undo"},
     {"Mod+Shift+KeyZ", "redo"},
     {"Mod+KeyB", "split"},
     {"Mod+Shift+KeyB", "splitAll"},
+    {"KeyQ", "deleteLeft"},
+    {"KeyW", "deleteRight"},
+    {"Backspace", "delete"},
+    {"Delete", "delete"},
     {"KeyA", "selectTool"},
     {"KeyB", "bladeTool"},
+    {"BracketLeft", "selectLeft"},
+    {"BracketRight", "selectRight"},
+    {"Mod+KeyA", "selectAll"},
+    {"Alt+KeyX", "deselect"},
+    {"Shift+KeyX", "selectByClip"},
+    {"KeyP", "magnet"},
+    {"KeyM", "addMarker"},
+    {"Alt+KeyM", "markerColour"},
+    {"Shift+KeyM", "nextMarker"},
+    {"Mod+Shift+KeyM", "prevMarker"},
+    {"KeyI", "setIn"},
+    {"KeyO", "setOut"},
+    {"Shift+KeyI", "goIn"},
+    {"Shift+KeyO", "goOut"},
+    {"Mod+Shift+KeyX", "clearInOut"},
 }};
 
 }  // namespace
@@ -35,6 +58,39 @@ void run(EditorState& state, std::string_view action) {
         state.split_at_playhead();
     } else if (action == "splitAll") {
         state.split_all();
+    } else if (action == "deleteLeft") {
+        state.delete_side(Side::Left);
+    } else if (action == "deleteRight") {
+        state.delete_side(Side::Right);
+    } else if (action == "delete") {
+        state.delete_selection();
+    } else if (action == "selectLeft") {
+        state.select_side(Side::Left);
+    } else if (action == "selectRight") {
+        state.select_side(Side::Right);
+    } else if (action == "selectAll") {
+        state.select_all();
+    } else if (action == "deselect") {
+        state.editing.pick = Pick{};
+    } else if (action == "selectByClip") {
+        state.select_by_clip();
+    } else if (action == "magnet") {
+        state.toggle_magnet();
+    } else if (action == "addMarker" || action == "markerColour") {
+        (void)state.add_marker_at_playhead(action == "markerColour");
+    } else if (action == "nextMarker" || action == "prevMarker") {
+        state.go_to_marker(action == "nextMarker" ? 1 : -1);
+    } else if (action == "nextCutPoint" || action == "prevCutPoint") {
+        state.jump_cut_point(action == "nextCutPoint" ? 1 : -1);
+    } else if (action == "nextCut" || action == "prevCut") {
+        state.step_cut(action == "nextCut" ? 1 : -1);
+    } else if (action == "setIn" || action == "setOut") {
+        state.set_point(action == "setOut" ? Point::Out : Point::In);
+    } else if (action == "goIn" || action == "goOut") {
+        state.go_to_point(action == "goOut" ? Point::Out : Point::In);
+    } else if (action == "clearInOut") {
+        state.mark_in.reset();
+        state.mark_out.reset();
     } else if (action == "selectTool") {
         state.editing.tool = edit::Tool::Select;
     } else if (action == "bladeTool") {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
 
@@ -39,6 +41,50 @@ constexpr std::size_t at(std::string_view key) {
 }
 constexpr std::size_t HDR = at("hdr"), BACKLIGHT = at("backlight"), DEHAZE = at("dehaze"), SOFTEN = at("soften"),
                       DETAIL = at("detail"), CLARITY = at("clarity");
+
+// The switches of the adjust shader's optional steps, one bit each, in this order.
+constexpr std::array<std::string_view, 16> STEPS = {"KEY",       "LUMA",   "SHARPEN",  "CLARITY", "HDR",    "DEHAZE",
+                                                    "BACKLIGHT", "SOFTEN", "DETAIL",   "BOOST",   "LINEAR", "TOOLS",
+                                                    "GMASK",     "LUT",    "VIGNETTE", "GRAIN"};
+
+// The steps a look uses, given its flags (the uniform block's) and the values it passes.
+std::uint32_t steps_of(const AdjustBlock& u) {
+    const auto flags = u.info[3];
+    const auto& p = u.p;
+    const bool on[] = {(flags & 1) != 0,
+                       (flags & 128) != 0,
+                       p[3][3] > 0,
+                       p[4][0] > 0,
+                       p[0][0] > 0,
+                       p[0][3] > 0,
+                       p[0][1] > 0,
+                       p[1][0] > 0,
+                       p[1][1] > 0,
+                       p[0][2] > 0,
+                       p[2][1] != 0 || p[1][2] != 0 || p[1][3] != 0,
+                       (flags & 2) != 0,
+                       (flags & 32) != 0,
+                       u.plod[2] > 0,
+                       p[4][2] != 0,
+                       p[4][3] > 0};
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < std::size(on); ++i) bits |= on[i] ? 1u << i : 0u;
+    return bits;
+}
+
+// The adjust pipeline with only the given steps, built on first use and kept.
+vk::Pipeline adjust_variant(Renderer::Parts& p, std::uint32_t steps) {
+    auto it = p.adjust_variants.find(steps);
+    if (it != p.adjust_variants.end()) return *it->second;
+    std::string text = "#version 450\n";
+    for (std::size_t i = 0; i < STEPS.size(); ++i) {
+        if (steps & (1u << i)) text += fmt::format("#define {} 1\n", STEPS[i]);
+    }
+    text += shaders::ADJUST;
+    auto fs = module(p.g, text, vkx::Stage::Fragment);
+    auto made = pipeline(p.g, *p.adjust.layout, *p.full_triangle, *fs, Blending::None);
+    return *p.adjust_variants.emplace(steps, std::move(made)).first->second;
+}
 
 // Rows of a LUT table that hold all three numbers.
 std::size_t rows_of(const colour::lut::LutTable& t) { return t.data.size() / 3; }
@@ -84,7 +130,10 @@ Tex float_table(Encoder::Impl& e, std::uint32_t w, std::uint32_t h, std::uint32_
 
 void make_look_parts(Renderer::Parts& p) {
     using T = vk::DescriptorType;
-    auto fs = module(p.g, shaders::ADJUST, vkx::Stage::Fragment);
+    // Every step switched on: the layout, and the pipeline of a look that uses everything.
+    std::string all = "#version 450\n";
+    for (auto step : STEPS) all += fmt::format("#define {} 1\n", step);
+    auto fs = module(p.g, all + std::string(shaders::ADJUST), vkx::Stage::Fragment);
     p.adjust =
         pipe(p.g, *p.full_triangle, *fs,
              {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage, T::eSampledImage},
@@ -245,7 +294,7 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
     e.keep.push_back(t3.texture);
     e.keep.push_back(t1.texture);
     e.keep.push_back(tc.texture);
-    run_pass(e, *dest.texture, 0, Pass{*p.adjust.pipeline, *p.adjust.layout, set, Colour{0, 0, 0, 0}});
+    run_pass(e, *dest.texture, 0, Pass{adjust_variant(p, steps_of(u)), *p.adjust.layout, set, Colour{0, 0, 0, 0}});
 }
 
 }  // namespace kavro_render::gpu

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
 
@@ -9,8 +11,10 @@ namespace kavro_render::gpu {
 
 void make_mix_parts(Renderer::Parts& p) {
     using T = vk::DescriptorType;
-    auto put_fs = module(p.g, shaders::PUT, vkx::Stage::Fragment);
+    auto put_fs = module(p.g, fmt::format("#version 450\n{}", shaders::PUT), vkx::Stage::Fragment);
     p.put = pipe(p.g, *p.full_triangle, *put_fs, {T::eUniformBuffer, T::eSampledImage, T::eSampler}, Blending::Over);
+    auto placed_fs = module(p.g, fmt::format("#version 450\n#define PLACED 1\n{}", shaders::PUT), vkx::Stage::Fragment);
+    p.put_placed = pipeline(p.g, *p.put.layout, *p.full_triangle, *placed_fs, Blending::Over);
     p.lab_layout = set_layout(p.g, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler});
     p.lab_pipeline_layout = p.g.device->createPipelineLayoutUnique(
         vk::PipelineLayoutCreateInfo{.setLayoutCount = 1, .pSetLayouts = &*p.lab_layout});
@@ -62,7 +66,10 @@ void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, cons
     write_set(p.g, set,
               {{e.uniform(block, sizeof block), {}, {}}, {{}, *side.texture->view, {}}, {{}, {}, *p.sampler}});
     e.keep.push_back(side.texture);
-    run_pass(e, *target.texture, 0, Pass{*p.put.pipeline, *p.put.layout, set, clear});
+    // A side laid as it is over a target of its own size reads texel for pixel.
+    const bool whole = placed && side.width() == target.texture->width && side.height() == target.texture->height &&
+                       side.width() == w && side.height() == h;
+    run_pass(e, *target.texture, 0, Pass{whole ? *p.put_placed : *p.put.pipeline, *p.put.layout, set, clear});
 }
 
 bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,

@@ -48,6 +48,8 @@ struct Pass {
     vk::PipelineLayout layout;
     vk::DescriptorSet set;
     std::optional<Colour> clear;
+    /// The pixels the pass may change (all of the target when absent); a clear still covers the whole target.
+    std::optional<vk::Rect2D> region = std::nullopt;
 };
 
 /// A pipeline with its layout and the layout of its one descriptor set.
@@ -71,6 +73,9 @@ struct Renderer::Parts {
     // The layer shader without corner pin, wipe, mask, stroke and shadow: most layers need none of them, and the
     // software device runs the full shader several times slower.
     vk::UniquePipeline plain_pipe;
+    // The layer shader for pictures shown texel for pixel: one fetch per pixel inside the scissor.
+    vk::UniquePipeline copy_pipe;
+    vk::UniquePipeline copy_add_pipe;
     Pipe blur;
     Pipe mip;
     Tex no_mask;
@@ -94,6 +99,8 @@ struct Renderer::Parts {
 
     // The look pass: pipeline, neutral tables and the caches of box pairs, LUT and curve textures.
     Pipe adjust;
+    // Variants of the adjust shader by the steps they contain (bits in the look pass's order), made when needed.
+    std::map<std::uint32_t, vk::UniquePipeline> adjust_variants;
     Tex no_lut3;
     Tex no_lut1;
     std::list<std::pair<Target, Target>> box_pairs;         // oldest first, at most 4
@@ -102,6 +109,7 @@ struct Renderer::Parts {
 
     // Transitions: the put pass, and library programs by key (an empty entry is a program that failed).
     Pipe put;
+    vk::UniquePipeline put_placed;
     vk::UniqueDescriptorSetLayout lab_layout;
     vk::UniquePipelineLayout lab_pipeline_layout;
     vk::UniqueShaderModule lab_vs;

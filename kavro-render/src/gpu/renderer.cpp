@@ -176,7 +176,7 @@ void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const P
     e.cmd->beginRendering(info);
     if (pass.pipeline) {
         e.cmd->setViewport(0, vk::Viewport{0, 0, static_cast<float>(w), static_cast<float>(h), 0, 1});
-        e.cmd->setScissor(0, vk::Rect2D{{0, 0}, {w, h}});
+        e.cmd->setScissor(0, pass.region.value_or(vk::Rect2D{{0, 0}, {w, h}}));
         e.cmd->bindPipeline(vk::PipelineBindPoint::eGraphics, pass.pipeline);
         e.cmd->bindDescriptorSets(vk::PipelineBindPoint::eGraphics, pass.layout, 0, pass.set, {});
         e.cmd->draw(3, 1, 0, 0);
@@ -302,6 +302,9 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
     add_pipe = pipeline(g, *layer.layout, *full_triangle, *layer_fs, Blending::Add);
     auto plain_fs = module(g, fmt::format("#version 450\n#define PLAIN 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
     plain_pipe = pipeline(g, *layer.layout, *full_triangle, *plain_fs, Blending::Over);
+    auto copy_fs = module(g, fmt::format("#version 450\n#define COPY 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
+    copy_pipe = pipeline(g, *layer.layout, *full_triangle, *copy_fs, Blending::Over);
+    copy_add_pipe = pipeline(g, *layer.layout, *full_triangle, *copy_fs, Blending::Add);
     auto blur_fs = module(g, shaders::BLUR, vkx::Stage::Fragment);
     blur = pipe(g, *full_triangle, *blur_fs, {T::eUniformBuffer, T::eSampledImage, T::eSampler}, Blending::None);
     auto mip_fs = module(g, shaders::MIP, vkx::Stage::Fragment);
@@ -472,8 +475,9 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
     if (!complete) {
         // A picture without all its bytes shows as transparent rather than reading past its end.
         std::memset(slice.data, 0, bytes);
-    } else {
-        bool opaque = true;
+    }
+    bool opaque = complete;
+    if (complete) {
         for (std::size_t i = 3; i < bytes; i += 4) {
             if (src[i] != 255) {
                 opaque = false;
@@ -496,7 +500,7 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
                                .imageOffset = {0, 0, 0},
                                .imageExtent = {w, h, 1}};
     e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral, region);
-    Tex tex{picture.key, img};
+    Tex tex{picture.key, img, opaque};
     mips_into(encoder, tex, levels);
     return tex;
 }
@@ -511,7 +515,9 @@ const Tex& Renderer::solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::
     std::array<std::uint8_t, 4> key{r, g, b, a};
     auto it = p.solids.find(key);
     if (it != p.solids.end()) return it->second;
-    return p.solids.emplace(key, one_pixel(p, vk::Format::eR8G8B8A8Unorm, key)).first->second;
+    Tex tex = one_pixel(p, vk::Format::eR8G8B8A8Unorm, key);
+    tex.opaque = a == 255;
+    return p.solids.emplace(key, std::move(tex)).first->second;
 }
 
 void Renderer::clear_pass(Encoder& encoder, const Target& target, const Colour& colour) {

@@ -5,7 +5,9 @@
 
 namespace kavro_render::gpu::shaders {
 
-const std::string_view ADJUST = R"(#version 450
+// Each optional step sits under a switch (KEY, LUMA, SHARPEN, ...): a look is drawn by a variant built with only
+// the steps it uses, as the software device pays for every step a shader contains.
+const std::string_view ADJUST = R"(
 layout(set = 0, binding = 0, std140) uniform U {
     vec4 size;
     uvec4 info;
@@ -223,6 +225,7 @@ void main() {
     float a = t4.a;
     vec2 k = (FH / 1080.0) / u.size.xy;
 
+#ifdef KEY
     if ((flags & 1u) != 0u) {
         float d = (key_distance(t) + 2.0 * (key_distance(straight(uv + vec2(0.0, k.y))) +
                                             key_distance(straight(uv - vec2(0.0, k.y))) +
@@ -233,18 +236,24 @@ void main() {
         float y = luma(c);
         c = y + (c - y) * ramp(base / u.key1.z);
     }
+#endif
+#ifdef LUMA
     if ((flags & 128u) != 0u) {
         float s = u.key1.w;
         float r = s > 0.0 ? (luma(c) - u.key0.w) / s : (u.key0.w - luma(c)) / -s;
         a *= smoothstep(0.0, 1.0, r);
     }
+#endif
     vec3 before = c;
+#ifdef SHARPEN
     if (u.p3.w > 0.0) {
         float s = 0.8 * u.p3.w;
         vec3 n = straight(uv + vec2(0.0, k.y)) + straight(uv - vec2(0.0, k.y)) + straight(uv + vec2(k.x, 0.0)) +
                  straight(uv - vec2(k.x, 0.0));
         c = c * (1.0 + 4.0 * s) - n * s;
     }
+#endif
+#ifdef CLARITY
     if (u.p4.x > 0.0) {
         float l0 = luma(t);
         float delta = 0.0;
@@ -256,6 +265,8 @@ void main() {
         float y = luma(c);
         c = y + (c - y) * (1.0 + 0.12 * u.p4.x);
     }
+#endif
+#ifdef HDR
     if (u.p0.x > 0.0) {
         float amount = u.p0.x;
         float A = hdr_surround(uv);
@@ -270,6 +281,8 @@ void main() {
         float y = luma(c);
         c = y + (c - y) * (1.0 + v);
     }
+#endif
+#ifdef DEHAZE
     if (u.p0.w > 0.0) {
         vec3 b = surround(uv, u.hlod.w);
         float dark = min(b.r, min(b.g, b.b));
@@ -278,33 +291,44 @@ void main() {
             c = 1.0 - (1.0 - c) / tt;
         }
     }
+#endif
+#ifdef BACKLIGHT
     if (u.p0.y > 0.0) {
         float A = hdr_surround(uv);
         float l = luma(c);
         float lift = 0.55 * u.p0.y * (1.0 - smoothstep(0.0, 0.55, A));
         c = c * (l > 0.001 ? min(2.5, pow(l, 1.0 - lift) / l) : 1.0);
     }
+#endif
+#ifdef SOFTEN
     if (u.p1.x > 0.0) {
         vec3 b = surround(uv, u.plod.x);
         float d = luma(b) - luma(c);
         c = c + 0.9 * u.p1.x * exp(-d * d / (2.0 * 0.08 * 0.08)) * (b - c);
     }
+#endif
+#ifdef DETAIL
     if (u.p1.y > 0.0) {
         float d = luma(t) - luma(surround(uv, u.plod.y));
         c = c + 1.2 * u.p1.y * d * exp(-d * d / (2.0 * 0.08 * 0.08));
     }
+#endif
+#ifdef BOOST
     if (u.p0.z > 0.0) {
         float y = luma(c);
         float v = 0.7 * u.p0.z * (1.0 - min(1.0, saturation_of(c))) * (1.0 - 0.7 * skin(c)) * smoothstep(0.06, 0.35, y);
         c = y + (c - y) * (1.0 + v);
     }
-    // Exposure and white balance in linear light.
+#endif
+    // Exposure and white balance in linear light; without them the round trip only clamps.
     c = clamp(c, 0.0, 1.0);
+#ifdef LINEAR
     vec3 l = to_linear(c) * exp2(u.p2.y);
     float T_ = u.p1.z;
     float N_ = u.p1.w;
     l *= vec3((1.0 + 0.25 * T_) * (1.0 + 0.1 * N_), 1.0 - 0.2 * N_, (1.0 - 0.25 * T_) * (1.0 + 0.1 * N_));
     c = to_srgb(clamp(l, 0.0, 1.0));
+#endif
     c = (c - 0.5) * exp2(u.p2.z) + 0.5;
     {
         float y = luma(c);
@@ -319,17 +343,22 @@ void main() {
         float y = luma(c);
         c = y + (c - y) * (1.0 + u.p2.x);
     }
+#ifdef TOOLS
     if ((flags & 2u) != 0u) {
         c = clamp(c, 0.0, 1.0);
         if ((flags & 4u) != 0u) c = hsl_bands(c);
         if ((flags & 8u) != 0u) c = wheels(c);
         if ((flags & 16u) != 0u) c = vec3(curve(c.r, 0), curve(c.g, 1), curve(c.b, 2));
     }
+#endif
     float aw = 1.0;
+#ifdef GMASK
     if ((flags & 32u) != 0u) {
         aw = grade_mask(pos);
         c = before + (c - before) * aw;
     }
+#endif
+#ifdef LUT
     if (u.plod.z > 0.0) {
         vec3 lc = c;
         int m = int(u.info.z);
@@ -340,8 +369,10 @@ void main() {
         if ((flags & 64u) != 0u && c.r > c.g && c.g > c.b) keep = 0.85 * min(1.0, 1.4 * skin(c));
         c = c + (lc - c) * u.plod.z * (1.0 - keep);
     }
+#endif
     vec3 after = c;
     c = c + (0.15 + 0.7 * c - c) * u.p4.y;
+#ifdef VIGNETTE
     if (u.p4.z != 0.0) {
         float aspect = u.size.x / u.size.y;
         float d = length(vec2((uv.x - 0.5) * aspect, uv.y - 0.5)) / sqrt(0.25 * aspect * aspect + 0.25);
@@ -349,12 +380,17 @@ void main() {
         if (u.p4.z > 0.0) c = c * (1.0 - 0.8 * u.p4.z * m);
         else c = c + (1.0 - c) * (-0.8 * u.p4.z * m);
     }
+#endif
+#ifdef GRAIN
     if (u.p4.w > 0.0) {
         uvec2 cell = uvec2(floor(pos / (FH / 540.0)));
         float n = (float(grain_hash(cell.x, cell.y, u.info.x)) / 4294967296.0 - 0.5) * 0.25 * u.p4.w;
         c += n;
     }
+#endif
+#ifdef GMASK
     if ((flags & 32u) != 0u) c = after + (c - after) * aw;
+#endif
     vec3 o = clamp(c, 0.0, 1.0);
     out_colour = vec4(o * a, a);
 }

@@ -177,6 +177,14 @@ float blend_channel(int mode, float cb, float cs) {
     return cs;
 }
 
+#ifdef COPY
+// A picture shown texel for pixel: d.xy is its top-left corner on the frame; the scissor keeps the kept part.
+void main() {
+    vec4 colour = texelFetch(sampler2D(pic, samp), ivec2(gl_FragCoord.xy) - ivec2(u.d.xy), 0);
+    if (u.f.y > 0.5) colour += vec4(0.0, 0.0, 0.0, 1.0) * (1.0 - colour.a);
+    out_colour = colour * u.f.x;
+}
+#else
 void main() {
     vec4 src = layer_colour(gl_FragCoord.xy);
 #ifdef BLEND
@@ -195,6 +203,7 @@ void main() {
     out_colour = src;
 #endif
 }
+#endif
 )";
 
 const std::string_view BLUR = R"(#version 450

@@ -4,18 +4,23 @@
 
 namespace kavro_render::gpu::shaders {
 
-const std::string_view PUT = R"(#version 450
+// PLACED is the variant for a side laid as it is: every pixel reads its own texel, whole.
+const std::string_view PUT = R"(
 layout(set = 0, binding = 0, std140) uniform Put { vec4 m; vec4 o; vec4 clip; vec4 size; } u;
 layout(set = 0, binding = 1) uniform texture2D side;
 layout(set = 0, binding = 2) uniform sampler samp;
 layout(location = 0) out vec4 out_colour;
 void main() {
     vec2 p = gl_FragCoord.xy;
+#ifdef PLACED
+    vec4 colour = texelFetch(sampler2D(side, samp), ivec2(p), 0);
+#else
     vec2 sp = vec2(u.m.x * p.x + u.m.y * p.y + u.o.x, u.m.z * p.x + u.m.w * p.y + u.o.y);
     vec2 w = fwidth(sp);
     vec2 d = min(sp, u.size.xy - sp) / max(w, vec2(1e-6));
     float coverage = clamp(d.x + 0.5, 0.0, 1.0) * clamp(d.y + 0.5, 0.0, 1.0);
     vec4 colour = textureLod(sampler2D(side, samp), sp / u.size.xy, 0.0) * coverage;
+#endif
     int kind = int(floor(u.o.w + 0.5));
     float a = 1.0;
     if (kind == 1) a = clamp(u.clip.x - p.x + 0.5, 0.0, 1.0);

@@ -1,6 +1,7 @@
 #pragma once
-// Editor commands by key. This build binds the commands of the edit transaction and of splitting: undo, redo,
-// split at the playhead, split every track, and the select and blade tools, each by its default key.
+// Editor commands by key: undo and redo, splitting, deleting, selecting, the magnet, markers, the in and out
+// points and the playhead's steps between cut points and cuts, and the select and blade tools, each by its
+// default key.
 
 #include <optional>
 #include <span>
@@ -11,9 +12,8 @@
 
 namespace kavro_editor::editor::keys {
 
-/// The action a key combination (as `kavro_os::window::Context::pressed_keys` names it) runs, if any:
-/// "undo" (Mod+KeyZ), "redo" (Mod+Shift+KeyZ), "split" (Mod+KeyB), "splitAll" (Mod+Shift+KeyB), "selectTool"
-/// (KeyA), "bladeTool" (KeyB).
+/// The action a key combination (as `kavro_os::window::Context::pressed_keys` names it) runs, if any: "undo"
+/// (Mod+KeyZ), "delete" (Backspace, Delete), "deleteLeft" (KeyQ), "addMarker" (KeyM), "nextMarker" (Shift+KeyM) …
 [[nodiscard]] std::optional<std::string_view> action_for(std::string_view combo);
 
 /// Runs one action on the editor; an unknown action does nothing.

@@ -59,6 +59,14 @@ enum class TrackSize : std::uint8_t { Short, Default, Tall };
 enum class WaveSize : std::uint8_t { Small, Middle, Large };
 enum class PreviewQuality : std::uint8_t { Full, High, Medium, Low };
 
+/// Which side of the playhead a command looks at.
+enum class Side : std::uint8_t { Left = 0, Right = 1 };
+/// The in or the out point.
+enum class Point : std::uint8_t { In = 0, Out = 1 };
+
+/// Latest end of a layer or clip placed in an own project, in seconds (elsewhere the project's duration).
+inline constexpr double OWN_LATEST_END = 4294967295.0;
+
 /// Left margin of the timeline content in points: time t is drawn at 16 + t × zoom − scroll.
 inline constexpr double TIMELINE_LEFT = 16;
 inline constexpr double MIN_ZOOM = 0.2;
@@ -144,6 +152,66 @@ class EditorState {
     /// Whether `split_at_playhead` would find something to split.
     [[nodiscard]] bool can_split() const;
 
+    // ---- Selection (see actions/select.cpp): not edits, they change the pick alone ----
+
+    /// Picks every cut that is not a gap, every overlay and every music clip.
+    void select_all();
+    /// Picks the cuts, overlays and music clips reaching past the playhead on `side`, leaving out locked tracks;
+    /// false (the pick stays) when there are none.
+    bool select_side(Side side);
+    /// Picks the cut, overlays and music clips under the playhead; true when anything was picked.
+    bool select_by_clip();
+    /// Picks the main-track items whose clip key (`actions::clip_key`) is listed; no match leaves the pick.
+    void pick_cuts_by_key(const std::vector<std::string>& keys);
+
+    // ---- Gaps and the magnet (see actions/gaps.cpp) ----
+
+    /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps"): an own project
+    /// closes up behind them, a script project gives each gap's time to a neighbouring cut. Picks the cut before
+    /// the first one closed.
+    bool close_gaps(std::vector<std::size_t> indexes);
+    /// Closes the gap at `index`; false when the item there is no gap.
+    bool close_gap_at(std::size_t index);
+    /// Closes every gap of the main track as one step "Closed every gap".
+    bool close_every_gap();
+    /// Flips the main-track magnet of an own project, closing its gaps when it comes on.
+    void toggle_magnet();
+
+    // ---- Deleting (see actions/delete_cuts.cpp and actions/delete_selection.cpp) ----
+
+    /// Deletes the picked cuts as one step; picked gaps alone are closed instead. With `cut_out_label` the step is
+    /// labelled "Cut out …" and the label is written there before the edit runs.
+    bool delete_picked_cuts(std::string* cut_out_label);
+    /// Cuts away the part on `side` of the playhead of the picked effect clip, music clip or overlay, else of the
+    /// main-track item under the playhead.
+    bool delete_side(Side side);
+    /// Whether `delete_side` would find something to cut.
+    [[nodiscard]] bool can_delete_side(Side side) const;
+    /// Deletes whatever is picked, of any kind, as one step. False when nothing deletable is picked.
+    bool delete_selection();
+    /// Removes the transition into main-track item `index` as one step.
+    bool remove_transition(std::size_t index);
+
+    // ---- Markers and playhead steps (see actions/markers.cpp) ----
+
+    /// Adds a marker at the playhead (yellow, or the next colour of the cycle) and picks it, or picks the marker
+    /// already on that frame. Its id; none when no marker is picked ("At most 200 markers." when full).
+    std::optional<std::string> add_marker_at_playhead(bool next_colour);
+    /// Moves marker `id` to time `t` (clamped to the video) as one step.
+    bool move_marker_to(std::string_view id, double t);
+    /// The marker's name, or "Marker {}" with its place in the list counted from 1.
+    [[nodiscard]] std::string marker_name(std::string_view id) const;
+    /// Moves the playhead to the next (`direction` > 0) or previous marker and picks it.
+    bool go_to_marker(int direction);
+    /// Moves the playhead to the next or previous cut point (0, each item's start, the end); stops play.
+    bool jump_cut_point(int direction);
+    /// Picks the cut `count` places from the picked one (or the one under the playhead) and moves there.
+    bool step_cut(std::int64_t count);
+    /// Sets the in or out point at the playhead's frame, clearing the other when it would not stay apart.
+    void set_point(Point which);
+    /// Moves the playhead to the in or out point when it is set.
+    void go_to_point(Point which);
+
     // ---- Media entering the project (see actions/media.cpp) ----
 
     /// Puts pictures and videos onto the main track of an own-footage project as one step, the k-th at `position`
@@ -167,6 +235,9 @@ class EditorState {
     void save_project_settings(PsDraft draft);
 
     // ---- Small steps used by other parts ----
+
+    /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
+    [[nodiscard]] double latest_end() const;
 
     /// The default value of a named parameter of the selected library effect; none while no library effect
     /// is known.

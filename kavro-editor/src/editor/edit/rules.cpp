@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "kavro_core/own_track.h"
+#include "kavro_text/captions.h"
 
 namespace kavro_editor::editor::edit {
 namespace {
@@ -59,10 +60,6 @@ std::optional<TrackId> first_locked(const List<Clip>& before, const List<Clip>& 
     return std::nullopt;
 }
 
-// Where the heard words of stored caption settings end. The caption pipeline is not part of this program yet;
-// until it is, captions are taken to end with the video, so they never make room of their own.
-double captions_end_of(const json::Value*) { return 0; }
-
 }  // namespace
 
 std::string track_name(const TrackId& row) {
@@ -104,12 +101,12 @@ bool content_gaps(const std::vector<kavro_core::model::Item>& cuts) {
 }
 
 double captions_end(const Snapshot& s) {
-    double end = captions_end_of(s.captions ? &*s.captions : nullptr);
+    double end = kavro_text::captions::captions_end_of(s.captions ? &*s.captions : nullptr);
     if (s.caption_languages && s.caption_languages->is_array()) {
         for (const json::Value& language : s.caption_languages->get_array()) {
             const json::Value* captions =
                 language.is_object() ? language.get_object().if_contains("captions") : nullptr;
-            const double e = captions_end_of(captions);
+            const double e = kavro_text::captions::captions_end_of(captions);
             if (e > end) {
                 end = e;
             }

@@ -51,6 +51,8 @@ struct Tex {
     /// The `Picture` key whose pixels it holds; 0 for solid colours and placeholders.
     std::uint64_t key = 0;
     std::shared_ptr<vkx::Image> texture;
+    /// Every pixel has alpha 255 (known for uploaded pictures and solid colours).
+    bool opaque = false;
     [[nodiscard]] std::uint32_t width() const;
     [[nodiscard]] std::uint32_t height() const;
     [[nodiscard]] std::uint32_t levels() const;

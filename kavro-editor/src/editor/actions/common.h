@@ -1,0 +1,73 @@
+// Small helpers shared by the editor's timeline actions.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/editor/edit/snapshot.h"
+
+namespace kavro_editor::editor::actions::detail {
+
+/// The first clip of `clips` with this id, none when no clip has it.
+template <class List>
+auto find_id(const List& clips, std::string_view id) -> decltype(&*clips.begin()) {
+    const auto it = std::find_if(clips.begin(), clips.end(), [&](const auto& c) { return c.id == id; });
+    return it != clips.end() ? &*it : nullptr;
+}
+
+/// Changes one list of the working snapshot with an operation that answers a new list only when it changes it.
+template <class T, class Op>
+void change_list(edit::List<T>& list, Op op) {
+    std::vector<T> taken = list.take();
+    if (auto changed = op(std::as_const(taken))) {
+        list = std::move(*changed);
+    } else {
+        list = std::move(taken);
+    }
+}
+
+/// Replaces one list of the working snapshot with what `op` makes of it.
+template <class T, class Op>
+void replace_list(edit::List<T>& list, Op op) {
+    std::vector<T> taken = list.take();
+    list = op(std::as_const(taken));
+}
+
+/// Fills one kind of a pick by the selection commands' rule: the first becomes the single pick, the rest the set.
+template <class Single, class Set, class Things>
+void first_and_rest(Single& single, Set& set, const Things& things) {
+    single.reset();
+    set.clear();
+    bool first = true;
+    for (const auto& thing : things) {
+        if (first) {
+            single = thing;
+            first = false;
+        } else {
+            set.insert(thing);
+        }
+    }
+}
+
+/// A pick of exactly one main-track item.
+[[nodiscard]] inline edit::Pick pick_of_cut(std::uint64_t index) {
+    edit::Pick p;
+    p.cut = index;
+    return p;
+}
+
+/// The main track without the cuts at `doomed`: closed up with `ripple` (own project, magnet on), else each
+/// turned into a gap, trailing gaps dropped in an own project.
+[[nodiscard]] std::vector<kavro_core::model::Item> cut_rule(const std::vector<kavro_core::model::Item>& cuts,
+                                                            const std::vector<std::size_t>& doomed, bool own,
+                                                            bool ripple);
+
+/// Whether the item is a gap (holds only time).
+[[nodiscard]] inline bool gap(const kavro_core::model::Item& item) { return kavro_core::model::is_gap(item); }
+
+}  // namespace kavro_editor::editor::actions::detail

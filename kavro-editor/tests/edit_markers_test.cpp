@@ -1,0 +1,177 @@
+// Markers and the playhead's steps between markers, cut points, cuts and the in and out points.
+#include <gtest/gtest.h>
+
+#include "edit_fixture.h"
+
+using namespace edit_fixture;
+
+namespace {
+
+std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
+
+std::vector<std::string> colours(const EditorState& s) {
+    std::vector<std::string> out;
+    for (const auto& m : s.doc.markers) {
+        out.push_back(m.color.value_or("yellow"));
+    }
+    return out;
+}
+
+kavro_core::edits::markers::Marker marker(std::string id, double time, std::string name = "") {
+    return {std::move(id), time, std::move(name), std::nullopt};
+}
+
+}  // namespace
+
+struct Markers : EditorTest {
+    void open_long(double seconds) { open(cuts({clips::cut(0, seconds)}).of_kind(std::nullopt)); }
+};
+
+TEST_F(Markers, AddingPicksTheMarkerAndNamesTheStepByItsTime) {
+    open_long(4000);
+    struct Case {
+        double at;
+        const char* label;
+    };
+    const Case cases[] = {{65.254, "Added a marker at 1:05.25"},
+                          {3723.04, "Added a marker at 1:02:03.04"},
+                          {59.999, "Added a marker at 1:00.00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        state->playhead = c.at;
+        const auto id = state->add_marker_at_playhead(false);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(last_label(*state), c.label);
+        EXPECT_EQ(state->editing.pick, Pick::of_marker(*id));
+    }
+    // On a frame that has a marker: that marker is picked, no step.
+    const std::size_t before = steps();
+    const std::string first = state->doc.markers[1].id;  // 65.254, sorted after 59.999
+    state->editing.pick = Pick{};
+    state->playhead = 65.26;
+    EXPECT_EQ(state->add_marker_at_playhead(true), first);
+    EXPECT_EQ(state->editing.pick, Pick::of_marker(first));
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(state->next_marker_colour, "yellow") << "no colour used up";
+
+    // Past the end of the video: nothing, silently.
+    state->playhead = 4001;
+    EXPECT_FALSE(state->add_marker_at_playhead(false));
+    EXPECT_TRUE(state->messages.empty());
+}
+
+TEST_F(Markers, TheNextColourCyclesAndPlainMarkersStayYellow) {
+    open_long(100);
+    const bool next[] = {true, true, false, true, true, true, true};
+    for (std::size_t i = 0; i < std::size(next); ++i) {
+        state->playhead = 1.0 + static_cast<double>(i);
+        ASSERT_TRUE(state->add_marker_at_playhead(next[i]));
+    }
+    EXPECT_EQ(colours(*state),
+              (std::vector<std::string>{"red", "orange", "yellow", "green", "blue", "purple", "yellow"}));
+}
+
+TEST_F(Markers, AtMostTwoHundredMarkers) {
+    open_long(1000);
+    std::vector<kavro_core::edits::markers::Marker> full;
+    for (int i = 0; i < 200; ++i) {
+        full.push_back(marker("mk-" + std::to_string(i), static_cast<double>(i)));
+    }
+    state->doc.markers = full;
+    state->lists_replaced();
+    state->playhead = 500;
+    EXPECT_FALSE(state->add_marker_at_playhead(false));
+    EXPECT_EQ(state->messages, std::vector<std::string>{"At most 200 markers."});
+    EXPECT_EQ(state->doc.markers.size(), 200u);
+}
+
+TEST_F(Markers, MovingClampsResortsAndRenumbersUnnamedMarkers) {
+    open_long(10);
+    state->doc.markers = {marker("a", 2), marker("b", 5), marker("c", 7, "Intro")};
+    state->lists_replaced();
+    EXPECT_EQ(state->marker_name("b"), "Marker 2");
+    EXPECT_EQ(state->marker_name("c"), "Intro");
+    const std::string before = saved_text();
+    ASSERT_TRUE(state->move_marker_to("b", -3));
+    EXPECT_EQ(last_label(*state), "Moved Marker 2");
+    EXPECT_EQ(state->doc.markers[0].id, "b");
+    EXPECT_EQ(state->doc.markers[0].time, 0);
+    EXPECT_EQ(state->marker_name("b"), "Marker 1");
+    ASSERT_TRUE(state->move_marker_to("a", 99));
+    EXPECT_EQ(state->doc.markers.back().time, 10);
+    EXPECT_FALSE(state->move_marker_to("gone", 1));
+    EXPECT_FALSE(state->move_marker_to("a", 10)) << "already there";
+    ASSERT_TRUE(state->undo());
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(saved_text(), before);
+}
+
+TEST_F(Markers, ThePlayheadStepsBetweenMarkersCutPointsAndCuts) {
+    open(cuts({clips::cut(0, 2), clips::cut(2, 5), clips::cut(5, 8)}).of_kind(std::nullopt));
+    state->doc.markers = {marker("a", 1), marker("b", 3)};
+    state->lists_replaced();
+
+    state->playhead = 1;
+    ASSERT_TRUE(state->go_to_marker(1)) << "the marker on the playhead is skipped";
+    EXPECT_EQ(state->playhead, 3);
+    EXPECT_EQ(state->editing.pick, Pick::of_marker("b"));
+    state->playhead = 0;
+    EXPECT_FALSE(state->go_to_marker(-1));
+
+    struct Case {
+        double from;
+        int direction;
+        std::optional<double> to;
+    };
+    const Case points[] = {{2.0, 1, 5}, {2.0, -1, 0}, {1.99, 1, 5}, {8, 1, std::nullopt}, {0, -1, std::nullopt}};
+    for (const Case& c : points) {
+        SCOPED_TRACE(testing::Message() << c.from << " " << c.direction);
+        state->playhead = c.from;
+        EXPECT_EQ(state->jump_cut_point(c.direction), c.to.has_value());
+        EXPECT_EQ(state->playhead, c.to.value_or(c.from));
+    }
+    // A jump stops play; stepping between cuts and markers plays on.
+    state->playhead = 0;
+    state->play();
+    ASSERT_TRUE(state->jump_cut_point(1));
+    EXPECT_FALSE(state->playing);
+    state->play();
+    ASSERT_TRUE(state->go_to_marker(1));
+    EXPECT_TRUE(state->playing);
+    state->stop();
+
+    // With nothing picked and nothing under the playhead, either direction picks the first cut.
+    for (int step : {1, -1}) {
+        state->editing.pick = Pick{};
+        state->playhead = 8;
+        ASSERT_TRUE(state->step_cut(step));
+        Pick first;
+        first.cut = 0;
+        EXPECT_EQ(state->editing.pick, first);
+        EXPECT_EQ(state->playhead, 0);
+    }
+    ASSERT_TRUE(state->step_cut(5));
+    EXPECT_EQ(state->editing.pick.cut, 2u);
+    EXPECT_EQ(state->playhead, 5);
+    EXPECT_EQ(steps(), 0u) << "no step is an edit";
+}
+
+TEST_F(Markers, InAndOutPointsStayApart) {
+    open_long(10);
+    state->playhead = 4;
+    state->set_point(Point::In);
+    state->playhead = 2;
+    state->set_point(Point::Out);
+    EXPECT_FALSE(state->mark_in) << "an out point before the in point clears it";
+    EXPECT_EQ(state->mark_out, 2);
+    state->set_point(Point::In);
+    EXPECT_FALSE(state->mark_out) << "an in point at the out point clears it";
+    state->playhead = 6.01;
+    state->set_point(Point::Out);
+    EXPECT_EQ(state->mark_out, 6);
+    state->go_to_point(Point::In);
+    EXPECT_EQ(state->playhead, 2);
+    state->mark_in.reset();
+    state->go_to_point(Point::In);
+    EXPECT_EQ(state->playhead, 2);
+}

@@ -1,0 +1,87 @@
+// Caption word signatures and where a caption track's words end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kavro_text/captions.h"
+
+namespace {
+
+namespace json = kavro_core::json;
+using kavro_text::captions::captions_end_of;
+using kavro_text::captions::TimedWord;
+using kavro_text::captions::words_signature;
+
+json::Value parsed(const std::string& text) {
+    auto v = json::parse(text);
+    EXPECT_TRUE(v.has_value()) << text;
+    return v ? *v : json::Value();
+}
+
+}  // namespace
+
+TEST(WordsSignature, HashesTextAndMillisecondsOverUtf16Units) {
+    struct Case {
+        const char* name;
+        std::vector<TimedWord> words;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"no words", {}, "0:45h"},
+        {"one word", {{"Hi", 1.25, 2, false}}, "1:v4q703"},
+        // 0.0005 s rounds up to 1 ms, so it signs like 0.001 s; a cut flag plays no part.
+        {"half a millisecond",
+         {{"Hi", 0.0005, 0.0015, true}},
+         words_signature(std::vector<TimedWord>{{"Hi", 0.001, 0.002, false}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(words_signature(c.words), c.want);
+    }
+    // A character outside the Basic Multilingual Plane hashes as its two surrogates, unlike its UTF-8 bytes.
+    const std::vector<TimedWord> emoji{{"\xF0\x9F\x98\x80", 0, 1, false}};
+    const std::vector<TimedWord> other{{"\xF0\x9F\x98\x81", 0, 1, false}};
+    EXPECT_NE(words_signature(emoji), words_signature(other));
+    EXPECT_EQ(words_signature(emoji).substr(0, 2), "1:");
+}
+
+TEST(CaptionsEnd, ReadsTheLastHeardWordOrTheEditsThatStillBelongToThem) {
+    const std::string heard = R"("heard":{"lang":"en","words":[{"t":"one","s":1,"e":2},{"t":"two","s":2,"e":7.5}]})";
+    const std::string sig = words_signature(std::vector<TimedWord>{{"one", 1, 2, false}, {"two", 2, 7.5, false}});
+    struct Case {
+        const char* name;
+        std::string settings;
+        double want;
+    };
+    const Case cases[] = {
+        {"not an object", "[1,2]", 0},
+        {"off", R"({"on":false,"template":"plain",)" + heard + "}", 0},
+        {"no template", R"({"on":true,)" + heard + "}", 0},
+        {"no heard words", R"({"on":true,"template":"plain"})", 0},
+        {"heard words", R"({"on":true,"template":"plain",)" + heard + "}", 7.5},
+        {"edits of these words",
+         R"({"on":true,"template":"plain",)" + heard + R"(,"edits":{"for":")" + sig +
+             R"(","words":[{"t":"one","s":1,"e":2},{"t":"more","s":2,"e":9.25}]}})",
+         9.25},
+        {"edits of older words",
+         R"({"on":true,"template":"plain",)" + heard +
+             R"(,"edits":{"for":"2:abc","words":[{"t":"one","s":1,"e":20}]}})",
+         7.5},
+        {"an explicit no-words edit",
+         R"({"on":true,"template":"plain",)" + heard + R"(,"edits":{"for":")" + sig + R"(","words":[]}})", 0},
+        {"blank and broken words skipped",
+         R"({"on":true,"template":"plain","heard":{"words":[{"t":"  ","s":0,"e":30},{"t":"a","s":"1","e":40},)"
+         R"({"t":"b","s":3,"e":4}]}})",
+         4},
+        {"an end before its start counts as the start",
+         R"({"on":true,"template":"plain","heard":{"words":[{"t":"a","s":5,"e":6},{"t":"b","s":3,"e":1}]}})", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json::Value v = parsed(c.settings);
+        EXPECT_DOUBLE_EQ(captions_end_of(&v), c.want);
+    }
+    EXPECT_EQ(captions_end_of(nullptr), 0);
+}
