@@ -121,3 +121,29 @@ TEST_F(EditKeys, TheDeleteAndMarkerKeysActOnTheOpenProject) {
     window.press_combo(drive, "Mod+KeyZ");
     EXPECT_EQ(items.size(), 2u);
 }
+
+TEST_F(EditKeys, CopyAndPasteKeysGoThroughTheEditorClipboardAndTheDesktopOne) {
+    auto* state = app->editor();
+    ASSERT_NE(state, nullptr);
+    const auto& items = state->doc.project.items;
+    ASSERT_EQ(items.size(), 2u);
+    state->editing.pick = editor::Pick{};
+    state->editing.pick.cut = 1;
+    window.press_combo(drive, "Mod+KeyC");
+    EXPECT_TRUE(toasted("Copied cut 2"));
+    EXPECT_EQ(window.clipboard_text, "Copied cut 2");
+
+    // Pasted in at the playhead: a third cut, picked, one step.
+    state->playhead = 0;
+    window.press_combo(drive, "Mod+Alt+Shift+KeyV");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].visual, items[2].visual);
+    EXPECT_EQ(state->editing.pick.cut, 0u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Pasted a cut in at 0:00.00");
+
+    // Cut takes it out again and says so.
+    window.press_combo(drive, "Mod+KeyX");
+    EXPECT_EQ(items.size(), 2u);
+    EXPECT_TRUE(toasted("Cut out cut 1"));
+    EXPECT_EQ(window.clipboard_text, "Copied cut 1");
+}

@@ -187,6 +187,7 @@ class SdlWindow final : public Context {
     std::vector<std::string> pressed_keys() const override { return keys_; }
     std::vector<std::string> dropped_files() const override { return dropped_; }
     std::size_t hovering_files() const override { return hovering_.size(); }
+    void set_clipboard_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
 
     // The loop's side.
     SDL_Window* window_;

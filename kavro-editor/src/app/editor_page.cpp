@@ -81,7 +81,9 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
         return false;
     }
     if (auto* state = app.editor(); state != nullptr && !ui::keyboard_taken()) {
-        editor::keys::handle(*state, ctx.pressed_keys());
+        if (const auto copied = editor::keys::handle(*state, ctx.pressed_keys())) {
+            ctx.set_clipboard_text(*copied);
+        }
     }
     editor::view::editor(app, ui, content);
     auto* state = app.editor();

@@ -6,7 +6,7 @@
 namespace kavro_editor::editor::keys {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 29> BINDINGS = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 48> BINDINGS = {{
     {"ArrowUp", "prevCutPoint"},
     {"ArrowDown", "nextCutPoint"},
     {"Alt+BracketLeft", "prevCut"},
@@ -36,6 +36,25 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 29> BINDINGS
     {"Shift+KeyI", "goIn"},
     {"Shift+KeyO", "goOut"},
     {"Mod+Shift+KeyX", "clearInOut"},
+    {"Mod+KeyC", "copy"},
+    {"Mod+KeyX", "cut"},
+    {"Mod+KeyV", "paste"},
+    {"Mod+Alt+KeyV", "pasteLook"},
+    {"Mod+Alt+Shift+KeyV", "pasteInsert"},
+    {"Mod+KeyD", "duplicate"},
+    {"KeyV", "toggleOff"},
+    {"Alt+ArrowLeft", "swapLeft"},
+    {"Alt+ArrowRight", "swapRight"},
+    {"Mod+Alt+ArrowLeft", "slipLeft"},
+    {"Mod+Alt+ArrowRight", "slipRight"},
+    {"Mod+Alt+Shift+ArrowLeft", "slipLeftMore"},
+    {"Mod+Alt+Shift+ArrowRight", "slipRightMore"},
+    {"Mod+Period", "volumeUp"},
+    {"Mod+Alt+Comma", "volumeDown"},
+    {"Mod+BracketRight", "bringForward"},
+    {"Mod+BracketLeft", "sendBackward"},
+    {"Mod+Alt+BracketRight", "bringToFront"},
+    {"Mod+Alt+BracketLeft", "sendToBack"},
 }};
 
 }  // namespace
@@ -49,8 +68,40 @@ std::optional<std::string_view> action_for(std::string_view combo) {
     return std::nullopt;
 }
 
-void run(EditorState& state, std::string_view action) {
-    if (action == "undo") {
+std::optional<std::string> run(EditorState& state, std::string_view action) {
+    using kavro_core::edits::layers::ArrangeStep;
+    if (action == "copy" || action == "cut") {
+        if (action == "copy" ? state.copy_selection() : state.cut_selection()) {
+            if (state.editing.clipboard) {
+                return state.editing.clipboard->copied_text();
+            }
+        }
+        return std::nullopt;
+    }
+    if (action == "paste" || action == "pasteLook") {
+        state.paste_selection(action == "pasteLook" ? Look::Only : Look::Whole);
+    } else if (action == "pasteInsert") {
+        state.paste_insert();
+    } else if (action == "duplicate") {
+        state.duplicate_selection();
+    } else if (action == "toggleOff") {
+        state.toggle_off();
+    } else if (action == "swapLeft" || action == "swapRight") {
+        state.swap_picked(action == "swapLeft" ? -1 : 1);
+    } else if (action == "slipLeft" || action == "slipRight" || action == "slipLeftMore" || action == "slipRightMore") {
+        const double frames = action.ends_with("More") ? 5 : 1;
+        state.slip_picked(action.starts_with("slipLeft") ? -frames : frames);
+    } else if (action == "volumeUp" || action == "volumeDown") {
+        state.nudge_volume(action == "volumeUp" ? 0.1 : -0.1);
+    } else if (action == "bringForward") {
+        state.arrange(ArrangeStep::BringForward);
+    } else if (action == "sendBackward") {
+        state.arrange(ArrangeStep::SendBackward);
+    } else if (action == "bringToFront") {
+        state.arrange(ArrangeStep::BringToFront);
+    } else if (action == "sendToBack") {
+        state.arrange(ArrangeStep::SendToBack);
+    } else if (action == "undo") {
         (void)state.undo();
     } else if (action == "redo") {
         (void)state.redo();
@@ -96,14 +147,19 @@ void run(EditorState& state, std::string_view action) {
     } else if (action == "bladeTool") {
         state.editing.tool = edit::Tool::Blade;
     }
+    return std::nullopt;
 }
 
-void handle(EditorState& state, std::span<const std::string> pressed) {
+std::optional<std::string> handle(EditorState& state, std::span<const std::string> pressed) {
+    std::optional<std::string> copied;
     for (const std::string& combo : pressed) {
         if (const auto action = action_for(combo)) {
-            run(state, *action);
+            if (auto text = run(state, *action)) {
+                copied = std::move(text);
+            }
         }
     }
+    return copied;
 }
 
 }  // namespace kavro_editor::editor::keys

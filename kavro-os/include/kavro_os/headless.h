@@ -71,6 +71,9 @@ class Headless final : public Context {
     std::vector<std::string> pressed_keys() const override { return combos_; }
     std::vector<std::string> dropped_files() const override { return dropped_; }
     std::size_t hovering_files() const override { return hovering_; }
+    void set_clipboard_text(const std::string& text) override { clipboard_text = text; }
+    /// What the application last put on the clipboard.
+    std::string clipboard_text;
 
   private:
     struct Gui;

@@ -90,6 +90,8 @@ class Context {
     /// How many files are being dragged over the window and not yet dropped; 0 when the desktop does not tell
     /// before the drop.
     [[nodiscard]] virtual std::size_t hovering_files() const = 0;
+    /// Puts text on the desktop's clipboard (UTF-8), for other programs to paste.
+    virtual void set_clipboard_text(const std::string& text) = 0;
 };
 
 /// The application the loop drives.

@@ -2,10 +2,20 @@
 // Helpers of the editor's timeline actions (the actions themselves are methods of `EditorState`).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kavro_core/model.h"
+#include "kavro_editor/editor/edit/snapshot.h"
+
+namespace kavro_editor::editor {
+
+/// Whether a move leaves the clip or places a copy of it.
+enum class Copy : std::uint8_t { No, Yes };
+
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::actions {
 
@@ -17,5 +27,25 @@ namespace kavro_editor::editor::actions {
 /// without one), the video offset and the length, each number with four decimals, joined by "|"
 /// ("k3x9|1.5000|2.2500").
 [[nodiscard]] std::string clip_key(const kavro_core::model::Item& cut);
+
+/// What a lift does to the main track: close up behind the cut (own project, magnet on), leave a gap without a
+/// trailing one (own project), or leave a gap; and the latest end of the new overlay.
+struct LiftRules {
+    bool close_up = false;
+    bool own = false;
+    double end_limit = 0;
+};
+
+/// The snapshot with main-track cut `p` (or a copy) lifted onto a layer track as overlay `id` at `at`: on `lane`
+/// or the next free one above, a new top track without one. None for a gap, a position past the track, or no
+/// room.
+[[nodiscard]] std::optional<edit::Snapshot> lift_cut(edit::Snapshot s, std::size_t p, std::optional<std::uint64_t> lane,
+                                                     Copy copy, const LiftRules& rules, const std::string& id,
+                                                     double at);
+
+/// The snapshot with overlay `id` (or a copy) lowered into the main track at the position nearest `at`, and that
+/// position. None for an unknown id or an overlay that is no plain picture or video.
+[[nodiscard]] std::optional<std::pair<edit::Snapshot, std::size_t>> lower_layer(edit::Snapshot s, std::string_view id,
+                                                                                Copy copy, double at);
 
 }  // namespace kavro_editor::editor::actions

@@ -16,11 +16,13 @@ namespace kavro_editor::editor::keys {
 /// (Mod+KeyZ), "delete" (Backspace, Delete), "deleteLeft" (KeyQ), "addMarker" (KeyM), "nextMarker" (Shift+KeyM) …
 [[nodiscard]] std::optional<std::string_view> action_for(std::string_view combo);
 
-/// Runs one action on the editor; an unknown action does nothing.
-void run(EditorState& state, std::string_view action);
+/// Runs one action on the editor; an unknown action does nothing. The copy and cut actions answer the text to
+/// put on the system clipboard (what was copied, as said to the user).
+std::optional<std::string> run(EditorState& state, std::string_view action);
 
 /// Runs the actions of the keys pressed in this frame, in order. The caller skips it while a text field holds
 /// the keyboard.
-void handle(EditorState& state, std::span<const std::string> pressed);
+/// The last clipboard text an action answered, if any.
+std::optional<std::string> handle(EditorState& state, std::span<const std::string> pressed);
 
 }  // namespace kavro_editor::editor::keys

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/edits/layers.h"
 #include "kavro_editor/app/jobs.h"
+#include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
@@ -58,6 +60,11 @@ struct PanelSizes {
 enum class TrackSize : std::uint8_t { Short, Default, Tall };
 enum class WaveSize : std::uint8_t { Small, Middle, Large };
 enum class PreviewQuality : std::uint8_t { Full, High, Medium, Low };
+
+/// Whether a paste places clipboard clips or duplicates picked ones (only the undo labels differ).
+enum class Paste : std::uint8_t { Paste, Duplicate };
+/// Whether copied cuts are pasted whole or only their look.
+enum class Look : std::uint8_t { Whole, Only };
 
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };
@@ -211,6 +218,83 @@ class EditorState {
     void set_point(Point which);
     /// Moves the playhead to the in or out point when it is set.
     void go_to_point(Point which);
+
+    // ---- Clipboard (see actions/copy.cpp and actions/paste.cpp) ----
+
+    /// What copying the pick would put on the clipboard: the picked effect clip, else the picked overlays, else
+    /// the picked music clips, else the picked cuts that are no gaps. None when that kind finds nothing.
+    [[nodiscard]] std::optional<clipboard::Copied> selection_copy() const;
+    /// Copies the pick to the clipboard and says what it holds ("Copied cut 5"); false when nothing is copyable.
+    bool copy_selection();
+    /// Copies the pick and removes it as one step ("Cut out …", also said); the clipboard changes only when the
+    /// step was made. False when nothing is copyable.
+    bool cut_selection();
+    /// Pastes the clipboard: music clips and overlays at the playhead, an effect clip on a free effect lane, cuts
+    /// onto the picked cuts (whole, or only their look). False when the clipboard is empty.
+    bool paste_selection(Look look);
+    /// Inserts copied cuts at the playhead as new cuts (other kinds paste as `paste_selection` does). False when
+    /// the clipboard is empty.
+    bool paste_insert();
+    /// Places copies of `clips` as a group starting at `t` (pulled back to end by the video's end), each on a lane
+    /// with room, as one step; picks the copies. Refusals are said.
+    void paste_music_at(const std::vector<kavro_core::music::MusicClip>& clips, double t, Paste how);
+    /// As `paste_music_at`, for overlays (copies leave their groups).
+    void paste_overlays_at(const std::vector<kavro_core::overlays::Overlay>& layers, double t, Paste how);
+    /// Duplicates the picked overlays, else the picked music clips, right after the latest of them.
+    bool duplicate_selection();
+
+    // ---- Clip states (see actions/clip_state.cpp) ----
+
+    /// Turns the picked effect clip, else the picked cuts, overlays and music clips off (or all on when all are
+    /// off) as one step.
+    bool toggle_off();
+    /// Nudges the volume of the picked music clip, else overlay, else cut by `step_db`; quick repeats fold into one
+    /// step.
+    bool nudge_volume(double step_db);
+    /// Brings the picked overlays forward or back among the layer tracks as one step.
+    void arrange(kavro_core::edits::layers::ArrangeStep step);
+
+    // ---- Trimming, moving and placing (see actions/trim.cpp, move.cpp, tracks.cpp, place.cpp, lift.cpp) ----
+
+    /// Sets the end of main-track item `row` (own project: with or without closing up by the magnet; script
+    /// project: rolls the edit point with the next cut).
+    bool trim_cut_edge(std::size_t row, double time);
+    /// Sets the start of main-track item `row` of an own project and picks the clip again.
+    bool trim_cut_start(std::size_t row, double time);
+    /// Moves one edge (`at_end`: the end) of a music clip, effect clip or overlay to `time`.
+    bool trim_music_edge(std::string_view id, bool at_end, double time);
+    bool trim_effect_edge(std::string_view id, bool at_end, double time);
+    bool trim_overlay_edge(std::string_view id, bool at_end, double time);
+    /// Moves (or copies) a music clip, effect clip or overlay to `start` on `lane` (none: the clip's rule) and
+    /// picks it; a refusal is said.
+    bool move_music_to(std::string_view id, std::optional<std::uint64_t> lane, Copy copy, double start);
+    bool move_effect_to(std::string_view id, std::optional<std::uint64_t> lane, Copy copy, double start);
+    bool move_overlay_to(std::string_view id, std::optional<std::uint64_t> lane, Copy copy, double start);
+    /// Moves a whole layer or music track to another position; the lock, hide and mute switches follow it.
+    bool move_track(const TrackId& row, const TrackId& to);
+    /// Opens a new track at `lane` and moves (or copies) the clip onto it at `start`.
+    bool move_music_to_new_lane(std::string_view id, std::uint64_t lane, Copy copy, double start);
+    bool move_effect_to_new_lane(std::string_view id, std::uint64_t lane, Copy copy, double start);
+    bool move_overlay_to_new_lane(std::string_view id, std::uint64_t lane, Copy copy, double start);
+    /// Drops main-track cut `from` on item `to` of a script project: into a gap (centred on `at`) or swapping
+    /// content with a cut.
+    bool drop_cut_on(std::size_t from, std::size_t to, double at);
+    /// Moves (or copies) cut `from` to position `to` of an own project with the magnet on.
+    bool move_own(std::size_t from, std::size_t to, Copy copy);
+    /// Moves the cuts at `cuts` as one block beside cut `to`; picks them again by their keys.
+    bool move_own_many(const std::vector<std::size_t>& cuts, std::size_t to);
+    /// Places cut `cut` (or a copy) at time `at` in an own project with the magnet off.
+    bool place_own(std::size_t cut, Copy copy, double at);
+    /// Shifts the cuts at `cuts` by `shift` seconds in an own project with the magnet off.
+    bool place_own_many(const std::vector<std::size_t>& cuts, double shift);
+    /// Slips the picked video cut's source by `frames`; quick repeats on one cut fold into one step.
+    bool slip_picked(double frames);
+    /// Swaps the picked cut with its neighbour `step` (−1 or +1) away.
+    bool swap_picked(int step);
+    /// Lifts main-track cut `p` (or a copy) onto a layer track at `at`; picks the new overlay.
+    bool lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at);
+    /// Lowers overlay `id` (or a copy) into the main track of an own project near `at`; picks the new cut.
+    bool lower_layer_to(std::string_view id, double at, Copy copy);
 
     // ---- Media entering the project (see actions/media.cpp) ----
 
@@ -367,6 +451,9 @@ class EditorState {
     std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
 
   private:
+    void paste_onto_cuts(const clipboard::Cuts& cuts, Look look);
+    void paste_effect_clip(const kavro_core::effects::EffectClip& copied);
+
     struct Hollow;
     /// How a transaction ended: not run (lyric project), nothing changed, refused by a lock, installed.
     enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };

@@ -15,6 +15,7 @@
 #include "kavro_core/linkage.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/clipboard.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 
 namespace kavro_editor::editor::edit {
@@ -89,6 +90,8 @@ struct Editing {
     Instant merge_at{};
     std::uint64_t merge_edits = 0;
     std::optional<Instant> autosave_at;  ///< when autosave is due
+    /// The editor's clipboard: filled whole by copy and cut, read by paste; not undoable.
+    std::optional<clipboard::Copied> clipboard;
     kavro_core::linkage::LinkKinds link_kinds;
     Locks locks;
     TrackSet locked;
