@@ -1,5 +1,7 @@
 #include "kavro_core/transitions.h"
 
+#include "kavro_core/frame_grid.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,19 +29,16 @@ bool is_lab_id(std::string_view id) {
     return std::all_of(name.begin(), name.end(), [](char c) { return is_ascii_alnum(c) || c == '-' || c == '_'; });
 }
 
-// Frames are kept well inside the 64-bit range so that the differences and sums below cannot overflow, even for
-// absurd stored times; NaN counts as frame 0.
-constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61
+std::int64_t frame_of(double seconds, double rate) { return frame_grid::frame_index(seconds, rate); }
 
-std::int64_t saturate(double f) {
-    if (std::isnan(f)) return 0;
-    return static_cast<std::int64_t>(std::clamp(f, -FRAME_LIMIT, FRAME_LIMIT));
-}
+std::int64_t total_frames(double rate, double duration) { return frame_grid::frame_count(duration, rate); }
 
-std::int64_t frame_of(double seconds, double rate) { return saturate(std::floor(seconds * rate + 0.5)); }
-
-std::int64_t total_frames(double rate, double duration) {
-    return std::max<std::int64_t>(0, saturate(std::ceil(rate * duration - 0.000001)));
+// A cut's span without transitions: from its start frame (0 for the first cut) to the next cut's start frame or the
+// end of the project, never ending before it starts.
+CutSpan plain_span(const std::vector<model::Item>& items, std::size_t i, double rate, double duration) {
+    const std::int64_t first = i == 0 ? 0 : frame_of(items[i].start, rate);
+    const std::int64_t next = i + 1 == items.size() ? total_frames(rate, duration) : frame_of(items[i + 1].start, rate);
+    return {first, std::max(first, next)};
 }
 
 }  // namespace
@@ -69,38 +68,71 @@ bool is_transition_shape(std::string_view id) {
            is_downloaded_id(id);
 }
 
-std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>& items, double rate, double duration) {
-    std::vector<TransitionWindow> windows;
+std::optional<TransitionWindow> transition_window(const std::vector<model::Item>& items, std::size_t i, double rate,
+                                                  double duration) {
     const std::size_t n = items.size();
-    if (n < 2) return windows;
-    const std::int64_t total = total_frames(rate, duration);
+    if (i == 0 || i >= n) return std::nullopt;
+    std::optional<model::TransitionIn> in = model::transition_in(items[i]);
+    if (!in || !is_transition_shape(in->type)) return std::nullopt;
     // Where cut k begins; the track starts at frame 0 whatever the first cut says, and ends at the last frame.
     auto boundary = [&](std::size_t k) -> std::int64_t {
         if (k == 0) return 0;
-        if (k >= n) return total;
+        if (k >= n) return total_frames(rate, duration);
         return frame_of(items[k].start, rate);
     };
-    for (std::size_t i = 1; i < n; ++i) {
-        std::optional<model::TransitionIn> in = model::transition_in(items[i]);
-        if (!in || !is_transition_shape(in->type)) continue;
-        const std::int64_t prev = boundary(i - 1);
-        const std::int64_t here = boundary(i);
-        const std::int64_t m = frame_of(items[i].start, rate);
-        const std::int64_t next = boundary(i + 1);
-        const std::int64_t before = std::max(here, prev) - prev;
-        const std::int64_t after = std::max(next, m) - m;
-        const std::int64_t wanted = frame_of(in->duration, rate);
-        const std::int64_t frames = std::min({before, after, wanted});
-        if (frames < 2) continue;
-        windows.push_back(TransitionWindow{
-            .transition = std::string(in->type),
-            .cut = i,
-            .first = m - frames / 2,
-            .end = m + (frames + 1) / 2,
-            .frames = frames,
-        });
+    const std::int64_t prev = boundary(i - 1);
+    const std::int64_t here = boundary(i);
+    const std::int64_t m = frame_of(items[i].start, rate);
+    const std::int64_t next = boundary(i + 1);
+    const std::int64_t before = std::max(here, prev) - prev;
+    const std::int64_t after = std::max(next, m) - m;
+    const std::int64_t wanted = frame_of(in->duration, rate);
+    const std::int64_t frames = std::min({before, after, wanted});
+    if (frames < 2) return std::nullopt;
+    return TransitionWindow{
+        .transition = std::string(in->type),
+        .cut = i,
+        .first = m - frames / 2,
+        .end = m + (frames + 1) / 2,
+        .frames = frames,
+    };
+}
+
+std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>& items, double rate, double duration) {
+    std::vector<TransitionWindow> windows;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        if (auto w = transition_window(items, i, rate, duration)) windows.push_back(std::move(*w));
     }
     return windows;
+}
+
+std::vector<CutSpan> cut_spans(const std::vector<model::Item>& items, const std::vector<TransitionWindow>& windows,
+                               double rate, double duration) {
+    const std::size_t n = items.size();
+    std::vector<CutSpan> spans(n);
+    for (std::size_t i = 0; i < n; ++i) spans[i] = plain_span(items, i, rate, duration);
+    // Windows come in cut order, one per cut at most; the first one found for a cut counts.
+    std::vector<bool> into(n, false);
+    for (const TransitionWindow& w : windows) {
+        if (w.cut >= n || into[w.cut]) continue;
+        into[w.cut] = true;
+        spans[w.cut].first = w.first;
+        if (w.cut > 0) spans[w.cut - 1].end = w.end;
+    }
+    return spans;
+}
+
+CutSpan cut_span(const std::vector<model::Item>& items, std::size_t i, double rate, double duration) {
+    if (i >= items.size()) return {};
+    CutSpan span = plain_span(items, i, rate, duration);
+    if (auto into = transition_window(items, i, rate, duration)) span.first = into->first;
+    if (auto out = transition_window(items, i + 1, rate, duration)) span.end = out->end;
+    return span;
+}
+
+double ease_in_out(double x) {
+    x = x > 0 ? std::min(x, 1.0) : 0.0;  // NaN counts as the start
+    return x < 0.5 ? 2 * x * x : 1 - (2 - 2 * x) * (2 - 2 * x) / 2;
 }
 
 }  // namespace kavro_core::transitions

@@ -189,3 +189,31 @@ TEST(TransitionWindows, AbsurdNumbersGiveNoWindowsRatherThanOverflow) {
         }
     }
 }
+
+TEST(CutSpans, CutsOverlapByTheWindowBetweenThem) {
+    // 0.5 s dissolve into cut 1 at 4 s: window 113..128.
+    const std::vector<model::Item> items = {cut(0, 4), cut(4, 6, "dissolve", 0.5)};
+    const auto windows = transitions::transition_windows(items, 30, 6);
+    const auto spans = transitions::cut_spans(items, windows, 30, 6);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0], (transitions::CutSpan{0, 128}));
+    EXPECT_EQ(spans[1], (transitions::CutSpan{113, 180}));
+    // The span of one cut reads only its neighbours and agrees with the whole list.
+    for (std::size_t i = 0; i < spans.size(); ++i) EXPECT_EQ(transitions::cut_span(items, i, 30, 6), spans[i]) << i;
+    EXPECT_EQ(transitions::cut_span(items, 2, 30, 6), (transitions::CutSpan{0, 0}));
+}
+
+TEST(CutSpans, WithoutTransitionsCutsMeetAndNeverRunBackwards) {
+    // The second cut starts before the first in time: its span is empty rather than reversed.
+    const std::vector<model::Item> items = {cut(0, 2), cut(5, 8), cut(3, 8)};
+    const auto spans = transitions::cut_spans(items, {}, 30, 8);
+    EXPECT_EQ(spans[0], (transitions::CutSpan{0, 150}));
+    EXPECT_EQ(spans[1], (transitions::CutSpan{150, 150}));
+    EXPECT_EQ(spans[2], (transitions::CutSpan{90, 240}));
+}
+
+TEST(EaseInOut, QuadraticAndClamped) {
+    const std::pair<double, double> cases[] = {{-1, 0},       {0, 0}, {0.25, 0.125}, {0.5, 0.5},
+                                               {0.75, 0.875}, {1, 1}, {2, 1},        {std::nan(""), 0}};
+    for (auto [x, y] : cases) EXPECT_DOUBLE_EQ(transitions::ease_in_out(x), y) << x;
+}

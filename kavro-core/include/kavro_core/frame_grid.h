@@ -2,7 +2,9 @@
 // makes. One home for both, so that the editor's buttons and the edits they run always agree.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kavro_core::frame_grid {
 
@@ -15,6 +17,25 @@ inline constexpr double FRAME_TOLERANCE = 0.000000001;
 
 /// The time on the frame grid nearest to `t`: floor(t·fps + 0.5) / fps.
 [[nodiscard]] inline double snap(double t, double fps) { return frames(t, fps) / fps; }
+
+/// Frame numbers are kept well inside the 64-bit range so that differences and sums of them cannot overflow, even
+/// for absurd stored times.
+inline constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61
+
+/// `frames` as a frame number, saturated at ±FRAME_LIMIT; NaN counts as frame 0.
+[[nodiscard]] inline std::int64_t frame_index(double t, double fps) {
+    const double f = frames(t, fps);
+    if (std::isnan(f)) return 0;
+    return static_cast<std::int64_t>(std::clamp(f, -FRAME_LIMIT, FRAME_LIMIT));
+}
+
+/// The number of frames of a project `duration` seconds long: ceil(duration·fps − 0.000001), and 0 when that is
+/// negative (or not a number).
+[[nodiscard]] inline std::int64_t frame_count(double duration, double fps) {
+    const double f = std::ceil(fps * duration - 0.000001);
+    if (!(f > 0)) return 0;
+    return static_cast<std::int64_t>(std::min(f, FRAME_LIMIT));
+}
 
 /// At least one frame at `fps` lies from `from` to `to`. False when any argument is not a number.
 [[nodiscard]] inline bool at_least_a_frame(double from, double to, double fps) {

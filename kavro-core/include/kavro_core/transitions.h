@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,31 @@ struct TransitionWindow {
 /// the window is at least 2 frames long once fitted to both neighbouring cuts and the transition's own length.
 [[nodiscard]] std::vector<TransitionWindow> transition_windows(const std::vector<model::Item>& items, double rate,
                                                                double duration);
+
+/// The window of the transition into cut `i`, by the rule of `transition_windows`; none when it has none. Only
+/// cuts i - 1 to i + 1 are read, so a planner can look at the cuts around one frame without reading the track.
+[[nodiscard]] std::optional<TransitionWindow> transition_window(const std::vector<model::Item>& items, std::size_t i,
+                                                                double rate, double duration);
+
+/// The frames a cut is shown over once transitions are counted: from the first frame of the transition into it
+/// (or its own start frame) to the end of the transition out of it (or the next cut's start frame).
+struct CutSpan {
+    std::int64_t first = 0;
+    std::int64_t end = 0;  ///< the frame just past the span
+    bool operator==(const CutSpan&) const = default;
+};
+
+/// One span per cut, in cut order, from the cuts and the windows `transition_windows` gave for them. Neighbouring
+/// spans overlap by the window between them.
+[[nodiscard]] std::vector<CutSpan> cut_spans(const std::vector<model::Item>& items,
+                                             const std::vector<TransitionWindow>& windows, double rate,
+                                             double duration);
+
+/// The span `cut_spans` gives cut `i`, reading only cuts i - 1 to i + 2; zeros for an index past the track.
+[[nodiscard]] CutSpan cut_span(const std::vector<model::Item>& items, std::size_t i, double rate, double duration);
+
+/// The progress curve of the built-in transitions: x clamped to 0..1, then 2x² below one half, else
+/// 1 - (2 - 2x)² / 2.
+[[nodiscard]] double ease_in_out(double x);
 
 }  // namespace kavro_core::transitions

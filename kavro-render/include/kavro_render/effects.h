@@ -1,14 +1,17 @@
 // What a whole-frame effect pass draws: a library effect program or an engine effect, with their values.
 #pragma once
 
+#include "kavro_core/effects.h"
 #include "kavro_render/lab/program.h"
 #include "kavro_render/looks/mask.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -48,6 +51,13 @@ struct QmDraw {
     std::optional<looks::Mask> mask;
     bool operator==(const QmDraw&) const = default;
 };
+
+/// True for "qm:" followed by 1 to 80 digits, lower-case letters or "-": an effect of the engine's own library.
+[[nodiscard]] bool is_engine_name(std::string_view name);
+
+/// The draw of an effect clip whose effect the library of kept effects holds, at a frame; none otherwise.
+[[nodiscard]] std::optional<EffectDraw> effect_draw(const kavro_core::effects::EffectClip& clip, std::int64_t frame,
+                                                    double fps);
 
 /// Shared parts compare by the value they point to.
 template <class T>

@@ -1,10 +1,14 @@
 // Live layers: layers with no file to decode (text, shapes, charts, captions, the extras of a screen recording),
 // described by a record that the host turns into a picture on the CPU. The payload of each kind of live layer
-// belongs to the library that draws it and reaches the planner through `LiveHook`.
+// belongs to the library that draws it and reaches the planner through the graphic reader installed with
+// `set_graphic_reader`.
 #pragma once
+
+#include "kavro_core/json.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,5 +62,22 @@ struct LiveDraw {
     /// The canonical text form of the record.
     [[nodiscard]] std::string text_form() const;
 };
+
+/// A text, shape or chart graphic read for drawing.
+struct Graphic {
+    LiveWhat what;
+    bool moving = false;  ///< false for a graphic without motion, which is drawn at time 0 on every frame
+};
+
+/// Reads an overlay's graphic object (already carrying its keyed colours and sizes) as the kind the planner chose
+/// by its "kind" text: `Text` for "glyphworks", `Chart` for "chart", `Shape` for "glyphworks-shape". None when it
+/// does not read. Called on any planning thread.
+using GraphicReader = std::function<std::optional<Graphic>(LiveKind kind, const kavro_core::json::Object& graphic)>;
+
+/// Installs the process-wide graphic reader (the text library installs its own at start); none removes it, and
+/// without a reader text, shape and chart overlays plan to nothing.
+void set_graphic_reader(std::shared_ptr<const GraphicReader> reader);
+/// The installed reader, or none.
+[[nodiscard]] std::shared_ptr<const GraphicReader> graphic_reader();
 
 }  // namespace kavro_render::live

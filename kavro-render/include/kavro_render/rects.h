@@ -1,9 +1,15 @@
-// The rectangle of picture and crop boxes.
+// The rectangle of picture and crop boxes, and where a main-track picture lies in the frame: its photo motion
+// (pan and zoom) and the crop around a video's focus box.
 #pragma once
 
+#include "kavro_core/json.h"
+
+#include <optional>
 #include <ostream>
 
 namespace kavro_render::rects {
+
+namespace json = kavro_core::json;
 
 /// Top-left corner, width and height; frame or box pixels for layers, fractions of the picture for crops.
 struct Rect {
@@ -12,5 +18,17 @@ struct Rect {
 };
 
 std::ostream& operator<<(std::ostream& out, const Rect& r);
+
+/// The zoom of a photo motion ("motion": "zoomFrom", "zoomTo", "ease") at progress p (clamped to 0..1); 1 for a
+/// value that is not an object.
+[[nodiscard]] double zoom_at(const json::Value& motion, double p);
+
+/// Where a photo of iw x ih pixels lies in a W x H frame at progress p of its motion: it covers the frame, zoomed
+/// by the motion and slid by its pan ("panX", "panY", -1..1) or centred on the panned point ("centred").
+[[nodiscard]] Rect photo_rect(const json::Value& motion, double iw, double ih, double W, double H, double p);
+
+/// Where a video of iw x ih pixels lies so that the frame shows the crop of the frame's shape around the centre of
+/// its focus box ("x", "y", "w", "h", fractions of the picture); none unless all four are numbers.
+[[nodiscard]] std::optional<Rect> focus_rect(const json::Value& focus, double iw, double ih, double W, double H);
 
 }  // namespace kavro_render::rects

@@ -4,6 +4,7 @@
 #include "kavro_core/json.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -49,6 +50,13 @@ struct Param {
     std::optional<std::string> group;
     std::variant<FloatParam, IntParam, BoolParam, ColorParam, SelectParam> kind;
     bool operator==(const Param&) const = default;
+
+    /// Reads one parameter definition; none when it is not an object with a "key" text and a known "type", or a
+    /// "select" without options or any default.
+    [[nodiscard]] static std::optional<Param> of(const json::Value& value);
+    /// The default as a JSON value: numbers by the library's number rule, a colour as three numbers, a select's
+    /// default text.
+    [[nodiscard]] json::Value default_value() const;
 };
 
 /// A library program; `id` keys the renderer's pipeline cache, so a new version of a program has a new id.
@@ -59,6 +67,10 @@ struct LabImpl {
     std::vector<Param> parameters;
     json::Object fixed;  ///< uniform values that are always set
     bool operator==(const LabImpl&) const = default;
+
+    /// Reads a program document ("shader" and "impl"); none when a required part is missing or malformed. From
+    /// version 2 on the id carries the version ("wave@lib2"), so that a new version gets a new pipeline.
+    [[nodiscard]] static std::optional<LabImpl> of(const json::Value& data, std::uint64_t version);
 };
 
 /// The ordered (uniform name, numbers) pairs a program receives on a draw.

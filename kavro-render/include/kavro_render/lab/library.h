@@ -1,0 +1,76 @@
+// The library of kept effects and transitions: the content library's effect and transition programs with their
+// parameter tables, read into one immutable catalogue that the whole process shares and that is replaced whole.
+#pragma once
+
+#include "kavro_core/json.h"
+#include "kavro_core/library.h"
+#include "kavro_render/lab/program.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kavro_render::lab {
+
+/// How a library transition's progress is eased.
+enum class Easing : std::uint8_t { Linear = 0, In = 1, Out = 2, InOut = 3 };
+
+/// A library transition program.
+struct LabEntry {
+    std::string id;                      ///< the item's appId
+    std::string name;                    ///< the display name
+    std::string group;                   ///< a known transition group, else "basic"
+    std::shared_ptr<const LabImpl> imp;  ///< shared with every plan that draws it
+    json::Object params;                 ///< preset values the cut's own values are laid over
+    std::string words;                   ///< search words
+    double length = 0.5;                 ///< default length in seconds, 0.2..5.0 in tenths
+    double thumb = 0.35;                 ///< the progress its preview tile shows
+    bool trending = false;
+    Easing easing = Easing::Linear;
+};
+
+struct KeptTransition {
+    std::string name;                       ///< what projects store ("dissolve", "lab:wave")
+    std::string title;                      ///< the display name
+    std::shared_ptr<const LabEntry> entry;  ///< none for the built-in transitions, drawn by their steps
+};
+
+struct KeptEffect {
+    std::string name;
+    std::string title;
+    std::string group;  ///< a known effect group, else "basic"
+    std::shared_ptr<const LabImpl> imp;
+};
+
+/// The catalogue. Built once by `of` and never changed.
+struct LabLibrary {
+    std::vector<KeptTransition> transitions;  ///< in item order
+    std::vector<KeptEffect> effects;          ///< in item order
+    std::unordered_map<std::string, std::size_t> transition_index;
+    std::unordered_map<std::string, std::size_t> effect_index;
+    std::unordered_set<std::string> clips;  ///< names of kept animation clips
+
+    /// Reads the content library's items; items that do not read are left out, and a repeated name keeps its
+    /// first item.
+    [[nodiscard]] static LabLibrary of(const kavro_core::library::Library& library);
+    /// The transition of that exact name, or none.
+    [[nodiscard]] const KeptTransition* kept(std::string_view name) const;
+    /// The effect of that exact name, or none.
+    [[nodiscard]] const KeptEffect* effect(std::string_view name) const;
+};
+
+/// A library transition from a content-library item; none unless its appId is "lab:" and 1 to 80 letters, digits,
+/// "-" or "_" and its program reads.
+[[nodiscard]] std::optional<LabEntry> lab_entry_of(const kavro_core::library::KeptItem& item);
+
+/// The current library (a fresh empty one before the first `set_library`). Any thread; the caller keeps its copy.
+[[nodiscard]] std::shared_ptr<const LabLibrary> library();
+/// Replaces the current library; holders of the previous one keep it.
+void set_library(std::shared_ptr<const LabLibrary> library);
+
+}  // namespace kavro_render::lab

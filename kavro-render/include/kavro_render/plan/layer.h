@@ -1,0 +1,54 @@
+// The layer builder: every layer made from a project item (a cut or an overlay) gets its placement and appearance
+// here — transform, crop, flip, mask, opacity and style — with its source, its colour look and its stabilisation
+// and deflicker.
+#pragma once
+
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_render/plan.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace kavro_render::plan {
+
+namespace json = kavro_core::json;
+
+/// Whether a layer's box is filled with black under its picture (a main-track cut with no canvas).
+enum class Underlay { No, Yes };
+
+/// A layer from an item's kept keys (already resolved at the frame's time when keyed). `picture` is where the
+/// picture lies in the box, box pixels; `size` the source picture's pixel size; the box and frame in pixels.
+[[nodiscard]] Layer layer(Who who, const json::Object& props, Source source, rects::Rect picture, Underlay underlay,
+                          Pair size, double box_w, double box_h, double W, double H);
+
+/// The source of an item's picture: a still for any kind but "video"; for "video" the clip at the media time of
+/// timeline time `t` (through the item's speed), with its frame mix read from `props`.
+[[nodiscard]] Source source_of(const kavro_core::model::Shown& item, const json::Object& props, std::string_view kind,
+                               const std::filesystem::path& file, double t);
+
+/// The pixel size of a visual's picture: the host's answer, else the visual's "width" and "height", else
+/// `fallback`; sizes that are not positive and finite count as unknown.
+[[nodiscard]] Pair natural_size(Media& media, const std::filesystem::path& file,
+                                const kavro_core::model::Visual& visual, Pair fallback);
+
+/// The colour look of an item's kept keys; none when nothing of it would change the picture.
+[[nodiscard]] std::optional<LayerLook> look_of(const json::Object& props, Media& media);
+
+/// The `Shown` view of a clip with other kept keys: a keyed clip resolved at a time reads through it.
+class ShownWith final : public kavro_core::model::Shown {
+  public:
+    ShownWith(const kavro_core::model::Shown& base, const json::Kept& extra) : base_(base), extra_(extra) {}
+    double start() const override { return base_.start(); }
+    double end() const override { return base_.end(); }
+    const kavro_core::model::Visual* visual() const override { return base_.visual(); }
+    double video_offset() const override { return base_.video_offset(); }
+    const json::Kept& extra() const override { return extra_; }
+
+  private:
+    const kavro_core::model::Shown& base_;
+    const json::Kept& extra_;
+};
+
+}  // namespace kavro_render::plan

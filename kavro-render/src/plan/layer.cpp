@@ -1,0 +1,101 @@
+#include "kavro_render/plan/layer.h"
+
+#include "kavro_core/speed.h"
+#include "kavro_render/colour/adjust.h"
+#include "kavro_render/colour/chroma.h"
+#include "kavro_render/colour/grade.h"
+#include "kavro_render/colour/luma.h"
+#include "kavro_render/looks.h"
+#include "kavro_render/looks/mask.h"
+#include "kavro_render/style.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_render::plan {
+
+namespace {
+
+// Clamped to 0..1 and rounded to two decimals; 1 for anything that is not a finite number.
+double opacity_of(const json::Object& props) {
+    const std::optional<double> v = json::num_of(props, "opacity");
+    if (!v || !std::isfinite(*v)) return 1;
+    return std::floor(std::clamp(*v, 0.0, 1.0) * 100 + 0.5) / 100;
+}
+
+std::optional<Mix> mix_of(const json::Object& props) {
+    Mix mix;
+    mix.blend = json::flag_of(props, "frameBlend");
+    double d = 0;
+    if (auto n = json::num_of(props, "pictureDenoise"); n && std::isfinite(*n) && *n > 0) d = std::min(*n, 100.0) / 100;
+    if (auto e = json::num_of(props, "enhance"); e && std::isfinite(*e) && *e >= 1)
+        d = std::max(d, 0.35 * std::min(std::min(*e, 100.0) / 100, 1.0));
+    mix.denoise = d;
+    if (json::flag_of(props, "cutout")) {
+        mix.cutout = 1;
+    } else if (json::str_of(props, "cutout") == std::optional<std::string_view>("better")) {
+        mix.cutout = 2;
+    }
+    if (d <= 0 && !mix.blend && mix.cutout == 0) return std::nullopt;
+    return mix;
+}
+
+bool has_grade_content(const colour::grade::GradeParams& g) { return g.hsl || g.curves || g.wheels; }
+
+}  // namespace
+
+Layer layer(Who who, const json::Object& props, Source source, rects::Rect picture, Underlay underlay, Pair size,
+            double box_w, double box_h, double W, double H) {
+    Layer l;
+    l.who = std::move(who);
+    l.source = std::move(source);
+    l.size = size;
+    l.box_w = box_w;
+    l.box_h = box_h;
+    l.picture = picture;
+    if (const auto t = looks::transform_of(props)) {
+        l.centre = {W / 2 + W * t->x, H / 2 + H * t->y};
+        l.scale = {t->scale, t->scale_y.value_or(t->scale)};
+        l.rotation = t->rotation;
+    } else {
+        l.centre = {W / 2, H / 2};
+    }
+    if (const auto c = looks::crop_of(props)) {
+        l.kept = {box_w * c->l, box_h * c->t, box_w * (1 - c->l - c->r), box_h * (1 - c->t - c->b)};
+    } else {
+        l.kept = {0, 0, box_w, box_h};
+    }
+    const looks::Flip flip = looks::flip_of(props);
+    l.flip = {flip.h, flip.v};
+    if (auto m = looks::mask_of(props); m && !m->custom_empty()) l.mask = std::move(m);
+    l.opacity = opacity_of(props);
+    l.style = style::style_of(props);
+    l.underlay = underlay == Underlay::Yes;
+    return l;
+}
+
+Source source_of(const kavro_core::model::Shown& item, const json::Object& props, std::string_view kind,
+                 const std::filesystem::path& file, double t) {
+    if (kind != "video") return Source{PictureSource{Path{file}}};
+    const double at = item.video_offset() + kavro_core::speed::clip_offset_at(item, t - item.start());
+    return Source{ClipSource{Path{file}, at, mix_of(props), false}};
+}
+
+std::optional<LayerLook> look_of(const json::Object& props, Media& /*media*/) {
+    colour::adjust::Values values = colour::adjust::adjust_values(props.if_contains("adjust"));
+    if (auto e = json::num_of(props, "enhance"); e && std::isfinite(*e) && *e >= 1)
+        values = colour::adjust::with_enhance(values, std::min(*e, 100.0));
+    LayerLook look;
+    look.params = colour::adjust::params(values);
+    const bool flat = std::all_of(look.params.begin(), look.params.end(), [](float v) { return v == 0; });
+    if (auto g = colour::grade::grade_params(props); g && (has_grade_content(*g) || !flat)) look.grade = std::move(g);
+    if (auto c = colour::chroma::chroma_of(props)) look.key = colour::chroma::key_params(*c);
+    if (auto l = colour::luma::luma_of(props)) look.luma = colour::luma::luma_params(*l);
+    // TODO: the LUT filter and the engine filter join the look once the filter readers and the engine's preset
+    // library exist; the host's LUT lookup is already handed in for them.
+    const bool grade_shows = look.grade && has_grade_content(*look.grade);
+    if (flat && !grade_shows && !look.key && !look.luma && !look.lut && !look.qm) return std::nullopt;
+    return look;
+}
+
+}  // namespace kavro_render::plan

@@ -1,0 +1,144 @@
+#include "kavro_render/plan/overlay.h"
+
+#include "kavro_render/keys/values.h"
+#include "kavro_render/live.h"
+#include "kavro_render/looks.h"
+#include "kavro_render/plan/layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kavro_render::plan {
+
+namespace model = kavro_core::model;
+using kavro_core::overlays::Overlay;
+
+namespace {
+
+enum class Family { Media, Sticker, Animated, Live, None };
+
+Family family_of(const std::optional<std::string_view>& kind) {
+    if (!kind) return Family::Media;
+    if (*kind == "sticker" || *kind == "text" || *kind == "shape") return Family::Sticker;
+    if (*kind == "animated") return Family::Animated;
+    if (*kind == "glyphworks" || *kind == "chart" || *kind == "glyphworks-shape") return Family::Live;
+    return Family::None;
+}
+
+Planned media_layer(const Overlay& o, Family family, const json::Object& props, Media& media, double t, double W,
+                    double H) {
+    const model::Visual& visual = o.visual;
+    const auto file = media.file(visual);
+    if (!file) {
+        if (auto name = json::str_of(visual.extra, "creatorName"); name && !name->empty())
+            return PlannedMissing{std::string(*name)};
+        return PlannedMissing{visual.id};
+    }
+    const auto [iw, ih] = natural_size(media, *file, visual, {0, 0});
+    double box_w = W, box_h = H;
+    if (iw > 0 && ih > 0) {
+        const double s = std::min(W / iw, H / ih);
+        box_w = iw * s;
+        box_h = ih * s;
+    }
+    Source source;
+    if (family == Family::Animated) {
+        const json::Value* graphic = visual.extra.if_contains("graphic");
+        const bool once = graphic && graphic->is_object() &&
+                          json::str_of(graphic->get_object(), "play") == std::optional<std::string_view>("once");
+        source = Source{StickerSource{Path{*file}, t - o.start, once, o.start}};
+    } else if (family == Family::Sticker) {
+        source = Source{PictureSource{Path{*file}}};
+    } else {
+        const auto base = model::shown(o);
+        source = source_of(ShownWith(base, props), props, visual.kind, *file, t);
+    }
+    Layer l = layer(WhoOverlay{o.id}, props, std::move(source), {0, 0, box_w, box_h}, Underlay::No, {iw, ih}, box_w,
+                    box_h, W, H);
+    l.blend = looks::blend_of(props);
+    l.look = look_of(props, media);
+    // TODO: stabilisation, deflicker, the screen-recording zoom and tilt and the animation pose join here once
+    // their readers exist.
+    return l;
+}
+
+Planned live_layer(const Overlay& o, const json::Object& props, double t, double W, double H) {
+    const json::Value* stored = o.visual.extra.if_contains("graphic");
+    if (stored == nullptr) return PlannedNothing{};
+    std::optional<json::Value> keyed = keys::keyed_graphic(o.extra, *stored, t - o.start);
+    const json::Value& graphic = keyed ? *keyed : *stored;
+    if (!graphic.is_object()) return PlannedNothing{};
+    const auto kind_text = json::str_of(graphic.get_object(), "kind");
+    if (!kind_text) return PlannedNothing{};
+    const live::LiveKind kind = *kind_text == "glyphworks" ? live::LiveKind::Text
+                                : *kind_text == "chart"    ? live::LiveKind::Chart
+                                                           : live::LiveKind::Shape;
+    const auto reader = live::graphic_reader();
+    if (!reader || !*reader) return PlannedNothing{};
+    std::optional<live::Graphic> read = (*reader)(kind, graphic.get_object());
+    if (!read) return PlannedNothing{};
+
+    auto side = [&](std::string_view key) {
+        const auto v = json::num_of(o.visual.extra, key);
+        return v && std::isfinite(*v) && *v > 0 ? *v : 1.0;
+    };
+    const double w = side("width"), h = side("height");
+    const double s = std::min(W / w, H / h);
+    const double box_w = w * s, box_h = h * s;
+    Layer l = layer(WhoOverlay{o.id}, props, Source{}, {0, 0, box_w, box_h}, Underlay::No, {w, h}, box_w, box_h, W, H);
+    l.blend = looks::blend_of(props);
+    l.mask.reset();
+
+    auto draw = std::make_shared<live::LiveDraw>();
+    const double c = std::cos(l.rotation * std::numbers::pi / 180), sn = std::sin(l.rotation * std::numbers::pi / 180);
+    const auto [sx, sy] = l.scale;
+    const auto [cx, cy] = l.centre;
+    const rects::Rect& k = l.kept;
+    if (k.x > 0 || k.y > 0 || k.w < box_w || k.h < box_h) {
+        auto to_frame = [&](double x, double y) {
+            const double u = sx * (x - box_w / 2), v = sy * (y - box_h / 2);
+            return std::pair{cx + c * u - sn * v, cy + sn * u + c * v};
+        };
+        const double x1 = k.x + k.w, y1 = k.y + k.h;
+        draw->clip = std::array{to_frame(k.x, k.y), to_frame(x1, k.y), to_frame(x1, y1), to_frame(k.x, y1)};
+    }
+    draw->what = std::move(read->what);
+    draw->id = o.id;
+    draw->rest = {w, h};
+    draw->t = read->moving ? t - o.start : 0;
+    draw->duration = o.end - o.start;
+    const double fh = l.flip.first ? -1 : 1, fv = l.flip.second ? -1 : 1;
+    draw->place = {c * sx * fh, sn * sx * fh, -sn * sy * fv, c * sy * fv, cx, cy};
+    draw->box_w = box_w;
+    auto whole = [](double v) { return std::isfinite(v) && v > 0 ? static_cast<std::uint32_t>(std::min(v, 4e9)) : 0u; };
+    draw->frame = {whole(W), whole(H)};
+    l.source = Source{LiveSource{std::move(draw)}};
+    return l;
+}
+
+}  // namespace
+
+Planned overlay_layer(const Overlay& overlay, Media& media, double frame, double rate, double W, double H) {
+    const double t = frame / rate;
+    std::optional<json::Object> keyed;
+    if (overlay.extra.contains("keys")) keyed = keys::at_time(overlay.extra, t - overlay.start, keys::KeepKeys::No);
+    const json::Object& props = keyed ? *keyed : overlay.extra;
+    const Family family = family_of(model::graphic_kind(overlay.visual));
+    switch (family) {
+        case Family::None:
+            return PlannedNothing{};
+        case Family::Live:
+            return live_layer(overlay, props, t, W, H);
+        default:
+            return media_layer(overlay, family, props, media, t, W, H);
+    }
+}
+
+Layer picture_layer(Source source, double iw, double ih, double W, double H) {
+    const double s = std::max(W / iw, H / ih);
+    return layer(WhoGround{}, json::Object{}, std::move(source), {(W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s},
+                 Underlay::No, {iw, ih}, W, H, W, H);
+}
+
+}  // namespace kavro_render::plan

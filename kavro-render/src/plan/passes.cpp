@@ -1,0 +1,84 @@
+#include "kavro_core/effects.h"
+#include "kavro_render/colour/adjust.h"
+#include "kavro_render/effects.h"
+#include "kavro_render/keys/values.h"
+#include "kavro_render/lab/library.h"
+#include "kavro_render/lab/params.h"
+#include "kavro_render/looks/mask.h"
+#include "kavro_render/plan/planner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_render {
+
+namespace effects {
+
+namespace json = kavro_core::json;
+
+namespace {
+
+double unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+}  // namespace
+
+bool is_engine_name(std::string_view name) {
+    if (!name.starts_with("qm:")) return false;
+    const std::string_view rest = name.substr(3);
+    return !rest.empty() && rest.size() <= 80 && std::all_of(rest.begin(), rest.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-';
+    });
+}
+
+std::optional<EffectDraw> effect_draw(const kavro_core::effects::EffectClip& clip, std::int64_t frame, double fps) {
+    const auto library = lab::library();
+    const lab::KeptEffect* kept = library->effect(clip.effect);
+    if (kept == nullptr || !kept->imp) return std::nullopt;
+    const double t = static_cast<double>(frame) / fps;
+    EffectDraw draw;
+    draw.id = clip.id;
+    draw.name = kept->title;
+    draw.imp = kept->imp;
+    draw.uniforms = {{"time", {(t - clip.start) * clip.speed / 100}}, {"intensity", {unit(clip.intensity / 100)}}};
+    const json::Value* params = clip.extra.if_contains("params");
+    const json::Object values =
+        lab::params::params_for(kept->imp->parameters, params != nullptr && params->is_object() ? params : nullptr);
+    for (auto& u : lab::params::resolve_uniforms(*kept->imp, values)) draw.uniforms.push_back(std::move(u));
+    draw.progress = unit((t - clip.start) / std::max(1 / fps, clip.end - clip.start));
+    if (auto m = looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
+    return draw;
+}
+
+}  // namespace effects
+
+namespace plan {
+
+std::optional<FramePass> frame_pass(const EffectClip& clip, std::int64_t frame, double fps, const LutLookup& luts) {
+    (void)luts;
+    using kavro_core::effects::LayerKind;
+    if (clip.kind == LayerKind::Adjust) {
+        const auto params = colour::adjust::params(colour::adjust::adjust_values(clip.extra.if_contains("adjust")));
+        if (std::all_of(params.begin(), params.end(), [](float v) { return v == 0; })) return std::nullopt;
+        LayerLook look;
+        look.params = params;
+        return FramePass{std::move(look)};
+    }
+    if (clip.kind == LayerKind::Filter) {
+        // TODO: a filter clip's LUT look and engine filter join with the filter readers.
+        return std::nullopt;
+    }
+    std::optional<EffectClip> keyed;
+    if (clip.extra.contains("keys")) {
+        const double t = static_cast<double>(frame) / fps;
+        keyed = keys::effect_from_item(clip, keys::at_time(keys::effect_item(clip), t - clip.start));
+    }
+    const EffectClip& c = keyed ? *keyed : clip;
+    // TODO: engine effects become engine passes once the engine's preset library exists.
+    if (effects::is_engine_name(c.effect)) return std::nullopt;
+    if (auto draw = effects::effect_draw(c, frame, fps)) return FramePass{std::move(*draw)};
+    return std::nullopt;
+}
+
+}  // namespace plan
+
+}  // namespace kavro_render

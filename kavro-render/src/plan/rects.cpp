@@ -1,0 +1,69 @@
+#include "kavro_render/rects.h"
+#include "kavro_core/transitions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_render::rects {
+
+namespace {
+
+// clamp(v, lo, hi) = min(hi, max(lo, v)): when the picture is smaller than the frame, hi wins.
+double clamp_hi(double v, double lo, double hi) { return std::min(hi, std::max(lo, v)); }
+
+// Halves away from zero.
+double round_half_away(double v) { return std::round(v); }
+
+const json::Object* object_of(const json::Value& v) { return v.is_object() ? &v.get_object() : nullptr; }
+
+double number_or(const json::Object* o, std::string_view key, double fallback) {
+    if (o == nullptr) return fallback;
+    return json::num_of(*o, key).value_or(fallback);
+}
+
+}  // namespace
+
+double zoom_at(const json::Value& motion, double p) {
+    p = p > 0 ? std::min(p, 1.0) : 0.0;
+    const json::Object* m = object_of(motion);
+    const double from = number_or(m, "zoomFrom", 1);
+    const double to = number_or(m, "zoomTo", 1);
+    if (m != nullptr && json::flag_of(*m, "ease")) p = kavro_core::transitions::ease_in_out(p);
+    return from + (to - from) * p;
+}
+
+Rect photo_rect(const json::Value& motion, double iw, double ih, double W, double H, double p) {
+    const double s = std::max(W / iw, H / ih) * std::max(zoom_at(motion, p), 1.0);
+    const double w = iw * s, h = ih * s;
+    const json::Object* m = object_of(motion);
+    const double pan_x = number_or(m, "panX", 0), pan_y = number_or(m, "panY", 0);
+    if (m != nullptr && json::flag_of(*m, "centred")) {
+        const double x = clamp_hi(w * (1 - pan_x) / 2 - W / 2, 0, w - W);
+        const double y = clamp_hi(h * (1 - pan_y) / 2 - H / 2, 0, h - H);
+        return {-x + 0.0, -y + 0.0, w, h};
+    }
+    const double ex = std::max(w - W, 0.0), ey = std::max(h - H, 0.0);
+    return {ex * (std::clamp(pan_x, -1.0, 1.0) - 1) / 2, ey * (std::clamp(pan_y, -1.0, 1.0) - 1) / 2, w, h};
+}
+
+std::optional<Rect> focus_rect(const json::Value& focus, double iw, double ih, double W, double H) {
+    const json::Object* f = object_of(focus);
+    if (f == nullptr) return std::nullopt;
+    const auto x = json::num_of(*f, "x"), y = json::num_of(*f, "y"), w = json::num_of(*f, "w"),
+               h = json::num_of(*f, "h");
+    if (!x || !y || !w || !h) return std::nullopt;
+    const double a = W / H;
+    const double cx = iw * (*x + *w / 2), cy = ih * (*y + *h / 2);
+    Rect crop;
+    if (iw / ih > a) {
+        const double cw = round_half_away(ih * a);
+        crop = {round_half_away(clamp_hi(cx - cw / 2, 0, iw - cw)), 0, cw, ih};
+    } else {
+        const double ch = round_half_away(iw / a);
+        crop = {0, round_half_away(clamp_hi(cy - ch / 2, 0, ih - ch)), iw, ch};
+    }
+    const double sx = W / crop.w, sy = H / crop.h;
+    return Rect{-crop.x * sx + 0.0, -crop.y * sy + 0.0, iw * sx, ih * sy};
+}
+
+}  // namespace kavro_render::rects
