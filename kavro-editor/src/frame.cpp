@@ -126,9 +126,9 @@ void top_bar(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
                  hint, 16);
     widgets::text(ui, LEFT_CENTER, placeholder, fonts::jk(500, 13.5f), hint, field.min_x + 40, field.center_y(),
                   field.width() - 100);
-    const Rect badge{field.max_x - 14 - 32, field.center_y() - 10, field.max_x - 14, field.center_y() + 10};
+    const Rect badge{field.max_x - 14 - 44, field.center_y() - 10, field.max_x - 14, field.center_y() + 10};
     ui::fill_rect(ui, badge, p.control, 6);
-    widgets::text(ui, CENTER, "\xE2\x8C\x98K", fonts::jk(600, 11), p.muted, badge.center_x(), badge.center_y(), 0);
+    widgets::text(ui, CENTER, "Ctrl K", fonts::jk(600, 11), p.muted, badge.center_x(), badge.center_y(), 0);
     if (search.clicked) {
         app.open_palette();
     }

@@ -10,6 +10,7 @@
 #include "detail/svg.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/crash_reports.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/single.h"
@@ -179,6 +180,8 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         args.push_back(kavro_core::utf8::lossy(argv[i]));
     }
     const app::Folders folders = app::Folders::from_env_args();
+    // From here on a crash leaves its report for the next start.
+    crash_reports::install(folders.data);
 
     const Mode mode = parse_mode(args);
     // The export benchmark runs beside a running editor: before the lock and the log.

@@ -219,6 +219,15 @@ std::optional<std::pair<float, float>> pointer() {
 
 bool pointer_pressed() { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }
 
+bool pointer_changed() {
+    for (int b = 0; b < 3; ++b) {
+        if (ImGui::IsMouseClicked(b) || ImGui::IsMouseReleased(b)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool keyboard_taken() { return ImGui::GetIO().WantTextInput; }
 
 void tooltip(const Ui&, std::string_view text) {

@@ -202,7 +202,7 @@ TEST_F(EditorChrome, APickedGapShowsTheGapCardWhichClosesGaps) {
     click("Close all gaps");
     frame();
     EXPECT_EQ(state.doc.project.items.size(), 2u);
-    EXPECT_EQ(state.editing.pending_steps.back(), "Close all gaps");
+    EXPECT_EQ(state.editing.pending_steps.back(), "Closed every gap");
     EXPECT_NE(node("Modify"), nullptr) << "no gap is picked any more";
 }
 

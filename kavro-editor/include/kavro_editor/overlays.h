@@ -63,6 +63,10 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
 /// A dimmed layer over `rect` (key ("scrim", id word)); true when it was clicked in this frame.
 bool scrim(const app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, std::string_view id_word);
 
+/// The report of the last crash, in a card at the bottom left of `page`, with its "Save report…" and "Dismiss"
+/// buttons; nothing when no report is offered.
+void crash_card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page);
+
 /// The busy line and the toasts stacked in the bottom-right corner of `rect`.
 void toasts(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
 

@@ -217,6 +217,8 @@ void end_scroll(float content_height);
 [[nodiscard]] std::optional<std::pair<float, float>> pointer();
 /// Whether the primary button went down in this frame.
 [[nodiscard]] bool pointer_pressed();
+/// Whether a pointer button went down or up in this frame.
+[[nodiscard]] bool pointer_changed();
 /// Whether a text field holds the keyboard in this frame (keys then type into it rather than run commands).
 [[nodiscard]] bool keyboard_taken();
 

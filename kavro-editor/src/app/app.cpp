@@ -5,17 +5,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/utc.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chrome.h"
+#include "kavro_editor/crash_reports.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
 #include "kavro_editor/home/page.h"
+#include "kavro_editor/home_keys.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/overlays.h"
 #include "kavro_editor/palette.h"
 #include "kavro_editor/trash.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::app {
 namespace {
@@ -61,6 +65,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
+    crash_offer = crash_reports::store_of(folders_.data).pending();
     refresh();
     applog::start_step("app: projects read");
 }
@@ -72,6 +77,27 @@ void KavroApp::finish_writes(std::chrono::milliseconds limit) {
     if (!jobs_.wait(limit)) {
         applog::line("quit: a save was still being written");
     }
+}
+
+void KavroApp::save_crash_report() {
+    if (!crash_offer) {
+        return;
+    }
+    const auto target = dialogs_.ask(
+        {kavro_os::dialogs::Kind::Save, "Save the crash report", {{"Text", {"txt"}}}, "kavro-crash-report.txt"});
+    if (target.empty()) {
+        return;
+    }
+    if (!kavro_os::atomic_write(target.front(), kavro_core::crash::crash_message(*crash_offer))) {
+        toast("The crash report could not be saved there.", true);
+        return;
+    }
+    dismiss_crash_report();
+}
+
+void KavroApp::dismiss_crash_report() {
+    crash_reports::store_of(folders_.data).drop_report();
+    crash_offer.reset();
 }
 
 void KavroApp::go(Page page) {
@@ -121,6 +147,10 @@ void KavroApp::handle(Done done) {
                        if (editor_ && editor_->id == s.project) {
                            if (auto failed = editor_->saved(s)) {
                                toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
+                           } else if (s.what == done::Saved::What::Save) {
+                               // The top bar's "Auto saved" time: the store stamped the file about now.
+                               editor_->doc.project.updated_at =
+                                   kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now());
                            }
                        } else if (s.error) {
                            toast(fmt::format("Couldn\u2019t save: {}", *s.error), true);
@@ -153,22 +183,13 @@ void KavroApp::handle(Done done) {
 }
 
 void KavroApp::ui(kavro_os::window::Context& ctx) {
+    crash_reports::set_page(page_name(page_));
     gui_.begin_frame(ctx);
     const ui::Ui root = ui::begin_root(gui_);
     page_ui(root, ctx);
     ui::end_root();
     if (!first_frame_) {
         first_frame_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
-    }
-}
-
-void KavroApp::page_keys(kavro_os::window::Context& ctx) {
-    for (const std::string& key : ctx.pressed_keys()) {
-        if (key == "Mod+KeyK") {
-            open_palette();
-        } else if (key == "Escape" && palette_open) {
-            palette_open = false;
-        }
     }
 }
 
@@ -232,6 +253,10 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     ui::fill_rect(root, content, palette.bg);
 
     const auto* project = std::get_if<page::Project>(&page_);
+    if (project == nullptr) {
+        const auto pressed = ctx.pressed_keys();
+        keys::handle(*this, pressed);
+    }
     const bool editor = project != nullptr && draw_editor(*this, root, content, ctx);
     if (!editor) {
         if (std::holds_alternative<page::Home>(page_)) {
@@ -246,10 +271,10 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         if (trash_open_) {
             trash::drawer(*this, root, content);
         }
-        page_keys(ctx);
     }
     overlays::confirm(*this, root, content);
     if (!editor) {
+        overlays::crash_card(*this, root, layout.page);
         palette::palette(*this, root, layout.page);
     }
     overlays::toasts(*this, root, content);
@@ -258,7 +283,10 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         first_page_after_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
     }
 
-    // Next frame.
+    // Next frame. A click or a key may have changed what was drawn before it in this frame: one more frame shows it.
+    if (ui::pointer_changed() || !ctx.pressed_keys().empty()) {
+        ctx.repaint_after(std::chrono::milliseconds(0));
+    }
     if (jobs_.mode() == JobMode::Threads) {
         // Toasts and jobs keep the frames coming on every page, so that a toast leaves on time and a result shows.
         const bool lively = !toasts_.empty() || jobs_.running() > 0;

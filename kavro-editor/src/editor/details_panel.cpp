@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kavro_core/edits/gaps.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/view.h"
@@ -74,16 +73,10 @@ void gap_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorS
     }
     const float top = line + 30;
     if (flat_button(ui, ed, {d.min_x + 14, top, d.min_x + 98, top + 28}, "ed-gap", "Close gap")) {
-        state.edit("Close gap", [gap](Snapshot s) {
-            s.items = kavro_core::edits::gaps::close_gap(s.items, gap);
-            return s;
-        });
+        state.close_gap_at(gap);
     }
     if (flat_button(ui, ed, {d.min_x + 106, top, d.min_x + 210, top + 28}, "ed-gap", "Close all gaps")) {
-        state.edit("Close all gaps", [](Snapshot s) {
-            s.items = kavro_core::edits::gaps::close_all_gaps(s.items);
-            return s;
-        });
+        state.close_every_gap();
     }
 }
 

@@ -47,6 +47,7 @@ bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const u
     icons::paint(ui, ui::Rect::xywh(layout_box.min_x + 23, mid - 5, 10, 10), "chevron-down", ed.text_muted, 10);
     if (layout.clicked) {
         state.layout_menu_at = state.layout_menu_at ? std::nullopt : std::optional<ui::Rect>(layout_box);
+        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
     }
     return false;
 }
@@ -68,6 +69,7 @@ void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState
         text(ui, widgets::CENTER, t.label, chosen ? 590 : 510, ink, item.center_x(), y + 34, 10);
         if (hit.clicked) {
             state.left_tab = static_cast<std::uint8_t>(i);
+            ui.gui().window().repaint_after(std::chrono::milliseconds(0));  // the rail was drawn with the old tab
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_core/crash.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/app/folders.h"
@@ -162,6 +163,13 @@ class KavroApp {
     /// The home project under the pointer in this frame.
     std::optional<std::string> hovered;
 
+    /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
+    std::optional<kavro_core::crash::CrashReport> crash_offer;
+    /// Asks where to save the offered crash report and writes it there; it is then no longer offered.
+    void save_crash_report();
+    /// Deletes the offered crash report.
+    void dismiss_crash_report();
+
     // The command palette of the pages outside the editor.
     /// Opens the palette with an empty query and the first entry highlighted.
     void open_palette() {
@@ -219,8 +227,6 @@ class KavroApp {
 
   private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
-    /// The keys of the pages outside the editor: the palette's.
-    void page_keys(kavro_os::window::Context& ctx);
     void handle(Done done);
     void take_read(done::Read read);
     void failed(const StoreError& error);

@@ -1,0 +1,96 @@
+#include "kavro_editor/home_keys.h"
+
+#include <algorithm>
+
+#include "kavro_editor/app/app.h"
+
+namespace kavro_editor::keys {
+namespace {
+
+// Whether `key` was pressed: exactly that combination, or for `any_modifiers` with any modifiers before it.
+bool pressed(std::span<const std::string> keys, std::string_view key, bool any_modifiers) {
+    return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) {
+        if (k == key) {
+            return true;
+        }
+        return any_modifiers && k.size() > key.size() && k.ends_with(key) && k[k.size() - key.size() - 1] == '+';
+    });
+}
+
+// The project the keys act on: the one of the open card menu, else the one under the pointer.
+std::optional<std::string> target(const app::KavroApp& app) {
+    if (app.home_menu) {
+        if (const auto* card = std::get_if<app::menu::Card>(&*app.home_menu)) {
+            return card->id;
+        }
+    }
+    return app.hovered;
+}
+
+}  // namespace
+
+void handle(app::KavroApp& app, std::span<const std::string> keys) {
+    if (keys.empty() || (ui::keyboard_taken() && !app.palette_open)) {
+        return;
+    }
+    if (pressed(keys, "Mod+Comma", false)) {
+        app.sheets().open_settings(1);
+        return;
+    }
+    if (pressed(keys, "Escape", true)) {
+        if (app.palette_open) {
+            app.palette_open = false;
+        } else if (app.home_menu) {
+            app.home_menu.reset();
+        } else if (app.confirm) {
+            app.confirm.reset();
+        } else if (app.trash_open()) {
+            app.open_trash(false);
+        }
+        return;
+    }
+    if (pressed(keys, "Mod+KeyK", false)) {
+        if (app.palette_open) {
+            app.palette_open = false;
+        } else {
+            app.open_palette();
+        }
+        return;
+    }
+    if (app.palette_open || app.confirm || !std::holds_alternative<app::page::Home>(app.page())) {
+        return;
+    }
+    if (pressed(keys, "Mod+KeyN", false)) {
+        app.create_empty();
+        return;
+    }
+    const auto id = target(app);
+    if (!pressed(keys, "Backspace", true) && !pressed(keys, "Delete", true)) {
+        if (!id) {
+            return;
+        }
+        if (pressed(keys, "F2", true)) {
+            app.home_menu.reset();
+            const auto& list = app.home_projects();
+            const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == *id; });
+            app.renaming = app::Renaming{*id, it == list.end() ? std::string() : it->name};
+        } else if (pressed(keys, "Mod+KeyD", false)) {
+            app.home_menu.reset();
+            app.duplicate(*id);
+        } else if (pressed(keys, "Mod+KeyE", false)) {
+            app.home_menu.reset();
+            app.export_project(*id);
+        }
+        return;
+    }
+    std::vector<std::string> ids(app.picked.begin(), app.picked.end());
+    if (ids.empty() && id) {
+        ids.push_back(*id);
+    }
+    if (!ids.empty()) {
+        app.home_menu.reset();
+        app.confirm = app::confirm::Trash{std::move(ids)};
+    }
+}
+
+}  // namespace kavro_editor::keys

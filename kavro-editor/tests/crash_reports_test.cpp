@@ -1,0 +1,88 @@
+// Crash reports of the application: a crash writes the report into the data folder, and the next start offers it
+// on the home page until it is saved or dismissed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/crash_reports.h"
+#include "support/app_on_project.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+
+namespace {
+
+struct CrashOffer : support::AppOnProject {
+    fs::path report_file() const { return data / "data" / std::string(kavro_core::crash::FILE_NAME); }
+    // Starts the application again, as the next start after a crash.
+    void restart() {
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", projects}, window, app::JobMode::Inline);
+        drive.app = app.get();
+        frame();
+    }
+    void click(std::string_view label) {
+        const auto* n = app->a11y().find_label(label);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+    }
+};
+
+}  // namespace
+
+TEST_F(CrashOffer, ACrashLeavesAReportThatTheNextStartOffersUntilDismissed) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        crash_reports::install(data / "data");
+        crash_reports::set_page("/project");
+        std::raise(SIGSEGV);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const auto kept = crash_reports::store_of(data / "data").pending();
+    ASSERT_TRUE(kept.has_value()) << "the crash wrote its report";
+    EXPECT_EQ(kept->kind, kavro_core::crash::CrashKind::Main);
+    EXPECT_EQ(kept->reason, "panic");
+    EXPECT_EQ(kept->page, "/project");
+    EXPECT_EQ(kept->version, crash_reports::version());
+    ASSERT_TRUE(kept->detail.has_value());
+    EXPECT_TRUE(kept->detail->starts_with("signal 11 (segmentation fault)"));
+
+    restart();
+    EXPECT_NE(app->a11y().find_label("Kavro stopped unexpectedly last time"), nullptr);
+    EXPECT_NE(app->a11y().find_label("Crash report \u2014 the app stopped (panic)"), nullptr);
+    restart();
+    EXPECT_NE(app->a11y().find_label("Kavro stopped unexpectedly last time"), nullptr) << "offered at every start";
+    click("Dismiss");
+    frame();
+    EXPECT_EQ(app->a11y().find_label("Kavro stopped unexpectedly last time"), nullptr);
+    EXPECT_FALSE(fs::exists(report_file()));
+}
+
+TEST_F(CrashOffer, SavingTheReportWritesItsMessageAndADamagedReportIsNotOffered) {
+    const auto facts = kavro_core::crash::CrashFacts{"0.1.0", "Linux", std::nullopt, std::chrono::system_clock::now()};
+    const auto report =
+        kavro_core::crash::crash_record(kavro_core::crash::CrashKind::Main, "panic", std::nullopt, "/", "boom", facts);
+    crash_reports::store_of(data / "data").keep_now(report);
+    restart();
+    const fs::path out = data / "out";
+    fs::create_directories(out);
+    app->set_dialogs(app::Dialogs::canned({}, out));
+    frame();
+    click("Save report\u2026");
+    frame();
+    EXPECT_EQ(editor_fixture::read(out / "kavro-crash-report.txt"), kavro_core::crash::crash_message(report));
+    EXPECT_FALSE(app->crash_offer.has_value());
+    EXPECT_FALSE(fs::exists(report_file())) << "a saved report is not offered again";
+
+    std::ofstream(report_file()) << R"({"at":"garbage","kind":"main"})";
+    restart();
+    EXPECT_EQ(app->a11y().find_label("Kavro stopped unexpectedly last time"), nullptr);
+    EXPECT_TRUE(std::holds_alternative<app::page::Home>(app->page())) << "the home page draws as ever";
+}
