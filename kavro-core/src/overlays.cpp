@@ -325,17 +325,7 @@ lists::List<Overlay> compact_lanes(lists::List<Overlay> list) {
 }
 
 lists::List<Overlay> move_lane(const lists::List<Overlay>& list, std::uint64_t from, std::uint64_t to) {
-    lists::List<Overlay> out = list;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint64_t l = out[i].lane;
-        if (l == from) {
-            out.edit(i).lane = to;
-        } else if (from < to && from < l && l <= to) {
-            out.edit(i).lane = l - 1;
-        } else if (to < from && to <= l && l < from) {
-            out.edit(i).lane = l + 1;
-        }
-    }
+    lists::List<Overlay> out = lists::move_lane(list, from, to);
     sort_by_lane_and_start(out);
     return out;
 }

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::make_shared<const kavro_render::lab::LabLibrary>(kavro_render::lab::LabLibrary::of(library)));
 
     const double duration = number_or(o, "duration", 10);
-    std::vector<kavro_core::model::Item> items;
+    plan::Items items;
     if (json::Value* v = o.if_contains("items")) {
         if (auto read = kavro_core::model::read_items(json::Value(*v))) items = std::move(*read);
     }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -309,5 +310,23 @@ class List {
 
     std::shared_ptr<Table> table_;  // null when empty
 };
+
+/// `list` with lane `from` moved to lane `to`; the lanes between shift by one to make room, the rest stay. Works on
+/// any list whose elements carry a `lane` number (music clips, overlays).
+template <class T>
+[[nodiscard]] List<T> move_lane(const List<T>& list, std::uint64_t from, std::uint64_t to) {
+    List<T> out = list;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint64_t l = out[i].lane;
+        if (l == from) {
+            out.edit(i).lane = to;
+        } else if (from < to && from < l && l <= to) {
+            out.edit(i).lane = l - 1;
+        } else if (to < from && to <= l && l < from) {
+            out.edit(i).lane = l + 1;
+        }
+    }
+    return out;
+}
 
 }  // namespace kavro_core::lists

@@ -47,18 +47,7 @@ lists::List<MusicClip> compact_lanes(lists::List<MusicClip> clips) {
 }
 
 lists::List<MusicClip> move_lane(const lists::List<MusicClip>& clips, std::uint64_t from, std::uint64_t to) {
-    lists::List<MusicClip> out = clips;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint64_t l = out[i].lane;
-        if (l == from) {
-            out.edit(i).lane = to;
-        } else if (from < to && from < l && l <= to) {
-            out.edit(i).lane = l - 1;
-        } else if (to < from && to <= l && l < from) {
-            out.edit(i).lane = l + 1;
-        }
-    }
-    return out;
+    return lists::move_lane(clips, from, to);
 }
 
 std::vector<double> shown_beats(const MusicClip& clip) {

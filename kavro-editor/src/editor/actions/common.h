@@ -2,9 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "kavro_core/model.h"
@@ -12,6 +14,20 @@
 #include "kavro_editor/editor/edit/snapshot.h"
 
 namespace kavro_editor::editor::actions::detail {
+
+/// The clips whose id is among `ids`, in list order, then stably by start.
+template <class Clips>
+auto picked_by_start(const Clips& clips, const std::vector<std::string>& ids) {
+    std::vector<std::decay_t<decltype(*clips.begin())>> out;
+    for (const auto& c : clips) {
+        if (std::find(ids.begin(), ids.end(), c.id) != ids.end()) {
+            out.push_back(c);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return std::strong_order(a.start, b.start) < 0; });
+    return out;
+}
 
 /// The first clip of `clips` with this id, none when no clip has it.
 template <class List>

@@ -16,20 +16,7 @@ namespace {
 
 using clipboard::Copied;
 using kavro_core::model::Item;
-
-// The project's clips whose id is among `ids`, in list order, then stably by start.
-template <class Clips>
-auto picked_by_start(const Clips& clips, const std::vector<std::string>& ids) {
-    std::vector<std::decay_t<decltype(*clips.begin())>> out;
-    for (const auto& c : clips) {
-        if (std::find(ids.begin(), ids.end(), c.id) != ids.end()) {
-            out.push_back(c);
-        }
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return std::strong_order(a.start, b.start) < 0; });
-    return out;
-}
+using actions::detail::picked_by_start;
 
 template <class... F>
 struct Overloaded : F... {

@@ -25,6 +25,7 @@ using kavro_core::json::round_us;
 using kavro_core::model::Item;
 using kavro_core::music::MusicClip;
 using kavro_core::overlays::Overlay;
+using actions::detail::picked_by_start;
 
 constexpr std::size_t MAX_OVERLAYS = 100;
 constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
@@ -73,20 +74,6 @@ Pick first_and_rest_pick(const Ids& ids, bool music) {
         actions::detail::first_and_rest(p.overlay, p.overlay_set, ids);
     }
     return p;
-}
-
-// The clips whose id is picked, in list order, then stably by start.
-template <class Clips>
-auto picked_by_start(const Clips& clips, const std::vector<std::string>& ids) {
-    std::vector<std::decay_t<decltype(*clips.begin())>> out;
-    for (const auto& c : clips) {
-        if (std::find(ids.begin(), ids.end(), c.id) != ids.end()) {
-            out.push_back(c);
-        }
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return std::strong_order(a.start, b.start) < 0; });
-    return out;
 }
 
 }  // namespace
