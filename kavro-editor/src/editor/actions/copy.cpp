@@ -14,9 +14,9 @@
 namespace kavro_editor::editor {
 namespace {
 
+using actions::detail::picked_by_start;
 using clipboard::Copied;
 using kavro_core::model::Item;
-using actions::detail::picked_by_start;
 
 template <class... F>
 struct Overloaded : F... {

@@ -21,11 +21,11 @@
 namespace kavro_editor::editor {
 namespace {
 
+using actions::detail::picked_by_start;
 using kavro_core::json::round_us;
 using kavro_core::model::Item;
 using kavro_core::music::MusicClip;
 using kavro_core::overlays::Overlay;
-using actions::detail::picked_by_start;
 
 constexpr std::size_t MAX_OVERLAYS = 100;
 constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
