@@ -109,6 +109,10 @@ TEST(Lists, EqualityComparesElementsWhereverTheyAreStored) {
     EXPECT_NE(a, b);
     EXPECT_NE(a, List<Cut>{});
     EXPECT_EQ(List<Cut>{}, List<Cut>(std::vector<Cut>{}));
+    List<Cut> emptied = three();  // holds a table with nothing left in it
+    emptied.erase(emptied.begin(), emptied.end());
+    EXPECT_EQ(List<Cut>{}, emptied);
+    EXPECT_EQ(emptied, List<Cut>{});
 }
 
 TEST(Lists, SharedElementsMoveBetweenLists) {

@@ -129,8 +129,8 @@ class List {
         if (a.size() != b.size()) {
             return false;
         }
-        const Table& x = *a.table_;
-        const Table& y = *b.table_;
+        const Table& x = a.table();  // one may be null and the other an emptied table
+        const Table& y = b.table();
         for (std::size_t i = 0; i < x.size(); ++i) {
             if (x[i] != y[i] && !(*x[i] == *y[i])) {
                 return false;
