@@ -178,6 +178,10 @@ EditSettings edit_settings(const Prefs& prefs) {
     if (const auto output = json::str_of(e, "output"); output && !output->empty()) {
         out.output = std::string(*output);
     }
+    // Any other size reads as the default.
+    if (const auto mb = json::num_of(e, "renderCacheMb"); mb && (*mb == 0 || *mb == 256 || *mb == 1024)) {
+        out.render_cache_mb = static_cast<std::uint32_t>(*mb);
+    }
     return out;
 }
 

@@ -144,7 +144,27 @@ std::optional<TextureId> Headless::load_texture(const std::string& name, const I
         return std::nullopt;
     }
     texture_names.push_back(name);
-    return gui_->next_texture++;
+    const TextureId id = gui_->next_texture++;
+    images_[id] = image;
+    return id;
+}
+
+bool Headless::update_texture(TextureId texture, int width, int height, std::span<const std::uint8_t> rgba) {
+    const auto it = images_.find(texture);
+    if (it == images_.end() || width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        return false;
+    }
+    it->second = Image{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
+    ++texture_updates;
+    return true;
+}
+
+void Headless::free_texture(TextureId texture) { images_.erase(texture); }
+
+const Image* Headless::texture_image(TextureId texture) const {
+    const auto it = images_.find(texture);
+    return it == images_.end() ? nullptr : &it->second;
 }
 
 void Headless::rebuild_fonts(std::function<void()> rebuild) { font_rebuilds_.push_back(std::move(rebuild)); }

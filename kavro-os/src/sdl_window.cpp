@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <map>
 
 namespace kavro_os::window {
 namespace {
@@ -21,6 +22,8 @@ struct Gl {
     void(APIENTRY* BindTexture)(GLenum, GLuint) = nullptr;
     void(APIENTRY* TexParameteri)(GLenum, GLenum, GLint) = nullptr;
     void(APIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
+    void(APIENTRY* TexSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) = nullptr;
+    void(APIENTRY* DeleteTextures)(GLsizei, const GLuint*) = nullptr;
     void(APIENTRY* PixelStorei)(GLenum, GLint) = nullptr;
     void(APIENTRY* ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
     void(APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei) = nullptr;
@@ -34,6 +37,7 @@ struct Gl {
         };
         return get(GenTextures, "glGenTextures") && get(BindTexture, "glBindTexture") &&
                get(TexParameteri, "glTexParameteri") && get(TexImage2D, "glTexImage2D") &&
+               get(TexSubImage2D, "glTexSubImage2D") && get(DeleteTextures, "glDeleteTextures") &&
                get(PixelStorei, "glPixelStorei") && get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") &&
                get(ClearColor, "glClearColor") && get(Clear, "glClear");
     }
@@ -184,7 +188,32 @@ class SdlWindow final : public Context {
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                        image.rgba.data());
+        sizes_[tex] = {image.width, image.height};
         return static_cast<TextureId>(tex);
+    }
+    bool update_texture(TextureId texture, int width, int height, std::span<const std::uint8_t> rgba) override {
+        const auto it = sizes_.find(static_cast<GLuint>(texture));
+        if (it == sizes_.end() || width <= 0 || height <= 0 ||
+            rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+            return false;
+        }
+        gl_.BindTexture(GL_TEXTURE_2D, it->first);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (it->second == std::pair{width, height}) {
+            // The same storage, new pixels: no re-allocation per frame.
+            gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        } else {
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            it->second = {width, height};
+        }
+        return true;
+    }
+    void free_texture(TextureId texture) override {
+        const auto it = sizes_.find(static_cast<GLuint>(texture));
+        if (it != sizes_.end()) {
+            gl_.DeleteTextures(1, &it->first);
+            sizes_.erase(it);
+        }
     }
     void rebuild_fonts(std::function<void()> rebuild) override { font_rebuilds_.push_back(std::move(rebuild)); }
     void request_screenshot(std::function<void(Image)> done) override { screenshots_.push_back(std::move(done)); }
@@ -197,6 +226,7 @@ class SdlWindow final : public Context {
     SDL_Window* window_;
     Uint32 wake_event_;
     Gl gl_;
+    std::map<GLuint, std::pair<int, int>> sizes_;  // loaded textures and their sizes
     bool close_ = false;
     bool close_asked_ = false;
     bool close_cancelled_ = false;

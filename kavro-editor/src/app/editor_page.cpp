@@ -68,6 +68,9 @@ bool KavroApp::editor_for(std::string_view id) {
     const auto settings = prefs::edit_settings(prefs_);
     state->output_device = settings.output;
     state->drop_frame = settings.drop_frame;
+    state->render_cache_mb = settings.render_cache_mb;
+    state->player.set_waker(waker());
+    state->media.open(state->doc, waker());
     state->sound.set_waker(waker());
     state->open_sound(*audio_, state->output_device);
 

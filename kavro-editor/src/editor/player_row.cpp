@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/overlays.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::player_row {
@@ -19,6 +20,24 @@ namespace {
 
 // The order in which a narrow row gives up members of the right-hand group.
 constexpr std::array<Item, 4> DROP_ORDER = {Item::Snapshot, Item::Quality, Item::Loop, Item::Ratio};
+
+// The preview qualities in menu order, with the detail the menu shows beside each.
+struct Quality {
+    std::string_view name;
+    std::string_view detail;
+};
+constexpr std::array<Quality, 4> QUALITIES = {{
+    {"Full", "The export\u2019s own size"},
+    {"High", "Smooth playback"},
+    {"Medium", "Smoother playback"},
+    {"Low", "Smoothest playback"},
+}};
+
+// The shapes the ratio menu offers, and its background choices.
+constexpr std::array<std::string_view, 10> SHAPES = {"16:9", "4:3", "2.35:1",   "2:1", "1.85:1",
+                                                     "9:16", "3:4", "5.8-inch", "1:1", "4:5"};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> BACKGROUNDS = {
+    {{"Black", "black"}, {"Blur", "blur"}, {"Fill", "fill"}}};
 
 // Shortest decimal form of a speed: 2 → "2", 0.5 → "0.5".
 std::string speed_words(double speed) { return fmt::format("{}", speed); }
@@ -40,6 +59,47 @@ ui::Response toggle_btn(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
 }
 
 ui::Rect centred(float cx, float cy, float w, float h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
+
+// The preview quality chip: the quality's name and a chevron; a click opens or closes its menu.
+void quality_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    const auto r = widgets::hit(ui, rect, ui.id_of("ed-quality"), "Preview quality", widgets::Sense::Click);
+    if (r.hovered) {
+        ui::fill_rect(ui, rect, ed.control, 6);
+    }
+    const auto q = static_cast<std::size_t>(state.preview_quality);
+    view::text(ui, widgets::LEFT_CENTER, QUALITIES[std::min<std::size_t>(q, 3)].name, 400, ed.text, rect.min_x + 10,
+               rect.center_y(), 11);
+    icons::paint(ui, centred(rect.max_x - 12, rect.center_y(), 11, 11), "chevron-down", ed.text, 11);
+    if (r.clicked) {
+        auto& p = state.player_ui;
+        p.quality_menu_open = !p.quality_menu_open;
+        if (p.quality_menu_open) {
+            p.quality_menu_anchor = rect;
+        }
+    }
+}
+
+// The frame ratio chip: the frame shape (cut to five bytes and an ellipsis when longer than six); a click opens or
+// closes the ratio menu. A lyric video keeps its shape.
+void ratio_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    const bool enabled = state.doc.project.kind != kavro_core::model::Kind::Lyric;
+    auto r = widgets::hit(ui, rect, ui.id_of("ed-ratio"), "Ratio", widgets::Sense::Click);
+    if (r.hovered && enabled) {
+        ui::fill_rect(ui, rect, ed.control, 6);
+    }
+    const std::string frame = state.doc.frame();
+    const std::string label = frame.size() <= 6 ? frame : fmt::format("{}…", frame.substr(0, 5));
+    const ui::Color colour = enabled ? ed.text : ed.text_muted;
+    view::text(ui, widgets::LEFT_CENTER, label, 400, colour, rect.min_x + 6, rect.center_y(), 11);
+    icons::paint(ui, centred(rect.max_x - 9, rect.center_y(), 10, 10), "chevron-down", colour, 10);
+    if (r.clicked && enabled) {
+        auto& p = state.player_ui;
+        p.ratio_menu_open = !p.ratio_menu_open;
+        if (p.ratio_menu_open) {
+            p.ratio_menu_anchor = rect;
+        }
+    }
+}
 
 }  // namespace
 
@@ -138,22 +198,39 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, Edit
         end = pill.max_x;
     }
 
-    const std::vector<Item> kept = kept_items(right, end + 8, {Item::FullScreen, Item::Loop});
+    const std::vector<Item> kept =
+        kept_items(right, end + 8, {Item::FullScreen, Item::Snapshot, Item::Quality, Item::Ratio, Item::Loop});
     float x = right - 6;
     for (const Item item : kept) {
         const float w = slot_width(item);
         const ui::Rect slot{x - w, row.min_y, x, row.max_y};
         x -= w;
-        if (item == Item::FullScreen) {
-            if (view::icon_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "maximize-2", "Watch full screen", ed.text,
-                               14, true)
-                    .clicked) {
-                state.player_ui.full_screen_wanted = true;
-            }
-        } else if (item == Item::Loop) {
-            if (toggle_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "repeat", "Loop", 14, state.looping).clicked) {
-                state.looping = !state.looping;
-            }
+        switch (item) {
+            case Item::FullScreen:
+                if (view::icon_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "maximize-2", "Watch full screen",
+                                   ed.text, 14, true)
+                        .clicked) {
+                    state.player_ui.full_screen_wanted = true;
+                }
+                break;
+            case Item::Snapshot:
+                if (view::icon_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "camera", "Snapshot", ed.text, 14, true)
+                        .clicked) {
+                    state.player_ui.snapshot_requested = true;
+                }
+                break;
+            case Item::Quality:
+                quality_chip(ui, ed, centred(slot.center_x(), c, 72, 26), state);
+                break;
+            case Item::Ratio:
+                ratio_chip(ui, ed, centred(slot.center_x(), c, 50.6f, 26), state);
+                break;
+            case Item::Loop:
+                if (toggle_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "repeat", "Loop", 14, state.looping)
+                        .clicked) {
+                    state.looping = !state.looping;
+                }
+                break;
         }
     }
 
@@ -164,6 +241,14 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, Edit
         }
     }
 }
+
+namespace {
+void leave_full_screen(PlayerUi& p) {
+    p.full_screen_wanted = false;
+    p.full_screen_active = false;
+    p.full_screen_seen = false;
+}
+}  // namespace
 
 bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, kavro_os::window::Context& window,
                  const std::function<void(const ui::Rect&)>& picture) {
@@ -178,13 +263,13 @@ bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, k
             p.full_screen_seen = true;
         } else if (is_full && p.full_screen_seen) {
             // Left by the window's own control: the request goes, the window is not forced back.
-            p = {};
+            leave_full_screen(p);
             window.set_full_screen(false);
             return false;
         }
     } else if (p.full_screen_active) {
         window.set_full_screen(false);
-        p = {};
+        leave_full_screen(p);
         return false;
     } else {
         return false;
@@ -201,6 +286,60 @@ bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, k
     }
     widgets::readable(ui, screen, "Full screen");
     return true;
+}
+
+void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
+    PlayerUi& p = state.player_ui;
+    if (p.quality_menu_open) {
+        std::vector<overlays::Item> rows;
+        for (std::size_t i = 0; i < QUALITIES.size(); ++i) {
+            overlays::Item row;
+            row.label = std::string(QUALITIES[i].name);
+            row.hint = std::string(QUALITIES[i].detail);
+            row.checked = static_cast<std::size_t>(state.preview_quality) == i;
+            rows.push_back(std::move(row));
+        }
+        const ui::Rect& at = p.quality_menu_anchor;
+        const auto choice =
+            overlays::menu_panel(ed.night, ui.gui(), "ed-quality-menu", std::nullopt, rows, at.min_x,
+                                 at.min_y - 6 - overlays::menu_rect(ui::content_rect(), 0, 0, false, rows).height());
+        if (choice.picked) {
+            state.preview_quality = static_cast<PreviewQuality>(*choice.picked);
+            p.quality_menu_open = false;
+        } else if (choice.close) {
+            p.quality_menu_open = false;
+        }
+    }
+    if (p.ratio_menu_open) {
+        std::vector<overlays::Item> rows;
+        const std::string frame = state.doc.frame();
+        for (const auto shape : SHAPES) {
+            overlays::Item row;
+            row.label = std::string(shape);
+            row.checked = frame == shape;
+            rows.push_back(std::move(row));
+        }
+        const auto background = state.ratio_background();
+        for (std::size_t i = 0; i < BACKGROUNDS.size(); ++i) {
+            overlays::Item row;
+            row.label = std::string(BACKGROUNDS[i].first);
+            row.separator = i == 0;
+            row.checked = background == BACKGROUNDS[i].second;
+            rows.push_back(std::move(row));
+        }
+        const ui::Rect& at = p.ratio_menu_anchor;
+        const auto choice =
+            overlays::menu_panel(ed.night, ui.gui(), "ed-ratio-menu", std::nullopt, rows, at.min_x,
+                                 at.min_y - 6 - overlays::menu_rect(ui::content_rect(), 0, 0, false, rows).height());
+        // A choice leaves the menu open, so that shape and background can be tried in turn.
+        if (choice.picked && *choice.picked < SHAPES.size()) {
+            state.change_frame(std::string(SHAPES[*choice.picked]), state.doc.project.options.canvas);
+        } else if (choice.picked) {
+            state.set_ratio_background(BACKGROUNDS[*choice.picked - SHAPES.size()].second);
+        } else if (choice.close) {
+            p.ratio_menu_open = false;
+        }
+    }
 }
 
 }  // namespace kavro_editor::editor::player_row

@@ -302,7 +302,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         const auto h = static_cast<float>(ratio.height * scale);
         const float x = picture_area.center_x() - w / 2;
         const float y = picture_area.center_y() - h / 2;
-        ui::fill_rect(ui, {x, y, x + w, y + h}, ui::Color{0, 0, 0, 255}, 4);
+        player::paint(ui, {x, y, x + w, y + h}, state);
     }
     const ui::Rect row{area.min_x, area.max_y - TRANSPORT_ROW, area.max_x, area.max_y};
     player_row::transport(ui.child("player-row"), ed, row, state);
@@ -329,9 +329,7 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
         window.repaint_after(100ms);
     }
 
-    if (player_row::full_screen(ui, screen, *state, window, [&](const ui::Rect& r) {
-            ui::fill_rect(ui, r, ui::Color{0, 0, 0, 255}, 4);
-        })) {
+    if (player_row::full_screen(ui, screen, *state, window, [&](const ui::Rect& r) { player::paint(ui, r, *state); })) {
         return;
     }
 
@@ -347,6 +345,7 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     ui::fill_rect(ui, g.timeline, ed.card, 8);
     edges(ui, g, screen, *state);
     file_drop(app, ui, ed, screen, g);
+    player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     project_settings::serve_picture(app, *state);
@@ -355,11 +354,11 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
 
 void save_snapshot(app::KavroApp& app) {
     EditorState* state = app.editor();
-    if (state == nullptr || !state->player.frame_picture) {
+    if (state == nullptr || !state->player_ui.pending_snapshot) {
         return;
     }
-    const FramePicture picture = std::move(*state->player.frame_picture);
-    state->player.frame_picture.reset();
+    const FramePicture picture = std::move(*state->player_ui.pending_snapshot);
+    state->player_ui.pending_snapshot.reset();
     const auto target = app.dialogs().save_png(picture.name);
     if (!target) {
         return;

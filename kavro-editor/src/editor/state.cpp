@@ -19,7 +19,9 @@ EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorD
       doc(std::move(opened)),
       sound(no_audio),
       saved_layouts(layouts::SLOTS),
-      silent(no_audio) {}
+      silent(no_audio) {
+    media.refresh(doc);
+}
 
 double EditorState::length() const {
     const double d = doc.project.duration;

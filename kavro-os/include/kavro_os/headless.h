@@ -3,6 +3,7 @@
 // toolkit context, feeds it pointer input and records the window commands the application gave.
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,13 @@ class Headless final : public Context {
     void set_zoom(float zoom) override { zoom_ = zoom; }
     float zoom() const override { return zoom_; }
     std::optional<TextureId> load_texture(const std::string& name, const Image& image) override;
+    bool update_texture(TextureId texture, int width, int height, std::span<const std::uint8_t> rgba) override;
+    void free_texture(TextureId texture) override;
+    /// The pixels last loaded into a live texture, or null.
+    [[nodiscard]] const Image* texture_image(TextureId texture) const;
+    /// How many textures are loaded and not freed.
+    [[nodiscard]] std::size_t live_textures() const { return images_.size(); }
+    int texture_updates = 0;  ///< calls of `update_texture` that replaced pixels
     void rebuild_fonts(std::function<void()> rebuild) override;
     void request_screenshot(std::function<void(Image)> done) override;
     std::vector<std::string> pressed_keys() const override { return combos_; }
@@ -92,6 +100,7 @@ class Headless final : public Context {
     std::vector<std::string> dropped_;
     std::size_t hovering_ = 0;
     float zoom_ = 1.0f;
+    std::map<TextureId, Image> images_;
 };
 
 }  // namespace kavro_os::window

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ class Context {
     /// Loads a straight-alpha picture as a texture with linear filtering, edge clamping and no mipmaps.
     /// `name` identifies it for diagnostics. Returns none when the picture is empty.
     [[nodiscard]] virtual std::optional<TextureId> load_texture(const std::string& name, const Image& image) = 0;
+    /// Replaces the pixels of a loaded texture in place (same options); a picture of another size re-specifies
+    /// the same texture. False when the picture is empty or the texture unknown.
+    virtual bool update_texture(TextureId texture, int width, int height, std::span<const std::uint8_t> rgba) = 0;
+    /// Releases a loaded texture; the handle is not used again.
+    virtual void free_texture(TextureId texture) = 0;
     /// Runs `rebuild` before the next frame starts (the GUI toolkit's fonts can only change between frames), then
     /// uploads the rebuilt font atlas.
     virtual void rebuild_fonts(std::function<void()> rebuild) = 0;

@@ -1,42 +1,124 @@
 #pragma once
-// The editor's preview side: the media cache (thumbnails, peaks, web pictures) and the preview player. Until the
-// player is built these hold their state only: no decoder and no worker is started, and nothing is drawn.
+// The editor's media cache: thumbnails of pictures and clips, small video frames for filmstrips, average colours
+// and waveform peaks, so that the timeline, the bin and the panels paint without ever decoding on the UI thread.
+// Every question is answered at once from memory, or with nothing while the answer is being made by the cache's
+// own workers (two thumbnail stores and one peaks thread), which ask for a repaint when they have it.
 
-#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
+#include <variant>
 
 #include "kavro_core/editor_doc.h"
-#include "kavro_core/timeline/scene.h"
+#include "kavro_editor/ui.h"
+#include "kavro_media/peaks.h"
+
+namespace kavro_media::thumbs {
+class ThumbStore;
+}
+
+namespace kavro_editor::editor::timeline::paint {
+
+/// What the timeline's painters get pictures and peaks from. Every call answers at once and may answer nothing
+/// while the data is being made; calls are made on the UI thread.
+class PaintSources {
+  public:
+    virtual ~PaintSources() = default;
+    /// The thumbnail texture of a thumbnail source text (a "data:" address, a file, a web address).
+    [[nodiscard]] virtual std::optional<ui::Texture> thumb(ui::Gui& gui, std::string_view source) = 0;
+    /// The thumbnail's average colour, opaque.
+    [[nodiscard]] virtual std::optional<ui::Color> colour(std::string_view source) = 0;
+    /// The peaks of a whole music file by its track address.
+    [[nodiscard]] virtual std::shared_ptr<const kavro_media::peaks::Peaks> music_peaks(std::string_view address) = 0;
+    /// The peaks of the sound of a video from `start` to `end` seconds (media time).
+    [[nodiscard]] virtual std::shared_ptr<const kavro_media::peaks::Peaks> clip_peaks(std::string_view media_id,
+                                                                                      double start, double end) = 0;
+    /// A small frame (at most 264 × 88) of a video visual at `t` seconds of media time.
+    [[nodiscard]] virtual std::optional<ui::Texture> frame(ui::Gui& gui, std::string_view media_id, double t) = 0;
+};
+
+}  // namespace kavro_editor::editor::timeline::paint
+
+namespace kavro_editor::editor::media {
+
+using kavro_media::peaks::PeakPyramid;
+using kavro_media::peaks::Peaks;
+
+/// Local files by key: media id → video file, or music track address → music file.
+using Files = std::map<std::string, std::filesystem::path, std::less<>>;
+
+/// The local files of the project's video visuals (cuts, then overlays; a later use of an id wins) and of its
+/// music tracks.
+[[nodiscard]] std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc);
+
+/// The peak key of a range of a clip: "id|start ms|end ms", each rounded to whole milliseconds.
+[[nodiscard]] std::string clip_peak_key(std::string_view media_id, double start, double end);
+
+/// What a thumbnail source text names, relative to the project folder: a "data:" address, an http(s) address,
+/// or a regular file (relative inside the folder, or absolute); none for anything else.
+[[nodiscard]] std::optional<std::variant<std::string, std::filesystem::path>> thumb_file_of(
+    const std::filesystem::path& folder, std::string_view source);
+
+/// Texture maps are emptied whole before they would pass these many entries.
+inline constexpr std::size_t THUMB_TEXTURES = 700;
+inline constexpr std::size_t FRAME_TEXTURES = 400;
+
+class EditorMedia final : public timeline::paint::PaintSources {
+  public:
+    /// An idle cache: it starts its workers on first use (or on `open`).
+    EditorMedia();
+    ~EditorMedia() override;
+    EditorMedia(const EditorMedia&) = delete;
+    EditorMedia& operator=(const EditorMedia&) = delete;
+
+    /// Starts the workers for the open document and asks for the voiceover's peaks (not for own-footage
+    /// projects). `repaint` is called from the workers when a result arrives.
+    void open(const kavro_core::editor_doc::EditorDoc& doc, std::function<void()> repaint);
+    /// Rebuilds both file maps from the project (after an edit that may have added media).
+    void refresh(const kavro_core::editor_doc::EditorDoc& doc);
+    /// The voiceover's peaks once computed.
+    [[nodiscard]] std::shared_ptr<const PeakPyramid> voice() const;
+
+    std::optional<ui::Texture> thumb(ui::Gui& gui, std::string_view source) override;
+    std::optional<ui::Color> colour(std::string_view source) override;
+    std::shared_ptr<const Peaks> music_peaks(std::string_view address) override;
+    std::shared_ptr<const Peaks> clip_peaks(std::string_view media_id, double start, double end) override;
+    std::optional<ui::Texture> frame(ui::Gui& gui, std::string_view media_id, double t) override;
+
+    /// The texture maps' sizes (for checking their limits).
+    [[nodiscard]] std::size_t thumb_textures() const { return thumb_tex_.size(); }
+    [[nodiscard]] std::size_t frame_textures() const { return frame_tex_.size(); }
+
+    struct Shared;
+
+  private:
+    void start();
+    std::optional<ui::Texture> texture(ui::Gui& gui, kavro_media::thumbs::ThumbStore& store, const std::string& key,
+                                       std::string_view prefix, std::map<std::string, ui::Texture, std::less<>>& map,
+                                       std::size_t limit);
+
+    std::filesystem::path folder_;
+    std::optional<kavro_core::model::Kind> kind_;
+    std::shared_ptr<Shared> shared_;  // the peaks worker's side, and the repaint function
+    std::unique_ptr<kavro_media::thumbs::ThumbStore> thumbs_;
+    std::unique_ptr<kavro_media::thumbs::ThumbStore> frames_;
+    Files video_files_;
+    Files music_files_;
+    std::map<std::string, ui::Texture, std::less<>> thumb_tex_;
+    std::map<std::string, ui::Texture, std::less<>> frame_tex_;
+    std::set<std::string, std::less<>> asked_;
+    kavro_os::window::Context* window_ = nullptr;  // the window the textures were loaded into
+};
+
+}  // namespace kavro_editor::editor::media
 
 namespace kavro_editor::editor {
-
-/// The editor's media cache. Thumbnails are not made yet.
-class EditorMedia {
-  public:
-    /// Whether a thumbnail texture for the source is ready; never in this build.
-    [[nodiscard]] bool has_thumb(std::string_view) const { return false; }
-};
-
-/// A picture of the current frame asked to be saved: PNG bytes and a suggested file name.
-struct FramePicture {
-    std::vector<unsigned char> png;
-    std::string name;
-};
-
-/// The preview player. No renderer yet: it keeps only the frame-picture request.
-struct Player {
-    std::optional<FramePicture> frame_picture;
-};
-
-/// The player's own view state: the full-screen handshake with the window.
-struct PlayerUi {
-    bool full_screen_wanted = false;  ///< the user asked for the full-screen view
-    bool full_screen_active = false;  ///< the window was told to go full screen
-    bool full_screen_seen = false;    ///< since then the window reported being full screen
-};
-
+using media::EditorMedia;
 }  // namespace kavro_editor::editor

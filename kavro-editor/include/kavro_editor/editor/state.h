@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/sound.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/ui.h"
@@ -353,6 +354,14 @@ class EditorState {
     /// second step ("Frame rate … fps"), `frameOriginal` and the resolution directly. Lyric projects take only the
     /// name.
     void save_project_settings(PsDraft draft);
+    /// Sets the frame shape and canvas (none: fill) as one undoable step: "Frame: {shape}" when the shape changes,
+    /// else "Frame background", "Frame: Fit" or "Frame: Fill". An own project's orientation follows the shape.
+    /// False for a lyric video, or when nothing changed or a lock refused it.
+    bool change_frame(const std::string& frame, std::optional<kavro_core::json::Value> canvas);
+    /// The background choice the canvas shows: "fill" without one, "blur" or "black"; none for anything else.
+    [[nodiscard]] std::optional<std::string_view> ratio_background() const;
+    /// Sets the background ("fill", "blur" keeping a whole blur level, else "black") through `change_frame`.
+    bool set_ratio_background(std::string_view choice);
 
     // ---- Small steps used by other parts ----
 
@@ -480,6 +489,7 @@ class EditorState {
     PreviewQuality preview_quality = PreviewQuality::High;
     std::optional<std::string> output_device;       ///< the sound output named in the edit settings; none: the default
     bool drop_frame = false;                        ///< the frame clock counts drop-frame timecode (edit settings)
+    std::uint32_t render_cache_mb = 512;            ///< MiB of drawn preview frames kept (edit settings; 0: none)
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches
     PanelSizes written_sizes;                       ///< as last copied into the preferences

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kavro_core/frames.h"
 #include "kavro_editor/editor/state.h"
@@ -90,24 +91,7 @@ void EditorState::save_project_settings(PsDraft draft) {
     const std::optional<json::Value> canvas = new_canvas(draft, options.canvas, frame_changed);
 
     if (frame_changed || canvas != options.canvas) {
-        std::string orientation = options.orientation;
-        if (frame_changed && doc.project.kind == model::Kind::Own) {
-            const auto r = kavro_core::frames::ratio(frame);
-            orientation = r.height > r.width ? "portrait" : "landscape";
-        }
-        std::optional<std::string> frame_option;
-        if (frame != default_frame(orientation)) {
-            frame_option = frame;
-        }
-        const std::string label = frame_changed ? fmt::format("Frame: {}", frame)
-                                  : canvas      ? std::string("Frame: Fit")
-                                                : std::string("Frame: Fill");
-        edit(label, [orientation, frame_option, canvas](Snapshot s) {
-            s.frame.orientation = orientation;
-            s.frame.frame = frame_option;
-            s.frame.canvas = canvas;
-            return s;
-        });
+        change_frame(frame, canvas);
     }
     // Outside the undo history: whether the shape follows the first clip.
     doc.project.options.frame_original = original ? std::optional<bool>(true) : std::nullopt;
@@ -126,6 +110,70 @@ void EditorState::save_project_settings(PsDraft draft) {
         doc.project.options.quality = draft.resolution;
         touch();
     }
+}
+
+bool EditorState::change_frame(const std::string& frame, std::optional<json::Value> canvas) {
+    if (doc.project.kind == model::Kind::Lyric) {
+        return false;
+    }
+    const auto& options = doc.project.options;
+    const bool frame_changed = frame != doc.frame();
+    std::string orientation = options.orientation;
+    if (frame_changed && doc.project.kind == model::Kind::Own) {
+        const auto r = kavro_core::frames::ratio(frame);
+        orientation = r.height > r.width ? "portrait" : "landscape";
+    }
+    std::optional<std::string> frame_option;
+    if (frame != default_frame(orientation)) {
+        frame_option = frame;
+    }
+    std::string label;
+    if (frame_changed) {
+        label = fmt::format("Frame: {}", frame);
+    } else if (options.canvas && canvas) {
+        label = "Frame background";
+    } else {
+        label = canvas ? "Frame: Fit" : "Frame: Fill";
+    }
+    return edit(label, [orientation, frame_option, canvas = std::move(canvas)](Snapshot s) {
+        s.frame.orientation = orientation;
+        s.frame.frame = frame_option;
+        s.frame.canvas = canvas;
+        return s;
+    });
+}
+
+std::optional<std::string_view> EditorState::ratio_background() const {
+    const auto& canvas = doc.project.options.canvas;
+    if (!canvas || !canvas->is_object()) {
+        return "fill";
+    }
+    const auto* background = canvas->get_object().if_contains("background");
+    if (background == nullptr || !background->is_string()) {
+        return "fill";
+    }
+    const std::string_view text(background->get_string());
+    if (text == "blur" || text == "black") {
+        return text == "blur" ? std::string_view("blur") : std::string_view("black");
+    }
+    return std::nullopt;
+}
+
+bool EditorState::set_ratio_background(std::string_view choice) {
+    std::optional<json::Value> canvas;
+    if (choice == "blur") {
+        double blur = 2;
+        if (ratio_background() == "blur") {
+            const auto kept = json::num_of(doc.project.options.canvas->get_object(), "blur");
+            if (kept && *kept >= 0 && std::floor(*kept) == *kept) {
+                blur = *kept;
+            }
+        }
+        canvas = json::Object{{"background", "blur"}, {"blur", json::num(blur)}};
+    } else if (choice != "fill") {
+        canvas = json::Object{{"background", "black"}};
+    }
+    return change_frame(doc.frame(), std::move(canvas));
 }
 
 }  // namespace kavro_editor::editor

@@ -1,0 +1,170 @@
+// The preview player in the whole editor, headless: playback of a 1080p30 project (one clip under one picture
+// layer) at the Full preview quality, seeks to random times of a 60 s clip with 2 s GOPs, and the UI thread's work
+// per frame while playing. Goals: no frame dropped in 10 s of playback at 8 cores (report 2 cores: run under
+// `taskset -c 0,1`); seek median under 80 ms at 8 cores; UI work per frame under 4 ms median.
+//
+// The window is the headless one: its texture upload copies the picture into memory, as a GL upload would copy it
+// to the driver. Sound is off (the clock of play is the wall clock), so the picture is measured alone.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_os/process.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+namespace {
+
+struct Drive final : kavro_os::window::App {
+    app::KavroApp* app = nullptr;
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+bool ffmpeg(const fs::path& file, std::vector<std::string> args) {
+    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    cmd.push_back(file.string());
+    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
+    return done && done->exit_code == 0;
+}
+
+// The editor over a project of one 1080p30 clip of `seconds` (GOP of 60 frames) under a picture layer.
+struct Editor {
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-player-bench");
+    kavro_os::window::Headless window{1920, 1200};
+    std::unique_ptr<app::KavroApp> app;
+    Drive drive;
+    editor::EditorState* state = nullptr;
+
+    explicit Editor(double seconds) {
+        const fs::path folder = data / "projects" / "b1";
+        fs::create_directories(folder / "media");
+        if (!ffmpeg(folder / "media" / "clip.mp4",
+                    {"-f", "lavfi", "-i", fmt::format("testsrc2=size=1920x1080:rate=30:duration={}", seconds), "-c:v",
+                     "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt", "yuv420p"}) ||
+            !ffmpeg(folder / "media" / "logo.png",
+                    {"-f", "lavfi", "-i", "color=c=0xffcc00:size=400x200", "-frames:v", "1"})) {
+            return;
+        }
+        const std::string motion = R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"")";
+        const std::string text = fmt::format(
+            R"({{"schemaVersion":5,"kind":"own","id":"b1","name":"Bench","createdAt":"2026-01-01T10:00:00.000Z",)"
+            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+            R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v1","kind":"video","pexelsId":0,)"
+            R"("localPath":"media/clip.mp4","width":1920,"height":1080}},"videoOffset":0,{}}}],)"
+            R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":{},"visual":{{"id":"p1","kind":"image",)"
+            R"("localPath":"media/logo.png","width":400,"height":200}},"videoOffset":0}}],"duration":{}}})",
+            seconds, motion, seconds, seconds);
+        std::FILE* f = std::fopen((folder / "project.json").c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        drive.app = app.get();
+        frame();
+        app->open("b1");
+        frame();
+        state = app->editor();
+        if (state != nullptr) {
+            state->preview_quality = editor::PreviewQuality::Full;
+        }
+    }
+    ~Editor() {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    bool settle() {
+        const auto give_up = Clock::now() + std::chrono::seconds(60);
+        frame();
+        while (!state->player.settled() && Clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frame();
+        }
+        return state->player.settled();
+    }
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Ten seconds of playback at 60 UI frames per second: frames shown against the 300 the project has in that time,
+// and the UI thread's time per frame.
+void BM_Playback(benchmark::State& bench) {
+    Editor ed(12);
+    if (ed.state == nullptr || !ed.settle()) {
+        bench.SkipWithError("the project did not open");
+        return;
+    }
+    for (auto _ : bench) {
+        ed.state->seek(0);
+        ed.settle();
+        const auto shown0 = ed.state->player.shown_count();
+        std::vector<double> ui_ms;
+        ed.state->play();
+        const auto start = Clock::now();
+        auto next = start;
+        while (Clock::now() - start < std::chrono::seconds(10)) {
+            const auto t0 = Clock::now();
+            ed.frame();
+            ui_ms.push_back(Ms(Clock::now() - t0).count());
+            next += std::chrono::microseconds(16'667);
+            std::this_thread::sleep_until(next);
+        }
+        ed.state->stop();
+        const double shown = static_cast<double>(ed.state->player.shown_count() - shown0);
+        bench.counters["frames_shown"] = shown;
+        bench.counters["frames_dropped"] = std::max(300.0 - shown, 0.0);
+        bench.counters["ui_ms_median"] = percentile(ui_ms, 0.5);
+        bench.counters["ui_ms_p90"] = percentile(ui_ms, 0.9);
+    }
+    bench.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_Playback)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Playhead set to a random time of a 60 s clip → the new frame in the texture.
+void BM_SeekLatency(benchmark::State& bench) {
+    Editor ed(60);
+    if (ed.state == nullptr || !ed.settle()) {
+        bench.SkipWithError("the project did not open");
+        return;
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(0, 59.9);
+    std::vector<double> ms;
+    for (auto _ : bench) {
+        ed.state->seek(at(random));
+        const auto t0 = Clock::now();
+        ed.settle();
+        ms.push_back(Ms(Clock::now() - t0).count());
+    }
+    bench.counters["seek_ms_median"] = percentile(ms, 0.5);
+    bench.counters["seek_ms_p90"] = percentile(ms, 0.9);
+}
+BENCHMARK(BM_SeekLatency)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
+}  // namespace

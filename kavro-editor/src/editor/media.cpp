@@ -1,0 +1,383 @@
+// The editor's media cache: two thumbnail stores (pictures by source text, small video frames by frame key), one
+// peaks thread fed by a job queue, and the GUI textures made from what they loaded.
+#include "kavro_editor/editor/media.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include "kavro_core/media_files.h"
+#include "kavro_media/audio.h"
+#include "kavro_media/picture.h"
+#include "kavro_media/thumbs.h"
+
+namespace kavro_editor::editor::media {
+namespace {
+
+namespace fs = std::filesystem;
+using kavro_media::thumbs::ThumbStore;
+
+// Whole milliseconds of a time, rounded to the nearest (negative and non-finite times count as 0).
+std::uint64_t whole_ms(double seconds) {
+    const double ms = std::round(seconds * 1000);
+    return std::isfinite(ms) && ms > 0 ? static_cast<std::uint64_t>(std::min(ms, 1e15)) : 0;
+}
+
+struct Job {
+    enum class Kind : std::uint8_t { Voice, Music, Clip };
+    Kind kind = Kind::Voice;
+    std::string key;  // the track address or the clip peak key
+    fs::path path;
+    double start = 0;
+    double end = 0;
+};
+
+}  // namespace
+
+// What the peaks worker shares with the cache: its queue and its results, under one mutex.
+struct EditorMedia::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool closed = false;
+    std::shared_ptr<const PeakPyramid> voice;
+    std::map<std::string, std::shared_ptr<const Peaks>, std::less<>> music;
+    std::map<std::string, std::shared_ptr<const Peaks>, std::less<>> clips;
+    std::function<void()> repaint;
+    fs::path folder;  // the project folder that relative thumbnail sources are read from
+
+    void send(Job job) {
+        {
+            const std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+};
+
+namespace {
+
+// Sound at `rate` over the whole file or one span; none when it cannot be decoded or has no sound.
+std::optional<kavro_media::audio::Sound> sound_of(const fs::path& path, std::optional<kavro_media::audio::Span> span,
+                                                  std::uint32_t rate) {
+    auto sound = kavro_media::audio::decode_sound_track(path, span, rate, std::nullopt);
+    if (!sound || !*sound) {
+        return std::nullopt;
+    }
+    return std::move(**sound);
+}
+
+void run_peaks(const std::shared_ptr<EditorMedia::Shared>& shared) {
+    constexpr double BUCKET = 0.005;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return shared->closed || !shared->jobs.empty(); });
+            if (shared->closed) {
+                return;
+            }
+            job = std::move(shared->jobs.front());
+            shared->jobs.pop_front();
+        }
+        switch (job.kind) {
+            case Job::Kind::Voice: {
+                if (auto sound = sound_of(job.path, std::nullopt, 24000)) {
+                    auto pyramid =
+                        std::make_shared<const PeakPyramid>(PeakPyramid::build(sound->channels, sound->rate, 128));
+                    const std::lock_guard lock(shared->mutex);
+                    shared->voice = std::move(pyramid);
+                }
+                break;
+            }
+            case Job::Kind::Music:
+            case Job::Kind::Clip: {
+                std::optional<kavro_media::audio::Span> span;
+                if (job.kind == Job::Kind::Clip) {
+                    span = kavro_media::audio::Span{job.start, job.end};
+                }
+                std::shared_ptr<const Peaks> peaks;
+                if (auto sound = sound_of(job.path, span, 8000)) {
+                    peaks = std::make_shared<const Peaks>(
+                        kavro_media::peaks::compute_peaks(sound->channels, sound->rate, BUCKET));
+                }
+                const std::lock_guard lock(shared->mutex);
+                // A sound that cannot be decoded is stored as nothing, so it is not asked for again.
+                (job.kind == Job::Kind::Music ? shared->music : shared->clips)[job.key] = std::move(peaks);
+                break;
+            }
+        }
+        if (shared->repaint) {
+            shared->repaint();
+        }
+    }
+}
+
+// The thumbnail of a source text at 88 points high; web addresses have no downloader here and give none.
+std::optional<kavro_media::picture::Picture> load_source(const fs::path& folder, const std::string& source) {
+    const auto file = thumb_file_of(folder, source);
+    if (!file) {
+        return std::nullopt;
+    }
+    if (const auto* path = std::get_if<fs::path>(&*file)) {
+        return kavro_media::picture::load_thumb(kavro_media::picture::LocalFile{*path}, 88);
+    }
+    const auto& text = std::get<std::string>(*file);
+    if (text.starts_with("data:")) {
+        return kavro_media::picture::load_thumb(kavro_media::picture::DataUrl{text}, 88);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
+    Files video;
+    Files music;
+    const auto add_video = [&](const kavro_core::model::Visual& visual) {
+        if (visual.kind != "video") {
+            return;
+        }
+        if (auto file = kavro_core::media_files::local_file(doc.folder, visual)) {
+            video[visual.id] = std::move(*file);
+        }
+    };
+    for (const auto& cut : doc.project.items) {
+        if (cut.visual) {
+            add_video(*cut.visual);
+        }
+    }
+    for (const auto& overlay : doc.overlays) {
+        add_video(overlay.visual);
+    }
+    for (const auto& clip : doc.music) {
+        if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
+            music[clip.track.url] = std::move(*file);
+        }
+    }
+    return {std::move(video), std::move(music)};
+}
+
+std::string clip_peak_key(std::string_view media_id, double start, double end) {
+    return fmt::format("{}|{}|{}", media_id, whole_ms(start), whole_ms(end));
+}
+
+std::optional<std::variant<std::string, std::filesystem::path>> thumb_file_of(const std::filesystem::path& folder,
+                                                                              std::string_view source) {
+    if (source.empty()) {
+        return std::nullopt;
+    }
+    if (source.starts_with("data:") || source.starts_with("https://") || source.starts_with("http://")) {
+        return std::string(source);
+    }
+    const fs::path path(source);
+    if (path.is_absolute()) {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) {
+            return path;
+        }
+        return std::nullopt;
+    }
+    if (auto inside = kavro_core::media_files::inside_file(folder, source)) {
+        return std::move(*inside);
+    }
+    return std::nullopt;
+}
+
+EditorMedia::EditorMedia() = default;
+
+EditorMedia::~EditorMedia() {
+    if (shared_) {
+        {
+            const std::lock_guard lock(shared_->mutex);
+            shared_->closed = true;
+        }
+        shared_->wake.notify_all();
+    }
+    if (window_ != nullptr) {
+        for (const auto& [key, tex] : thumb_tex_) {
+            window_->free_texture(tex.id);
+        }
+        for (const auto& [key, tex] : frame_tex_) {
+            window_->free_texture(tex.id);
+        }
+    }
+}
+
+void EditorMedia::open(const kavro_core::editor_doc::EditorDoc& doc, std::function<void()> repaint) {
+    folder_ = doc.folder;
+    kind_ = doc.project.kind;
+    refresh(doc);
+    start();
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->repaint = std::move(repaint);
+    }
+    if (doc.project.kind != kavro_core::model::Kind::Own) {
+        std::error_code ec;
+        const fs::path voice = doc.folder / "voiceover.wav";
+        if (fs::is_regular_file(voice, ec)) {
+            shared_->send(Job{Job::Kind::Voice, {}, voice, 0, 0});
+        }
+    }
+}
+
+void EditorMedia::start() {
+    if (shared_) {
+        return;
+    }
+    shared_ = std::make_shared<Shared>();
+    shared_->folder = folder_;
+    // The stores' ready calls go through the shared repaint, which `open` may set after the stores started.
+    auto ready = [weak = std::weak_ptr<Shared>(shared_)] {
+        if (const auto shared = weak.lock()) {
+            std::function<void()> repaint;
+            {
+                const std::lock_guard lock(shared->mutex);
+                repaint = shared->repaint;
+            }
+            if (repaint) {
+                repaint();
+            }
+        }
+    };
+    thumbs_ = std::make_unique<ThumbStore>(
+        [weak =
+             std::weak_ptr<Shared>(shared_)](const std::string& key) -> std::optional<kavro_media::picture::Picture> {
+            const auto shared = weak.lock();
+            if (!shared) {
+                return std::nullopt;
+            }
+            fs::path folder;
+            {
+                const std::lock_guard lock(shared->mutex);
+                folder = shared->folder;
+            }
+            return load_source(folder, key);
+        },
+        ready, kavro_media::thumbs::ThumbOptions{.capacity = 700, .workers = 6, .retry_ms = 30'000});
+    frames_ = std::make_unique<ThumbStore>(kavro_media::thumbs::frame_loader(264, 88), ready,
+                                           kavro_media::thumbs::ThumbOptions{
+                                               .capacity = 400,
+                                               .workers = 3,
+                                               .retry_ms = 30'000,
+                                           });
+    std::thread([shared = shared_] { run_peaks(shared); }).detach();
+}
+
+void EditorMedia::refresh(const kavro_core::editor_doc::EditorDoc& doc) {
+    folder_ = doc.folder;
+    if (shared_) {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->folder = folder_;
+    }
+    auto [video, music] = files_of(doc);
+    video_files_ = std::move(video);
+    music_files_ = std::move(music);
+}
+
+std::shared_ptr<const PeakPyramid> EditorMedia::voice() const {
+    if (!shared_) {
+        return nullptr;
+    }
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->voice;
+}
+
+std::optional<ui::Texture> EditorMedia::texture(ui::Gui& gui, ThumbStore& store, const std::string& key,
+                                                std::string_view prefix,
+                                                std::map<std::string, ui::Texture, std::less<>>& map,
+                                                std::size_t limit) {
+    if (const auto it = map.find(key); it != map.end()) {
+        return it->second;
+    }
+    const auto picture = store.get(key);
+    if (!picture || picture->width == 0 || picture->height == 0 ||
+        picture->rgba.size() != std::size_t{picture->width} * picture->height * 4) {
+        return std::nullopt;
+    }
+    auto& window = gui.window();
+    window_ = &window;
+    const kavro_os::window::Image image{static_cast<int>(picture->width), static_cast<int>(picture->height),
+                                        picture->rgba};
+    const auto id = window.load_texture(fmt::format("{}:{}", prefix, key), image);
+    if (!id) {
+        return std::nullopt;
+    }
+    if (map.size() > limit) {
+        for (const auto& [k, tex] : map) {
+            window.free_texture(tex.id);
+        }
+        map.clear();
+    }
+    const ui::Texture tex{*id, image.width, image.height};
+    map.emplace(key, tex);
+    return tex;
+}
+
+std::optional<ui::Texture> EditorMedia::thumb(ui::Gui& gui, std::string_view source) {
+    start();
+    return texture(gui, *thumbs_, std::string(source), "thumb", thumb_tex_, THUMB_TEXTURES);
+}
+
+std::optional<ui::Color> EditorMedia::colour(std::string_view source) {
+    start();
+    const auto c = thumbs_->colour(source);
+    if (!c) {
+        return std::nullopt;
+    }
+    return ui::Color{(*c)[0], (*c)[1], (*c)[2], 255};
+}
+
+std::optional<ui::Texture> EditorMedia::frame(ui::Gui& gui, std::string_view media_id, double t) {
+    start();
+    const auto file = video_files_.find(media_id);
+    if (file == video_files_.end()) {
+        return std::nullopt;
+    }
+    const std::string key = kavro_media::thumbs::frame_key(file->second, whole_ms(t));
+    return texture(gui, *frames_, key, "frame", frame_tex_, FRAME_TEXTURES);
+}
+
+std::shared_ptr<const Peaks> EditorMedia::music_peaks(std::string_view address) {
+    start();
+    {
+        const std::lock_guard lock(shared_->mutex);
+        if (const auto it = shared_->music.find(address); it != shared_->music.end()) {
+            return it->second;
+        }
+    }
+    if (!asked_.insert(fmt::format("m:{}", address)).second) {
+        return nullptr;
+    }
+    if (const auto file = music_files_.find(address); file != music_files_.end()) {
+        shared_->send(Job{Job::Kind::Music, std::string(address), file->second, 0, 0});
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const Peaks> EditorMedia::clip_peaks(std::string_view media_id, double start, double end) {
+    this->start();
+    const std::string key = clip_peak_key(media_id, start, end);
+    {
+        const std::lock_guard lock(shared_->mutex);
+        if (const auto it = shared_->clips.find(key); it != shared_->clips.end()) {
+            return it->second;
+        }
+    }
+    if (!asked_.insert("c:" + key).second) {
+        return nullptr;
+    }
+    if (const auto file = video_files_.find(media_id); file != video_files_.end()) {
+        shared_->send(Job{Job::Kind::Clip, key, file->second, start, end});
+    }
+    return nullptr;
+}
+
+}  // namespace kavro_editor::editor::media

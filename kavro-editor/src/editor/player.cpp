@@ -1,0 +1,435 @@
+// The preview player: frame requests from the UI thread, the render thread that draws them through the export's
+// frame drawer, the drawn-frame cache and the one texture the picture is uploaded into.
+#include "kavro_editor/editor/player.h"
+
+#include <fmt/format.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "kavro_core/format.h"
+#include "kavro_core/frames.h"
+#include "kavro_core/hash.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_export/frames.h"
+
+namespace kavro_editor::editor::player {
+namespace {
+
+namespace frames = kavro_export::frames;
+
+// What the UI thread asks the render thread for.
+struct Request {
+    frames::Project project;
+    std::int64_t frame = 0;
+    double rate = 30;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t key = 0;            // the frame key the result is shown and cached under
+    std::optional<std::string> name;  // set for a snapshot: the PNG's file name
+};
+
+// What the render thread hands back.
+struct Result {
+    std::uint64_t key = 0;
+    tl::expected<frames::Drawn, std::string> drawn;
+    std::optional<FramePicture> snapshot;  // for a snapshot request: the PNG, or none when it failed
+    bool for_snapshot = false;
+};
+
+// Shared between the UI thread and the render thread; one mutex, held only to move a request or a result.
+struct Slots {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<Request> frame;     // the newest frame wanted; a newer one replaces it
+    std::optional<Request> snapshot;  // a snapshot is never replaced by a frame
+    std::optional<Result> done_frame;
+    std::optional<Result> done_snapshot;
+    std::function<void()> waker;
+    frames::FrameDrawer* drawing = nullptr;  // the drawer of the draw in progress, for cancelling
+    std::uint64_t drawn = 0;
+};
+
+// Draws one request with `drawer`, re-made at the request's size when the size changed.
+Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Request& request) {
+    if (!drawer || drawer->width() != request.width || drawer->height() != request.height) {
+        drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height);
+    }
+    {
+        const std::lock_guard lock(slots.mutex);
+        slots.drawing = drawer.get();
+    }
+    auto drawn = drawer->draw(request.project, request.frame, request.rate, frames::Alpha::Straight);
+    {
+        const std::lock_guard lock(slots.mutex);
+        slots.drawing = nullptr;
+    }
+    Result out;
+    out.key = request.key;
+    if (drawn) {
+        out.drawn = std::move(*drawn);
+    } else {
+        out.drawn = tl::make_unexpected(drawn.error().message);
+    }
+    return out;
+}
+
+void render_loop(const std::stop_token& stop, Slots& slots) {
+    std::unique_ptr<frames::FrameDrawer> drawer;
+    std::unique_ptr<frames::FrameDrawer> snapper;  // snapshots are drawn at the full preview size
+    while (!stop.stop_requested()) {
+        std::optional<Request> request;
+        {
+            std::unique_lock lock(slots.mutex);
+            slots.wake.wait(lock, [&] { return stop.stop_requested() || slots.frame || slots.snapshot; });
+            if (stop.stop_requested()) {
+                return;
+            }
+            if (slots.snapshot) {
+                request = std::move(slots.snapshot);
+                slots.snapshot.reset();
+            } else {
+                request = std::move(slots.frame);
+                slots.frame.reset();
+            }
+        }
+        const bool snap = request->name.has_value();
+        Result result = draw(slots, snap ? snapper : drawer, *request);
+        result.for_snapshot = snap;
+        if (snap) {
+            if (result.drawn && result.drawn->rgba &&
+                result.drawn->rgba->size() >= std::size_t{result.drawn->width} * result.drawn->height * 4) {
+                auto png = png_of(*result.drawn->rgba, result.drawn->width, result.drawn->height);
+                if (!png.empty()) {
+                    result.snapshot = FramePicture{std::move(png), *request->name};
+                }
+            }
+            snapper.reset();  // its decoders and renderer are not needed until the next snapshot
+        }
+        std::function<void()> waker;
+        {
+            const std::lock_guard lock(slots.mutex);
+            ++slots.drawn;
+            (snap ? slots.done_snapshot : slots.done_frame) = std::move(result);
+            waker = slots.waker;
+        }
+        if (waker) {
+            waker();
+        }
+    }
+}
+
+}  // namespace
+
+struct Player::Impl {
+    Slots slots;
+    std::jthread thread;
+    std::optional<ui::Texture> texture;
+    kavro_os::window::Context* window = nullptr;  // the window the texture lives in
+    Pixels shown;
+    std::uint32_t shown_w = 0;
+    std::uint32_t shown_h = 0;
+    std::optional<std::uint64_t> shown_key;
+    std::optional<std::uint64_t> asked_key;  // the frame last sent to the render thread
+    std::vector<std::string> missing;
+    std::optional<std::string> said;  // the last drawing failure told to the user
+    bool snapshot_waiting = false;
+    std::uint64_t shown_count = 0;
+    DrawnFrames cache;
+
+    Impl() {
+        thread = std::jthread([this](const std::stop_token& stop) { render_loop(stop, slots); });
+    }
+    ~Impl() {
+        thread.request_stop();
+        {
+            const std::lock_guard lock(slots.mutex);
+            if (slots.drawing != nullptr) {
+                slots.drawing->cancel();
+            }
+        }
+        slots.wake.notify_all();
+        thread.join();
+        if (texture && window != nullptr) {
+            window->free_texture(texture->id);
+        }
+    }
+
+    void ask(Request request) {
+        {
+            const std::lock_guard lock(slots.mutex);
+            (request.name ? slots.snapshot : slots.frame) = std::move(request);
+        }
+        slots.wake.notify_one();
+    }
+
+    // Puts pixels into the texture: made on the first picture, replaced in place afterwards.
+    void upload(ui::Gui& gui, const Pixels& pixels, std::uint32_t w, std::uint32_t h, std::uint64_t key) {
+        auto& win = gui.window();
+        const auto iw = static_cast<int>(w);
+        const auto ih = static_cast<int>(h);
+        if (texture && window == &win && win.update_texture(texture->id, iw, ih, *pixels)) {
+            texture->width = iw;
+            texture->height = ih;
+        } else {
+            if (texture && window != nullptr) {
+                window->free_texture(texture->id);
+            }
+            texture.reset();
+            const auto id = win.load_texture("player-frame", kavro_os::window::Image{iw, ih, *pixels});
+            if (!id) {
+                return;
+            }
+            texture = ui::Texture{*id, iw, ih};
+            window = &win;
+        }
+        shown = pixels;
+        shown_w = w;
+        shown_h = h;
+        shown_key = key;
+        ++shown_count;
+    }
+};
+
+Pixels DrawnFrames::get(std::uint64_t key) {
+    const auto it = frames_.find(key);
+    if (it == frames_.end()) {
+        return nullptr;
+    }
+    it->second.tick = ++tick_;
+    ++hits_;
+    return it->second.pixels;
+}
+
+void DrawnFrames::put(std::uint64_t key, Pixels pixels, std::size_t budget) {
+    const std::size_t size = pixels ? pixels->size() : 0;
+    if (budget == 0 || size > budget) {
+        frames_.clear();
+        bytes_ = 0;
+        return;
+    }
+    bytes_ += size;
+    const auto [it, added] = frames_.try_emplace(key);
+    if (!added) {
+        bytes_ -= it->second.pixels ? it->second.pixels->size() : 0;
+    }
+    it->second = Entry{std::move(pixels), ++tick_};
+    while (bytes_ > budget && !frames_.empty()) {
+        const auto oldest = std::min_element(
+            frames_.begin(), frames_.end(), [](const auto& a, const auto& b) { return a.second.tick < b.second.tick; });
+        bytes_ -= oldest->second.pixels ? oldest->second.pixels->size() : 0;
+        frames_.erase(oldest);
+    }
+}
+
+std::pair<std::uint32_t, std::uint32_t> preview_dims(std::string_view frame, std::uint8_t quality) {
+    static constexpr std::uint32_t SHORT[] = {1080, 540, 360, 270};
+    const auto ratio = kavro_core::frames::ratio(frame);
+    const std::uint32_t s = SHORT[std::min<std::uint8_t>(quality, 3)];
+    const double lo = std::min(ratio.width, ratio.height);
+    const double hi = std::max(ratio.width, ratio.height);
+    const auto long_side = static_cast<std::uint32_t>(2 * std::floor(hi * s / lo * 0.5 + 0.5));
+    if (ratio.width < ratio.height) {
+        return {s, long_side};
+    }
+    return {long_side, s};
+}
+
+std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
+                                                    std::pair<std::uint32_t, std::uint32_t> preview) {
+    const double p = ppp > 0 ? ppp : 1;
+    const double longest = p * std::max({static_cast<double>(w), static_cast<double>(h), 1e-9});
+    const double scale = std::min(1920 / longest, 1.0);
+    const auto side = [&](float v) {
+        return static_cast<std::uint32_t>(std::max(std::round(p * std::max(v, 0.0f) * scale), 2.0));
+    };
+    const std::pair screen{side(w), side(h)};
+    if (preview.first >= screen.first && preview.second >= screen.second) {
+        return screen;
+    }
+    return preview;
+}
+
+std::int64_t frame_at(double t, double fps, double duration) {
+    const double rate = fps > 0 && std::isfinite(fps) ? fps : 30;
+    const double at = std::isfinite(t) && t > 0 ? t : 0;
+    const double len = std::isfinite(duration) && duration > 0 ? duration : 0;
+    const auto last = static_cast<std::int64_t>(std::max(std::ceil(rate * len - 0.000001) - 1, 0.0));
+    const double n = std::floor(rate * at + 0.000001);
+    return n >= static_cast<double>(last) ? last : static_cast<std::int64_t>(n);
+}
+
+std::string snapshot_name(std::string_view project_name, unsigned fps, double seconds) {
+    std::string clean;
+    bool replaced = false;
+    for (const char c : project_name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool keep =
+            (u < 0x80 && std::isalnum(u)) || c == ' ' || c == '(' || c == ')' || c == '-' || c == '.' || c == '_';
+        if (keep) {
+            clean += c;
+            replaced = false;
+        } else if (!replaced) {
+            clean += '_';
+            replaced = true;
+        }
+    }
+    const auto first = clean.find_first_not_of(" \t\n\r\f\v");
+    const auto last = clean.find_last_not_of(" \t\n\r\f\v");
+    clean = first == std::string::npos ? std::string() : clean.substr(first, last - first + 1);
+    if (clean.empty()) {
+        clean = "Kavro";
+    }
+    return fmt::format("{} {}.png", clean, kavro_core::format::frame_timecode(fps, "-", seconds));
+}
+
+std::vector<unsigned char> png_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
+    std::vector<unsigned char> out;
+    if (width == 0 || height == 0 || rgba.size() < std::size_t{width} * height * 4) {
+        return out;
+    }
+    const auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+        const auto* p = static_cast<const unsigned char*>(data);
+        bytes->insert(bytes->end(), p, p + size);
+    };
+    if (stbi_write_png_to_func(append, &out, static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
+                               static_cast<int>(width * 4)) == 0) {
+        out.clear();
+    }
+    return out;
+}
+
+Player::Player() : impl_(std::make_unique<Impl>()) {}
+Player::~Player() = default;
+
+void Player::set_waker(std::function<void()> waker) {
+    const std::lock_guard lock(impl_->slots.mutex);
+    impl_->slots.waker = std::move(waker);
+}
+
+std::optional<ui::Texture> Player::texture() const { return impl_->texture; }
+Pixels Player::shown() const { return impl_->shown; }
+std::pair<std::uint32_t, std::uint32_t> Player::shown_size() const { return {impl_->shown_w, impl_->shown_h}; }
+const std::vector<std::string>& Player::missing() const { return impl_->missing; }
+std::uint64_t Player::drawn_count() const {
+    const std::lock_guard lock(impl_->slots.mutex);
+    return impl_->slots.drawn;
+}
+std::uint64_t Player::shown_count() const { return impl_->shown_count; }
+bool Player::settled() const { return impl_->asked_key == impl_->shown_key && !impl_->snapshot_waiting; }
+DrawnFrames& Player::cache() { return impl_->cache; }
+
+namespace {
+
+// The key a frame is shown and cached under: the document's edit count, the frame, its size and rate.
+std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rate, std::uint32_t w, std::uint32_t h) {
+    return kavro_core::hash::text_key(
+        fmt::format("{}|{}|{}|{}|{}|{}", state.editing.edit_count, frame, w, h, rate, state.doc.folder.string()));
+}
+
+// Takes what the render thread finished: a frame is uploaded (and cached when it lacks nothing), a snapshot is
+// left for the editor to write out.
+void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
+    std::optional<Result> frame;
+    std::optional<Result> snapshot;
+    {
+        const std::lock_guard lock(p.slots.mutex);
+        frame = std::move(p.slots.done_frame);
+        p.slots.done_frame.reset();
+        snapshot = std::move(p.slots.done_snapshot);
+        p.slots.done_snapshot.reset();
+    }
+    if (snapshot) {
+        p.snapshot_waiting = false;
+        if (snapshot->snapshot) {
+            state.player_ui.pending_snapshot = std::move(snapshot->snapshot);
+        } else {
+            state.say("The frame could not be saved as a picture.");
+        }
+    }
+    if (!frame) {
+        return;
+    }
+    if (!frame->drawn) {
+        // The old picture stays; the reason is told once, not on every frame that fails the same way.
+        if (p.said != frame->drawn.error()) {
+            p.said = frame->drawn.error();
+            state.say(frame->drawn.error());
+        }
+        p.shown_key = frame->key;  // asked and answered: not asked again until something changes
+        return;
+    }
+    p.said.reset();
+    const frames::Drawn& d = *frame->drawn;
+    if (!d.rgba || d.rgba->size() != std::size_t{d.width} * d.height * 4) {
+        return;
+    }
+    p.missing = d.missing;
+    p.upload(gui, d.rgba, d.width, d.height, frame->key);
+    if (d.missing.empty()) {
+        p.cache.put(frame->key, d.rgba, static_cast<std::size_t>(state.render_cache_mb) << 20);
+    }
+}
+
+}  // namespace
+
+void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
+    Player::Impl& p = state.player.impl();
+    ui::Gui& gui = ui.gui();
+    const auto preview = preview_dims(state.doc.frame(), static_cast<std::uint8_t>(state.preview_quality));
+    const auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
+    const double rate = state.doc.frame_rate() > 0 ? state.doc.frame_rate() : 30;
+
+    if (state.player_ui.snapshot_requested) {
+        state.player_ui.snapshot_requested = false;
+        const auto fps = static_cast<unsigned>(std::max(std::lround(rate), 1L));
+        Request snap{frames::Project::of(state.doc),
+                     frame_at(state.playhead, rate, state.length()),
+                     rate,
+                     preview.first,
+                     preview.second,
+                     0,
+                     snapshot_name(state.doc.project.name, fps, std::max(state.playhead, 0.0))};
+        p.snapshot_waiting = true;
+        p.ask(std::move(snap));
+    }
+
+    take_results(gui, p, state);
+
+    const std::int64_t frame = frame_at(state.playhead, rate, state.length());
+    const std::uint64_t key = frame_key(state, frame, rate, w, h);
+    if (p.shown_key != key) {
+        if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {
+            p.missing.clear();
+            p.upload(gui, cached, w, h, key);
+            p.asked_key = key;
+        } else if (p.asked_key != key) {
+            p.asked_key = key;
+            p.ask(Request{frames::Project::of(state.doc), frame, rate, w, h, key, std::nullopt});
+        }
+    }
+
+    if (p.texture) {
+        ui::image(ui, *p.texture, rect, 0, 0, 1, 1, ui::WHITE);
+    } else {
+        ui::fill_rect(ui, rect, ui::Color{0, 0, 0, 255}, 4);
+    }
+    if (!p.missing.empty() && rect.height() > 40) {
+        // The layers whose files are gone are left out of the picture; say so over it.
+        const std::string words =
+            p.missing.size() == 1 ? "A media file of this frame is missing." : "Media files of this frame are missing.";
+        const ui::Rect band{rect.min_x, rect.max_y - 26, rect.max_x, rect.max_y};
+        ui::fill_rect(ui, band, ui::Color{0, 0, 0, 166});
+        view::text(ui, widgets::CENTER, words, 400, ui::Color::hex(0xF5B041), band.center_x(), band.center_y(), 12);
+    }
+}
+
+}  // namespace kavro_editor::editor::player

@@ -1,0 +1,111 @@
+// The player's sizes, frame numbers, snapshot names and drawn-frame cache.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kavro_editor/editor/player.h"
+
+using namespace kavro_editor::editor::player;
+using Size = std::pair<std::uint32_t, std::uint32_t>;
+
+TEST(PreviewSize, ShortSideByQualityAndEvenLongSide) {
+    struct Case {
+        const char* frame;
+        std::uint8_t quality;
+        Size size;
+    };
+    for (const Case& c : {Case{"16:9", 1, {960, 540}}, Case{"9:16", 1, {540, 960}}, Case{"16:9", 0, {1920, 1080}},
+                          Case{"16:9", 2, {640, 360}}, Case{"4:3", 3, {360, 270}}, Case{"1:1", 0, {1080, 1080}},
+                          Case{"2.35:1", 3, {634, 270}}, Case{"16:9", 9, {480, 270}}}) {
+        SCOPED_TRACE(testing::Message() << c.frame << " q" << int(c.quality));
+        EXPECT_EQ(preview_dims(c.frame, c.quality), c.size);
+    }
+}
+
+TEST(PreviewSize, RenderSizeIsTheSmallerOfScreenAndPreview) {
+    struct Case {
+        float w, h, ppp;
+        Size preview;
+        Size size;
+    };
+    for (const Case& c : {
+             Case{800, 450, 2, {1920, 1080}, {1600, 900}},    // the screen is smaller than the full preview
+             Case{800, 450, 2, {640, 360}, {640, 360}},       // Medium is smaller than the screen
+             Case{1600, 900, 2, {1920, 1080}, {1920, 1080}},  // never past 1920 on the long side
+             Case{0.3f, 450, 1, {1920, 1080}, {2, 450}},      // a sliver still draws two pixels
+         }) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.ppp);
+        EXPECT_EQ(render_size(c.w, c.h, c.ppp, c.preview), c.size);
+    }
+}
+
+TEST(PreviewFrame, FrameAtThePlayheadStaysInsideTheProject) {
+    struct Case {
+        double t, fps, duration;
+        std::int64_t frame;
+    };
+    for (const Case& c : {Case{0, 30, 4, 0}, Case{1.0, 30, 4, 30}, Case{0.99999999, 30, 4, 30}, Case{3.99, 30, 4, 119},
+                          Case{99, 30, 4, 119}, Case{-1, 30, 4, 0}, Case{std::nan(""), 30, 4, 0}, Case{5, 30, 0, 0},
+                          Case{1, 0, 4, 30}}) {
+        SCOPED_TRACE(testing::Message() << c.t << "s at " << c.fps << " of " << c.duration);
+        EXPECT_EQ(frame_at(c.t, c.fps, c.duration), c.frame);
+    }
+}
+
+TEST(Snapshot, NameKeepsPlainCharactersAndAddsTheTimecode) {
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    for (const Case& c : {Case{"Trip: Day 1/2", "Trip_ Day 1_2 00-00-01-15.png"}, Case{"**", "_ 00-00-01-15.png"},
+                          Case{"", "Kavro 00-00-01-15.png"}, Case{"   ", "Kavro 00-00-01-15.png"},
+                          Case{"Café (v2)", "Caf_ (v2) 00-00-01-15.png"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(snapshot_name(c.name, 30, 1.5), c.file);
+    }
+}
+
+TEST(Snapshot, PngOfPixelsReadsBack) {
+    const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    const auto png = png_of(rgba, 2, 1);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_TRUE(png_of(rgba, 4, 4).empty()) << "too few pixels for the size";
+}
+
+namespace {
+Pixels frame_of(std::size_t bytes) { return std::make_shared<const std::vector<std::uint8_t>>(bytes, 7); }
+}  // namespace
+
+TEST(DrawnFrames, KeepsTheRecentlyUsedWithinTheBudget) {
+    DrawnFrames cache;
+    cache.put(1, frame_of(100), 300);
+    cache.put(2, frame_of(100), 300);
+    cache.put(3, frame_of(100), 300);
+    EXPECT_EQ(cache.bytes(), 300u);
+    ASSERT_NE(cache.get(1), nullptr);  // 1 is now the most recently used
+    cache.put(4, frame_of(100), 300);
+    EXPECT_EQ(cache.get(2), nullptr) << "the least recently used goes first";
+    EXPECT_NE(cache.get(1), nullptr);
+    EXPECT_NE(cache.get(4), nullptr);
+    EXPECT_EQ(cache.bytes(), 300u);
+
+    cache.put(4, frame_of(50), 300);  // a replaced frame gives back its bytes
+    EXPECT_EQ(cache.bytes(), 250u);
+
+    cache.put(5, frame_of(100), 120);  // a smaller budget evicts down to it
+    EXPECT_LE(cache.bytes(), 120u);
+    EXPECT_NE(cache.get(5), nullptr);
+}
+
+TEST(DrawnFrames, ZeroBudgetOrAnOversizedFrameEmptiesTheCache) {
+    for (const auto& [bytes, budget] : {std::pair<std::size_t, std::size_t>{10, 0}, {500, 300}}) {
+        SCOPED_TRACE(testing::Message() << bytes << " in " << budget);
+        DrawnFrames cache;
+        cache.put(1, frame_of(100), 300);
+        cache.put(2, frame_of(bytes), budget);
+        EXPECT_EQ(cache.size(), 0u);
+        EXPECT_EQ(cache.bytes(), 0u);
+        EXPECT_EQ(cache.get(2), nullptr);
+    }
+}

@@ -1,0 +1,240 @@
+// The preview picture of the editor driven headlessly over a project of generated solid-colour clips: the player's
+// texture shows the clip at the playhead, follows a seek, keeps frames it drew, saves a snapshot, says when a file
+// is missing, and its quality and ratio chips act through their menus.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_os/process.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+// Makes a two-second clip of one colour with ffmpeg.
+void solid_clip(const fs::path& file, std::string_view colour) {
+    const std::vector<std::string> cmd = {
+        "ffmpeg",     "-hide_banner",
+        "-loglevel",  "error",
+        "-nostdin",   "-y",
+        "-f",         "lavfi",
+        "-i",         fmt::format("color=c={}:size=320x180:rate=30:duration=2", colour),
+        "-c:v",       "libx264",
+        "-pix_fmt",   "yuv420p",
+        file.string()};
+    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
+    ASSERT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << file;
+}
+
+// A cut of a video visual kept in the project's media folder.
+std::string cut(int index, double start, double end, std::string_view id, std::string_view file) {
+    return fmt::format(
+        R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"{}","kind":"video","pexelsId":0,)"
+        R"("localPath":"media/{}","width":320,"height":180}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+        index, start, end, id, file);
+}
+
+std::string project(std::string_view cuts, double duration) {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Trip: Day 1","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"duration":{}}})",
+        cuts, duration);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The colour at the centre of a straight RGBA picture.
+Rgb centre(const std::vector<std::uint8_t>& rgba, int w, int h) {
+    const std::size_t i = (static_cast<std::size_t>(h / 2) * w + w / 2) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+
+void expect_red(Rgb c) {
+    EXPECT_GT(c.r, 200);
+    EXPECT_LT(c.g, 60);
+    EXPECT_LT(c.b, 60);
+}
+void expect_blue(Rgb c) {
+    EXPECT_LT(c.r, 60);
+    EXPECT_LT(c.g, 60);
+    EXPECT_GT(c.b, 200);
+}
+
+class Preview : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-preview");
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+
+    void open(std::string_view cuts, double duration, std::vector<std::pair<std::string, std::string>> clips) {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        for (const auto& [file, colour] : clips) {
+            solid_clip(folder / "media" / file, colour);
+        }
+        editor_fixture::write_project(data / "projects", "p1", project(cuts, duration));
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
+        fs::create_directories(data / "out");
+        drive.app = app.get();
+        frame();
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    // Runs frames until the player shows the frame it last asked for (the render thread works meanwhile).
+    void settle() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        frame();
+        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            frame();
+        }
+        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    // The colour at the centre of the player's texture as the window holds it.
+    Rgb shown_centre() const {
+        const auto tex = state->player.texture();
+        EXPECT_TRUE(tex.has_value());
+        if (!tex) {
+            return {};
+        }
+        const auto* image = window.texture_image(tex->id);
+        EXPECT_NE(image, nullptr);
+        if (image == nullptr) {
+            return {};
+        }
+        return centre(image->rgba, image->width, image->height);
+    }
+    void click(std::string_view label) {
+        const auto* n = support::last_node(app->a11y(), label, Role::Button);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+    }
+};
+
+const std::string TWO_CUTS = cut(0, 0, 2, "red", "red.mp4") + "," + cut(1, 2, 4, "blue", "blue.mp4");
+
+}  // namespace
+
+TEST_F(Preview, ShowsTheClipAtThePlayheadAndFollowsASeek) {
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
+    settle();
+    expect_red(shown_centre());
+    const auto first = state->player.texture();
+    ASSERT_TRUE(first.has_value());
+    const auto [w, h] = state->player.shown_size();
+    EXPECT_NEAR(static_cast<double>(w) / h, 16.0 / 9.0, 0.01) << "drawn at the project's frame shape";
+
+    state->seek(3);
+    settle();
+    expect_blue(shown_centre());
+    EXPECT_EQ(state->player.texture()->id, first->id) << "the texture is replaced in place, not made again";
+    EXPECT_GE(window.texture_updates, 1);
+
+    // Back to a frame drawn before: it comes from the drawn-frame cache, not from a new draw.
+    const auto drawn = state->player.drawn_count();
+    const auto hits = state->player.cache().hits();
+    state->seek(0);
+    settle();
+    expect_red(shown_centre());
+    EXPECT_EQ(state->player.drawn_count(), drawn);
+    EXPECT_EQ(state->player.cache().hits(), hits + 1);
+
+    // Nothing changed: frames go by without a draw or an upload.
+    const auto updates = window.texture_updates;
+    for (int i = 0; i < 5; ++i) {
+        frame();
+    }
+    EXPECT_EQ(window.texture_updates, updates);
+    EXPECT_EQ(state->player.drawn_count(), drawn);
+}
+
+TEST_F(Preview, SnapshotWritesAPngOfTheFrame) {
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
+    state->seek(2.5);
+    settle();
+    click("Snapshot");
+    settle();
+    frame();  // the editor writes the picture out
+    const fs::path file = data / "out" / "Trip_ Day 1 00-00-02-15.png";
+    ASSERT_TRUE(fs::exists(file)) << "the snapshot is named after the project and the playhead";
+    int w = 0;
+    int h = 0;
+    int n = 0;
+    unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(pixels, nullptr);
+    const std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
+    stbi_image_free(pixels);
+    EXPECT_EQ(w, 960) << "saved at the preview size of the High quality, not the size on screen";
+    EXPECT_EQ(h, 540);
+    expect_blue(centre(rgba, w, h));
+}
+
+TEST_F(Preview, AMissingFileIsSaidAndTheOtherClipsStillShow) {
+    open(cut(0, 0, 2, "red", "red.mp4") + "," + cut(1, 2, 4, "gone", "gone.mp4"), 4, {{"red.mp4", "red"}});
+    state->seek(3);
+    settle();
+    EXPECT_FALSE(state->player.missing().empty());
+    EXPECT_NE(app->a11y().find_label("A media file of this frame is missing."), nullptr);
+    const Rgb c = shown_centre();
+    EXPECT_LT(c.r + c.g + c.b, 30) << "the missing clip's layer is left out of the picture";
+
+    state->seek(1);
+    settle();
+    expect_red(shown_centre());
+    EXPECT_TRUE(state->player.missing().empty());
+    EXPECT_EQ(app->a11y().find_label("A media file of this frame is missing."), nullptr);
+}
+
+TEST_F(Preview, QualityAndRatioChipsChangeThePicture) {
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
+    settle();
+
+    click("Preview quality");
+    frame();
+    click("Low");
+    settle();
+    EXPECT_EQ(state->preview_quality, editor::PreviewQuality::Low);
+    EXPECT_FALSE(state->player_ui.quality_menu_open);
+    EXPECT_EQ(state->player.shown_size(), (std::pair<std::uint32_t, std::uint32_t>{480, 270}))
+        << "Low draws 270 pixels on the short side";
+
+    click("Ratio");
+    frame();
+    click("9:16");
+    settle();
+    EXPECT_EQ(state->doc.frame(), "9:16");
+    EXPECT_TRUE(state->player_ui.ratio_menu_open) << "the ratio menu stays open for the next choice";
+    const auto [w, h] = state->player.shown_size();
+    EXPECT_LT(w, h) << "the picture turns upright";
+    click("Blur");
+    frame();
+    EXPECT_EQ(state->ratio_background(), "blur");
+}
