@@ -68,9 +68,9 @@ struct Editor {
             R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
             R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
             R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
-            R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v1","kind":"video","pexelsId":0,)"
+            R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v1","kind":"video","pexelsId":0,"sourceUrl":"media/clip.mp4",)"
             R"("localPath":"media/clip.mp4","width":1920,"height":1080}},"videoOffset":0,{}}}],)"
-            R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":{},"visual":{{"id":"p1","kind":"image",)"
+            R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":{},"visual":{{"id":"p1","kind":"image","pexelsId":0,"sourceUrl":"media/logo.png",)"
             R"("localPath":"media/logo.png","width":400,"height":200}},"videoOffset":0}}],"duration":{}}})",
             seconds, motion, seconds, seconds);
         std::FILE* f = std::fopen((folder / "project.json").c_str(), "wb");

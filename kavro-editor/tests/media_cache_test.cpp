@@ -50,7 +50,7 @@ kavro_core::editor_doc::EditorDoc doc_of(const std::string& text, const fs::path
     auto json = kavro_core::json::parse(text);
     EXPECT_TRUE(json.has_value());
     auto valid = kavro_core::validate::validate(*json);
-    EXPECT_TRUE(valid.has_value());
+    EXPECT_TRUE(valid.has_value()) << (valid ? "" : valid.error());
     return kavro_core::editor_doc::EditorDoc::make(std::move(valid->project), folder);
 }
 
@@ -62,10 +62,10 @@ std::string project_text() {
                        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
                        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
                        R"({"index":0,"start":0,"end":2,"phraseIndex":0,"visual":{"id":"v1","kind":"video",)"
-                       R"("pexelsId":0,"localPath":"media/tone.mp4"},"videoOffset":0,)") +
+                       R"("pexelsId":0,"sourceUrl":"media/tone.mp4","localPath":"media/tone.mp4"},"videoOffset":0,)") +
            motion +
-           R"(},{"index":1,"start":2,"end":4,"phraseIndex":0,"visual":{"id":"p1","kind":"image","pexelsId":0,)"
-           R"("localPath":"media/green.png"},"videoOffset":0,)" +
+           R"(},{"index":1,"start":2,"end":4,"phraseIndex":0,"visual":{"id":"p1","kind":"image","pexelsId":0,"sourceUrl":"media/green.png",)"
+           R"("localPath":"media/green.png","width":200,"height":100},"videoOffset":0,)" +
            motion + R"(}],"duration":4})";
 }
 

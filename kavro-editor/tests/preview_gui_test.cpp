@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -41,9 +42,9 @@ void solid_clip(const fs::path& file, std::string_view colour) {
 std::string cut(int index, double start, double end, std::string_view id, std::string_view file) {
     return fmt::format(
         R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"{}","kind":"video","pexelsId":0,)"
-        R"("localPath":"media/{}","width":320,"height":180}},"videoOffset":0,)"
+        R"("sourceUrl":"media/{}","localPath":"media/{}","width":320,"height":180}},"videoOffset":0,)"
         R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
-        index, start, end, id, file);
+        index, start, end, id, file, file);
 }
 
 std::string project(std::string_view cuts, double duration) {
@@ -100,6 +101,11 @@ class Preview : public ::testing::Test {
         app->open("p1");
         frame();
         state = app->editor();
+        if (state == nullptr) {
+            for (const auto& n : app->a11y().nodes()) {
+                std::cerr << n.label << "\n";
+            }
+        }
         ASSERT_NE(state, nullptr);
     }
     void TearDown() override {

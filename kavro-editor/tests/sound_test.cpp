@@ -2,6 +2,7 @@
 // asked for wins, peaks and loudness, device loss, and the playhead following the samples the device took.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -110,6 +111,42 @@ TEST(SoundMix, TheLastRemixAskedForWinsAndAnOlderResultIsDropped) {
     ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(sound.peaks(1.0 / 48000, 1), std::vector<double>{2});
+}
+
+TEST(SoundMix, PremixesRunOneAtATimeAndAClosedEditorsIsNeverMade) {
+    auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
+    std::promise<void> release;
+    auto held = release.get_future().share();
+    std::atomic<int> first_calls{0};
+    std::atomic<int> dropped_calls{0};
+    std::atomic<int> last_calls{0};
+    sound::Sound first(true);
+    first.set_mixdown([&, held](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {
+        ++first_calls;
+        held.wait();
+        return Channels{{1}};
+    });
+    first.remix(doc, {});
+    ASSERT_TRUE(eventually([&] { return first_calls == 1; }));
+
+    auto closed = std::make_unique<sound::Sound>(true);
+    closed->set_mixdown([&](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {
+        ++dropped_calls;
+        return Channels{{2}};
+    });
+    closed->remix(doc, {});
+    sound::Sound last(true);
+    last.set_mixdown([&](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {
+        ++last_calls;
+        return Channels{{3}};
+    });
+    last.remix(doc, {});
+    EXPECT_EQ(last_calls, 0) << "waits for the running premix";
+    closed.reset();  // the editor closes before its premix could start
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return last.finished_mixes() == 1 && first.finished_mixes() == 1; }));
+    EXPECT_EQ(last_calls, 1);
+    EXPECT_EQ(dropped_calls, 0);
 }
 
 TEST(SoundMix, PeaksAndLoudnessReadTheInstalledPremix) {

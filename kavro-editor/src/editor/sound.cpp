@@ -107,6 +107,7 @@ Sound::Sound(bool silent)
 Sound::~Sound() {
     // The stream goes first: its audio thread reads the shared cells. Workers hold their own reference to them.
     stream_.reset();
+    shared_->dropped.store(true);
     set_waker({});
 }
 
@@ -153,7 +154,15 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
                     job = std::move(shared->next_job);
                     shared->next_job.reset();
                 }
-                mix_worker(shared, mixdown, job->doc, job->rate, job->silenced, job->n);
+                {
+                    // One premix at a time in the whole program: a long project's premix holds minutes of samples
+                    // per channel, and the premixes of editors that closed meanwhile are never made.
+                    static std::mutex one_at_a_time;
+                    const std::lock_guard gate(one_at_a_time);
+                    if (!shared->dropped.load() && shared->wanted_mix.load() == job->n) {
+                        mix_worker(shared, mixdown, job->doc, job->rate, job->silenced, job->n);
+                    }
+                }
                 shared->finished_mix.fetch_add(1);
             }
         }).detach();

@@ -62,6 +62,7 @@ struct Shared {
     std::mutex work_lock;
     std::optional<Job> next_job;
     bool working = false;
+    std::atomic<bool> dropped{false};            ///< the editor's sound is gone: waiting remixes are not mixed
     std::atomic<std::uint64_t> finished_mix{0};  ///< remix workers that have ended, installed or not
     std::atomic<std::uint64_t> rendered{0};      ///< output frames the stream took from the premix
 
