@@ -66,6 +66,20 @@ void Headless::set_button(int button, bool down) {
     ImGui::GetIO().MouseDown[button] = down;
 }
 
+void Headless::set_modifiers(bool ctrl, bool shift, bool alt) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = ctrl;
+    io.KeyShift = shift;
+    io.KeyAlt = alt;
+}
+
+void Headless::scroll_wheel(float dx, float dy) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGui::GetIO().MouseWheelH += dx;
+    ImGui::GetIO().MouseWheel += dy;
+}
+
 void Headless::click(App& app, float x, float y) {
     move_pointer(x, y);
     frame(app);

@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/project_settings.h"
 #include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -341,10 +342,10 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     }
     rail(ui, ed, g.rail, *state);
     left_panel(app, ui, ed, g.left, *state);
-    // The player and the timeline widget fill their regions once they exist.
+    // The player fills its region once it exists.
     player_view(ui, ed, g.player, *state);
     details::right_panel(app, ui, ed, g.right, *state);
-    ui::fill_rect(ui, g.timeline, ed.card, 8);
+    timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(app, ui, ed, screen, g);
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);

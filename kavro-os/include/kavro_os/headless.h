@@ -25,6 +25,10 @@ class Headless final : public Context {
     void move_pointer(float x, float y);
     /// Presses or releases the primary (0) or secondary (1) button; it takes effect in the next frame.
     void set_button(int button, bool down);
+    /// Holds the Ctrl, Shift and Alt keys down (or lets them go) from the next frame on.
+    void set_modifiers(bool ctrl, bool shift, bool alt);
+    /// Turns the wheel by (dx, dy) notches in the next frame.
+    void scroll_wheel(float dx, float dy);
     /// Moves to (x, y), presses and releases the primary button over three frames.
     void click(App& app, float x, float y);
     /// Two clicks in quick succession at (x, y).

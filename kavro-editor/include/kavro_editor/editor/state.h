@@ -455,6 +455,7 @@ class EditorState {
     double zoom = 0;
     double scroll = 0;
     double view_width = 0;
+    timeline::View timeline_view;  ///< the timeline's own view and pointer state
     std::string next_marker_colour = "yellow";
     std::uint8_t rail_tab = 0;
     bool silent = false;
