@@ -26,6 +26,8 @@ kavro_core::overlays::Overlay layer(std::string id, std::uint64_t lane, double s
     o.end = end;
     o.visual.id = "pic-" + o.id;
     o.visual.kind = "image";
+    o.visual.extra["pexelsId"] = 0;
+    o.visual.extra["sourceUrl"] = "media/" + o.id + ".png";
     return o;
 }
 
@@ -203,8 +205,7 @@ TEST_F(Timeline, DraggingACutsEndTrimsItOnTheFrameGrid) {
     press_drag(x_at(end) - 2, main, x_at(end - 1.37), main);
     const auto& cut = state->doc.project.items[0];
     EXPECT_LT(cut.end, end - 1);
-    const double frames = cut.end * 30;
-    EXPECT_NEAR(frames, std::round(frames), 1e-6) << cut.end;
+    EXPECT_NEAR(cut.end, std::round(cut.end * 30) / 30, 1e-6) << "times are kept to the microsecond";
     EXPECT_EQ(state->editing.pick.cut, 0u);
 }
 
@@ -215,8 +216,8 @@ TEST_F(Timeline, ADragOntoALockedTrackIsRefusedWithItsMessage) {
     press_drag(x_at(1.5), y_mid(last().layout.overlays[0]), x_at(1.5), y_mid(last().layout.overlays[1]));
     EXPECT_EQ(state->doc.overlays, before);
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
-    ASSERT_FALSE(state->messages.empty());
-    EXPECT_NE(state->messages.back().find("track is locked."), std::string::npos) << state->messages.back();
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, "The Overlay 2 track is locked.");
 }
 
 TEST_F(Timeline, PressingTheRulerScrubsAndAMarkerJumps) {
@@ -312,7 +313,14 @@ TEST_F(Timeline, ThousandRandomDragsEachLeaveADocumentThatValidates) {
             kavro_core::timeline::geometry::LaneHit::Kind::Music, kavro_core::timeline::geometry::LaneHit::Kind::Ruler};
         const kavro_core::timeline::geometry::LaneHit lane{LANES[rng() % 4], rng() % 3};
         state->editing.magnet = rng() % 4 != 0;
-        timeline::drag::update(*state, d, lane, layout, rng() % 2, rng() % 5 == 0, time(rng));
+        const double t = time(rng);
+        const bool command = rng() % 2 == 1;
+        const bool option = rng() % 5 == 0;
+        SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(target.kind) << " #" << target.index << " "
+                                        << target.id << " edge " << (target.edge ? static_cast<int>(*target.edge) : -1)
+                                        << " over " << static_cast<int>(lane.kind) << "/" << lane.lane << " at " << t
+                                        << (state->editing.magnet ? " magnet" : "") << (option ? " copy" : ""));
+        timeline::drag::update(*state, d, lane, layout, command, option, t);
         timeline::drag::finish(*state, std::move(d));
         const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
         ASSERT_TRUE(valid.has_value()) << valid.error();

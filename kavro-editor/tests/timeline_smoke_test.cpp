@@ -19,7 +19,21 @@ class TimelineShot final : public kavro_os::window::App {
     TimelineShot(kavro_os::window::Context& ctx, const fs::path& data, kavro_os::window::Image& shot)
         : app_(app::Folders{data / "data", data / "projects"}, ctx, app::JobMode::Inline), camera_(shot) {
         app_.open("trip-1");
-        if (auto* state = app_.editor()) {
+    }
+    void frame(kavro_os::window::Context& ctx) override {
+        fill();
+        app_.ui(ctx);
+        camera_.after_frame(ctx);
+    }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {0, 0, 0, 1}; }
+
+  private:
+    /// Once the editor is open: layers on two tracks, a ducking music clip with volume keys, two markers.
+    void fill() {
+        auto* state = app_.editor();
+        if (state != nullptr && !filled_) {
+            filled_ = true;
             auto s = state->snapshot();
             auto layer = [](std::string id, std::uint64_t lane, double start, double end, std::string kind) {
                 kavro_core::overlays::Overlay o;
@@ -58,16 +72,10 @@ class TimelineShot final : public kavro_os::window::App {
             state->playhead = 3.2;
         }
     }
-    void frame(kavro_os::window::Context& ctx) override {
-        app_.ui(ctx);
-        camera_.after_frame(ctx);
-    }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {0, 0, 0, 1}; }
 
-  private:
     app::KavroApp app_;
     shots::Camera camera_;
+    bool filled_ = false;
 };
 
 }  // namespace

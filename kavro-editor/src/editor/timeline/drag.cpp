@@ -10,6 +10,7 @@
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/edits/snap.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
 #include "kavro_core/music.h"
 #include "kavro_core/own_track.h"
@@ -29,6 +30,11 @@ constexpr std::uint8_t BEAT = 3;
 constexpr std::uint8_t MARKER = 5;
 
 bool own(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
+
+double fps_of(const EditorState& s) {
+    const double fps = s.doc.frame_rate();
+    return fps > 0 && std::isfinite(fps) ? fps : 30;
+}
 
 std::vector<snap::SnapTarget> snap_points(const EditorState& s, const Target& t) {
     std::vector<snap::SnapTarget> points;
@@ -197,7 +203,8 @@ void update_cut_end(EditorState& s, TlDrag& d, const Snapper& snapper, double t,
         return;
     }
     const auto snapped = snapper.at(t);
-    double x = snapped.time;
+    // Cut edges land on the project's frame grid.
+    double x = kavro_core::frame_grid::snap(snapped.time, fps_of(s));
     if (own(s) && s.editing.magnet) {
         const double lo = items[i].start + kavro_core::own_track::MIN_CUT_SECONDS;
         const double hi = kavro_core::own_track::source_end(items[i]).value_or(std::numeric_limits<double>::infinity());
@@ -242,7 +249,7 @@ void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double 
         lo = std::max({lo, previous, 0.0});
     }
     lo = std::min(lo, hi);
-    const double x = clamp_into(snapped.time, lo, hi);
+    const double x = clamp_into(kavro_core::frame_grid::snap(snapped.time, fps_of(s)), lo, hi);
     d.shown = x;
     d.snap = snapped.target && std::abs(x - snapped.time) <= 1e-9 ? std::optional<double>(snapped.time) : std::nullopt;
     p.items = kavro_core::own_track::trim_own_start(

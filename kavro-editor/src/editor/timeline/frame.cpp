@@ -120,7 +120,7 @@ void Frame::toolbar() {
     };
     auto separator = [&](float x) { ui::fill_rect(bar, {x, y0 + 7, x + 1, y0 + 21}, colors_.border); };
 
-    static constexpr std::string_view TOOL_ICONS[] = {"mouse-pointer-2", "kr-split", "hand"};
+    static constexpr std::string_view TOOL_ICONS[] = {"mouse-pointer-2", "kv-split", "hand"};
     static constexpr std::string_view TOOL_LABELS[] = {"Select tool (A)", "Blade tool (B)", "Hand tool (H)"};
     const auto tool = static_cast<std::size_t>(state_.editing.tool);
     if (button(x0 + 8, TOOL_ICONS[tool % 3], TOOL_LABELS[tool % 3], true)) {
@@ -146,19 +146,19 @@ void Frame::toolbar() {
         }
     }
     separator(x0 + 125);
-    if (button(x0 + 134, "kr-split", "Split", state_.can_split())) {
+    if (button(x0 + 134, "kv-split", "Split", state_.can_split())) {
         state_.split_at_playhead();
     }
-    if (button(x0 + 164, "kr-delete-left", "Delete left", state_.can_delete_side(Side::Left))) {
+    if (button(x0 + 164, "kv-delete-left", "Delete left", state_.can_delete_side(Side::Left))) {
         state_.delete_side(Side::Left);
     }
-    if (button(x0 + 194, "kr-delete-right", "Delete right", state_.can_delete_side(Side::Right))) {
+    if (button(x0 + 194, "kv-delete-right", "Delete right", state_.can_delete_side(Side::Right))) {
         state_.delete_side(Side::Right);
     }
     if (button(x0 + 224, "trash-2", "Delete", !state_.editing.pick.is_empty())) {
         state_.delete_selection();
     }
-    if (button(x0 + 254, "kr-marker", "Add a marker", true)) {
+    if (button(x0 + 254, "kv-marker", "Add a marker", true)) {
         (void)state_.add_marker_at_playhead(false);
     }
 
@@ -169,7 +169,7 @@ void Frame::toolbar() {
     if (button(xr - 208, "zoom-out", "Zoom the timeline out", true)) {
         state_.zoom_to(state_.zoom * 0.5);
     }
-    if (button(xr - 238, "kr-zoom-fit", "Fit the whole video", true)) {
+    if (button(xr - 238, "kv-zoom-fit", "Fit the whole video", true)) {
         (void)state_.fit();
     }
     const ui::Rect slider{xr - 176, y0 + 5, xr - 40, y0 + 27};
@@ -187,13 +187,13 @@ void Frame::toolbar() {
     }
     separator(xr - 246);
     const bool own = own_project(state_);
-    if (button(xr - 340, "kr-linkage", "Linkage", own, own && state_.editing.linkage)) {
+    if (button(xr - 340, "kv-linkage", "Linkage", own, own && state_.editing.linkage)) {
         state_.editing.linkage = !state_.editing.linkage;
     }
-    if (button(xr - 370, "kr-snap", "Snapping", true, state_.editing.snapping)) {
+    if (button(xr - 370, "kv-snap", "Snapping", true, state_.editing.snapping)) {
         state_.editing.snapping = !state_.editing.snapping;
     }
-    if (button(xr - 400, "kr-magnet", "Main track magnet", own, own && state_.editing.magnet)) {
+    if (button(xr - 400, "kv-magnet", "Main track magnet", own, own && state_.editing.magnet)) {
         state_.toggle_magnet();
     }
 }
@@ -268,10 +268,6 @@ void Frame::assemble() {
     in.own_project = own_project(state_);
     in.link_marks = in.own_project && state_.editing.linkage;
     in.link_kinds = state_.editing.link_kinds;
-    in.line_label = [this](std::uint64_t line) {
-        const auto& spans = state_.doc.spans;
-        return line < spans.size() ? std::string() : std::string();
-    };
     in.visual_label = [](const kavro_core::model::Visual& v) {
         const auto it = v.extra.find("creatorName");
         return it != v.extra.end() && it->value().is_string() ? std::string(it->value().as_string()) : std::string();
