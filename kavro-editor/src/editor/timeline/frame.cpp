@@ -86,6 +86,10 @@ void Frame::run() {
     width_ = std::max(static_cast<double>(lanes_.width()), 0.0);
     state_.view_width = width_;
     auto_fit(state_, width_);
+    if (!(state_.zoom > 0) || !std::isfinite(state_.zoom)) {
+        // Lanes too narrow to fit anything yet; the fit is tried again next frame.
+        return;
+    }
     toolbar();
     assemble();
 
@@ -363,9 +367,13 @@ void Frame::pointer(const ui::Response& lanes) {
         return;
     }
 
-    if (io.MouseClicked[0] && p && lanes.hovered && lanes_.contains(p->first, p->second)) {
-        const auto [cx, cy] = content(p->first, p->second);
-        auto target = drag::hit(state_, layout_, p->second < ruler_bottom, cx, cy);
+    // The press is taken where the button went down, which may lie before this frame's pointer position.
+    const std::optional<std::pair<float, float>> down =
+        io.MouseClicked[0] && p ? std::optional(std::pair{io.MouseClickedPos[0].x, io.MouseClickedPos[0].y})
+                                : std::nullopt;
+    if (down && lanes.hovered && lanes_.contains(down->first, down->second)) {
+        const auto [cx, cy] = content(down->first, down->second);
+        auto target = drag::hit(state_, layout_, down->second < ruler_bottom, cx, cy);
         view.playhead_at_press = state_.playhead;
         if (target && target->kind == Target::Kind::Marker) {
             for (const auto& m : state_.doc.markers) {
@@ -374,9 +382,9 @@ void Frame::pointer(const ui::Response& lanes) {
                 }
             }
         } else if (!target) {
-            state_.seek(std::clamp(time_at(p->first), 0.0, state_.length()));
+            state_.seek(std::clamp(time_at(down->first), 0.0, state_.length()));
         }
-        view.press = drag::Press{p->first, p->second, std::move(target)};
+        view.press = drag::Press{down->first, down->second, std::move(target)};
     }
 
     if (view.press && io.MouseDown[0] && p) {
