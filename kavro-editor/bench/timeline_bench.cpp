@@ -130,7 +130,7 @@ void BM_TimelineDragFrame(benchmark::State& bench) {
     bench.counters["median_ms"] = median(times);
 }
 
-/// The drop of a layer drag: one action through the edit transaction; the undo runs untimed.
+/// The drop of a drag of a layer's end edge: one action through the edit transaction; the undo runs untimed.
 void BM_TimelineDragCommit(benchmark::State& bench) {
     auto state = large(bench);
     if (!state) {
@@ -142,10 +142,10 @@ void BM_TimelineDragCommit(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
         editor::timeline::drag::TlDrag d;
-        d.target = {editor::timeline::drag::Target::Kind::Layer, 0, id, {}};
+        d.target = {editor::timeline::drag::Target::Kind::Layer, 0, id, editor::timeline::drag::Edge::End};
         const auto [start, end] = editor::timeline::drag::start_of(*state, d.target);
         d.start = start;
-        d.shown = start + 0.5;
+        d.shown = end - 0.25;
         d.moved = true;
         bench.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
@@ -154,6 +154,10 @@ void BM_TimelineDragCommit(benchmark::State& bench) {
         bench.SetIterationTime(ms / 1000);
         times.push_back(ms);
         bench.PauseTiming();
+        if (state->editing.history.undo_steps().empty()) {
+            bench.SkipWithError("the drop made no step");
+            break;
+        }
         (void)state->undo();
         (void)state->tidy();
         bench.ResumeTiming();

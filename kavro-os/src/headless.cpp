@@ -17,6 +17,9 @@ Headless::Headless(float width, float height) : gui_(new Gui) {
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(width, height);
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    // Nothing is rendered from the draw lists, so a list may grow past 65,536 vertices and be split by offset as
+    // a real renderer with vertex offsets would.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     // No platform backend: the toolkit's own key names are the key indices.
     for (int k = 0; k < ImGuiKey_COUNT; ++k) {
         io.KeyMap[k] = k;

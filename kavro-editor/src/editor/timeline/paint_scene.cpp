@@ -1,6 +1,8 @@
 // The scene painter: rows, layer and main-track clips, captions, script lines, voiceover, music lanes, drop
 // marks, transition badges and the insertion caret, in that order.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "editor/timeline/draw.h"
@@ -231,8 +233,13 @@ void paint_voice(const draw::Pen& pen, const scene::Scene& s, const LaneBox& row
 void paint_joins(const draw::Pen& pen, const scene::Scene& s, const LaneBox& cuts, const Colors& c) {
     const double badge_top = cuts.top + 1 + (cuts.height - 2 - 16) / 2;
     const double cy = badge_top + 8;
+    double last_badge = -std::numeric_limits<double>::infinity();
     for (const auto& join : s.joins) {
         const double x = join.x;
+        // Zoomed far out, badges closer than half a badge would only cover each other.
+        if (join.has_transition && !join.picked && x - last_badge < 8) {
+            continue;
+        }
         if (join.hovered && !join.has_transition) {
             draw::fill(pen, nearest(x) - 1.5, cuts.top, 3, cuts.height, c.good);
         }
@@ -248,6 +255,7 @@ void paint_joins(const draw::Pen& pen, const scene::Scene& s, const LaneBox& cut
         }
         draw::path(pen, {{x - 3.5, cy - 3.5}, {x + 3.5, cy + 3.5}, {x + 3.5, cy - 3.5}, {x - 3.5, cy + 3.5}},
                    Color::hex(0xE8E8EA), 1.3, true);
+        last_badge = x;
     }
 }
 
@@ -355,11 +363,17 @@ void paint_scene(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args)
             break;
         }
     }
+    double covered = -std::numeric_limits<double>::infinity();  // right edge of the last clip painted
     for (std::size_t i = 0; i < s.clips.size(); ++i) {
         const auto& clip = s.clips[i];
         if (clip.gap && (hint || (s.own_project && (last_real == s.clips.size() || i > last_real)))) {
             continue;
         }
+        // Zoomed far out, many clips share a pixel: the first one painted there stands for the others.
+        if (clip.width < 1 && !clip.picked && clip.x + clip.width <= std::floor(covered) + 1) {
+            continue;
+        }
+        covered = std::max(covered, clip.x + std::max(clip.width, 1.0));
         const auto strip = args.cut_strips.find(clip.index);
         paint_clip(ui, clip, args, strip == args.cut_strips.end() ? nullptr : &strip->second, cuts.top + 1,
                    cuts.height - 2);
