@@ -313,17 +313,22 @@ void Frame::assemble() {
     args_.track_size = track;
     args_.wave_size = lane_input_.wave;
     args_.voice_gain = state_.editing.muted.contains(TrackId{TrackId::Kind::Voice, 0}) ? 0 : 1;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto& cut = items[i];
-        if (cut.visual && cut.visual->kind == "video") {
-            args_.cut_strips[i] = {cut.visual->id, cut.start, cut.video_offset,
-                                   kavro_core::speed::rate_of(kavro_core::model::shown(cut))};
+    // Filmstrip strips for the clips in view only: the painter asks for no others.
+    for (const auto& clip : scene_.clips) {
+        if (clip.index < items.size()) {
+            const auto& cut = items[clip.index];
+            if (cut.visual && cut.visual->kind == "video") {
+                args_.cut_strips[clip.index] = {cut.visual->id, cut.start, cut.video_offset,
+                                                kavro_core::speed::rate_of(kavro_core::model::shown(cut))};
+            }
         }
     }
-    for (const auto& o : overlays) {
-        if (o.visual.kind == "video") {
-            args_.layer_strips[o.id] = {o.visual.id, o.start, o.video_offset,
-                                        kavro_core::speed::rate_of(kavro_core::model::shown(o))};
+    if (!scene_.overlays.empty()) {
+        for (const auto& o : overlays) {
+            if (o.visual.kind == "video") {
+                args_.layer_strips[o.id] = {o.visual.id, o.start, o.video_offset,
+                                            kavro_core::speed::rate_of(kavro_core::model::shown(o))};
+            }
         }
     }
 }
