@@ -66,8 +66,9 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
     crash_offer = crash_reports::store_of(folders_.data).pending();
-    refresh();
-    applog::start_step("app: projects read");
+    // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
+    refresh_later();
+    applog::start_step("app: projects asked for");
 }
 
 void KavroApp::finish_writes(std::chrono::milliseconds limit) {
@@ -178,6 +179,10 @@ void KavroApp::handle(Done done) {
                        toast("This project was made in Kavro AI — open it there.", false);
                    },
                    [&](done::Read& r) { take_read(std::move(r)); },
+                   [&](done::Listed& l) {
+                       listing_ = false;
+                       take_listing(std::move(l));
+                   },
                },
                done);
 }
@@ -219,7 +224,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
-        if (!std::holds_alternative<done::Saved>(done)) {
+        if (!std::holds_alternative<done::Saved>(done) && !std::holds_alternative<done::Listed>(done)) {
             busy_.reset();
         }
         handle(std::move(done));
@@ -242,7 +247,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // The home lists are read again every few seconds while no job runs.
     if (Clock::now() - refreshed_at_ > REFRESH_EVERY && jobs_.running() == 0) {
-        refresh();
+        refresh_later();
     }
 
     expire_toasts(toasts_, Clock::now());
@@ -289,7 +294,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     }
     if (jobs_.mode() == JobMode::Threads) {
         // Toasts and jobs keep the frames coming on every page, so that a toast leaves on time and a result shows.
-        const bool lively = !toasts_.empty() || jobs_.running() > 0;
+        // A listing wakes the frame loop when it is done and needs no quick frames meanwhile.
+        const bool lively = !toasts_.empty() || jobs_.running() > (listing_ ? 1u : 0u);
         ctx.repaint_after(lively ? std::chrono::milliseconds(250) : std::chrono::milliseconds(3000));
     }
 }

@@ -30,32 +30,67 @@ void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2
 
 std::function<void()> KavroApp::waker() { return gui_.window().waker(); }
 
-Clock::time_point KavroApp::refresh() {
-    std::vector<home::view::HomeProject> list;
-    std::vector<std::pair<std::string, std::string>> seen;
-    for (const Summary& s : store_->list()) {
+done::Listed list_projects(ProjectStore& store, std::map<std::string, std::pair<std::string, std::uint64_t>> sizes) {
+    done::Listed out;
+    for (Summary& s : store.list()) {
         if (!s.own) {
             continue;  // script projects and lyric videos belong to the assistant edition
         }
-        auto& cached = sizes_[s.id];
-        if (cached.first != s.updated_at || cached.first.empty()) {
-            cached = {s.updated_at, store_->folder_bytes(s.id)};
+        auto known = sizes.find(s.id);
+        if (known == sizes.end() || known->second.first != s.updated_at || known->second.first.empty()) {
+            out.sizes[s.id] = {s.updated_at, store.folder_bytes(s.id)};
+        } else {
+            out.sizes[s.id] = std::move(known->second);
         }
-        list.push_back(home_project(s, cached.second));
+        out.own.push_back(std::move(s));
+    }
+    out.free_disk = store.disk_space();
+    out.trashed = store.trash_list();
+    return out;
+}
+
+Clock::time_point KavroApp::refresh() {
+    done::Listed listed = list_projects(*store_, sizes_);
+    listed.generation = ++listing_generation_;
+    take_listing(std::move(listed));
+    return refreshed_at_;
+}
+
+void KavroApp::refresh_later() {
+    if (listing_) {
+        return;
+    }
+    listing_ = true;
+    jobs_.run(waker(), [store = store_, sizes = sizes_, generation = ++listing_generation_] {
+        done::Listed listed = list_projects(*store, sizes);
+        listed.generation = generation;
+        return Done{std::move(listed)};
+    });
+}
+
+void KavroApp::take_listing(done::Listed listed) {
+    if (listed.generation < listing_generation_) {
+        return;  // a listing started later (after a change of the user's) has been or will be shown
+    }
+    std::vector<home::view::HomeProject> list;
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const Summary& s : listed.own) {
+        list.push_back(home_project(s, listed.sizes[s.id].second));
         seen.emplace_back(s.id, s.updated_at);
     }
     cloud_->saw(seen);
     home_projects_ = std::move(list);
-    free_disk_ = store_->disk_space();
-    trashed_ = store_->trash_list();
-    const auto listed = [&](const std::string& id) {
+    sizes_ = std::move(listed.sizes);
+    free_disk_ = std::move(listed.free_disk);
+    trashed_ = std::move(listed.trashed);
+    const auto shown = [&](const std::string& id) {
         return std::any_of(home_projects_.begin(), home_projects_.end(),
                            [&](const home::view::HomeProject& p) { return p.id == id; });
     };
-    std::erase_if(picked, [&](const std::string& id) { return !listed(id); });
-    std::erase_if(glances_, [&](const auto& entry) { return !listed(entry.first); });
+    std::erase_if(picked, [&](const std::string& id) { return !shown(id); });
+    std::erase_if(glances_, [&](const auto& entry) { return !shown(entry.first); });
     refreshed_at_ = Clock::now();
-    return refreshed_at_;
+    listed_ = true;
 }
 
 std::vector<home::view::HomeProject> KavroApp::shown() const {

@@ -100,6 +100,11 @@ class KavroApp {
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
     Clock::time_point refresh();
+    /// Reads the home lists on a job; the home page shows them when they arrive. Nothing when a listing is
+    /// already under way.
+    void refresh_later();
+    /// Whether the home lists have been read at least once.
+    [[nodiscard]] bool projects_listed() const { return listed_; }
     /// Makes an empty own-footage project named after today and opens it; its id, or none on failure (toasted).
     std::optional<std::string> create_empty();
     /// Picks pictures and videos ("Choose pictures and videos") and makes a project of them (`create_with_files`);
@@ -229,6 +234,7 @@ class KavroApp {
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     void handle(Done done);
     void take_read(done::Read read);
+    void take_listing(done::Listed listed);
     void failed(const StoreError& error);
     [[nodiscard]] std::function<void()> waker();
 
@@ -241,6 +247,9 @@ class KavroApp {
     std::vector<Trashed> trashed_;
     std::optional<DiskSpace> free_disk_;
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes_;
+    std::uint64_t listing_generation_ = 0;  ///< raised by every listing started
+    bool listing_ = false;                  ///< a listing job is under way
+    bool listed_ = false;
     std::map<std::string, std::vector<std::string>> glances_;
     textures::Textures textures_;
     std::vector<Toast> toasts_;
