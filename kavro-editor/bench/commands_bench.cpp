@@ -67,6 +67,27 @@ struct Command {
 
 bool nothing(EditorState&) { return true; }
 
+// The first video cut from the middle on, whose source has room to slip.
+std::size_t first_video(const EditorState& s) {
+    const auto& items = s.doc.project.items;
+    for (std::size_t i = MIDDLE; i < items.size(); ++i) {
+        if (items[i].visual && items[i].visual->kind == "video") {
+            return i;
+        }
+    }
+    return MIDDLE;
+}
+
+// Lifting onto a layer track is refused at 100 layers: the lift runs with the first 50 layers of the fixture,
+// set as an edit step of its own that the iteration undoes.
+bool keep_fifty_layers(EditorState& s) {
+    return s.edit("Kept 50 layers", [](Snapshot snap) {
+        std::size_t seen = 0;
+        snap.overlays.erase_if([&](const kavro_core::overlays::Overlay&) { return seen++ >= 50; });
+        return snap;
+    });
+}
+
 const std::string& layer_id(const EditorState& s) { return s.doc.overlays[s.doc.overlays.size() / 2].id; }
 const std::string& music_id(const EditorState& s) { return s.doc.music[s.doc.music.size() / 2].id; }
 const std::string& effect_id(const EditorState& s) { return s.doc.effects[s.doc.effects.size() / 2].id; }
@@ -132,10 +153,10 @@ std::vector<Command> commands() {
          }},
         {"MoveCut", nothing, [](EditorState& s) { return s.move_own(MIDDLE, MIDDLE + 100, Copy::No); }},
         {"PlaceCut", nothing,
-         [](EditorState& s) { return s.place_own(MIDDLE, Copy::No, s.doc.project.items[MIDDLE].start + 1); }},
+         [](EditorState& s) { return s.place_own(MIDDLE, Copy::No, s.doc.project.items[MIDDLE + 50].start); }},
         {"Slip",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(first_video(s));
              return true;
          },
          [](EditorState& s) { return s.slip_picked(5); }},
@@ -145,13 +166,14 @@ std::vector<Command> commands() {
              return true;
          },
          [](EditorState& s) { return s.swap_picked(1); }},
-        {"LiftCut", nothing,
+        {"LiftCut", keep_fifty_layers,
          [](EditorState& s) {
              return s.lift_cut_to(MIDDLE, std::nullopt, Copy::No, s.doc.project.items[MIDDLE].start);
          }},
         {"LowerLayer",
          [](EditorState& s) {
-             return s.lift_cut_to(MIDDLE, std::nullopt, Copy::Yes, s.doc.project.items[MIDDLE].start);
+             return keep_fifty_layers(s) &&
+                    s.lift_cut_to(MIDDLE, std::nullopt, Copy::Yes, s.doc.project.items[MIDDLE].start);
          },
          [](EditorState& s) {
              const std::string id = *s.editing.pick.overlay;
@@ -252,7 +274,8 @@ void BM_Command(benchmark::State& bench, const Command& command) {
         quiet(*state);
         bench.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        const bool made = command.run(*state);
+        const std::size_t before = state->editing.history.undo_steps().size();
+        const bool made = command.run(*state) && state->editing.history.undo_steps().size() > before;
         const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
         bench.SetIterationTime(ms / 1000);
         times.push_back(ms);
