@@ -56,7 +56,10 @@ void split_and_undo(benchmark::State& bench, bool own, bool time_undo) {
         bench.SkipWithError("the generated project did not validate");
         return;
     }
-    const std::size_t middle = state->doc.project.items.size() / 2;
+    std::size_t middle = state->doc.project.items.size() / 2;
+    while (kavro_core::model::is_gap(state->doc.project.items[middle])) {
+        ++middle;  // a cut, not a gap
+    }
     state->playhead = state->doc.project.items[middle].start + 1.01;
     std::vector<double> times;
     for (auto _ : bench) {
