@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,8 @@ TEST(Launch, HeldLockAndTraceStartLines) {
     const std::string out = p.read_until("\x01");
     ::unsetenv("KAVRO_TRACE_START");
     EXPECT_EQ(p.wait(), 0);
-    EXPECT_TRUE(out.starts_with("kavro: [0 ms] start\nkavro: start\n")) << out;
+    // The time since start varies with the machine's load; the step names and their order do not.
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(^kavro: \[\d+ ms\] start\nkavro: start\n)"))) << out;
     EXPECT_TRUE(out.ends_with("kavro: another Kavro is running on this data folder\n")) << out;
     EXPECT_FALSE(fs::exists(data / "logs" / "kavro.log")) << "the log is not open yet";
     single::AppLock::release(held);

@@ -19,10 +19,15 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
     auto provider = [&](const kavro_render::plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
         const auto it = by_key.find(s.key());
         if (it == by_key.end() || it->second.format != Pixels::Format::Rgba) return std::nullopt;
-        // Each fetched picture is new content to the renderer's texture cache.
-        return kavro_render::gpu::Picture{++serial_, it->second.bytes, it->second.width, it->second.height, {}};
+        // New bytes are new content to the renderer's texture cache; the bytes held here cannot be freed and
+        // reused, so the same pointer is the same picture.
+        Given& given = given_[it->first];
+        if (given.bytes != it->second.bytes) given = Given{it->second.bytes, ++serial_};
+        return kavro_render::gpu::Picture{given.key, it->second.bytes, it->second.width, it->second.height, {}};
     };
     auto frame = renderer_->render(plan, provider);
+    // Only the sources of this frame keep their bytes held.
+    std::erase_if(given_, [&](const auto& g) { return !by_key.contains(g.first); });
     timing.upload += frame.spent.upload_secs;
     timing.gpu += frame.spent.gpu_secs;
     timing.copy += frame.spent.copy_secs;

@@ -1,11 +1,9 @@
 // The export job: derived values, the outputs in order, temporary names and putting files in place.
 #include "kavro_export/job.h"
 
-#include "detail/cpu_draw.h"
-#include "detail/gpu_draw.h"
-#include "detail/main_track_plan.h"
 #include "detail/pipeline.h"
 #include "kavro_core/frames.h"
+#include "kavro_export/frames.h"
 #include "kavro_export/gif.h"
 #include "kavro_export/sound.h"
 #include "kavro_export/sources.h"
@@ -120,27 +118,6 @@ tl::expected<void, ExportError> write_sound_file(const ExportJob& job, const std
     return {};
 }
 
-// One frame of the project as RGBA at the plan's size: on the CPU when its plan allows, else on the GPU.
-tl::expected<std::vector<std::uint8_t>, std::string> rgba_frame(const kavro_render::plan::FramePlan& plan,
-                                                                sources::FrameSources& media, detail::GpuDraw& gpu,
-                                                                Timing& timing) {
-    using sources::Pixels;
-    if (const auto wanted = detail::cpu_sources(plan)) {
-        std::vector<Pixels> pictures;
-        for (const auto* s : *wanted)
-            if (auto px = media.pixels(*s, false)) pictures.push_back(std::move(*px));
-        if (pictures.size() == wanted->size()) {
-            if (auto drawn = detail::cpu_draw(plan, pictures, Pixels::Format::Rgba)) return *drawn->bytes;
-        }
-    }
-    std::map<std::string, Pixels> by_key;
-    for (const auto* s : plan.sources())
-        if (auto px = media.pixels(*s, false)) by_key.emplace(s->key(), std::move(*px));
-    auto drawn = gpu.draw(plan, by_key, timing);
-    if (!drawn) return tl::make_unexpected(drawn.error());
-    return *drawn->bytes;
-}
-
 // The GIF: frames at the GIF's size and rate, one after another, into the GIF writer on the temporary name.
 tl::expected<void, ExportError> write_gif(const ExportJob& job, const std::filesystem::path& path,
                                           std::optional<std::pair<double, double>> range, std::uint64_t done,
@@ -163,10 +140,8 @@ tl::expected<void, ExportError> write_gif(const ExportJob& job, const std::files
     if (!out) return failed(fmt::format("The GIF could not be written in {}.", path.parent_path().string()));
     gif::GifEncoder writer(w, h, out);
     writer.set_loop(s.gif_loop);
-    sources::FrameSources media(job.doc.folder, w, h);
-    const detail::MainTrackPlanner planner(job.doc, s.gif_fps);
-    detail::GpuDraw gpu;
-    Timing unused;
+    const frames::Project project = frames::Project::of(job.doc);
+    frames::FrameDrawer drawer(w, h);
     for (std::int64_t f = first; f < end; ++f) {
         if (cancel.load()) {
             out.close();
@@ -174,11 +149,12 @@ tl::expected<void, ExportError> write_gif(const ExportJob& job, const std::files
             return tl::make_unexpected(ExportError::cancelled());
         }
         const auto i = static_cast<std::uint64_t>(f - first);
-        const auto plan = planner.plan(f, w, h, media);
-        auto rgba = rgba_frame(plan, media, gpu, unused);
-        if (!rgba) return failed(rgba.error());
-        if (auto r = writer.add_frame(*rgba, delays[i]); !r) return failed(r.error());
-        media.forget_older(200);
+        auto drawn = drawer.draw(project, f, s.gif_fps, frames::Alpha::Straight);
+        if (!drawn) return failed(drawn.error().message);
+        for (const auto& m : drawn->missing)
+            if (std::find(result.missing.begin(), result.missing.end(), m) == result.missing.end())
+                result.missing.push_back(m);
+        if (auto r = writer.add_frame(*drawn->rgba, delays[i]); !r) return failed(r.error());
         progress(Progress{done + i + 1, total, i + 1, steps, Part::Gif, 1});
     }
     if (auto r = writer.finish(); !r) return failed(r.error());
@@ -280,13 +256,6 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
     const std::int64_t frames = input.end - input.first;
     if (frames <= 0)
         return tl::make_unexpected(ExportError::failed("The project is empty: there is nothing to export."));
-
-    if (s.video) {
-        const detail::MainTrackPlanner planner(job.doc, input.fps);
-        if (auto left = planner.left_out(static_cast<double>(input.first) / input.fps,
-                                         static_cast<double>(input.end) / input.fps))
-            return tl::make_unexpected(ExportError::failed(*left));
-    }
 
     // The soundtrack of the span, and the stems that are not silent over it.
     const auto whole = sound::soundtrack_muted(job.doc, RATE, {});

@@ -2,9 +2,9 @@
 #include "detail/pipeline.h"
 
 #include "detail/channel.h"
-#include "detail/cpu_draw.h"
+#include "detail/frame_steps.h"
 #include "detail/gpu_draw.h"
-#include "detail/main_track_plan.h"
+#include "kavro_export/frames.h"
 #include "kavro_export/sources.h"
 
 #include <fmt/format.h>
@@ -32,15 +32,9 @@ constexpr auto LIVE_EVERY = std::chrono::milliseconds(250);
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // A planned frame with its pictures, from the source stage.
-struct Prepared {
+struct Staged {
     std::int64_t index = 0;
-    plan::FramePlan plan;
-    std::vector<Pixels> pictures;          ///< CPU frames: the pictures `cpu_sources` lists
-    std::map<std::string, Pixels> by_key;  ///< GPU frames: every source's picture by source key
-    bool gpu = false;
-    Pixels::Format format = Pixels::Format::Rgba;
-    std::string error;  ///< set when the frame cannot be drawn
-    double read = 0, planned = 0;
+    Prepared frame;
 };
 
 // A finished frame with its sound, for the encoder.
@@ -49,53 +43,16 @@ struct Finished {
     std::vector<kavro_core::sound::Channels> sounds;
 };
 
-std::string file_name(const plan::Source& s) {
-    if (const auto* c = std::get_if<plan::ClipSource>(&s.v)) return c->path.path.filename().string();
-    if (const auto* p = std::get_if<plan::PictureSource>(&s.v)) return p->path.path.filename().string();
-    return "of a layer";
-}
-
 // Plans every frame and decodes its pictures, in the export's own thread.
 void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in, bool planes,
-                  Channel<Prepared>& out) {
+                  Channel<Staged>& out) {
     sources::FrameSources media(doc.folder, in.width, in.height);
-    const MainTrackPlanner planner(doc, in.fps);
+    const frames::Project project = frames::Project::of(doc);
+    const plan::PlanDoc plan_doc = project.plan_doc();
     for (std::int64_t f = in.first; f < in.end; ++f) {
-        Prepared p;
-        p.index = f - in.first;
-        auto t0 = Clock::now();
-        p.plan = planner.plan(f, in.width, in.height, media);
-        p.planned = since(t0);
-        t0 = Clock::now();
-        if (const auto wanted = cpu_sources(p.plan)) {
-            p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                p.pictures.clear();
-                bool mixed = false;
-                for (const plan::Source* s : *wanted) {
-                    auto px = media.pixels(*s, p.format == Pixels::Format::Yuv420);
-                    if (!px) {
-                        p.error = fmt::format("The file {} could not be read.", file_name(*s));
-                        break;
-                    }
-                    mixed = mixed || px->format != p.format;
-                    p.pictures.push_back(std::move(*px));
-                }
-                if (!mixed || !p.error.empty()) break;
-                p.format = Pixels::Format::Rgba;  // one picture came as RGBA: take them all as RGBA
-            }
-        } else {
-            p.gpu = true;
-            for (const plan::Source* src : p.plan.sources()) {
-                std::string key = src->key();
-                if (p.by_key.contains(key)) continue;
-                if (auto px = media.pixels(*src, false)) p.by_key.emplace(std::move(key), std::move(*px));
-            }
-        }
-        p.read = since(t0);
+        Staged s{f - in.first, prepare(plan_doc, media, f, in.width, in.height, in.fps, planes)};
         media.forget_older(FORGET_AFTER);
-        const bool stop = !p.error.empty();
-        if (!out.send(std::move(p)) || stop) break;
+        if (!out.send(std::move(s))) break;
     }
     out.close();
 }
@@ -165,7 +122,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
                                                   const job::LivePicture* live) {
     const auto steps = static_cast<std::uint64_t>(in.end - in.first);
     const auto total = std::max(in.total_units, steps);
-    Channel<Prepared> prepared(CHANNEL_FRAMES);
+    Channel<Staged> prepared(CHANNEL_FRAMES);
     Channel<Finished> finished(CHANNEL_FRAMES);
     std::atomic<bool> abort{false};
     EncodeOutcome encoded;
@@ -191,33 +148,18 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
             break;
         }
         auto t0 = Clock::now();
-        auto p = prepared.receive();
+        auto staged = prepared.receive();
         timing.starve += since(t0);
-        if (!p) break;
+        if (!staged) break;
+        const Prepared* p = &staged->frame;
         timing.read += p->read;
         timing.plan += p->planned;
         note_missing(p->plan, result.missing);
-        if (!p->error.empty()) {
-            failure = job::ExportError::failed(p->error);
-            break;
-        }
         t0 = Clock::now();
-        std::optional<Pixels> picture;
-        if (p->gpu) {
-            auto drawn = gpu.draw(p->plan, p->by_key, timing);
-            if (!drawn) {
-                failure = job::ExportError::failed(drawn.error());
-                break;
-            }
-            picture = std::move(*drawn);
-        } else {
-            picture = cpu_draw(p->plan, p->pictures, p->format);
-            if (!picture) {
-                failure = job::ExportError::failed("A clip of the project could not be read.");
-                break;
-            }
-            ++timing.cpu_frames;
-            if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
+        auto picture = compose(*p, gpu, timing);
+        if (!picture) {
+            failure = job::ExportError::failed(picture.error());
+            break;
         }
         timing.draw += since(t0);
         if (live != nullptr && *live && picture->format == Pixels::Format::Rgba &&
@@ -225,14 +167,14 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
             (*live)(*picture->bytes, picture->width, picture->height);
             last_live = Clock::now();
         }
-        Finished f{std::move(*picture), {slice(in.mix, p->index, in.fps)}};
-        for (const auto& stem : in.stems) f.sounds.push_back(slice(stem.second, p->index, in.fps));
+        Finished f{std::move(*picture), {slice(in.mix, staged->index, in.fps)}};
+        for (const auto& stem : in.stems) f.sounds.push_back(slice(stem.second, staged->index, in.fps));
         t0 = Clock::now();
         const bool sent = finished.send(std::move(f));
         timing.wait += since(t0);
         if (!sent) break;  // the encoder has stopped: its own message follows
-        progress(job::Progress{static_cast<std::uint64_t>(p->index + 1), total,
-                               static_cast<std::uint64_t>(p->index + 1), steps, job::Part::Video, 1});
+        progress(job::Progress{static_cast<std::uint64_t>(staged->index + 1), total,
+                               static_cast<std::uint64_t>(staged->index + 1), steps, job::Part::Video, 1});
     }
     if (cancelled || failure) {
         stop_all();

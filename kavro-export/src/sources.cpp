@@ -5,10 +5,12 @@
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
 #include "kavro_media/probe.h"
+#include "kavro_media/stickers.h"
 
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace kavro_export::sources {
 
@@ -41,6 +43,8 @@ std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) {
 struct FrameSources::Entry {
     std::optional<decode::VideoReader> reader;
     std::optional<Pixels> still;
+    std::optional<kavro_media::stickers::StickerSheet> sheet;  // a sticker's frames are kept in `sticker_frames`
+    std::vector<Pixels> sticker_frames;
     bool failed = false;
     std::uint64_t last_use = 0;
 };
@@ -107,6 +111,22 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
                        still->width, still->height};
         }
         return entry->still;
+    }
+    if (const auto* sticker = std::get_if<plan::StickerSource>(&source.v)) {
+        if (!entry->sheet) {
+            auto sheet = kavro_media::stickers::read_sticker(sticker->path.path);
+            if (!sheet || sheet->frames.empty()) {
+                entry->failed = true;
+                return std::nullopt;
+            }
+            for (auto& f : sheet->frames) {
+                entry->sticker_frames.push_back(Pixels{
+                    Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::exchange(f.rgba, {})),
+                    f.width, f.height});
+            }
+            entry->sheet = std::move(*sheet);
+        }
+        return entry->sticker_frames[kavro_media::stickers::frame_at(*entry->sheet, sticker->at, sticker->once)];
     }
     return std::nullopt;
 }

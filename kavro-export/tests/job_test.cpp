@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST(ExportJob, MissingMediaIsNamedAndDrawnBlack) {
     fs::remove(fx.project / "media" / "b.mp4");
     auto r = run(fx.job);
     ASSERT_TRUE(r) << r.error().debug();
-    EXPECT_EQ(r->missing, std::vector<std::string>{"media/b.mp4"});
+    EXPECT_EQ(r->missing, std::vector<std::string>{"v1"});
     const auto last = frame_of(*r->video, 2.9);
     ASSERT_FALSE(last.empty());
     EXPECT_LT(last[0], 20);
@@ -243,7 +244,7 @@ TEST(ExportJob, MissingMediaIsNamedAndDrawnBlack) {
 
 TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     Fixture fx("gpu");
-    // A 4:3 clip in a 16:9 frame is letterboxed: not a plain full-frame picture.
+    // A 4:3 clip in a 16:9 frame is scaled to cover it: not a plain full-frame picture.
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
     export_test::ProjectSpec p;
     p.duration = 1;
@@ -256,25 +257,82 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     const auto f = frame_of(*r->video, 0.5);
     ASSERT_EQ(f.size(), 854U * 480 * 4);
     const auto at = [&](std::size_t x, std::size_t y) { return f[(y * 854 + x) * 4] + f[(y * 854 + x) * 4 + 1]; };
-    EXPECT_LT(at(10, 240), 20) << "black beside the picture";
-    EXPECT_GT(at(427, 60) + at(427, 240) + at(427, 420), 60) << "the picture in the middle";
+    for (const auto& [x, y] : {std::pair{2, 240}, std::pair{427, 2}, std::pair{427, 240}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_GT(at(x, y) + f[(y * 854 + x) * 4 + 2], 20) << "the picture covers the frame";
+    }
 }
 
-TEST(ExportJob, LayersThisBuildCannotDrawAreSaid) {
-    Fixture fx("layers");
+fs::path solid_clip(std::string_view colour) {
+    return media_test::make(fmt::format("export-{}.mp4", colour),
+                            {"-f", "lavfi", "-i", fmt::format("color=c={}:s=854x480:r=30:d=2", colour), "-c:v",
+                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+std::string picture_overlay(std::string_view id, double start, double end, std::string_view path) {
+    return fmt::format(R"({{"id":"{}","lane":0,"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image",)"
+                       R"("source":"local","localPath":"{}","pexelsId":0,"sourceUrl":"","thumbnailUrl":""}},)"
+                       R"("videoOffset":0}})",
+                       id, start, end, id, path);
+}
+
+// The colour of a decoded frame at a point, and what it should be.
+struct Spot {
+    double t;
+    std::size_t x, y;
+    const char* what;
+    std::function<bool(int r, int g, int b)> is;
+};
+
+TEST(ExportJob, LayersTransitionsAndEffectsAreDrawnWhereAndWhenTheyAre) {
+    Fixture fx("whole");
+    fs::copy_file(solid_clip("red"), fx.project / "media" / "red.mp4");
+    fs::copy_file(solid_clip("lime"), fx.project / "media" / "green.mp4");
+    fs::copy_file(media_test::make("export-blue.png",
+                                   {"-f", "lavfi", "-i", "color=c=blue:s=40x40:d=1", "-frames:v", "1", "-update", "1"}),
+                  fx.project / "media" / "blue.png");
     export_test::ProjectSpec p;
     p.duration = 3;
-    p.items = export_test::cut(0, 0, 3, "media/a.mp4");
-    p.overlays = R"({"id":"o1","lane":0,"start":1,"end":2,"visual":{"id":"ov","kind":"video","source":"local",)"
-                 R"("localPath":"media/b.mp4","pexelsId":0,"sourceUrl":"","thumbnailUrl":""},"videoOffset":0})";
+    // Red, a 0.5 s dissolve at 1.5 s into green; a blue square from 0.5 s to 1 s; the colour taken out from 2.2 s;
+    // a picture whose file is gone from 2.5 s.
+    p.items = export_test::cut(0, 0, 1.5, "media/red.mp4") + "," +
+              export_test::cut(1, 1.5, 3, "media/green.mp4", R"(,"transitionIn":{"type":"dissolve","duration":0.5})");
+    p.overlays =
+        picture_overlay("sq", 0.5, 1, "media/blue.png") + "," + picture_overlay("gone", 2.5, 3, "media/gone.png");
+    p.extra = R"("effects":[{"id":"e1","lane":0,"start":2.2,"end":3,"effect":"adjust","intensity":70,"speed":100,)"
+              R"("applyTo":"all","kind":"adjust","adjust":{"saturation":-50}}],)";
+    p.options = R"("frameRate":30,)";
     fx.job.doc = export_test::open(p, fx.project);
-    ASSERT_EQ(fx.job.doc.overlays.size(), 1U);
+    ASSERT_EQ(fx.job.doc.overlays.size(), 2U);
+    ASSERT_EQ(fx.job.doc.effects.size(), 1U);
+
     auto r = run(fx.job);
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().message.find("layers and effects"), std::string::npos);
-    EXPECT_TRUE(names_in(fx.out).empty());
-    fx.job.range = std::make_pair(2.5, 3.0);
-    EXPECT_TRUE(run(fx.job)) << "a range without the layer exports";
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(r->frames, 90);
+    EXPECT_EQ(r->missing, std::vector<std::string>{"v-gone"});
+    EXPECT_GT(r->timing.cpu_frames, 0) << "plain frames still skip the GPU";
+    EXPECT_LT(r->timing.cpu_frames, 90);
+
+    auto red = [](int r, int g, int b) { return r > 200 && g < 50 && b < 50; };
+    auto green = [](int r, int g, int b) { return r < 50 && g > 200 && b < 50; };
+    auto blue = [](int r, int g, int b) { return r < 50 && g < 50 && b > 200; };
+    auto half = [](int r, int g, int b) { return r > 70 && r < 190 && g > 70 && g < 190 && b < 50; };
+    auto grey = [](int r, int g, int b) {
+        return std::abs(r - g) < 20 && std::abs(g - b) < 20 && std::abs(r - b) < 20 && g > 40;
+    };
+    const Spot spots[] = {
+        {0.2, 427, 240, "red before the square", red},      {0.75, 427, 240, "the square in the middle", blue},
+        {0.75, 427, 5, "the square's full height", blue},   {0.75, 60, 240, "red beside the square", red},
+        {1.05, 427, 240, "red after the square", red},      {1.5, 427, 240, "half way through the dissolve", half},
+        {2.0, 427, 240, "green after the dissolve", green}, {2.6, 427, 240, "grey under the adjustment", grey},
+    };
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(testing::Message() << s.what << " at " << s.t << " s");
+        const auto f = frame_of(*r->video, s.t);
+        ASSERT_EQ(f.size(), 854U * 480 * 4);
+        const std::size_t i = (s.y * 854 + s.x) * 4;
+        EXPECT_TRUE(s.is(f[i], f[i + 1], f[i + 2])) << int(f[i]) << " " << int(f[i + 1]) << " " << int(f[i + 2]);
+    }
 }
 
 TEST(ExportJob, RangesNamesAndSoundFile) {

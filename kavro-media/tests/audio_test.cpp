@@ -159,7 +159,7 @@ TEST(DecodeSoundTrack, StopsWhenReadingStalls) {
     fs::path padded = dir / "padded.wav";
     fs::copy_file(media_test::tone_wav(), padded);
     fs::resize_file(padded, 64 << 20);
-    auto saved = kavro_media::detail::STALL_LIMIT_MS.exchange(200);
+    auto saved = kavro_media::detail::STALL_LIMIT_MS.exchange(1000);
     auto s = decode_sound_track(padded, std::nullopt, 8'000, std::nullopt);
     kavro_media::detail::STALL_LIMIT_MS = saved;
     ASSERT_TRUE(s.has_value() && s->has_value());

@@ -8,15 +8,18 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/backdrop.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
 #include "kavro_editor/home/page.h"
 #include "kavro_editor/home_keys.h"
+#include "kavro_editor/mac_menu.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/overlays.h"
 #include "kavro_editor/palette.h"
+#include "kavro_editor/project_page.h"
 #include "kavro_editor/trash.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -190,6 +193,7 @@ void KavroApp::handle(Done done) {
 void KavroApp::ui(kavro_os::window::Context& ctx) {
     crash_reports::set_page(page_name(page_));
     gui_.begin_frame(ctx);
+    backdrop::begin_frame(ctx);
     const ui::Ui root = ui::begin_root(gui_);
     page_ui(root, ctx);
     ui::end_root();
@@ -232,6 +236,9 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     updates_->tick(editor_busy(*this));
 
+    // Menu bar choices made since the last frame, in the order chosen.
+    mac_menu::run(*this, ctx);
+
     // Closing. Closing the window over a project goes back home instead of quitting.
     if (quit_asked_) {
         quit_asked_ = false;
@@ -266,6 +273,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     if (!editor) {
         if (std::holds_alternative<page::Home>(page_)) {
             home::page(*this, root, layout.page);
+        } else if (project != nullptr) {
+            project_page::page(*this, root, layout.page);
         }
         frame::top_bar(*this, root, layout.top_bar);
         frame::rail(*this, root, layout.rail);

@@ -245,6 +245,26 @@ ReadFiles KavroApp::read_one(const std::filesystem::path& file) {
     return store_->read_files(editor_->id, {file}, std::max<std::size_t>(bin_room(*editor_), 1), placement);
 }
 
+void KavroApp::replace_clip(const editor::details::Target& target) {
+    auto files = dialogs_.pick_media();
+    if (files.empty() || !editor_) {
+        return;
+    }
+    // One file, read here: the replacement shows at once, as the user expects of a swap.
+    ReadFiles read = read_one(files.front());
+    read.sounds.clear();
+    std::optional<kavro_core::model::Visual> first;
+    if (!read.visuals.empty()) {
+        first = read.visuals.front();
+    }
+    editor_->add_read(std::move(read), false, prefs::edit_settings(prefs_).photo_seconds);
+    if (!first) {
+        editor_->say("That file couldn't be used");
+        return;
+    }
+    editor_->replace_with(target, std::move(*first));
+}
+
 void KavroApp::take_read(done::Read r) {
     if (!editor_ || editor_->id != r.project) {
         return;  // the project was closed meanwhile

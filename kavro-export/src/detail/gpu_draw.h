@@ -31,7 +31,14 @@ class GpuDraw {
                                                                   job::Timing& timing);
 
   private:
+    // The bytes last handed over for each source key, with the content key they were given: a still picture
+    // fetched again comes with the same bytes and is not uploaded again.
+    struct Given {
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::uint64_t key = 0;
+    };
     std::unique_ptr<kavro_render::gpu::Renderer> renderer_;
+    std::map<std::string, Given> given_;
     std::uint64_t serial_ = 0;
 };
 

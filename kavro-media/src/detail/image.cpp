@@ -126,7 +126,8 @@ AVCodecID codec_of(ImageFormat f) {
     return AV_CODEC_ID_NONE;
 }
 
-// Converts a decoded frame of any format to packed RGBA at its own size.
+}  // namespace
+
 std::optional<Picture> to_rgba(const AVFrame* f) {
     if (f->width <= 0 || f->height <= 0) return std::nullopt;
     SwsPtr sws(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
@@ -142,8 +143,6 @@ std::optional<Picture> to_rgba(const AVFrame* f) {
     if (sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dst_stride) != f->height) return std::nullopt;
     return p;
 }
-
-}  // namespace
 
 std::optional<Size> header_size(const std::filesystem::path& path, ImageFormat format) {
     // Only a regular file is opened: opening a FIFO would wait for a writer forever.
@@ -198,7 +197,7 @@ std::optional<Picture> decode_image(std::span<const std::uint8_t> bytes, ImageFo
 
 namespace {
 
-// Per output coordinate: the first source index and the normalised weights of the triangle filter.
+// Per output coordinate: the first source index and the normalised weights of the filter.
 struct Taps {
     std::vector<std::uint32_t> first;
     std::vector<std::uint32_t> count;
@@ -206,11 +205,23 @@ struct Taps {
     std::size_t max_taps = 0;
 };
 
-Taps taps(std::uint32_t src, std::uint32_t dst) {
+// The filter's reach in source pixels at scale 1, and its weight at distance `d`.
+double radius_of(Filter f) { return f == Filter::Triangle ? 1.0 : 2.0; }
+
+double weight_of(Filter f, double d) {
+    d = std::abs(d);
+    if (f == Filter::Triangle) return std::max(0.0, 1.0 - d);
+    // Catmull-Rom: the cubic through the neighbours with tangents from the samples on either side.
+    if (d < 1.0) return (1.5 * d - 2.5) * d * d + 1.0;
+    if (d < 2.0) return ((-0.5 * d + 2.5) * d - 4.0) * d + 2.0;
+    return 0.0;
+}
+
+Taps taps(std::uint32_t src, std::uint32_t dst, Filter filter) {
     Taps t;
     double scale = static_cast<double>(src) / dst;
     double widen = std::max(scale, 1.0);
-    double support = widen;
+    double support = radius_of(filter) * widen;
     t.max_taps = static_cast<std::size_t>(std::ceil(support) * 2 + 1);
     t.first.resize(dst);
     t.count.resize(dst);
@@ -225,8 +236,7 @@ Taps taps(std::uint32_t src, std::uint32_t dst) {
         std::size_t n = 0;
         float* w = &t.weights[x * t.max_taps];
         for (std::int64_t i = lo; i < hi && n < t.max_taps; ++i, ++n) {
-            double d = (static_cast<double>(i) + 0.5 - centre) / widen;
-            double v = std::max(0.0, 1.0 - std::abs(d));
+            double v = weight_of(filter, (static_cast<double>(i) + 0.5 - centre) / widen);
             w[n] = static_cast<float>(v);
             sum += v;
         }
@@ -246,14 +256,18 @@ Taps taps(std::uint32_t src, std::uint32_t dst) {
 }  // namespace
 
 Picture resize_triangle(const Picture& p, std::uint32_t width, std::uint32_t height) {
+    return resize(p, width, height, Filter::Triangle);
+}
+
+Picture resize(const Picture& p, std::uint32_t width, std::uint32_t height, Filter filter) {
     width = std::max(width, 1u);
     height = std::max(height, 1u);
     if (p.width == 0 || p.height == 0 || p.rgba.size() < std::size_t{p.width} * p.height * 4) {
         return Picture{std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0), width, height};
     }
     if (width == p.width && height == p.height) return p;
-    Taps tx = taps(p.width, width);
-    Taps ty = taps(p.height, height);
+    Taps tx = taps(p.width, width, filter);
+    Taps ty = taps(p.height, height, filter);
     // Horizontal pass into floats, then vertical pass into bytes.
     std::vector<float> mid(std::size_t{width} * p.height * 4);
     for (std::uint32_t y = 0; y < p.height; ++y) {

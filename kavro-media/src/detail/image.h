@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+struct AVFrame;
+
 namespace kavro_media::detail {
 
 enum class ImageFormat { Jpeg, Png, Webp, Gif, Bmp, Tiff };
@@ -32,8 +34,18 @@ struct Size {
 /// Decodes the first picture of `bytes` in `format` into RGBA. Pictures larger than the decoder bound fail.
 [[nodiscard]] std::optional<picture::Picture> decode_image(std::span<const std::uint8_t> bytes, ImageFormat format);
 
+/// Resampling filters: triangle (bilinear) and Catmull-Rom (cubic), each widened when shrinking.
+enum class Filter { Triangle, CatmullRom };
+
+/// Resizes to exactly `width` × `height` (each at least 1) with `filter`.
+[[nodiscard]] picture::Picture resize(const picture::Picture& p, std::uint32_t width, std::uint32_t height,
+                                      Filter filter);
+
 /// Resizes to exactly `width` × `height` (each at least 1) with a triangle filter, widened when shrinking.
 [[nodiscard]] picture::Picture resize_triangle(const picture::Picture& p, std::uint32_t width, std::uint32_t height);
+
+/// Converts a decoded frame of any pixel format to packed RGBA at its own size; none when it has no area.
+[[nodiscard]] std::optional<picture::Picture> to_rgba(const AVFrame* frame);
 
 /// The size that fits a picture into `box` × `box` without enlarging: each side round(factor × side), at least 1.
 [[nodiscard]] Size fit_box(std::uint32_t width, std::uint32_t height, std::uint32_t box);

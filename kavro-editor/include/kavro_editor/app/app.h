@@ -122,6 +122,10 @@ class KavroApp {
     /// Asks for a folder ("Import a folder") and adds the media of its tree to the open project's bin on a job, each
     /// file's entry marked with the folder it came from; nothing happens on cancel or without an open project.
     void editor_import_folder();
+    /// Asks for a picture or video and gives the clip `target` (a main-track cut or a layer) that media in place of
+    /// its own, as one undoable step; the file is read on this thread. A file that gives no picture or video says
+    /// "That file couldn't be used"; a cancelled dialog or no open project does nothing.
+    void replace_clip(const editor::details::Target& target);
     /// Reads one file into the open project's media folder on this thread (a single picture or clip, as a clip's
     /// replacement or a background picture needs at once); room for at least one bin entry. Empty without a project.
     [[nodiscard]] ReadFiles read_one(const std::filesystem::path& file);

@@ -1,0 +1,104 @@
+// One frame of a project drawn to RGBA: the frame planner makes its plan, the export's frame sources decode its
+// pictures, and the frame is drawn on the CPU when its plan is plain footage, else on the GPU renderer (made on the
+// first frame that needs it). The player's preview, the export's cover preview and the GIF writer draw through
+// this.
+#pragma once
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_export/job.h"
+#include "kavro_render/plan.h"
+#include "kavro_render/plan/planner.h"
+
+#include <tl/expected.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavro_export::detail {
+class GpuDraw;
+}
+namespace kavro_export::sources {
+class FrameSources;
+}
+
+namespace kavro_export::frames {
+
+/// What the frames of a project are made of, held by value so that a drawing thread can keep it while the editor
+/// goes on changing its document: the lists share their elements with the document's, so taking one costs a few
+/// pointers, not a copy of the project.
+struct Project {
+    kavro_render::plan::Items items;
+    kavro_render::plan::Overlays overlays;
+    kavro_render::plan::EffectClips effects;
+    std::optional<kavro_core::json::Value> canvas;  ///< the project's "canvas" option
+    double duration = 0;                            ///< seconds
+    std::filesystem::path folder;                   ///< where the project's media files are
+
+    /// The frames' part of an open document.
+    [[nodiscard]] static Project of(const kavro_core::editor_doc::EditorDoc& doc);
+    /// The planner's view of it, borrowing from this value.
+    [[nodiscard]] kavro_render::plan::PlanDoc plan_doc() const;
+};
+
+/// How the colours of a drawn frame carry its alpha.
+enum class Alpha : std::uint8_t { Premultiplied, Straight };
+
+/// A drawn frame.
+struct Drawn {
+    /// width × height × 4 bytes of RGBA, rows from the top, no padding.
+    std::shared_ptr<const std::vector<std::uint8_t>> rgba;
+    std::uint32_t width = 0, height = 0;
+    Alpha alpha = Alpha::Premultiplied;
+    /// The media files the frame wanted and the project folder does not have (their layers are left out).
+    std::vector<std::string> missing;
+    /// Drawn by the GPU renderer rather than on the CPU.
+    bool gpu = false;
+    /// The plan the frame was drawn from; equal plans draw equal frames.
+    kavro_render::plan::FramePlan plan;
+};
+
+/// Draws frames of `width` × `height`. One drawer is used by one thread at a time (any thread, not necessarily the
+/// UI's); `cancel` may be called from any thread. It keeps its decoders, pictures and renderer between frames, so
+/// frames drawn in order cost only what changed.
+class FrameDrawer {
+  public:
+    FrameDrawer(std::uint32_t width, std::uint32_t height);
+    ~FrameDrawer();
+    FrameDrawer(const FrameDrawer&) = delete;
+    FrameDrawer& operator=(const FrameDrawer&) = delete;
+
+    /// Draws frame `frame` of the project at `rate` frames per second (frame n lies at n / rate seconds). A frame
+    /// whose plan equals the last one drawn is handed back without drawing it again. Errors: cancelled (by
+    /// `cancel` while this call ran), or one sentence when a file the frame needs cannot be read or the GPU cannot
+    /// start. A missing file is no error: it is listed in `missing`.
+    [[nodiscard]] tl::expected<Drawn, job::ExportError> draw(const Project& project, std::int64_t frame, double rate,
+                                                             Alpha alpha = Alpha::Premultiplied);
+
+    /// Ends the draw in progress, if any, with `Cancelled` at its next step; later draws are not affected.
+    void cancel();
+
+    [[nodiscard]] std::uint32_t width() const { return width_; }
+    [[nodiscard]] std::uint32_t height() const { return height_; }
+    /// Where this drawer's frames spent their time so far.
+    [[nodiscard]] const job::Timing& timing() const { return timing_; }
+
+  private:
+    std::uint32_t width_, height_;
+    std::unique_ptr<sources::FrameSources> media_;
+    std::filesystem::path folder_;
+    std::unique_ptr<detail::GpuDraw> gpu_;
+    std::optional<Drawn> last_;
+    std::atomic<std::uint64_t> cancels_{0};
+    job::Timing timing_;
+};
+
+/// The same pixels with straight alpha: colours divided by alpha (rounded), fully transparent pixels all zero.
+[[nodiscard]] std::vector<std::uint8_t> unpremultiplied(const std::vector<std::uint8_t>& rgba);
+
+}  // namespace kavro_export::frames

@@ -1,0 +1,41 @@
+// The two steps of every exported or previewed frame: `prepare` plans the frame and fetches its pictures (the
+// source stage of the export pipeline), `compose` draws them on the CPU when the plan allows it, else on the GPU
+// renderer (the drawing stage). The frame drawer runs both on one thread.
+#pragma once
+
+#include "detail/gpu_draw.h"
+#include "kavro_export/job.h"
+#include "kavro_export/sources.h"
+#include "kavro_render/plan.h"
+#include "kavro_render/plan/planner.h"
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kavro_export::detail {
+
+/// A planned frame with its pictures.
+struct Prepared {
+    kavro_render::plan::FramePlan plan;
+    std::vector<sources::Pixels> pictures;          ///< CPU frames: the pictures `cpu_sources` lists
+    std::map<std::string, sources::Pixels> by_key;  ///< GPU frames: every readable source's picture by source key
+    bool gpu = false;
+    sources::Pixels::Format format = sources::Pixels::Format::Rgba;
+    double read = 0, planned = 0;
+};
+
+/// Plans `frame` at `rate` for the sources' picture size and fetches its pictures; in 4:2:0 when `planes` is
+/// asked and every picture of a CPU frame comes that way. A file the planner found that gives no picture (damaged,
+/// or shorter than its cut) leaves its layer out and joins the plan's `missing` under its file name.
+[[nodiscard]] Prepared prepare(const kavro_render::plan::PlanDoc& doc, sources::FrameSources& media, std::int64_t frame,
+                               std::uint32_t width, std::uint32_t height, double rate, bool planes);
+
+/// Draws a prepared frame: on the CPU when its plan allows, else through `gpu`. The
+/// GPU's frames are premultiplied RGBA; the CPU's are opaque. Counts CPU and plane frames in `timing`.
+[[nodiscard]] tl::expected<sources::Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing);
+
+}  // namespace kavro_export::detail

@@ -1,0 +1,84 @@
+// Planning a frame, fetching its pictures and drawing it.
+#include "detail/frame_steps.h"
+
+#include "detail/cpu_draw.h"
+
+#include <chrono>
+
+namespace kavro_export::detail {
+
+namespace plan = kavro_render::plan;
+using sources::Pixels;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The file behind a source that is read from disk; none for pictures drawn by the host.
+const plan::Path* file_of(const plan::Source& s) {
+    if (const auto* c = std::get_if<plan::ClipSource>(&s.v)) return &c->path;
+    if (const auto* p = std::get_if<plan::PictureSource>(&s.v)) return &p->path;
+    return nullptr;
+}
+
+}  // namespace
+
+Prepared prepare(const plan::PlanDoc& doc, sources::FrameSources& media, std::int64_t frame, std::uint32_t width,
+                 std::uint32_t height, double rate, bool planes) {
+    Prepared p;
+    auto t0 = Clock::now();
+    p.plan = plan::plan_frame(doc, media, frame, width, height, rate);
+    p.planned = since(t0);
+    t0 = Clock::now();
+    if (const auto wanted = cpu_sources(p.plan)) {
+        p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+        bool complete = true;
+        for (int attempt = 0; attempt < 2 && complete; ++attempt) {
+            p.pictures.clear();
+            bool mixed = false;
+            for (const plan::Source* s : *wanted) {
+                auto px = media.pixels(*s, p.format == Pixels::Format::Yuv420);
+                if (!px) {
+                    complete = false;
+                    break;
+                }
+                mixed = mixed || px->format != p.format;
+                p.pictures.push_back(std::move(*px));
+            }
+            if (!mixed) break;
+            p.format = Pixels::Format::Rgba;  // one picture came as RGBA: take them all as RGBA
+        }
+        p.gpu = !complete;
+    } else {
+        p.gpu = true;
+    }
+    if (p.gpu) {
+        // The renderer draws each layer whose picture came; a file the planner found but that gives no picture
+        // (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
+        p.pictures.clear();
+        p.format = Pixels::Format::Rgba;
+        for (const plan::Source* src : p.plan.sources()) {
+            std::string key = src->key();
+            if (p.by_key.contains(key)) continue;
+            if (auto px = media.pixels(*src, false)) {
+                p.by_key.emplace(std::move(key), std::move(*px));
+            } else if (const plan::Path* file = file_of(*src)) {
+                p.plan.missing.push_back(file->path.filename().string());
+            }
+        }
+    }
+    p.read = since(t0);
+    return p;
+}
+
+tl::expected<Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing) {
+    if (p.gpu) return gpu.draw(p.plan, p.by_key, timing);
+    auto picture = cpu_draw(p.plan, p.pictures, p.format);
+    if (!picture) return tl::make_unexpected(std::string("A clip of the project could not be read."));
+    ++timing.cpu_frames;
+    if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
+    return std::move(*picture);
+}
+
+}  // namespace kavro_export::detail

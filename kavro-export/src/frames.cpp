@@ -1,0 +1,87 @@
+// Drawing single frames of a project.
+#include "kavro_export/frames.h"
+
+#include "detail/frame_steps.h"
+#include "detail/gpu_draw.h"
+#include "kavro_export/sources.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace kavro_export::frames {
+
+namespace {
+
+// Pictures and decoders not used within this many fetches are let go.
+constexpr std::uint64_t FORGET_AFTER = 200;
+
+}  // namespace
+
+Project Project::of(const kavro_core::editor_doc::EditorDoc& doc) {
+    return Project{doc.project.items,          doc.overlays,         doc.effects,
+                   doc.project.options.canvas, doc.project.duration, doc.folder};
+}
+
+kavro_render::plan::PlanDoc Project::plan_doc() const {
+    return kavro_render::plan::PlanDoc{items, overlays, effects, canvas ? &*canvas : nullptr, duration};
+}
+
+FrameDrawer::FrameDrawer(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
+
+FrameDrawer::~FrameDrawer() = default;
+
+void FrameDrawer::cancel() { cancels_.fetch_add(1); }
+
+tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, std::int64_t frame, double rate,
+                                                        Alpha alpha) {
+    const std::uint64_t cancels = cancels_.load();
+    auto cancelled = [&] { return cancels_.load() != cancels; };
+    if (!media_ || folder_ != project.folder) {
+        media_ = std::make_unique<sources::FrameSources>(project.folder, width_, height_);
+        folder_ = project.folder;
+        last_.reset();
+    }
+    const kavro_render::plan::PlanDoc doc = project.plan_doc();
+    detail::Prepared prepared = detail::prepare(doc, *media_, frame, width_, height_, rate, false);
+    media_->forget_older(FORGET_AFTER);
+    timing_.plan += prepared.planned;
+    timing_.read += prepared.read;
+    if (cancelled()) return tl::make_unexpected(job::ExportError::cancelled());
+    if (last_ && last_->alpha == alpha && last_->plan == prepared.plan) return *last_;
+
+    if (!gpu_) gpu_ = std::make_unique<detail::GpuDraw>();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto picture = detail::compose(prepared, *gpu_, timing_);
+    timing_.draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!picture) return tl::make_unexpected(job::ExportError::failed(picture.error()));
+    if (cancelled()) return tl::make_unexpected(job::ExportError::cancelled());
+    ++timing_.frames;
+
+    Drawn out;
+    out.width = picture->width;
+    out.height = picture->height;
+    out.alpha = alpha;
+    out.gpu = prepared.gpu;
+    // CPU frames are opaque, so they read the same either way.
+    out.rgba = alpha == Alpha::Straight && prepared.gpu
+                   ? std::make_shared<const std::vector<std::uint8_t>>(unpremultiplied(*picture->bytes))
+                   : std::move(picture->bytes);
+    for (const auto& m : prepared.plan.missing)
+        if (std::find(out.missing.begin(), out.missing.end(), m) == out.missing.end()) out.missing.push_back(m);
+    out.plan = std::move(prepared.plan);
+    last_ = out;
+    return out;
+}
+
+std::vector<std::uint8_t> unpremultiplied(const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> out(rgba);
+    for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
+        const unsigned a = out[i + 3];
+        if (a == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c)
+            out[i + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255U, (out[i + c] * 255U + a / 2) / a));
+    }
+    return out;
+}
+
+}  // namespace kavro_export::frames

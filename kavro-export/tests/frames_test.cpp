@@ -1,0 +1,179 @@
+#include "kavro_export/frames.h"
+
+#include "kavro_render/live.h"
+
+#include <gtest/gtest.h>
+
+#include "support/media.h"
+#include "support/project.h"
+
+#include <array>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace frames = kavro_export::frames;
+using kavro_export::job::ExportError;
+
+constexpr std::uint32_t W = 160, H = 90;
+
+// A solid red clip the size of the frame, a solid blue square picture.
+fs::path red_clip() {
+    return media_test::make("frames-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=2", "-c:v", "libx264",
+                                               "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+fs::path blue_square() {
+    return media_test::make("frames-blue.png",
+                            {"-f", "lavfi", "-i", "color=c=blue:s=40x40:d=1", "-frames:v", "1", "-update", "1"});
+}
+
+std::string picture_overlay(std::string_view id, double start, double end, std::string_view path, int lane = 0) {
+    return fmt::format(R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image",)"
+                       R"("source":"local","localPath":"{}","pexelsId":0,"sourceUrl":"","thumbnailUrl":""}},)"
+                       R"("videoOffset":0}})",
+                       id, lane, start, end, id, path);
+}
+
+// A 2 s red clip, with the blue square over it from 1 s to 2 s.
+struct Fixture {
+    fs::path folder = media_test::scratch() / "frames";
+    kavro_core::editor_doc::EditorDoc doc;
+
+    explicit Fixture(std::string overlays = picture_overlay("o1", 1, 2, "media/blue.png")) {
+        fs::create_directories(folder / "media");
+        fs::copy_file(red_clip(), folder / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(blue_square(), folder / "media" / "blue.png", fs::copy_options::overwrite_existing);
+        export_test::ProjectSpec p;
+        p.duration = 2;
+        p.items = export_test::cut(0, 0, 2, "media/red.mp4");
+        p.overlays = std::move(overlays);
+        p.options = R"("frameRate":30,)";
+        doc = export_test::open(p, folder);
+    }
+};
+
+std::array<int, 4> pixel(const frames::Drawn& d, std::uint32_t x, std::uint32_t y) {
+    const auto* px = d.rgba->data() + (std::size_t{y} * d.width + x) * 4;
+    return {px[0], px[1], px[2], px[3]};
+}
+
+void expect_colour(const frames::Drawn& d, std::uint32_t x, std::uint32_t y, std::array<int, 3> want) {
+    const auto got = pixel(d, x, y);
+    SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y << " is " << got[0] << " " << got[1] << " " << got[2]);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 12);
+    EXPECT_EQ(got[3], 255);
+}
+
+TEST(FrameDrawer, DrawsTheClipAndThePictureOverlayWhereTheyAre) {
+    Fixture fx;
+    const auto project = frames::Project::of(fx.doc);
+    frames::FrameDrawer drawer(W, H);
+    struct Case {
+        std::int64_t frame;
+        bool overlay;
+    };
+    for (const Case c : {Case{10, false}, Case{45, true}, Case{12, false}}) {
+        SCOPED_TRACE(c.frame);
+        auto drawn = drawer.draw(project, c.frame, 30);
+        ASSERT_TRUE(drawn) << drawn.error().debug();
+        ASSERT_EQ(drawn->width, W);
+        ASSERT_EQ(drawn->height, H);
+        ASSERT_EQ(drawn->rgba->size(), std::size_t{W} * H * 4);
+        EXPECT_TRUE(drawn->missing.empty());
+        // The square picture fits the frame's height in the middle: x 35 to 125.
+        expect_colour(*drawn, 10, 45, {255, 0, 0});
+        expect_colour(*drawn, 150, 80, {255, 0, 0});
+        expect_colour(*drawn, 80, 45, c.overlay ? std::array{0, 0, 255} : std::array{255, 0, 0});
+        expect_colour(*drawn, 40, 5, c.overlay ? std::array{0, 0, 255} : std::array{255, 0, 0});
+        EXPECT_EQ(drawn->gpu, c.overlay) << "a plain clip frame is drawn on the CPU";
+    }
+    EXPECT_EQ(drawer.timing().cpu_frames, 2);
+}
+
+TEST(FrameDrawer, MissingFilesAreListedAndTheRestIsDrawn) {
+    Fixture fx(picture_overlay("o1", 0, 2, "media/blue.png") + "," + picture_overlay("o2", 0, 2, "media/gone.png", 1));
+    fs::remove(fx.folder / "media" / "red.mp4");
+    frames::FrameDrawer drawer(W, H);
+    auto drawn = drawer.draw(frames::Project::of(fx.doc), 15, 30, frames::Alpha::Straight);
+    ASSERT_TRUE(drawn) << drawn.error().debug();
+    EXPECT_EQ(drawn->missing, (std::vector<std::string>{"v0", "v-o2"}));
+    expect_colour(*drawn, 10, 45, {0, 0, 0});
+    expect_colour(*drawn, 80, 45, {0, 0, 255});
+}
+
+TEST(FrameDrawer, AFileThatGivesNoPictureIsLeftOutAndListed) {
+    Fixture fx;
+    media_test::write(fx.folder / "media" / "blue.png", "not a picture");
+    frames::FrameDrawer drawer(W, H);
+    auto drawn = drawer.draw(frames::Project::of(fx.doc), 45, 30);
+    ASSERT_TRUE(drawn) << drawn.error().debug();
+    EXPECT_EQ(drawn->missing, std::vector<std::string>{"blue.png"});
+    expect_colour(*drawn, 80, 45, {255, 0, 0});
+}
+
+TEST(FrameDrawer, EqualPlansHandBackTheSameFrame) {
+    Fixture fx;
+    const auto project = frames::Project::of(fx.doc);
+    frames::FrameDrawer drawer(W, H);
+    auto a = drawer.draw(project, 45, 30);
+    auto b = drawer.draw(project, 45, 30);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->rgba, b->rgba) << "not drawn again";
+    EXPECT_EQ(drawer.timing().frames, 1);
+    auto straight = drawer.draw(project, 45, 30, frames::Alpha::Straight);
+    ASSERT_TRUE(straight);
+    EXPECT_NE(straight->rgba, a->rgba) << "another alpha form is another frame";
+}
+
+// Cancels the drawer from inside its own planning step: the planner reads text layers through this hook.
+struct CancelWhilePlanning {
+    explicit CancelWhilePlanning(frames::FrameDrawer& drawer) {
+        kavro_render::live::set_graphic_reader(std::make_shared<const kavro_render::live::GraphicReader>(
+            [&drawer](kavro_render::live::LiveKind, const kavro_core::json::Object&) {
+                drawer.cancel();
+                return std::optional<kavro_render::live::Graphic>();
+            }));
+    }
+    ~CancelWhilePlanning() { kavro_render::live::set_graphic_reader(nullptr); }
+};
+
+TEST(FrameDrawer, CancelEndsTheDrawInProgressOnly) {
+    Fixture fx;
+    auto project = frames::Project::of(fx.doc);
+    // The overlay becomes a text layer, which the planner reads through the graphic reader.
+    ASSERT_EQ(project.overlays.size(), 1U);
+    project.overlays.edit(0).visual.extra["graphic"] = kavro_core::json::parse(R"({"kind":"glyphworks"})").value();
+    frames::FrameDrawer drawer(W, H);
+    drawer.cancel();  // before the draw: no effect on it
+    EXPECT_TRUE(drawer.draw(project, 45, 30));
+    {
+        const CancelWhilePlanning hook(drawer);
+        auto drawn = drawer.draw(project, 46, 30);
+        ASSERT_FALSE(drawn);
+        EXPECT_EQ(drawn.error(), ExportError::cancelled());
+    }
+    EXPECT_TRUE(drawer.draw(project, 46, 30));
+}
+
+TEST(FrameDrawer, DrawsOnAnotherThread) {
+    Fixture fx;
+    auto project = frames::Project::of(fx.doc);
+    fx.doc.overlays = {};  // the editor goes on changing its document; the drawer's copy is its own
+    std::optional<tl::expected<frames::Drawn, ExportError>> drawn;
+    std::thread([&] {
+        frames::FrameDrawer drawer(W, H);
+        drawn = drawer.draw(project, 45, 30);
+    }).join();
+    ASSERT_TRUE(drawn && *drawn);
+    expect_colour(**drawn, 80, 45, {0, 0, 255});
+}
+
+TEST(FrameDrawer, StraightAlphaDividesByCoverage) {
+    const std::vector<std::uint8_t> premultiplied{100, 50, 0, 128, 7, 7, 7, 0, 10, 20, 30, 255};
+    EXPECT_EQ(frames::unpremultiplied(premultiplied),
+              (std::vector<std::uint8_t>{199, 100, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255}));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "kavro_export/sources.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+namespace plan = kavro_render::plan;
+using kavro_export::sources::FrameSources;
+
+TEST(FrameSources, StickersShowTheFrameOfTheirTimeAndLoopOrHold) {
+    const fs::path dir = fs::temp_directory_path() / ("kavro-sticker-sources-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path gif = dir / "blink.gif";
+    // Four frames of 0.5 s: red for a second, then blue for a second.
+    const std::string make =
+        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
+        "'color=c=red:s=16x16:r=2:d=1[a];color=c=blue:s=16x16:r=2:d=1[b];"
+        "[a][b]concat=n=2:v=1[out0]' " +
+        gif.string();
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    FrameSources sources(dir, 64, 64);
+    struct Case {
+        double at;
+        bool once;
+        bool red;
+    };
+    const Case cases[] = {{0.1, false, true}, {1.2, false, false}, {2.3, false, true}, {2.3, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at << (c.once ? " once" : " looping"));
+        const plan::Source source{plan::StickerSource{plan::Path{gif}, c.at, c.once, 0}};
+        const auto pixels = sources.pixels(source, false);
+        ASSERT_TRUE(pixels.has_value());
+        ASSERT_EQ(pixels->width, 16u);
+        const std::uint8_t* px = pixels->bytes->data() + (8 * 16 + 8) * 4;  // the middle pixel
+        // The encoder dithers blue between two palette entries (170 and 255), so compare channels loosely.
+        const bool red = px[0] > 200 && px[2] < 100;
+        const bool blue = px[0] < 100 && px[2] > 150;
+        EXPECT_TRUE(c.red ? red : blue) << int{px[0]} << "," << int{px[1]} << "," << int{px[2]};
+    }
+    const plan::Source missing{plan::StickerSource{plan::Path{dir / "none.gif"}, 0, false, 0}};
+    EXPECT_FALSE(sources.pixels(missing, false).has_value());
+    fs::remove_all(dir);
+}

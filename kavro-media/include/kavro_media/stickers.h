@@ -1,0 +1,60 @@
+// Sticker files: any supported still or animated picture read into one sheet of RGBA frames with their
+// durations, and a sequence of pictures written as one looping animated PNG.
+#pragma once
+
+#include "kavro_media/picture.h"
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kavro_media::stickers {
+
+/// Sheets live for as long as the program runs, so one is bounded: at most this many frames…
+inline constexpr std::size_t MAX_FRAMES = 180;
+/// …each at most this many pixels wide.
+inline constexpr std::uint32_t MAX_WIDTH = 384;
+
+/// A sticker's frames, all of one size, each shown for its duration (seconds, above 0).
+struct StickerSheet {
+    std::vector<picture::Picture> frames;
+    std::vector<double> durations;
+    std::uint32_t width = 0;   ///< the first frame's width as the file holds it, before fitting
+    std::uint32_t height = 0;  ///< the first frame's height as the file holds it
+    bool operator==(const StickerSheet&) const = default;
+};
+
+/// The sheet of a GIF, WebP, PNG/APNG or still picture file; none when it cannot be read or decoded, has no
+/// frames, or its first frame has no area. Long animations keep every n-th frame and lengthen the kept ones so the
+/// total stays about the same.
+[[nodiscard]] std::optional<StickerSheet> read_sticker(const std::filesystem::path& path);
+
+/// `read_sticker` over the bytes of a file.
+[[nodiscard]] std::optional<StickerSheet> sheet_of(std::span<const std::uint8_t> bytes);
+
+/// The frame shown `seconds` into the animation: times past the end wrap around, or hold the last frame when the
+/// sticker plays `once`. The sheet must have a frame.
+[[nodiscard]] std::size_t frame_at(const StickerSheet& sheet, double seconds, bool once);
+
+/// A `width` × `height` RGBA frame showing the picture at `path` fitted inside it (enlarged or reduced, centred,
+/// transparent around it); none when it cannot be opened or decoded. The format follows the file's extension.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> fitted(const std::filesystem::path& path, std::uint32_t width,
+                                                              std::uint32_t height);
+
+/// Gives frame `i` of an animation as `width` × `height` RGBA bytes, none when that picture cannot be read.
+using FrameSource = std::function<std::optional<std::vector<std::uint8_t>>(std::uint32_t i)>;
+
+/// The bytes of a looping animated PNG of `count` full frames of `width` × `height` at `fps` frames per second
+/// (1 when 0, at most 50); `progress` hears the number of frames written after each one. The first failing frame
+/// stops it with one sentence.
+[[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::string> encode(
+    std::uint32_t width, std::uint32_t height, std::uint32_t fps, std::uint32_t count, const FrameSource& frames,
+    const std::function<void(std::uint32_t)>& progress = {});
+
+}  // namespace kavro_media::stickers

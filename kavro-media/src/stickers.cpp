@@ -1,0 +1,561 @@
+// Sticker sheets and animated PNG writing.
+//
+// GIF and APNG animations are decoded by FFmpeg's demuxers and decoders (which compose each frame onto the
+// animation's canvas); animated WebP by libwebp's animation decoder, composed over a transparent canvas; every
+// other file is one still picture.
+#include "kavro_media/stickers.h"
+
+#include "detail/av.h"
+#include "detail/image.h"
+#include "kavro_media/probe.h"
+
+#include <fmt/format.h>
+#include <webp/demux.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kavro_media::stickers {
+
+using picture::Picture;
+namespace d = detail;
+
+namespace {
+
+// One frame of the file as decoded: the whole canvas, and how long it shows in milliseconds.
+struct Decoded {
+    Picture picture;
+    double delay_ms = 0;
+};
+
+// Brings every kept frame to the sheet's frame size as soon as it is decoded, so that a long animation of large
+// pictures never holds more than one of them at full size.
+class Fitter {
+  public:
+    // False when the first frame has no area (the file gives no sheet).
+    bool fit(Picture& p) {
+        if (width == 0) {
+            if (p.width == 0 || p.height == 0) return false;
+            width = p.width;
+            height = p.height;
+            w_ = std::min(width, MAX_WIDTH);
+            h_ = static_cast<std::uint32_t>(
+                std::max(1.0, std::round(static_cast<double>(height) / width * static_cast<double>(w_))));
+        }
+        if (p.width != w_ || p.height != h_) p = d::resize(p, w_, h_, d::Filter::CatmullRom);
+        return true;
+    }
+    std::uint32_t width = 0;  // the first frame's size as decoded
+    std::uint32_t height = 0;
+
+  private:
+    std::uint32_t w_ = 0, h_ = 0;
+};
+
+// Which decoded frames a sheet keeps: every `step`-th of `count`.
+std::size_t step_of(std::size_t count) { return (count + MAX_FRAMES - 1) / MAX_FRAMES; }
+
+bool starts_with(std::span<const std::uint8_t> b, std::size_t at, std::string_view text) {
+    return b.size() >= at + text.size() && std::memcmp(b.data() + at, text.data(), text.size()) == 0;
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+// ---- Reading from memory through FFmpeg ----
+
+struct Memory {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+int read_memory(void* opaque, std::uint8_t* buf, int size) {
+    auto* m = static_cast<Memory*>(opaque);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), m->bytes.size() - m->at);
+    if (n == 0) return AVERROR_EOF;
+    std::memcpy(buf, m->bytes.data() + m->at, n);
+    m->at += n;
+    return static_cast<int>(n);
+}
+
+std::int64_t seek_memory(void* opaque, std::int64_t offset, int whence) {
+    auto* m = static_cast<Memory*>(opaque);
+    const auto size = static_cast<std::int64_t>(m->bytes.size());
+    if ((whence & AVSEEK_SIZE) != 0) return size;
+    std::int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = static_cast<std::int64_t>(m->at);
+            break;
+        case SEEK_END:
+            base = size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    const std::int64_t to = base + offset;
+    if (to < 0 || to > size) return AVERROR(EINVAL);
+    m->at = static_cast<std::size_t>(to);
+    return to;
+}
+
+struct IoFree {
+    void operator()(AVIOContext* c) const {
+        if (c != nullptr) av_freep(&c->buffer);
+        avio_context_free(&c);
+    }
+};
+
+// An FFmpeg demuxer reading from memory, positioned at its picture stream.
+class MemoryInput {
+  public:
+    // False when the bytes cannot be opened by the named demuxer or hold no picture stream.
+    bool open(std::span<const std::uint8_t> bytes, const char* demuxer) {
+        memory_ = Memory{bytes, 0};
+        constexpr int BUFFER = 64 * 1024;
+        auto* buffer = static_cast<std::uint8_t*>(av_malloc(BUFFER));
+        if (buffer == nullptr) return false;
+        io_.reset(avio_alloc_context(buffer, BUFFER, 0, &memory_, read_memory, nullptr, seek_memory));
+        if (!io_) {
+            av_free(buffer);
+            return false;
+        }
+        AVFormatContext* raw = avformat_alloc_context();
+        if (raw == nullptr) return false;
+        raw->pb = io_.get();
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // avformat_open_input frees the context itself when it fails.
+        if (avformat_open_input(&raw, nullptr, av_find_input_format(demuxer), nullptr) < 0) return false;
+        input_.reset(raw);
+        if (avformat_find_stream_info(raw, nullptr) < 0) return false;
+        stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        return stream_ >= 0;
+    }
+    [[nodiscard]] AVFormatContext* get() const { return input_.get(); }
+    [[nodiscard]] const AVStream* stream() const { return input_->streams[stream_]; }
+    [[nodiscard]] int index() const { return stream_; }
+
+  private:
+    Memory memory_;
+    // Declared before the input so that it is freed after it: the input reads through it until closed.
+    std::unique_ptr<AVIOContext, IoFree> io_;
+    d::InputPtr input_;
+    int stream_ = -1;
+};
+
+// The number of frames in an animation read by the named demuxer (one packet each), counted without decoding.
+std::size_t count_packets(std::span<const std::uint8_t> bytes, const char* demuxer) {
+    MemoryInput in;
+    if (!in.open(bytes, demuxer)) return 0;
+    auto pkt = d::new_packet();
+    if (!pkt) return 0;
+    std::size_t n = 0;
+    while (av_read_frame(in.get(), pkt->get()) >= 0) {
+        if ((*pkt)->stream_index == in.index()) ++n;
+        av_packet_unref(pkt->get());
+    }
+    return n;
+}
+
+// The frames of an animation read by the named FFmpeg demuxer, with each frame's delay in milliseconds as the
+// demuxer gives it. Only frames whose index is a multiple of `step` are converted and kept; every frame is
+// decoded, since later frames are composed over earlier ones. None on any error.
+std::optional<std::vector<Decoded>> demux_frames(std::span<const std::uint8_t> bytes, const char* demuxer,
+                                                 std::size_t step, Fitter& fitter) {
+    MemoryInput in;
+    if (!in.open(bytes, demuxer)) return std::nullopt;
+    const AVStream* st = in.stream();
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (codec == nullptr) return std::nullopt;
+    d::CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return std::nullopt;
+    ctx->max_pixels = d::MAX_PIXELS;
+    ctx->thread_count = 1;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return std::nullopt;
+    auto pkt = d::new_packet();
+    auto frame = d::new_frame();
+    if (!pkt || !frame) return std::nullopt;
+
+    const double tick_ms = av_q2d(st->time_base) * 1000.0;
+    std::vector<double> delays;  // per packet sent, in order: these decoders give one frame per packet
+    std::vector<Decoded> out;
+    std::size_t decoded = 0;
+    auto drain = [&]() -> bool {
+        for (;;) {
+            const int r = avcodec_receive_frame(ctx.get(), frame->get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+            if (r < 0) return false;
+            if (decoded % step == 0) {
+                auto rgba = d::to_rgba(frame->get());
+                if (!rgba || !fitter.fit(*rgba)) return false;
+                const double delay = decoded < delays.size() ? delays[decoded] : 0.0;
+                out.push_back(Decoded{std::move(*rgba), delay});
+            }
+            ++decoded;
+            av_frame_unref(frame->get());
+        }
+    };
+    while (av_read_frame(in.get(), pkt->get()) >= 0) {
+        if ((*pkt)->stream_index == in.index()) {
+            delays.push_back((*pkt)->duration > 0 ? static_cast<double>((*pkt)->duration) * tick_ms : 0.0);
+            const int r = avcodec_send_packet(ctx.get(), pkt->get());
+            av_packet_unref(pkt->get());
+            if (r < 0 && r != AVERROR(EAGAIN)) return std::nullopt;
+            if (!drain()) return std::nullopt;
+        } else {
+            av_packet_unref(pkt->get());
+        }
+    }
+    avcodec_send_packet(ctx.get(), nullptr);
+    if (!drain()) return std::nullopt;
+    return out;
+}
+
+// ---- APNG chunks ----
+
+struct ApngFacts {
+    bool animated = false;
+    std::vector<double> delays_ms;  // per animation frame, from its frame control chunk
+};
+
+// Walks a PNG's chunks for the animation control chunk and each frame's delay.
+ApngFacts apng_facts(std::span<const std::uint8_t> b) {
+    ApngFacts f;
+    std::size_t at = 8;
+    while (at + 12 <= b.size()) {
+        const std::uint32_t length = be32(&b[at]);
+        if (length > b.size() - at - 12) break;
+        const std::uint8_t* type = &b[at + 4];
+        const std::uint8_t* data = &b[at + 8];
+        if (std::memcmp(type, "acTL", 4) == 0) f.animated = true;
+        if (std::memcmp(type, "fcTL", 4) == 0 && length >= 26) {
+            const std::uint16_t num = be16(data + 20);
+            const std::uint16_t den = be16(data + 22);
+            f.delays_ms.push_back(den == 0 ? 0.0 : 1000.0 * num / den);
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        at += 12 + length;
+    }
+    return f;
+}
+
+// ---- Animated WebP ----
+
+struct AnimFree {
+    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
+};
+
+bool webp_animated(std::span<const std::uint8_t> b) {
+    WebPData data{b.data(), b.size()};
+    WebPDemuxer* demux = WebPDemux(&data);
+    if (demux == nullptr) return false;
+    const bool animated = (WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0;
+    WebPDemuxDelete(demux);
+    return animated;
+}
+
+std::optional<std::vector<Decoded>> webp_frames(std::span<const std::uint8_t> b, Fitter& fitter) {
+    WebPData data{b.data(), b.size()};
+    WebPAnimDecoderOptions options;
+    if (WebPAnimDecoderOptionsInit(&options) == 0) return std::nullopt;
+    options.color_mode = MODE_RGBA;  // straight alpha, composed over a transparent canvas
+    options.use_threads = 0;
+    std::unique_ptr<WebPAnimDecoder, AnimFree> dec(WebPAnimDecoderNew(&data, &options));
+    if (!dec) return std::nullopt;
+    WebPAnimInfo info;
+    if (WebPAnimDecoderGetInfo(dec.get(), &info) == 0) return std::nullopt;
+    if (std::int64_t{info.canvas_width} * info.canvas_height > d::MAX_PIXELS) return std::nullopt;
+    const std::size_t step = std::max<std::size_t>(step_of(info.frame_count), 1);
+    std::vector<Decoded> out;
+    int previous = 0;
+    for (std::size_t i = 0; WebPAnimDecoderHasMoreFrames(dec.get()) != 0; ++i) {
+        std::uint8_t* pixels = nullptr;
+        int timestamp = 0;
+        if (WebPAnimDecoderGetNext(dec.get(), &pixels, &timestamp) == 0) return std::nullopt;
+        if (i % step == 0) {
+            Picture p;
+            p.width = info.canvas_width;
+            p.height = info.canvas_height;
+            p.rgba.assign(pixels, pixels + std::size_t{p.width} * p.height * 4);
+            if (!fitter.fit(p)) return std::nullopt;
+            out.push_back(Decoded{std::move(p), static_cast<double>(timestamp - previous)});
+        }
+        previous = timestamp;
+    }
+    return out;
+}
+
+// ---- Sheets ----
+
+// The sheet of the kept (already fitted) frames: `kept[k]` is file frame k × step of `count`.
+std::optional<StickerSheet> sheet_from(std::vector<Decoded> kept, std::size_t count, std::size_t step,
+                                       const Fitter& fitter) {
+    if (kept.empty() || fitter.width == 0) return std::nullopt;
+    StickerSheet sheet;
+    sheet.width = fitter.width;
+    sheet.height = fitter.height;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        sheet.frames.push_back(std::move(kept[k].picture));
+        const double delay = kept[k].delay_ms;
+        const double frame_time = delay <= 10.0 ? 0.1 : delay / 1000.0;
+        const std::size_t stands_for = std::min(count, (k + 1) * step) - std::min(count, k * step);
+        sheet.durations.push_back(frame_time * static_cast<double>(std::max<std::size_t>(stands_for, 1)));
+    }
+    return sheet;
+}
+
+std::optional<StickerSheet> still_sheet(std::span<const std::uint8_t> bytes) {
+    const auto format = d::format_of_bytes(bytes);
+    if (!format) return std::nullopt;
+    auto picture = d::decode_image(bytes, *format);
+    Fitter fitter;
+    if (!picture || !fitter.fit(*picture)) return std::nullopt;
+    std::vector<Decoded> one;
+    one.push_back(Decoded{std::move(*picture), 0.0});
+    return sheet_from(std::move(one), 1, 1, fitter);
+}
+
+std::optional<StickerSheet> demuxed_sheet(std::span<const std::uint8_t> bytes, const char* demuxer,
+                                          const std::vector<double>* own_delays) {
+    const std::size_t count = count_packets(bytes, demuxer);
+    if (count == 0) return std::nullopt;
+    const std::size_t step = step_of(count);
+    Fitter fitter;
+    auto kept = demux_frames(bytes, demuxer, step, fitter);
+    if (!kept) return std::nullopt;
+    if (own_delays != nullptr) {
+        // The frame control chunks hold the delays exactly (FFmpeg substitutes its own rate for a zero delay).
+        // A default picture outside the animation is decoded first but has no frame control chunk.
+        const std::size_t skip = count > own_delays->size() ? count - own_delays->size() : 0;
+        for (std::size_t k = 0; k < kept->size(); ++k) {
+            const std::size_t i = k * step;
+            (*kept)[k].delay_ms = i >= skip && i - skip < own_delays->size() ? (*own_delays)[i - skip] : 0.0;
+        }
+    }
+    return sheet_from(std::move(*kept), count, step, fitter);
+}
+
+// ---- Writing APNG ----
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void chunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data) {
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
+    put32(out, static_cast<std::uint32_t>(crc));
+}
+
+std::uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+// The picture's rows, each filtered by whichever of the five PNG filters gives the smallest sum of absolute
+// values (the usual adaptive choice), then deflated at zlib's default level.
+std::optional<std::vector<std::uint8_t>> deflated_rows(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                                       std::uint32_t height) {
+    const std::size_t stride = std::size_t{width} * 4;
+    std::vector<std::uint8_t> filtered;
+    filtered.reserve((stride + 1) * height);
+    std::array<std::vector<std::uint8_t>, 5> tries;
+    for (auto& t : tries) t.resize(stride);
+    const std::vector<std::uint8_t> zero(stride, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgba.data() + y * stride;
+        const std::uint8_t* up = y == 0 ? zero.data() : row - stride;
+        std::size_t best = 0;
+        std::uint64_t best_sum = std::numeric_limits<std::uint64_t>::max();
+        for (std::size_t f = 0; f < 5; ++f) {
+            std::uint64_t sum = 0;
+            for (std::size_t i = 0; i < stride; ++i) {
+                const int a = i >= 4 ? row[i - 4] : 0;
+                const int b = up[i];
+                const int c = i >= 4 ? up[i - 4] : 0;
+                int predicted = 0;
+                switch (f) {
+                    case 1:
+                        predicted = a;
+                        break;
+                    case 2:
+                        predicted = b;
+                        break;
+                    case 3:
+                        predicted = (a + b) / 2;
+                        break;
+                    case 4:
+                        predicted = paeth(a, b, c);
+                        break;
+                    default:
+                        break;
+                }
+                const auto v = static_cast<std::uint8_t>(row[i] - predicted);
+                tries[f][i] = v;
+                sum += static_cast<std::int8_t>(v) < 0 ? 256 - v : v;
+            }
+            if (sum < best_sum) {
+                best_sum = sum;
+                best = f;
+            }
+        }
+        filtered.push_back(static_cast<std::uint8_t>(best));
+        filtered.insert(filtered.end(), tries[best].begin(), tries[best].end());
+    }
+    uLongf size = compressBound(static_cast<uLong>(filtered.size()));
+    std::vector<std::uint8_t> out(size);
+    if (compress2(out.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), Z_DEFAULT_COMPRESSION) !=
+        Z_OK) {
+        return std::nullopt;
+    }
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+std::optional<StickerSheet> sheet_of(std::span<const std::uint8_t> bytes) {
+    if (starts_with(bytes, 0, "GIF8")) return demuxed_sheet(bytes, "gif", nullptr);
+    if (bytes.size() >= 13 && starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP")) {
+        if (!webp_animated(bytes)) return still_sheet(bytes);
+        Fitter fitter;
+        auto frames = webp_frames(bytes, fitter);
+        if (!frames) return std::nullopt;
+        WebPData data{bytes.data(), bytes.size()};
+        WebPDemuxer* demux = WebPDemux(&data);
+        const std::size_t count = demux != nullptr ? WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT) : frames->size();
+        if (demux != nullptr) WebPDemuxDelete(demux);
+        return sheet_from(std::move(*frames), count, std::max<std::size_t>(step_of(count), 1), fitter);
+    }
+    if (starts_with(bytes, 0, "\x89PNG")) {
+        const ApngFacts facts = apng_facts(bytes);
+        if (facts.animated) return demuxed_sheet(bytes, "apng", &facts.delays_ms);
+    }
+    return still_sheet(bytes);
+}
+
+std::optional<StickerSheet> read_sticker(const std::filesystem::path& path) {
+    auto bytes = d::read_file(path, probe::MAX_MEDIA_BYTES);
+    if (!bytes) return std::nullopt;
+    return sheet_of(*bytes);
+}
+
+std::size_t frame_at(const StickerSheet& sheet, double seconds, bool once) {
+    double total = 0;
+    for (double d : sheet.durations) total += d;
+    const std::size_t last = sheet.frames.empty() ? 0 : sheet.frames.size() - 1;
+    if (!(total > 0) || !std::isfinite(seconds) || seconds <= 0) return 0;
+    if (seconds >= total) {
+        if (once) return last;
+        seconds = std::fmod(seconds, total);
+    }
+    for (std::size_t i = 0; i < sheet.durations.size() && i <= last; ++i) {
+        if (seconds < sheet.durations[i]) return i;
+        seconds -= sheet.durations[i];
+    }
+    return last;
+}
+
+std::optional<std::vector<std::uint8_t>> fitted(const std::filesystem::path& path, std::uint32_t width,
+                                                std::uint32_t height) {
+    std::string ext = path.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto format = d::format_of_ext(ext);
+    if (!format || width == 0 || height == 0) return std::nullopt;
+    const auto bytes = d::read_file(path, probe::MAX_MEDIA_BYTES);
+    if (!bytes) return std::nullopt;
+    auto picture = d::decode_image(*bytes, *format);
+    if (!picture || picture->width == 0 || picture->height == 0) return std::nullopt;
+    const double scale =
+        std::min(static_cast<double>(width) / picture->width, static_cast<double>(height) / picture->height);
+    const auto m = static_cast<std::uint32_t>(std::max(1.0, std::round(scale * picture->width)));
+    const auto o = static_cast<std::uint32_t>(std::max(1.0, std::round(scale * picture->height)));
+    if (m != picture->width || o != picture->height) *picture = d::resize_triangle(*picture, m, o);
+    std::vector<std::uint8_t> canvas(std::size_t{width} * height * 4, 0);
+    const std::uint32_t x0 = width > m ? (width - m) / 2 : 0;
+    const std::uint32_t y0 = height > o ? (height - o) / 2 : 0;
+    for (std::uint32_t y = 0; y < o && y0 + y < height; ++y) {
+        for (std::uint32_t x = 0; x < m && x0 + x < width; ++x) {
+            const std::uint8_t* s = &picture->rgba[(std::size_t{y} * m + x) * 4];
+            std::uint8_t* t = &canvas[(std::size_t{y0 + y} * width + x0 + x) * 4];
+            // Over a transparent canvas a pixel keeps its colour; a fully transparent one leaves the canvas as is.
+            if (s[3] != 0) std::memcpy(t, s, 4);
+        }
+    }
+    return canvas;
+}
+
+tl::expected<std::vector<std::uint8_t>, std::string> encode(std::uint32_t width, std::uint32_t height,
+                                                            std::uint32_t fps, std::uint32_t count,
+                                                            const FrameSource& frames,
+                                                            const std::function<void(std::uint32_t)>& progress) {
+    if (count == 0) return tl::make_unexpected(std::string("An animation needs at least one frame."));
+    if (width == 0 || height == 0 || width > 0x7fffffffU || height > 0x7fffffffU) {
+        return tl::make_unexpected(fmt::format("A picture can\u2019t be {} \u00d7 {}.", width, height));
+    }
+    const std::uint32_t rate = fps == 0 ? 1 : std::min<std::uint32_t>(fps, 50);
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<std::uint8_t> data;
+    put32(data, width);
+    put32(data, height);
+    data.insert(data.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, not interlaced
+    chunk(out, "IHDR", data);
+    data.clear();
+    put32(data, count);
+    put32(data, 0);  // plays forever
+    chunk(out, "acTL", data);
+    std::uint32_t sequence = 0;
+    const std::size_t frame_bytes = std::size_t{width} * height * 4;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto rgba = frames(i);
+        if (!rgba) return tl::make_unexpected(fmt::format("Picture {} couldn\u2019t be read.", i + 1));
+        if (rgba->size() != frame_bytes) {
+            return tl::make_unexpected(fmt::format("Frame {} is not {} \u00d7 {}.", i + 1, width, height));
+        }
+        data.clear();
+        put32(data, sequence++);
+        put32(data, width);
+        put32(data, height);
+        put32(data, 0);  // x offset
+        put32(data, 0);  // y offset
+        put16(data, 1);  // delay 1 / rate seconds
+        put16(data, static_cast<std::uint16_t>(rate));
+        data.push_back(0);  // dispose: none
+        data.push_back(0);  // blend: source
+        chunk(out, "fcTL", data);
+        auto deflated = deflated_rows(*rgba, width, height);
+        if (!deflated) return tl::make_unexpected(std::string("The frames couldn\u2019t be compressed."));
+        if (i == 0) {
+            chunk(out, "IDAT", *deflated);
+        } else {
+            data.clear();
+            put32(data, sequence++);
+            data.insert(data.end(), deflated->begin(), deflated->end());
+            chunk(out, "fdAT", data);
+        }
+        if (progress) progress(i + 1);
+    }
+    chunk(out, "IEND", {});
+    return out;
+}
+
+}  // namespace kavro_media::stickers
