@@ -166,9 +166,12 @@ std::optional<TextureId> Headless::load_texture(const std::string& name, const I
 
 void Headless::rebuild_fonts(std::function<void()> rebuild) { font_rebuilds_.push_back(std::move(rebuild)); }
 
+void Headless::free_texture(TextureId texture) { freed_textures.push_back(texture); }
+
 void Headless::request_screenshot(std::function<void(Image)> done) {
-    // Nothing is rendered here, so there is no picture: the empty image says so.
-    done(Image{});
+    // Nothing is rendered here: the picture is the one the test set, empty (no picture) by default.
+    ++screenshots_asked;
+    done(screenshot);
 }
 
 }  // namespace kavro_os::window

@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 // The few OpenGL calls made here, loaded through SDL so that the program does not link one GL library.
 struct Gl {
     void(APIENTRY* GenTextures)(GLsizei, GLuint*) = nullptr;
+    void(APIENTRY* DeleteTextures)(GLsizei, const GLuint*) = nullptr;
     void(APIENTRY* BindTexture)(GLenum, GLuint) = nullptr;
     void(APIENTRY* TexParameteri)(GLenum, GLenum, GLint) = nullptr;
     void(APIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
@@ -32,10 +33,11 @@ struct Gl {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_GL_GetProcAddress(name));
             return fn != nullptr;
         };
-        return get(GenTextures, "glGenTextures") && get(BindTexture, "glBindTexture") &&
-               get(TexParameteri, "glTexParameteri") && get(TexImage2D, "glTexImage2D") &&
-               get(PixelStorei, "glPixelStorei") && get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") &&
-               get(ClearColor, "glClearColor") && get(Clear, "glClear");
+        return get(GenTextures, "glGenTextures") && get(DeleteTextures, "glDeleteTextures") &&
+               get(BindTexture, "glBindTexture") && get(TexParameteri, "glTexParameteri") &&
+               get(TexImage2D, "glTexImage2D") && get(PixelStorei, "glPixelStorei") &&
+               get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") && get(ClearColor, "glClearColor") &&
+               get(Clear, "glClear");
     }
 };
 
@@ -185,6 +187,10 @@ class SdlWindow final : public Context {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                        image.rgba.data());
         return static_cast<TextureId>(tex);
+    }
+    void free_texture(TextureId texture) override {
+        const auto tex = static_cast<GLuint>(texture);
+        gl_.DeleteTextures(1, &tex);
     }
     void rebuild_fonts(std::function<void()> rebuild) override { font_rebuilds_.push_back(std::move(rebuild)); }
     void request_screenshot(std::function<void(Image)> done) override { screenshots_.push_back(std::move(done)); }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
@@ -351,7 +352,19 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     project_settings::serve_picture(app, *state);
+    serve_requests(app);
     save_snapshot(app);
+}
+
+void serve_requests(app::KavroApp& app) {
+    EditorState* state = app.editor();
+    if (state == nullptr) {
+        return;
+    }
+    // Taken before it is served, so that a dialog that fails leaves no request behind to ask again next frame.
+    if (auto target = std::exchange(state->replace_request, std::nullopt)) {
+        app.replace_clip(*target);
+    }
 }
 
 void save_snapshot(app::KavroApp& app) {

@@ -54,6 +54,11 @@ class Headless final : public Context {
     int moves_started = 0;
     bool closed = false;
     std::vector<std::string> texture_names;  ///< names of loaded textures, in load order
+    std::vector<TextureId> freed_textures;   ///< textures freed, in order
+    /// The picture a screenshot request gets (nothing is rendered here; empty: no picture).
+    Image screenshot;
+    /// How many screenshots were asked for.
+    std::size_t screenshots_asked = 0;
     std::chrono::milliseconds last_repaint_request{-1};
     /// Total number of draw vertices of the last frame (a cheap "something was drawn" check).
     int last_vertex_count = 0;
@@ -73,6 +78,7 @@ class Headless final : public Context {
     float zoom() const override { return zoom_; }
     std::optional<TextureId> load_texture(const std::string& name, const Image& image) override;
     void rebuild_fonts(std::function<void()> rebuild) override;
+    void free_texture(TextureId texture) override;
     void request_screenshot(std::function<void(Image)> done) override;
     std::vector<std::string> pressed_keys() const override { return combos_; }
     std::vector<std::string> dropped_files() const override { return dropped_; }

@@ -78,6 +78,8 @@ class Context {
     /// Loads a straight-alpha picture as a texture with linear filtering, edge clamping and no mipmaps.
     /// `name` identifies it for diagnostics. Returns none when the picture is empty.
     [[nodiscard]] virtual std::optional<TextureId> load_texture(const std::string& name, const Image& image) = 0;
+    /// Frees a texture made by `load_texture`; the handle is not used again.
+    virtual void free_texture(TextureId texture) = 0;
     /// Runs `rebuild` before the next frame starts (the GUI toolkit's fonts can only change between frames), then
     /// uploads the rebuilt font atlas.
     virtual void rebuild_fonts(std::function<void()> rebuild) = 0;
