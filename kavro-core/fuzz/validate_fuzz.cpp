@@ -28,6 +28,15 @@ void check(const json::Value& document) {
     const json::Value before = document;
     auto first = validate::validate(document);
     if (json::to_text(document) != json::to_text(before)) std::abort();  // NaN equals nothing, not even itself
+    // Handed over, the document gives the same result, rebuilt from its own parts.
+    json::Value handed = document;
+    auto moved = validate::validate(std::move(handed));
+    if (moved.has_value() != first.has_value()) std::abort();
+    if (first && (moved->repairs != first->repairs || !(moved->project == first->project) ||
+                  json::to_text(json::Value(moved->data)) != json::to_text(json::Value(first->data)))) {
+        std::abort();
+    }
+    if (!first && moved.error() != first.error()) std::abort();
     if (!first) {
         if (first.error().rfind("This project file can't be opened: ", 0) != 0 || first.error().back() != '.') {
             std::abort();

@@ -399,3 +399,47 @@ TEST(Validate, RepairedDocumentValidatesAgainUnchanged) {
     EXPECT_EQ(again.data, v.data);
     EXPECT_EQ(again.project, v.project);
 }
+
+// A document handed over is rebuilt from its own parts: the result is the one the borrowed form gives, key for
+// key, for clean, repaired, refused and large documents.
+TEST(Validate, ADocumentHandedOverGivesWhatTheBorrowedFormGives) {
+    json::Value every_repair = base();
+    for (const auto& [path, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"lyric", "1"},
+             {"lineParts", "{}"},
+             {"lineItems", "[1]"},
+             {"sources", "[]"},
+             {"duration", "9"},
+             {"options.frame", "1"},
+             {"timelines", "1"},
+             {"options.cutLengthMode", ""},
+         }) {
+        every_repair = with(std::move(every_repair), path, value);
+    }
+    const std::pair<const char*, json::Value> cases[] = {
+        {"clean", base()},
+        {"every repair", every_repair},
+        {"kept keys and a lyric",
+         with(with(with(base(), "kind", R"("lyric")"), "lyric", R"({"song":{},"lines":[],"photos":[]})"), "overlays",
+              R"([{"id":"o"}])")},
+        {"sources and markers", with(with(base(), "sources", R"({"a":1})"), "markers", R"([{"id":"m","time":1}])")},
+        {"fixture file", parsed(fixtures::data_file("project-validate.json"))},
+        {"large", json::parse(fixtures::large_project_text({300, 120, 30, 600})).value()},
+        {"refused", with(base(), "items", "7")},
+        {"not an object", parsed("[1]")},
+    };
+    for (const auto& [name, doc] : cases) {
+        SCOPED_TRACE(name);
+        const auto borrowed = validate::validate(doc);
+        json::Value handed = doc;
+        const auto moved = validate::validate(std::move(handed));
+        ASSERT_EQ(moved.has_value(), borrowed.has_value());
+        if (!borrowed) {
+            EXPECT_EQ(moved.error(), borrowed.error());
+            continue;
+        }
+        EXPECT_EQ(moved->repairs, borrowed->repairs);
+        EXPECT_EQ(moved->project, borrowed->project);
+        EXPECT_EQ(json::to_text(json::Value(moved->data)), json::to_text(json::Value(borrowed->data)));
+    }
+}

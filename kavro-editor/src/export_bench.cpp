@@ -8,7 +8,7 @@
 #include "kavro_core/utf8.h"
 #include "kavro_export/job.h"
 
-#include <unistd.h>
+#include "kavro_os/fs.h"
 
 #include <fmt/format.h>
 
@@ -48,7 +48,7 @@ int export_bench(const std::string& project_folder, double seconds) {
     }
     kavro_export::job::ExportJob job;
     job.doc = kavro_core::editor_doc::EditorDoc::make(std::move(opened->project), folder);
-    job.folder = fs::temp_directory_path() / fmt::format("kavro-export-bench-{}", ::getpid());
+    job.folder = fs::temp_directory_path() / fmt::format("kavro-export-bench-{}", kavro_os::process_id());
     job.name = "bench";
     job.settings =
         kavro_export::settings::ExportSettings::defaults(job.doc.project.options.quality, job.doc.frame_rate());

@@ -10,6 +10,7 @@
 #include "detail/svg.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/backdrop.h"
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/os.h"
@@ -215,6 +216,8 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         auto menu = services::install_menu();
         auto application = std::make_unique<app::KavroApp>(folders, ctx, app::JobMode::Threads);
         application->set_started(started);
+        // Modals show a blurred copy of the window behind them from now on.
+        backdrop::ENABLED = true;
         applog::start_step("app made");
         return std::make_unique<Shell>(std::move(application), menu);
     });

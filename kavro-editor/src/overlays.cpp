@@ -7,6 +7,7 @@
 #include "detail/fonts.h"
 #include "detail/interact.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/backdrop.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
 
@@ -245,8 +246,7 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
 bool scrim(const app::KavroApp& app, const ui::Ui& ui, const Rect& rect, std::string_view id_word) {
     const auto r = widgets::detail::interact(ui, rect, ui.id_of("scrim", id_word), widgets::Sense::Click,
                                              widgets::detail::Overlap::Yes);
-    // The blurred copy of the window comes with the modal backdrop; the tint alone dims the page until then.
-    ui::fill_rect(ui, rect, app.palette().shadow_deep);
+    backdrop::scrim(ui, rect, app.palette().shadow_deep);
     return r.clicked;
 }
 

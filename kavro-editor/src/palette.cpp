@@ -22,14 +22,13 @@ struct ActionRow {
     std::string_view label;
     std::string_view icon;
 };
-// The actions this build can run. The feedback panel, the notes window, the updater, the computer check, the
-// guide, the settings sheet and the account backup offer theirs here when they are built.
-constexpr std::array<ActionRow, 5> ACTIONS = {{
+// The actions this build can run. The templates page, the feedback panel, the notes window, the updater, the
+// computer check, the guide, the settings sheet and the account backup offer theirs here when they are built.
+constexpr std::array<ActionRow, 4> ACTIONS = {{
     {"new", "New project", "plus"},
     {"new:9:16", "New 9:16 project", "plus"},
     {"new:16:9", "New 16:9 project", "plus"},
     {"trash", "Open Trash", "trash-2"},
-    {"templates", "Templates", "layout-template"},
 }};
 constexpr std::size_t MAX_PROJECTS = 6;
 
@@ -104,8 +103,6 @@ void run(app::KavroApp& app, const Entry& e) {
         app.prefs().next_shape = kept;
     } else if (id == "trash") {
         app.open_trash(true);
-    } else if (id == "templates") {
-        app.go(app::page::Templates{});
     }
 }
 

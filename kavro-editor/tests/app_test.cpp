@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fake_store.h"
 #include "harness.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/launch.h"
@@ -156,4 +157,48 @@ TEST(PageLayout, StripTopBarRailAndPage) {
     EXPECT_EQ(l.page, (ui::Rect{84, 64, 1440, 940}));
     EXPECT_EQ(page_name(page::Project{"x"}), "/project");
     EXPECT_EQ(page_name(page::Home{}), "/");
+}
+
+// The projects are listed on a job: a listing held up by the disk never holds the first frame, the home page says
+// nothing untrue meanwhile, and the list shows when it arrives.
+TEST_F(AppFrames, TheFirstFrameDrawsWhileTheProjectsAreStillBeingListed) {
+    auto store = std::make_shared<fakes::Store>();
+    store->add("p1", "Kept", "2025-03-05T09:00:00.000Z");
+    store->hold_lists();
+    struct Release {
+        fakes::Store& store;
+        ~Release() { store.release_lists(); }
+    } release{*store};
+
+    KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Threads, store);
+    support::Drive drive;
+    drive.app = &app;
+    window.frame(drive);
+    EXPECT_TRUE(app.first_frame().has_value());
+    EXPECT_FALSE(app.projects_listed());
+    EXPECT_TRUE(app.home_projects().empty());
+    EXPECT_EQ(app.a11y().find_label("No projects yet"), nullptr) << "not known yet";
+
+    store->release_lists();
+    ASSERT_TRUE(app.jobs().wait(10s));
+    window.frame(drive);
+    EXPECT_TRUE(app.projects_listed());
+    ASSERT_EQ(app.home_projects().size(), 1u);
+    EXPECT_NE(app.a11y().find_label("Kept", ui::a11y::Role::Button), nullptr);
+}
+
+// A listing that a change of the user's overtook is not shown over the newer list.
+TEST_F(AppFrames, AListingOvertakenByAChangeIsDropped) {
+    auto store = std::make_shared<fakes::Store>();
+    store->add("p1", "First", "2025-03-05T09:00:00.000Z");
+    KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Inline, store);
+    support::Drive drive;
+    drive.app = &app;
+    // The start-up listing has read one project and waits for the next frame to be collected.
+    EXPECT_FALSE(app.projects_listed());
+    store->add("p2", "Second", "2025-03-05T09:30:00.000Z");
+    app.refresh();  // the change: read at once with two
+    ASSERT_EQ(app.home_projects().size(), 2u);
+    window.frame(drive);
+    EXPECT_EQ(app.home_projects().size(), 2u) << "the older listing is dropped";
 }

@@ -243,8 +243,8 @@ TEST_F(Placing, SlippingMovesTheSourceByFramesWithinItsRoom) {
     EXPECT_FALSE(state->slip_picked(1)) << "a still picture";
 }
 
-// TODO: the lift of a plain cut is refused on this fixture ("At most 10 tracks …"); the cause is not found yet.
-TEST_F(Placing, DISABLED_CutsLiftOntoLayers) {
+// The fixture's cuts carry no "thumbnailUrl", which the main track does not need and a layer does.
+TEST_F(Placing, CutsLiftOntoLayers) {
     open(cuts({clips::cut(0, 2), clips::cut(2, 4), clips::cut(4, 9)})
              .of_kind(std::nullopt)
              .with_layers({clips::layer("t", 0, 0, 1)}));

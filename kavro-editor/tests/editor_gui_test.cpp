@@ -155,7 +155,7 @@ TEST_F(EditorScreen, ClosingTheWindowLeavesTheProjectAndSavesIt) {
     EXPECT_NE(editor_fixture::read(projects / "trip-1" / "project.json").find("\"Kept\""), std::string::npos);
 }
 
-TEST_F(EditorScreen, ARefusedProjectSaysWhyAndStaysHome) {
+TEST_F(EditorScreen, ARefusedProjectShowsWhyOnItsPage) {
     editor_fixture::write_project(projects, "bad-1", R"({"id":"bad-1","name":"Bad","items":"nope"})");
     editor_fixture::write_project(projects, "other-2", editor_fixture::small_project("someone-else", "Other"));
     const struct {
@@ -171,12 +171,18 @@ TEST_F(EditorScreen, ARefusedProjectSaysWhyAndStaysHome) {
         SCOPED_TRACE(c.id);
         app->open(c.id);
         frame();
-        EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
+        EXPECT_EQ(app->page(), Page(page::Project{c.id}));
         EXPECT_EQ(app->editor(), nullptr);
-        ASSERT_FALSE(app->toasts().empty());
-        EXPECT_TRUE(app->toasts().back().text.starts_with(c.starts)) << app->toasts().back().text;
-        EXPECT_TRUE(app->toasts().back().flagged);
+        EXPECT_NE(node("This project can\u2019t be opened"), nullptr);
+        const auto& nodes = app->a11y().nodes();
+        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const Node& n) {
+            return n.label.starts_with(c.starts);
+        })) << "the store's sentence is on the page";
+        click("Back to Home");
+        frame();
+        EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
     }
+    EXPECT_TRUE(app->toasts().empty()) << "the page says it, not a toast as well";
     // A page whose id breaks the id rule never gets an editor.
     app->go(page::Project{"Trip-1"});
     frame();

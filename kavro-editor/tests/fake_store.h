@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -38,8 +39,25 @@ class Store final : public ProjectStore {
     std::optional<StoreError> fail_next;
     int lists = 0;
 
+    /// Holds every listing until `release_lists`, as a slow or stuck disk would.
+    void hold_lists() {
+        std::lock_guard lock(gate_m_);
+        held_ = true;
+    }
+    void release_lists() {
+        {
+            std::lock_guard lock(gate_m_);
+            held_ = false;
+        }
+        gate_.notify_all();
+    }
+
     const std::filesystem::path& root() const override { return root_; }
     std::vector<Summary> list() override {
+        {
+            std::unique_lock gate(gate_m_);
+            gate_.wait(gate, [&] { return !held_; });
+        }
         std::lock_guard lock(m_);
         ++lists;
         auto out = projects_;
@@ -254,6 +272,9 @@ class Store final : public ProjectStore {
     std::string stamp() { return fmt::format("2025-03-05T10:{:02}:00.000Z", ++clock_ % 60); }
 
     std::mutex m_;
+    std::mutex gate_m_;
+    std::condition_variable gate_;
+    bool held_ = false;
     std::filesystem::path root_;
     std::vector<Summary> projects_;
     std::vector<Trashed> trash_;

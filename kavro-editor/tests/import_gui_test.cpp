@@ -250,3 +250,41 @@ TEST_F(Importing, AnEmptyOrVanishedFolderSaysSoAndAddsNothing) {
     EXPECT_EQ(bin_size(), 0u);
     EXPECT_TRUE(editor::bin_view::folder_groups(data / "gone").empty());
 }
+
+TEST_F(Importing, AClipsMediaIsReplacedByAPickedFileAtOnce) {
+    start(Dialogs::canned({picture, clip}, std::nullopt));
+    click("choose files");
+    step();
+    ASSERT_NE(app->editor(), nullptr);
+    auto& state = *app->editor();
+    ASSERT_EQ(state.doc.project.items.size(), 2u);
+    const double picture_end = state.doc.project.items[0].end;
+    ASSERT_NEAR(picture_end, 3, 1e-9);
+
+    // The picture's cut gets the 1.5 s clip: own footage is trimmed to what the clip holds.
+    app->set_dialogs(Dialogs::canned({clip}, std::nullopt));
+    state.replace_request = editor::details::Cut{0};
+    step();
+    EXPECT_FALSE(state.replace_request.has_value()) << "the request is taken when served";
+    ASSERT_EQ(state.doc.project.items.size(), 2u);
+    const auto& cut = state.doc.project.items[0];
+    EXPECT_EQ(cut.visual->kind, "video");
+    EXPECT_NEAR(cut.end, 1.5, 0.05);
+    EXPECT_EQ(bin_size(), 3u) << "the replacement is in the media bin too";
+    EXPECT_EQ(state.editing.history.undo_steps().back().label, "Replaced visual of cut 1");
+
+    // A file that gives no picture or video: its reason and one sentence, and the cut stays as it was.
+    app->set_dialogs(Dialogs::canned({broken}, std::nullopt));
+    state.replace_request = editor::details::Cut{1};
+    step();
+    EXPECT_TRUE(toasted("That file couldn't be used")) << ::testing::PrintToString(toast_texts());
+    EXPECT_TRUE(toasted("broken.mp4: " + BAD_VIDEO));
+    EXPECT_EQ(state.doc.project.items[1].visual->kind, "video");
+    EXPECT_EQ(state.editing.history.undo_steps().back().label, "Replaced visual of cut 1");
+
+    // A cancelled dialog does nothing.
+    app->set_dialogs(Dialogs::canned({}, std::nullopt));
+    state.replace_request = editor::details::Cut{1};
+    step();
+    EXPECT_EQ(state.editing.history.undo_steps().back().label, "Replaced visual of cut 1");
+}

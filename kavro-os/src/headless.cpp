@@ -17,6 +17,9 @@ Headless::Headless(float width, float height) : gui_(new Gui) {
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(width, height);
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    // Nothing is rendered from the draw lists, so a list may grow past 65,536 vertices and be split by offset as
+    // a real renderer with vertex offsets would.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     // No platform backend: the toolkit's own key names are the key indices.
     for (int k = 0; k < ImGuiKey_COUNT; ++k) {
         io.KeyMap[k] = k;
@@ -64,6 +67,20 @@ void Headless::move_pointer(float x, float y) {
 void Headless::set_button(int button, bool down) {
     ImGui::SetCurrentContext(gui_->context);
     ImGui::GetIO().MouseDown[button] = down;
+}
+
+void Headless::set_modifiers(bool ctrl, bool shift, bool alt) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = ctrl;
+    io.KeyShift = shift;
+    io.KeyAlt = alt;
+}
+
+void Headless::scroll_wheel(float dx, float dy) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGui::GetIO().MouseWheelH += dx;
+    ImGui::GetIO().MouseWheel += dy;
 }
 
 void Headless::click(App& app, float x, float y) {
@@ -160,8 +177,6 @@ bool Headless::update_texture(TextureId texture, int width, int height, std::spa
     return true;
 }
 
-void Headless::free_texture(TextureId texture) { images_.erase(texture); }
-
 const Image* Headless::texture_image(TextureId texture) const {
     const auto it = images_.find(texture);
     return it == images_.end() ? nullptr : &it->second;
@@ -169,9 +184,15 @@ const Image* Headless::texture_image(TextureId texture) const {
 
 void Headless::rebuild_fonts(std::function<void()> rebuild) { font_rebuilds_.push_back(std::move(rebuild)); }
 
+void Headless::free_texture(TextureId texture) {
+    freed_textures.push_back(texture);
+    images_.erase(texture);
+}
+
 void Headless::request_screenshot(std::function<void(Image)> done) {
-    // Nothing is rendered here, so there is no picture: the empty image says so.
-    done(Image{});
+    // Nothing is rendered here: the picture is the one the test set, empty (no picture) by default.
+    ++screenshots_asked;
+    done(screenshot);
 }
 
 }  // namespace kavro_os::window

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -172,6 +173,26 @@ std::string executable_path() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();
+}
+
+std::optional<std::uint64_t> resident_bytes() {
+    // /proc/self/statm: total and resident size in pages, then more fields.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::array<char, 256> text{};
+    const ssize_t n = ::read(fd, text.data(), text.size() - 1);
+    ::close(fd);
+    if (n <= 0) {
+        return std::nullopt;
+    }
+    unsigned long long total = 0, resident = 0;
+    if (std::sscanf(text.data(), "%llu %llu", &total, &resident) != 2) {
+        return std::nullopt;
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(page > 0 ? page : 4096);
 }
 
 }  // namespace kavro_os::process

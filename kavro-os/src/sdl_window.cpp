@@ -19,11 +19,11 @@ using Clock = std::chrono::steady_clock;
 // The few OpenGL calls made here, loaded through SDL so that the program does not link one GL library.
 struct Gl {
     void(APIENTRY* GenTextures)(GLsizei, GLuint*) = nullptr;
+    void(APIENTRY* DeleteTextures)(GLsizei, const GLuint*) = nullptr;
     void(APIENTRY* BindTexture)(GLenum, GLuint) = nullptr;
     void(APIENTRY* TexParameteri)(GLenum, GLenum, GLint) = nullptr;
     void(APIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
     void(APIENTRY* TexSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) = nullptr;
-    void(APIENTRY* DeleteTextures)(GLsizei, const GLuint*) = nullptr;
     void(APIENTRY* PixelStorei)(GLenum, GLint) = nullptr;
     void(APIENTRY* ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
     void(APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei) = nullptr;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -43,6 +44,19 @@ TEST(SystemFacts, NameArchitectureAndExecutable) {
     EXPECT_FALSE(v.version.empty());
     EXPECT_FALSE(process::arch().empty());
     EXPECT_TRUE(fs::path(process::executable_path()).is_absolute());
+}
+
+TEST(SystemFacts, ResidentMemoryFollowsWhatIsTouched) {
+    const auto before = process::resident_bytes();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_GT(*before, 0u);
+    // 64 MiB written page by page become resident.
+    std::vector<char> block(64u << 20);
+    for (std::size_t i = 0; i < block.size(); i += 4096) block[i] = static_cast<char>(i);
+    const auto after = process::resident_bytes();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GE(*after, *before + (48u << 20));
+    EXPECT_EQ(block[4096], static_cast<char>(4096));
 }
 
 TEST(RunOutput, CollectsTheOutputUpToItsLimitAndTheExitCode) {

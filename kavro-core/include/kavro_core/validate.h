@@ -1,7 +1,7 @@
 // The gate every project document passes: ordered refusals, repairs with notes, and a rebuild of the whole
 // document from the keys this program knows, read at last into the typed `model::Project`.
 //
-// Everything here is pure: it reads its arguments only and never changes them.
+// Everything here is pure: it reads its arguments only and changes none but a document handed over.
 #pragma once
 
 #include "kavro_core/json.h"
@@ -77,6 +77,9 @@ struct Validated {
 /// Refuses the document with one finished sentence ("This project file can't be opened: …"), or returns it
 /// rebuilt, repaired and read. The document is borrowed and left as it is.
 [[nodiscard]] tl::expected<Validated, std::string> validate(const json::Value& document);
+/// The same for a document handed over: the parts it keeps are moved into the rebuilt document, not copied.
+/// What is left of `document` afterwards is unspecified.
+[[nodiscard]] tl::expected<Validated, std::string> validate(json::Value&& document);
 
 /// The project id rule: 1 to 80 characters, the first a digit or a lowercase letter a–z, every one a digit, a
 /// lowercase letter or "-". Folder names that break it are never treated as projects.

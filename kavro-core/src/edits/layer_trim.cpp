@@ -165,7 +165,13 @@ std::optional<std::pair<lists::List<Overlay>, std::string>> cut_to_layer(const l
     json::set(o, "lane", 0);
     json::set(o, "start", number(s));
     json::set(o, "end", number(e));
-    json::set(o, "visual", model::write_visual(*cut.visual));
+    // A cut's visual needs no "thumbnailUrl", a layer's does: a cut without one lifts with an empty one, so that
+    // every cut the main track accepts can become a layer.
+    json::Object visual = model::write_visual(*cut.visual);
+    if (const json::Value* thumb = visual.if_contains("thumbnailUrl"); thumb == nullptr || !thumb->is_string()) {
+        json::set(visual, "thumbnailUrl", json::Value(""));
+    }
+    json::set(o, "visual", json::Value(std::move(visual)));
     json::set(o, "videoOffset", number(cut.video_offset));
     json::remove(o, "group");
     json::remove(o, "madeBy");

@@ -118,7 +118,7 @@ std::vector<Summary> Store::list() {
             forget();
             continue;
         }
-        auto valid = validate::validate(*doc);
+        auto valid = validate::validate(std::move(*doc));
         if (!valid || valid->project.id != name) {
             forget();
             continue;
@@ -140,7 +140,7 @@ std::vector<std::string> Store::glance(std::string_view id) const {
     if (!validate::is_project_id(id)) return out;
     auto doc = fsx::read_json(root_ / id / "project.json");
     if (!doc) return out;
-    auto valid = validate::validate(*doc);
+    auto valid = validate::validate(std::move(*doc));
     if (!valid || valid->project.kind != model::Kind::Own) return out;
     for (const auto& item : valid->project.items) {
         if (out.size() == GLANCE_PICTURES) break;

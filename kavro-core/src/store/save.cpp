@@ -96,10 +96,11 @@ Result<Opened> Store::open(std::string_view id) {
                            .transform([](json::Value v) { return std::optional(std::move(v)); })
                            .value_or(std::nullopt)
                      : std::nullopt;
-    auto valid = validate::validate(doc ? *doc : json::Value(nullptr));
+    const bool had_items = doc && detail::has_items(*doc);
+    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr));
     if (!valid) {
         auto backup = fsx::read_json(folder / "project.json.bak");
-        auto from_backup = backup ? validate::validate(*backup) : tl::make_unexpected(std::string());
+        auto from_backup = backup ? validate::validate(std::move(*backup)) : tl::make_unexpected(std::string());
         if (!from_backup) {
             auto refused = bytes ? std::nullopt : not_read(bytes.error());
             return tl::make_unexpected(refused ? *refused : errors::invalid(valid.error()));
@@ -108,7 +109,6 @@ Result<Opened> Store::open(std::string_view id) {
         valid = std::move(from_backup);
     }
     if (valid->project.id != id) return tl::make_unexpected(errors::open_id_mismatch());
-    bool had_items = doc && detail::has_items(*doc);
     remember(id, path, valid->data, had_items);
     return std::move(*valid);
 }

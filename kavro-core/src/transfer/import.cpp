@@ -152,7 +152,7 @@ Result<Imported> import_body(const fs::path& package, const fs::path& root, cons
     za.reset();
 
     auto doc = fsx::read_json(work / "project.json");
-    auto valid = validate::validate(doc ? *doc : json::Value(nullptr));
+    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr));
     if (!valid) return tl::make_unexpected(store::errors::import_invalid("its project could not be read"));
 
     Imported out{"", valid->project.name, false};

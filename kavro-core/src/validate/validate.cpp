@@ -163,12 +163,51 @@ void null_non_finite(Object& o) {
     for (auto& kv : o) null_non_finite(kv.value());
 }
 
-void copy_key(const Object& from, std::string_view key, Object& out) { out.emplace(key, from.at(key)); }
+// The rebuilt document being written. A borrowed document's kept keys are copied; a document handed over keeps
+// a place for each in the rebuilt one and moves it there at the end, when every check has read the document.
+class Rebuild {
+  public:
+    Rebuild(const Object& from, Object* owned, Object& out) : from_(from), owned_(owned), out_(out) {}
 
-void copy_if(const Object& from, std::string_view key, Object& out, bool (*rule)(const Value&)) {
-    const Value* v = from.if_contains(key);
-    if (v != nullptr && rule(*v)) out.emplace(key, *v);
-}
+    void copy_key(std::string_view key) { put(key, from_.at(key)); }
+    void copy_if(std::string_view key, bool (*rule)(const Value&)) {
+        const Value* v = from_.if_contains(key);
+        if (v != nullptr && rule(*v)) put(key, *v);
+    }
+    /// The stored main track when it passed its checks, gaps tidied; empty when `keep` is false.
+    void items(bool keep) {
+        if (keep && owned_ != nullptr) {
+            out_.emplace("items", nullptr);
+            items_ = true;
+            return;
+        }
+        Array items(out_.storage());
+        if (keep) items = from_.at("items").get_array();
+        out_.emplace("items", tidy_gaps(std::move(items)));
+    }
+    /// Moves the kept keys of a handed-over document into their places.
+    void finish() {
+        if (owned_ == nullptr) return;
+        for (std::string_view key : moved_) out_.at(key) = std::move(owned_->at(key));
+        if (items_) out_.at("items") = tidy_gaps(std::move(owned_->at("items").get_array()));
+    }
+
+  private:
+    void put(std::string_view key, const Value& v) {
+        if (owned_ == nullptr) {
+            out_.emplace(key, v);
+            return;
+        }
+        out_.emplace(key, nullptr);
+        moved_.push_back(key);
+    }
+
+    const Object& from_;
+    Object* owned_;
+    Object& out_;
+    std::vector<std::string_view> moved_;
+    bool items_ = false;
+};
 
 bool is_object(const Value& v) { return v.is_object(); }
 bool is_non_empty_array(const Value& v) { return v.is_array() && !v.get_array().empty(); }
@@ -204,82 +243,80 @@ std::string js_string(const Value* value) {
     return out;
 }
 
-tl::expected<Validated, std::string> validate(const Value& document) {
+namespace {
+
+// Validation of a borrowed document (`owned` null) or of one handed over (`owned` is its object).
+tl::expected<Validated, std::string> run(const Value& document, Object* owned) {
     if (auto reason = refusal_reason(document)) return refuse(*reason);
     const Object& d = document.get_object();
     detail::Notes notes;
 
-    // The rebuilt document lives in one monotonic resource: it is built once, read once into the typed
+    // A borrowed document is rebuilt in one monotonic resource: it is built once, read once into the typed
     // project and handed to the caller whole, and allocating its many small objects one by one dominated
-    // validation of a large project.
-    Object out(d.size() + 4, boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    // validation of a large project. A handed-over one is rebuilt in its own storage, so that its parts move.
+    Object out(d.size() + 4,
+               owned != nullptr ? d.storage() : boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    Rebuild keep(d, owned, out);
     out.emplace("schemaVersion", 1);
-    for (std::string_view key : {"id", "name", "createdAt", "updatedAt", "script"}) copy_key(d, key, out);
+    for (std::string_view key : {"id", "name", "createdAt", "updatedAt", "script"}) keep.copy_key(key);
     out.emplace("options", detail::rebuild_options(d.at("options").get_object(), notes));
 
     const timelines::StoredList saved = timelines::stored(document);
     if (saved.dropped > 0) notes.add(Repair::SavedTimeline);
 
-    copy_key(d, "phrases", out);
+    keep.copy_key("phrases");
     const Array& keywords = d.at("keywords").get_array();
     Array cleaned_keywords(out.storage());
     cleaned_keywords.reserve(keywords.size());
     for (const Value& k : keywords) cleaned_keywords.emplace_back(clean_keyword(k));
     out.emplace("keywords", std::move(cleaned_keywords));
-    for (std::string_view key : {"words", "candidatesByPhrase", "seed"}) copy_key(d, key, out);
+    for (std::string_view key : {"words", "candidatesByPhrase", "seed"}) keep.copy_key(key);
 
     const double duration = *json::num_of(d, "duration");
-    const Array& stored_items = d.at("items").get_array();
-    Array items(out.storage());
-    if (timeline_invariants_hold(stored_items, duration)) {
-        items = stored_items;
-    } else {
-        notes.add(Repair::Items);
-    }
-    out.emplace("items", tidy_gaps(std::move(items)));
-    copy_key(d, "duration", out);
+    const bool items_hold = timeline_invariants_hold(d.at("items").get_array(), duration);
+    if (!items_hold) notes.add(Repair::Items);
+    keep.items(items_hold);
+    keep.copy_key("duration");
 
     if (const Value* sources = d.if_contains("sources")) {
         if (sources->is_object()) {
-            out.emplace("sources", *sources);
+            keep.copy_key("sources");
         } else {
             notes.add(Repair::Sources);
         }
     }
-    copy_if(d, "candidateOrder", out, detail::is_candidate_order);
+    keep.copy_if("candidateOrder", detail::is_candidate_order);
     const ScriptBounds bounds = detail::bounds_of(d);
     detail::write_line_items(d, bounds, out, notes);
     detail::write_line_parts(d, bounds, out, notes);
-    copy_if(d, "searchedQueries", out, detail::is_searched_queries);
-    copy_if(d, "topic", out, is_object);
-    copy_if(d, "topicCandidates", out, detail::is_topic_candidates);
-    copy_if(d, "topicSheet", out, detail::is_topic_sheet);
-    copy_if(d, "partsVersion", out, detail::is_parts_version);
-    for (std::string_view key : {"overlays", "markers"}) copy_if(d, key, out, is_non_empty_array);
-    copy_if(d, "made95", out, is_object);
+    keep.copy_if("searchedQueries", detail::is_searched_queries);
+    keep.copy_if("topic", is_object);
+    keep.copy_if("topicCandidates", detail::is_topic_candidates);
+    keep.copy_if("topicSheet", detail::is_topic_sheet);
+    keep.copy_if("partsVersion", detail::is_parts_version);
+    for (std::string_view key : {"overlays", "markers"}) keep.copy_if(key, is_non_empty_array);
+    keep.copy_if("made95", is_object);
     for (std::string_view key : {"effects", "bin", "binFolders", "binAudio", "fonts"}) {
-        copy_if(d, key, out, is_non_empty_array);
+        keep.copy_if(key, is_non_empty_array);
     }
     write_timelines(d, saved, out);
-    copy_if(d, "sound", out, is_object);
-    copy_if(d, "music", out, is_non_empty_array);
+    keep.copy_if("sound", is_object);
+    keep.copy_if("music", is_non_empty_array);
 
     const Value* kind = d.if_contains("kind");
     const Value* lyric = d.if_contains("lyric");
+    const bool lyric_kept = lyric != nullptr && detail::is_lyric(*lyric);
+    if (lyric != nullptr && !lyric_kept) notes.add(Repair::Lyric);
     if (kind != nullptr && kind->is_string() && kind->get_string() == "own") {
         out.emplace("kind", "own");
-    } else if (kind != nullptr && kind->is_string() && kind->get_string() == "lyric" && lyric != nullptr &&
-               lyric->is_object()) {
+    } else if (kind != nullptr && kind->is_string() && kind->get_string() == "lyric" && lyric_kept) {
         out.emplace("kind", "lyric");
-        out.emplace("lyric", *lyric);
-    }
-    if (lyric != nullptr && !detail::is_lyric(*lyric)) {
-        notes.add(Repair::Lyric);
-        json::remove(out, "lyric");
-        if (json::str_of(out, "kind") == "lyric") json::remove(out, "kind");
+        keep.copy_key("lyric");
     }
 
     const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
+    // Nothing reads the stored document after this point.
+    keep.finish();
     Value rebuilt(std::move(out));
     std::vector<std::string> required = requires_::requires_of(rebuilt, stored_requires);
     const std::uint8_t version = requires_::schema_version_of(rebuilt, required);
@@ -299,6 +336,15 @@ tl::expected<Validated, std::string> validate(const Value& document) {
     auto project = model::read_project(Object(data));
     if (!project) return refuse(fmt::format("it is not a project ({}).", project.error().message));
     return Validated{std::move(*project), notes.list(), std::move(data)};
+}
+
+}  // namespace
+
+tl::expected<Validated, std::string> validate(const Value& document) { return run(document, nullptr); }
+
+tl::expected<Validated, std::string> validate(Value&& document) {
+    Object* owned = document.if_object();
+    return run(document, owned);
 }
 
 }  // namespace kavro_core::validate

@@ -155,3 +155,22 @@ TEST(CutToLayer, LiftsACutWithTheKeysALayerKnows) {
     bare.visual.reset();
     EXPECT_FALSE(layers::cut_to_layer({}, bare, 0, "x", 0, 20));
 }
+
+TEST(CutToLayer, ACutWhoseVisualHasNoThumbnailStillLifts) {
+    // The main track accepts a visual without "thumbnailUrl" (or with a number there); a layer needs a text one.
+    for (const char* visual :
+         {R"({"pexelsId": 0, "sourceUrl": "a.mp4"})", R"({"pexelsId": 0, "sourceUrl": "a.mp4", "thumbnailUrl": 3})"}) {
+        SCOPED_TRACE(visual);
+        model::Item c;
+        c.start = 4;
+        c.end = 9;
+        c.visual = model::Visual{"clip", "image", object(visual)};
+        auto out = layers::cut_to_layer({layer("t", 0, 0, 1)}, c, 1, "ov-lift", 6, 9);
+        ASSERT_TRUE(out);
+        const Overlay& made = by_id(out->first, "ov-lift");
+        EXPECT_EQ(made.start, 4) << "held within the limit less its length";
+        EXPECT_EQ(made.lane, 1u);
+        EXPECT_EQ(made.visual.extra.at("thumbnailUrl"), json::Value(""));
+        EXPECT_EQ(made.visual.extra.at("sourceUrl"), json::Value("a.mp4"));
+    }
+}

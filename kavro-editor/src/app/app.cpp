@@ -8,15 +8,18 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/backdrop.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
 #include "kavro_editor/home/page.h"
 #include "kavro_editor/home_keys.h"
+#include "kavro_editor/mac_menu.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/overlays.h"
 #include "kavro_editor/palette.h"
+#include "kavro_editor/project_page.h"
 #include "kavro_editor/trash.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -66,8 +69,9 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
     crash_offer = crash_reports::store_of(folders_.data).pending();
-    refresh();
-    applog::start_step("app: projects read");
+    // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
+    refresh_later();
+    applog::start_step("app: projects asked for");
 }
 
 void KavroApp::finish_writes(std::chrono::milliseconds limit) {
@@ -178,6 +182,10 @@ void KavroApp::handle(Done done) {
                        toast("This project was made in Kavro AI — open it there.", false);
                    },
                    [&](done::Read& r) { take_read(std::move(r)); },
+                   [&](done::Listed& l) {
+                       listing_ = false;
+                       take_listing(std::move(l));
+                   },
                },
                done);
 }
@@ -185,6 +193,7 @@ void KavroApp::handle(Done done) {
 void KavroApp::ui(kavro_os::window::Context& ctx) {
     crash_reports::set_page(page_name(page_));
     gui_.begin_frame(ctx);
+    backdrop::begin_frame(ctx);
     const ui::Ui root = ui::begin_root(gui_);
     page_ui(root, ctx);
     ui::end_root();
@@ -219,13 +228,16 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
-        if (!std::holds_alternative<done::Saved>(done)) {
+        if (!std::holds_alternative<done::Saved>(done) && !std::holds_alternative<done::Listed>(done)) {
             busy_.reset();
         }
         handle(std::move(done));
     }
 
     updates_->tick(editor_busy(*this));
+
+    // Menu bar choices made since the last frame, in the order chosen.
+    mac_menu::run(*this, ctx);
 
     // Closing. Closing the window over a project goes back home instead of quitting.
     if (quit_asked_) {
@@ -242,7 +254,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // The home lists are read again every few seconds while no job runs.
     if (Clock::now() - refreshed_at_ > REFRESH_EVERY && jobs_.running() == 0) {
-        refresh();
+        refresh_later();
     }
 
     expire_toasts(toasts_, Clock::now());
@@ -261,6 +273,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     if (!editor) {
         if (std::holds_alternative<page::Home>(page_)) {
             home::page(*this, root, layout.page);
+        } else if (project != nullptr) {
+            project_page::page(*this, root, layout.page);
         }
         frame::top_bar(*this, root, layout.top_bar);
         frame::rail(*this, root, layout.rail);
@@ -289,7 +303,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     }
     if (jobs_.mode() == JobMode::Threads) {
         // Toasts and jobs keep the frames coming on every page, so that a toast leaves on time and a result shows.
-        const bool lively = !toasts_.empty() || jobs_.running() > 0;
+        // A listing wakes the frame loop when it is done and needs no quick frames meanwhile.
+        const bool lively = !toasts_.empty() || jobs_.running() > (listing_ ? 1u : 0u);
         ctx.repaint_after(lively ? std::chrono::milliseconds(250) : std::chrono::milliseconds(3000));
     }
 }

@@ -15,9 +15,8 @@ void KavroApp::open(std::string_view id) {
     save_prefs();
     opened_ = store_->open(id);
     if (!*opened_) {
-        // A refused project stays on the page it was opened from, with the refusal in words.
-        toast(opened_->error().message, true);
-        return;
+        // The project page says why; the log keeps it too.
+        applog::line(fmt::format("said: {}", opened_->error().message));
     }
     home_menu.reset();
     renaming.reset();

@@ -30,32 +30,67 @@ void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2
 
 std::function<void()> KavroApp::waker() { return gui_.window().waker(); }
 
-Clock::time_point KavroApp::refresh() {
-    std::vector<home::view::HomeProject> list;
-    std::vector<std::pair<std::string, std::string>> seen;
-    for (const Summary& s : store_->list()) {
+done::Listed list_projects(ProjectStore& store, std::map<std::string, std::pair<std::string, std::uint64_t>> sizes) {
+    done::Listed out;
+    for (Summary& s : store.list()) {
         if (!s.own) {
             continue;  // script projects and lyric videos belong to the assistant edition
         }
-        auto& cached = sizes_[s.id];
-        if (cached.first != s.updated_at || cached.first.empty()) {
-            cached = {s.updated_at, store_->folder_bytes(s.id)};
+        auto known = sizes.find(s.id);
+        if (known == sizes.end() || known->second.first != s.updated_at || known->second.first.empty()) {
+            out.sizes[s.id] = {s.updated_at, store.folder_bytes(s.id)};
+        } else {
+            out.sizes[s.id] = std::move(known->second);
         }
-        list.push_back(home_project(s, cached.second));
+        out.own.push_back(std::move(s));
+    }
+    out.free_disk = store.disk_space();
+    out.trashed = store.trash_list();
+    return out;
+}
+
+Clock::time_point KavroApp::refresh() {
+    done::Listed listed = list_projects(*store_, sizes_);
+    listed.generation = ++listing_generation_;
+    take_listing(std::move(listed));
+    return refreshed_at_;
+}
+
+void KavroApp::refresh_later() {
+    if (listing_) {
+        return;
+    }
+    listing_ = true;
+    jobs_.run(waker(), [store = store_, sizes = sizes_, generation = ++listing_generation_] {
+        done::Listed listed = list_projects(*store, sizes);
+        listed.generation = generation;
+        return Done{std::move(listed)};
+    });
+}
+
+void KavroApp::take_listing(done::Listed listed) {
+    if (listed.generation < listing_generation_) {
+        return;  // a listing started later (after a change of the user's) has been or will be shown
+    }
+    std::vector<home::view::HomeProject> list;
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const Summary& s : listed.own) {
+        list.push_back(home_project(s, listed.sizes[s.id].second));
         seen.emplace_back(s.id, s.updated_at);
     }
     cloud_->saw(seen);
     home_projects_ = std::move(list);
-    free_disk_ = store_->disk_space();
-    trashed_ = store_->trash_list();
-    const auto listed = [&](const std::string& id) {
+    sizes_ = std::move(listed.sizes);
+    free_disk_ = std::move(listed.free_disk);
+    trashed_ = std::move(listed.trashed);
+    const auto shown = [&](const std::string& id) {
         return std::any_of(home_projects_.begin(), home_projects_.end(),
                            [&](const home::view::HomeProject& p) { return p.id == id; });
     };
-    std::erase_if(picked, [&](const std::string& id) { return !listed(id); });
-    std::erase_if(glances_, [&](const auto& entry) { return !listed(entry.first); });
+    std::erase_if(picked, [&](const std::string& id) { return !shown(id); });
+    std::erase_if(glances_, [&](const auto& entry) { return !shown(entry.first); });
     refreshed_at_ = Clock::now();
-    return refreshed_at_;
+    listed_ = true;
 }
 
 std::vector<home::view::HomeProject> KavroApp::shown() const {
@@ -208,6 +243,26 @@ ReadFiles KavroApp::read_one(const std::filesystem::path& file) {
     const auto placement = prefs::edit_settings(prefs_).link_media ? kavro_media::import::Placement::Link
                                                                    : kavro_media::import::Placement::Copy;
     return store_->read_files(editor_->id, {file}, std::max<std::size_t>(bin_room(*editor_), 1), placement);
+}
+
+void KavroApp::replace_clip(const editor::details::Target& target) {
+    auto files = dialogs_.pick_media();
+    if (files.empty() || !editor_) {
+        return;
+    }
+    // One file, read here: the replacement shows at once, as the user expects of a swap.
+    ReadFiles read = read_one(files.front());
+    read.sounds.clear();
+    std::optional<kavro_core::model::Visual> first;
+    if (!read.visuals.empty()) {
+        first = read.visuals.front();
+    }
+    editor_->add_read(std::move(read), false, prefs::edit_settings(prefs_).photo_seconds);
+    if (!first) {
+        editor_->say("That file couldn't be used");
+        return;
+    }
+    editor_->replace_with(target, std::move(*first));
 }
 
 void KavroApp::take_read(done::Read r) {

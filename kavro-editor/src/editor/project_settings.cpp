@@ -10,6 +10,7 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/backdrop.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 
@@ -286,7 +287,7 @@ Asked card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edito
                         screen.center_y() + h / 2};
     // The backdrop takes every click; one beside the card closes the dialog.
     const auto backdrop = widgets::hit_below(ui, screen, ui.id_of("ed-ps-backdrop"), "Close project settings");
-    ui::fill_rect(ui, screen, ui::Color{0, 0, 0, 140});
+    backdrop::scrim(ui, screen, ui::Color{0, 0, 0, 140});
     ui::fill_rect(ui, card, ed.card, 12);
     widgets::hit_below(ui, card, ui.id_of("ed-ps-card"), "Project settings");
     if (backdrop.clicked) {

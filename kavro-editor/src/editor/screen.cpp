@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
@@ -15,6 +16,7 @@
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/project_settings.h"
 #include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -339,17 +341,29 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     }
     rail(ui, ed, g.rail, *state);
     left_panel(app, ui, ed, g.left, *state);
-    // The player and the timeline widget fill their regions once they exist.
+    // The player fills its region once it exists.
     player_view(ui, ed, g.player, *state);
     details::right_panel(app, ui, ed, g.right, *state);
-    ui::fill_rect(ui, g.timeline, ed.card, 8);
+    timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(app, ui, ed, screen, g);
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     project_settings::serve_picture(app, *state);
+    serve_requests(app);
     save_snapshot(app);
+}
+
+void serve_requests(app::KavroApp& app) {
+    EditorState* state = app.editor();
+    if (state == nullptr) {
+        return;
+    }
+    // Taken before it is served, so that a dialog that fails leaves no request behind to ask again next frame.
+    if (auto target = std::exchange(state->replace_request, std::nullopt)) {
+        app.replace_clip(*target);
+    }
 }
 
 void save_snapshot(app::KavroApp& app) {

@@ -1,4 +1,5 @@
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/widget.h"
 
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
@@ -176,8 +177,7 @@ void EditorState::zoom_to(double z) {
     }
     const double p = playhead * zoom + TIMELINE_LEFT;
     const double anchor = scroll <= p && p <= scroll + view_width ? p - scroll : view_width * 0.5;
-    scroll = std::max(z * ((scroll + anchor - TIMELINE_LEFT) / zoom) + TIMELINE_LEFT - anchor, 0.0);
-    zoom = z;
+    timeline::zoom_about(*this, z / zoom, anchor);
 }
 
 double EditorState::fit() {

@@ -129,6 +129,9 @@ std::string summary_line(std::size_t count, std::string_view when) {
 }
 
 float home(app::KavroApp& app, const ui::Ui& ui, float left, float top, float width, float height) {
+    if (!app.projects_listed()) {
+        return height;  // the listing is still being read: "No projects yet" would not be true
+    }
     if (app.home_projects().empty()) {
         return empty_state(app, ui, left, top, width, height);
     }

@@ -26,6 +26,10 @@ class Headless final : public Context {
     void move_pointer(float x, float y);
     /// Presses or releases the primary (0) or secondary (1) button; it takes effect in the next frame.
     void set_button(int button, bool down);
+    /// Holds the Ctrl, Shift and Alt keys down (or lets them go) from the next frame on.
+    void set_modifiers(bool ctrl, bool shift, bool alt);
+    /// Turns the wheel by (dx, dy) notches in the next frame.
+    void scroll_wheel(float dx, float dy);
     /// Moves to (x, y), presses and releases the primary button over three frames.
     void click(App& app, float x, float y);
     /// Two clicks in quick succession at (x, y).
@@ -51,6 +55,11 @@ class Headless final : public Context {
     int moves_started = 0;
     bool closed = false;
     std::vector<std::string> texture_names;  ///< names of loaded textures, in load order
+    std::vector<TextureId> freed_textures;   ///< textures freed, in order
+    /// The picture a screenshot request gets (nothing is rendered here; empty: no picture).
+    Image screenshot;
+    /// How many screenshots were asked for.
+    std::size_t screenshots_asked = 0;
     std::chrono::milliseconds last_repaint_request{-1};
     /// Total number of draw vertices of the last frame (a cheap "something was drawn" check).
     int last_vertex_count = 0;

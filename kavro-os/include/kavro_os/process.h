@@ -1,6 +1,7 @@
 #pragma once
 // Starting system commands and facts about the running system.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,5 +38,8 @@ struct SystemVersion {
 
 /// The absolute path of the running executable, empty when unknown.
 [[nodiscard]] std::string executable_path();
+
+/// The memory of this process resident in RAM, in bytes; none when it cannot be read.
+[[nodiscard]] std::optional<std::uint64_t> resident_bytes();
 
 }  // namespace kavro_os::process

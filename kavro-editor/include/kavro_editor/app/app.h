@@ -100,6 +100,11 @@ class KavroApp {
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
     Clock::time_point refresh();
+    /// Reads the home lists on a job; the home page shows them when they arrive. Nothing when a listing is
+    /// already under way.
+    void refresh_later();
+    /// Whether the home lists have been read at least once.
+    [[nodiscard]] bool projects_listed() const { return listed_; }
     /// Makes an empty own-footage project named after today and opens it; its id, or none on failure (toasted).
     std::optional<std::string> create_empty();
     /// Picks pictures and videos ("Choose pictures and videos") and makes a project of them (`create_with_files`);
@@ -117,6 +122,10 @@ class KavroApp {
     /// Asks for a folder ("Import a folder") and adds the media of its tree to the open project's bin on a job, each
     /// file's entry marked with the folder it came from; nothing happens on cancel or without an open project.
     void editor_import_folder();
+    /// Asks for a picture or video and gives the clip `target` (a main-track cut or a layer) that media in place of
+    /// its own, as one undoable step; the file is read on this thread. A file that gives no picture or video says
+    /// "That file couldn't be used"; a cancelled dialog or no open project does nothing.
+    void replace_clip(const editor::details::Target& target);
     /// Reads one file into the open project's media folder on this thread (a single picture or clip, as a clip's
     /// replacement or a background picture needs at once); room for at least one bin entry. Empty without a project.
     [[nodiscard]] ReadFiles read_one(const std::filesystem::path& file);
@@ -229,6 +238,7 @@ class KavroApp {
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     void handle(Done done);
     void take_read(done::Read read);
+    void take_listing(done::Listed listed);
     void failed(const StoreError& error);
     [[nodiscard]] std::function<void()> waker();
 
@@ -241,6 +251,9 @@ class KavroApp {
     std::vector<Trashed> trashed_;
     std::optional<DiskSpace> free_disk_;
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes_;
+    std::uint64_t listing_generation_ = 0;  ///< raised by every listing started
+    bool listing_ = false;                  ///< a listing job is under way
+    bool listed_ = false;
     std::map<std::string, std::vector<std::string>> glances_;
     textures::Textures textures_;
     std::vector<Toast> toasts_;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,9 +61,24 @@ struct Saved {
     std::vector<std::string> names;
     std::optional<std::string> reverted_to;  ///< `Record` of a revert: the version it reverts to
 };
+/// The home lists read from the store: own projects with their folder sizes (sizes of unchanged projects are
+/// taken over from `sizes`), free disk space and the trash. `generation` tells a listing that a later one
+/// overtook apart.
+struct Listed {
+    std::uint64_t generation = 0;
+    std::vector<Summary> own;
+    std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)
+    std::optional<DiskSpace> free_disk;
+    std::vector<Trashed> trashed;
+};
 }  // namespace done
 
-using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Read>;
+using Done =
+    std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Read, done::Listed>;
+
+/// Reads the home lists from `store`; `sizes` holds the folder sizes known so far. Any thread.
+[[nodiscard]] done::Listed list_projects(ProjectStore& store,
+                                         std::map<std::string, std::pair<std::string, std::uint64_t>> sizes);
 
 /// Whether jobs run on their own threads or on the calling thread (tests).
 enum class JobMode { Threads, Inline };

@@ -17,6 +17,7 @@
 #include "kavro_core/model.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/timeline/drag.h"
 
 namespace kavro_editor::editor {
 
@@ -26,8 +27,8 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 
 // ---- Timeline, drags and menus ------------------------------------------------------------------
 
-struct TlDrag {};   ///< a drag on the timeline (timeline widget)
-struct LayerDrag {  ///< an effect or adjustment layer dragged from the effects panel
+using timeline::drag::TlDrag;  ///< a drag on the timeline (timeline widget)
+struct LayerDrag {             ///< an effect or adjustment layer dragged from the effects panel
     std::string name;
 };
 struct TransitionDrag {  ///< a transition dragged from the transitions panel

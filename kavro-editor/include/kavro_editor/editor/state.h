@@ -316,6 +316,15 @@ class EditorState {
     /// front of the bin lists (at most 300 each; autosave follows), and with `place` also appends the pictures and
     /// videos to the main track of an own-footage project.
     void add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds);
+    /// Puts `visual` on main-track cut `index` in place of its picture as one step ("Replaced visual of cut {n}").
+    /// A video's range marked in the media bin sets where the cut starts in it; in an own-footage project a video
+    /// otherwise starts at its beginning, and a cut longer than what is left of the footage (or of the range) is
+    /// trimmed to it. Picks the cut. False when nothing changed.
+    bool apply_visual(std::size_t index, kavro_core::model::Visual visual);
+    /// Gives the clip `target` the new media keeping its place and length, as one step: a cut through
+    /// `apply_visual`, every layer with the target's id ("Replaced the overlay on track {n}", the footage from its
+    /// start). An effect clip shows no media: false. True when a step was made.
+    bool replace_with(const details::Target& target, kavro_core::model::Visual visual);
 
     // ---- Clip properties through an edit target (see keyframes.cpp). A target whose record is gone reads none
     // and writes nothing, silently ----
@@ -464,6 +473,7 @@ class EditorState {
     double zoom = 0;
     double scroll = 0;
     double view_width = 0;
+    timeline::View timeline_view;  ///< the timeline's own view and pointer state
     std::string next_marker_colour = "yellow";
     std::uint8_t rail_tab = 0;
     bool silent = false;
@@ -480,6 +490,8 @@ class EditorState {
     bool shortcuts_open = false;
     std::optional<TransitionDrag> transition_drag;
     std::optional<MediaDrag> media_drag;
+    /// A clip whose media the user asked to replace; the editor screen takes it and asks for the file.
+    std::optional<details::Target> replace_request;
 
     // Settings taken from the preferences when the project opens (the timeline switches live in `editing`).
     bool bin_list = false;

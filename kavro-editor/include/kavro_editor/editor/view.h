@@ -98,5 +98,7 @@ Painted text(const ui::Ui& ui, widgets::Anchor anchor, std::string_view text, st
 /// Serves the player's request to save the current frame as a picture: asks where with the PNG save dialog and
 /// writes it; a failure is said in the editor.
 void save_snapshot(app::KavroApp& app);
+/// Serves the requests panels left in the editor state this frame (a clip's media to replace), taking each.
+void serve_requests(app::KavroApp& app);
 
 }  // namespace kavro_editor::editor::view

@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "kavro_core/edits/visuals.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/own_track.h"
+#include "kavro_core/speed.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_media/import.h"
 
@@ -100,6 +104,83 @@ bool EditorState::add_to_own_video(std::vector<model::Visual> visuals, std::opti
         editing.pick.cut = std::min(at + count, doc.project.items.size()) - 1;
     }
     return done;
+}
+
+bool EditorState::apply_visual(std::size_t index, model::Visual visual) {
+    // A range marked on a video in the media bin decides where the cut starts in it and how long it may last.
+    std::optional<std::pair<double, double>> range;
+    if (auto* bin = visual.extra.if_contains("bin")) {
+        if (visual.kind == "video" && bin->is_object()) {
+            if (const auto* r = bin->as_object().if_contains("range"); r != nullptr && r->is_object()) {
+                const auto in = json::num_of(r->as_object(), "in");
+                const auto out = json::num_of(r->as_object(), "out");
+                if (in && out) {
+                    range = {*in, *out};
+                }
+            }
+        }
+        visual.extra.erase("bin");
+    }
+    const bool own = doc.project.kind == model::Kind::Own;
+    const double seed = doc.project.seed;
+    const bool done = edit(fmt::format("Replaced visual of cut {}", index + 1), [index, visual = std::move(visual),
+                                                                                 range, own, seed](Snapshot s) mutable {
+        if (index >= s.items.size()) {
+            return s;
+        }
+        s.items = kavro_core::edits::visuals::replace_visual(s.items, index, std::move(visual), seed);
+        const model::Item& cut = s.items[index];
+        const bool video = cut.visual && cut.visual->kind == "video";
+        if (video && (range || own)) {
+            s.items.edit(index).video_offset = range ? range->first : 0;
+        }
+        if (!own) {
+            return s;
+        }
+        double limit = std::numeric_limits<double>::infinity();
+        if (video) {
+            const auto d = json::num_of(cut.visual->extra, "durationSeconds");
+            if (d && std::isfinite(*d) && *d != 0) {
+                const double rate = kavro_core::speed::rate_of(model::shown(cut));
+                limit = std::max(cut.start + 1.0 / 30, cut.start + std::max(*d - cut.video_offset, 0.0) / rate);
+            }
+        }
+        if (range) {
+            limit = std::min(limit, cut.start + (range->second - range->first));
+        }
+        if (cut.end > limit) {
+            s.items = kavro_core::own_track::trim_own_end(std::move(s.items), index, limit);
+        }
+        return s;
+    });
+    if (done) {
+        editing.pick = {};
+        editing.pick.cut = index;
+    }
+    return done;
+}
+
+bool EditorState::replace_with(const details::Target& target, model::Visual visual) {
+    if (const auto* cut = std::get_if<details::Cut>(&target)) {
+        return apply_visual(cut->index, std::move(visual));
+    }
+    const auto* layer = std::get_if<details::Layer>(&target);
+    if (layer == nullptr) {
+        return false;  // an effect clip shows no media of its own
+    }
+    const auto& overlays = doc.overlays;
+    const auto first = std::find_if(overlays.begin(), overlays.end(),
+                                    [&](const kavro_core::overlays::Overlay& o) { return o.id == layer->id; });
+    const std::uint64_t track = first == overlays.end() ? 1 : first->lane + 1;
+    return edit(fmt::format("Replaced the overlay on track {}", track),
+                [id = layer->id, visual = std::move(visual)](Snapshot s) {
+                    s.overlays.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
+                                       [&](kavro_core::overlays::Overlay& o) {
+                                           o.visual = visual;
+                                           o.video_offset = 0;
+                                       });
+                    return s;
+                });
 }
 
 void EditorState::add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds) {

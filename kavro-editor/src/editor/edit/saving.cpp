@@ -191,7 +191,7 @@ bool EditorState::revert_to(std::string_view version_id) {
     std::optional<kavro_core::validate::Validated> kept;
     if (saves.store) {
         if (auto data = saves.store->read_version(doc.folder, target_id)) {
-            if (auto valid = kavro_core::validate::validate(*data)) {
+            if (auto valid = kavro_core::validate::validate(std::move(*data))) {
                 kept = std::move(*valid);
             }
         }

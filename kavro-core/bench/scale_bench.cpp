@@ -1,0 +1,101 @@
+// How validation, the features a save records, and the open + save pipeline grow with the project: the generated
+// project at 1,000, 5,000, 20,000 and 50,000 cuts with everything else grown alike (layers, music clips and
+// timed words in proportion). Goals at 5,000 cuts: validation under 16 ms, `requires_of` under 5 ms; an edit costs
+// what it changes, so these should grow no faster than the project.
+#include "fixtures.h"
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_core/requires.h"
+#include "kavro_core/validate.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace kavro_core;
+
+fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
+
+// The generated text per size, made once.
+const std::string& text_of(int cuts) {
+    static std::map<int, std::string> made;
+    auto [at, fresh] = made.try_emplace(cuts);
+    if (fresh) at->second = fixtures::large_project_text(grown(cuts));
+    return at->second;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int cuts : {1000, 5000, 20000, 50000}) b->Arg(cuts);
+}
+
+void BM_ValidateBorrowed(benchmark::State& state) {
+    const json::Value document = json::parse(text_of(static_cast<int>(state.range(0)))).value();
+    for (auto _ : state) {
+        auto v = validate::validate(document);
+        if (!v) state.SkipWithError(v.error().c_str());
+        benchmark::DoNotOptimize(v);
+    }
+    state.counters["bytes"] = static_cast<double>(text_of(static_cast<int>(state.range(0))).size());
+}
+BENCHMARK(BM_ValidateBorrowed)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// The form the store uses: the parsed document is handed over and repaired in place. The parse of a fresh
+// document for each call is untimed.
+void BM_ValidateMovedIn(benchmark::State& state) {
+    const std::string& text = text_of(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        json::Value document = json::parse(text).value();
+        state.ResumeTiming();
+        auto v = validate::validate(std::move(document));
+        if (!v) state.SkipWithError(v.error().c_str());
+        benchmark::DoNotOptimize(v);
+        state.PauseTiming();
+        { auto gone = std::move(v); }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ValidateMovedIn)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// What a save asks: the features of the document the editor writes.
+void BM_RequiresOf(benchmark::State& state) {
+    auto valid = validate::validate(json::parse(text_of(static_cast<int>(state.range(0)))).value());
+    if (!valid) {
+        state.SkipWithError(valid.error().c_str());
+        return;
+    }
+    const json::Value data(std::move(valid->data));
+    for (auto _ : state) benchmark::DoNotOptimize(requires_::requires_of(data, {}));
+}
+BENCHMARK(BM_RequiresOf)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// The open + save pipeline (parse, validate, write the indented text a save writes) against the bare parse + serialize
+// of the same text; the goal is at most three times the bare pair.
+void BM_BareParseSerialize(benchmark::State& state) {
+    const std::string& text = text_of(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto v = boost::json::parse(text);
+        benchmark::DoNotOptimize(boost::json::serialize(v));
+    }
+}
+BENCHMARK(BM_BareParseSerialize)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndSave(benchmark::State& state) {
+    const std::string& text = text_of(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto valid = validate::validate(json::parse(text).value());
+        if (!valid) {
+            state.SkipWithError(valid.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(json::to_pretty(json::Value(std::move(valid->data))));
+    }
+}
+BENCHMARK(BM_OpenAndSave)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+}  // namespace

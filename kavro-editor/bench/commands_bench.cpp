@@ -1,0 +1,309 @@
+// Every editing command on the large fixture project (5,000 cuts, 2,000 layers, 500 music clips, own footage)
+// through the whole edit transaction. Goal: each under a quarter of a 60 Hz frame (4 ms), median.
+//
+// Each iteration picks what the command works on and runs any step it needs first (untimed), times the command
+// alone, then undoes every step it made (untimed), so that every iteration starts from the same project. The
+// editor gets its quiet frames between commands, as at a person's pace.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define KAVRO_CORE_TEST_DATA ""
+#include "../../kavro-core/tests/fixtures.h"
+#include "kavro_core/edits/layers.h"
+#include "kavro_core/own_track.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/editor/state.h"
+
+using namespace kavro_editor::editor;
+
+namespace {
+
+using Ms = std::chrono::duration<double, std::milli>;
+
+// The large project as own footage, its gaps closed as the magnet would have, open in an editor.
+std::unique_ptr<EditorState> large_own_editor() {
+    auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text());
+    if (!text) {
+        return nullptr;
+    }
+    auto valid = kavro_core::validate::validate(*text);
+    if (!valid) {
+        return nullptr;
+    }
+    kavro_core::model::Project project = std::move(valid->project);
+    project.kind = kavro_core::model::Kind::Own;
+    project.items = kavro_core::own_track::packed(std::move(project.items));
+    project.duration = project.items.back().end;
+    return std::make_unique<EditorState>(
+        "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
+}
+
+void quiet(EditorState& s) {
+    for (int frame = 0; frame < 50 && s.tidy(); ++frame) {
+    }
+}
+
+Pick cut_pick(std::uint64_t i) {
+    Pick p;
+    p.cut = i;
+    return p;
+}
+
+constexpr std::size_t MIDDLE = 2500;
+
+// One command: what it works on (untimed; false when it cannot be set up) and the command itself (true when it
+// made an edit).
+struct Command {
+    const char* name;
+    std::function<bool(EditorState&)> prepare;
+    std::function<bool(EditorState&)> run;
+};
+
+bool nothing(EditorState&) { return true; }
+
+// The first video cut from the middle on, whose source has room to slip.
+std::size_t first_video(const EditorState& s) {
+    const auto& items = s.doc.project.items;
+    for (std::size_t i = MIDDLE; i < items.size(); ++i) {
+        if (items[i].visual && items[i].visual->kind == "video") {
+            return i;
+        }
+    }
+    return MIDDLE;
+}
+
+// Lifting onto a layer track is refused at 100 layers: the lift runs with the first 50 layers of the fixture,
+// set as an edit step of its own that the iteration undoes.
+bool keep_fifty_layers(EditorState& s) {
+    return s.edit("Kept 50 layers", [](Snapshot snap) {
+        std::size_t seen = 0;
+        snap.overlays.erase_if([&](const kavro_core::overlays::Overlay&) { return seen++ >= 50; });
+        return snap;
+    });
+}
+
+const std::string& layer_id(const EditorState& s) { return s.doc.overlays[s.doc.overlays.size() / 2].id; }
+const std::string& music_id(const EditorState& s) { return s.doc.music[s.doc.music.size() / 2].id; }
+const std::string& effect_id(const EditorState& s) { return s.doc.effects[s.doc.effects.size() / 2].id; }
+
+std::vector<Command> commands() {
+    return {
+        {"Split",
+         [](EditorState& s) {
+             s.playhead = s.doc.project.items[MIDDLE].start + 1.01;
+             return true;
+         },
+         [](EditorState& s) { return s.split_at_playhead(); }},
+        {"DeleteCut",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(MIDDLE);
+             return true;
+         },
+         [](EditorState& s) { return s.delete_selection(); }},
+        {"DeleteLayer",
+         [](EditorState& s) {
+             s.editing.pick = Pick::of_overlay(layer_id(s));
+             return true;
+         },
+         [](EditorState& s) { return s.delete_selection(); }},
+        {"AddMarker",
+         [](EditorState& s) {
+             s.playhead = s.doc.project.items[MIDDLE].start + 0.5;
+             return true;
+         },
+         [](EditorState& s) { return s.add_marker_at_playhead(false).has_value(); }},
+        {"TrimCutEnd", nothing,
+         [](EditorState& s) {
+             const auto& c = s.doc.project.items[MIDDLE];
+             return s.trim_cut_edge(MIDDLE, c.end - 0.5);
+         }},
+        {"TrimLayerEnd", nothing,
+         [](EditorState& s) {
+             const std::string id = layer_id(s);
+             const auto& o = s.doc.overlays[s.doc.overlays.size() / 2];
+             return s.trim_overlay_edge(id, true, o.end - 0.4);
+         }},
+        {"TrimMusicEnd", nothing,
+         [](EditorState& s) {
+             const std::string id = music_id(s);
+             return s.trim_music_edge(id, true, s.doc.music[s.doc.music.size() / 2].end - 1);
+         }},
+        {"TrimEffectEnd", nothing,
+         [](EditorState& s) {
+             const std::string id = effect_id(s);
+             return s.trim_effect_edge(id, true, s.doc.effects[s.doc.effects.size() / 2].end - 1);
+         }},
+        {"MoveLayer", nothing,
+         [](EditorState& s) {
+             const auto& o = s.doc.overlays[s.doc.overlays.size() / 2];
+             const std::string id = o.id;
+             return s.move_overlay_to(id, o.lane, Copy::No, o.start + 0.1);
+         }},
+        {"MoveMusic", nothing,
+         [](EditorState& s) {
+             const auto& m = s.doc.music[s.doc.music.size() / 2];
+             const std::string id = m.id;
+             return s.move_music_to(id, m.lane, Copy::No, m.start + 0.5);
+         }},
+        {"MoveCut", nothing, [](EditorState& s) { return s.move_own(MIDDLE, MIDDLE + 100, Copy::No); }},
+        {"PlaceCut", nothing,
+         [](EditorState& s) { return s.place_own(MIDDLE, Copy::No, s.doc.project.items[MIDDLE + 50].start); }},
+        {"Slip",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(first_video(s));
+             return true;
+         },
+         [](EditorState& s) { return s.slip_picked(5); }},
+        {"Swap",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(MIDDLE);
+             return true;
+         },
+         [](EditorState& s) { return s.swap_picked(1); }},
+        {"LiftCut", keep_fifty_layers,
+         [](EditorState& s) {
+             return s.lift_cut_to(MIDDLE, std::nullopt, Copy::No, s.doc.project.items[MIDDLE].start);
+         }},
+        {"LowerLayer",
+         [](EditorState& s) {
+             return keep_fifty_layers(s) &&
+                    s.lift_cut_to(MIDDLE, std::nullopt, Copy::Yes, s.doc.project.items[MIDDLE].start);
+         },
+         [](EditorState& s) {
+             const std::string id = *s.editing.pick.overlay;
+             return s.lower_layer_to(id, s.doc.project.items[MIDDLE + 10].start, Copy::No);
+         }},
+        {"CutToClipboard",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(MIDDLE);
+             return true;
+         },
+         [](EditorState& s) { return s.cut_selection(); }},
+        {"PasteCuts",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(MIDDLE);
+             if (!s.copy_selection()) {
+                 return false;
+             }
+             s.editing.pick = cut_pick(MIDDLE + 20);
+             return true;
+         },
+         [](EditorState& s) { return s.paste_selection(Look::Whole); }},
+        {"PasteLook",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(MIDDLE);
+             if (!s.copy_selection()) {
+                 return false;
+             }
+             s.editing.pick = cut_pick(MIDDLE + 20);
+             return true;
+         },
+         [](EditorState& s) { return s.paste_selection(Look::Only); }},
+        {"PasteInsert",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(MIDDLE);
+             if (!s.copy_selection()) {
+                 return false;
+             }
+             s.playhead = s.doc.project.items[MIDDLE + 20].start;
+             return true;
+         },
+         [](EditorState& s) { return s.paste_insert(); }},
+        {"DuplicateLayer",
+         [](EditorState& s) {
+             s.editing.pick = Pick::of_overlay(layer_id(s));
+             return true;
+         },
+         [](EditorState& s) { return s.duplicate_selection(); }},
+        {"TurnOff",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(MIDDLE);
+             return true;
+         },
+         [](EditorState& s) { return s.toggle_off(); }},
+        {"NudgeVolume",
+         [](EditorState& s) {
+             s.editing.pick = cut_pick(MIDDLE);
+             return true;
+         },
+         [](EditorState& s) { return s.nudge_volume(1); }},
+        {"BringLayerForward",
+         [](EditorState& s) {
+             s.editing.pick = Pick::of_overlay(layer_id(s));
+             return true;
+         },
+         [](EditorState& s) {
+             const std::size_t before = s.editing.history.undo_steps().size();
+             s.arrange(kavro_core::edits::layers::ArrangeStep::BringToFront);
+             return s.editing.history.undo_steps().size() > before;
+         }},
+        {"CloseGaps",
+         [](EditorState& s) {
+             s.editing.magnet = false;
+             s.editing.pick = cut_pick(MIDDLE);
+             return s.delete_selection();
+         },
+         [](EditorState& s) { return s.close_every_gap(); }},
+    };
+}
+
+void BM_Command(benchmark::State& bench, const Command& command) {
+    auto state = large_own_editor();
+    if (!state) {
+        bench.SkipWithError("the fixture project did not validate");
+        return;
+    }
+    quiet(*state);
+    const bool magnet = state->editing.magnet;
+    std::vector<double> times;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        const std::size_t steps = state->editing.history.undo_steps().size();
+        state->editing.pick = {};
+        state->editing.magnet = magnet;
+        if (!command.prepare(*state)) {
+            bench.SkipWithError("the command could not be set up");
+            break;
+        }
+        quiet(*state);
+        bench.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::size_t before = state->editing.history.undo_steps().size();
+        const bool made = command.run(*state) && state->editing.history.undo_steps().size() > before;
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        bench.PauseTiming();
+        if (!made) {
+            const std::string why = state->messages.empty() ? "no edit was made" : state->messages.back();
+            bench.SkipWithError(why.c_str());
+            break;
+        }
+        while (state->editing.history.undo_steps().size() > steps && state->undo()) {
+        }
+        quiet(*state);
+        bench.ResumeTiming();
+    }
+    std::sort(times.begin(), times.end());
+    bench.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
+    bench.counters["max_ms"] = times.empty() ? 0 : times.back();
+}
+
+const int registered = [] {
+    static const std::vector<Command> all = commands();
+    for (const Command& c : all) {
+        benchmark::RegisterBenchmark((std::string("BM_Command/") + c.name).c_str(), BM_Command, c)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+    }
+    return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The timeline panel on the large fixture (5,000 cuts, 100 layers, 50 music clips), headless. Goals (median, 8
+// cores): a whole timeline frame (scene, layout, pointer, painting) under 2 ms at each of three zoom levels; a
+// frame during a drag (live preview rebuilt from the project, then painted) under 4 ms; the commit of a drag
+// through the edit transaction reported against the 4 ms edit goal.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#define KAVRO_CORE_TEST_DATA ""
+#include "../../kavro-core/tests/fixtures.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_os/headless.h"
+
+using namespace kavro_editor;
+
+namespace {
+
+using Ms = std::chrono::duration<double, std::milli>;
+
+struct Panel final : kavro_os::window::App {
+    ui::Gui gui;
+    editor::EditorState* state = nullptr;
+    bool fonts_done = false;
+    explicit Panel(kavro_os::window::Context& w) : gui(w) {}
+    void frame(kavro_os::window::Context& ctx) override {
+        gui.begin_frame(ctx);
+        if (!fonts_done) {
+            fonts::install(gui);
+            fonts_done = true;
+        }
+        const ui::Ui root = ui::begin_root(gui);
+        editor::timeline::timeline(root, editor::tokens::Ed::of(true), {0, 600, 1440, 940}, *state);
+        ui::end_root();
+    }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+std::unique_ptr<editor::EditorState> large(benchmark::State& bench) {
+    kavro_core::fixtures::LargeSizes sizes;
+    sizes.overlays = 100;
+    sizes.music = 50;
+    auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text(sizes));
+    auto valid = kavro_core::validate::validate(*text);
+    if (!valid) {
+        bench.SkipWithError("the fixture project did not validate");
+        return nullptr;
+    }
+    auto state = std::make_unique<editor::EditorState>(
+        "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(valid->project), "/nonexistent/large-1"), true);
+    state->playhead = state->doc.project.items[2500].start + 1.01;
+    return state;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// Zoom 0 keeps the automatic fit (the whole 10,000 s video); others are points per second around the playhead.
+void BM_TimelineFrame(benchmark::State& bench) {
+    auto state = large(bench);
+    if (!state) {
+        return;
+    }
+    kavro_os::window::Headless window{1440, 940};
+    Panel panel(window);
+    panel.state = state.get();
+    window.frame(panel);
+    if (bench.range(0) > 0) {
+        state->zoom = static_cast<double>(bench.range(0));
+        state->scroll = std::max(state->playhead * state->zoom - 600, 0.0);
+    }
+    window.move_pointer(700, 800);
+    window.frame(panel);
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        window.frame(panel);
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    bench.counters["median_ms"] = median(times);
+    bench.counters["zoom"] = state->zoom;
+}
+
+/// A frame while a layer is dragged: the preview snapshot is rebuilt and the scene drawn from it.
+void BM_TimelineDragFrame(benchmark::State& bench) {
+    auto state = large(bench);
+    if (!state) {
+        return;
+    }
+    kavro_os::window::Headless window{1440, 940};
+    Panel panel(window);
+    panel.state = state.get();
+    window.frame(panel);
+    state->zoom = 40;
+    const auto& layer = state->doc.overlays[50];
+    state->scroll = std::max(layer.start * state->zoom - 400, 0.0);
+    window.frame(panel);
+    const auto& layout = state->timeline_view.last->layout;
+    editor::timeline::drag::TlDrag d;
+    d.target = {editor::timeline::drag::Target::Kind::Layer, 0, layer.id, {}};
+    d.start = layer.start;
+    d.shown = layer.start;
+    std::vector<double> times;
+    double t = layer.start;
+    for (auto _ : bench) {
+        t += 0.05;
+        const auto t0 = std::chrono::steady_clock::now();
+        editor::timeline::drag::update(*state, d, {kavro_core::timeline::geometry::LaneHit::Kind::Layer, layer.lane},
+                                       layout, false, false, t);
+        state->timeline_drag = d;
+        window.frame(panel);
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    state->timeline_drag.reset();
+    bench.counters["median_ms"] = median(times);
+}
+
+/// The drop of a drag of a layer's end edge: one action through the edit transaction; the undo runs untimed.
+void BM_TimelineDragCommit(benchmark::State& bench) {
+    auto state = large(bench);
+    if (!state) {
+        return;
+    }
+    state->zoom = 40;
+    const std::string id = state->doc.overlays[50].id;
+    std::vector<double> times;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        editor::timeline::drag::TlDrag d;
+        d.target = {editor::timeline::drag::Target::Kind::Layer, 0, id, editor::timeline::drag::Edge::End};
+        const auto [start, end] = editor::timeline::drag::start_of(*state, d.target);
+        d.start = start;
+        d.shown = end - 0.25;
+        d.moved = true;
+        bench.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        editor::timeline::drag::finish(*state, std::move(d));
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        bench.PauseTiming();
+        if (state->editing.history.undo_steps().empty()) {
+            bench.SkipWithError("the drop made no step");
+            break;
+        }
+        (void)state->undo();
+        (void)state->tidy();
+        bench.ResumeTiming();
+        (void)end;
+    }
+    bench.counters["median_ms"] = median(times);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TimelineFrame)->Arg(0)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TimelineDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TimelineDragCommit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);

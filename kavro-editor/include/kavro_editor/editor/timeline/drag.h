@@ -1,0 +1,112 @@
+#pragma once
+// What lies under the pointer on the timeline (`Target`), and the drag under way (`TlDrag`) with its live
+// preview snapshot. The operations on them (hit test, click, marquee, update, finish) are in
+// "kavro_editor/editor/timeline/widget.h"; this header only holds the values the editor state keeps.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "kavro_core/timeline/geometry.h"
+#include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::timeline::drag {
+
+/// Which edge of a clip; none means its body.
+enum class Edge : std::uint8_t { Start, End };
+
+/// What lies under the pointer.
+struct Target {
+    enum class Kind : std::uint8_t {
+        Cut,
+        CutEnd,
+        CutStart,
+        Layer,
+        Music,
+        Effect,
+        Marker,
+        Caption,
+        Transition,
+        TransitionEdge,
+        Voiceover
+    };
+    Kind kind = Kind::Cut;
+    std::size_t index = 0;     ///< cut or caption page
+    std::string id;            ///< layer, music clip, effect clip or marker
+    std::optional<Edge> edge;  ///< layers, music and effect clips
+
+    [[nodiscard]] bool is_edge() const {
+        return kind == Kind::CutEnd || kind == Kind::CutStart || kind == Kind::TransitionEdge ||
+               ((kind == Kind::Layer || kind == Kind::Music || kind == Kind::Effect) && edge.has_value());
+    }
+    bool operator==(const Target&) const = default;
+};
+
+/// A main-track position a cut would move to, with the pointer time it was worked out for.
+struct Landing {
+    std::size_t cut = 0;
+    double time = 0;
+};
+
+/// The drag under way. The project is not touched until the drop; `preview` is what it would become.
+struct TlDrag {
+    std::optional<std::uint64_t> lane;
+    std::optional<double> snap;
+    std::optional<Landing> landing;
+    std::optional<std::uint64_t> new_lane;
+    std::optional<edit::Snapshot> preview;
+    Target target;
+    double grab = 0;   ///< pointer time at the press minus the target's start
+    double shown = 0;  ///< the dragged edge's or start's new time
+    double start = 0;  ///< the target's start when the drag began
+    bool moved = false;
+    bool lifted = false;
+    bool copy = false;
+};
+
+/// A press under way on the lanes: where (screen points) and what it pressed.
+struct Press {
+    float x = 0;
+    float y = 0;
+    std::optional<Target> target;
+};
+
+/// A marquee under way: its corners in content coordinates and the pick to add to.
+struct Marquee {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    std::optional<edit::Pick> base;
+};
+
+}  // namespace kavro_editor::editor::timeline::drag
+
+namespace kavro_editor::editor::timeline {
+
+/// The timeline view state kept between frames beside the editor's zoom, scroll and playhead.
+struct View {
+    double scroll_y = 0;
+    std::optional<double> fitted_scale;
+    double fitted_duration = 0;
+    double previous_playhead_x = 0;
+    bool jumped = false;  ///< play started at a new place; the view may jump to it
+    std::optional<std::size_t> hover_join;
+    std::optional<drag::Press> press;
+    double playhead_at_press = 0;
+    std::optional<drag::Marquee> marquee;
+    std::optional<std::string> open_compound;  ///< the compound clip whose inside the timeline shows
+    /// The lanes rectangle, origin and lane geometry of the last frame (the next frame's hover reads them).
+    struct Last {
+        ui::Rect lanes;
+        std::pair<float, float> origin{0, 0};
+        kavro_core::timeline::geometry::LaneLayout layout;
+    };
+    std::optional<Last> last;
+};
+
+}  // namespace kavro_editor::editor::timeline

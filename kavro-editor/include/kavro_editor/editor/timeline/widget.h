@@ -1,0 +1,69 @@
+#pragma once
+// The timeline panel at the bottom of the editor screen, drawn once per frame from the editor state: the ruler,
+// the lanes with everything on them, the playhead and the toolbar; the pointer's presses, clicks, marquees and
+// drags are turned into seeks, picks and one undoable edit per finished drag.
+//
+// Timeline coordinates: time t lies at content x = 16 + t × zoom; content coordinates are screen coordinates
+// minus the origin (lanes left − scroll, lanes top − vertical scroll).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "kavro_core/timeline/geometry.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/timeline/paint.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::timeline {
+
+namespace geometry = kavro_core::timeline::geometry;
+
+/// Width of the heads column and height of the toolbar band, points.
+inline constexpr float HEADS_WIDTH = 157;
+inline constexpr float TOOLBAR_HEIGHT = 33;
+
+/// The whole timeline panel over `rect`.
+void timeline(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+
+/// The zoom that shows the video over 38 % of the usable width `width` (5 s at least, 50 s when empty).
+[[nodiscard]] double auto_fit_scale(double duration, double width);
+/// Zooms by `factor` keeping the time under `anchor` (points from the lanes' left edge) in place.
+void zoom_about(EditorState& state, double factor, double anchor);
+/// The zoom slider's value 0–100 at `scale`, and the scale of a slider value.
+[[nodiscard]] int slider_value(double scale);
+[[nodiscard]] double slider_scale(int value);
+
+}  // namespace kavro_editor::editor::timeline
+
+namespace kavro_editor::editor::timeline::drag {
+
+/// What lies under content point (x, y); `in_marker_row` when the pointer is in the ruler band.
+[[nodiscard]] std::optional<Target> hit(const EditorState& state, const geometry::LaneLayout& layout,
+                                        bool in_marker_row, double x, double y);
+/// The pick a target stands for: that item alone.
+[[nodiscard]] edit::Pick pick_of(const Target& target);
+/// The target's start and end, seconds; (0, 0) when it is gone.
+[[nodiscard]] std::pair<double, double> start_of(const EditorState& state, const Target& target);
+/// One click: `toggle` is Ctrl (⌘ elsewhere), `range` is Shift; `t` the press time.
+void click(EditorState& state, std::optional<Target> target, bool toggle, bool range, double t);
+/// The pick of everything a content rectangle crosses (cuts, layers, music clips).
+[[nodiscard]] edit::Pick marquee_pick(const EditorState& state, const geometry::LaneLayout& layout, double x0,
+                                      double y0, double x1, double y1);
+/// `base` with the cuts, caption pages, layers and music clips of `added` merged in.
+[[nodiscard]] edit::Pick add_picks(const edit::Pick& base, edit::Pick added);
+/// Whether a dragged layer or music clip belongs to a pick of several clips.
+[[nodiscard]] bool picked_many(const EditorState& state, const Target& target);
+/// The layer lane whose bottom border lies within 4 points of content y, where a new lane would open.
+[[nodiscard]] std::optional<std::uint64_t> insert_at(const geometry::LaneLayout& layout, double y);
+/// Works out where the drag would put its target at pointer time `t` and rebuilds the live preview from the
+/// present project. `command` turns snapping off, `option` copies.
+void update(EditorState& state, TlDrag& drag, geometry::LaneHit lane, const geometry::LaneLayout& layout, bool command,
+            bool option, double t);
+/// Commits a finished drag as exactly one editor action (one undo step, or a refusal said to the user).
+void finish(EditorState& state, TlDrag drag);
+
+}  // namespace kavro_editor::editor::timeline::drag

@@ -1,0 +1,46 @@
+#pragma once
+// The menu bar's model and its commands. A menu choice arrives outside the frame, on the desktop's event path, so
+// it is only queued by its id (`choose`) and carried out at a fixed point of the next frame on the UI thread
+// (`run`), where the application may be changed. Desktops without a global menu bar install nothing; the same
+// commands are reached through the keys and the command palette.
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_os/window.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::mac_menu {
+
+/// One row of a menu: a command of ours (with its id), a separator, or a standard item the desktop provides.
+struct Item {
+    enum class Kind : std::uint8_t { Own, Separator, System };
+    Kind kind = Kind::Own;
+    std::string_view label;
+    std::string_view id;  ///< empty for separators and standard items
+};
+
+struct Menu {
+    std::string_view title;
+    std::span<const Item> items;
+};
+
+/// The menus in order: the application menu ("Kavro"), "File", "Edit", "Window" and "Help".
+[[nodiscard]] std::span<const Menu> menus();
+
+/// Queues a chosen command by its id (any thread).
+void choose(std::string_view id);
+
+/// Takes the whole queue and carries out each command in the order chosen. Called once per frame by the
+/// application. Commands that need an open project do nothing without one; an id without a command of its own is
+/// an editor key action (undo, copy, split…), run only while no text field holds the keyboard.
+void run(app::KavroApp& app, kavro_os::window::Context& ctx);
+
+}  // namespace kavro_editor::mac_menu

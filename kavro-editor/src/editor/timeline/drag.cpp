@@ -1,0 +1,489 @@
+// A drag on the timeline: every frame the live preview is rebuilt from the present project with the core edit
+// the drop would make; the drop commits it through the editor's own action, as one undo step.
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_core/edits/cuts.h"
+#include "kavro_core/edits/effects.h"
+#include "kavro_core/edits/gaps.h"
+#include "kavro_core/edits/layers.h"
+#include "kavro_core/edits/markers.h"
+#include "kavro_core/edits/music.h"
+#include "kavro_core/edits/snap.h"
+#include "kavro_core/frame_grid.h"
+#include "kavro_core/lines.h"
+#include "kavro_core/music.h"
+#include "kavro_core/own_track.h"
+#include "kavro_core/speed.h"
+#include "kavro_editor/editor/timeline/widget.h"
+
+namespace kavro_editor::editor::timeline::drag {
+
+namespace {
+
+namespace snap = kavro_core::edits::snap;
+using geometry::LaneHit;
+using Kind = Target::Kind;
+
+constexpr std::uint8_t CLIP_EDGE = 4;
+constexpr std::uint8_t BEAT = 3;
+constexpr std::uint8_t MARKER = 5;
+
+bool own(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
+
+double fps_of(const EditorState& s) {
+    const double fps = s.doc.frame_rate();
+    return fps > 0 && std::isfinite(fps) ? fps : 30;
+}
+
+std::vector<snap::SnapTarget> snap_points(const EditorState& s, const Target& t) {
+    std::vector<snap::SnapTarget> points;
+    const bool cut = t.kind == Kind::Cut || t.kind == Kind::CutEnd || t.kind == Kind::CutStart;
+    const auto& items = s.doc.project.items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!(cut && i == t.index)) {
+            points.push_back({items[i].start, CLIP_EDGE});
+            points.push_back({items[i].end, CLIP_EDGE});
+        }
+    }
+    auto clips = [&](const auto& list, Kind kind) {
+        for (const auto& clip : list) {
+            if (!(t.kind == kind && clip.id == t.id)) {
+                points.push_back({clip.start, CLIP_EDGE});
+                points.push_back({clip.end, CLIP_EDGE});
+            }
+        }
+    };
+    clips(s.doc.overlays, Kind::Layer);
+    clips(s.doc.music, Kind::Music);
+    clips(s.doc.effects, Kind::Effect);
+    for (const auto& m : s.doc.markers) {
+        points.push_back({m.time, MARKER});
+    }
+    for (const auto& m : s.doc.music) {
+        if (!m.off) {
+            for (const double b : kavro_core::music::shown_beats(m)) {
+                points.push_back({b, BEAT});
+            }
+        }
+    }
+    return points;
+}
+
+struct Snapper {
+    std::vector<snap::SnapTarget> points;
+    snap::Snapping on;
+    double zoom;
+    double playhead;
+
+    [[nodiscard]] snap::Snapped at(double t) const {
+        return snap::snap_time(points, snap::Playhead::Included, on, t, zoom, playhead);
+    }
+    /// The body rule: the start snaps first, then the end.
+    [[nodiscard]] std::pair<double, std::optional<double>> body(double s0, double length) const {
+        if (const auto a = at(s0); a.target) {
+            return {a.time, a.time};
+        }
+        if (const auto b = at(s0 + length); b.target) {
+            return {b.time - length, b.time};
+        }
+        return {s0, std::nullopt};
+    }
+};
+
+/// The lane just above every layer lane in use: where a lifted layer opens a new track.
+std::uint64_t top_lane(const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers) {
+    std::uint64_t top = 0;
+    for (const auto& o : layers) {
+        top = std::max(top, o.lane + 1);
+    }
+    return top;
+}
+
+double clamp_into(double x, double lo, double hi) { return std::max(lo, std::min(x, hi)); }
+
+void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto& items = s.doc.project.items;
+    const std::size_t i = d.target.index;
+    if (i >= items.size()) {
+        return;
+    }
+    const double length = items[i].end - items[i].start;
+    const bool above =
+        lane.kind == LaneHit::Kind::Ruler || lane.kind == LaneHit::Kind::Effect || lane.kind == LaneHit::Kind::Layer;
+    if (above) {
+        const auto [start, snapped] = snapper.body(t - d.grab, length);
+        d.snap = snapped;
+        d.shown = start;
+        d.landing.reset();
+        d.lifted = lane.kind != LaneHit::Kind::Layer;
+        d.lane = lane.kind == LaneHit::Kind::Layer ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
+        actions::LiftRules rules{own(s) && s.editing.magnet, own(s), s.latest_end()};
+        if (auto lifted = actions::lift_cut(p, i, d.lane, d.copy ? Copy::Yes : Copy::No, rules, "ov-draft", start)) {
+            p = std::move(*lifted);
+        }
+        return;
+    }
+    d.lifted = false;
+    d.lane.reset();
+    if (own(s) && s.editing.magnet) {
+        d.shown = t;
+        d.snap.reset();
+        std::size_t j = items.size();
+        for (std::size_t k = items.size(); k-- > 0;) {
+            if (!kavro_core::model::is_gap(items[k])) {
+                j = k;
+                break;
+            }
+        }
+        std::optional<std::size_t> to;
+        if (j < items.size() && t >= items[j].end) {
+            if (i != j) {
+                to = j;
+            }
+        } else if (const auto at = kavro_core::lines::cut_index_at(items, t); at && *at <= j && *at != i) {
+            to = *at;
+        }
+        d.landing = to ? std::optional<Landing>(Landing{*to, t}) : std::nullopt;
+        if (!to) {
+            return;
+        }
+        const auto picked = s.editing.pick.cuts();
+        if (d.copy) {
+            p.items = kavro_core::own_track::copy_own_cut(p.items, i, *to);
+        } else if (picked.size() >= 2 && std::find(picked.begin(), picked.end(), i) != picked.end()) {
+            p.items = kavro_core::own_track::move_own_cuts(p.items,
+                                                           std::vector<std::size_t>(picked.begin(), picked.end()), *to);
+        } else {
+            p.items = kavro_core::own_track::move_own_cut(p.items, i, *to);
+        }
+        return;
+    }
+    if (own(s)) {
+        const auto [start0, snapped] = snapper.body(t - d.grab, length);
+        const double start = std::max(start0, 0.0);
+        d.snap = snapped;
+        d.shown = start;
+        d.landing = Landing{i, start};
+        const auto picked = s.editing.pick.cuts();
+        if (!d.copy && picked.size() > 1 && std::find(picked.begin(), picked.end(), i) != picked.end()) {
+            p.items = kavro_core::own_track::place_own_cuts(
+                p.items, std::vector<std::size_t>(picked.begin(), picked.end()), start - items[i].start);
+        } else {
+            p.items = kavro_core::own_track::place_own_cut(
+                p.items, i, d.copy ? kavro_core::own_track::Placing::Copy : kavro_core::own_track::Placing::Move,
+                start);
+        }
+        return;
+    }
+    std::size_t landing = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].start <= t) {
+            landing = k;
+        }
+    }
+    d.shown = t;
+    d.landing = Landing{landing, t};
+    if (landing == i) {
+        return;
+    }
+    if (kavro_core::model::is_gap(items[landing])) {
+        if (auto moved = kavro_core::edits::gaps::move_cut_to_gap(p.items, i, landing, t)) {
+            p.items = std::move(*moved);
+        }
+    } else {
+        p.items = kavro_core::edits::cuts::swap_cut_content(p.items, i, landing);
+    }
+}
+
+void update_cut_end(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto& items = s.doc.project.items;
+    const std::size_t i = d.target.index;
+    if (i >= items.size()) {
+        return;
+    }
+    const auto snapped = snapper.at(t);
+    // Cut edges land on the project's frame grid.
+    double x = kavro_core::frame_grid::snap(snapped.time, fps_of(s));
+    if (own(s) && s.editing.magnet) {
+        const double lo = items[i].start + kavro_core::own_track::MIN_CUT_SECONDS;
+        const double hi = kavro_core::own_track::source_end(items[i]).value_or(std::numeric_limits<double>::infinity());
+        x = clamp_into(x, lo, std::max(lo, hi));
+        p.items = kavro_core::own_track::trim_own_end(p.items, i, x);
+    } else if (own(s)) {
+        if (const auto range = kavro_core::own_track::own_end_range_free(items, i)) {
+            x = clamp_into(x, range->earliest, range->latest);
+        }
+        p.items = kavro_core::own_track::trim_own_end_free(p.items, i, x);
+    } else {
+        p.items = kavro_core::edits::cuts::roll_cut(p.items, i, x);
+    }
+    d.shown = x;
+    d.snap = snapped.target && std::abs(x - snapped.time) <= 1e-9 ? std::optional<double>(snapped.time) : std::nullopt;
+}
+
+void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto& items = s.doc.project.items;
+    const std::size_t i = d.target.index;
+    if (i >= items.size() || kavro_core::model::is_gap(items[i])) {
+        return;
+    }
+    const auto snapped = snapper.at(t);
+    const auto& cut = items[i];
+    const double hi = cut.end - kavro_core::own_track::MIN_CUT_SECONDS;
+    double lo = -std::numeric_limits<double>::infinity();
+    if (cut.visual && cut.visual->kind == "video") {
+        lo = cut.start -
+             cut.video_offset / std::max(kavro_core::speed::rate_of(kavro_core::model::shown(cut)), 0.000001);
+    }
+    if (s.editing.magnet) {
+        lo = std::max(lo, cut.start - kavro_core::own_track::MAX_START_REACH);
+    } else {
+        double previous = 0;
+        for (std::size_t k = i; k-- > 0;) {
+            if (!kavro_core::model::is_gap(items[k])) {
+                previous = items[k].end;
+                break;
+            }
+        }
+        lo = std::max({lo, previous, 0.0});
+    }
+    lo = std::min(lo, hi);
+    const double x = clamp_into(kavro_core::frame_grid::snap(snapped.time, fps_of(s)), lo, hi);
+    d.shown = x;
+    d.snap = snapped.target && std::abs(x - snapped.time) <= 1e-9 ? std::optional<double>(snapped.time) : std::nullopt;
+    p.items = kavro_core::own_track::trim_own_start(
+        p.items, i, s.editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free, x);
+}
+
+void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
+                  edit::Snapshot& p) {
+    namespace layers = kavro_core::edits::layers;
+    if (lane.kind == LaneHit::Kind::Main && own(s) && !d.new_lane) {
+        if (auto lowered = actions::lower_layer(p, d.target.id, d.copy ? Copy::Yes : Copy::No, t)) {
+            p = std::move(lowered->first);
+            d.shown = t;
+            d.snap.reset();
+            d.lane.reset();
+            d.lifted = false;
+            d.landing = Landing{lowered->second, t};
+            return;
+        }
+    }
+    d.landing.reset();
+    const auto [start_end, _] = start_of(s, d.target);
+    const double length = _ - start_end;
+    const auto [start, snapped] = snapper.body(t - d.grab, length);
+    d.snap = snapped;
+    d.shown = start;
+    if (!option && picked_many(s, d.target)) {
+        d.lifted = false;
+        d.lane.reset();
+        return;
+    }
+    std::uint64_t current = 0;
+    for (const auto& o : s.doc.overlays) {
+        if (o.id == d.target.id) {
+            current = o.lane;
+        }
+    }
+    if (lane.kind == LaneHit::Kind::Effect || lane.kind == LaneHit::Kind::Ruler) {
+        d.lane.reset();
+        d.lifted = true;
+    } else if (lane.kind == LaneHit::Kind::Layer) {
+        d.lane = lane.lane;
+        d.lifted = false;
+    } else {
+        d.lane = current;
+        d.lifted = false;
+    }
+    auto list = p.overlays;
+    if (d.new_lane) {
+        d.lifted = false;
+        d.lane = *d.new_lane;
+        list = layers::with_lane_at(list, *d.new_lane);
+    }
+    const std::optional<std::uint64_t> wanted = d.lifted ? std::optional<std::uint64_t>(top_lane(list)) : d.lane;
+    const auto moved = d.copy ? layers::copy_overlay(list, d.target.id, wanted, "ov-draft", start, s.latest_end())
+                              : layers::move_overlay(list, d.target.id, wanted, start, s.latest_end());
+    if (moved) {
+        p.overlays = *moved;
+    }
+}
+
+}  // namespace
+
+void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&, bool command, bool option, double t) {
+    d.moved = true;
+    d.copy = option;
+    if (!std::isfinite(t)) {
+        return;
+    }
+    const bool off = command || !s.editing.snapping;
+    const Snapper snapper{snap_points(s, d.target), off ? snap::Snapping::Off : snap::Snapping::On, s.zoom, s.playhead};
+    edit::Snapshot p = s.snapshot();
+    const double latest = s.latest_end();
+    const auto [start, end] = start_of(s, d.target);
+    const double length = end - start;
+    namespace music = kavro_core::edits::music;
+    namespace effects = kavro_core::edits::effects;
+    namespace layers = kavro_core::edits::layers;
+    switch (d.target.kind) {
+        case Kind::Marker: {
+            const auto snapped = snapper.at(t);
+            d.shown = snapped.time;
+            d.snap = snapped.target ? std::optional<double>(snapped.time) : std::nullopt;
+            p.markers = kavro_core::edits::markers::move_marker(p.markers, d.target.id, snapped.time, s.length());
+            break;
+        }
+        case Kind::Layer:
+        case Kind::Music:
+        case Kind::Effect:
+            if (d.target.edge) {
+                const auto snapped = snapper.at(t);
+                d.shown = snapped.time;
+                d.snap = snapped.target ? std::optional<double>(snapped.time) : std::nullopt;
+                const bool at_end = *d.target.edge == Edge::End;
+                if (d.target.kind == Kind::Layer) {
+                    p.overlays = layers::trim_overlay(
+                        p.overlays, d.target.id, at_end ? layers::Edge::End : layers::Edge::Start, d.shown, latest);
+                } else if (d.target.kind == Kind::Music) {
+                    if (auto trimmed = music::trim_clip(
+                            p.music, d.target.id, at_end ? music::Edge::End : music::Edge::Start, d.shown, latest)) {
+                        p.music = *trimmed;
+                    }
+                } else {
+                    p.effects = effects::trim_effect(
+                        p.effects, d.target.id, at_end ? effects::Edge::End : effects::Edge::Start, d.shown, latest);
+                }
+            } else if (d.target.kind == Kind::Layer) {
+                update_layer(s, d, lane, snapper, t, option, p);
+            } else {
+                const auto [new_start, snapped] = snapper.body(t - d.grab, length);
+                d.shown = new_start;
+                d.snap = snapped;
+                if (d.target.kind == Kind::Music) {
+                    d.lane = lane.kind == LaneHit::Kind::Music ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
+                    const auto moved =
+                        d.copy ? music::copy_clip(p.music, d.target.id, d.lane, "music-draft", new_start, latest)
+                               : music::move_clip(p.music, d.target.id, d.lane, new_start, latest);
+                    if (moved) {
+                        p.music = *moved;
+                    }
+                } else {
+                    d.lane =
+                        lane.kind == LaneHit::Kind::Effect ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
+                    const auto moved =
+                        d.copy ? effects::copy_effect(p.effects, d.target.id, d.lane, "fx-draft", new_start, latest)
+                               : effects::move_effect(p.effects, d.target.id, d.lane, new_start, latest);
+                    if (moved) {
+                        p.effects = *moved;
+                    }
+                }
+            }
+            break;
+        case Kind::Cut:
+            update_cut_body(s, d, lane, snapper, t, p);
+            break;
+        case Kind::CutEnd:
+            update_cut_end(s, d, snapper, t, p);
+            break;
+        case Kind::CutStart:
+            update_cut_start(s, d, snapper, t, p);
+            break;
+        case Kind::TransitionEdge:
+        case Kind::Caption:
+        case Kind::Transition:
+        case Kind::Voiceover:
+            return;
+    }
+    d.preview = std::move(p);
+}
+
+void finish(EditorState& s, TlDrag d) {
+    if (!d.moved) {
+        return;
+    }
+    const double t = d.shown;
+    const Copy copy = d.copy ? Copy::Yes : Copy::No;
+    const auto& items = s.doc.project.items;
+    switch (d.target.kind) {
+        case Kind::Cut: {
+            const std::size_t i = d.target.index;
+            if (i >= items.size()) {
+                return;
+            }
+            const auto picked = s.editing.pick.cuts();
+            const bool among = std::find(picked.begin(), picked.end(), i) != picked.end();
+            if (d.lifted || d.lane) {
+                s.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
+            } else if (own(s) && !s.editing.magnet) {
+                if (!d.copy && picked.size() > 1 && among) {
+                    s.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), t - items[i].start);
+                } else {
+                    s.place_own(i, copy, t);
+                }
+            } else if (d.landing && own(s) && !d.copy && picked.size() >= 2 && among) {
+                s.move_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), d.landing->cut);
+            } else if (!d.landing && own(s)) {
+                if (std::abs(t - (d.grab + d.start)) > 0.3) {
+                    s.say(
+                        "The main track's magnet keeps clips together. Turn it off (P, or the magnet button) to "
+                        "place clips anywhere.");
+                }
+            } else if (d.landing && own(s)) {
+                s.move_own(i, d.landing->cut, copy);
+            } else if (d.landing) {
+                s.drop_cut_on(i, d.landing->cut, d.landing->time);
+            }
+            break;
+        }
+        case Kind::CutEnd:
+            s.trim_cut_edge(d.target.index, t);
+            s.editing.pick = pick_of(Target{Kind::Cut, d.target.index, {}, {}});
+            break;
+        case Kind::CutStart:
+            s.trim_cut_start(d.target.index, t);
+            break;
+        case Kind::Layer:
+            if (d.target.edge) {
+                s.trim_overlay_edge(d.target.id, *d.target.edge == Edge::End, t);
+            } else if (d.landing) {
+                s.lower_layer_to(d.target.id, d.landing->time, copy);
+            } else if (d.new_lane) {
+                s.move_overlay_to_new_lane(d.target.id, *d.new_lane, copy, t);
+            } else {
+                s.move_overlay_to(d.target.id,
+                                  d.lifted ? std::optional<std::uint64_t>(top_lane(s.doc.overlays)) : d.lane, copy, t);
+            }
+            break;
+        case Kind::Music:
+            if (d.target.edge) {
+                s.trim_music_edge(d.target.id, *d.target.edge == Edge::End, t);
+            } else if (d.new_lane) {
+                s.move_music_to_new_lane(d.target.id, *d.new_lane, copy, t);
+            } else {
+                s.move_music_to(d.target.id, d.lane, copy, t);
+            }
+            break;
+        case Kind::Effect:
+            if (d.target.edge) {
+                s.trim_effect_edge(d.target.id, *d.target.edge == Edge::End, t);
+            } else if (d.new_lane) {
+                s.move_effect_to_new_lane(d.target.id, *d.new_lane, copy, t);
+            } else {
+                s.move_effect_to(d.target.id, d.lane, copy, t);
+            }
+            break;
+        case Kind::Marker:
+            s.move_marker_to(d.target.id, t);
+            break;
+        case Kind::TransitionEdge:
+        case Kind::Caption:
+        case Kind::Transition:
+        case Kind::Voiceover:
+            break;
+    }
+}
+
+}  // namespace kavro_editor::editor::timeline::drag

@@ -1,0 +1,109 @@
+#include "editor/timeline/draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "detail/interact.h"
+
+namespace kavro_editor::editor::timeline::paint::draw {
+
+namespace {
+
+ImU32 col(Color c) { return ui::detail::im_color(c); }
+float f(double v) { return static_cast<float>(v); }
+
+}  // namespace
+
+float radius_for(double r, double w, double h) {
+    const double k = std::max(std::min({r, w / 2, h / 2}), 0.0);
+    return f(std::min(std::round(k), 255.0));
+}
+
+void fill(const Pen& pen, double x, double y, double w, double h, Color c, double radius) {
+    w = std::max(w, 0.0);
+    h = std::max(h, 0.0);
+    if (w <= 0 || h <= 0 || c.a == 0) {
+        return;
+    }
+    pen.list()->AddRectFilled(pen.at(x, y), pen.at(x + w, y + h), col(c), radius_for(radius, w, h));
+}
+
+void outline(const Pen& pen, double x, double y, double w, double h, Color c, double radius, double stroke) {
+    w = std::max(w, 0.0);
+    h = std::max(h, 0.0);
+    if (c.a == 0) {
+        return;
+    }
+    pen.list()->AddRect(pen.at(x, y), pen.at(x + w, y + h), col(c), radius_for(radius, w, h), 0, f(stroke));
+}
+
+void segment(const Pen& pen, double x0, double y0, double x1, double y1, Color c, double stroke) {
+    pen.list()->AddLine(pen.at(x0, y0), pen.at(x1, y1), col(c), f(stroke));
+}
+
+void path(const Pen& pen, std::initializer_list<std::pair<double, double>> points, Color c, double stroke,
+          bool closed) {
+    auto* dl = pen.list();
+    for (const auto& [x, y] : points) {
+        dl->PathLineTo(pen.at(x, y));
+    }
+    dl->PathStroke(col(c), closed ? ImDrawFlags_Closed : ImDrawFlags_None, f(stroke));
+}
+
+void convex(const Pen& pen, std::initializer_list<std::pair<double, double>> points, Color c) {
+    auto* dl = pen.list();
+    for (const auto& [x, y] : points) {
+        dl->PathLineTo(pen.at(x, y));
+    }
+    dl->PathFillConvex(col(c));
+}
+
+void disc(const Pen& pen, double x, double y, double r, Color c) {
+    pen.list()->AddCircleFilled(pen.at(x, y), f(r), col(c));
+}
+
+void ring(const Pen& pen, double x, double y, double r, Color c, double stroke) {
+    pen.list()->AddCircle(pen.at(x, y), f(r), col(c), 0, f(stroke));
+}
+
+void dashed(const Pen& pen, double x0, double y0, double x1, double y1, Color c, double stroke, double dash,
+            double gap) {
+    const std::pair<double, double> corners[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    double carry = 0;  // how far into the dash pattern the next side starts
+    for (int s = 0; s < 4; ++s) {
+        const auto [ax, ay] = corners[s];
+        const auto [bx, by] = corners[s + 1];
+        const double len = std::hypot(bx - ax, by - ay);
+        if (len <= 0) {
+            continue;
+        }
+        double d = -carry;
+        while (d < len) {
+            const double a = std::max(d, 0.0);
+            const double b = std::min(d + dash, len);
+            if (b > a) {
+                segment(pen, ax + (bx - ax) * a / len, ay + (by - ay) * a / len, ax + (bx - ax) * b / len,
+                        ay + (by - ay) * b / len, c, stroke);
+            }
+            d += dash + gap;
+        }
+        carry = len - (d - dash - gap);
+        carry = std::fmod(std::max(carry, 0.0), dash + gap);
+    }
+}
+
+void text(const Pen& pen, std::string_view s, const fonts::FontId& font, double x, double y, Color c) {
+    if (s.empty()) {
+        return;
+    }
+    const ImVec2 p = pen.at(x, y);
+    widgets::detail::paint_text(pen.ui, font, p.x, p.y - font.size * 0.5f, c, s, 0);
+}
+
+void clip(const Pen& pen, double x, double y, double w, double h) {
+    pen.list()->PushClipRect(pen.at(x, y), pen.at(x + std::max(w, 0.0), y + std::max(h, 0.0)), true);
+}
+
+void unclip(const Pen& pen) { pen.list()->PopClipRect(); }
+
+}  // namespace kavro_editor::editor::timeline::paint::draw

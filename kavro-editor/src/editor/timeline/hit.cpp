@@ -1,0 +1,485 @@
+// What lies under the pointer on the timeline, and the picks that clicks and marquees make.
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_core/compound.h"
+#include "kavro_core/lines.h"
+#include "kavro_editor/editor/timeline/widget.h"
+
+namespace kavro_editor::editor::timeline::drag {
+
+namespace {
+
+using geometry::LaneHit;
+using Kind = Target::Kind;
+
+constexpr double GRIP = 6;
+constexpr double MIN_SCALE = 0.000001;
+
+bool own(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
+double px(const EditorState& s, double t) { return 16 + t * s.zoom; }
+
+/// The edge of a clip drawn from l to r that x falls on: quarters of a narrow clip, 6-point grips of a wide one.
+std::optional<Edge> edge_at(double x, double l, double r) {
+    const double w = r - l;
+    if (w < 18) {
+        const double q = w * 0.25;
+        if (x < l + q) {
+            return Edge::Start;
+        }
+        if (x > r - q) {
+            return Edge::End;
+        }
+        return std::nullopt;
+    }
+    if (std::abs(x - l) <= GRIP) {
+        return Edge::Start;
+    }
+    if (std::abs(x - r) <= GRIP) {
+        return Edge::End;
+    }
+    return std::nullopt;
+}
+
+template <class List>
+std::optional<Target> hit_clips(const EditorState& s, const List& clips, Kind kind, std::uint64_t lane, double x) {
+    for (const auto& clip : clips) {
+        if (clip.lane != lane) {
+            continue;
+        }
+        const double l = px(s, clip.start);
+        const double r = px(s, clip.end);
+        if ((l <= x && x <= r) || std::abs(x - l) <= GRIP || std::abs(x - r) <= GRIP) {
+            return Target{kind, 0, clip.id, edge_at(x, l, r)};
+        }
+    }
+    return std::nullopt;
+}
+
+bool has_transition(const EditorState& s, std::size_t cut) { return s.doc.windows.contains(cut); }
+
+double mark_half_of(const EditorState& s, std::size_t cut) {
+    const auto it = s.doc.windows.find(cut);
+    if (it == s.doc.windows.end()) {
+        return 8;
+    }
+    const double fps = s.doc.frame_rate() > 0 ? s.doc.frame_rate() : 30;
+    return std::max(it->second.frames / fps * s.zoom * 0.5, 8.0);
+}
+
+/// Whether cut `i` lies inside a closed compound run and is not its last cut.
+bool inside_closed_run(const std::vector<kavro_core::compound::CompoundRun>& runs, const EditorState& s,
+                       std::size_t i) {
+    for (const auto& run : runs) {
+        if (i >= run.first && i < run.last && s.timeline_view.open_compound != run.id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Target> hit_main(const EditorState& s, const geometry::LaneLayout& layout, double x, double y) {
+    const auto& cuts = s.doc.project.items;
+    const std::size_t n = cuts.size();
+    const double top = layout.main.top;
+    const double height = layout.main.height;
+    const double icon_top = top + 1 + (height - 18) * 0.5;
+    const bool in_icons = y >= icon_top && y <= icon_top + 16;
+    const bool in_buttons = y >= top + height - 22 && y <= top + height - 4;
+    const auto& pick = s.editing.pick;
+
+    if (pick.transition && *pick.transition > 0 && *pick.transition < n && has_transition(s, *pick.transition)) {
+        const std::size_t j = *pick.transition;
+        const double b = px(s, cuts[j].start);
+        const double h = mark_half_of(s, j);
+        if ((x >= b - h - 7 && x <= b - h + 1) || (x >= b + h - 1 && x <= b + h + 7)) {
+            return Target{Kind::TransitionEdge, j, {}, {}};
+        }
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+        const double b = px(s, cuts[i].start);
+        if (has_transition(s, i)) {
+            const double half = pick.transition == i ? mark_half_of(s, i) : 8;
+            if (!pick.transition && pick.cut && (i == *pick.cut || i == *pick.cut + 1) && std::abs(x - b) <= GRIP) {
+                continue;
+            }
+            if (std::abs(x - b) <= half && in_icons) {
+                return Target{Kind::Transition, i, {}, {}};
+            }
+        } else if (x >= b - 9 && x <= b + 9 && in_buttons && s.doc.project.kind != kavro_core::model::Kind::Lyric) {
+            return Target{Kind::Transition, i, {}, {}};
+        }
+    }
+
+    const auto runs = kavro_core::compound::compound_runs(cuts);
+    if (own(s)) {
+        std::optional<Target> best;
+        bool best_inside = false;
+        double best_distance = 0;
+        auto consider = [&](Kind kind, std::size_t i, double edge, bool inside) {
+            const double d = std::abs(x - edge);
+            if (!best || (inside && !best_inside) || (inside == best_inside && d < best_distance)) {
+                best = Target{kind, i, {}, {}};
+                best_inside = inside;
+                best_distance = d;
+            }
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            if (kavro_core::model::is_gap(cuts[i])) {
+                continue;
+            }
+            const double l = px(s, cuts[i].start);
+            const double r = px(s, cuts[i].end);
+            const double zone = std::max(std::min((r - l) * 0.25, GRIP), 1.0);
+            if (std::abs(x - r) <= zone && !inside_closed_run(runs, s, i)) {
+                consider(Kind::CutEnd, i, r, x <= r);
+            }
+            if (std::abs(x - l) <= zone && !(i > 0 && inside_closed_run(runs, s, i - 1))) {
+                consider(Kind::CutStart, i, l, x >= l);
+            }
+        }
+        if (best) {
+            return best;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::abs(x - px(s, cuts[i].end)) > GRIP || inside_closed_run(runs, s, i)) {
+            continue;
+        }
+        if (own(s) ? !kavro_core::model::is_gap(cuts[i]) : i + 1 < n) {
+            return Target{Kind::CutEnd, i, {}, {}};
+        }
+    }
+    std::size_t limit = n;
+    if (own(s)) {
+        while (limit > 0 && kavro_core::model::is_gap(cuts[limit - 1])) {
+            --limit;
+        }
+    }
+    for (std::size_t i = 0; i < limit; ++i) {
+        if (px(s, cuts[i].start) <= x && x <= px(s, cuts[i].end)) {
+            return Target{Kind::Cut, i, {}, {}};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Target> hit(const EditorState& s, const geometry::LaneLayout& layout, bool in_marker_row, double x,
+                          double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        return std::nullopt;
+    }
+    if (in_marker_row) {
+        for (const auto& marker : s.doc.markers) {
+            if (std::abs(px(s, marker.time) - x) <= GRIP) {
+                return Target{Kind::Marker, 0, marker.id, {}};
+            }
+        }
+        return std::nullopt;
+    }
+    const LaneHit lane = geometry::hit_lane(layout, y);
+    switch (lane.kind) {
+        case LaneHit::Kind::Effect:
+            return hit_clips(s, s.doc.effects, Kind::Effect, lane.lane, x);
+        case LaneHit::Kind::Layer:
+            return hit_clips(s, s.doc.overlays, Kind::Layer, lane.lane, x);
+        case LaneHit::Kind::Music:
+            return hit_clips(s, s.doc.music, Kind::Music, lane.lane, x);
+        case LaneHit::Kind::Voice:
+            if (own(s)) {
+                return std::nullopt;
+            }
+            return Target{Kind::Voiceover, 0, {}, {}};
+        case LaneHit::Kind::Main:
+            return hit_main(s, layout, x, y);
+        default:
+            return std::nullopt;
+    }
+}
+
+edit::Pick pick_of(const Target& t) {
+    edit::Pick p;
+    switch (t.kind) {
+        case Kind::Cut:
+        case Kind::CutEnd:
+        case Kind::CutStart:
+            p.cut = t.index;
+            break;
+        case Kind::Layer:
+            p.overlay = t.id;
+            break;
+        case Kind::Music:
+            p.music = t.id;
+            break;
+        case Kind::Effect:
+            p.effect = t.id;
+            break;
+        case Kind::Marker:
+            p.marker = t.id;
+            break;
+        case Kind::Caption:
+            p.caption_row = t.index;
+            break;
+        case Kind::Transition:
+        case Kind::TransitionEdge:
+            p.transition = t.index;
+            break;
+        case Kind::Voiceover:
+            p.voice = true;
+            break;
+    }
+    return p;
+}
+
+std::pair<double, double> start_of(const EditorState& s, const Target& t) {
+    const auto& cuts = s.doc.project.items;
+    auto by_id = [&t](const auto& list) -> std::pair<double, double> {
+        for (const auto& clip : list) {
+            if (clip.id == t.id) {
+                return {clip.start, clip.end};
+            }
+        }
+        return {0, 0};
+    };
+    switch (t.kind) {
+        case Kind::Cut:
+        case Kind::CutEnd:
+        case Kind::CutStart:
+            return t.index < cuts.size() ? std::pair{cuts[t.index].start, cuts[t.index].end} : std::pair{0.0, 0.0};
+        case Kind::Transition:
+        case Kind::TransitionEdge:
+            return t.index < cuts.size() ? std::pair{cuts[t.index].start, cuts[t.index].start} : std::pair{0.0, 0.0};
+        case Kind::Layer:
+            return by_id(s.doc.overlays);
+        case Kind::Music:
+            return by_id(s.doc.music);
+        case Kind::Effect:
+            return by_id(s.doc.effects);
+        case Kind::Marker:
+            for (const auto& m : s.doc.markers) {
+                if (m.id == t.id) {
+                    return {m.time, m.time};
+                }
+            }
+            return {0, 0};
+        case Kind::Caption:
+            return {0, 0};
+        case Kind::Voiceover:
+            return {0, s.length()};
+    }
+    return {0, 0};
+}
+
+namespace {
+
+template <class T>
+void toggle_in(std::optional<T>& single, std::set<T>& set, const T& item) {
+    if (single == item) {
+        if (set.empty()) {
+            single.reset();
+        } else {
+            single = *set.begin();
+            set.erase(set.begin());
+        }
+    } else if (set.contains(item)) {
+        set.erase(item);
+    } else if (!single) {
+        single = item;
+    } else {
+        set.insert(item);
+    }
+}
+
+}  // namespace
+
+void click(EditorState& s, std::optional<Target> target, bool toggle, bool range, double t) {
+    edit::Pick& pick = s.editing.pick;
+    if (!target) {
+        pick = {};
+        return;
+    }
+    const Kind kind = target->kind;
+    const bool cut_kind = kind == Kind::Cut || kind == Kind::CutEnd || kind == Kind::CutStart;
+    if (kind == Kind::Caption) {
+        pick = pick_of(*target);
+        return;
+    }
+    if (kind == Kind::Voiceover) {
+        pick = pick_of(*target);
+        return;
+    }
+    if (s.editing.tool == edit::Tool::Blade && kind != Kind::Marker && kind != Kind::Transition &&
+        kind != Kind::TransitionEdge) {
+        s.blade_at(pick_of(*target), t);
+        return;
+    }
+    if (range && cut_kind && pick.cut) {
+        const std::uint64_t a = *pick.cut;
+        const std::uint64_t i = target->index;
+        pick.cut_set.clear();
+        for (std::uint64_t k = std::min(a, i); k <= std::max(a, i); ++k) {
+            if (k != a) {
+                pick.cut_set.insert(k);
+            }
+        }
+        return;
+    }
+    if (toggle && (cut_kind || kind == Kind::Layer || kind == Kind::Music)) {
+        if (cut_kind) {
+            toggle_in<std::uint64_t>(pick.cut, pick.cut_set, target->index);
+            pick.transition.reset();
+        } else if (kind == Kind::Layer) {
+            toggle_in<std::string>(pick.overlay, pick.overlay_set, target->id);
+        } else {
+            toggle_in<std::string>(pick.music, pick.music_set, target->id);
+        }
+        pick.effect.reset();
+        pick.marker.reset();
+        return;
+    }
+    pick = pick_of(*target);
+}
+
+edit::Pick marquee_pick(const EditorState& s, const geometry::LaneLayout& layout, double x0, double y0, double x1,
+                        double y1) {
+    const double scale = std::max(s.zoom, MIN_SCALE);
+    const double t0 = (std::min(x0, x1) - 16) / scale;
+    const double t1 = (std::max(x0, x1) - 16) / scale;
+    const double yt = std::min(y0, y1);
+    const double yb = std::max(y0, y1);
+    auto meets = [&](const geometry::LaneBox& box) {
+        return box.height > 0 && box.top < yb && yt < box.top + box.height;
+    };
+    auto in_time = [&](double start, double end) { return start < t1 && t0 < end; };
+
+    edit::Pick pick;
+    std::vector<std::uint64_t> cuts;
+    if (meets(layout.main)) {
+        const auto& items = s.doc.project.items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!kavro_core::model::is_gap(items[i]) && in_time(items[i].start, items[i].end)) {
+                cuts.push_back(i);
+            }
+        }
+    }
+    std::vector<std::string> layers;
+    for (const auto& o : s.doc.overlays) {
+        geometry::LaneBox box{layout.layers_top, 24};
+        if (o.lane < layout.overlays.size()) {
+            box = layout.overlays[o.lane];
+        } else {
+            const bool media = o.lane < layout.media.size() && layout.media[o.lane];
+            std::uint8_t size = o.lane < layout.sizes.size() ? layout.sizes[o.lane] : 1;
+            size = size > 2 ? 1 : size;
+            static constexpr double MEDIA[] = {36, 52, 76};
+            static constexpr double GRAPHIC[] = {18, 24, 40};
+            box.height = media ? MEDIA[size] : GRAPHIC[size];
+        }
+        if (meets(box) && in_time(o.start, o.end)) {
+            layers.push_back(o.id);
+        }
+    }
+    std::vector<std::string> music;
+    for (const auto& m : s.doc.music) {
+        if (m.lane < layout.music.size() && meets(layout.music[m.lane]) && in_time(m.start, m.end)) {
+            music.push_back(m.id);
+        }
+    }
+    if (!cuts.empty()) {
+        pick.cut = cuts.front();
+        pick.cut_set.insert(cuts.begin() + 1, cuts.end());
+    }
+    if (!layers.empty()) {
+        pick.overlay = layers.front();
+        pick.overlay_set.insert(layers.begin() + 1, layers.end());
+    }
+    if (!music.empty()) {
+        pick.music = music.front();
+        pick.music_set.insert(music.begin() + 1, music.end());
+    }
+    return pick;
+}
+
+namespace {
+
+template <class T>
+void merge_numbers(std::optional<T>& single, std::set<T>& set, const std::optional<T>& add_single,
+                   const std::set<T>& add_set) {
+    std::set<T> all = set;
+    if (single) {
+        all.insert(*single);
+    }
+    if (add_single) {
+        all.insert(*add_single);
+    }
+    all.insert(add_set.begin(), add_set.end());
+    single.reset();
+    set.clear();
+    if (!all.empty()) {
+        single = *all.begin();
+        all.erase(all.begin());
+        set = std::move(all);
+    }
+}
+
+void merge_ids(std::optional<std::string>& single, std::set<std::string>& set,
+               const std::optional<std::string>& add_single, const std::set<std::string>& add_set) {
+    std::vector<std::string> order;
+    auto push = [&order](const std::string& id) {
+        if (std::find(order.begin(), order.end(), id) == order.end()) {
+            order.push_back(id);
+        }
+    };
+    if (single) {
+        push(*single);
+    }
+    for (const auto& id : set) {
+        push(id);
+    }
+    if (add_single) {
+        push(*add_single);
+    }
+    for (const auto& id : add_set) {
+        push(id);
+    }
+    single.reset();
+    set.clear();
+    if (!order.empty()) {
+        single = order.front();
+        set.insert(order.begin() + 1, order.end());
+    }
+}
+
+}  // namespace
+
+edit::Pick add_picks(const edit::Pick& base, edit::Pick added) {
+    edit::Pick p = base;
+    merge_numbers(p.cut, p.cut_set, added.cut, added.cut_set);
+    merge_numbers(p.caption_row, p.caption_row_set, added.caption_row, added.caption_row_set);
+    merge_ids(p.overlay, p.overlay_set, added.overlay, added.overlay_set);
+    merge_ids(p.music, p.music_set, added.music, added.music_set);
+    return p;
+}
+
+bool picked_many(const EditorState& s, const Target& t) {
+    const auto& pick = s.editing.pick;
+    const auto layers = pick.overlays();
+    const auto music = pick.musics();
+    const bool in = (t.kind == Kind::Layer && std::find(layers.begin(), layers.end(), t.id) != layers.end()) ||
+                    (t.kind == Kind::Music && std::find(music.begin(), music.end(), t.id) != music.end());
+    return in && layers.size() + music.size() > 1;
+}
+
+std::optional<std::uint64_t> insert_at(const geometry::LaneLayout& layout, double y) {
+    for (std::size_t i = 0; i < layout.overlays.size(); ++i) {
+        const auto& box = layout.overlays[i];
+        if (std::abs(box.top + box.height + 1 - y) <= 4) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kavro_editor::editor::timeline::drag

@@ -1,0 +1,42 @@
+// The timeline frame: geometry, automatic fit, zoom and scroll, the scene of this frame, painting of the lanes
+// and the ruler marks, and the order in which the toolbar and the pointer act.
+#include "kavro_editor/editor/timeline/widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/timeline/frame.h"
+
+namespace kavro_editor::editor::timeline {
+
+double auto_fit_scale(double duration, double width) {
+    const double span = duration > 0 ? std::max(duration / 0.38, 5.0) : 50.0;
+    return std::max(width - 36, 0.0) / span;
+}
+
+void zoom_about(EditorState& state, double factor, double anchor) {
+    const double next = std::clamp(state.zoom * factor, MIN_ZOOM, MAX_ZOOM);
+    if (state.zoom > 0) {
+        state.scroll = std::max(next * ((state.scroll + anchor - 16) / state.zoom) + 16 - anchor, 0.0);
+    } else {
+        state.scroll = 0;
+    }
+    state.zoom = next;
+}
+
+int slider_value(double scale) {
+    const double p = std::clamp(std::log(scale / MIN_ZOOM) / std::log(15000.0), 0.0, 1.0);
+    return static_cast<int>(std::lround(100 * (std::isfinite(p) ? p : 0)));
+}
+
+double slider_scale(int value) {
+    value = std::clamp(value, 0, 100);
+    return std::clamp(std::exp(value / 100.0 * std::log(15000.0) - std::log(5.0)), MIN_ZOOM, MAX_ZOOM);
+}
+
+void timeline(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    Frame f(ui, ed, rect, state);
+    f.run();
+}
+
+}  // namespace kavro_editor::editor::timeline

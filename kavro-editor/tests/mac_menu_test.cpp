@@ -1,0 +1,84 @@
+// The menu bar's commands: queued by id, carried out in order at the next frame, each only where it applies.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "kavro_editor/mac_menu.h"
+#include "support/app_on_project.h"
+
+using namespace kavro_editor;
+using namespace kavro_editor::app;
+
+namespace {
+
+struct MenuBar : support::AppOnProject {
+    void open_trip() {
+        app->open("trip-1");
+        frame();
+        frame();  // the first version's result comes back
+        ASSERT_NE(app->editor(), nullptr);
+    }
+};
+
+}  // namespace
+
+TEST(MenuModel, TheMenusAndTheirCommandsInOrder) {
+    std::vector<std::string_view> titles;
+    std::vector<std::string_view> file_ids;
+    std::set<std::string_view> ids;
+    for (const auto& menu : mac_menu::menus()) {
+        titles.push_back(menu.title);
+        for (const auto& item : menu.items) {
+            if (item.kind != mac_menu::Item::Kind::Own) {
+                EXPECT_TRUE(item.id.empty()) << item.label;
+                continue;
+            }
+            EXPECT_TRUE(ids.insert(item.id).second) << "the id " << item.id << " is used once";
+            if (menu.title == "File") {
+                file_ids.push_back(item.id);
+            }
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<std::string_view>{"Kavro", "File", "Edit", "Window", "Help"}));
+    EXPECT_EQ(file_ids, (std::vector<std::string_view>{"new", "import", "export", "home"}));
+    EXPECT_EQ(ids.size(), 19u) << "about, settings, 4 of File, 8 of Edit, 5 of Help";
+}
+
+TEST_F(MenuBar, CommandsThatNeedAProjectDoNothingOnTheHomePage) {
+    app->set_dialogs(Dialogs::canned({}, std::nullopt));
+    for (const char* id : {"home", "undo", "copy", "export", "import", "shortcuts"}) {
+        mac_menu::choose(id);
+    }
+    frame();
+    EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
+    EXPECT_EQ(app->store().list().size(), 1u) << "a cancelled import makes no project";
+    EXPECT_TRUE(app->toasts().empty());
+}
+
+TEST_F(MenuBar, ChoicesMadeBeforeAFrameRunInTheOrderChosen) {
+    open_trip();
+    mac_menu::choose("home");
+    mac_menu::choose("new");
+    frame();
+    const auto* opened = std::get_if<page::Project>(&app->page());
+    ASSERT_NE(opened, nullptr) << "back home, then a new project opened";
+    EXPECT_NE(opened->id, "trip-1");
+    EXPECT_EQ(app->store().list().size(), 2u);
+}
+
+TEST_F(MenuBar, EditCommandsRunTheEditorsKeyActions) {
+    open_trip();
+    auto& state = *app->editor();
+    const std::size_t cuts = state.doc.project.items.size();
+    state.seek(1);
+    mac_menu::choose("split");
+    frame();
+    EXPECT_EQ(state.doc.project.items.size(), cuts + 1);
+    mac_menu::choose("undo");
+    frame();
+    EXPECT_EQ(state.doc.project.items.size(), cuts);
+    mac_menu::choose("redo");
+    mac_menu::choose("home");
+    frame();
+    EXPECT_TRUE(std::holds_alternative<page::Home>(app->page()));
+}

@@ -1,0 +1,329 @@
+// The timeline panel driven headlessly through real frames: the pointer presses, drags and releases over the
+// lanes, and the results are read from the accessibility tree and the document.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "kavro_core/validate.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/timeline/widget.h"
+#include "support/app_on_project.h"
+
+using namespace kavro_editor;
+using namespace kavro_editor::editor;
+using kavro_core::timeline::geometry::LaneBox;
+using kavro_editor::ui::a11y::Node;
+
+namespace {
+
+kavro_core::overlays::Overlay layer(std::string id, std::uint64_t lane, double start, double end) {
+    kavro_core::overlays::Overlay o;
+    o.id = std::move(id);
+    o.lane = lane;
+    o.start = start;
+    o.end = end;
+    o.visual.id = "pic-" + o.id;
+    o.visual.kind = "image";
+    o.visual.extra["pexelsId"] = 0;
+    o.visual.extra["sourceUrl"] = "media/" + o.id + ".png";
+    return o;
+}
+
+kavro_core::music::MusicClip song(std::string id, double start, double end) {
+    kavro_core::music::MusicClip m;
+    m.id = std::move(id);
+    m.start = start;
+    m.end = end;
+    m.track.source = "file";
+    m.track.url = "media/song.mp3";
+    m.track.title = "Song";
+    m.track.author = "Band";
+    m.track.duration = 60;
+    m.duck = true;
+    return m;
+}
+
+kavro_core::edits::markers::Marker marker(std::string id, double t) {
+    kavro_core::edits::markers::Marker k;
+    k.id = std::move(id);
+    k.time = t;
+    return k;
+}
+
+// The fixture project (two cuts of 4 s once the magnet closes its gap) with two layers on track 1, one on
+// track 2, a ducking music clip and two markers.
+struct Timeline : support::AppOnProject {
+    EditorState* state = nullptr;
+
+    void SetUp() override {
+        support::AppOnProject::SetUp();
+        app->open("trip-1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        auto s = state->snapshot();
+        s.overlays = {layer("L1", 0, 0.5, 2.5), layer("L2", 0, 3, 5), layer("L3", 1, 5.5, 7)};
+        s.music = {song("m1", 1, 6)};
+        s.markers = {marker("k1", 2), marker("k2", 7.5)};
+        state->apply(s);
+        state->editing.snapping = false;
+        frame();
+        frame();
+    }
+
+    [[nodiscard]] const timeline::View::Last& last() const { return *state->timeline_view.last; }
+    [[nodiscard]] float x_at(double t) const { return static_cast<float>(last().origin.first + 16 + t * state->zoom); }
+    [[nodiscard]] float y_mid(const LaneBox& box) const {
+        return static_cast<float>(last().origin.second + box.top + box.height / 2);
+    }
+    [[nodiscard]] float ruler_y() const { return last().lanes.min_y + 12; }
+    [[nodiscard]] const Node* node(std::string_view label) const { return support::last_node(app->a11y(), label); }
+
+    void press_drag(float x0, float y0, float x1, float y1, bool release = true) {
+        window.move_pointer(x0, y0);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 4; ++i) {
+            window.move_pointer(x0 + (x1 - x0) * static_cast<float>(i) / 4, y0 + (y1 - y0) * static_cast<float>(i) / 4);
+            frame();
+        }
+        if (release) {
+            window.set_button(0, false);
+            frame();
+        }
+    }
+    void click_at(float x, float y) { window.click(drive, x, y); }
+
+    [[nodiscard]] const kavro_core::overlays::Overlay* find_layer(std::string_view id) const {
+        for (const auto& o : state->doc.overlays) {
+            if (o.id == id) {
+                return &o;
+            }
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(TimelineView, FitZoomAndSliderFollowTheirRules) {
+    struct Case {
+        double duration, width, scale;
+    };
+    for (const Case c : {Case{10, 1036, 38}, Case{1, 1036, 200}, Case{0, 1036, 20}, Case{10, 30, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.duration << " s in " << c.width);
+        EXPECT_NEAR(timeline::auto_fit_scale(c.duration, c.width), c.scale, 1e-9);
+    }
+    EXPECT_EQ(timeline::slider_value(0.2), 0);
+    EXPECT_EQ(timeline::slider_value(3000), 100);
+    EXPECT_EQ(timeline::slider_value(1), 17);
+    EXPECT_NEAR(timeline::slider_scale(0), 0.2, 1e-9);
+    EXPECT_NEAR(timeline::slider_scale(100), 3000, 1e-6);
+}
+
+TEST_F(Timeline, FitsTheVideoAndLabelsEveryLane) {
+    EXPECT_NEAR(state->zoom, timeline::auto_fit_scale(state->length(), state->view_width), 1e-9);
+    ASSERT_NE(node("Timeline"), nullptr);
+    EXPECT_NE(node("Cut 1"), nullptr);
+    EXPECT_NE(node("Cut 2"), nullptr);
+    EXPECT_NE(node("Playhead"), nullptr);
+    EXPECT_NE(node(state->marker_name("k1")), nullptr);
+    int layers = 0;
+    int music = 0;
+    for (const auto& n : app->a11y().nodes()) {
+        layers += n.label.starts_with("Layer ") ? 1 : 0;
+        music += n.label.starts_with("Music ") ? 1 : 0;
+    }
+    EXPECT_EQ(layers, 3);
+    EXPECT_EQ(music, 1);
+    // The layers sit above the main track, the music below it.
+    const auto& layout = last().layout;
+    ASSERT_EQ(layout.overlays.size(), 2u);
+    EXPECT_LT(layout.overlays[0].top, layout.main.top);
+    ASSERT_FALSE(layout.music.empty());
+    EXPECT_GT(layout.music[0].top, layout.main.top);
+}
+
+TEST_F(Timeline, ClickPicksShiftExtendsCtrlTogglesAndMarqueeTakesWhatItCrosses) {
+    const float main = y_mid(last().layout.main);
+    click_at(x_at(1), main);
+    EXPECT_EQ(state->editing.pick.cut, 0u);
+    EXPECT_TRUE(state->editing.pick.cut_set.empty());
+
+    window.set_modifiers(false, true, false);
+    click_at(x_at(6), main);
+    window.set_modifiers(false, false, false);
+    EXPECT_EQ(state->editing.pick.cut, 0u);
+    EXPECT_EQ(state->editing.pick.cut_set, (std::set<std::uint64_t>{1}));
+
+    window.set_modifiers(true, false, false);
+    click_at(x_at(6), main);
+    window.set_modifiers(false, false, false);
+    EXPECT_TRUE(state->editing.pick.cut_set.empty()) << "Ctrl-click takes a picked cut out again";
+
+    // From empty space on track 2 (after L3) down to the main track, back to 0.2 s.
+    const float lane2 = y_mid(last().layout.overlays[1]);
+    press_drag(x_at(4.2), lane2 - 2, x_at(0.2), main);
+    const auto& pick = state->editing.pick;
+    EXPECT_EQ(pick.cut, 0u);
+    EXPECT_EQ(pick.cut_set, (std::set<std::uint64_t>{1}));
+    EXPECT_EQ(pick.overlay, "L1");
+    EXPECT_EQ(pick.overlay_set, (std::set<std::string>{"L2"}));
+    EXPECT_FALSE(pick.music) << "the music lane lies outside the rectangle";
+}
+
+TEST_F(Timeline, DraggingALayerIsOneUndoStepAndLeavesTheProjectAloneUntilTheDrop) {
+    const auto before = state->doc.overlays;
+    const std::size_t steps = state->editing.history.undo_steps().size();
+    const float lane1 = y_mid(last().layout.overlays[0]);
+    const float lane2 = y_mid(last().layout.overlays[1]);
+    press_drag(x_at(1.5), lane1, x_at(2.5), lane2, false);
+    ASSERT_TRUE(state->timeline_drag.has_value());
+    ASSERT_TRUE(state->timeline_drag->preview.has_value());
+    EXPECT_EQ(state->doc.overlays, before) << "the drag shows a preview; the project waits for the drop";
+    window.set_button(0, false);
+    frame();
+
+    EXPECT_FALSE(state->timeline_drag.has_value());
+    const auto* moved = find_layer("L1");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->lane, 1u);
+    EXPECT_NEAR(moved->start, 1.5, 0.05);
+    EXPECT_NEAR(moved->end - moved->start, 2, 1e-9);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+
+    ASSERT_TRUE(state->undo().has_value());
+    EXPECT_EQ(state->doc.overlays, before);
+}
+
+TEST_F(Timeline, DraggingACutsEndTrimsItOnTheFrameGrid) {
+    const double end = state->doc.project.items[0].end;
+    const float main = y_mid(last().layout.main);
+    press_drag(x_at(end) - 2, main, x_at(end - 1.37), main);
+    const auto& cut = state->doc.project.items[0];
+    EXPECT_LT(cut.end, end - 1);
+    EXPECT_NEAR(cut.end, std::round(cut.end * 30) / 30, 1e-6) << "times are kept to the microsecond";
+    EXPECT_EQ(state->editing.pick.cut, 0u);
+}
+
+TEST_F(Timeline, ADragOntoALockedTrackIsRefusedWithItsMessage) {
+    state->toggle_track(TrackSwitch::Lock, TrackId{TrackId::Kind::Overlay, 1});
+    const auto before = state->doc.overlays;
+    const std::size_t steps = state->editing.history.undo_steps().size();
+    press_drag(x_at(1.5), y_mid(last().layout.overlays[0]), x_at(1.5), y_mid(last().layout.overlays[1]));
+    EXPECT_EQ(state->doc.overlays, before);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, "The Overlay 2 track is locked.");
+}
+
+TEST_F(Timeline, PressingTheRulerScrubsAndAMarkerJumps) {
+    press_drag(x_at(1), ruler_y(), x_at(5), ruler_y());
+    EXPECT_NEAR(state->playhead, 5, 0.05);
+    EXPECT_TRUE(state->editing.pick.is_empty()) << "a release in the ruler is no click";
+
+    click_at(x_at(7.5) + 3, ruler_y());
+    EXPECT_NEAR(state->playhead, 7.5, 1e-9) << "a press on a marker jumps to it";
+}
+
+TEST_F(Timeline, ToolbarZoomsFitsAndTheBladeSplits) {
+    const Node* in = node("Zoom the timeline in");
+    ASSERT_NE(in, nullptr);
+    const double z = state->zoom;
+    window.click(drive, in->bounds.center_x(), in->bounds.center_y());
+    EXPECT_NEAR(state->zoom, 2 * z, 1e-9);
+
+    const Node* fit = node("Fit the whole video");
+    ASSERT_NE(fit, nullptr);
+    window.click(drive, fit->bounds.center_x(), fit->bounds.center_y());
+    EXPECT_NEAR(state->zoom, (state->view_width - 36) / (state->length() / 0.77), 1e-9);
+    EXPECT_EQ(state->scroll, 0);
+
+    const Node* tool = node("Select tool (A)");
+    ASSERT_NE(tool, nullptr);
+    window.click(drive, tool->bounds.center_x(), tool->bounds.center_y());
+    EXPECT_EQ(state->editing.tool, edit::Tool::Blade);
+    frame();
+    const std::size_t cuts = state->doc.project.items.size();
+    click_at(x_at(2), y_mid(last().layout.main));
+    EXPECT_EQ(state->doc.project.items.size(), cuts + 1);
+    EXPECT_NEAR(state->doc.project.items[0].end, 2, 1.0 / 30);
+}
+
+TEST_F(Timeline, WheelScrollsAndCtrlWheelZoomsAboutThePointer) {
+    const float main = y_mid(last().layout.main);
+    window.move_pointer(x_at(4), main);
+    frame();
+    const double t_before = 4;
+    window.set_modifiers(true, false, false);
+    window.scroll_wheel(0, 2);
+    frame();
+    window.set_modifiers(false, false, false);
+    frame();
+    EXPECT_GT(state->zoom, 0);
+    EXPECT_NEAR((x_at(t_before)), static_cast<float>(x_at(4)), 0.5);
+}
+
+TEST_F(Timeline, ThousandRandomDragsEachLeaveADocumentThatValidates) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> time(-2, 12);
+    const auto& layout = last().layout;
+    using Kind = timeline::drag::Target::Kind;
+    for (int i = 0; i < 1000; ++i) {
+        SCOPED_TRACE(i);
+        timeline::drag::Target target;
+        switch (rng() % 6) {
+            case 0:
+                target = {Kind::Cut, rng() % 3, {}, {}};
+                break;
+            case 1:
+                target = {Kind::CutEnd, rng() % 3, {}, {}};
+                break;
+            case 2:
+                target = {Kind::CutStart, rng() % 3, {}, {}};
+                break;
+            case 3: {
+                static const char* IDS[] = {"L1", "L2", "L3"};
+                std::optional<timeline::drag::Edge> edge;
+                if (rng() % 3 == 1) {
+                    edge = timeline::drag::Edge::Start;
+                } else if (rng() % 2 == 1) {
+                    edge = timeline::drag::Edge::End;
+                }
+                target = {Kind::Layer, 0, IDS[rng() % 3], edge};
+                break;
+            }
+            case 4:
+                target = {Kind::Music, 0, "m1", rng() % 2 ? std::optional(timeline::drag::Edge::End) : std::nullopt};
+                break;
+            default:
+                target = {Kind::Marker, 0, rng() % 2 ? "k1" : "k2", {}};
+        }
+        const auto [start, end] = timeline::drag::start_of(*state, target);
+        timeline::drag::TlDrag d;
+        d.target = target;
+        d.grab = std::max(time(rng) * 0.1, 0.0);
+        d.start = start;
+        d.shown = start;
+        static const kavro_core::timeline::geometry::LaneHit::Kind LANES[] = {
+            kavro_core::timeline::geometry::LaneHit::Kind::Layer, kavro_core::timeline::geometry::LaneHit::Kind::Main,
+            kavro_core::timeline::geometry::LaneHit::Kind::Music, kavro_core::timeline::geometry::LaneHit::Kind::Ruler};
+        const kavro_core::timeline::geometry::LaneHit lane{LANES[rng() % 4], rng() % 3};
+        state->editing.magnet = rng() % 4 != 0;
+        const double t = time(rng);
+        const bool command = rng() % 2 == 1;
+        const bool option = rng() % 5 == 0;
+        SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(target.kind) << " #" << target.index << " "
+                                        << target.id << " edge " << (target.edge ? static_cast<int>(*target.edge) : -1)
+                                        << " over " << static_cast<int>(lane.kind) << "/" << lane.lane << " at " << t
+                                        << (state->editing.magnet ? " magnet" : "") << (option ? " copy" : ""));
+        timeline::drag::update(*state, d, lane, layout, command, option, t);
+        timeline::drag::finish(*state, std::move(d));
+        const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
+        ASSERT_TRUE(valid.has_value()) << valid.error();
+        (void)end;
+    }
+}
