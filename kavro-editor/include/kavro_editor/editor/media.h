@@ -24,28 +24,6 @@ namespace kavro_media::thumbs {
 class ThumbStore;
 }
 
-namespace kavro_editor::editor::timeline::paint {
-
-/// What the timeline's painters get pictures and peaks from. Every call answers at once and may answer nothing
-/// while the data is being made; calls are made on the UI thread.
-class PaintSources {
-  public:
-    virtual ~PaintSources() = default;
-    /// The thumbnail texture of a thumbnail source text (a "data:" address, a file, a web address).
-    [[nodiscard]] virtual std::optional<ui::Texture> thumb(ui::Gui& gui, std::string_view source) = 0;
-    /// The thumbnail's average colour, opaque.
-    [[nodiscard]] virtual std::optional<ui::Color> colour(std::string_view source) = 0;
-    /// The peaks of a whole music file by its track address.
-    [[nodiscard]] virtual std::shared_ptr<const kavro_media::peaks::Peaks> music_peaks(std::string_view address) = 0;
-    /// The peaks of the sound of a video from `start` to `end` seconds (media time).
-    [[nodiscard]] virtual std::shared_ptr<const kavro_media::peaks::Peaks> clip_peaks(std::string_view media_id,
-                                                                                      double start, double end) = 0;
-    /// A small frame (at most 264 × 88) of a video visual at `t` seconds of media time.
-    [[nodiscard]] virtual std::optional<ui::Texture> frame(ui::Gui& gui, std::string_view media_id, double t) = 0;
-};
-
-}  // namespace kavro_editor::editor::timeline::paint
-
 namespace kavro_editor::editor::media {
 
 using kavro_media::peaks::PeakPyramid;
@@ -70,11 +48,11 @@ using Files = std::map<std::string, std::filesystem::path, std::less<>>;
 inline constexpr std::size_t THUMB_TEXTURES = 700;
 inline constexpr std::size_t FRAME_TEXTURES = 400;
 
-class EditorMedia final : public timeline::paint::PaintSources {
+class EditorMedia {
   public:
     /// An idle cache: it starts its workers on first use (or on `open`).
     EditorMedia();
-    ~EditorMedia() override;
+    ~EditorMedia();
     EditorMedia(const EditorMedia&) = delete;
     EditorMedia& operator=(const EditorMedia&) = delete;
 
@@ -86,11 +64,16 @@ class EditorMedia final : public timeline::paint::PaintSources {
     /// The voiceover's peaks once computed.
     [[nodiscard]] std::shared_ptr<const PeakPyramid> voice() const;
 
-    std::optional<ui::Texture> thumb(ui::Gui& gui, std::string_view source) override;
-    std::optional<ui::Color> colour(std::string_view source) override;
-    std::shared_ptr<const Peaks> music_peaks(std::string_view address) override;
-    std::shared_ptr<const Peaks> clip_peaks(std::string_view media_id, double start, double end) override;
-    std::optional<ui::Texture> frame(ui::Gui& gui, std::string_view media_id, double t) override;
+    /// The thumbnail texture of a thumbnail source text (a "data:" address, a file, a web address).
+    [[nodiscard]] std::optional<ui::Texture> thumb(ui::Gui& gui, std::string_view source);
+    /// The thumbnail's average colour, opaque.
+    [[nodiscard]] std::optional<ui::Color> colour(std::string_view source);
+    /// The peaks of a whole music file by its track address.
+    [[nodiscard]] std::shared_ptr<const Peaks> music_peaks(std::string_view address);
+    /// The peaks of the sound of a video from `start` to `end` seconds (media time).
+    [[nodiscard]] std::shared_ptr<const Peaks> clip_peaks(std::string_view media_id, double start, double end);
+    /// A small frame (at most 264 × 88) of a video visual at `t` seconds of media time.
+    [[nodiscard]] std::optional<ui::Texture> frame(ui::Gui& gui, std::string_view media_id, double t);
 
     /// The texture maps' sizes (for checking their limits).
     [[nodiscard]] std::size_t thumb_textures() const { return thumb_tex_.size(); }
