@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/keymap.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 
@@ -183,6 +184,29 @@ EditSettings edit_settings(const Prefs& prefs) {
         out.render_cache_mb = static_cast<std::uint32_t>(*mb);
     }
     return out;
+}
+
+std::optional<std::string> install_keymap(const Prefs& prefs) {
+    namespace keymap = editor::keymap;
+    keymap::set_current(keymap::Keymap{});
+    const auto kept = json::parse(prefs.kept);
+    const auto* stored = kept && kept->is_object() ? kept->as_object().if_contains("shortcuts") : nullptr;
+    if (stored == nullptr) {
+        return std::nullopt;
+    }
+    auto read = keymap::read(*stored);
+    if (!read) {
+        return "Your keyboard shortcuts could not be read, so the built-in keys are in use.";
+    }
+    keymap::set_current(keymap::Keymap::clean(*read));
+    const auto problems = keymap::problems(*read);
+    if (problems.empty()) {
+        return std::nullopt;
+    }
+    if (problems.size() == 1) {
+        return problems.front();
+    }
+    return fmt::format("{} ({} more problems with your keyboard shortcuts.)", problems.front(), problems.size() - 1);
 }
 
 }  // namespace kavro_editor::prefs

@@ -3,7 +3,7 @@
 
 #include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/effects.h"
-#include "kavro_editor/editor/keys.h"
+#include "kavro_editor/editor/keymap.h"
 
 using namespace kavro_editor::editor;
 
@@ -36,12 +36,12 @@ TEST(EditWords, EffectNamesAreMadeOfTheWordsOfTheirId) {
 }
 
 TEST(KeyBindings, TheEditCommandsHaveTheirDefaultKeys) {
-    EXPECT_EQ(keys::action_for("Mod+KeyZ"), "undo");
-    EXPECT_EQ(keys::action_for("Mod+Shift+KeyZ"), "redo");
-    EXPECT_EQ(keys::action_for("Mod+KeyB"), "split");
-    EXPECT_EQ(keys::action_for("Mod+Shift+KeyB"), "splitAll");
-    EXPECT_EQ(keys::action_for("KeyB"), "bladeTool");
-    EXPECT_EQ(keys::action_for("KeyA"), "selectTool");
-    EXPECT_FALSE(keys::action_for("Shift+KeyB"));
-    EXPECT_FALSE(keys::action_for("keyb"));
+    EXPECT_EQ(keymap::Keymap{}.action_for("Mod+KeyZ"), "undo");
+    EXPECT_EQ(keymap::Keymap{}.action_for("Mod+Shift+KeyZ"), "redo");
+    EXPECT_EQ(keymap::Keymap{}.action_for("Mod+KeyB"), "split");
+    EXPECT_EQ(keymap::Keymap{}.action_for("Mod+Shift+KeyB"), "splitAll");
+    EXPECT_EQ(keymap::Keymap{}.action_for("KeyB"), "bladeTool");
+    EXPECT_EQ(keymap::Keymap{}.action_for("KeyA"), "selectTool");
+    EXPECT_FALSE(keymap::Keymap{}.action_for("Shift+KeyB"));
+    EXPECT_FALSE(keymap::Keymap{}.action_for("keyb"));
 }

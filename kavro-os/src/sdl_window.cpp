@@ -1,6 +1,8 @@
 // The SDL2 + OpenGL 3 window and its loop: the only file that talks to SDL and to the GUI toolkit's backends.
 #include "kavro_os/window.h"
 
+#include "kavro_os/key_names.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -42,90 +44,6 @@ struct Gl {
                get(ClearColor, "glClearColor") && get(Clear, "glClear");
     }
 };
-
-// The name of a key by what it types on the user's layout, or none for keys without a name.
-std::optional<std::string> key_name(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) {
-        return fmt::format("Key{}", static_cast<char>('A' + (k - SDLK_a)));
-    }
-    if (k >= SDLK_0 && k <= SDLK_9) {
-        return fmt::format("Digit{}", static_cast<char>('0' + (k - SDLK_0)));
-    }
-    if (k >= SDLK_F1 && k <= SDLK_F12) {
-        return fmt::format("F{}", 1 + (k - SDLK_F1));
-    }
-    switch (k) {
-        case SDLK_LEFT:
-            return "ArrowLeft";
-        case SDLK_RIGHT:
-            return "ArrowRight";
-        case SDLK_UP:
-            return "ArrowUp";
-        case SDLK_DOWN:
-            return "ArrowDown";
-        case SDLK_ESCAPE:
-            return "Escape";
-        case SDLK_BACKSPACE:
-            return "Backspace";
-        case SDLK_RETURN:
-            return "Enter";
-        case SDLK_SPACE:
-            return "Space";
-        case SDLK_DELETE:
-            return "Delete";
-        case SDLK_HOME:
-            return "Home";
-        case SDLK_END:
-            return "End";
-        case SDLK_PAGEUP:
-            return "PageUp";
-        case SDLK_PAGEDOWN:
-            return "PageDown";
-        case SDLK_COMMA:
-            return "Comma";
-        case SDLK_PERIOD:
-            return "Period";
-        case SDLK_SLASH:
-            return "Slash";
-        case SDLK_BACKSLASH:
-            return "Backslash";
-        case SDLK_SEMICOLON:
-            return "Semicolon";
-        case SDLK_QUOTE:
-            return "Quote";
-        case SDLK_MINUS:
-            return "Minus";
-        case SDLK_LEFTBRACKET:
-            return "BracketLeft";
-        case SDLK_RIGHTBRACKET:
-            return "BracketRight";
-        case SDLK_BACKQUOTE:
-            return "Backquote";
-        case SDLK_EQUALS:
-        case SDLK_PLUS:
-            return "Equal";
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<std::string> combo_of(const SDL_Keysym& key) {
-    auto name = key_name(key.sym);
-    if (!name) {
-        return std::nullopt;
-    }
-    std::string combo;
-    if ((key.mod & (KMOD_CTRL | KMOD_GUI)) != 0) {
-        combo += "Mod+";
-    }
-    if ((key.mod & KMOD_ALT) != 0) {
-        combo += "Alt+";
-    }
-    if ((key.mod & KMOD_SHIFT) != 0) {
-        combo += "Shift+";
-    }
-    return combo + *name;
-}
 
 class SdlWindow final : public Context {
   public:
@@ -423,7 +341,7 @@ void take_events(SdlWindow& ctx, SDL_Window* window, int& eager_frames) {
     while (got) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_KEYDOWN) {
-            if (auto combo = combo_of(e.key.keysym)) {
+            if (auto combo = keys::combo_of(keys::modifiers_of(e.key.keysym.mod), e.key.keysym.sym)) {
                 ctx.keys_.push_back(std::move(*combo));
             }
         }

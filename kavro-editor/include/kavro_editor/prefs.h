@@ -59,4 +59,9 @@ struct EditSettings {
 };
 [[nodiscard]] EditSettings edit_settings(const Prefs& prefs);
 
+/// Installs the user's keymap stored under "shortcuts" as the keymap in force (cleaned of actions that no longer
+/// exist). Returns the sentence to show when something is wrong with it: a damaged keymap (the built-in keys are
+/// used, the stored value is kept as it is), or its clashes and unknown actions or keys.
+std::optional<std::string> install_keymap(const Prefs& prefs);
+
 }  // namespace kavro_editor::prefs

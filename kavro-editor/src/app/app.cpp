@@ -68,6 +68,9 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
+    if (const auto said = prefs::install_keymap(prefs_)) {
+        toast(*said, true);
+    }
     crash_offer = crash_reports::store_of(folders_.data).pending();
     // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
     refresh_later();

@@ -1,73 +1,10 @@
 #include "kavro_editor/editor/keys.h"
 
-#include <array>
 #include <utility>
 
+#include "kavro_editor/editor/keymap.h"
+
 namespace kavro_editor::editor::keys {
-namespace {
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 48> BINDINGS = {{
-    {"ArrowUp", "prevCutPoint"},
-    {"ArrowDown", "nextCutPoint"},
-    {"Alt+BracketLeft", "prevCut"},
-    {"Alt+BracketRight", "nextCut"},
-    {"Mod+KeyZ", "undo"},
-    {"Mod+Shift+KeyZ", "redo"},
-    {"Mod+KeyB", "split"},
-    {"Mod+Shift+KeyB", "splitAll"},
-    {"KeyQ", "deleteLeft"},
-    {"KeyW", "deleteRight"},
-    {"Backspace", "delete"},
-    {"Delete", "delete"},
-    {"KeyA", "selectTool"},
-    {"KeyB", "bladeTool"},
-    {"BracketLeft", "selectLeft"},
-    {"BracketRight", "selectRight"},
-    {"Mod+KeyA", "selectAll"},
-    {"Alt+KeyX", "deselect"},
-    {"Shift+KeyX", "selectByClip"},
-    {"KeyP", "magnet"},
-    {"KeyM", "addMarker"},
-    {"Alt+KeyM", "markerColour"},
-    {"Shift+KeyM", "nextMarker"},
-    {"Mod+Shift+KeyM", "prevMarker"},
-    {"KeyI", "setIn"},
-    {"KeyO", "setOut"},
-    {"Shift+KeyI", "goIn"},
-    {"Shift+KeyO", "goOut"},
-    {"Mod+Shift+KeyX", "clearInOut"},
-    {"Mod+KeyC", "copy"},
-    {"Mod+KeyX", "cut"},
-    {"Mod+KeyV", "paste"},
-    {"Mod+Alt+KeyV", "pasteLook"},
-    {"Mod+Alt+Shift+KeyV", "pasteInsert"},
-    {"Mod+KeyD", "duplicate"},
-    {"KeyV", "toggleOff"},
-    {"Alt+ArrowLeft", "swapLeft"},
-    {"Alt+ArrowRight", "swapRight"},
-    {"Mod+Alt+ArrowLeft", "slipLeft"},
-    {"Mod+Alt+ArrowRight", "slipRight"},
-    {"Mod+Alt+Shift+ArrowLeft", "slipLeftMore"},
-    {"Mod+Alt+Shift+ArrowRight", "slipRightMore"},
-    {"Mod+Period", "volumeUp"},
-    {"Mod+Alt+Comma", "volumeDown"},
-    {"Mod+BracketRight", "bringForward"},
-    {"Mod+BracketLeft", "sendBackward"},
-    {"Mod+Alt+BracketRight", "bringToFront"},
-    {"Mod+Alt+BracketLeft", "sendToBack"},
-}};
-
-}  // namespace
-
-std::optional<std::string_view> action_for(std::string_view combo) {
-    for (const auto& [keys, action] : BINDINGS) {
-        if (keys == combo) {
-            return action;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> run(EditorState& state, std::string_view action) {
     using kavro_core::edits::layers::ArrangeStep;
     if (action == "copy" || action == "cut") {
@@ -152,8 +89,9 @@ std::optional<std::string> run(EditorState& state, std::string_view action) {
 
 std::optional<std::string> handle(EditorState& state, std::span<const std::string> pressed) {
     std::optional<std::string> copied;
+    const keymap::Keymap keys = keymap::current();
     for (const std::string& combo : pressed) {
-        if (const auto action = action_for(combo)) {
+        if (const auto action = keys.action_for(combo)) {
             if (auto text = run(state, *action)) {
                 copied = std::move(text);
             }

@@ -12,10 +12,6 @@
 
 namespace kavro_editor::editor::keys {
 
-/// The action a key combination (as `kavro_os::window::Context::pressed_keys` names it) runs, if any: "undo"
-/// (Mod+KeyZ), "delete" (Backspace, Delete), "deleteLeft" (KeyQ), "addMarker" (KeyM), "nextMarker" (Shift+KeyM) …
-[[nodiscard]] std::optional<std::string_view> action_for(std::string_view combo);
-
 /// Runs one action on the editor; an unknown action does nothing. The copy and cut actions answer the text to
 /// put on the system clipboard (what was copied, as said to the user).
 std::optional<std::string> run(EditorState& state, std::string_view action);

@@ -11,6 +11,7 @@
 #include "kavro_core/lines.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/transitions.h"
+#include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 
@@ -24,6 +25,12 @@ using drag::Target;
 constexpr double MIN_SCALE = 0.000001;
 constexpr float RULER = 24;
 constexpr float DRAG_SLOP = 4;
+
+// A tooltip with the current key of an action after it, when it has one.
+std::string with_key(std::string text, std::string_view action) {
+    const auto key = keymap::shortcut_label(action);
+    return key.empty() ? text : text + " " + key;
+}
 
 bool own_project(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
 bool lyric_project(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Lyric; }
@@ -143,10 +150,9 @@ void Frame::toolbar() {
     const ui::Rect redo_rect{x0 + 89, y0 + 2, x0 + 117, y0 + 30};
     if (const auto p = ui::pointer()) {
         if (undo_rect.contains(p->first, p->second)) {
-            ui::tooltip(bar, undo_steps.empty() ? "Undo Ctrl+Z" : "Undo " + undo_steps.back().label + " Ctrl+Z");
+            ui::tooltip(bar, with_key(undo_steps.empty() ? "Undo" : "Undo " + undo_steps.back().label, "undo"));
         } else if (redo_rect.contains(p->first, p->second)) {
-            ui::tooltip(bar,
-                        redo_steps.empty() ? "Redo Shift+Ctrl+Z" : "Redo " + redo_steps.back().label + " Shift+Ctrl+Z");
+            ui::tooltip(bar, with_key(redo_steps.empty() ? "Redo" : "Redo " + redo_steps.back().label, "redo"));
         }
     }
     separator(x0 + 125);

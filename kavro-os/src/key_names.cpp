@@ -1,0 +1,99 @@
+#include "kavro_os/key_names.h"
+
+#include <SDL_keyboard.h>
+#include <SDL_keycode.h>
+#include <fmt/format.h>
+
+namespace kavro_os::keys {
+
+std::optional<std::string> key_code(ToolkitKey k) {
+    if (k >= SDLK_a && k <= SDLK_z) {
+        return fmt::format("Key{}", static_cast<char>('A' + (k - SDLK_a)));
+    }
+    if (k >= SDLK_0 && k <= SDLK_9) {
+        return fmt::format("Digit{}", static_cast<char>('0' + (k - SDLK_0)));
+    }
+    if (k >= SDLK_F1 && k <= SDLK_F12) {
+        return fmt::format("F{}", 1 + (k - SDLK_F1));
+    }
+    switch (k) {
+        case SDLK_LEFT:
+            return "ArrowLeft";
+        case SDLK_RIGHT:
+            return "ArrowRight";
+        case SDLK_UP:
+            return "ArrowUp";
+        case SDLK_DOWN:
+            return "ArrowDown";
+        case SDLK_ESCAPE:
+            return "Escape";
+        case SDLK_BACKSPACE:
+            return "Backspace";
+        case SDLK_RETURN:
+            return "Enter";
+        case SDLK_SPACE:
+            return "Space";
+        case SDLK_DELETE:
+            return "Delete";
+        case SDLK_HOME:
+            return "Home";
+        case SDLK_END:
+            return "End";
+        case SDLK_PAGEUP:
+            return "PageUp";
+        case SDLK_PAGEDOWN:
+            return "PageDown";
+        case SDLK_COMMA:
+            return "Comma";
+        case SDLK_PERIOD:
+            return "Period";
+        case SDLK_SLASH:
+            return "Slash";
+        case SDLK_BACKSLASH:
+            return "Backslash";
+        case SDLK_SEMICOLON:
+            return "Semicolon";
+        case SDLK_QUOTE:
+            return "Quote";
+        case SDLK_MINUS:
+            return "Minus";
+        case SDLK_LEFTBRACKET:
+            return "BracketLeft";
+        case SDLK_RIGHTBRACKET:
+            return "BracketRight";
+        case SDLK_BACKQUOTE:
+            return "Backquote";
+        case SDLK_EQUALS:
+        case SDLK_PLUS:
+            return "Equal";
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> combo_of(Modifiers held, ToolkitKey key) {
+    auto name = key_code(key);
+    if (!name) {
+        return std::nullopt;
+    }
+    std::string combo;
+    if (held.command || held.control) {
+        combo += "Mod+";
+    }
+    if (held.option) {
+        combo += "Alt+";
+    }
+    if (held.shift) {
+        combo += "Shift+";
+    }
+    return combo + *name;
+}
+
+Modifiers modifiers_of(std::uint16_t sdl_mod) {
+    return Modifiers{.command = (sdl_mod & KMOD_GUI) != 0,
+                     .control = (sdl_mod & KMOD_CTRL) != 0,
+                     .option = (sdl_mod & KMOD_ALT) != 0,
+                     .shift = (sdl_mod & KMOD_SHIFT) != 0};
+}
+
+}  // namespace kavro_os::keys
