@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "detail/resources.h"
 #include "detail/svg.h"
@@ -17,6 +18,7 @@
 #include "kavro_editor/single.h"
 #include "kavro_editor/ui.h"
 #include "kavro_media/probe.h"
+#include "kavro_text/live.h"
 
 namespace kavro_editor::launch {
 
@@ -186,7 +188,12 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
 
     const Mode mode = parse_mode(args);
     // The export benchmark runs beside a running editor: before the lock and the log.
-    if (mode.kind == Mode::Kind::ExportBench) return export_bench(mode.project, mode.seconds);
+    // Titles, shapes and charts are drawn with the process's text world.
+    kavro_text::live::install_graphic_reader();
+    if (mode.kind == Mode::Kind::ExportBench) {
+        kavro_text::live::load_world(folders.data / "fonts");
+        return export_bench(mode.project, mode.seconds);
+    }
     if (mode.kind != Mode::Kind::Window) {
         // The automation bridge, chat-tools relay, agent gate and media self test come with their own parts of
         // the program.
@@ -208,6 +215,8 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_media::probe::init();
     applog::start_step("media ready");
 
+    // The fonts load beside the window; until they have, text layers draw nothing.
+    std::jthread text_fonts([fonts = folders.data / "fonts"] { kavro_text::live::load_world(fonts); });
     const auto options = window_options(flavor_value);
     applog::start_step(STEP_WINDOW_START);
     auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {

@@ -107,7 +107,7 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     } else {
         out = layer(0);
     }
-    return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h};
+    return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h, std::nullopt};
 }
 
 }  // namespace kavro_export::detail

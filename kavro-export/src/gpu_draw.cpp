@@ -23,7 +23,8 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
         // reused, so the same pointer is the same picture.
         Given& given = given_[it->first];
         if (given.bytes != it->second.bytes) given = Given{it->second.bytes, ++serial_};
-        return kavro_render::gpu::Picture{given.key, it->second.bytes, it->second.width, it->second.height, {}};
+        return kavro_render::gpu::Picture{given.key, it->second.bytes, it->second.width, it->second.height,
+                                          it->second.origin};
     };
     auto frame = renderer_->render(plan, provider);
     // Only the sources of this frame keep their bytes held.
@@ -32,7 +33,7 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
     timing.gpu += frame.spent.gpu_secs;
     timing.copy += frame.spent.copy_secs;
     return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(frame.rgba)),
-                  frame.width, frame.height};
+                  frame.width, frame.height, std::nullopt};
 }
 
 }  // namespace kavro_export::detail

@@ -45,6 +45,8 @@ struct FrameSources::Entry {
     std::optional<Pixels> still;
     std::optional<kavro_media::stickers::StickerSheet> sheet;  // a sticker's frames are kept in `sticker_frames`
     std::vector<Pixels> sticker_frames;
+    std::optional<std::uint64_t> live_serial;  // the record the live picture was drawn from
+    std::optional<Pixels> live;
     bool failed = false;
     std::uint64_t last_use = 0;
 };
@@ -91,13 +93,13 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
             if (auto p = entry->reader->planes_at(clip->at)) {
                 return Pixels{Pixels::Format::Yuv420,
                               std::make_shared<const std::vector<std::uint8_t>>(std::move(p->bytes)), p->width,
-                              p->height};
+                              p->height, std::nullopt};
             }
         }
         const decode::Frame* f = entry->reader->frame_at(clip->at);
         if (f == nullptr) return std::nullopt;
         return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(f->rgba), f->width,
-                      f->height};
+                      f->height, std::nullopt};
     }
     if (const auto* picture = std::get_if<plan::PictureSource>(&source.v)) {
         if (!entry->still) {
@@ -108,9 +110,24 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
             }
             entry->still =
                 Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(still->rgba)),
-                       still->width, still->height};
+                       still->width, still->height, std::nullopt};
         }
         return entry->still;
+    }
+    if (const auto* live = std::get_if<plan::LiveSource>(&source.v)) {
+        if (!live->draw) return std::nullopt;
+        // An unchanged record gives the same picture: only a new serial is drawn again.
+        const std::uint64_t serial = live->draw->serial();
+        if (entry->live_serial != serial) {
+            entry->live_serial = serial;
+            entry->live.reset();
+            if (auto picture = live->draw->picture(); picture && picture->width > 0 && picture->height > 0) {
+                entry->live = Pixels{Pixels::Format::Rgba,
+                                     std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba)),
+                                     picture->width, picture->height, std::array{picture->x, picture->y}};
+            }
+        }
+        return entry->live;
     }
     if (const auto* sticker = std::get_if<plan::StickerSource>(&source.v)) {
         if (!entry->sheet) {
@@ -122,7 +139,7 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
             for (auto& f : sheet->frames) {
                 entry->sticker_frames.push_back(Pixels{
                     Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::exchange(f.rgba, {})),
-                    f.width, f.height});
+                    f.width, f.height, std::nullopt});
             }
             entry->sheet = std::move(*sheet);
         }

@@ -5,6 +5,7 @@
 
 #include "kavro_render/plan.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,9 @@ struct Pixels {
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    /// Where the top-left pixel sits in the frame, for pictures drawn already laid out in frame pixels (live
+    /// layers: titles, shapes, charts).
+    std::optional<std::array<std::int32_t, 2>> origin;
 };
 
 /// Bytes of a 4:2:0 picture of this size.
@@ -41,7 +45,9 @@ class FrameSources final : public kavro_render::plan::Media {
     std::shared_ptr<const kavro_render::colour::lut::Lut> lut(std::string_view filter) override;
 
     /// The pixels a source shows at its time: a clip's frame (as planes when `planes` is asked and the reader
-    /// can give them unchanged, else RGBA), a still picture as RGBA. None when the file cannot be read.
+    /// can give them unchanged, else RGBA), a still picture as RGBA, a live layer's picture with its frame
+    /// origin (drawn again only when its record changed). None when the file cannot be read or a live layer
+    /// shows nothing.
     [[nodiscard]] std::optional<Pixels> pixels(const kavro_render::plan::Source& source, bool planes);
 
     /// Drops readers and pictures not used within the last `uses` calls of `pixels`.

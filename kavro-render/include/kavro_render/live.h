@@ -14,8 +14,20 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kavro_render::live {
+
+struct LiveDraw;
+
+/// A live layer drawn on the CPU, already laid out in frame pixels.
+struct LivePicture {
+    std::vector<std::uint8_t> rgba;  ///< width × height × 4 bytes, straight alpha, rows from the top
+    std::int32_t x = 0;              ///< frame column of the left edge; may be negative
+    std::int32_t y = 0;              ///< frame row of the top edge; may be negative
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
 
 /// What a live layer draws.
 enum class LiveKind : std::uint8_t { Text, Shape, Captions, Chart, Pointer, Keys, Backdrop, Device };
@@ -30,6 +42,12 @@ class LivePayload {
     /// The canonical text form that enters the record's serial: every field in declaration order, numbers in
     /// their shortest round-trip form (a caption layout gives only its content hash).
     [[nodiscard]] virtual std::string text_form() const = 0;
+    /// Draws the record on the CPU with the process's installed drawing world; none when it shows nothing.
+    /// Called on any thread; pure: the same record gives the same picture.
+    [[nodiscard]] virtual std::optional<LivePicture> picture(const LiveDraw& draw) const {
+        (void)draw;
+        return std::nullopt;
+    }
 };
 
 /// What to draw, with its payload.
@@ -61,6 +79,8 @@ struct LiveDraw {
     [[nodiscard]] std::uint64_t serial() const;
     /// The canonical text form of the record.
     [[nodiscard]] std::string text_form() const;
+    /// The record's picture, drawn by its payload; none when there is nothing to draw.
+    [[nodiscard]] std::optional<LivePicture> picture() const;
 };
 
 /// A text, shape or chart graphic read for drawing.

@@ -40,6 +40,11 @@ std::string LiveDraw::text_form() const {
 
 std::uint64_t LiveDraw::serial() const { return kavro_core::hash::text_key(text_form()); }
 
+std::optional<LivePicture> LiveDraw::picture() const {
+    if (!what.payload) return std::nullopt;
+    return what.payload->picture(*this);
+}
+
 }  // namespace live
 
 namespace plan {

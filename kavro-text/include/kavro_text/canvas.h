@@ -158,6 +158,8 @@ class Canvas {
     [[nodiscard]] std::uint32_t width() const { return width_; }
     [[nodiscard]] std::uint32_t height() const { return height_; }
     [[nodiscard]] const fonts::book::FontBook& book() const { return *book_; }
+    /// The shared font book, for working canvases of the same drawing job.
+    [[nodiscard]] const BookPtr& book_ptr() const { return book_; }
 
     /// The pixels unpremultiplied (straight alpha RGBA).
     [[nodiscard]] std::vector<std::uint8_t> rgba() const;

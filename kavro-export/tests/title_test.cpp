@@ -1,0 +1,107 @@
+// A title overlay goes through the export engine into the video at its place and time.
+#include "kavro_export/job.h"
+#include "kavro_media/decode.h"
+#include "kavro_render/live.h"
+#include "kavro_text/fonts/face.h"
+#include "kavro_text/live.h"
+
+#include <gtest/gtest.h>
+
+#include "support/media.h"
+#include "support/project.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kavro_export::job;
+
+std::shared_ptr<const kavro_text::fonts::book::FontBook> dejavu_book() {
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto face =
+        kavro_text::fonts::face::Face::create(bytes, 0, "DejaVu Sans", kavro_text::fonts::face::Fixed{400}, false);
+    EXPECT_TRUE(face.has_value());
+    auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
+    if (face) book->add(*face);
+    book->set_generic("sans-serif", "DejaVu Sans");
+    book->add_fallback("DejaVu Sans");
+    return book;
+}
+
+// A text overlay of two full blocks, yellow, `size` pixels high, shown from `start` to `end`; its box is the
+// project frame, so it sits in the middle of the picture.
+std::string title_overlay(double start, double end, double size) {
+    return fmt::format(
+        R"({{"id":"t1","lane":0,"start":{},"end":{},"visual":{{"id":"v-t1","kind":"image","source":"local",)"
+        R"("localPath":"","pexelsId":0,"sourceUrl":"","thumbnailUrl":"","width":854,"height":480,)"
+        R"("graphic":{{"kind":"glyphworks","text":"\u2588\u2588","typography":{{"fontFamily":"DejaVu Sans",)"
+        R"("fontSize":{}}},"look":{{"fill":{{"kind":"solid","color":"#ffff00"}}}}}}}},"videoOffset":0}})",
+        start, end, size);
+}
+
+std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
+    auto reader = kavro_media::decode::VideoReader::open(file, 4096, 4096, kavro_media::decode::Decoding::SoftwareOnly);
+    if (!reader) return {};
+    const auto* f = reader->frame_at(t);
+    return f ? f->rgba : std::vector<std::uint8_t>{};
+}
+
+class TitleExport : public testing::Test {
+  protected:
+    void SetUp() override {
+        kavro_text::live::set_world(
+            std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld{dejavu_book()}));
+        kavro_text::live::install_graphic_reader();
+    }
+    void TearDown() override {
+        kavro_render::live::set_graphic_reader(nullptr);
+        kavro_text::live::set_world(nullptr);
+    }
+};
+
+TEST_F(TitleExport, TheTitleIsInTheVideoAtItsPlaceAndTime) {
+    const fs::path project = media_test::scratch() / "title";
+    fs::create_directories(project / "media");
+    fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
+                                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+    export_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = export_test::cut(0, 0, 2, "media/red.mp4");
+    p.overlays = title_overlay(0.5, 1.5, 120);
+    p.options = R"("frameRate":30,)";
+    ExportJob job;
+    job.doc = export_test::open(p, project);
+    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
+    job.folder = project / "out";
+    job.name = "Title";
+    static const std::atomic<bool> never{false};
+    auto r = run_with(
+        job, job.range, job.name, [](const Progress&) {}, never);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->video);
+
+    auto red = [](const std::uint8_t* px) { return px[0] > 200 && px[1] < 60 && px[2] < 60; };
+    auto yellow = [](const std::uint8_t* px) { return px[0] > 200 && px[1] > 200 && px[2] < 60; };
+    struct Spot {
+        double t;
+        std::size_t x, y;
+        bool title;
+    };
+    // Two blocks of a 120 px font are about 150 px wide and 140 px high around the middle (427, 240).
+    for (const Spot s :
+         {Spot{0.25, 427, 240, false}, Spot{1.0, 427, 240, true}, Spot{1.0, 380, 220, true}, Spot{1.0, 470, 260, true},
+          Spot{1.0, 100, 240, false}, Spot{1.0, 427, 60, false}, Spot{1.75, 427, 240, false}}) {
+        SCOPED_TRACE(testing::Message() << "at " << s.t << " s, pixel " << s.x << "," << s.y);
+        const auto f = frame_of(*r->video, s.t);
+        ASSERT_EQ(f.size(), 854U * 480 * 4);
+        const std::uint8_t* px = f.data() + (s.y * 854 + s.x) * 4;
+        EXPECT_TRUE(s.title ? yellow(px) : red(px)) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Painting one laid-out, motion-planned text with its whole look onto a canvas. The pass order is the design of
+// the look: bubble, background, extrusion, shadows, glows, outlines, faces with their fill effects, cursor; the
+// finished text layer is laid on the target over its tinted glitch copies.
+#pragma once
+
+#include "kavro_text/canvas.h"
+#include "kavro_text/engine/compose.h"
+#include "kavro_text/engine/place.h"
+#include "kavro_text/layout.h"
+#include "kavro_text/model.h"
+
+#include <optional>
+#include <string>
+
+namespace kavro_text::engine::paint {
+
+struct TextPaintInput {
+    const model::TextLook* look = nullptr;
+    const layout::Layout* layout = nullptr;
+    double letter_spacing = 0;  ///< fraction of the font size
+    std::optional<std::string> bubble;
+    place::Warps warps;
+    bool underline = false;
+};
+
+/// Whether extrusion steps are capped low for quick previews.
+enum class Quick { No, Yes };
+
+/// Paints the plan on `target` through `base` (layout units to canvas pixels). The target's state is unchanged;
+/// `t` seeds the glitch slices, `pixel_scale` is canvas pixels per layout unit.
+void paint_planned_text(canvas::Canvas& target, const TextPaintInput& input, const compose::TextPlan& plan,
+                        const canvas::Affine& base, Quick quick, double t, double pixel_scale);
+
+}  // namespace kavro_text::engine::paint

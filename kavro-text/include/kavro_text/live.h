@@ -1,0 +1,72 @@
+// The door through which the rest of the program gets pictures of text items: a text layer at a local time
+// becomes a straight-alpha RGBA picture cut to the part of the frame it can touch, with its frame position; and
+// the box size of a text item. Also the process-wide text world (fonts) and the planner's graphic reader.
+#pragma once
+
+#include "kavro_text/canvas.h"
+#include "kavro_text/fonts/book.h"
+#include "kavro_text/model.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kavro_text::live {
+
+using canvas::Affine;
+
+/// A picture of an item in frame pixels.
+struct LiveRaster {
+    std::vector<std::uint8_t> rgba;  ///< straight alpha, width × height × 4
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+};
+
+using Quad = std::array<std::pair<double, double>, 4>;
+
+/// Where and when to draw an item.
+struct Placement {
+    Affine place;  ///< item units (origin at the centre of its box) to frame pixels
+    std::uint32_t frame_width = 0;
+    std::uint32_t frame_height = 0;
+    std::optional<Quad> clip;  ///< frame-pixel quadrilateral outside which nothing is painted
+    double rest_width = 0;     ///< the item's unscaled box width
+    double rest_height = 0;
+    double t = 0;          ///< seconds from the layer's start
+    double duration = 0;   ///< the layer's length in seconds
+    double box_width = 0;  ///< width the box is shown at, in `place` units
+};
+
+/// The text at its time; none when it shows nothing (no pieces, outside its time, wholly outside the frame).
+[[nodiscard]] std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts,
+                                                    const model::GlyphworksGraphic& item, const Placement& at);
+/// The unscaled box size of a text item: whole numbers, each at least 1.
+[[nodiscard]] std::pair<double, double> measure_live_text(const fonts::book::BookPtr& fonts,
+                                                          const model::GlyphworksGraphic& item);
+/// Clips a new canvas to a frame quadrilateral, the canvas's top left lying at (ox, oy) in the frame.
+void clip_to(canvas::Canvas& c, const std::optional<Quad>& clip, double ox, double oy);
+
+/// Everything drawing text needs besides the item.
+struct TextWorld {
+    fonts::book::BookPtr fonts;
+};
+
+/// The installed world; none before the first install.
+[[nodiscard]] std::shared_ptr<const TextWorld> world();
+/// Replaces the world; the previous one lives while anything still holds it.
+void set_world(std::shared_ptr<const TextWorld> world);
+
+/// Fills a font book from the font sources and installs it as the world. Slow (reads the system's fonts): call it
+/// off the interface thread.
+void load_world(const std::filesystem::path& own_fonts_folder);
+
+/// Installs the frame planner's reader of text items, whose records draw themselves with the installed world.
+void install_graphic_reader();
+
+}  // namespace kavro_text::live
