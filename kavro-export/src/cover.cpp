@@ -10,6 +10,12 @@ namespace {
 
 double safe(double x) { return std::isfinite(x) ? x : 0.0; }
 
+// The project's last frame at `fps` (0 for an empty project).
+std::int64_t last_frame(const kavro_core::editor_doc::EditorDoc& doc, double fps) {
+    const double frames = std::floor(fps * std::max(safe(doc.project.duration), 0.0));
+    return static_cast<std::int64_t>(std::clamp(frames, 1.0, 1e12)) - 1;
+}
+
 // The project frame rate, 30 when the project has none usable.
 double project_fps(const kavro_core::editor_doc::EditorDoc& doc) {
     const double fps = doc.frame_rate();
@@ -36,8 +42,9 @@ std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc
         return kavro_media::picture::fill(*own, w, h);
     }
     const double fps = project_fps(doc);
+    // A time at or past the end takes the last frame: the frame at the duration itself shows nothing.
     const double t = std::clamp(safe(cover.at), 0.0, std::max(safe(doc.project.duration), 0.0));
-    const auto frame = static_cast<std::int64_t>(std::floor(fps * t));
+    const auto frame = std::min(static_cast<std::int64_t>(std::floor(fps * t)), last_frame(doc, fps));
     return draw(frames::Project::of(doc), frame, fps, drawer);
 }
 
@@ -56,8 +63,7 @@ std::vector<Picture> frames_at(const kavro_core::editor_doc::EditorDoc& doc, con
     out.reserve(times.size());
     if (times.empty()) return out;
     const double fps = project_fps(doc);
-    const double frames = std::floor(fps * std::max(safe(doc.project.duration), 0.0));
-    const auto last = static_cast<std::int64_t>(std::clamp(frames, 1.0, 1e12)) - 1;
+    const std::int64_t last = last_frame(doc, fps);
     const frames::Project project = frames::Project::of(doc);
     for (const double t : times) {
         const double f = std::floor(std::max(safe(t), 0.0) * fps);

@@ -16,11 +16,11 @@ inline constexpr std::string_view DEFAULT_STYLE = "ps-white-outline";
 inline constexpr std::size_t MAX_TITLE_CHARS = 120;
 
 struct Cover {
-    double at = 0;                     ///< seconds into the video; finite and not negative
-    std::optional<std::string> image;  ///< an own picture, relative to the project folder, under "media/"
-    std::string title;                 ///< without NUL characters, at most 120 characters
-    std::string style{DEFAULT_STYLE};  ///< a preset text style id ("ps-…")
-    std::string place = "bottom";      ///< "top", "middle" or "bottom"
+    double at = 0;                       ///< seconds into the video; finite and not negative
+    std::optional<std::string> image{};  ///< an own picture, relative to the project folder, under "media/"
+    std::string title{};                 ///< without NUL characters, at most 120 characters
+    std::string style{DEFAULT_STYLE};    ///< a preset text style id ("ps-…")
+    std::string place = "bottom";        ///< "top", "middle" or "bottom"
     bool operator==(const Cover&) const = default;
 };
 
