@@ -3,6 +3,7 @@
 
 #include "detail/pipeline.h"
 #include "kavro_core/cover.h"
+#include "kavro_core/credits.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/utf8.h"
 #include "kavro_export/cover.h"
@@ -81,6 +82,25 @@ void write_cover_file(const std::filesystem::path& video, const std::string& jpe
     } else {
         remove_quietly(path);
     }
+}
+
+// The credits text beside the video. Best effort: a failure leaves the result without credits.
+void write_credits(const ExportJob& job, const std::filesystem::path& video, ExportResult& result) {
+    namespace credits = kavro_core::credits;
+    const kavro_core::json::Value data = job.doc.data();
+    const auto list = [&](std::string_view key) {
+        const auto* v = data.as_object().if_contains(key);
+        return v != nullptr && v->is_array() ? v->get_array() : kavro_core::json::Array{};
+    };
+    std::vector<credits::CreditItem> main, overlays;
+    for (const auto& item : list("items")) main.push_back(credits::CreditItem::of(item));
+    for (const auto& item : list("overlays")) overlays.push_back(credits::CreditItem::of(item));
+    const std::string text = credits::video_credits(main, overlays, credits::music_credits(list("music")));
+    const auto path = credits::credits_path_for(video);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (out) result.credits = path;
 }
 
 // Still frames in project frames: each marker's frame (sorted, each once) or the playhead's.
@@ -396,8 +416,44 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
         if (auto w = write_sound_file(job, *targets.sound, input.mix, result); !w)
             return tl::make_unexpected(w.error());
     }
+    if (result.video) write_credits(job, *result.video, result);
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;
+}
+
+tl::expected<std::pair<ExportResult, std::vector<std::filesystem::path>>, ExportError> run_each(
+    const ExportJob& job, const std::vector<std::pair<double, double>>& spans, const SpanProgressFn& progress,
+    const std::atomic<bool>& cancel) {
+    ExportResult merged;
+    std::vector<std::filesystem::path> firsts;
+    const auto add_once = [](std::vector<std::string>& to, const std::vector<std::string>& from) {
+        for (const auto& x : from)
+            if (std::find(to.begin(), to.end(), x) == to.end()) to.push_back(x);
+    };
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        auto r = run_with(
+            job, spans[k], fmt::format("{} {}", job.name, k + 1), [&](const Progress& p) { progress(p, k); }, cancel);
+        if (!r) return tl::make_unexpected(r.error());
+        std::vector<std::filesystem::path> made;
+        for (const auto* p : {&r->video, &r->sound, &r->gif, &r->captions})
+            if (*p) made.push_back(**p);
+        made.insert(made.end(), r->caption_files.begin(), r->caption_files.end());
+        if (r->credits) made.push_back(*r->credits);
+        if (r->cover) made.push_back(*r->cover);
+        made.insert(made.end(), r->stills.begin(), r->stills.end());
+        made.insert(made.end(), r->files.begin(), r->files.end());
+        if (!made.empty()) firsts.push_back(made.front());
+        if (k == 0) {
+            merged = std::move(*r);
+            continue;
+        }
+        merged.files.insert(merged.files.end(), made.begin(), made.end());
+        add_once(merged.missing, r->missing);
+        add_once(merged.effects, r->effects);
+        merged.frames += r->frames;
+        merged.seconds += r->seconds;
+    }
+    return std::make_pair(std::move(merged), std::move(firsts));
 }
 
 }  // namespace kavro_export::job

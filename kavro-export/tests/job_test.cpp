@@ -347,7 +347,11 @@ TEST(ExportJob, RangesNamesAndSoundFile) {
     EXPECT_EQ(r->video, fx.out / "Trip(1).mp4");
     EXPECT_EQ(r->sound, fx.out / "Trip(1).wav");
     EXPECT_EQ(r->frames, 30);
-    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip(1).mp4", "Trip(1).wav", "Trip.mp4"}));
+    EXPECT_EQ(names_in(fx.out),
+              (std::vector<std::string>{"Trip(1) credits.txt", "Trip(1).mp4", "Trip(1).wav", "Trip.mp4"}));
+    EXPECT_EQ(r->credits, fx.out / "Trip(1) credits.txt");
+    EXPECT_EQ(media_test::read(*r->credits), "Photos and videos provided by Pexels (https://www.pexels.com).\n\n")
+        << "own clips and an unlicensed music file credit nobody";
     auto wav = kavro_media::audio::decode_sound_track(*r->sound, std::nullopt, 48'000, std::nullopt);
     ASSERT_TRUE(wav && *wav);
     EXPECT_EQ((*wav)->channels[0].size(), 48'000U);
@@ -374,7 +378,7 @@ TEST(ExportJob, GifBesideTheVideo) {
     EXPECT_EQ(reports.back(), (Progress{120, 120, 30, 30, Part::Gif, 1}));
     const auto gif_frame = frame_of(*r->gif, 0.5);
     ASSERT_EQ(gif_frame.size(), 426U * 240 * 4);
-    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip.gif", "Trip.mp4"}));
+    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip credits.txt", "Trip.gif", "Trip.mp4"}));
 }
 
 TEST(ExportJob, FrameArithmetic) {
@@ -462,7 +466,7 @@ TEST(ExportJob, StillsAtMarkersOrThePlayhead) {
     ASSERT_TRUE(alone) << alone.error().debug();
     EXPECT_FALSE(alone->video);
     ASSERT_EQ(alone->stills.size(), 1U);
-    EXPECT_EQ(names_in(fx.job.folder).size(), 1U) << "one PNG and nothing else";
+    EXPECT_EQ(names_in(fx.job.folder).size(), 1U) << "one PNG and nothing else: no credits without a video";
 }
 
 TEST(ExportJob, TransparentVideoKeepsItsClearGround) {
@@ -493,6 +497,38 @@ TEST(ExportJob, TransparentVideoKeepsItsClearGround) {
     EXPECT_LT(alpha(2, 2), 10) << "nothing drawn there: clear";
     EXPECT_GT(alpha(427, 240), 245) << "the picture in the middle is opaque";
     EXPECT_GT(frame[(std::size_t{240} * 854 + 427) * 4 + 2], 200) << "and blue, not darkened by its alpha";
+}
+
+TEST(ExportJob, EachSpanIsItsOwnExportAndCancelKeepsEarlierSpans) {
+    Fixture fx("each");
+    std::vector<std::size_t> spans_seen;
+    const std::atomic<bool> never{false};
+    auto r = run_each(
+        fx.job, {{0.0, 1.0}, {1.0, 2.0}, {2.0, 3.0}},
+        [&](const Progress&, std::size_t k) {
+            if (spans_seen.empty() || spans_seen.back() != k) spans_seen.push_back(k);
+        },
+        never);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(spans_seen, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(r->second, (std::vector<fs::path>{fx.out / "Trip 1.mp4", fx.out / "Trip 2.mp4", fx.out / "Trip 3.mp4"}));
+    EXPECT_EQ(r->first.video, fx.out / "Trip 1.mp4");
+    EXPECT_EQ(r->first.frames, 90) << "frames summed over the spans";
+    EXPECT_EQ(r->first.files, (std::vector<fs::path>{fx.out / "Trip 2.mp4", fx.out / "Trip 2 credits.txt",
+                                                     fx.out / "Trip 3.mp4", fx.out / "Trip 3 credits.txt"}));
+
+    fx.job.folder = fx.project / "cancelled";
+    std::atomic<bool> cancel{false};
+    auto c = run_each(
+        fx.job, {{0.0, 1.0}, {1.0, 2.0}, {2.0, 3.0}},
+        [&](const Progress& p, std::size_t k) {
+            if (k == 1 && p.step >= 10) cancel = true;
+        },
+        cancel);
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error(), ExportError::cancelled());
+    EXPECT_EQ(names_in(fx.job.folder), (std::vector<std::string>{"Trip 1 credits.txt", "Trip 1.mp4"}))
+        << "the first span's files stay; nothing of the second";
 }
 
 }  // namespace

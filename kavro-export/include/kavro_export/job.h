@@ -115,6 +115,17 @@ using ProgressFn = std::function<void(const Progress&)>;
                                                                const std::string& name, const ProgressFn& progress,
                                                                const std::atomic<bool>& cancel);
 
+/// Progress of one span of `run_each`: the report and the span's number (from 0).
+using SpanProgressFn = std::function<void(const Progress&, std::size_t)>;
+
+/// Runs the export once per span of the timeline, named "{name} {k}" (k from 1), and merges the outcomes: the first
+/// run's result, with every later run's files added to `files`, its missing media and effects added once each, and
+/// its frames and seconds summed. The second value holds one path per span (its video when it made one). A failure
+/// or cancel ends the series at once; the files of earlier spans stay on disk.
+[[nodiscard]] tl::expected<std::pair<ExportResult, std::vector<std::filesystem::path>>, ExportError> run_each(
+    const ExportJob& job, const std::vector<std::pair<double, double>>& spans, const SpanProgressFn& progress,
+    const std::atomic<bool>& cancel);
+
 /// The temporary path of an output: ".{name}.part" beside it.
 [[nodiscard]] std::filesystem::path hidden(const std::filesystem::path& path);
 /// Puts a finished temporary file in place under `final` (never replacing a file) and removes the temporary
