@@ -178,7 +178,8 @@ void shape(canvas::Canvas& c, std::string_view kind, const Rect& b, double fs) {
             if (k % 2 == 1)
                 p.emplace_back(cx + 0.98 * a * std::cos(th), cy + 0.98 * bb * std::sin(th));
             else
-                p.emplace_back(cx + (1.22 + 0.06 * std::sin(2.7 * k)) * a * std::cos(th), cy + 1.26 * bb * std::sin(th));
+                p.emplace_back(cx + (1.22 + 0.06 * std::sin(2.7 * k)) * a * std::cos(th),
+                               cy + 1.26 * bb * std::sin(th));
         }
         poly(c, p);
     } else if (kind == "cloud") {
@@ -204,8 +205,13 @@ void shape(canvas::Canvas& c, std::string_view kind, const Rect& b, double fs) {
         c.bezier_to(cx + 0.5 * W, t - 0.05 * H, cx + 0.62 * W, t + 0.62 * H, cx, t + H);
         c.close_path();
     } else if (kind == "arrow") {
-        poly(c, {{x, y}, {x + w, y}, {x + w, y - 0.25 * h}, {x + w + 0.75 * h, y + 0.5 * h}, {x + w, y + 1.25 * h},
-                 {x + w, y + h}, {x, y + h}});
+        poly(c, {{x, y},
+                 {x + w, y},
+                 {x + w, y - 0.25 * h},
+                 {x + w + 0.75 * h, y + 0.5 * h},
+                 {x + w, y + 1.25 * h},
+                 {x + w, y + h},
+                 {x, y + h}});
     } else if (kind == "ticket") {
         const double r = std::min(0.28 * fs, 0.3 * h);
         c.move_to(x, y);

@@ -311,8 +311,7 @@ void paint_shape_styled(canvas::Canvas& c, const model::GlyphworksShapeGraphic& 
         const auto& sh = *shape.shadow;
         const double a = sh.angle * PI / 180;
         ShadowSpec spec;
-        spec.color =
-            canvas::color::parse_color(with_alpha3(sh.color, sh.opacity)).value_or(canvas::Rgba{0, 0, 0, 0});
+        spec.color = canvas::color::parse_color(with_alpha3(sh.color, sh.opacity)).value_or(canvas::Rgba{0, 0, 0, 0});
         spec.blur = static_cast<float>(std::max(s * sh.blur, 0.0));
         spec.x = static_cast<float>(s * sh.distance * std::cos(a));
         spec.y = static_cast<float>(s * sh.distance * std::sin(a));
@@ -336,7 +335,8 @@ void paint_shape_styled(canvas::Canvas& c, const model::GlyphworksShapeGraphic& 
         c.set_fill_color(st.color);
         if (st.width > 0 && std::isfinite(st.width)) c.set_line_width(st.width);
         c.state.line_join = canvas::LineJoin::Round;
-        c.state.line_cap = st.style == std::optional<std::string>("dotted") ? canvas::LineCap::Round : canvas::LineCap::Butt;
+        c.state.line_cap =
+            st.style == std::optional<std::string>("dotted") ? canvas::LineCap::Round : canvas::LineCap::Butt;
         c.set_line_dash(stroke_dash(st.style, st.width));
         if (!open) {
             outline(c, shape, w, h);

@@ -105,8 +105,9 @@ TEST(ChartLayout, UnitsAndEntrance) {
 }
 
 TEST(ChartLayout, PieSlicesSweepInTurn) {
-    const auto c = chart("donut", R"([{"label":"a","values":[2]},{"label":"b","values":[1]},{"label":"c","values":[-1]},)"
-                                  R"({"label":"d","values":[1]}])");
+    const auto c =
+        chart("donut", R"([{"label":"a","values":[2]},{"label":"b","values":[1]},{"label":"c","values":[-1]},)"
+                       R"({"label":"d","values":[1]}])");
     const auto l = model::chart_layout(c, 1000, 500, 0.370039, 1);  // 1 − (1 − p)³ = 0.75 at p ≈ 0.370039
     ASSERT_TRUE(l.arcs);
     const auto& s = l.arcs->slices;
@@ -144,8 +145,15 @@ TEST(ChartDraw, FormatsValues) {
     struct Case {
         double x;
         const char* want;
-    } cases[] = {{1234.56, "1,234.6"}, {150, "150"},   {99.96, "100"}, {-0.04, "0"}, {-2.5, "-2.5"},
-                 {1000, "1,000"},      {999999.95, "1,000,000"}, {12.0, "12"}, {0.05, "0.1"},
+    } cases[] = {{1234.56, "1,234.6"},
+                 {150, "150"},
+                 {99.96, "100"},
+                 {-0.04, "0"},
+                 {-2.5, "-2.5"},
+                 {1000, "1,000"},
+                 {999999.95, "1,000,000"},
+                 {12.0, "12"},
+                 {0.05, "0.1"},
                  {1e12, "1,000,000,000,000"}};
     for (const auto& c : cases) EXPECT_EQ(draw::format_value(c.x), c.want) << c.x;
 }
@@ -172,7 +180,8 @@ TEST(RasterChart, BarsStandInThemeColoursAtAnyTime) {
     const auto& b0 = (*l.bars)[0];
     const auto& b1 = (*l.bars)[1];
     EXPECT_EQ(px(static_cast<int>(b0.x + b0.w / 2), static_cast<int>(b0.y + b0.h / 2)), (std::array{241, 92, 41, 255}));
-    EXPECT_EQ(px(static_cast<int>(b1.x + b1.w / 2), static_cast<int>(b1.y + b1.h / 2)), (std::array{255, 176, 32, 255}));
+    EXPECT_EQ(px(static_cast<int>(b1.x + b1.w / 2), static_cast<int>(b1.y + b1.h / 2)),
+              (std::array{255, 176, 32, 255}));
     EXPECT_NEAR(px(5, 150)[3], 240, 1) << "the light panel";
 }
 

@@ -24,7 +24,8 @@ const motion::MotionBook& book() {
         {"id":"in-scramble","phase":"in","keyframes":[{"at":0,"pose":{"scramble":1}},{"at":1,"pose":{"scramble":1}}]},
         {"id":"out-fade","phase":"out","easing":"linear","keyframes":[{"at":1,"pose":{"opacity":0}}]},
         {"id":"loop-sway","phase":"loop","period":1,"props":{"x":{"amp":1}}}
-    ])").as_array());
+    ])")
+                                                                            .as_array());
     return b;
 }
 
@@ -55,8 +56,8 @@ TEST(PhaseClock, EntranceAndExitShareTheSpan) {
         bool live;
         std::optional<double> in_p, out_p;
     } cases[] = {
-        {9.9, false, 0, std::nullopt}, {10.5, true, 0.5, std::nullopt}, {11, true, std::nullopt, 0},
-        {11.5, true, std::nullopt, 0.5},          {12, true, std::nullopt, 1},     {12.1, false, std::nullopt, 1},
+        {9.9, false, 0, std::nullopt},   {10.5, true, 0.5, std::nullopt}, {11, true, std::nullopt, 0},
+        {11.5, true, std::nullopt, 0.5}, {12, true, std::nullopt, 1},     {12.1, false, std::nullopt, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
@@ -96,9 +97,11 @@ TEST(PhasePoses, StaggerStartsGroupsOneAfterAnother) {
     EXPECT_DOUBLE_EQ(phase.poses[2].opacity, 0);
     EXPECT_EQ(phase.index.piece_group, (std::vector<std::size_t>{0, 0, 1, 1, 2, 2}));
     // Amount 1 acts as 0.95; a single group is never staggered.
-    const auto most = phase_poses(*l, fade, phase_slot("in-fade", 1, MotionTarget::Word, StaggerOrder::Forward, 1), 0.96);
+    const auto most =
+        phase_poses(*l, fade, phase_slot("in-fade", 1, MotionTarget::Word, StaggerOrder::Forward, 1), 0.96);
     EXPECT_NEAR(most.poses[2].opacity, (0.96 - 0.95) / 0.05, 1e-9);
-    const auto whole = phase_poses(*l, fade, phase_slot("in-fade", 1, MotionTarget::Object, StaggerOrder::Forward, 0.5), 0.5);
+    const auto whole =
+        phase_poses(*l, fade, phase_slot("in-fade", 1, MotionTarget::Object, StaggerOrder::Forward, 0.5), 0.5);
     EXPECT_DOUBLE_EQ(whole.poses.at(0).opacity, 0.5);
     const auto centre = group_index(*layout_of("aa aa aa"), MotionTarget::Word, StaggerOrder::CenterOut);
     EXPECT_EQ(centre.ranks, (std::vector<std::size_t>{1, 0, 1}));

@@ -44,8 +44,7 @@ test::Picture frame_of(std::string_view item_json, double t = 0.5) {
 
 std::string title(std::string_view look, std::string_view extra = "", int size = 56) {
     return std::string(R"({"kind":"glyphworks","text":"Ab","typography":{"fontFamily":"DejaVu Sans","fontSize":)") +
-           std::to_string(size) + R"(,"fontWeight":700},"look":)" +
-           std::string(look) + std::string(extra) + "}";
+           std::to_string(size) + R"(,"fontWeight":700},"look":)" + std::string(look) + std::string(extra) + "}";
 }
 
 TEST(LookPictures, EveryLookFamilyPaintsAsStored) {

@@ -1,5 +1,5 @@
-#include "kavro_text/engine/easing.h"
 #include "kavro_text/engine/motion.h"
+#include "kavro_text/engine/easing.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -87,10 +87,10 @@ TEST(Motion, LoopsSumTheirWaves) {
     EXPECT_NEAR(sample_loop(m, 0, 0.25, 0, 1).rotate, 10, 1e-9);
     EXPECT_NEAR(sample_loop(m, 0, 0.25, 0, 0.5).rotate, 5, 1e-9);
 
-    for (const char* bad : {R"({"id":"l","phase":"loop","period":0,"props":{}})",
-                            R"({"id":"l","phase":"loop","period":-1,"props":{}})",
-                            R"({"id":"l","phase":"loop","period":1})", R"({"id":"l","phase":"spin","period":1,"props":{}})",
-                            R"({"phase":"in","keyframes":[]})", R"({"id":"in-x","phase":"in"})"}) {
+    for (const char* bad :
+         {R"({"id":"l","phase":"loop","period":0,"props":{}})", R"({"id":"l","phase":"loop","period":-1,"props":{}})",
+          R"({"id":"l","phase":"loop","period":1})", R"({"id":"l","phase":"spin","period":1,"props":{}})",
+          R"({"phase":"in","keyframes":[]})", R"({"id":"in-x","phase":"in"})"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(motion_of(boost::json::parse(bad)));
     }
@@ -102,10 +102,10 @@ TEST(Motion, WavesHaveTheirShapes) {
         double x;
         double want;
     } cases[] = {
-        {WaveKind::Sine, 0.25, 1},     {WaveKind::Triangle, 0, 0},  {WaveKind::Triangle, 0.25, 1},
+        {WaveKind::Sine, 0.25, 1},      {WaveKind::Triangle, 0, 0},  {WaveKind::Triangle, 0.25, 1},
         {WaveKind::Triangle, 0.75, -1}, {WaveKind::Square, 0.49, 1}, {WaveKind::Square, 0.5, -1},
-        {WaveKind::Saw, 1.25, 0.25},   {WaveKind::Pulse, 0.5, 1},    {WaveKind::Bounce, 0.5, 1},
-        {WaveKind::Hop, 0.21, 1},      {WaveKind::Hop, 0.5, 0},      {WaveKind::Elastic, 0, 0},
+        {WaveKind::Saw, 1.25, 0.25},    {WaveKind::Pulse, 0.5, 1},   {WaveKind::Bounce, 0.5, 1},
+        {WaveKind::Hop, 0.21, 1},       {WaveKind::Hop, 0.5, 0},     {WaveKind::Elastic, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));

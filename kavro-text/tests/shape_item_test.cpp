@@ -15,8 +15,8 @@ namespace {
 using model::GlyphworksShapeGraphic;
 
 std::optional<GlyphworksShapeGraphic> read(std::string_view fields) {
-    return model::glyphworks_shape_of(boost::json::parse(std::string(R"({"kind":"glyphworks-shape",)") +
-                                                         std::string(fields) + "}"));
+    return model::glyphworks_shape_of(
+        boost::json::parse(std::string(R"({"kind":"glyphworks-shape",)") + std::string(fields) + "}"));
 }
 
 TEST(ShapeItem, ReadsTolerantly) {
@@ -37,14 +37,16 @@ TEST(ShapeItem, ReadsTolerantly) {
         SCOPED_TRACE(c.fields);
         EXPECT_EQ(read(c.fields).has_value(), c.readable);
     }
-    EXPECT_FALSE(model::glyphworks_shape_of(boost::json::parse(R"({"kind":"shape","shape":"rect","paint":{"kind":"none"}})")));
+    EXPECT_FALSE(
+        model::glyphworks_shape_of(boost::json::parse(R"({"kind":"shape","shape":"rect","paint":{"kind":"none"}})")));
 
     const auto path = read(R"("shape":"path","closed":true,"points":[[1.5,-0.2],[0.1,0.2,0.9]],)" + paint);
     ASSERT_TRUE(path);
     EXPECT_EQ(path->points, (std::vector<std::pair<double, double>>{{1, 0}, {0.1, 0.2}}));
     EXPECT_TRUE(path->closed);
     const auto rect = read(R"("shape":"rect","closed":true,"points":[[0,0],[1,1]],"fillOpacity":1.7,"radius":5000,)"
-                           R"("label":"",)" + paint);
+                           R"("label":"",)" +
+                           paint);
     ASSERT_TRUE(rect);
     EXPECT_TRUE(rect->points.empty());
     EXPECT_FALSE(rect->closed);
@@ -69,8 +71,9 @@ TEST(ShapeItem, OptionalPartsFallBackOnTheirOwn) {
     ASSERT_TRUE(s->texture);
     EXPECT_EQ(s->texture->scale, 4);
     EXPECT_EQ(s->shadow, (model::ShapeShadow{"#000", 0.5, 45, 10, 8}));
-    const auto thin = read(R"("shape":"line",)" + paint + R"(,"stroke":{"color":"#000","width":0},)"
-                                                           R"("texture":{"pattern":"dots","color":"#fff"})");
+    const auto thin = read(R"("shape":"line",)" + paint +
+                           R"(,"stroke":{"color":"#000","width":0},)"
+                           R"("texture":{"pattern":"dots","color":"#fff"})");
     ASSERT_TRUE(thin);
     EXPECT_FALSE(thin->stroke);
     EXPECT_FALSE(thin->texture);
@@ -79,8 +82,8 @@ TEST(ShapeItem, OptionalPartsFallBackOnTheirOwn) {
 TEST(Shapes, UnitOutlinesFitTheirBox) {
     GlyphworksShapeGraphic tri;
     tri.shape = "triangle";
-    EXPECT_EQ(shapes::shape_commands(tri, 80, 74),
-              (std::vector<shapes::Cmd>{shapes::Move{40, 0}, shapes::Line{80, 74}, shapes::Line{0, 74}, shapes::Close{}}));
+    EXPECT_EQ(shapes::shape_commands(tri, 80, 74), (std::vector<shapes::Cmd>{shapes::Move{40, 0}, shapes::Line{80, 74},
+                                                                             shapes::Line{0, 74}, shapes::Close{}}));
     const auto wide = shapes::shape_commands(tri, 160, 74);
     EXPECT_EQ(std::get<shapes::Line>(wide[1]).x, 160);
     EXPECT_EQ(shapes::bounds_of(*shapes::unit("heart")), (shapes::Bounds{8, 10, 92, 86}));
@@ -146,18 +149,21 @@ TEST(RasterShape, PlainAndStyledShapesPaintTheirParts) {
     EXPECT_EQ(half.at(62, 42)[3], 0);
 
     const auto star = draw(*read(R"("shape":"star","shadow":{"color":"#000000","opacity":1,"distance":30,"blur":0,)"
-                                 R"("angle":90},)" + paint));
+                                 R"("angle":90},)" +
+                                 paint));
     ASSERT_TRUE(star.r);
     EXPECT_EQ(star.at(160, 100), (std::array{255, 0, 0, 255}));
     EXPECT_GT(star.r->y + static_cast<int>(star.r->height), 90 + 50 + 25) << "the shadow widens the picture";
 
     const auto striped = draw(*read(R"("shape":"rect","texture":{"pattern":"stripes","color":"#ffffff",)"
-                                    R"("back":"#000000","scale":40},)" + paint));
+                                    R"("back":"#000000","scale":40},)" +
+                                    paint));
     EXPECT_EQ(striped.at(100, 45)[0], 255);
     EXPECT_EQ(striped.at(100, 65)[0], 0);
 
     const auto arrow = draw(*read(R"("shape":"path","points":[[0,0.5],[1,0.5]],"stroke":{"color":"#00ff00",)"
-                                  R"("width":4,"end":"arrow"},)" + paint));
+                                  R"("width":4,"end":"arrow"},)" +
+                                  paint));
     EXPECT_EQ(arrow.at(160, 90)[1], 255) << "an open path is stroked, not filled";
     EXPECT_EQ(arrow.at(160, 95)[3], 0);
     EXPECT_EQ(arrow.at(248, 95)[1], 255) << "the arrowhead is wider than the line";

@@ -6,10 +6,10 @@
 #include <kavro_core/json.h>
 #include <kavro_core/text.h>
 
+#include <unicode/uchar.h>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +76,8 @@ bool is_family(std::string_view s) {
         if (++n > 60) return false;
         const auto c = static_cast<UChar32>(d.c);
         const auto mask = U_GET_GC_MASK(c);
-        const bool ok = (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0 || c == ' ' || c == '-' || c == '\'' || c == '&' ||
-                        c == '.';
+        const bool ok =
+            (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0 || c == ' ' || c == '-' || c == '\'' || c == '&' || c == '.';
         if (!ok || d.c == U'\uFFFD') return false;
     }
     return n >= 1;
@@ -122,8 +122,7 @@ std::optional<ChartGraphic> chart_of(const boost::json::value& value) {
     if (const auto* f = field(o, "font"); f != nullptr && f->is_string() && is_family(f->get_string()))
         c.font = std::string(f->get_string());
     c.anim = pick(field(o, "anim"), {"grow", "fade", "none"}, "grow");
-    if (const auto len = model::detail::number(field(o, "animLength")))
-        c.anim_length = std::clamp(*len, 0.2, 5.0);
+    if (const auto len = model::detail::number(field(o, "animLength"))) c.anim_length = std::clamp(*len, 0.2, 5.0);
     return c;
 }
 

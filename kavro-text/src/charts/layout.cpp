@@ -16,7 +16,10 @@ struct Frame {
     double pad = 0, unit = 0, top = 0, w = 0, h = 0, n = 1;
 };
 
-double first_value(const ChartRow& r) { return r.values.empty() ? 0 : r.values.front(); }
+// Charts read from JSON hold only finite values; one made in code may not, and counts such a value as 0.
+double finite(double v) { return std::isfinite(v) ? v : 0; }
+
+double first_value(const ChartRow& r) { return r.values.empty() ? 0 : finite(r.values.front()); }
 
 void bar_layout(ChartLayout& l, const ChartGraphic& c, const Frame& f) {
     const double band = c.labels ? 1.4 * f.unit : 0;
@@ -96,8 +99,8 @@ void race_layout(ChartLayout& l, const ChartGraphic& c, const Frame& f, double t
     std::vector<double> a(n), b(n);
     for (std::size_t i = 0; i < n; ++i) {
         const auto& vs = c.rows[i].values;
-        a[i] = k < vs.size() ? vs[k] : 0;
-        b[i] = k1 < vs.size() ? vs[k1] : 0;
+        a[i] = k < vs.size() ? finite(vs[k]) : 0;
+        b[i] = k1 < vs.size() ? finite(vs[k1]) : 0;
     }
     const auto ra = ranks_of(a), rb = ranks_of(b);
     l.period_size = 2.6 * f.unit;

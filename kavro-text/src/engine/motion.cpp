@@ -19,16 +19,16 @@ using model::detail::number;
 using model::detail::text;
 
 const std::array<std::string_view, POSE_SIZE> PROP_KEYS = {
-    "opacity", "x",          "y",      "scale",      "scaleX",     "scaleY",        "rotate",   "skewX",
-    "flipX",   "flipY",      "blur",   "reveal",     "glow",       "glitch",        "rgb",      "hue",
-    "brightness", "shine", "gradientShift", "tracking", "scramble", "fill"};
+    "opacity",       "x",        "y",        "scale", "scaleX", "scaleY", "rotate", "skewX",      "flipX",
+    "flipY",         "blur",     "reveal",   "glow",  "glitch", "rgb",    "hue",    "brightness", "shine",
+    "gradientShift", "tracking", "scramble", "fill"};
 
 namespace {
 
 constexpr std::array<double Pose::*, POSE_SIZE> FIELDS = {
-    &Pose::opacity, &Pose::x,      &Pose::y,          &Pose::scale,      &Pose::scale_x,        &Pose::scale_y,
-    &Pose::rotate,  &Pose::skew_x, &Pose::flip_x,     &Pose::flip_y,     &Pose::blur,           &Pose::reveal,
-    &Pose::glow,    &Pose::glitch, &Pose::rgb,        &Pose::hue,        &Pose::brightness,     &Pose::shine,
+    &Pose::opacity,        &Pose::x,        &Pose::y,        &Pose::scale,  &Pose::scale_x,    &Pose::scale_y,
+    &Pose::rotate,         &Pose::skew_x,   &Pose::flip_x,   &Pose::flip_y, &Pose::blur,       &Pose::reveal,
+    &Pose::glow,           &Pose::glitch,   &Pose::rgb,      &Pose::hue,    &Pose::brightness, &Pose::shine,
     &Pose::gradient_shift, &Pose::tracking, &Pose::scramble, &Pose::fill};
 
 // Properties an entrance's or exit's intensity does not scale.

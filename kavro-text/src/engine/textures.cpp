@@ -129,7 +129,8 @@ canvas::PixmapPtr canvas_texture(std::string_view id, const canvas::BookPtr& boo
         canvas::Linear g{0, 0, 256, 256, {}};
         const char* colours[] = {"#ff7ad9", "#7af0ff", "#b0ff7a", "#ffe27a", "#c08cff", "#ff7ad9"};
         for (int i = 0; i <= 5; ++i) {
-            if (auto col = canvas::color::parse_color(colours[i])) g.stops.emplace_back(static_cast<float>(i) / 5, *col);
+            if (auto col = canvas::color::parse_color(colours[i]))
+                g.stops.emplace_back(static_cast<float>(i) / 5, *col);
         }
         c.set_fill(g);
         c.fill_rect(0, 0, 256, 256);

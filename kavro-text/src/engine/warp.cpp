@@ -12,7 +12,9 @@ using P = std::pair<double, double>;
 constexpr double LINE_GAP = 0.3;  // font sizes between lines laid along a path
 constexpr double FULL_TURN = 5.654866776461628;
 
-P lerp(const P& a, const P& b, double u) { return {a.first + (b.first - a.first) * u, a.second + (b.second - a.second) * u}; }
+P lerp(const P& a, const P& b, double u) {
+    return {a.first + (b.first - a.first) * u, a.second + (b.second - a.second) * u};
+}
 
 // One round of corner cutting with fixed ends.
 std::vector<P> cut_corners(const std::vector<P>& p) {

@@ -61,8 +61,9 @@ std::optional<ShapeShadow> shadow_of(const boost::json::value* v) {
     const auto& o = v->get_object();
     auto color = is_colour(field(o, "color"));
     if (!color) return std::nullopt;
-    return ShapeShadow{std::move(*color), clamp(field(o, "opacity"), 0, 1, 0.5), clamp(field(o, "angle"), -360, 360, 45),
-                       clamp(field(o, "distance"), 0, 500, 10), clamp(field(o, "blur"), 0, 200, 8)};
+    return ShapeShadow{std::move(*color), clamp(field(o, "opacity"), 0, 1, 0.5),
+                       clamp(field(o, "angle"), -360, 360, 45), clamp(field(o, "distance"), 0, 500, 10),
+                       clamp(field(o, "blur"), 0, 200, 8)};
 }
 
 }  // namespace

@@ -148,7 +148,6 @@ class MotionBook {
 /// The pose of a phase motion at progress `p` for a unit whose random value is `r`.
 [[nodiscard]] Pose sample_phase(const PhaseMotion& motion, double p, double r, double intensity);
 /// The pose of a loop motion `position` cycles in, for the unit ranked `unit` whose random value is `r`.
-[[nodiscard]] Pose sample_loop(const LoopMotion& motion, std::size_t unit, double position, double r,
-                               double intensity);
+[[nodiscard]] Pose sample_loop(const LoopMotion& motion, std::size_t unit, double position, double r, double intensity);
 
 }  // namespace kavro_text::engine::motion
