@@ -421,39 +421,4 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
     return result;
 }
 
-tl::expected<std::pair<ExportResult, std::vector<std::filesystem::path>>, ExportError> run_each(
-    const ExportJob& job, const std::vector<std::pair<double, double>>& spans, const SpanProgressFn& progress,
-    const std::atomic<bool>& cancel) {
-    ExportResult merged;
-    std::vector<std::filesystem::path> firsts;
-    const auto add_once = [](std::vector<std::string>& to, const std::vector<std::string>& from) {
-        for (const auto& x : from)
-            if (std::find(to.begin(), to.end(), x) == to.end()) to.push_back(x);
-    };
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-        auto r = run_with(
-            job, spans[k], fmt::format("{} {}", job.name, k + 1), [&](const Progress& p) { progress(p, k); }, cancel);
-        if (!r) return tl::make_unexpected(r.error());
-        std::vector<std::filesystem::path> made;
-        for (const auto* p : {&r->video, &r->sound, &r->gif, &r->captions})
-            if (*p) made.push_back(**p);
-        made.insert(made.end(), r->caption_files.begin(), r->caption_files.end());
-        if (r->credits) made.push_back(*r->credits);
-        if (r->cover) made.push_back(*r->cover);
-        made.insert(made.end(), r->stills.begin(), r->stills.end());
-        made.insert(made.end(), r->files.begin(), r->files.end());
-        if (!made.empty()) firsts.push_back(made.front());
-        if (k == 0) {
-            merged = std::move(*r);
-            continue;
-        }
-        merged.files.insert(merged.files.end(), made.begin(), made.end());
-        add_once(merged.missing, r->missing);
-        add_once(merged.effects, r->effects);
-        merged.frames += r->frames;
-        merged.seconds += r->seconds;
-    }
-    return std::make_pair(std::move(merged), std::move(firsts));
-}
-
 }  // namespace kavro_export::job

@@ -357,6 +357,38 @@ TEST(ExportJob, RangesNamesAndSoundFile) {
     EXPECT_EQ((*wav)->channels[0].size(), 48'000U);
 }
 
+TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
+    Fixture fx("each");
+    fx.job.settings.audio = true;
+    std::vector<std::size_t> spans_seen;
+    const std::atomic<bool> never{false};
+    auto r = run_each(
+        fx.job, {{0.0, 1.0}, {1.0, 1.5}, {2.0, 3.0}},
+        [&](std::size_t k, const Progress&) {
+            if (spans_seen.empty() || spans_seen.back() != k) spans_seen.push_back(k);
+        },
+        never);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(spans_seen, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(r->paths, (std::vector<fs::path>{fx.out / "Trip 1.mp4", fx.out / "Trip 2.mp4", fx.out / "Trip 3.mp4"}))
+        << "one path per span: its video";
+    EXPECT_EQ(r->result.video, fx.out / "Trip 1.mp4") << "the first run's result is kept whole";
+    EXPECT_EQ(r->result.files,
+              (std::vector<fs::path>{fx.out / "Trip 2.mp4", fx.out / "Trip 2.wav", fx.out / "Trip 2 credits.txt",
+                                     fx.out / "Trip 3.mp4", fx.out / "Trip 3.wav", fx.out / "Trip 3 credits.txt"}));
+    EXPECT_EQ(r->result.frames, 30 + 15 + 30);
+
+    // A cancel in the second span ends the series; the first span's files stay.
+    Fixture again("each-cancel");
+    std::atomic<bool> cancel{false};
+    auto stopped = run_each(
+        again.job, {{0.0, 1.0}, {1.0, 2.0}}, [&](std::size_t k, const Progress&) { cancel = cancel || k == 1; },
+        cancel);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), ExportError::cancelled());
+    EXPECT_EQ(names_in(again.out), (std::vector<std::string>{"Trip 1 credits.txt", "Trip 1.mp4"}));
+}
+
 using Span = std::pair<std::int64_t, std::int64_t>;
 
 TEST(ExportJob, GifBesideTheVideo) {
@@ -497,38 +529,6 @@ TEST(ExportJob, TransparentVideoKeepsItsClearGround) {
     EXPECT_LT(alpha(2, 2), 10) << "nothing drawn there: clear";
     EXPECT_GT(alpha(427, 240), 245) << "the picture in the middle is opaque";
     EXPECT_GT(frame[(std::size_t{240} * 854 + 427) * 4 + 2], 200) << "and blue, not darkened by its alpha";
-}
-
-TEST(ExportJob, EachSpanIsItsOwnExportAndCancelKeepsEarlierSpans) {
-    Fixture fx("each");
-    std::vector<std::size_t> spans_seen;
-    const std::atomic<bool> never{false};
-    auto r = run_each(
-        fx.job, {{0.0, 1.0}, {1.0, 2.0}, {2.0, 3.0}},
-        [&](const Progress&, std::size_t k) {
-            if (spans_seen.empty() || spans_seen.back() != k) spans_seen.push_back(k);
-        },
-        never);
-    ASSERT_TRUE(r) << r.error().debug();
-    EXPECT_EQ(spans_seen, (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_EQ(r->second, (std::vector<fs::path>{fx.out / "Trip 1.mp4", fx.out / "Trip 2.mp4", fx.out / "Trip 3.mp4"}));
-    EXPECT_EQ(r->first.video, fx.out / "Trip 1.mp4");
-    EXPECT_EQ(r->first.frames, 90) << "frames summed over the spans";
-    EXPECT_EQ(r->first.files, (std::vector<fs::path>{fx.out / "Trip 2.mp4", fx.out / "Trip 2 credits.txt",
-                                                     fx.out / "Trip 3.mp4", fx.out / "Trip 3 credits.txt"}));
-
-    fx.job.folder = fx.project / "cancelled";
-    std::atomic<bool> cancel{false};
-    auto c = run_each(
-        fx.job, {{0.0, 1.0}, {1.0, 2.0}, {2.0, 3.0}},
-        [&](const Progress& p, std::size_t k) {
-            if (k == 1 && p.step >= 10) cancel = true;
-        },
-        cancel);
-    ASSERT_FALSE(c);
-    EXPECT_EQ(c.error(), ExportError::cancelled());
-    EXPECT_EQ(names_in(fx.job.folder), (std::vector<std::string>{"Trip 1 credits.txt", "Trip 1.mp4"}))
-        << "the first span's files stay; nothing of the second";
 }
 
 }  // namespace
