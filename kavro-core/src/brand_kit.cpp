@@ -106,8 +106,8 @@ bool thumb_ok(std::string_view t) {
     for (std::string_view prefix : PREFIXES) {
         if (!t.starts_with(prefix) || t.size() == prefix.size()) continue;
         return std::all_of(t.begin() + static_cast<std::ptrdiff_t>(prefix.size()), t.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                   c == '/' || c == '=';
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+                   c == '=';
         });
     }
     return false;
@@ -356,12 +356,11 @@ Said<BrandFile> add(const BrandKit& kit, const BrandAdd& request) {
     }
     Kit current = read_kit(kit.folder);
     const std::string id = fmt::format("b-{}-{}", digest12(request.bytes), kind_word(request.kind));
-    const auto same = std::find_if(current.files.begin(), current.files.end(),
-                                   [&](const BrandFile& f) { return f.id == id; });
+    const auto same =
+        std::find_if(current.files.begin(), current.files.end(), [&](const BrandFile& f) { return f.id == id; });
     if (same != current.files.end() && is_regular(path_of(kit, *same))) return *same;
-    const auto others = std::count_if(current.files.begin(), current.files.end(), [&](const BrandFile& f) {
-        return f.kind == request.kind && f.id != id;
-    });
+    const auto others = std::count_if(current.files.begin(), current.files.end(),
+                                      [&](const BrandFile& f) { return f.kind == request.kind && f.id != id; });
     if (static_cast<std::size_t>(others) >= limit.count) {
         return tl::make_unexpected(fmt::format("This part of the brand kit is full ({} at most).", limit.count));
     }

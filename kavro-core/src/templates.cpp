@@ -17,8 +17,8 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-constexpr std::array<std::string_view, 10> KEYS = {"v",     "id",    "name",     "createdAt", "frame", "orientation",
-                                                   "slots", "overlays", "effects", "music"};
+constexpr std::array<std::string_view, 10> KEYS = {"v",           "id",    "name",     "createdAt", "frame",
+                                                   "orientation", "slots", "overlays", "effects",   "music"};
 constexpr std::string_view TYPE = "struct VideoTemplate";
 
 bool is_key(std::string_view key) { return std::find(KEYS.begin(), KEYS.end(), key) != KEYS.end(); }
@@ -26,8 +26,7 @@ bool is_key(std::string_view key) { return std::find(KEYS.begin(), KEYS.end(), k
 // A template object is declared at the top of a list, or in the list under "templates" of a document.
 bool declared(json::detail::KeyPath path, std::string_view key) {
     const bool in_list = path.size() == 1 && path[0].is_index;
-    const bool in_document =
-        path.size() == 2 && !path[0].is_index && path[0].key == "templates" && path[1].is_index;
+    const bool in_document = path.size() == 2 && !path[0].is_index && path[0].key == "templates" && path[1].is_index;
     return (in_list || in_document) && is_key(key);
 }
 

@@ -25,7 +25,10 @@ std::vector<std::uint8_t> bytes_of(std::string_view s, std::size_t pad = 0) {
 const auto PNG = bytes_of("\x89PNG\r\n\x1a\n", 24);
 const auto JPG = bytes_of("\xFF\xD8\xFF\xE0", 24);
 const auto GIF = bytes_of("GIF89a", 24);
-const auto MP4 = bytes_of(std::string("\0\0\0\x18" "ftypisom", 12), 24);
+const auto MP4 = bytes_of(std::string("\0\0\0\x18"
+                                      "ftypisom",
+                                      12),
+                          24);
 
 class BrandKitTest : public ::testing::Test {
   protected:

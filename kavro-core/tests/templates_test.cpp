@@ -69,9 +69,9 @@ TemplateSource own_source() {
         gap(2.0004, 3),
         cut(3, 5.0006, R"({"opacity":0.5,"transitionIn":{"type":"wipe","duration":0.3},"crop":{"x":1}})", true),
     });
-    s.overlays = {layer("a", 0, 0, 1, TEXT), layer("b", 1, 0, 1, PICTURE), layer("c", 2, 0, 1, CLIP),
-                  layer("d", 3, 0, 1, SHAPE), layer("e", 4, 0, 1, CHART),
-                  layer("f", 5, 0, 1, R"({"id":"x","kind":"image"})")};
+    s.overlays = {layer("a", 0, 0, 1, TEXT),  layer("b", 1, 0, 1, PICTURE),
+                  layer("c", 2, 0, 1, CLIP),  layer("d", 3, 0, 1, SHAPE),
+                  layer("e", 4, 0, 1, CHART), layer("f", 5, 0, 1, R"({"id":"x","kind":"image"})")};
     s.effects = {effect("e1", 0, 1), effect("e2", 1, 2)};
     s.music = {song("m1", "file", 0, 3), song("m2", "jamendo", 0, 3)};
     return s;
@@ -84,7 +84,8 @@ std::vector<std::string> keys_of(const json::Object& o) {
 }
 
 TEST(TemplateFrom, KeepsScenesLooksAndTheKeptLayers) {
-    const auto t = templates::template_from(own_source(), "  Beach day \u3000", "tpl-0123456789ab", "2026-01-02T03:04:05.006Z");
+    const auto t =
+        templates::template_from(own_source(), "  Beach day \u3000", "tpl-0123456789ab", "2026-01-02T03:04:05.006Z");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->name, "Beach day");
     EXPECT_EQ(t->frame, "9:16");
@@ -134,7 +135,7 @@ TEST(TemplateJson, RoundTripsInKeyOrderAndAsAnArray) {
     ASSERT_TRUE(t);
     const json::Object written = templates::write_template(*t);
     EXPECT_EQ(keys_of(written), (std::vector<std::string>{"v", "id", "name", "createdAt", "frame", "orientation",
-                                                         "slots", "overlays", "effects", "music"}));
+                                                          "slots", "overlays", "effects", "music"}));
     const auto back = templates::read_template(json::parse(json::to_text(written)).value());
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, *t);

@@ -96,8 +96,7 @@ float files(const ui::Ui& ui, const theme::Palette& p, float x, float y, float w
         const float mid = y + ROW / 2;
         widgets::text(ui, LEFT_CENTER, kit::kind_word(f.kind), fonts::jk(500, 11.5f), p.muted, x, mid, 0);
         widgets::text(ui, LEFT_CENTER, f.name, fonts::jk(600, 12.5f), p.text, x + 80, mid, w - 200);
-        widgets::text(ui, LEFT_CENTER, storage::size_words(f.bytes), fonts::jk(500, 12), p.muted, x + w - 100, mid,
-                      0);
+        widgets::text(ui, LEFT_CENTER, storage::size_words(f.bytes), fonts::jk(500, 12), p.muted, x + w - 100, mid, 0);
         if (remove_button(ui, p, x + w, mid, ui.id_of("brand-file-remove", f.id),
                           fmt::format("Remove the file {}", f.name))) {
             asked.remove_file = f.id;
@@ -216,10 +215,12 @@ void card(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
         }
         refresh();
     } else if (asked.add_colour) {
-        if (auto c = kit::set_colour(k, std::nullopt, "", st.hex); !c) {
+        // "ff8800" is taken as "#ff8800": people type the digits and leave the mark out.
+        const std::string typed = st.hex.starts_with('#') ? st.hex : "#" + st.hex;
+        if (auto c = kit::set_colour(k, std::nullopt, "", typed); !c) {
             app.toast(c.error(), true);
         } else {
-            st.hex = "#";
+            st.hex.clear();
         }
         refresh();
     } else if (asked.add_files) {

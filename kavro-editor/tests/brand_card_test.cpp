@@ -44,6 +44,11 @@ class BrandCard : public support::AppFrames {
         }
         step();
     }
+    std::vector<std::string> toast_texts() const {
+        std::vector<std::string> out;
+        for (const auto& t : app->toasts()) out.push_back(t.text);
+        return out;
+    }
     bool toasted(std::string_view text) const {
         return std::any_of(app->toasts().begin(), app->toasts().end(), [&](const Toast& t) { return t.text == text; });
     }
@@ -62,7 +67,7 @@ TEST_F(BrandCard, ColoursAndFilesAreAddedAndRemoved) {
     window.type_text(*this, "FF8800");
     step();
     click("Add colour");
-    ASSERT_EQ(app->brand->kit.colours.size(), 1u);
+    ASSERT_EQ(app->brand->kit.colours.size(), 1u) << app->brand->hex << " " << ::testing::PrintToString(toast_texts());
     EXPECT_EQ(app->brand->kit.colours[0].hex, "#ff8800");
     EXPECT_NE(node("#ff8800"), nullptr);
 

@@ -37,8 +37,8 @@ class Templates : public support::AppFrames {
         media = data / "media-in";
         fs::create_directories(media);
         clip = ffmpeg(media, "tone.mp4",
-                      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "1.5", "-c:v", "libx264",
-                       "-pix_fmt", "yuv420p"});
+                      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "1.5", "-c:v", "libx264", "-pix_fmt",
+                       "yuv420p"});
         red = ffmpeg(media, "red.png", {"-f", "lavfi", "-i", "color=c=red:size=360x640", "-frames:v", "1"});
         blue = ffmpeg(media, "blue.png", {"-f", "lavfi", "-i", "color=c=blue:size=360x640", "-frames:v", "1"});
     }
@@ -102,7 +102,7 @@ TEST_F(Templates, AKeptTemplateIsListedAndMakesAProjectFromChosenFiles) {
     click("Templates");
     ASSERT_TRUE(std::holds_alternative<page::Templates>(app->page()));
     EXPECT_NE(node("Your templates \u00B7 1", Role::RadioButton), nullptr);
-    EXPECT_NE(node("16:9 \u00B7 2 scenes \u00B7 0:04", Role::Label), nullptr) << "1.5 s clip and a 3 s picture";
+    EXPECT_NE(node("4:3 \u00B7 2 scenes \u00B7 0:04", Role::Label), nullptr) << "1.5 s clip and a 3 s picture";
     click("Use " + name);
     ASSERT_TRUE(app->templates_ui.filling.has_value());
     EXPECT_NE(node("Fill \u201c" + name + "\u201d", Role::Label), nullptr);
@@ -133,7 +133,7 @@ TEST_F(Templates, AKeptTemplateIsListedAndMakesAProjectFromChosenFiles) {
     EXPECT_EQ(items[1].visual->kind, "image");
     EXPECT_NEAR(items[0].end, 1.5, 1e-9) << "a picture takes the whole scene";
     EXPECT_NEAR(items[1].end, 4.5, 1e-9);
-    EXPECT_EQ(state.doc.frame(), "16:9") << "the template's frame";
+    EXPECT_EQ(state.doc.frame(), "4:3") << "the template's frame, taken from the first clip of the kept project";
     EXPECT_FALSE(app->busy().has_value());
     const auto* bin = state.doc.project.extra.if_contains("bin");
     ASSERT_TRUE(bin != nullptr && bin->is_array());
@@ -231,7 +231,7 @@ TEST(TemplateFiling, SeveralFillsOnlyEmptyScenesAndChooseTakesTheFirstMediaFile)
     f.picks[1] = "/m/kept.png";
     EXPECT_TRUE(templates::fill_several(f, {"/m/a.txt", "/m/a.png", "/m/b.mp4", "/m/c.jpg"}));
     EXPECT_EQ(f.picks, (std::vector<std::optional<fs::path>>{fs::path("/m/a.png"), fs::path("/m/kept.png"),
-                                                            fs::path("/m/b.mp4")}));
+                                                             fs::path("/m/b.mp4")}));
     EXPECT_FALSE(templates::choose_for(f, 0, {"/m/notes.txt"})) << "no media file: nothing changes";
     EXPECT_TRUE(templates::choose_for(f, 0, {"/m/x.txt", "/m/first.webp", "/m/second.png"}));
     EXPECT_EQ(f.picks[0], fs::path("/m/first.webp"));

@@ -46,9 +46,8 @@ struct VideoTemplate {
 };
 
 /// The look keys a slot copies from its cut, in the order they are written.
-inline constexpr std::string_view LOOK_KEYS[] = {"transitionIn", "animation", "adjust", "filter",
-                                                 "grade",        "opacity",   "crop",   "flip",
-                                                 "mask",         "chroma",    "stabilize"};
+inline constexpr std::string_view LOOK_KEYS[] = {"transitionIn", "animation", "adjust", "filter", "grade",    "opacity",
+                                                 "crop",         "flip",      "mask",   "chroma", "stabilize"};
 
 /// What `template_from` reads of an open project.
 struct TemplateSource {

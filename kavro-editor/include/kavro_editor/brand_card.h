@@ -20,7 +20,7 @@ namespace kavro_editor::brand_card {
 /// The card's state, kept by the application while the card is open.
 struct BrandUi {
     kavro_core::brand_kit::KitList kit;  ///< read when the card opens and after every change
-    std::string hex = "#";               ///< the colour being typed
+    std::string hex;                     ///< the colour being typed ("#" optional)
 };
 
 /// The brand kit of the data folder's presets folder, as it is now.

@@ -44,7 +44,7 @@ void KavroApp::clear_cache() {
 }
 
 void KavroApp::open_brand_kit() {
-    brand = brand_card::BrandUi{kavro_core::brand_kit::list(brand_card::kit_of(folders_.data)), "#"};
+    brand = brand_card::BrandUi{kavro_core::brand_kit::list(brand_card::kit_of(folders_.data)), ""};
 }
 
 void KavroApp::add_brand_files(std::vector<std::filesystem::path> files) {

@@ -74,8 +74,8 @@ void KavroApp::fill_template(templates::Filling filling) {
         ReadFiles all;
         std::vector<std::optional<kavro_core::model::Visual>> gave(files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
-            ReadFiles part = store->read_files(id, {files[i]}, kavro_media::import::BIN_LIMIT,
-                                               kavro_media::import::Placement::Copy);
+            ReadFiles part =
+                store->read_files(id, {files[i]}, kavro_media::import::BIN_LIMIT, kavro_media::import::Placement::Copy);
             if (!part.visuals.empty()) {
                 gave[i] = part.visuals.front();
             }

@@ -40,9 +40,8 @@ Colors colors(bool night) {
 }
 
 // One scene row; sets `answer` when its "Choose…" or clear button was pressed.
-void scene_row(const ui::Ui& ui, const Colors& c, const Rect& row, std::size_t i,
-               const kavro_core::json::Object& slot, const std::optional<std::filesystem::path>& pick,
-               std::optional<FillAnswer>& answer) {
+void scene_row(const ui::Ui& ui, const Colors& c, const Rect& row, std::size_t i, const kavro_core::json::Object& slot,
+               const std::optional<std::filesystem::path>& pick, std::optional<FillAnswer>& answer) {
     ui::fill_rect(ui, row, c.row, 8);
     const float mid = row.center_y();
     const bool clip = kavro_core::json::str_of(slot, "kind") == "video";

@@ -68,8 +68,7 @@ void scene_strip(const ui::Ui& ui, const theme::Palette& p, const Rect& band, co
     total = std::max(total, 0.000001);
     float x = band.min_x;
     for (std::size_t k = 0; k < shown; ++k) {
-        const float w = std::max(
-            static_cast<float>((band.width() - gaps) * scene_length(t.slots[k]) / total), 6.0f);
+        const float w = std::max(static_cast<float>((band.width() - gaps) * scene_length(t.slots[k]) / total), 6.0f);
         const Rect scene{x, band.min_y, std::min(x + w, band.max_x), band.max_y};
         ui::fill_rect(ui, scene, p.hover, 6);
         const float cx = scene.center_x();

@@ -46,8 +46,7 @@ struct FillAnswer {
 
 /// The template of the open document, named after the project and made now; none for a document that cannot be a
 /// template (not own footage, or no scene with a picture or clip).
-[[nodiscard]] std::optional<VideoTemplate> template_of(const kavro_core::editor_doc::EditorDoc& doc,
-                                                       std::string id);
+[[nodiscard]] std::optional<VideoTemplate> template_of(const kavro_core::editor_doc::EditorDoc& doc, std::string id);
 
 /// Fills a new project made from a template, once its editor is open: the files read go into the media bin, and
 /// the scenes' cuts with the template's fitted layers, effect clips and music replace the project's as one undoable
