@@ -12,6 +12,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/layout_menu.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/project_settings.h"
@@ -362,6 +363,10 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
+    export_window::window(app, ui, screen);
+    if (app.editor() == nullptr) {
+        return;
+    }
     project_settings::serve_picture(app, *state);
     serve_requests(app);
     save_snapshot(app);

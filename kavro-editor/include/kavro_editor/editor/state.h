@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
@@ -40,6 +41,7 @@ using edit::Instant;
 using edit::Pick;
 using edit::Snapshot;
 using edit::TrackSwitch;
+using export_window::ExportWin;
 /// A change of the timeline: given the present snapshot, the next one. Runs once, inside the transaction.
 using Change = std::function<Snapshot(Snapshot)>;
 
@@ -374,6 +376,12 @@ class EditorState {
 
     // ---- Small steps used by other parts ----
 
+    /// The time span covered by the picked clips (main-track cuts, layers, music clips); none when nothing is
+    /// picked.
+    [[nodiscard]] std::optional<std::pair<double, double>> picked_span() const;
+    /// The span of each picked clip, sorted by time.
+    [[nodiscard]] std::vector<std::pair<double, double>> picked_spans() const;
+
     /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
     [[nodiscard]] double latest_end() const;
 
@@ -438,6 +446,8 @@ class EditorState {
     ScreenUi screen_ui;
     RecordPrefs record_prefs;
     std::optional<ExportWin> export_win;
+    /// The export command was given (a key); the editor screen opens the export window in this frame.
+    bool pending_export = false;
     std::optional<StabJob> stab_job;
     std::optional<LightJob> light_job;
     LookLibrary looks;

@@ -113,3 +113,42 @@ void EditorState::pick_cuts_by_key(const std::vector<std::string>& keys) {
 }
 
 }  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor {
+
+std::vector<std::pair<double, double>> EditorState::picked_spans() const {
+    std::vector<std::pair<double, double>> spans;
+    const auto& items = doc.project.items;
+    for (const std::uint64_t i : editing.pick.cuts()) {
+        if (i < items.size() && !kavro_core::model::is_gap(items[i])) {
+            spans.emplace_back(items[i].start, items[i].end);
+        }
+    }
+    const auto picked = [&spans](const auto& clips, const std::vector<std::string>& ids) {
+        for (const auto& c : clips) {
+            if (std::find(ids.begin(), ids.end(), c.id) != ids.end()) {
+                spans.emplace_back(c.start, c.end);
+            }
+        }
+    };
+    picked(doc.overlays, editing.pick.overlays());
+    picked(doc.music, editing.pick.musics());
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+std::optional<std::pair<double, double>> EditorState::picked_span() const {
+    const auto spans = picked_spans();
+    if (spans.empty()) {
+        return std::nullopt;
+    }
+    double start = spans.front().first;
+    double end = spans.front().second;
+    for (const auto& [s, e] : spans) {
+        start = std::min(start, s);
+        end = std::max(end, e);
+    }
+    return std::make_pair(start, end);
+}
+
+}  // namespace kavro_editor::editor
