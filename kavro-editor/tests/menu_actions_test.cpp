@@ -503,7 +503,7 @@ TEST_F(Arranging, AligningWritesEveryMovedLayerInOneStep) {
     }
     EXPECT_FALSE(state->align_selected(AlignHow::Left)) << "already lined up";
     wait(100ms);
-    ASSERT_TRUE(state->align_selected(AlignHow::Right));
+    ASSERT_TRUE(state->align_selected(AlignHow::Top));
     EXPECT_EQ(steps(), 2U) << "a later align is its own step";
 }
 
@@ -520,6 +520,7 @@ TEST_F(Arranging, MirrorFlipsOnlyHorizontally) {
     items.edit(0).extra["flip"] = kavro_core::json::Object{{"v", true}};
     state->doc.project.items = items;
     state->editing.pick = cuts_pick(0);
+    wait(2s);
     ASSERT_TRUE(state->mirror_picked());
     EXPECT_EQ(last_label(*state), "Flipped cut 1");
     EXPECT_EQ(kavro_core::json::to_text(state->doc.project.items[0].extra.at("flip")), R"({"v":true,"h":true})");
@@ -611,12 +612,19 @@ TEST_F(Arranging, EveryPictureLayerLowersIntoACutTheDocumentKeeps) {
     ASSERT_TRUE(state->lower_layer_to("own", 0, Copy::No));
     const auto& cuts = state->doc.project.items;
     ASSERT_EQ(cuts.size(), 3U);
-    EXPECT_EQ(kavro_core::json::to_text(cuts[1].visual->extra), R"({"pexelsId":0,"sourceUrl":""})");
-    EXPECT_EQ(kavro_core::json::to_text(cuts[0].visual->extra),
-              R"({"sourceUrl":"media/local-0123456789ab.png","pexelsId":7})")
+    const auto extra_of = [&](std::string_view visual) {
+        for (const auto& c : cuts) {
+            if (c.visual && c.visual->id == visual) {
+                return kavro_core::json::to_text(c.visual->extra);
+            }
+        }
+        return std::string("(none)");
+    };
+    EXPECT_EQ(extra_of("v-pic"), R"({"pexelsId":0,"sourceUrl":""})");
+    EXPECT_EQ(extra_of("v-own"), R"({"sourceUrl":"media/local-0123456789ab.png","pexelsId":7})")
         << "what the layer has stays";
     auto valid = kavro_core::validate::validate(state->doc.data());
-    EXPECT_TRUE(valid.has_value()) << "the saved project opens again";
+    EXPECT_TRUE(valid.has_value()) << "the saved project opens again: " << (valid ? "" : valid.error());
 }
 
 TEST_F(Arranging, ARefusedDuplicateIsNoSuccess) {

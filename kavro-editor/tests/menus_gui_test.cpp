@@ -47,7 +47,7 @@ struct MenuGui : support::AppOnProject {
         gap.motion = kavro_core::own_track::neutral_motion();
         last.start = 6;
         last.end = 10;
-        last.extra["transitionIn"] = kavro_core::json::Object{{"id", "fade"}, {"duration", 0.5}};
+        last.extra["transitionIn"] = kavro_core::json::Object{{"type", "fade"}, {"duration", 0.5}};
         s.items = clips::track({first, gap, last});
         s.overlays = {picture("L1", 0, 0.5, 2.5), picture("L2", 0, 3, 5)};
         auto song = clips::music_clip("m1", 0, 1, 6, false);
@@ -78,17 +78,26 @@ struct MenuGui : support::AppOnProject {
         frame();
     }
 
-    /// A row of the open menu or submenu: a button 238 points wide.
-    [[nodiscard]] const Node* row(std::string_view label) const {
-        const Node* found = nullptr;
-        for (const auto& n : app->a11y().nodes()) {
-            if (n.label == label && n.role == Role::Button && std::abs(n.bounds.width() - 238) < 0.5f) {
-                found = &n;
+    [[nodiscard]] static bool is_row(const Node& n) {
+        return n.role == Role::Button && std::abs(n.bounds.width() - 238) < 0.5f;
+    }
+    /// The position in the accessibility tree of the row of the open menu or submenu with this label: a button
+    /// 238 points wide.
+    [[nodiscard]] std::optional<std::size_t> row_at(std::string_view label) const {
+        const auto& nodes = app->a11y().nodes();
+        std::optional<std::size_t> found;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].label == label && is_row(nodes[i])) {
+                found = i;
             }
         }
         return found;
     }
-    /// The texts drawn inside a row other than its label: its shortcut, and its reason when disabled.
+    [[nodiscard]] const Node* row(std::string_view label) const {
+        const auto at = row_at(label);
+        return at ? &app->a11y().nodes()[*at] : nullptr;
+    }
+    /// The texts a row draws after its label, up to the next row: its shortcut, and its reason when disabled.
     struct Facts {
         bool found = false;
         bool enabled = false;
@@ -97,19 +106,22 @@ struct MenuGui : support::AppOnProject {
     };
     [[nodiscard]] Facts facts(std::string_view label) const {
         Facts f;
-        const Node* r = row(label);
-        if (r == nullptr) {
+        const auto at = row_at(label);
+        if (!at) {
             return f;
         }
+        const auto& nodes = app->a11y().nodes();
+        const Node& r = nodes[*at];
         f.found = true;
-        f.enabled = r->enabled;
-        for (const auto& n : app->a11y().nodes()) {
-            if (n.role != Role::Label || !r->bounds.contains(n.bounds.center_x(), n.bounds.center_y())) {
+        f.enabled = r.enabled;
+        for (std::size_t i = *at + 1; i < nodes.size() && !is_row(nodes[i]); ++i) {
+            const Node& n = nodes[i];
+            if (n.role != Role::Label || n.label == label) {
                 continue;
             }
-            if (!n.enabled && n.bounds == r->bounds) {
+            if (!n.enabled && n.bounds == r.bounds) {
                 f.why = n.label;
-            } else if (n.label != label) {
+            } else {
                 f.keys = n.label;
             }
         }
@@ -138,6 +150,10 @@ struct MenuGui : support::AppOnProject {
         window.move_pointer(r->bounds.center_x(), r->bounds.center_y());
         frame();
         window.click(drive, r->bounds.center_x(), r->bounds.center_y());
+        frame();
+    }
+    void escape() {
+        window.press_key(drive, kavro_os::window::Headless::Key::Escape);
         frame();
     }
     void open_by_key() {
@@ -200,6 +216,7 @@ TEST_F(MenuGui, SeveralCutsAGapAndATransition) {
     expect_row("Remove transition", "Backspace", "");
     expect_row("Apply to all", "", "Not in this build yet");
     choose("Remove transition");
+    EXPECT_FALSE(state->open_menu);
     EXPECT_EQ(steps(), before + 2);
     EXPECT_FALSE(state->doc.project.items[1].extra.contains("transitionIn"));
 }
@@ -213,6 +230,7 @@ TEST_F(MenuGui, LayersMusicEffectsAndMarkers) {
     // A disabled row highlights and says why, but a click leaves the menu open.
     choose("Group");
     EXPECT_TRUE(state->open_menu);
+    escape();
 
     right_click_at(x_at(4), y_mid(last().layout.music[0]));
     EXPECT_EQ(state->open_menu->target.kind, MK::Music);
@@ -223,6 +241,7 @@ TEST_F(MenuGui, LayersMusicEffectsAndMarkers) {
     choose("Deactivate clip");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_TRUE(state->doc.music[0].off);
+    escape();
 
     right_click_at(x_at(2), y_mid(last().layout.effects[0]));
     EXPECT_EQ(state->open_menu->target.kind, MK::Effect);

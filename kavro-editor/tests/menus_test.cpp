@@ -53,7 +53,7 @@ struct Menus : EditorTest {
         return cuts({clips::cut(0, 4, "video"), clips::gap(4, 6), clips::cut(6, 10, "image")})
             .with_layers({picture("g1", 0, 0, 2, "group-00000001"), picture("g2", 1, 1, 3, "group-00000001"),
                           picture("solo", 0, 5, 8), clips::layer("title", 1, 5, 8, "text"),
-                          clips::layer("shape", 2, 5, 8, "glyphworks-shape")})
+                          clips::layer("shape", 2, 5, 8, "sticker")})
             .with_music({clips::music_clip("m1", 0, 0, 3), clips::music_clip("m2", 1, 2, 5)})
             .with_effects({clips::effect("fx", 0, 1, 3, kavro_core::effects::LayerKind::Adjust),
                            clips::effect("flt", 1, 1, 3, kavro_core::effects::LayerKind::Filter)});

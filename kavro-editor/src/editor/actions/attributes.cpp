@@ -144,13 +144,15 @@ std::optional<std::string> EditorState::paste_attributes_why() const {
 }
 
 bool EditorState::paste_attributes(const std::vector<std::string_view>& ids, bool fit) {
+    // `ids` may be the dialog's own list, which closing it drops.
+    const std::vector<std::string_view> chosen = ids;
     attr_paste.reset();
     if (!attr_copy) {
         return false;
     }
     const attrs::AttrCopy copy = *attr_copy;
     const auto picked = picked_clips();
-    if (!picked || ids.empty()) {
+    if (!picked || chosen.empty()) {
         return false;
     }
     attrs::PasteOpts opts;
@@ -170,7 +172,6 @@ bool EditorState::paste_attributes(const std::vector<std::string_view>& ids, boo
         label = picked->kind == Kind::Overlays ? "Paste attributes onto the overlay"
                                                : "Paste attributes onto the music clip";
     }
-    const std::vector<std::string_view> chosen = ids;
     return apply_attrs(*picked, label, [copy, chosen, opts](attrs::Copied target) -> attrs::Copied {
         if (auto* cut = std::get_if<kavro_core::model::Item>(&target)) {
             return attrs::paste_attrs_on_cut(std::move(*cut), copy, chosen, opts);
