@@ -44,4 +44,27 @@ std::string lossy(std::string_view bytes) {
     return out;
 }
 
+namespace {
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+std::size_t count(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) {
+        n += continuation(c) ? 0 : 1;
+    }
+    return n;
+}
+
+std::string_view last(std::string_view text, std::size_t n) {
+    std::size_t at = text.size();
+    while (n > 0 && at > 0) {
+        --at;
+        if (!continuation(text[at])) {
+            --n;
+        }
+    }
+    return text.substr(at);
+}
+
 }  // namespace kavro_core::utf8

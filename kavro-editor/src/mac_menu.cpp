@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/ui.h"
 
@@ -101,9 +102,11 @@ void run(app::KavroApp& app, kavro_os::window::Context& ctx) {
                 app.close_editor();
             }
         } else if (id == "about" || id == "settings" || id == "shortcuts" || id == "whatsnew" || id == "check" ||
-                   id == "guide" || id == "feedback" || id == "export") {
-            // Their windows (settings sheet, keyboard shortcuts, updater notes, computer check, guide, feedback,
-            // export) take these commands once they are built; until then the choice does nothing.
+                   id == "guide" || id == "feedback") {
+            // Their windows (settings sheet, keyboard shortcuts, updater notes, computer check, guide, feedback)
+            // take these commands once they are built; until then the choice does nothing.
+        } else if (id == "export") {
+            editor::export_window::open(app);
         } else if (state != nullptr && !ui::keyboard_taken()) {
             if (auto text = editor::keys::run(*state, id)) {
                 ctx.set_clipboard_text(*text);

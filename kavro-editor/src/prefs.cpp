@@ -176,6 +176,9 @@ EditSettings edit_settings(const Prefs& prefs) {
     if (const auto* drop = e.if_contains("dropFrame"); drop != nullptr && drop->is_bool()) {
         out.drop_frame = drop->as_bool();
     }
+    if (const auto* notify = e.if_contains("notify"); notify != nullptr && notify->is_bool()) {
+        out.notify = notify->as_bool();
+    }
     if (const auto output = json::str_of(e, "output"); output && !output->empty()) {
         out.output = std::string(*output);
     }

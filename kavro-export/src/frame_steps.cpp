@@ -22,16 +22,36 @@ const plan::Path* file_of(const plan::Source& s) {
     return nullptr;
 }
 
+// Black grounds become clear and black underlays go, in the frame and on both sides of its transition.
+void make_clear(plan::FramePlan& p) {
+    const auto clear_ground = [](plan::Ground& g) {
+        if (std::holds_alternative<plan::GroundBlack>(g)) g = plan::GroundClear{};
+    };
+    clear_ground(p.ground);
+    for (auto& layer : p.layers) layer.underlay = false;
+    for (auto& layer : p.top) layer.underlay = false;
+    if (p.transition) {
+        for (plan::Side* side : {&p.transition->from, &p.transition->to}) {
+            if (side->ground) clear_ground(*side->ground);
+            if (side->layer) side->layer->underlay = false;
+        }
+    }
+}
+
 }  // namespace
 
 Prepared prepare(const plan::PlanDoc& doc, sources::FrameSources& media, std::int64_t frame, std::uint32_t width,
-                 std::uint32_t height, double rate, bool planes) {
+                 std::uint32_t height, double rate, bool planes, bool clear) {
     Prepared p;
     auto t0 = Clock::now();
     p.plan = plan::plan_frame(doc, media, frame, width, height, rate);
+    if (clear) make_clear(p.plan);
     p.planned = since(t0);
     t0 = Clock::now();
-    if (const auto wanted = cpu_sources(p.plan)) {
+    // The CPU draws opaque frames only.
+    decltype(cpu_sources(p.plan)) wanted;
+    if (!clear) wanted = cpu_sources(p.plan);
+    if (wanted) {
         p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
         bool complete = true;
         for (int attempt = 0; attempt < 2 && complete; ++attempt) {

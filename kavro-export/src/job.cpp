@@ -2,7 +2,10 @@
 #include "kavro_export/job.h"
 
 #include "detail/pipeline.h"
+#include "kavro_core/cover.h"
 #include "kavro_core/frames.h"
+#include "kavro_core/utf8.h"
+#include "kavro_export/cover.h"
 #include "kavro_export/frames.h"
 #include "kavro_export/gif.h"
 #include "kavro_export/sound.h"
@@ -64,10 +67,86 @@ void remove_quietly(const std::filesystem::path& p) {
     std::filesystem::remove(p, ec);
 }
 
+// The cover JPEG beside the video as "{stem} cover.jpg". Best effort: a failure leaves the result without a
+// cover, and a file already there under that name is left alone.
+void write_cover_file(const std::filesystem::path& video, const std::string& jpeg, ExportResult& result) {
+    const auto path = video.parent_path() / fmt::format("{} cover.jpg", kavro_core::utf8::lossy(video.stem().native()));
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec) return;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
+    out.close();
+    if (out) {
+        result.cover = path;
+    } else {
+        remove_quietly(path);
+    }
+}
+
+// Still frames in project frames: each marker's frame (sorted, each once) or the playhead's.
+std::vector<std::int64_t> still_frames(const ExportJob& job, double pfps) {
+    std::vector<std::int64_t> out;
+    if (!job.settings.still) return out;
+    const auto frame_of = [&](double t) {
+        const double f = std::floor(std::max(std::isnan(t) ? 0.0 : t, 0.0) * pfps + 1e-6);
+        return static_cast<std::int64_t>(std::min(f, 1e12));
+    };
+    if (job.settings.still_at == "markers") {
+        for (const double t : job.markers) out.push_back(frame_of(t));
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    } else {
+        out.push_back(frame_of(job.playhead));
+    }
+    return out;
+}
+
+// The still pictures: each planned still frame drawn opaque at the picture size and saved as PNG.
+tl::expected<void, ExportError> write_stills(const ExportJob& job, const std::vector<std::filesystem::path>& paths,
+                                             const std::vector<std::int64_t>& frames, const detail::VideoInput& input,
+                                             frames::FrameDrawer& drawer, std::uint64_t done, std::uint64_t total,
+                                             ExportResult& result, const ProgressFn& progress,
+                                             const std::atomic<bool>& cancel) {
+    const std::size_t n = std::min(paths.size(), frames.size());
+    if (n == 0) return {};
+    const frames::Project project = frames::Project::of(job.doc);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (cancel.load()) return tl::make_unexpected(ExportError::cancelled());
+        progress(Progress{done, total, k, n, Part::Stills, 1});
+        const auto frame =
+            static_cast<std::int64_t>(std::floor(input.fps * static_cast<double>(frames[k]) / input.project_fps));
+        auto drawn = drawer.draw(project, frame, input.fps, frames::Alpha::Premultiplied);
+        if (!drawn && drawn.error().kind == ExportError::Kind::Cancelled) return tl::make_unexpected(drawn.error());
+        if (!drawn || !drawn->rgba || drawn->rgba->size() < std::size_t{input.width} * input.height * 4)
+            return tl::make_unexpected(ExportError::failed("A still frame"));
+        for (const auto& m : drawn->missing)
+            if (std::find(result.missing.begin(), result.missing.end(), m) == result.missing.end())
+                result.missing.push_back(m);
+        auto png = kavro_media::picture::png(kavro_media::picture::Picture{*drawn->rgba, input.width, input.height});
+        if (!png) return tl::make_unexpected(ExportError::failed("The still picture could not be encoded."));
+        const std::filesystem::path temp = hidden(paths[k]);
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+        out.close();
+        if (!out) {
+            remove_quietly(temp);
+            return tl::make_unexpected(ExportError::failed(
+                fmt::format("Saving {}: the disk may be full or the folder not writable.", paths[k].string())));
+        }
+        if (auto placed = commit(temp, paths[k]); !placed) {
+            remove_quietly(temp);
+            return tl::make_unexpected(ExportError::failed(placed.error()));
+        }
+        result.stills.push_back(paths[k]);
+    }
+    return {};
+}
+
 // The video file: writer on the temporary name, the pipeline, then the file put in place.
 tl::expected<void, ExportError> write_video(const ExportJob& job, const std::filesystem::path& path,
-                                            const detail::VideoInput& input, ExportResult& result,
-                                            const ProgressFn& progress, const std::atomic<bool>& cancel) {
+                                            const detail::VideoInput& input, const std::optional<std::string>& cover,
+                                            ExportResult& result, const ProgressFn& progress,
+                                            const std::atomic<bool>& cancel) {
     const settings::ExportSettings& s = job.settings;
     const std::filesystem::path temp = hidden(path);
     kavro_media::encode::EncodeSpec spec;
@@ -80,7 +159,12 @@ tl::expected<void, ExportError> write_video(const ExportJob& job, const std::fil
         static_cast<std::int32_t>(RATE), static_cast<std::uint16_t>(std::clamp<std::size_t>(input.mix.size(), 1, 2))};
     for (const auto& stem : input.stems) spec.track_names.push_back(stem.first);
     spec.constant_bitrate = s.bitrate == "custom" && s.rate_mode == "cbr";
-    spec.alpha = s.transparent && !settings::transparent_blocked(s);
+    spec.alpha = input.clear;
+    if (cover) {
+        spec.cover = *cover;
+        spec.cover_width = input.width;
+        spec.cover_height = input.height;
+    }
     spec.container = container_of(s.format);
     spec.codec = kavro_media::encode::VideoCodec::from_id(s.codec);
 
@@ -99,6 +183,7 @@ tl::expected<void, ExportError> write_video(const ExportJob& job, const std::fil
         remove_quietly(temp);
         return tl::make_unexpected(ExportError::failed(placed.error()));
     }
+    if (cover) write_cover_file(path, *cover, result);
     result.video = path;
     return {};
 }
@@ -240,16 +325,21 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
         return tl::make_unexpected(ExportError::failed(
             fmt::format("A picture of {} × {} is larger than any encoder takes.", input.width, input.height)));
     input.fps = export_fps(s.fps);
-    input.project_fps = job.doc.frame_rate();
+    input.project_fps = std::isfinite(job.doc.frame_rate()) && job.doc.frame_rate() > 0 ? job.doc.frame_rate() : 30.0;
+    input.clear = s.video && s.transparent && !settings::transparent_blocked(s);
+    const std::vector<std::int64_t> stills = still_frames(job, input.project_fps);
+    std::vector<std::string> still_labels;
+    for (const auto f : stills) still_labels.push_back(settings::still_label(f, input.project_fps));
 
     std::error_code ec;
     std::filesystem::create_directories(job.folder, ec);
     if (ec) return tl::make_unexpected(ExportError::failed(fmt::format("The folder: {}", ec.message())));
 
-    const auto targets = settings::targets_with(
-        job.folder, name, s.video ? std::optional<std::string_view>(s.format) : std::nullopt,
-        s.audio ? std::optional<std::string_view>(s.audio_format) : std::nullopt, {}, std::nullopt, {}, s.gif);
-    if (!targets.video && !targets.sound && !targets.gif)
+    const auto targets =
+        settings::targets_with(job.folder, name, s.video ? std::optional<std::string_view>(s.format) : std::nullopt,
+                               s.audio ? std::optional<std::string_view>(s.audio_format) : std::nullopt, still_labels,
+                               std::nullopt, {}, s.gif);
+    if (!targets.video && !targets.sound && !targets.gif && targets.stills.empty())
         return tl::make_unexpected(ExportError::failed("Every file name for this export is taken in that folder."));
 
     std::tie(input.first, input.end) = frame_span(input.fps, job.doc.project.duration, range);
@@ -274,8 +364,26 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
     const auto total = video_units + (s.gif ? static_cast<std::uint64_t>(gif_end - gif_first) : 0);
     input.total_units = total;
     input.last_part = !s.gif;
+
+    // Covers and stills are drawn one at a time at the picture size, apart from the video's pipeline.
+    std::unique_ptr<frames::FrameDrawer> drawer;
+    const auto single = [&]() -> frames::FrameDrawer& {
+        if (!drawer) drawer = std::make_unique<frames::FrameDrawer>(input.width, input.height);
+        return *drawer;
+    };
+    std::optional<std::string> cover_bytes;
     if (targets.video) {
-        if (auto w = write_video(job, *targets.video, input, result, progress, cancel); !w)
+        if (const auto c = kavro_core::cover::cover_of(job.doc.project.extra)) {
+            if (const auto picture = cover::render_cover(job.doc, *c, single()))
+                cover_bytes = cover::cover_jpeg(picture->rgba, picture->width, picture->height);
+        }
+        if (auto w = write_video(job, *targets.video, input, cover_bytes, result, progress, cancel); !w)
+            return tl::make_unexpected(w.error());
+    }
+    if (!targets.stills.empty()) {
+        if (auto w = write_stills(job, targets.stills, stills, input, single(), video_units, total, result, progress,
+                                  cancel);
+            !w)
             return tl::make_unexpected(w.error());
     }
     if (targets.gif) {

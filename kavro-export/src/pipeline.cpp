@@ -50,7 +50,7 @@ void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput
     const frames::Project project = frames::Project::of(doc);
     const plan::PlanDoc plan_doc = project.plan_doc();
     for (std::int64_t f = in.first; f < in.end; ++f) {
-        Staged s{f - in.first, prepare(plan_doc, media, f, in.width, in.height, in.fps, planes)};
+        Staged s{f - in.first, prepare(plan_doc, media, f, in.width, in.height, in.fps, planes, in.clear)};
         media.forget_older(FORGET_AFTER);
         if (!out.send(std::move(s))) break;
     }
@@ -126,7 +126,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
     Channel<Finished> finished(CHANNEL_FRAMES);
     std::atomic<bool> abort{false};
     EncodeOutcome encoded;
-    const bool planes = writer.takes_planes() && live == nullptr;
+    const bool planes = writer.takes_planes() && live == nullptr && !in.clear;
 
     std::jthread source([&] { source_stage(doc, in, planes, prepared); });
     std::jthread encoder([&] { encoder_stage(writer, finished, abort, encoded); });
@@ -161,6 +161,9 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
             failure = job::ExportError::failed(picture.error());
             break;
         }
+        if (in.clear && picture->format == Pixels::Format::Rgba)
+            picture->bytes =
+                std::make_shared<const std::vector<std::uint8_t>>(frames::unpremultiplied(*picture->bytes));
         timing.draw += since(t0);
         if (live != nullptr && *live && picture->format == Pixels::Format::Rgba &&
             Clock::now() - last_live >= LIVE_EVERY) {

@@ -2,6 +2,7 @@
 #include "kavro_export/sound.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
+#include "kavro_media/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,37 @@ TEST(ExportJob, RangesNamesAndSoundFile) {
     EXPECT_EQ((*wav)->channels[0].size(), 48'000U);
 }
 
+TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
+    Fixture fx("each");
+    fx.job.settings.audio = true;
+    std::vector<std::size_t> spans_seen;
+    const std::atomic<bool> never{false};
+    auto r = run_each(
+        fx.job, {{0.0, 1.0}, {1.0, 1.5}, {2.0, 3.0}},
+        [&](std::size_t k, const Progress&) {
+            if (spans_seen.empty() || spans_seen.back() != k) spans_seen.push_back(k);
+        },
+        never);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(spans_seen, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(r->paths, (std::vector<fs::path>{fx.out / "Trip 1.mp4", fx.out / "Trip 2.mp4", fx.out / "Trip 3.mp4"}))
+        << "one path per span: its video";
+    EXPECT_EQ(r->result.video, fx.out / "Trip 1.mp4") << "the first run's result is kept whole";
+    EXPECT_EQ(r->result.files, (std::vector<fs::path>{fx.out / "Trip 2.mp4", fx.out / "Trip 2.wav",
+                                                      fx.out / "Trip 3.mp4", fx.out / "Trip 3.wav"}));
+    EXPECT_EQ(r->result.frames, 30 + 15 + 30);
+
+    // A cancel in the second span ends the series; the first span's files stay.
+    Fixture again("each-cancel");
+    std::atomic<bool> cancel{false};
+    auto stopped = run_each(
+        again.job, {{0.0, 1.0}, {1.0, 2.0}}, [&](std::size_t k, const Progress&) { cancel = cancel || k == 1; },
+        cancel);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), ExportError::cancelled());
+    EXPECT_EQ(names_in(again.out), (std::vector<std::string>{"Trip 1.mp4"}));
+}
+
 using Span = std::pair<std::int64_t, std::int64_t>;
 
 TEST(ExportJob, GifBesideTheVideo) {
@@ -403,6 +435,95 @@ TEST(ExportJob, CommitNeverReplaces) {
     fs::remove(dir / "Trip.mp4");
     EXPECT_TRUE(commit(hidden(dir / "Trip.mp4"), dir / "Trip.mp4"));
     EXPECT_FALSE(fs::exists(hidden(dir / "Trip.mp4")));
+}
+
+TEST(ExportJob, CoverIsEmbeddedAndWrittenBesideWithoutReplacingAFile) {
+    Fixture fx("cover");
+    fx.job.doc.project.extra["cover"] = boost::json::object{{"at", 2.5}};
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->cover);
+    EXPECT_EQ(r->cover->filename(), "Trip cover.jpg");
+    EXPECT_EQ(probe(*r->video).codecs, (std::vector<std::string>{"h264", "aac", "mjpeg"}));
+    auto jpeg = media_test::read(*r->cover);
+    const auto cover = kavro_media::picture::load_picture(
+        std::span(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()), 4096);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->width, 854U);
+    const auto frame = frame_of(*r->video, 2.5);
+    ASSERT_EQ(frame.size(), cover->rgba.size());
+    EXPECT_GT(psnr(frame, cover->rgba), 25) << "the cover is the frame at its time";
+
+    // A file already called "Trip(1) cover.jpg" is left alone; the video still carries its cover.
+    media_test::write(fx.out / "Trip(1) cover.jpg", "mine");
+    auto again = run(fx.job);
+    ASSERT_TRUE(again) << again.error().debug();
+    EXPECT_EQ(again->video->filename(), "Trip(1).mp4");
+    EXPECT_FALSE(again->cover);
+    EXPECT_EQ(media_test::read(fx.out / "Trip(1) cover.jpg"), "mine");
+    EXPECT_EQ(probe(*again->video).codecs.size(), 3U);
+}
+
+TEST(ExportJob, StillsAtMarkersOrThePlayhead) {
+    Fixture fx("stills");
+    fx.job.settings.still = true;
+    fx.job.settings.still_at = "markers";
+    fx.job.markers = {2.0, 0.5, 0.51, std::nan("")};  // 0.5 and 0.51 are one frame; NaN counts as 0
+    std::vector<Progress> reports;
+    auto r = run(fx.job, [&](const Progress& p) { reports.push_back(p); });
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_EQ(r->stills.size(), 3U);
+    EXPECT_EQ(reports.back(), (Progress{90, 90, 2, 3, Part::Stills, 1}));
+    const double times[] = {0.0, 0.5, 2.0};
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(r->stills[k].filename().string());
+        auto png = media_test::read(r->stills[k]);
+        const auto still = kavro_media::picture::load_picture(
+            std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()), 4096);
+        ASSERT_TRUE(still);
+        ASSERT_EQ(still->width, 854U);
+        EXPECT_GT(psnr(frame_of(*r->video, times[k]), still->rgba), 25);
+    }
+
+    fx.job.settings.video = false;
+    fx.job.settings.still_at = "playhead";
+    fx.job.playhead = 1.0;
+    fx.job.folder = fx.project / "only-still";
+    auto alone = run(fx.job);
+    ASSERT_TRUE(alone) << alone.error().debug();
+    EXPECT_FALSE(alone->video);
+    ASSERT_EQ(alone->stills.size(), 1U);
+    EXPECT_EQ(names_in(fx.job.folder).size(), 1U) << "one PNG and nothing else";
+}
+
+TEST(ExportJob, TransparentVideoKeepsItsClearGround) {
+    const fs::path project = media_test::scratch() / "clear";
+    fs::create_directories(project / "media");
+    fs::copy_file(media_test::make("clear-blue.png", {"-f", "lavfi", "-i", "color=c=blue:s=200x200:d=1", "-frames:v",
+                                                      "1", "-update", "1"}),
+                  project / "media" / "blue.png");
+    export_test::ProjectSpec p;
+    p.duration = 1;
+    p.overlays = R"({"id":"o1","lane":0,"start":0,"end":1,"visual":{"id":"v-o1","kind":"image","source":"local",)"
+                 R"("localPath":"media/blue.png","pexelsId":0,"sourceUrl":"","thumbnailUrl":""},"videoOffset":0})";
+    p.options = R"("frameRate":30,)";
+    ExportJob job;
+    job.doc = export_test::open(p, project);
+    job.settings = ExportSettings::defaults("480p", 30);
+    job.settings.format = "mov";
+    job.settings.codec = "prores_4444";
+    job.settings.transparent = true;
+    job.folder = project / "out";
+    job.name = "Clear";
+    auto r = run(job);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->video);
+    const auto frame = frame_of(*r->video, 0.5);
+    ASSERT_EQ(frame.size(), 854U * 480 * 4);
+    const auto alpha = [&](std::uint32_t x, std::uint32_t y) { return frame[(std::size_t{y} * 854 + x) * 4 + 3]; };
+    EXPECT_LT(alpha(2, 2), 10) << "nothing drawn there: clear";
+    EXPECT_GT(alpha(427, 240), 245) << "the picture in the middle is opaque";
+    EXPECT_GT(frame[(std::size_t{240} * 854 + 427) * 4 + 2], 200) << "and blue, not darkened by its alpha";
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 #include "kavro_render/live.h"
+#include "kavro_text/charts/model.h"
 #include "kavro_text/fonts/face.h"
 #include "kavro_text/live.h"
 
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include "support/media.h"
 #include "support/project.h"
@@ -41,6 +43,15 @@ std::string title_overlay(double start, double end, double size) {
         R"("graphic":{{"kind":"glyphworks","text":"\u2588\u2588","typography":{{"fontFamily":"DejaVu Sans",)"
         R"("fontSize":{}}},"look":{{"fill":{{"kind":"solid","color":"#ffff00"}}}}}}}},"videoOffset":0}})",
         start, end, size);
+}
+
+// A live graphic overlay whose box is the project frame, shown from `start` to `end`.
+std::string graphic_overlay(std::string_view id, double start, double end, std::string_view graphic) {
+    return fmt::format(
+        R"({{"id":"{}","lane":0,"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image","source":"local",)"
+        R"("localPath":"","pexelsId":0,"sourceUrl":"","thumbnailUrl":"","width":854,"height":480,)"
+        R"("graphic":{}}},"videoOffset":0}})",
+        id, start, end, id, graphic);
 }
 
 std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
@@ -101,6 +112,59 @@ TEST_F(TitleExport, TheTitleIsInTheVideoAtItsPlaceAndTime) {
         ASSERT_EQ(f.size(), 854U * 480 * 4);
         const std::uint8_t* px = f.data() + (s.y * 854 + s.x) * 4;
         EXPECT_TRUE(s.title ? yellow(px) : red(px)) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+    }
+}
+
+TEST_F(TitleExport, ShapesAndChartsAreInTheVideoAtTheirPlaceAndTime) {
+    const fs::path project = media_test::scratch() / "shapes";
+    fs::create_directories(project / "media");
+    fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
+                                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+    // A blue ellipse over the whole frame early on; a one-bar green chart later.
+    const std::string shape =
+        R"({"kind":"glyphworks-shape","shape":"ellipse","paint":{"kind":"solid","color":"#0000ff"}})";
+    const std::string chart = R"({"kind":"chart","type":"bar","columns":["n"],"rows":[{"label":"a","values":[5]}],)"
+                              R"("theme":"forest","anim":"none","labels":false})";
+    export_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = export_test::cut(0, 0, 2, "media/red.mp4");
+    p.overlays = graphic_overlay("s1", 0.2, 0.8, shape) + "," + graphic_overlay("c1", 1.2, 1.8, chart);
+    p.options = R"("frameRate":30,)";
+    ExportJob job;
+    job.doc = export_test::open(p, project);
+    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
+    job.folder = project / "out";
+    job.name = "Shapes";
+    static const std::atomic<bool> never{false};
+    auto r = run_with(
+        job, job.range, job.name, [](const Progress&) {}, never);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->video);
+
+    const auto chart_item = kavro_text::charts::chart_of(boost::json::parse(chart));
+    ASSERT_TRUE(chart_item);
+    const auto layout = kavro_text::charts::model::chart_layout(*chart_item, 854, 480, 0, 0.6);
+    const auto& bar = layout.bars->at(0);
+    const auto bar_x = static_cast<std::size_t>(bar.x + bar.w / 2), bar_y = static_cast<std::size_t>(bar.y + bar.h / 2);
+
+    auto red = [](const std::uint8_t* px) { return px[0] > 200 && px[1] < 60 && px[2] < 60; };
+    auto blue = [](const std::uint8_t* px) { return px[0] < 60 && px[1] < 60 && px[2] > 200; };
+    // "#16a34a", the forest theme's first colour.
+    auto green = [](const std::uint8_t* px) { return px[0] < 60 && px[1] > 130 && px[1] < 190 && px[2] < 110; };
+    struct Spot {
+        double t;
+        std::size_t x, y;
+        int want;  // 0 red, 1 blue, 2 green
+    };
+    for (const Spot s : {Spot{0.1, 427, 240, 0}, Spot{0.5, 427, 240, 1}, Spot{0.5, 20, 20, 0}, Spot{1.0, 427, 240, 0},
+                         Spot{1.5, bar_x, bar_y, 2}, Spot{1.5, 20, 240, 0}, Spot{1.9, bar_x, bar_y, 0}}) {
+        SCOPED_TRACE(testing::Message() << "at " << s.t << " s, pixel " << s.x << "," << s.y);
+        const auto f = frame_of(*r->video, s.t);
+        ASSERT_EQ(f.size(), 854U * 480 * 4);
+        const std::uint8_t* px = f.data() + (s.y * 854 + s.x) * 4;
+        const bool ok = s.want == 0 ? red(px) : s.want == 1 ? blue(px) : green(px);
+        EXPECT_TRUE(ok) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
     }
 }
 

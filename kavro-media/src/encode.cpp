@@ -186,6 +186,11 @@ tl::expected<CodecPtr, std::string> open_video_encoder(const Setup& s, const Enc
 
 }  // namespace
 
+bool can_encode(VideoCodec codec) {
+    if (avcodec_find_encoder_by_name(std::string(codec.encoder_name()).c_str()) != nullptr) return true;
+    return is_videotoolbox(codec) && avcodec_find_encoder_by_name(software_fallback(codec)) != nullptr;
+}
+
 struct VideoWriter::Impl {
     Output out;
     std::vector<Sound> tracks;

@@ -344,92 +344,6 @@ std::optional<StickerSheet> demuxed_sheet(std::span<const std::uint8_t> bytes, c
     return sheet_from(std::move(*kept), count, step, fitter);
 }
 
-// ---- Writing APNG ----
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void chunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data) {
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-    put32(out, static_cast<std::uint32_t>(crc));
-}
-
-std::uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
-// The picture's rows, each filtered by whichever of the five PNG filters gives the smallest sum of absolute
-// values (the usual adaptive choice), then deflated at zlib's default level.
-std::optional<std::vector<std::uint8_t>> deflated_rows(std::span<const std::uint8_t> rgba, std::uint32_t width,
-                                                       std::uint32_t height) {
-    const std::size_t stride = std::size_t{width} * 4;
-    std::vector<std::uint8_t> filtered;
-    filtered.reserve((stride + 1) * height);
-    std::array<std::vector<std::uint8_t>, 5> tries;
-    for (auto& t : tries) t.resize(stride);
-    const std::vector<std::uint8_t> zero(stride, 0);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = rgba.data() + y * stride;
-        const std::uint8_t* up = y == 0 ? zero.data() : row - stride;
-        std::size_t best = 0;
-        std::uint64_t best_sum = std::numeric_limits<std::uint64_t>::max();
-        for (std::size_t f = 0; f < 5; ++f) {
-            std::uint64_t sum = 0;
-            for (std::size_t i = 0; i < stride; ++i) {
-                const int a = i >= 4 ? row[i - 4] : 0;
-                const int b = up[i];
-                const int c = i >= 4 ? up[i - 4] : 0;
-                int predicted = 0;
-                switch (f) {
-                    case 1:
-                        predicted = a;
-                        break;
-                    case 2:
-                        predicted = b;
-                        break;
-                    case 3:
-                        predicted = (a + b) / 2;
-                        break;
-                    case 4:
-                        predicted = paeth(a, b, c);
-                        break;
-                    default:
-                        break;
-                }
-                const auto v = static_cast<std::uint8_t>(row[i] - predicted);
-                tries[f][i] = v;
-                sum += static_cast<std::int8_t>(v) < 0 ? 256 - v : v;
-            }
-            if (sum < best_sum) {
-                best_sum = sum;
-                best = f;
-            }
-        }
-        filtered.push_back(static_cast<std::uint8_t>(best));
-        filtered.insert(filtered.end(), tries[best].begin(), tries[best].end());
-    }
-    uLongf size = compressBound(static_cast<uLong>(filtered.size()));
-    std::vector<std::uint8_t> out(size);
-    if (compress2(out.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), Z_DEFAULT_COMPRESSION) !=
-        Z_OK) {
-        return std::nullopt;
-    }
-    out.resize(size);
-    return out;
-}
-
 }  // namespace
 
 std::optional<StickerSheet> sheet_of(std::span<const std::uint8_t> bytes) {
@@ -515,14 +429,14 @@ tl::expected<std::vector<std::uint8_t>, std::string> encode(std::uint32_t width,
     const std::uint32_t rate = fps == 0 ? 1 : std::min<std::uint32_t>(fps, 50);
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<std::uint8_t> data;
-    put32(data, width);
-    put32(data, height);
+    d::put32(data, width);
+    d::put32(data, height);
     data.insert(data.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, not interlaced
-    chunk(out, "IHDR", data);
+    d::png_chunk(out, "IHDR", data);
     data.clear();
-    put32(data, count);
-    put32(data, 0);  // plays forever
-    chunk(out, "acTL", data);
+    d::put32(data, count);
+    d::put32(data, 0);  // plays forever
+    d::png_chunk(out, "acTL", data);
     std::uint32_t sequence = 0;
     const std::size_t frame_bytes = std::size_t{width} * height * 4;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -532,29 +446,29 @@ tl::expected<std::vector<std::uint8_t>, std::string> encode(std::uint32_t width,
             return tl::make_unexpected(fmt::format("Frame {} is not {} \u00d7 {}.", i + 1, width, height));
         }
         data.clear();
-        put32(data, sequence++);
-        put32(data, width);
-        put32(data, height);
-        put32(data, 0);  // x offset
-        put32(data, 0);  // y offset
-        put16(data, 1);  // delay 1 / rate seconds
-        put16(data, static_cast<std::uint16_t>(rate));
+        d::put32(data, sequence++);
+        d::put32(data, width);
+        d::put32(data, height);
+        d::put32(data, 0);  // x offset
+        d::put32(data, 0);  // y offset
+        d::put16(data, 1);  // delay 1 / rate seconds
+        d::put16(data, static_cast<std::uint16_t>(rate));
         data.push_back(0);  // dispose: none
         data.push_back(0);  // blend: source
-        chunk(out, "fcTL", data);
-        auto deflated = deflated_rows(*rgba, width, height);
+        d::png_chunk(out, "fcTL", data);
+        auto deflated = d::png_rows(*rgba, width, height);
         if (!deflated) return tl::make_unexpected(std::string("The frames couldn\u2019t be compressed."));
         if (i == 0) {
-            chunk(out, "IDAT", *deflated);
+            d::png_chunk(out, "IDAT", *deflated);
         } else {
             data.clear();
-            put32(data, sequence++);
+            d::put32(data, sequence++);
             data.insert(data.end(), deflated->begin(), deflated->end());
-            chunk(out, "fdAT", data);
+            d::png_chunk(out, "fdAT", data);
         }
         if (progress) progress(i + 1);
     }
-    chunk(out, "IEND", {});
+    d::png_chunk(out, "IEND", {});
     return out;
 }
 

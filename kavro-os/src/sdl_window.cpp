@@ -66,6 +66,7 @@ class SdlWindow final : public Context {
     void close() override { close_ = true; }
     bool close_requested() const override { return close_asked_ && !close_cancelled_; }
     void cancel_close() override { close_cancelled_ = true; }
+    bool focused() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
     void repaint_after(std::chrono::milliseconds delay) override {
         const auto at = Clock::now() + delay;
         if (!next_frame_ || at < *next_frame_) {

@@ -42,7 +42,7 @@ std::array<int, 4> frame_pixel(const live::LiveRaster& r, int x, int y) {
 }
 
 TEST(RasterText, PictureSitsAtItsFramePosition) {
-    const auto r = live::raster_text(test::test_book(), title(), at(320, 180));
+    const auto r = live::raster_text(test::test_book(), {}, title(), at(320, 180));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->rgba.size(), std::size_t{r->width} * r->height * 4);
     // The block is centred on the placement point, about 60 px wide and 100 px high.
@@ -51,14 +51,14 @@ TEST(RasterText, PictureSitsAtItsFramePosition) {
     EXPECT_EQ(frame_pixel(*r, 320, 60)[3], 0);
     EXPECT_EQ(frame_pixel(*r, 200, 180)[3], 0);
     EXPECT_LT(r->width, 640U) << "the picture covers the item, not the frame";
-    const auto moved = live::raster_text(test::test_book(), title(), at(200, 180));
+    const auto moved = live::raster_text(test::test_book(), {}, title(), at(200, 180));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->x, r->x - 120);
     EXPECT_EQ(frame_pixel(*moved, 200, 180)[1], 255);
     // Twice the box width doubles the picture.
     auto big = at(320, 180);
     big.box_width = 400;
-    const auto doubled = live::raster_text(test::test_book(), title(), big);
+    const auto doubled = live::raster_text(test::test_book(), {}, title(), big);
     ASSERT_TRUE(doubled);
     EXPECT_NEAR(doubled->width, 2.0 * r->width, 12);
 }
@@ -75,10 +75,10 @@ TEST(RasterText, NothingOutsideItsTimeOrTheFrame) {
                           {at(320, -900), "far above the frame"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(live::raster_text(test::test_book(), title(), c.p));
+        EXPECT_FALSE(live::raster_text(test::test_book(), {}, title(), c.p));
     }
     // Half outside: the picture reaches at most its allowance beyond the frame edge.
-    const auto edge = live::raster_text(test::test_book(), title(), at(0, 180));
+    const auto edge = live::raster_text(test::test_book(), {}, title(), at(0, 180));
     ASSERT_TRUE(edge);
     EXPECT_GE(edge->x, -520);
     EXPECT_LT(edge->x, 0);
@@ -87,12 +87,12 @@ TEST(RasterText, NothingOutsideItsTimeOrTheFrame) {
 TEST(RasterText, ClipAndZeroRestWidth) {
     auto p = at(320, 180);
     p.clip = live::Quad{{{0, 0}, {320, 0}, {320, 360}, {0, 360}}};
-    const auto clipped = live::raster_text(test::test_book(), title(), p);
+    const auto clipped = live::raster_text(test::test_book(), {}, title(), p);
     ASSERT_TRUE(clipped);
     EXPECT_EQ(frame_pixel(*clipped, 310, 180)[3], 255);
     EXPECT_EQ(frame_pixel(*clipped, 330, 180)[3], 0);
     p.clip = live::Quad{{{1000, 1000}, {1001, 1000}, {1001, 1001}, {1000, 1001}}};
-    const auto hidden = live::raster_text(test::test_book(), title(), p);
+    const auto hidden = live::raster_text(test::test_book(), {}, title(), p);
     ASSERT_TRUE(hidden) << "a clip outside still returns the picture";
     EXPECT_TRUE(std::all_of(hidden->rgba.begin(), hidden->rgba.end(), [](auto v) { return v == 0; }));
     // A rest width of 0 or NaN scales by the box width alone.
@@ -100,7 +100,7 @@ TEST(RasterText, ClipAndZeroRestWidth) {
         auto q = at(320, 180);
         q.rest_width = rest;
         q.box_width = 1;
-        const auto r = live::raster_text(test::test_book(), title(), q);
+        const auto r = live::raster_text(test::test_book(), {}, title(), q);
         ASSERT_TRUE(r);
         EXPECT_EQ(frame_pixel(*r, 320, 180)[1], 255);
     }

@@ -12,4 +12,9 @@ namespace kavro_core::utf8 {
 /// well-formed; each of their bytes is replaced on its own.
 [[nodiscard]] std::string lossy(std::string_view bytes);
 
+/// The number of characters (Unicode scalar values) of well-formed UTF-8 text.
+[[nodiscard]] std::size_t count(std::string_view text);
+/// The last `n` characters of well-formed UTF-8 text (all of it when it has no more).
+[[nodiscard]] std::string_view last(std::string_view text, std::size_t n);
+
 }  // namespace kavro_core::utf8

@@ -55,6 +55,7 @@ struct EditSettings {
     bool drop_frame = false;            ///< "dropFrame": the frame clock counts drop-frame timecode at 29.97 and 59.94
     std::optional<std::string> output;  ///< "output": the sound output device by name; none: the system default
     std::uint32_t render_cache_mb = 512;  ///< "renderCacheMb": 0, 256, 512 or 1024 MiB of drawn preview frames
+    bool notify = true;  ///< "notify": a system notice when an export ends while the program is in the background
     bool operator==(const EditSettings&) const = default;
 };
 [[nodiscard]] EditSettings edit_settings(const Prefs& prefs);

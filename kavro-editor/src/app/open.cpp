@@ -26,10 +26,10 @@ void KavroApp::open(std::string_view id) {
 void KavroApp::close_editor() {
     if (editor_) {
         if (editor_->export_win && editor_->export_win->running) {
-            editor_->export_win->stop->store(true);
+            editor_->export_win->running->cells->cancel.store(true);
             toast(fmt::format("The export of \u201c{}\u201d stopped when you left its project \u2014 export it again "
                               "from its editor.",
-                              editor_->export_win->name),
+                              editor_->export_win->running->name),
                   false);
         }
         // The save runs on as a job after the editor is gone; a failure is shown when it comes back.

@@ -99,12 +99,17 @@ std::optional<std::string> run(EditorState& state, std::string_view action) {
         state.editing.tool = edit::Tool::Select;
     } else if (action == "bladeTool") {
         state.editing.tool = edit::Tool::Blade;
+    } else if (action == "export") {
+        state.pending_export = true;  // the editor screen opens the window, which needs the application
     }
     return std::nullopt;
 }
 
 std::optional<std::string> handle(EditorState& state, std::span<const std::string> pressed) {
     std::optional<std::string> copied;
+    if (state.export_win && !state.export_win->background) {
+        return copied;  // the export dialog is shown: its own keys only
+    }
     const keymap::Keymap keys = keymap::current();
     for (const std::string& combo : pressed) {
         if (const auto action = keys.action_for(combo)) {

@@ -3,7 +3,6 @@
 #include "kavro_editor/editor/player.h"
 
 #include <fmt/format.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_export/frames.h"
+#include "kavro_media/picture.h"
 
 namespace kavro_editor::editor::player {
 namespace {
@@ -291,20 +291,11 @@ std::string snapshot_name(std::string_view project_name, unsigned fps, double se
 }
 
 std::vector<unsigned char> png_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
-    std::vector<unsigned char> out;
     if (width == 0 || height == 0 || rgba.size() < std::size_t{width} * height * 4) {
-        return out;
+        return {};
     }
-    const auto append = [](void* context, void* data, int size) {
-        auto* bytes = static_cast<std::vector<unsigned char>*>(context);
-        const auto* p = static_cast<const unsigned char*>(data);
-        bytes->insert(bytes->end(), p, p + size);
-    };
-    if (stbi_write_png_to_func(append, &out, static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
-                               static_cast<int>(width * 4)) == 0) {
-        out.clear();
-    }
-    return out;
+    return kavro_media::picture::png(kavro_media::picture::Picture{rgba, width, height})
+        .value_or(std::vector<unsigned char>{});
 }
 
 Player::Player() : impl_(std::make_unique<Impl>()) {}

@@ -13,6 +13,7 @@
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/layout_menu.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/project_settings.h"
@@ -352,6 +353,10 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
+    export_window::window(app, ui, screen);
+    if (app.editor() == nullptr) {
+        return;
+    }
     project_settings::serve_picture(app, *state);
     serve_requests(app);
     save_snapshot(app);
@@ -368,6 +373,9 @@ void serve_requests(app::KavroApp& app) {
     }
     if (auto file = std::exchange(state->reveal_request, std::nullopt)) {
         app.dialogs().reveal(*file);
+    }
+    if (std::exchange(state->export_selection_request, false)) {
+        export_window::open_selection(app);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
+#include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 
@@ -38,6 +39,17 @@ bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const u
         app.save_prefs();
     }
     right = theme_box.min_x - 6;
+    // The export window's button; while an export goes on in the background it says how far it is.
+    const ui::Rect export_box{right - 96, mid - 14, right, mid + 14};
+    if (btn_primary_named(ui, ed, export_box, "Export", "Export", "upload", "ed-export").clicked) {
+        export_window::open(app);
+    }
+    if (const auto words = export_window::background_words(state)) {
+        text(ui, widgets::Anchor{widgets::HAlign::Right, widgets::VAlign::Center}, *words, 510, ed.text_muted,
+             export_box.min_x - 10, mid, 12);
+        ui.gui().window().repaint_after(std::chrono::milliseconds(250));
+    }
+    right = export_box.min_x - 6 - (export_window::background_words(state) ? 110 : 0);
     const ui::Rect layout_box{right - 37, mid - 13, right, mid + 13};
     const auto layout = widgets::hit(ui, layout_box, ui.id_of("ed-layout"), "Layout", widgets::Sense::Click);
     if (layout.hovered) {

@@ -115,6 +115,23 @@ using ProgressFn = std::function<void(const Progress&)>;
                                                                const std::string& name, const ProgressFn& progress,
                                                                const std::atomic<bool>& cancel);
 
+/// The outcome of `run_each`: the merged result and one path per span (its first output, the video when it made
+/// one).
+struct EachResult {
+    ExportResult result;
+    std::vector<std::filesystem::path> paths;
+};
+/// Receives the 0-based number of the span being made with each progress report.
+using EachProgressFn = std::function<void(std::size_t span, const Progress&)>;
+
+/// Runs the job once per span, in order, each under the name "{job name} {k}" (k counted from 1). The first run's
+/// result is kept whole; each later run adds its files, its missing media and effects not yet listed, its frames
+/// and its seconds. A failure or a cancel ends the whole series at once; files of the spans already made stay.
+[[nodiscard]] tl::expected<EachResult, ExportError> run_each(const ExportJob& job,
+                                                             const std::vector<std::pair<double, double>>& spans,
+                                                             const EachProgressFn& progress,
+                                                             const std::atomic<bool>& cancel);
+
 /// The temporary path of an output: ".{name}.part" beside it.
 [[nodiscard]] std::filesystem::path hidden(const std::filesystem::path& path);
 /// Puts a finished temporary file in place under `final` (never replacing a file) and removes the temporary

@@ -27,6 +27,7 @@ struct VideoInput {
     std::vector<std::pair<std::string, kavro_core::sound::Channels>> stems;
     std::uint64_t total_units = 0;  ///< units of the whole export (video frames plus GIF frames)
     bool last_part = true;          ///< no output with progress follows the video
+    bool clear = false;             ///< keep transparency: clear grounds, no black underlays, straight alpha
 };
 
 /// Frames in flight between two stages.

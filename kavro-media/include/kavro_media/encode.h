@@ -34,6 +34,10 @@ struct VideoCodec {
     bool operator==(const VideoCodec&) const = default;
 };
 
+/// Whether a video writer of this codec can be made on this computer: FFmpeg has its encoder, or, for H.264 and
+/// HEVC, the software encoder the writer falls back to. Only a lookup in FFmpeg's encoder registry.
+[[nodiscard]] bool can_encode(VideoCodec codec);
+
 /// The encoder preference: 0 automatic, 1 hardware, 2 software. Written by the preferences, read when a
 /// writer is created.
 extern std::atomic<std::uint8_t> ENCODER_PREFERENCE;

@@ -40,4 +40,19 @@ using ThumbSource = std::variant<DataUrl, LocalFile, WebAddress>;
 /// The bytes of a data URL or of a local file, through `load_picture`; a web address gives none.
 [[nodiscard]] std::optional<Picture> load_thumb(const ThumbSource& source, std::uint32_t max_height);
 
+/// A whole picture file decoded at its own size (JPEG, PNG, WebP, GIF, BMP, TIFF); none when it cannot be read
+/// or decoded, or is larger than the media size limit.
+[[nodiscard]] std::optional<Picture> read_picture(const std::filesystem::path& path);
+
+/// The picture scaled to fill `width` × `height` (each at least 1) keeping its proportions (Lanczos, three
+/// lobes), the overflow cut evenly from both sides, then resampled to exactly that size (triangle filter).
+[[nodiscard]] Picture fill(const Picture& p, std::uint32_t width, std::uint32_t height);
+
+/// A baseline JPEG of the colour channels (alpha dropped) at a quality from 1 to 100; none when the picture holds
+/// fewer bytes than its size needs or the encoder fails.
+[[nodiscard]] std::optional<std::string> jpeg(const Picture& p, int quality);
+
+/// An 8-bit RGBA PNG of the picture; none when it holds fewer bytes than its size needs.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> png(const Picture& p);
+
 }  // namespace kavro_media::picture

@@ -5,12 +5,14 @@
 #include <kavro_os/fs.h>
 
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <numbers>
 
 namespace kavro_media::detail {
 
@@ -206,11 +208,28 @@ struct Taps {
 };
 
 // The filter's reach in source pixels at scale 1, and its weight at distance `d`.
-double radius_of(Filter f) { return f == Filter::Triangle ? 1.0 : 2.0; }
+double radius_of(Filter f) {
+    switch (f) {
+        case Filter::Triangle:
+            return 1.0;
+        case Filter::CatmullRom:
+            return 2.0;
+        case Filter::Lanczos3:
+            return 3.0;
+    }
+    return 1.0;
+}
+
+double sinc(double x) {
+    if (x == 0.0) return 1.0;
+    const double px = std::numbers::pi * x;
+    return std::sin(px) / px;
+}
 
 double weight_of(Filter f, double d) {
     d = std::abs(d);
     if (f == Filter::Triangle) return std::max(0.0, 1.0 - d);
+    if (f == Filter::Lanczos3) return d < 3.0 ? sinc(d) * sinc(d / 3.0) : 0.0;
     // Catmull-Rom: the cubic through the neighbours with tangents from the samples on either side.
     if (d < 1.0) return (1.5 * d - 2.5) * d * d + 1.0;
     if (d < 2.0) return ((-0.5 * d + 2.5) * d - 4.0) * d + 2.0;
@@ -251,6 +270,13 @@ Taps taps(std::uint32_t src, std::uint32_t dst, Filter filter) {
         t.count[x] = static_cast<std::uint32_t>(n);
     }
     return t;
+}
+
+std::uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
 }  // namespace
@@ -321,6 +347,101 @@ std::optional<std::string> encode_jpeg(const Picture& p, int quality) {
     tjFree(out);
     tjDestroy(h);
     return result;
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void png_chunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data) {
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
+    put32(out, static_cast<std::uint32_t>(crc));
+}
+
+// The picture's rows, each filtered by whichever of the five PNG filters gives the smallest sum of absolute
+// values (the usual adaptive choice), then deflated at zlib's default level.
+std::optional<std::vector<std::uint8_t>> png_rows(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                                  std::uint32_t height) {
+    const std::size_t stride = std::size_t{width} * 4;
+    std::vector<std::uint8_t> filtered;
+    filtered.reserve((stride + 1) * height);
+    std::array<std::vector<std::uint8_t>, 5> tries;
+    for (auto& t : tries) t.resize(stride);
+    const std::vector<std::uint8_t> zero(stride, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgba.data() + y * stride;
+        const std::uint8_t* up = y == 0 ? zero.data() : row - stride;
+        std::size_t best = 0;
+        std::uint64_t best_sum = std::numeric_limits<std::uint64_t>::max();
+        for (std::size_t f = 0; f < 5; ++f) {
+            std::uint64_t sum = 0;
+            for (std::size_t i = 0; i < stride; ++i) {
+                const int a = i >= 4 ? row[i - 4] : 0;
+                const int b = up[i];
+                const int c = i >= 4 ? up[i - 4] : 0;
+                int predicted = 0;
+                switch (f) {
+                    case 1:
+                        predicted = a;
+                        break;
+                    case 2:
+                        predicted = b;
+                        break;
+                    case 3:
+                        predicted = (a + b) / 2;
+                        break;
+                    case 4:
+                        predicted = paeth(a, b, c);
+                        break;
+                    default:
+                        break;
+                }
+                const auto v = static_cast<std::uint8_t>(row[i] - predicted);
+                tries[f][i] = v;
+                sum += static_cast<std::int8_t>(v) < 0 ? 256 - v : v;
+            }
+            if (sum < best_sum) {
+                best_sum = sum;
+                best = f;
+            }
+        }
+        filtered.push_back(static_cast<std::uint8_t>(best));
+        filtered.insert(filtered.end(), tries[best].begin(), tries[best].end());
+    }
+    uLongf size = compressBound(static_cast<uLong>(filtered.size()));
+    std::vector<std::uint8_t> out(size);
+    if (compress2(out.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), Z_DEFAULT_COMPRESSION) !=
+        Z_OK) {
+        return std::nullopt;
+    }
+    out.resize(size);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encode_png(const Picture& p) {
+    if (p.width == 0 || p.height == 0 || p.width > 0x7fffffffU || p.height > 0x7fffffffU ||
+        p.rgba.size() < std::size_t{p.width} * p.height * 4) {
+        return std::nullopt;
+    }
+    auto rows = png_rows(p.rgba, p.width, p.height);
+    if (!rows) return std::nullopt;
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<std::uint8_t> header;
+    put32(header, p.width);
+    put32(header, p.height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, not interlaced
+    png_chunk(out, "IHDR", header);
+    png_chunk(out, "IDAT", *rows);
+    png_chunk(out, "IEND", {});
+    return out;
 }
 
 std::optional<std::string> jpeg_data_url(const Picture& p) {

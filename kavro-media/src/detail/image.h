@@ -34,8 +34,9 @@ struct Size {
 /// Decodes the first picture of `bytes` in `format` into RGBA. Pictures larger than the decoder bound fail.
 [[nodiscard]] std::optional<picture::Picture> decode_image(std::span<const std::uint8_t> bytes, ImageFormat format);
 
-/// Resampling filters: triangle (bilinear) and Catmull-Rom (cubic), each widened when shrinking.
-enum class Filter { Triangle, CatmullRom };
+/// Resampling filters: triangle (bilinear), Catmull-Rom (cubic) and Lanczos with three lobes, each widened when
+/// shrinking.
+enum class Filter { Triangle, CatmullRom, Lanczos3 };
 
 /// Resizes to exactly `width` × `height` (each at least 1) with `filter`.
 [[nodiscard]] picture::Picture resize(const picture::Picture& p, std::uint32_t width, std::uint32_t height,
@@ -52,6 +53,15 @@ enum class Filter { Triangle, CatmullRom };
 
 /// A baseline JPEG of the picture's colour channels (alpha dropped) at a quality from 1 to 100.
 [[nodiscard]] std::optional<std::string> encode_jpeg(const picture::Picture& p, int quality);
+
+/// PNG writing: a big-endian number, one chunk with its CRC, and the picture's rows filtered and deflated.
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v);
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v);
+void png_chunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> png_rows(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                                                std::uint32_t height);
+/// An 8-bit RGBA PNG of the picture; none when it holds fewer bytes than its size needs.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> encode_png(const picture::Picture& p);
 
 /// "data:image/jpeg;base64," and the base64 of a JPEG at quality 70 of the picture.
 [[nodiscard]] std::optional<std::string> jpeg_data_url(const picture::Picture& p);

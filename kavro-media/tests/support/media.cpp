@@ -14,6 +14,7 @@ extern "C" {
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 extern char** environ;
 
@@ -78,6 +79,11 @@ fs::path scratch() {
 void write(const fs::path& path, std::string_view bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 fs::path rotated(const fs::path& source, int degrees) {

@@ -19,6 +19,8 @@ std::filesystem::path scratch();
 
 /// Writes bytes to a file.
 void write(const std::filesystem::path& path, std::string_view bytes);
+/// The bytes of a file; empty when it cannot be read.
+std::string read(const std::filesystem::path& path);
 
 /// A copy of `source` whose video stream carries a display matrix for `degrees` (the upright turn).
 std::filesystem::path rotated(const std::filesystem::path& source, int degrees);

@@ -53,6 +53,8 @@ class Headless final : public Context {
 
     // What the application asked for, for tests to read.
     int moves_started = 0;
+    /// Whether the window reports the keyboard focus (tests turn it off to play a program in the background).
+    bool has_focus = true;
     bool closed = false;
     std::vector<std::string> texture_names;  ///< names of loaded textures, in load order
     std::vector<TextureId> freed_textures;   ///< textures freed, in order
@@ -72,6 +74,7 @@ class Headless final : public Context {
     void close() override { closed = true; }
     bool close_requested() const override { return close_now_ && !close_cancelled_; }
     void cancel_close() override { close_cancelled_ = true; }
+    bool focused() const override { return has_focus; }
     void repaint_after(std::chrono::milliseconds delay) override;
     std::function<void()> waker() override;
     float pixels_per_point() const override { return 1.0f; }

@@ -4,8 +4,13 @@
 #pragma once
 
 #include "kavro_text/canvas.h"
+#include "kavro_text/charts.h"
+#include "kavro_text/engine/motion.h"
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/model.h"
+#include "kavro_text/model/shape.h"
+
+#include <kavro_core/library.h>
 
 #include <array>
 #include <cstdint>
@@ -43,9 +48,18 @@ struct Placement {
     double box_width = 0;  ///< width the box is shown at, in `place` units
 };
 
+using engine::motion::FindMotion;
+
 /// The text at its time; none when it shows nothing (no pieces, outside its time, wholly outside the frame).
-[[nodiscard]] std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts,
+/// `find_motion` gives the item's motions by id (an empty function: none).
+[[nodiscard]] std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const FindMotion& find_motion,
                                                     const model::GlyphworksGraphic& item, const Placement& at);
+/// The shape at its time, its box `rest_width` × `rest_height`; none when it shows nothing.
+[[nodiscard]] std::optional<LiveRaster> raster_shape(const fonts::book::BookPtr& fonts, const FindMotion& find_motion,
+                                                     const model::GlyphworksShapeGraphic& item, const Placement& at);
+/// The chart at its time (drawn at any time: the chart decides what a time shows).
+[[nodiscard]] std::optional<LiveRaster> raster_chart(const fonts::book::BookPtr& fonts,
+                                                     const charts::ChartGraphic& item, const Placement& at);
 /// The unscaled box size of a text item: whole numbers, each at least 1.
 [[nodiscard]] std::pair<double, double> measure_live_text(const fonts::book::BookPtr& fonts,
                                                           const model::GlyphworksGraphic& item);
@@ -55,6 +69,12 @@ void clip_to(canvas::Canvas& c, const std::optional<Quad>& clip, double ox, doub
 /// Everything drawing text needs besides the item.
 struct TextWorld {
     fonts::book::BookPtr fonts;
+    std::shared_ptr<const engine::motion::MotionBook> motions = std::make_shared<engine::motion::MotionBook>();
+
+    /// The world over `fonts` with the text motions of the library's "animation" items (a later id wins).
+    [[nodiscard]] static TextWorld of(fonts::book::BookPtr fonts, const kavro_core::library::Library& library);
+    /// The look-up of the world's motions by id.
+    [[nodiscard]] FindMotion find_motion() const;
 };
 
 /// The installed world; none before the first install.
@@ -64,7 +84,7 @@ void set_world(std::shared_ptr<const TextWorld> world);
 
 /// Fills a font book from the font sources and installs it as the world. Slow (reads the system's fonts): call it
 /// off the interface thread.
-void load_world(const std::filesystem::path& own_fonts_folder);
+void load_world(const std::filesystem::path& own_fonts_folder, const kavro_core::library::Library& library = {});
 
 /// Installs the frame planner's reader of text items, whose records draw themselves with the installed world.
 void install_graphic_reader();

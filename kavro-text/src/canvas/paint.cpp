@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace kavro_text::canvas {
 namespace {
@@ -156,6 +158,111 @@ void colourize(cairo_surface_t* layer, Rgba c) {
     cairo_surface_mark_dirty(layer);
 }
 
+/// A device box (left, top, right, bottom) in whole pixels.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+void add_point(Bounds& b, bool& any, double x, double y) {
+    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (!any) {
+        b = {fx, fy, fx, fy};
+        any = true;
+        return;
+    }
+    b.left = std::min(b.left, fx);
+    b.top = std::min(b.top, fy);
+    b.right = std::max(b.right, fx);
+    b.bottom = std::max(b.bottom, fy);
+}
+
+void add_mapped(Bounds& b, bool& any, const Bounds& r, const Affine& m) {
+    for (const auto& [x, y] : {std::pair{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}}) {
+        const Point p = m.apply(x, y);
+        add_point(b, any, p.x, p.y);
+    }
+}
+
+// How far a stroke reaches beyond its path in device pixels (joins and caps included), at most.
+double stroke_reach(const State& s) {
+    const Affine& m = s.transform;
+    const double stretch = std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
+    return static_cast<double>(s.line_width) / 2 * std::max(static_cast<double>(s.miter_limit), 1.5) * stretch;
+}
+
+// The part of the canvas an op can touch once its filters have spread it; none when it touches nothing or the
+// reach cannot be told.
+std::optional<Box> touched(const Op& op, const State& s, std::uint32_t width, std::uint32_t height) {
+    Bounds b;
+    bool any = false;
+    double grow = 2;
+    if (const auto* f = std::get_if<FillOp>(&op)) {
+        if (!f->path.finite_bounds()) return std::nullopt;
+        add_point(b, any, f->path.bounds().left, f->path.bounds().top);
+        add_point(b, any, f->path.bounds().right, f->path.bounds().bottom);
+    } else if (const auto* st = std::get_if<StrokeOp>(&op)) {
+        if (!st->path.finite_bounds()) return std::nullopt;
+        add_mapped(b, any, st->path.bounds(), s.transform);
+        grow += stroke_reach(s);
+    } else if (const auto* g = std::get_if<GlyphsOp>(&op)) {
+        float widen = 0;
+        for (const auto& glyph : g->glyphs) {
+            if (!glyph.path.finite_bounds()) continue;
+            const Bounds gb = glyph.path.bounds();
+            add_point(b, any, gb.left, gb.top);
+            add_point(b, any, gb.right, gb.bottom);
+            widen = std::max(widen, glyph.widen);
+        }
+        grow += widen + (g->fill ? 0 : stroke_reach(s));
+    } else if (const auto* img = std::get_if<ImageOp>(&op)) {
+        if (img->image == nullptr) return std::nullopt;
+        const auto& t = img->transform;
+        add_mapped(b, any, Bounds{0, 0, static_cast<float>(img->image->width), static_cast<float>(img->image->height)},
+                   Affine{t[0], t[1], t[2], t[3], t[4], t[5]});
+    }
+    if (!any) return std::nullopt;
+    for (const auto& f : s.filters) {
+        if (const auto* blur = std::get_if<filter::Blur>(&f))
+            grow += std::ceil(3 * static_cast<double>(blur->sigma)) + 1;
+    }
+    const double x0 = std::floor(b.left - grow), y0 = std::floor(b.top - grow);
+    const double x1 = std::ceil(b.right + grow), y1 = std::ceil(b.bottom + grow);
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return std::nullopt;
+    Box box{static_cast<int>(std::clamp(x0, 0.0, static_cast<double>(width))),
+            static_cast<int>(std::clamp(y0, 0.0, static_cast<double>(height))),
+            static_cast<int>(std::clamp(x1, 0.0, static_cast<double>(width))),
+            static_cast<int>(std::clamp(y1, 0.0, static_cast<double>(height)))};
+    return box;
+}
+
+// The op moved by (dx, dy) device pixels, with the state that draws it there.
+std::pair<Op, State> moved_by(const Op& op, const State& s, double dx, double dy) {
+    State st = s;
+    st.transform.e += dx;
+    st.transform.f += dy;
+    auto shift = [&](Path p) {
+        for (auto& pt : p.points) {
+            pt.x = static_cast<float>(pt.x + dx);
+            pt.y = static_cast<float>(pt.y + dy);
+        }
+        return p;
+    };
+    if (const auto* f = std::get_if<FillOp>(&op)) return {FillOp{shift(f->path), f->rule}, st};
+    if (const auto* g = std::get_if<GlyphsOp>(&op)) {
+        GlyphsOp out{{}, g->fill};
+        out.glyphs.reserve(g->glyphs.size());
+        for (const auto& glyph : g->glyphs) out.glyphs.push_back({shift(glyph.path), glyph.widen});
+        return {std::move(out), st};
+    }
+    if (const auto* img = std::get_if<ImageOp>(&op)) {
+        ImageOp out = *img;
+        out.transform[4] = static_cast<float>(out.transform[4] + dx);
+        out.transform[5] = static_cast<float>(out.transform[5] + dy);
+        return {out, st};
+    }
+    return {op, st};  // a stroke's path is in user units: the moved transform places it
+}
+
 }  // namespace
 
 void Canvas::run(const Op& op, bool use_fill_style) {
@@ -173,6 +280,29 @@ void Canvas::paint_direct(const Op& op, bool use_fill_style) {
 }
 
 void Canvas::paint_layered(const Op& op, bool use_fill_style) {
+    const bool shadow =
+        state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
+    // A filtered op that leaves the rest of the canvas alone is drawn on a layer the size of what it touches: a
+    // blurred glyph of a title costs its own box, not the whole canvas.
+    if (!shadow && !reaches_outside(state.composite)) {
+        const auto box = touched(op, state, width_, height_);
+        if (box && (box->x1 <= box->x0 || box->y1 <= box->y0)) return;
+        if (box) {
+            raster::SurfacePtr small = raster::new_surface(static_cast<std::uint32_t>(box->x1 - box->x0),
+                                                           static_cast<std::uint32_t>(box->y1 - box->y0));
+            if (!small) return;
+            const auto [shifted, st] = moved_by(op, state, -box->x0, -box->y0);
+            paint_into(small.get(), shifted, use_fill_style ? st.fill_style : st.stroke_style, st,
+                       Composite::SourceOver, nullptr, 1);
+            if (!state.filters.empty()) {
+                filter::apply_filters(raster::pixels_of(small.get()), state.filters);
+                cairo_surface_mark_dirty(small.get());
+            }
+            raster::composite(surface_->image.get(), small.get(), box->x0, box->y0, state.composite, state.alpha,
+                              state.clip.get());
+            return;
+        }
+    }
     raster::SurfacePtr layer = raster::new_surface(width_, height_);
     if (!layer) {
         return;
@@ -183,7 +313,6 @@ void Canvas::paint_layered(const Op& op, bool use_fill_style) {
         filter::apply_filters(raster::pixels_of(layer.get()), state.filters);
         cairo_surface_mark_dirty(layer.get());
     }
-    bool shadow = state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
     if (shadow) {
         raster::SurfacePtr copy = raster::copy_of(layer.get());
         raster::SurfacePtr moved = raster::new_surface(width_, height_);

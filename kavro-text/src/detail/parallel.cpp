@@ -1,31 +1,102 @@
 #include "detail/parallel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace kavro_text::detail {
 
+namespace {
+
+// One parallel loop: its parts are taken one at a time by whoever is free, the calling thread included.
+struct Batch {
+    const std::function<void(std::size_t, std::size_t)>* body = nullptr;
+    std::size_t n = 0, chunk = 1, parts = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::mutex lock;
+    std::condition_variable finished;
+
+    // Runs one part; false when none is left to take.
+    bool run_one() {
+        const std::size_t i = next.fetch_add(1);
+        if (i >= parts) return false;
+        const std::size_t b = i * chunk;
+        (*body)(b, std::min(n, b + chunk));
+        if (done.fetch_add(1) + 1 == parts) {
+            std::lock_guard guard(lock);
+            finished.notify_all();
+        }
+        return true;
+    }
+};
+
+// Workers kept for the life of the process: starting threads for every blurred glyph cost more than the blur.
+class Pool {
+  public:
+    explicit Pool(std::size_t workers) {
+        for (std::size_t i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
+    }
+
+    void run(const std::shared_ptr<Batch>& batch) {
+        {
+            std::lock_guard guard(lock_);
+            queue_.push_back(batch);
+        }
+        wake_.notify_all();
+        // The caller works too, so a loop finishes even when every worker is busy elsewhere.
+        while (batch->run_one()) {
+        }
+        std::unique_lock wait(batch->lock);
+        batch->finished.wait(wait, [&] { return batch->done.load() == batch->parts; });
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            std::shared_ptr<Batch> batch;
+            {
+                std::unique_lock guard(lock_);
+                wake_.wait(guard, [&] { return !queue_.empty(); });
+                batch = queue_.front();
+                if (batch->next.load() >= batch->parts) {
+                    queue_.pop_front();
+                    continue;
+                }
+            }
+            while (batch->run_one()) {
+            }
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Batch>> queue_;
+};
+
+}  // namespace
+
 void parallel_rows(std::size_t n, std::size_t work_per_row, const std::function<void(std::size_t, std::size_t)>& body) {
     // Below about a quarter of a million pixel visits the threads cost more than they save.
     constexpr std::size_t MIN_WORK = 1 << 18;
-    std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    static const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
     if (n * std::max<std::size_t>(work_per_row, 1) < MIN_WORK || threads <= 1 || n < 2) {
         body(0, n);
         return;
     }
-    threads = std::min(threads, n);
-    std::vector<std::jthread> pool;
-    pool.reserve(threads - 1);
-    std::size_t chunk = (n + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t) {
-        std::size_t b = t * chunk;
-        std::size_t e = std::min(n, b + chunk);
-        if (b < e) {
-            pool.emplace_back([&body, b, e] { body(b, e); });
-        }
-    }
-    body(0, std::min(n, chunk));
+    static Pool* const pool = new Pool(threads - 1);  // lives until the process ends
+    auto batch = std::make_shared<Batch>();
+    batch->body = &body;
+    batch->n = n;
+    const std::size_t parts = std::min(threads, n);
+    batch->chunk = (n + parts - 1) / parts;
+    batch->parts = (n + batch->chunk - 1) / batch->chunk;
+    pool->run(batch);
 }
 
 }  // namespace kavro_text::detail

@@ -1,6 +1,9 @@
 #include "kavro_text/engine/paint.h"
 
+#include "kavro_text/bubbles.h"
 #include "kavro_text/engine/paints.h"
+#include "kavro_text/engine/textures.h"
+#include "kavro_text/layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,20 +52,21 @@ void round_rect(Canvas& c, const layout::Rect& r, double radius) {
     c.round_rect4(r.x, r.y, r.w, r.h, {k, k, k, k});
 }
 
+void paint_bubble_pass(Canvas& c, const Ctx& ctx) {
+    c.save();
+    if (apply_whole(c, ctx)) {
+        multiply_alpha(c, ctx.plan.opacity);
+        bubbles::paint_bubble(c, *ctx.in.bubble, ctx.in.layout->bounds, ctx.s);
+    }
+    c.restore();
+}
+
 void paint_background(Canvas& c, const Ctx& ctx) {
     const auto& bg = *ctx.in.look->background;
     const auto& layout = *ctx.in.layout;
     const double s = ctx.s;
-    std::vector<layout::Rect> rects;
-    if (bg.lines) {
-        for (const auto& l : layout.lines) rects.push_back(l.rect);
-    } else {
-        rects.push_back(layout.bounds);
-    }
-    for (auto& r : rects) {
-        const double px = bg.pad_x * s / 100, py = bg.pad_y * s / 100;
-        r = {r.x - px, r.y - py, r.w + 2 * px, r.h + 2 * py};
-    }
+    const std::vector<layout::Rect> rects = background_rects(bg, layout);
+    if (rects.empty()) return;
     c.save();
     if (!apply_whole(c, ctx)) {
         c.restore();
@@ -189,18 +193,7 @@ void paint_cursor(Canvas& c, const Ctx& ctx) {
     c.restore();
 }
 
-double noise(double v) {
-    std::uint32_t n = 0;
-    if (std::isfinite(v)) {
-        const double r = std::fmod(std::trunc(v), 4294967296.0);
-        n = static_cast<std::uint32_t>(static_cast<std::int64_t>(r < 0 ? r + 4294967296.0 : r));
-    }
-    std::uint32_t h = (n ^ 0x9E3779B9u) * 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return static_cast<double>(h) / 4294967296.0;
-}
+double noise(double v) { return layout::unit_hash(v); }
 
 void draw_slices(Canvas& target, const canvas::Pixmap& layer, const Ctx& ctx, const canvas::Affine& base, double g,
                  double t) {
@@ -273,7 +266,159 @@ void composite(Canvas& target, Canvas&& layer_canvas, const Ctx& ctx, const canv
     target.restore();
 }
 
+using Rings = std::vector<std::pair<model::StrokeLayer, double>>;
+
+constexpr const char* BUILT_IN_SHINE = "#ffffff";
+
+double max_shine(const Ctx& ctx) {
+    double p = -1;
+    for (const auto& f : ctx.fx) p = std::max(p, f.shine);
+    return p;
+}
+
+bool needs_fill_layer(const Ctx& ctx, const Rings& rings) {
+    const auto& look = *ctx.in.look;
+    if (look.shine || look.bevel || look.texture || max_shine(ctx) >= 0) return true;
+    return std::any_of(rings.begin(), rings.end(),
+                       [](const auto& r) { return r.first.style == model::StrokeStyle::GlowIn; });
+}
+
+void set_alpha_if_unit(Canvas& c, double v) {
+    if (v >= 0 && v <= 1) c.state.alpha = static_cast<float>(v);
+}
+
+void paint_texture(Canvas& layer, const Ctx& ctx, const canvas::Affine& base) {
+    const auto& tex = *ctx.in.look->texture;
+    const auto tile = textures::texture_tile(tex.id, layer.book_ptr());
+    if (!tile) return;
+    const double k = (tex.scale ? ctx.s * *tex.scale : ctx.s) / textures::TILE;
+    const canvas::Pattern pattern{place::multiply(base, canvas::Affine{k, 0, 0, k, 0, 0}), tile};
+    const double w = layer.width(), h = layer.height();
+    if (tex.blend == "source-atop" || tex.blend == "destination-out") {
+        layer.save();
+        layer.state.transform = {};
+        layer.set_composite(tex.blend);
+        set_alpha_if_unit(layer, tex.opacity);
+        layer.set_fill(pattern);
+        layer.fill_rect(0, 0, w, h);
+        layer.restore();
+        return;
+    }
+    const canvas::Pixmap faces = layer.pixmap();
+    layer.save();
+    layer.state.transform = {};
+    layer.set_composite(tex.blend);
+    set_alpha_if_unit(layer, tex.opacity);
+    layer.set_fill(pattern);
+    layer.fill_rect(0, 0, w, h);
+    layer.state.alpha = 1;
+    layer.state.composite = canvas::Composite::DestinationIn;
+    layer.draw_pixmap(faces, 0, 0);
+    layer.restore();
+}
+
+// One rim of the faces: what is left of the faces after taking away a copy moved by (dx, dy), in `color`.
+void bevel_edge(Canvas& layer, double dx, double dy, const std::string& color, const std::optional<double>& opacity) {
+    auto edge = Canvas::create(layer.width(), layer.height(), layer.book_ptr());
+    if (!edge) return;
+    const canvas::Pixmap faces = layer.pixmap();
+    edge->draw_pixmap(faces, 0, 0);
+    edge->state.composite = canvas::Composite::DestinationOut;
+    edge->draw_pixmap(faces, dx, dy);
+    edge->state.composite = canvas::Composite::SourceIn;
+    edge->set_fill_color(color);
+    edge->fill_rect(0, 0, layer.width(), layer.height());
+    const canvas::Pixmap rim = std::move(*edge).into_pixmap();
+    layer.save();
+    layer.state.transform = {};
+    set_alpha_if_unit(layer, opacity.value_or(1));
+    layer.state.composite = canvas::Composite::SourceAtop;
+    layer.draw_pixmap(rim, 0, 0);
+    layer.restore();
+}
+
+void paint_shine(Canvas& layer, const Ctx& ctx, const canvas::Affine& base) {
+    const auto& look = *ctx.in.look;
+    double p = max_shine(ctx);
+    model::Shine shine{BUILT_IN_SHINE, 0.22, 20, 0.65, 0.5};
+    if (look.shine) {
+        shine = *look.shine;
+        if (p < 0) p = shine.position;
+    }
+    if (p < 0) return;
+    const auto& b = ctx.in.layout->bounds;
+    const double band = std::max(b.w * shine.width, 4.0);
+    const double cx = b.x - band + p * (b.w + 2 * band);
+    layer.save();
+    layer.state.transform = base;
+    layer.translate(cx, b.y + b.h / 2);
+    layer.rotate(shine.angle * std::numbers::pi / 180);
+    layer.state.composite = canvas::Composite::SourceAtop;
+    canvas::Linear g{static_cast<float>(-band / 2), 0, static_cast<float>(band / 2), 0, {}};
+    for (const auto& [at, a] : {std::pair{0.0f, 0.0}, {0.5f, shine.opacity}, {1.0f, 0.0}}) {
+        const auto col = canvas::color::parse_color(paints::with_alpha(shine.color, a));
+        g.stops.emplace_back(at, col.value_or(canvas::Rgba{0, 0, 0, 0}));
+    }
+    layer.set_fill(g);
+    layer.fill_rect(-band / 2, -2 * b.h, band, 4 * b.h);
+    layer.restore();
+}
+
+void paint_inner_glow(Canvas& layer, const Ctx& ctx, const Rings& rings) {
+    for (const auto& [spec, w] : rings) {
+        if (spec.style != model::StrokeStyle::GlowIn) continue;
+        const double opacity = spec.opacity.value_or(1);
+        if (opacity <= 0.001) continue;
+        Pass p;
+        p.factor = opacity;
+        p.blur = w * 0.5;
+        p.stroke = colour(spec.color);
+        p.mode = GlyphMode::Stroke;
+        p.width = w;
+        layer.save();
+        layer.state.composite = canvas::Composite::SourceAtop;
+        each_piece(layer, ctx, p);
+        layer.restore();
+    }
+}
+
+// The faces drawn on a layer of their own, so that texture, bevel, shine and inner glow stay inside them.
+void paint_fill_layer(Canvas& c, const Ctx& ctx, const Rings& rings, const canvas::Affine& base) {
+    auto made = Canvas::create(c.width(), c.height(), c.book_ptr());
+    if (!made) return;
+    Canvas& layer = *made;
+    layer.state.transform = base;
+    place::draw_fills(layer, ctx.glyph, ctx.plan.pieces, ctx.fx);
+    const auto& look = *ctx.in.look;
+    if (look.texture) paint_texture(layer, ctx, base);
+    if (look.bevel) {
+        const double o = std::max(ctx.pixel_scale * look.bevel->size * ctx.s / 100, 1.0);
+        bevel_edge(layer, o, o, look.bevel->highlight, look.bevel->opacity);
+        bevel_edge(layer, -o, -o, look.bevel->shadow, look.bevel->opacity);
+    }
+    paint_shine(layer, ctx, base);
+    paint_inner_glow(layer, ctx, rings);
+    const canvas::Pixmap faces = std::move(layer).into_pixmap();
+    c.save();
+    c.state.transform = {};
+    c.draw_pixmap(faces, 0, 0);
+    c.restore();
+}
+
 }  // namespace
+
+std::vector<layout::Rect> background_rects(const model::TextBackground& bg, const layout::Layout& layout) {
+    std::vector<layout::Rect> rects;
+    if (bg.lines) {
+        for (const auto& l : layout.lines) rects.push_back(l.rect);
+    } else {
+        rects.push_back(layout.bounds);
+    }
+    const double s = layout.font_size;
+    const double px = bg.pad_x * s / 100, py = bg.pad_y * s / 100;
+    for (auto& r : rects) r = {r.x - px, r.y - py, r.w + 2 * px, r.h + 2 * py};
+    return rects;
+}
 
 void paint_planned_text(Canvas& target, const TextPaintInput& input, const compose::TextPlan& plan,
                         const canvas::Affine& base, Quick quick, double t, double pixel_scale) {
@@ -288,6 +433,7 @@ void paint_planned_text(Canvas& target, const TextPaintInput& input, const compo
                  &input.warps, input.underline};
     for (const auto& p : plan.pieces) ctx.fx.push_back(place::piece_fx(p));
 
+    if (input.bubble && plan.opacity > 0.001) paint_bubble_pass(c, ctx);
     if (input.look->background && plan.opacity > 0.001) paint_background(c, ctx);
     auto rings = place::stroke_rings(input.look->strokes, s);
     std::reverse(rings.begin(), rings.end());
@@ -320,8 +466,10 @@ void paint_planned_text(Canvas& target, const TextPaintInput& input, const compo
         }
     }
     paint_outlines(c, ctx, rings);
-    // TODO: shine, bevel, texture and inner glow go through the fill-layer stage.
-    place::draw_fills(c, ctx.glyph, plan.pieces, ctx.fx);
+    if (needs_fill_layer(ctx, rings))
+        paint_fill_layer(c, ctx, rings, base);
+    else
+        place::draw_fills(c, ctx.glyph, plan.pieces, ctx.fx);
     if (plan.caret && plan.caret->alpha > 0) paint_cursor(c, ctx);
     composite(target, std::move(c), ctx, base, t);
 }

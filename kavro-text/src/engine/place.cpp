@@ -22,7 +22,8 @@ Affine rotation(double radians) {
 void transform(canvas::Canvas& c, const Affine& a) { c.state.transform = multiply(c.state.transform, a); }
 
 Affine warp_affine(const Warp& w) {
-    return multiply(multiply(translation(w.cx + w.dx, w.cy + w.dy), rotation(w.angle)), translation(-w.cx, -w.cy));
+    return multiply(multiply(translation(w.anchor_x + w.dx, w.anchor_y + w.dy), rotation(w.angle)),
+                    translation(-w.anchor_x, -w.anchor_y));
 }
 
 std::string utf8(char32_t c) {
@@ -142,9 +143,9 @@ Affine tracking_shift(const GlyphContext& ctx, const PiecePlan& plan, const Piec
 
 std::optional<Affine> piece_affine(const GlyphContext& ctx, const PiecePlan& plan, const PieceFx& fx) {
     Affine m;
-    if (ctx.warps) {
-        if (const auto it = ctx.warps->find(plan.piece); it != ctx.warps->end())
-            m = multiply(m, warp_affine(it->second));
+    if (ctx.warps && plan.piece < ctx.layout->pieces.size()) {
+        const auto it = ctx.warps->find(ctx.layout->pieces[plan.piece].index);
+        if (it != ctx.warps->end()) m = multiply(m, warp_affine(it->second));
     }
     for (const auto& a : plan.applications) {
         const auto aff = app_affine(a, ctx.size);
@@ -227,7 +228,8 @@ void draw_piece(canvas::Canvas& c, const GlyphContext& ctx, const PiecePlan& pla
     if (plan.opacity <= 0.001 || plan.piece >= ctx.layout->pieces.size()) return;
     c.save();
     if (ctx.warps) {
-        if (const auto it = ctx.warps->find(plan.piece); it != ctx.warps->end()) transform(c, warp_affine(it->second));
+        const auto it = ctx.warps->find(ctx.layout->pieces[plan.piece].index);
+        if (it != ctx.warps->end()) transform(c, warp_affine(it->second));
     }
     for (const auto& a : plan.applications) {
         if (!apply_app(c, a, ctx.size, ctx.margin)) {

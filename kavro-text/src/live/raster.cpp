@@ -1,9 +1,12 @@
 // Rasterising text items for the frame: place, plan, bound, cut to the frame plus an allowance, paint.
 #include "kavro_text/live.h"
 
+#include "kavro_text/bubbles.h"
+#include "kavro_text/charts/draw.h"
 #include "kavro_text/engine/compose.h"
 #include "kavro_text/engine/paint.h"
 #include "kavro_text/engine/place.h"
+#include "kavro_text/engine/warp.h"
 #include "kavro_text/layout.h"
 
 #include <algorithm>
@@ -40,6 +43,11 @@ struct Bound {
 
 Rect widen(const Rect& r, double by) { return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
 
+constexpr double SHAPE_UNIT = 108;
+constexpr std::size_t SHAPE_SEED = 10;
+constexpr double REF_WIDTH = 1920, REF_HEIGHT = 1080;
+constexpr double CHART_ALLOWANCE = 8;
+
 // Item units to frame pixels, the box centre at the origin; and the pixels per item unit.
 std::pair<Affine, double> placement(const Placement& at, double cx, double cy) {
     const double rest = std::isnan(at.rest_width) ? 1 : std::max(at.rest_width, 1.0);
@@ -63,6 +71,9 @@ std::optional<Window> window_of(const Bound& u, double allowance, std::uint32_t 
                   static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)};
 }
 
+double min_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
+double max_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
+
 Rect text_box(const model::GlyphworksGraphic& item, const layout::Layout& layout) {
     const double size = layout.font_size;
     const auto& b = layout.bounds;
@@ -71,8 +82,50 @@ Rect text_box(const model::GlyphworksGraphic& item, const layout::Layout& layout
         px = item.look.background->pad_x * size / 100;
         py = item.look.background->pad_y * size / 100;
     }
-    // TODO: a speech bubble's rectangle joins the box once bubbles are drawn.
-    return {b.x - px, b.y - py, b.w + 2 * px, b.h + 2 * py};
+    Rect box{b.x - px, b.y - py, b.w + 2 * px, b.h + 2 * py};
+    if (item.bubble) {
+        if (const auto r = bubbles::bubble_rect(*item.bubble, b, size)) {
+            const double x0 = min_of(box.x, r->x), y0 = min_of(box.y, r->y);
+            const double x1 = max_of(box.x + box.w, r->x + r->w), y1 = max_of(box.y + box.h, r->y + r->h);
+            box = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    return box;
+}
+
+engine::compose::MotionSlots slots_of(const model::GlyphworksGraphic& item, double duration) {
+    return {item.in_ ? &*item.in_ : nullptr, item.loop_ ? &*item.loop_ : nullptr, item.out ? &*item.out : nullptr, 0,
+            duration};
+}
+
+engine::place::Warps warps_of(const model::GlyphworksGraphic& item, const layout::Layout& layout, const Rect& box) {
+    const auto& ty = item.typography;
+    if (ty.vertical) return {};
+    if (ty.path && ty.path->size() >= 2) {
+        const double cx = box.x + box.w / 2, cy = box.y + box.h / 2, w = box.w;
+        std::vector<std::pair<double, double>> points;
+        points.reserve(ty.path->size());
+        for (const auto& [x, y] : *ty.path) points.emplace_back(cx + x * w, cy + y * w);
+        return engine::warp::path_warps(layout, points);
+    }
+    if (ty.curve) return engine::warp::curve_warps(layout, *ty.curve);
+    return {};
+}
+
+// A canvas over the window, clipped to the frame quadrilateral; and the transform of frame pixels into it.
+std::optional<std::pair<canvas::Canvas, Affine>> window_canvas(const Window& win, const fonts::book::BookPtr& fonts,
+                                                               const Placement& at, const Affine& F) {
+    auto made = canvas::Canvas::create(win.width, win.height, fonts);
+    if (!made) return std::nullopt;
+    clip_to(*made, at.clip, win.left, win.top);
+    const Affine T = multiply(Affine{1, 0, 0, 1, -static_cast<double>(win.left), -static_cast<double>(win.top)}, F);
+    return std::pair{std::move(*made), T};
+}
+
+Bound box_bound(double rest_w, double rest_h, double m, const Affine& m_to_frame) {
+    Bound u;
+    u.add({-m, -m, rest_w + 2 * m, rest_h + 2 * m}, m_to_frame);
+    return u;
 }
 
 }  // namespace
@@ -93,17 +146,17 @@ std::pair<double, double> measure_live_text(const fonts::book::BookPtr& fonts, c
     return {whole(box.w), whole(box.h)};
 }
 
-std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const model::GlyphworksGraphic& item,
-                                      const Placement& at) {
+std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const FindMotion& find_motion,
+                                      const model::GlyphworksGraphic& item, const Placement& at) {
     if (!fonts) return std::nullopt;
     const auto layout = layout::get_layout(fonts, item.text, item.typography, item.spans, item.wrap);
     if (layout->pieces.empty()) return std::nullopt;
     const Rect box = text_box(item, *layout);
     const auto [F, pixel_scale] = placement(at, box.x + box.w / 2, box.y + box.h / 2);
-    // TODO: entrance, loop and exit motions plan the pieces once the motion book exists.
-    const engine::compose::TextPlan plan = engine::compose::plan_at_rest(*layout, at.t, at.duration);
+    const engine::compose::TextPlan plan =
+        engine::compose::plan_text(slots_of(item, at.duration), *layout, find_motion, at.t);
     if (!plan.clock.live) return std::nullopt;
-    const engine::place::Warps warps;
+    engine::place::Warps warps = warps_of(item, *layout, box);
     const double size = layout->font_size;
     const double reach = engine::place::text_reach(item.look, size);
 
@@ -130,6 +183,10 @@ std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const m
         g = (std::max(bg->pad_x, bg->pad_y) + bg->radius + shadow + stroke) * size / 100;
     }
     u.add(widen(layout->bounds, 0.2 * size + g), multiply(F, whole));
+    if (item.bubble) {
+        if (const auto r = bubbles::bubble_rect(*item.bubble, layout->bounds, size))
+            u.add(widen(*r, 2), multiply(F, whole));
+    }
 
     const double split = item.look.glitch ? item.look.glitch->split * size / 100 : 0;
     const double e1 = pixel_scale * (std::fabs(plan.rgb) * size + split);
@@ -143,18 +200,63 @@ std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const m
     const auto win = window_of(u, allowance, at.frame_width, at.frame_height);
     if (!win) return std::nullopt;
 
-    auto made = canvas::Canvas::create(win->width, win->height, fonts);
+    auto made = window_canvas(*win, fonts, at, F);
     if (!made) return std::nullopt;
-    canvas::Canvas& c = *made;
-    clip_to(c, at.clip, win->left, win->top);
-    const Affine T = multiply(Affine{1, 0, 0, 1, -static_cast<double>(win->left), -static_cast<double>(win->top)}, F);
+    auto& [c, T] = *made;
     engine::paint::TextPaintInput input;
     input.look = &item.look;
     input.layout = layout.get();
     input.letter_spacing = item.typography.letter_spacing;
     input.bubble = item.bubble;
+    input.warps = std::move(warps);
     input.underline = item.typography.underline;
     engine::paint::paint_planned_text(c, input, plan, T, engine::paint::Quick::No, at.t, pixel_scale);
+    return LiveRaster{c.rgba(), win->left, win->top, c.width(), c.height()};
+}
+
+std::optional<LiveRaster> raster_shape(const fonts::book::BookPtr& fonts, const FindMotion& find_motion,
+                                       const model::GlyphworksShapeGraphic& item, const Placement& at) {
+    if (!fonts) return std::nullopt;
+    const engine::compose::MotionSlots slots{item.in_ ? &*item.in_ : nullptr, item.loop_ ? &*item.loop_ : nullptr,
+                                             item.out ? &*item.out : nullptr, 0, at.duration};
+    const auto plan = engine::compose::plan_shape(slots, SHAPE_SEED, find_motion, at.rest_width, at.rest_height, at.t);
+    if (!plan.clock.live || !(plan.opacity > 0.001)) return std::nullopt;
+    Affine A;
+    for (const auto& a : plan.applications) {
+        const auto m = engine::place::app_affine(a, SHAPE_UNIT);
+        if (!m) return std::nullopt;
+        A = multiply(A, *m);
+    }
+    const auto [F, pixel_scale] = placement(at, at.rest_width / 2, at.rest_height / 2);
+    const double e = (item.stroke ? 3 * item.stroke->width : 0) +
+                     (item.shadow ? item.shadow->distance + 1.5 * item.shadow->blur : 0);
+    const double m = 2 / std::max(pixel_scale, 0.000001) + e;
+    const Bound u = box_bound(at.rest_width, at.rest_height, m, multiply(F, A));
+    if (!u.finite()) return std::nullopt;
+    const double allowance = std::ceil(std::clamp(pixel_scale * e + 8, 0.0, MAX_ALLOWANCE));
+    const auto win = window_of(u, allowance, at.frame_width, at.frame_height);
+    if (!win) return std::nullopt;
+    auto made = window_canvas(*win, fonts, at, F);
+    if (!made) return std::nullopt;
+    auto& [c, T] = *made;
+    engine::paint::paint_planned_shape(c, item, plan, T, REF_WIDTH, REF_HEIGHT);
+    return LiveRaster{c.rgba(), win->left, win->top, c.width(), c.height()};
+}
+
+std::optional<LiveRaster> raster_chart(const fonts::book::BookPtr& fonts, const charts::ChartGraphic& item,
+                                       const Placement& at) {
+    if (!fonts) return std::nullopt;
+    const auto [F, pixel_scale] = placement(at, at.rest_width / 2, at.rest_height / 2);
+    const double m = 2 / std::max(pixel_scale, 0.000001);
+    const Bound u = box_bound(at.rest_width, at.rest_height, m, F);
+    if (!u.finite()) return std::nullopt;
+    const auto win = window_of(u, CHART_ALLOWANCE, at.frame_width, at.frame_height);
+    if (!win) return std::nullopt;
+    auto made = window_canvas(*win, fonts, at, F);
+    if (!made) return std::nullopt;
+    auto& [c, T] = *made;
+    c.state.transform = T;
+    charts::draw::draw_chart(c, item, at.rest_width, at.rest_height, at.t, at.duration);
     return LiveRaster{c.rgba(), win->left, win->top, c.width(), c.height()};
 }
 

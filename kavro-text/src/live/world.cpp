@@ -4,6 +4,8 @@
 
 #include "kavro_text/fonts/source.h"
 
+#include <boost/json/value.hpp>
+
 #include <kavro_render/live.h>
 
 #include <mutex>
@@ -25,12 +27,43 @@ std::shared_ptr<const TextWorld>& world_slot() {
 
 namespace rl = kavro_render::live;
 
-class TextPayload final : public rl::LivePayload {
+Placement placement_of(const rl::LiveDraw& draw) {
+    Placement at;
+    at.place = Affine{draw.place[0], draw.place[1], draw.place[2], draw.place[3], draw.place[4], draw.place[5]};
+    at.frame_width = draw.frame.first;
+    at.frame_height = draw.frame.second;
+    at.clip = draw.clip;
+    at.rest_width = draw.rest.first;
+    at.rest_height = draw.rest.second;
+    // A title without motion is planned at 0 on every frame; it still shows over its whole length.
+    at.t = draw.t;
+    at.duration = draw.duration;
+    at.box_width = draw.box_w;
+    return at;
+}
+
+std::string form_of(const model::GlyphworksGraphic& g) { return model::text_form(g); }
+std::string form_of(const model::GlyphworksShapeGraphic& s) { return model::text_form(s); }
+std::string form_of(const charts::ChartGraphic& c) { return charts::text_form(c); }
+
+std::optional<LiveRaster> draw_item(const TextWorld& w, const model::GlyphworksGraphic& g, const Placement& at) {
+    return raster_text(w.fonts, w.find_motion(), g, at);
+}
+std::optional<LiveRaster> draw_item(const TextWorld& w, const model::GlyphworksShapeGraphic& s, const Placement& at) {
+    return raster_shape(w.fonts, w.find_motion(), s, at);
+}
+std::optional<LiveRaster> draw_item(const TextWorld& w, const charts::ChartGraphic& c, const Placement& at) {
+    return raster_chart(w.fonts, c, at);
+}
+
+// A text, shape or chart item that draws itself with the installed world.
+template <class Item>
+class ItemPayload final : public rl::LivePayload {
   public:
-    explicit TextPayload(model::GlyphworksGraphic item) : item_(std::move(item)), form_(model::text_form(item_)) {}
+    explicit ItemPayload(Item item) : item_(std::move(item)), form_(form_of(item_)) {}
 
     [[nodiscard]] bool equals(const rl::LivePayload& other) const override {
-        const auto* o = dynamic_cast<const TextPayload*>(&other);
+        const auto* o = dynamic_cast<const ItemPayload*>(&other);
         return o != nullptr && o->item_ == item_;
     }
     [[nodiscard]] std::string text_form() const override { return form_; }
@@ -38,26 +71,24 @@ class TextPayload final : public rl::LivePayload {
     [[nodiscard]] std::optional<rl::LivePicture> picture(const rl::LiveDraw& draw) const override {
         const auto w = world();
         if (!w || !w->fonts) return std::nullopt;
-        Placement at;
-        at.place = Affine{draw.place[0], draw.place[1], draw.place[2], draw.place[3], draw.place[4], draw.place[5]};
-        at.frame_width = draw.frame.first;
-        at.frame_height = draw.frame.second;
-        at.clip = draw.clip;
-        at.rest_width = draw.rest.first;
-        at.rest_height = draw.rest.second;
-        // A title without motion is planned at 0 on every frame; it still shows over its whole length.
-        at.t = draw.t;
-        at.duration = draw.duration;
-        at.box_width = draw.box_w;
-        auto raster = raster_text(w->fonts, item_, at);
+        auto raster = draw_item(*w, item_, placement_of(draw));
         if (!raster) return std::nullopt;
         return rl::LivePicture{std::move(raster->rgba), raster->x, raster->y, raster->width, raster->height};
     }
 
   private:
-    model::GlyphworksGraphic item_;
+    Item item_;
     std::string form_;
 };
+
+template <class Item>
+rl::Graphic graphic_of(rl::LiveKind kind, Item item, bool moving) {
+    rl::Graphic g;
+    g.what.kind = kind;
+    g.what.payload = std::make_shared<const ItemPayload<Item>>(std::move(item));
+    g.moving = moving;
+    return g;
+}
 
 }  // namespace
 
@@ -71,24 +102,57 @@ void set_world(std::shared_ptr<const TextWorld> w) {
     world_slot() = std::move(w);
 }
 
-void load_world(const std::filesystem::path& own_fonts_folder) {
+TextWorld TextWorld::of(fonts::book::BookPtr fonts, const kavro_core::library::Library& library) {
+    auto book = std::make_shared<engine::motion::MotionBook>();
+    for (const auto& item : library.of_kind("animation")) {
+        if (!item->data.is_object()) continue;
+        const auto* m = item->data.get_object().if_contains("motion");
+        if (m == nullptr || !m->is_object()) continue;
+        const auto* id = m->get_object().if_contains("id");
+        if (id == nullptr || !id->is_string()) continue;
+        if (auto motion = engine::motion::motion_of(*m)) book->put(std::string(id->get_string()), std::move(*motion));
+    }
+    TextWorld w;
+    w.fonts = std::move(fonts);
+    w.motions = std::move(book);
+    return w;
+}
+
+FindMotion TextWorld::find_motion() const {
+    return
+        [book = motions](std::string_view id) -> engine::motion::MotionPtr { return book ? book->get(id) : nullptr; };
+}
+
+void load_world(const std::filesystem::path& own_fonts_folder, const kavro_core::library::Library& library) {
     fonts::source::Places places;
     places.own_folder = own_fonts_folder;
-    set_world(std::make_shared<const TextWorld>(TextWorld{fonts::source::build_book(places)}));
+    set_world(std::make_shared<const TextWorld>(TextWorld::of(fonts::source::build_book(places), library)));
 }
 
 void install_graphic_reader() {
     rl::set_graphic_reader(std::make_shared<const rl::GraphicReader>(
         [](rl::LiveKind kind, const kavro_core::json::Object& graphic) -> std::optional<rl::Graphic> {
-            if (kind != rl::LiveKind::Text) return std::nullopt;
-            auto item = model::glyphworks_graphic_of(boost::json::value(graphic));
-            if (!item) return std::nullopt;
-            const bool moving = item->in_.has_value() || item->loop_.has_value() || item->out.has_value();
-            rl::Graphic g;
-            g.what.kind = rl::LiveKind::Text;
-            g.what.payload = std::make_shared<const TextPayload>(std::move(*item));
-            g.moving = moving;
-            return g;
+            const boost::json::value value(graphic);
+            if (kind == rl::LiveKind::Text) {
+                auto item = model::glyphworks_graphic_of(value);
+                if (!item) return std::nullopt;
+                const bool moving = item->in_ || item->loop_ || item->out;
+                return graphic_of(kind, std::move(*item), moving);
+            }
+            if (kind == rl::LiveKind::Chart) {
+                auto chart = charts::chart_of(value);
+                if (!chart) return std::nullopt;
+                // A chart without an entrance that is no race looks the same at every time.
+                const bool moving = chart->anim != "none" || chart->chart_type == "race";
+                return graphic_of(kind, std::move(*chart), moving);
+            }
+            if (kind == rl::LiveKind::Shape) {
+                auto shape = model::glyphworks_shape_of(value);
+                if (!shape) return std::nullopt;
+                const bool moving = shape->in_ || shape->loop_ || shape->out;
+                return graphic_of(kind, std::move(*shape), moving);
+            }
+            return std::nullopt;
         }));
 }
 

@@ -1,6 +1,8 @@
 // Debug text forms of the item model: every field by name in declaration order, so distinct items never share a
 // form (they key the layout cache and the live pictures).
+#include "kavro_text/charts.h"
 #include "kavro_text/model.h"
+#include "kavro_text/model/shape.h"
 
 #include <fmt/format.h>
 
@@ -288,6 +290,72 @@ class Form {
         field("spans", g.spans);
         close();
     }
+    void value(const ShapeStroke& s) {
+        open("ShapeStroke");
+        field("color", s.color);
+        field("width", s.width);
+        field("style", s.style);
+        field("opacity", s.opacity);
+        field("start", s.start);
+        field("end", s.end);
+        close();
+    }
+    void value(const ShapeTexture& t) {
+        open("ShapeTexture");
+        field("pattern", t.pattern);
+        field("color", t.color);
+        field("back", t.back);
+        field("scale", t.scale);
+        field("angle", t.angle);
+        close();
+    }
+    void value(const ShapeShadow& s) {
+        open("ShapeShadow");
+        field("color", s.color);
+        field("opacity", s.opacity);
+        field("angle", s.angle);
+        field("distance", s.distance);
+        field("blur", s.blur);
+        close();
+    }
+    void value(const GlyphworksShapeGraphic& g) {
+        open("GlyphworksShapeGraphic");
+        field("shape", g.shape);
+        field("points", g.points);
+        field("closed", g.closed);
+        field("paint", g.paint);
+        field("texture", g.texture);
+        field("fill_opacity", g.fill_opacity);
+        field("opacity", g.opacity);
+        field("radius", g.radius);
+        field("stroke", g.stroke);
+        field("shadow", g.shadow);
+        field("label", g.label);
+        field("in_", g.in_);
+        field("loop_", g.loop_);
+        field("out", g.out);
+        close();
+    }
+    void value(const charts::ChartRow& r) {
+        open("ChartRow");
+        field("label", r.label);
+        field("values", r.values);
+        close();
+    }
+    void value(const charts::ChartGraphic& c) {
+        open("ChartGraphic");
+        field("chart_type", c.chart_type);
+        field("title", c.title);
+        field("columns", c.columns);
+        field("rows", c.rows);
+        field("theme", c.theme);
+        field("labels", c.labels);
+        field("background", c.background);
+        field("font", c.font);
+        field("anim", c.anim);
+        field("anim_length", c.anim_length);
+        close();
+    }
     template <class T>
     void field(std::string_view k, const T& v) {
         key(k);
@@ -312,5 +380,12 @@ std::string form_of(const T& v) {
 std::string text_form(const GlyphworksGraphic& g) { return form_of(g); }
 std::string text_form(const Typography& t) { return form_of(t); }
 std::string text_form(const std::vector<TextSpan>& spans) { return form_of(spans); }
+std::string text_form(const GlyphworksShapeGraphic& s) { return form_of(s); }
 
 }  // namespace kavro_text::model
+
+namespace kavro_text::charts {
+
+std::string text_form(const ChartGraphic& c) { return model::form_of(c); }
+
+}  // namespace kavro_text::charts

@@ -136,12 +136,6 @@ struct RecordPrefs {
 };
 struct RecordUi {};
 struct ScreenUi {};
-/// The export window: whether an export runs, the stop flag its thread watches, and the export's name.
-struct ExportWin {
-    bool running = false;
-    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
-    std::string name;
-};
 struct CoverDraft {
     std::optional<std::string> picture;
     bool changed = false;

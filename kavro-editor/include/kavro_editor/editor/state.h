@@ -24,6 +24,7 @@
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
@@ -42,6 +43,7 @@ using edit::Instant;
 using edit::Pick;
 using edit::Snapshot;
 using edit::TrackSwitch;
+using export_window::ExportWin;
 /// A change of the timeline: given the present snapshot, the next one. Runs once, inside the transaction.
 using Change = std::function<Snapshot(Snapshot)>;
 
@@ -510,6 +512,8 @@ class EditorState {
     ScreenUi screen_ui;
     RecordPrefs record_prefs;
     std::optional<ExportWin> export_win;
+    /// The export command was given (a key); the editor screen opens the export window in this frame.
+    bool pending_export = false;
     std::optional<StabJob> stab_job;
     std::optional<LightJob> light_job;
     LookLibrary looks;
@@ -566,6 +570,8 @@ class EditorState {
     std::optional<details::Target> replace_request;
     /// A file to show in the system's file manager; the editor screen takes it after drawing.
     std::optional<std::filesystem::path> reveal_request;
+    /// The context menu asked to export the picked clips; the editor screen opens the export window for them.
+    bool export_selection_request = false;
 
     // Settings taken from the preferences when the project opens (the timeline switches live in `editing`).
     bool bin_list = false;

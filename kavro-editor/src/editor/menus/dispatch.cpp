@@ -242,14 +242,13 @@ std::optional<MenuAsk> run(EditorState& state, const MenuTarget& target, std::st
     return std::nullopt;
 }
 
-std::optional<std::string> detail::export_why(const EditorState&) {
-    // The export window does not take a selection in this build.
-    return std::string(NOT_BUILT);
-}
+std::optional<std::string> detail::export_why(const EditorState&) { return std::nullopt; }
 
 void serve(EditorState& state, const MenuAsk& ask) {
     if (const auto* replace = std::get_if<Replace>(&ask)) {
         state.replace_request = replace->target;
+    } else {
+        state.export_selection_request = true;
     }
 }
 

@@ -1,6 +1,7 @@
 // The motion plan of a text at one local time: which motions run, how far, and the pose of every piece.
 #pragma once
 
+#include "kavro_text/engine/motion.h"
 #include "kavro_text/layout.h"
 #include "kavro_text/model.h"
 
@@ -24,18 +25,8 @@ struct PhaseClock {
     bool operator==(const PhaseClock&) const = default;
 };
 
-/// The properties a motion animates; the defaults are the pose of no motion. Offsets and blur are in font sizes,
-/// angles in degrees.
-struct Pose {
-    double opacity = 1, x = 0, y = 0, scale = 1, scale_x = 1, scale_y = 1, rotate = 0, skew_x = 0, flip_x = 0,
-           flip_y = 0, blur = 0, reveal = 1, glow = 1, glitch = 0, rgb = 0, hue = 0, brightness = 1, shine = -1,
-           gradient_shift = 0, tracking = 0, scramble = 0, fill = 1;
-    bool operator==(const Pose&) const = default;
-};
-
-/// Where a reveal starts: 0 left, 1 right, 2 bottom, 3 top, 4 from the vertical centre line, 5 from the
-/// horizontal centre line.
-enum class Reveal : std::uint8_t { Left, Right, Bottom, Top, CenterX, CenterY };
+using motion::Pose;
+using motion::Reveal;
 
 /// One motion applied to a group, the whole text or a shape.
 struct Application {
@@ -72,7 +63,54 @@ struct TextPlan {
     bool operator==(const TextPlan&) const = default;
 };
 
+/// The plan of a shape at one time.
+struct ShapePlan {
+    PhaseClock clock;
+    std::vector<Application> applications;  ///< out, loop, in
+    Rect box;                               ///< (0, 0, width, height)
+    double opacity = 1;
+    bool operator==(const ShapePlan&) const = default;
+};
+
+/// The three motion slots of an item over its span; a null slot, or one without id, names no motion.
+struct MotionSlots {
+    const model::PhaseSlot* in_slot = nullptr;
+    const model::LoopSlot* loop_slot = nullptr;
+    const model::PhaseSlot* out_slot = nullptr;
+    double start = 0;
+    double end = 0;
+};
+
+/// The groups of a motion target with the group of every piece and the stagger rank of every group.
+struct GroupIndex {
+    std::vector<const layout::LayoutGroup*> groups;
+    std::vector<std::size_t> piece_group;  ///< per piece: position in `groups`
+    std::vector<std::size_t> ranks;        ///< per group
+    std::size_t top = 0;
+};
+
+/// The poses of a phase motion, one per group of its target.
+struct Phase {
+    GroupIndex index;
+    std::vector<Pose> poses;
+};
+
+using motion::FindMotion;
+
 /// The plan of a text without motions: every piece at rest, live while 0 ≤ t ≤ duration and duration > 0.
 [[nodiscard]] TextPlan plan_at_rest(const layout::Layout& layout, double t, double duration);
+[[nodiscard]] PhaseClock phase_clock(const MotionSlots& slots, const FindMotion& find_motion, double t);
+[[nodiscard]] std::vector<const layout::LayoutGroup*> groups_for(const layout::Layout& layout,
+                                                                 model::MotionTarget target);
+[[nodiscard]] GroupIndex group_index(const layout::Layout& layout, model::MotionTarget target,
+                                     model::StaggerOrder order);
+[[nodiscard]] Phase phase_poses(const layout::Layout& layout, const motion::PhaseMotion& motion,
+                                const model::PhaseSlot& slot, double progress);
+/// Which motions run at `t` and the pose of every piece.
+[[nodiscard]] TextPlan plan_text(const MotionSlots& slots, const layout::Layout& layout, const FindMotion& find_motion,
+                                 double t);
+/// The plan of a shape of `width` × `height`; `seed` picks its random value.
+[[nodiscard]] ShapePlan plan_shape(const MotionSlots& slots, std::size_t seed, const FindMotion& find_motion,
+                                   double width, double height, double t);
 
 }  // namespace kavro_text::engine::compose

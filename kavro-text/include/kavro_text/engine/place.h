@@ -5,6 +5,7 @@
 
 #include "kavro_text/canvas.h"
 #include "kavro_text/engine/compose.h"
+#include "kavro_text/engine/warp.h"
 #include "kavro_text/layout.h"
 #include "kavro_text/model.h"
 
@@ -19,12 +20,8 @@ using canvas::Affine;
 using compose::Application;
 using compose::PiecePlan;
 
-/// The bend of one piece: turned by `angle` radians about its centre and moved by the offset.
-struct Warp {
-    double cx = 0, cy = 0, dx = 0, dy = 0, angle = 0;
-    bool operator==(const Warp&) const = default;
-};
-using Warps = std::map<std::size_t, Warp>;  ///< by piece index
+using warp::Warp;
+using warp::Warps;
 
 /// The motion effects of one piece, summed over its applications.
 struct PieceFx {

@@ -1,0 +1,138 @@
+// The export window against the bare export: the same 1080p30 project of one clip exported with the default
+// settings once by `run_with` on this thread (what `kavro --export-bench` times) and once through the export window
+// of the headless editor, whose UI thread keeps drawing frames at about 60 a second while the worker exports.
+// Goals: the export through the window takes at most 5 % longer than the bare one; the UI thread's longest frame
+// during the export stays under 50 ms (it never waits for the worker).
+//
+// Counters: `bare_s` and `window_s` (wall seconds of each export), `ratio` (window ÷ bare), `longest_frame_ms` and
+// `median_frame_ms` (the UI thread's work per frame during the export).
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "kavro_core/store.h"
+#include "kavro_core/utc.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/export_window.h"
+#include "kavro_export/job.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_os/process.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+namespace {
+
+struct Drive final : kavro_os::window::App {
+    app::KavroApp* app = nullptr;
+    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+constexpr double SECONDS = 10;
+
+bool make_project(const fs::path& root) {
+    const fs::path folder = root / "b1";
+    fs::create_directories(folder / "media");
+    const auto done = kavro_os::process::run_output(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         fmt::format("testsrc2=size=1920x1080:rate=30:duration={}", SECONDS), "-c:v", "libx264", "-preset", "veryfast",
+         "-pix_fmt", "yuv420p", (folder / "media" / "clip.mp4").string()},
+        1 << 16);
+    if (!done || done->exit_code != 0) return false;
+    const std::string project = fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"b1","name":"Bench","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"c","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/clip.mp4","localPath":"media/clip.mp4","width":1920,"height":1080}},)"
+        R"("videoOffset":0,"motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],)"
+        R"("duration":{}}})",
+        SECONDS, SECONDS);
+    std::ofstream(folder / "project.json", std::ios::binary) << project;
+    return true;
+}
+
+double bare_export(const fs::path& root, const fs::path& out) {
+    kavro_core::store::Store store(root, kavro_core::utc::system_clock());
+    auto opened = store.open("b1");
+    if (!opened) return -1;
+    kavro_export::job::ExportJob job;
+    job.doc = kavro_core::editor_doc::EditorDoc::make(std::move(opened->project), root / "b1");
+    job.folder = out;
+    job.name = "bare";
+    job.settings = kavro_export::settings::ExportSettings::defaults("1080p", 30);
+    const std::atomic<bool> cancel{false};
+    const auto started = Clock::now();
+    auto result = kavro_export::job::run_with(
+        job, std::nullopt, job.name, [](const kavro_export::job::Progress&) {}, cancel);
+    return result ? std::chrono::duration<double>(Clock::now() - started).count() : -1;
+}
+
+void BM_ExportThroughTheWindow(benchmark::State& st) {
+    const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-export-window-bench");
+    const fs::path root = data / "projects";
+    if (!make_project(root)) {
+        st.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    for (auto _ : st) {
+        const double bare = bare_export(root, data / "bare");
+
+        kavro_os::window::Headless window{1600, 1000};
+        auto app = std::make_unique<app::KavroApp>(app::Folders{data / "data", root}, window, app::JobMode::Inline);
+        Drive drive;
+        drive.app = app.get();
+        window.frame(drive);
+        app->open("b1");
+        window.frame(drive);
+        window.frame(drive);
+        editor::export_window::open(*app);
+        auto& win = *app->editor()->export_win;
+        win.folder = data / "window";
+        window.frame(drive);
+
+        std::vector<double> frames;
+        const auto started = Clock::now();
+        editor::export_window::start(*app);
+        while (app->editor()->export_win->running) {
+            const auto t0 = Clock::now();
+            window.frame(drive);
+            const auto took = Clock::now() - t0;
+            frames.push_back(Ms(took).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(16) -
+                                        std::min<Clock::duration>(took, std::chrono::milliseconds(16)));
+        }
+        const double through = std::chrono::duration<double>(Clock::now() - started).count();
+        const bool ok = app->editor()->export_win->result && app->editor()->export_win->result->has_value();
+        if (bare < 0 || !ok || frames.empty()) {
+            st.SkipWithError("an export failed");
+            break;
+        }
+        std::sort(frames.begin(), frames.end());
+        st.counters["bare_s"] = bare;
+        st.counters["window_s"] = through;
+        st.counters["ratio"] = through / bare;
+        st.counters["longest_frame_ms"] = frames.back();
+        st.counters["median_frame_ms"] = frames[frames.size() / 2];
+        app.reset();
+    }
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportThroughTheWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,0 +1,146 @@
+#pragma once
+// The state of the export window: the settings being edited, where the files go, which stretch of the video is
+// exported, the user's presets, the transient state of the settings form, and the export running in the
+// background with its outcome. The editor state holds one while the window exists (shown, or hidden while its
+// export goes on).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/export_player.h"
+#include "kavro_editor/ui.h"
+#include "kavro_export/job.h"
+#include "kavro_export/settings.h"
+
+namespace kavro_editor::editor::export_window {
+
+using kavro_export::job::ExportError;
+using kavro_export::job::ExportResult;
+using kavro_export::job::Part;
+using kavro_export::job::Progress;
+using kavro_export::settings::ExportSettings;
+
+/// One option of a drop-down list of the settings form.
+struct Opt {
+    std::string value;                ///< what `apply` receives when the option is picked
+    std::string title;                ///< the option's name as shown
+    std::optional<std::string> hint;  ///< a second line describing the option
+    std::optional<std::string> note;  ///< why the option cannot be chosen; such an option is greyed out
+
+    /// The line a drop-down list shows: "{title} — {note}", else "{title} — {hint}", else the title.
+    [[nodiscard]] static std::string label(const Opt& opt);
+};
+
+/// The latest live picture of a running export: RGBA, 4 bytes per pixel.
+struct LivePicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+/// What the worker of an export ends with: the result and the paths written per span (empty for one target).
+using Outcome = tl::expected<std::pair<ExportResult, std::vector<std::filesystem::path>>, ExportError>;
+
+/// The cells a running export shares between its worker and the UI thread. Locks are held for a copy only.
+struct Cells {
+    std::mutex progress_lock;
+    Progress progress;  ///< guarded by `progress_lock`
+    std::mutex picture_lock;
+    std::optional<LivePicture> picture;  ///< guarded by `picture_lock`
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint32_t> index{0};      ///< 0-based number of the target being made
+    std::atomic<std::uint64_t> pictures{0};   ///< live pictures delivered so far
+    std::atomic<std::int64_t> woke_at_ms{0};  ///< steady-clock time of the worker's last repaint request
+    std::atomic<bool> finished{false};        ///< set by the worker after `outcome` is written
+    std::mutex outcome_lock;
+    std::optional<Outcome> outcome;  ///< guarded by `outcome_lock`; written once, at the end
+};
+
+/// The worker thread of an export. It is never waited for while it works: a window dropped with its export
+/// still running lets the thread finish on its own.
+class Worker {
+  public:
+    Worker() = default;
+    explicit Worker(std::thread thread) : thread_(std::move(thread)) {}
+    Worker(Worker&&) noexcept = default;
+    Worker& operator=(Worker&& other) noexcept {
+        if (this != &other) {
+            let_go();
+            thread_ = std::move(other.thread_);
+        }
+        return *this;
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() { let_go(); }
+    /// Joins the thread; call only once it has finished.
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void let_go() {
+        if (thread_.joinable()) thread_.detach();
+    }
+    std::thread thread_;
+};
+
+/// A running export as the window holds it.
+struct Running {
+    std::vector<Part> parts;         ///< what this run makes, in order
+    std::string name;                ///< the window's file name at start
+    std::vector<std::string> files;  ///< the planned file names at start
+    std::chrono::steady_clock::time_point started;
+    std::shared_ptr<Cells> cells = std::make_shared<Cells>();
+    Worker thread;
+    std::uint32_t targets = 1;  ///< number of targets, at least 1
+
+    /// The finished share of the whole run, 0 to 1.
+    [[nodiscard]] float share() const;
+    /// Whether the worker has ended (tested without waiting).
+    [[nodiscard]] bool finished() const { return cells->finished.load(); }
+};
+
+/// The cover preview drawn on a thread of its own, so that moving the cover slider never waits for a frame to be
+/// drawn. One draw at a time; the drawer keeps its decoders between draws.
+struct CoverWork;
+
+/// The state of the export window.
+struct ExportWin {
+    ExportSettings settings;
+    std::filesystem::path folder;
+    std::string name;                               ///< the export's name before it is made a base file name
+    std::optional<std::pair<double, double>> span;  ///< the picked clips' span, when opened for the selection
+    std::vector<std::pair<double, double>> spans;   ///< each picked clip's span at opening
+    bool in_out = false;                            ///< range "In to out"
+    bool selection = false;                         ///< range "Selected clips"
+    bool each = false;                              ///< range "Each selected clip"
+    std::vector<std::pair<std::string, kavro_core::json::Value>> presets;  ///< the user's presets, newest first
+    std::optional<std::string> preset_name;  ///< present while the name of a new preset is typed
+    std::string custom_text;                 ///< the custom bit-rate field
+    std::optional<std::string> open_select;  ///< key of the drop-down whose list is open
+    double cover_time = 0;
+    std::optional<std::pair<double, ui::Texture>> cover_tex;
+    std::shared_ptr<CoverWork> cover_work;  ///< the preview being drawn, made on first use
+    std::optional<std::pair<std::uint64_t, ui::Texture>> live_tex;
+    std::vector<std::string> langs;  ///< caption languages whose track has pages
+    bool main_captions = false;
+    std::optional<Running> running;
+    std::optional<tl::expected<ExportResult, ExportError>> result;
+    std::vector<std::string> result_files;
+    std::optional<export_player::ResultPlayer> player;  ///< plays the last result
+    bool background = false;                            ///< hidden while its export goes on
+};
+
+}  // namespace kavro_editor::editor::export_window

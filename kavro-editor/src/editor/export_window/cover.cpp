@@ -1,0 +1,87 @@
+// The cover preview of the export card: the frame at the cover time drawn at 480 pixels on its short side, on a
+// thread of its own (a draw takes long enough on a processor-only GPU to be felt), and shown once it is there.
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "kavro_core/frames.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/export_window.h"
+#include "kavro_export/frames.h"
+
+namespace kavro_editor::editor::export_window {
+
+namespace frames = kavro_export::frames;
+
+struct CoverWork {
+    std::mutex lock;
+    std::optional<std::pair<double, LivePicture>> done;  ///< guarded by `lock`
+    std::atomic<bool> busy{false};
+    std::optional<double> asked;                  ///< UI thread only: the time of the last draw started
+    std::unique_ptr<frames::FrameDrawer> drawer;  ///< used by the drawing thread only
+};
+
+namespace {
+
+std::pair<std::uint32_t, std::uint32_t> cover_size(std::string_view frame) {
+    const auto r = kavro_core::frames::ratio(frame);
+    const double big = std::max(r.width, r.height);
+    const double small = std::min(r.width, r.height);
+    const auto longer = static_cast<std::uint32_t>(2 * std::floor(big * 480 / small * 0.5 + 0.5));
+    return r.width >= r.height ? std::make_pair(longer, 480u) : std::make_pair(480u, longer);
+}
+
+}  // namespace
+
+void cover_texture(app::KavroApp& app, ExportWin& win) {
+    EditorState* state = app.editor();
+    if (state == nullptr) return;
+    if (!win.cover_work) win.cover_work = std::make_shared<CoverWork>();
+    auto& work = *win.cover_work;
+    auto& window = app.gui().window();
+
+    std::optional<std::pair<double, LivePicture>> done;
+    {
+        const std::lock_guard lock(work.lock);
+        done = std::exchange(work.done, std::nullopt);
+    }
+    if (done) {
+        const int w = static_cast<int>(done->second.width);
+        const int h = static_cast<int>(done->second.height);
+        if (const auto id = window.load_texture("export-cover", {w, h, std::move(done->second.rgba)})) {
+            if (win.cover_tex) window.free_texture(win.cover_tex->second.id);
+            win.cover_tex = std::make_pair(done->first, ui::Texture{*id, w, h});
+        }
+    }
+    const bool current = win.cover_tex && std::abs(win.cover_tex->first - win.cover_time) <= 1e-6;
+    const bool asked = work.asked && std::abs(*work.asked - win.cover_time) <= 1e-6;
+    if (current || asked || work.busy.load()) return;
+
+    const double rate = state->doc.frame_rate() > 0 ? state->doc.frame_rate() : 30;
+    const double duration = std::max(state->length(), 0.0);
+    const auto last = static_cast<std::int64_t>(std::ceil(rate * duration - 1e-6)) - 1;
+    const auto index = std::max<std::int64_t>(
+        0, std::min(static_cast<std::int64_t>(std::floor(rate * std::max(win.cover_time, 0.0) + 1e-6)), last));
+    const auto [w, h] = cover_size(state->doc.frame());
+    work.asked = win.cover_time;
+    work.busy.store(true);
+    std::thread([cover = win.cover_work, project = frames::Project::of(state->doc), index, rate, w = w, h = h,
+                 time = win.cover_time, wake = window.waker()] {
+        try {
+            if (!cover->drawer || cover->drawer->width() != w || cover->drawer->height() != h) {
+                cover->drawer = std::make_unique<frames::FrameDrawer>(w, h);
+            }
+            auto drawn = cover->drawer->draw(project, index, rate, frames::Alpha::Straight);
+            if (drawn && drawn->rgba && drawn->rgba->size() == static_cast<std::size_t>(w) * h * 4) {
+                const std::lock_guard lock(cover->lock);
+                cover->done = std::make_pair(time, LivePicture{w, h, *drawn->rgba});
+            }
+        } catch (...) {
+            // Without a GPU or a readable file the preview keeps its earlier picture.
+        }
+        cover->busy.store(false);
+        wake();
+    }).detach();
+}
+
+}  // namespace kavro_editor::editor::export_window

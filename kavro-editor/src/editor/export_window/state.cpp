@@ -1,0 +1,260 @@
+// The export window's state: opening it from the project's saved settings, folder and name, the one `apply` that
+// changes it, and the per-project lists it keeps in the preferences.
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "kavro_core/utf8.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/timelines.h"
+#include "kavro_editor/os.h"
+#include "kavro_media/encode.h"
+
+namespace kavro_editor::editor::export_window {
+
+namespace json = kavro_core::json;
+namespace settings = kavro_export::settings;
+
+namespace {
+
+/// How many presets the user keeps at most.
+constexpr std::size_t MAX_PRESETS = 30;
+/// The longest preset name, in characters.
+constexpr std::size_t MAX_PRESET_CHARS = 40;
+
+json::Object kept_object(const prefs::Prefs& prefs) {
+    auto kept = json::parse(prefs.kept);
+    if (kept && kept->is_object()) {
+        return std::move(kept->get_object());
+    }
+    return {};
+}
+
+// A whole decimal text as a number; none for anything else.
+std::optional<std::size_t> whole_number(std::string_view text) {
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// A floating-point text as a number; none when it does not read whole or is not finite.
+std::optional<double> number(std::string_view text) {
+    double x = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(x)) {
+        return std::nullopt;
+    }
+    return x;
+}
+
+void apply_preset(ExportWin& win, std::string_view value) {
+    if (value == "save") {
+        win.preset_name = std::string();
+    } else if (value.starts_with("ready:")) {
+        const std::string_view id = value.substr(6);
+        for (const auto& p : settings::ready_presets()) {
+            if (p.id == id) {
+                win.settings = settings::with_preset(win.settings, json::Value(p.values));
+                break;
+            }
+        }
+    } else if (value.starts_with("own:")) {
+        if (const auto n = whole_number(value.substr(4)); n && *n < win.presets.size()) {
+            const json::Value values = win.presets[*n].second;
+            win.settings = settings::with_preset(win.settings, values);
+        }
+    }
+    win.custom_text = shortest(win.settings.custom_mbps);
+}
+
+}  // namespace
+
+std::string Opt::label(const Opt& opt) {
+    if (opt.note) {
+        return fmt::format("{} \u2014 {}", opt.title, *opt.note);
+    }
+    if (opt.hint) {
+        return fmt::format("{} \u2014 {}", opt.title, *opt.hint);
+    }
+    return opt.title;
+}
+
+std::string shortest(double value) { return fmt::format("{}", value); }
+
+bool codec_available(std::string_view codec) {
+    return kavro_media::encode::can_encode(kavro_media::encode::VideoCodec::from_id(codec));
+}
+
+std::optional<json::Value> kept_for(const prefs::Prefs& prefs, std::string_view key, std::string_view id) {
+    const json::Object kept = kept_object(prefs);
+    const auto* list = kept.if_contains(key);
+    if (list == nullptr || !list->is_array()) {
+        return std::nullopt;
+    }
+    for (const auto& entry : list->get_array()) {
+        const auto* pair = entry.if_array();
+        if (pair != nullptr && pair->size() == 2 && (*pair)[0].is_string() && (*pair)[0].get_string() == id) {
+            return (*pair)[1];
+        }
+    }
+    return std::nullopt;
+}
+
+void keep_for(prefs::Prefs& prefs, std::string_view key, std::string_view id, json::Value value) {
+    json::Object kept = kept_object(prefs);
+    json::Array list;
+    if (const auto* old = kept.if_contains(key); old != nullptr && old->is_array()) {
+        for (const auto& entry : old->get_array()) {
+            const auto* pair = entry.if_array();
+            const bool same =
+                pair != nullptr && !pair->empty() && (*pair)[0].is_string() && (*pair)[0].get_string() == id;
+            if (!same) {
+                list.push_back(entry);
+            }
+        }
+    }
+    list.push_back(json::Array{json::Value(id), std::move(value)});
+    kept[key] = std::move(list);
+    prefs.kept = json::to_text(kept);
+}
+
+std::vector<std::pair<std::string, json::Value>> presets_of(const prefs::Prefs& prefs) {
+    std::vector<std::pair<std::string, json::Value>> out;
+    const json::Object kept = kept_object(prefs);
+    const auto* list = kept.if_contains("exportPresets");
+    if (list == nullptr || !list->is_array()) {
+        return out;
+    }
+    for (const auto& entry : list->get_array()) {
+        const auto* pair = entry.if_array();
+        if (pair != nullptr && pair->size() == 2 && (*pair)[0].is_string() && (*pair)[1].is_object() &&
+            out.size() < MAX_PRESETS) {
+            out.emplace_back(std::string((*pair)[0].get_string()), (*pair)[1]);
+        }
+    }
+    return out;
+}
+
+void put_presets(prefs::Prefs& prefs, const ExportWin& win) {
+    json::Object kept = kept_object(prefs);
+    json::Array list;
+    for (const auto& [name, values] : win.presets) {
+        list.push_back(json::Array{json::Value(name), values});
+    }
+    kept["exportPresets"] = std::move(list);
+    prefs.kept = json::to_text(kept);
+}
+
+bool save_named_preset(ExportWin& win) {
+    const auto typed = std::exchange(win.preset_name, std::nullopt);
+    if (!typed) {
+        return false;
+    }
+    const auto a = typed->find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) {
+        return false;
+    }
+    const auto b = typed->find_last_not_of(" \t\r\n");
+    std::string name = typed->substr(a, b - a + 1);
+    if (kavro_core::utf8::count(name) > MAX_PRESET_CHARS) {
+        const auto tail = kavro_core::utf8::last(name, kavro_core::utf8::count(name) - MAX_PRESET_CHARS);
+        name.resize(name.size() - tail.size());
+    }
+    std::erase_if(win.presets, [&](const auto& p) { return p.first == name; });
+    win.presets.insert(win.presets.begin(), {name, json::Value(win.settings.to_json())});
+    if (win.presets.size() > MAX_PRESETS) {
+        win.presets.resize(MAX_PRESETS);
+    }
+    return true;
+}
+
+void open(app::KavroApp& app) {
+    EditorState* state = app.editor();
+    if (state == nullptr) {
+        return;
+    }
+    if (state->export_win && state->export_win->background) {
+        state->export_win->background = false;
+        return;
+    }
+    if (state->export_win && state->export_win->running) {
+        return;  // the shown dialog keeps its running export; starting over would lose its outcome
+    }
+    const auto& project = state->doc.project;
+    const ExportSettings defaults = ExportSettings::defaults(project.options.quality, state->doc.frame_rate());
+    const auto saved = kept_for(app.prefs(), "exports", state->id);
+    ExportWin win;
+    win.settings = saved ? ExportSettings::from_json(*saved, defaults) : defaults;
+
+    const auto folder = kept_for(app.prefs(), "exportFolders", state->id);
+    if (folder && folder->is_string()) {
+        win.folder = os::in_this_install(std::string_view(folder->get_string()));
+    } else {
+        win.folder = state->doc.folder / "exports";
+    }
+    const auto timeline = timelines::open_name(*state);
+    win.name = timeline ? fmt::format("{} \u2014 {}", project.name, *timeline) : project.name;
+    win.custom_text = shortest(win.settings.custom_mbps);
+    win.spans = state->picked_spans();
+    win.presets = presets_of(app.prefs());
+    win.cover_time = state->playhead;
+    win.in_out = state->mark_in.has_value() && state->mark_out.has_value();
+    state->export_win = std::move(win);
+}
+
+void open_selection(app::KavroApp& app) {
+    EditorState* state = app.editor();
+    if (state == nullptr) {
+        return;
+    }
+    const auto span = state->picked_span();
+    open(app);
+    if (state->export_win) {
+        state->export_win->span = span;
+        state->export_win->selection = span.has_value();
+    }
+}
+
+void apply(ExportWin& win, std::string_view key, std::string_view value) {
+    auto& s = win.settings;
+    if (key == "range") {
+        win.in_out = value == "inout";
+        win.selection = value == "selection";
+        win.each = value == "each";
+    } else if (key == "preset") {
+        apply_preset(win, value);
+    } else if (key == "codec") {
+        s = settings::with_codec(s, value);
+    } else if (key == "format") {
+        s = settings::with_format(s, value, codec_available);
+    } else if (key == "resolution") {
+        s.resolution = value;
+    } else if (key == "bitrate") {
+        if (value == "custom" && s.bitrate != "custom") {
+            s.custom_mbps = settings::rate_table(s.resolution, s.codec, s.fps).recommended;
+            win.custom_text = shortest(s.custom_mbps);
+        }
+        s.bitrate = value;
+    } else if (key == "ratemode") {
+        s.rate_mode = value;
+    } else if (key == "fps") {
+        s.fps = number(value).value_or(30);
+    } else if (key == "giffps") {
+        s.gif_fps = number(value).value_or(15);
+    } else if (key == "gifsize") {
+        s.gif_size = value;
+    } else if (key == "stillat") {
+        s.still_at = value;
+    } else if (key == "audioformat") {
+        s.audio_format = value;
+    } else if (key == "captionsformat") {
+        s.captions_format = value;
+    }
+}
+
+}  // namespace kavro_editor::editor::export_window

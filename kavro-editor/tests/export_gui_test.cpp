@@ -1,0 +1,215 @@
+// The export window driven headlessly through the accessibility tree over a project of a generated clip: the
+// card opens from the editor's Export button, its drop-downs change the resolution, format and codec, the folder
+// comes from a canned dialog, the export runs on its worker while frames go on, and the finished view lists what
+// was written; a cancel in the middle leaves no file behind and says so.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/export_window.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_os/process.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+namespace ew = kavro_editor::editor::export_window;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+void make_clip(const fs::path& file, double seconds) {
+    const std::vector<std::string> cmd = {
+        "ffmpeg",     "-hide_banner",
+        "-loglevel",  "error",
+        "-nostdin",   "-y",
+        "-f",         "lavfi",
+        "-i",         fmt::format("testsrc=size=640x360:rate=30:duration={}", seconds),
+        "-c:v",       "libx264",
+        "-preset",    "ultrafast",
+        "-pix_fmt",   "yuv420p",
+        file.string()};
+    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
+    ASSERT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << file;
+}
+
+std::string project(double seconds) {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Trip","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"c","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/clip.mp4","localPath":"media/clip.mp4","width":640,"height":360}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],"duration":{}}})",
+        seconds, seconds);
+}
+
+// The codec and the picture size of a file's first video stream, as ffprobe reads it.
+std::string probed(const fs::path& file) {
+    const auto out = kavro_os::process::run_output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                    "stream=codec_name,width,height", "-of", "csv=p=0", file.string()},
+                                                   1 << 12);
+    if (!out || out->exit_code != 0) return {};
+    std::string s = out->out;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+class ExportGui : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-export-gui");
+    fs::path out = data / "out";
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+
+    void open(double seconds) {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        make_clip(folder / "media" / "clip.mp4", seconds);
+        editor_fixture::write_project(data / "projects", "p1", project(seconds));
+        fs::create_directories(out);
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned({}, out));
+        drive.app = app.get();
+        frame();
+        app->open("p1");
+        frame();
+        frame();
+        ASSERT_NE(app->editor(), nullptr);
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = Role::Button) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    const ui::a11y::Node* node_starting(std::string_view prefix) {
+        const ui::a11y::Node* found = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label.starts_with(prefix)) found = &n;
+        }
+        return found;
+    }
+    void click(const ui::a11y::Node* n, std::string_view what) {
+        ASSERT_NE(n, nullptr) << "no node " << what;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+    }
+    // Opens a drop-down by its shown text and picks the option whose line starts with `option`.
+    void choose(std::string_view field, std::string_view option) {
+        click(node(field), field);
+        click(node_starting(option), option);
+    }
+    editor::ExportWin& win() { return *app->editor()->export_win; }
+    // Runs frames until the export has ended; the largest share seen while it ran, and whether a live picture
+    // reached the window.
+    std::pair<float, bool> run_to_end() {
+        float most = 0;
+        bool live = false;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (win().running && std::chrono::steady_clock::now() < give_up) {
+            most = std::max(most, win().running->share());
+            live = live || win().live_tex.has_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            frame();
+        }
+        EXPECT_FALSE(win().running.has_value()) << "the export never ended";
+        frame();
+        return {most, live};
+    }
+    std::vector<std::string> names_in(const fs::path& dir) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
+    open(2);
+    click(node("Export"), "the editor's Export button");
+    ASSERT_TRUE(app->editor()->export_win.has_value()) << "the card opens";
+    ASSERT_NE(node("Export", Role::Label), nullptr);
+
+    choose("1080p", "480p \u2014 854\u00d7480");
+    EXPECT_EQ(win().settings.resolution, "480p");
+    choose("mp4", "mov \u2014 ");
+    EXPECT_EQ(win().settings.format, "mov");
+    choose("H.264", "HEVC \u2014 ");
+    EXPECT_EQ(win().settings.codec, "hevc");
+    EXPECT_EQ(win().settings.format, "mov") << "MOV takes HEVC";
+
+    click(node((data / "projects" / "p1" / "exports").string()), "the folder field");
+    EXPECT_EQ(win().folder, out) << "the canned folder dialog answered";
+    ASSERT_NE(node_starting("Trip.mov"), nullptr) << "the planned file is listed";
+
+    click(node("Export"), "the card's Export button");
+    ASSERT_TRUE(win().running.has_value()) << "the export runs on its worker";
+    ASSERT_NE(node("Keep editing"), nullptr);
+    const auto [most, live] = run_to_end();
+    EXPECT_GT(most, 0.0f) << "progress advanced while frames went on";
+    EXPECT_TRUE(live) << "the live picture reached the window";
+
+    ASSERT_TRUE(win().result.has_value());
+    ASSERT_TRUE(win().result->has_value()) << win().result->error().message;
+    EXPECT_NE(node("Saved", Role::Label), nullptr) << "the finished view";
+    EXPECT_NE(node("Trip.mov"), nullptr) << "the written file is listed";
+    EXPECT_EQ(probed(out / "Trip.mov"), "hevc,854,480");
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"Trip.mov"}));
+
+    // The settings and folder come back the next time the card opens.
+    click(node("Done"), "Done");
+    EXPECT_FALSE(app->editor()->export_win.has_value());
+    ew::open(*app);
+    EXPECT_EQ(win().settings.codec, "hevc");
+    EXPECT_EQ(win().settings.resolution, "480p");
+    EXPECT_EQ(win().folder, out);
+}
+
+TEST_F(ExportGui, CancelInTheMiddleLeavesNoFileAndSaysSo) {
+    open(8);
+    ew::open(*app);
+    win().folder = out;
+    frame();
+    click(node("Export"), "Export");
+    ASSERT_TRUE(win().running.has_value());
+    // Wait for the first frames to be made, then cancel.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (win().running && win().running->share() <= 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame();
+    }
+    ASSERT_TRUE(win().running.has_value()) << "the export ended before it could be cancelled";
+
+    ew::start(*app);
+    EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
+                           [](const auto& t) { return t.text.starts_with("An export is already running"); }),
+              app->toasts().end())
+        << "a second export is refused while one runs";
+
+    click(node("Cancel"), "Cancel");
+    EXPECT_NE(node("Cancelling\u2026"), nullptr);
+    run_to_end();
+    ASSERT_TRUE(win().result.has_value());
+    ASSERT_FALSE(win().result->has_value());
+    EXPECT_EQ(win().result->error().kind, kavro_export::job::ExportError::Kind::Cancelled);
+    EXPECT_NE(node("Export cancelled.", Role::Label), nullptr);
+    EXPECT_TRUE(names_in(out).empty()) << "no partial file is left";
+}

@@ -1,0 +1,39 @@
+// Single pictures of a project drawn outside the frame loop of an export: the cover picture (embedded in exported
+// videos and written beside them), its JPEG form, and frames at given times for a tool that wants to look at the
+// video. Each draws with the caller's frame drawer, on the caller's thread.
+#pragma once
+
+#include "kavro_core/cover.h"
+#include "kavro_core/editor_doc.h"
+#include "kavro_export/frames.h"
+#include "kavro_media/picture.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavro_export::cover {
+
+using kavro_media::picture::Picture;
+
+/// JPEG quality of covers.
+inline constexpr int COVER_QUALITY = 92;
+
+/// The cover at the drawer's size: the cover's own picture (under the project folder) filled into the frame and
+/// cropped, or else the project's frame at the cover's time (clamped to the project). None when the picture cannot
+/// be read or the frame cannot be drawn. The title card is laid over it when a title-card drawer is available.
+[[nodiscard]] std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc,
+                                                  const kavro_core::cover::Cover& cover, frames::FrameDrawer& drawer);
+
+/// The JPEG of RGBA bytes of `width` × `height` (alpha dropped, quality 92); none with too few bytes, a size whose
+/// byte count overflows, or an encoder error.
+[[nodiscard]] std::optional<std::string> cover_jpeg(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                                    std::uint32_t height);
+
+/// One picture per time, in the order of the times: the project's frame at each (times before the start give the
+/// first frame, past the end the last). A frame that cannot be drawn gives an empty picture (no pixels).
+[[nodiscard]] std::vector<Picture> frames_at(const kavro_core::editor_doc::EditorDoc& doc,
+                                             const std::vector<double>& times, frames::FrameDrawer& drawer);
+
+}  // namespace kavro_export::cover

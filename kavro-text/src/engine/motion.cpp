@@ -1,0 +1,352 @@
+#include "kavro_text/engine/motion.h"
+
+#include "kavro_text/layout.h"
+#include "model/read.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kavro_text::engine::motion {
+
+using model::MotionTarget;
+using model::detail::field;
+using model::detail::number;
+using model::detail::text;
+
+const std::array<std::string_view, POSE_SIZE> PROP_KEYS = {
+    "opacity",       "x",        "y",        "scale", "scaleX", "scaleY", "rotate", "skewX",      "flipX",
+    "flipY",         "blur",     "reveal",   "glow",  "glitch", "rgb",    "hue",    "brightness", "shine",
+    "gradientShift", "tracking", "scramble", "fill"};
+
+namespace {
+
+constexpr std::array<double Pose::*, POSE_SIZE> FIELDS = {
+    &Pose::opacity,        &Pose::x,        &Pose::y,        &Pose::scale,  &Pose::scale_x,    &Pose::scale_y,
+    &Pose::rotate,         &Pose::skew_x,   &Pose::flip_x,   &Pose::flip_y, &Pose::blur,       &Pose::reveal,
+    &Pose::glow,           &Pose::glitch,   &Pose::rgb,      &Pose::hue,    &Pose::brightness, &Pose::shine,
+    &Pose::gradient_shift, &Pose::tracking, &Pose::scramble, &Pose::fill};
+
+// Properties an entrance's or exit's intensity does not scale.
+bool phase_scaled(std::size_t i) {
+    return i != OPACITY && i != REVEAL && i != SHINE && i != GRADIENT_SHIFT && i != SCRAMBLE && i != FILL;
+}
+
+std::uint32_t to_uint32(double x) {
+    if (!std::isfinite(x)) return 0;
+    const double r = std::fmod(std::trunc(x), 4294967296.0);
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(r < 0 ? r + 4294967296.0 : r));
+}
+
+MotionTarget target_of(const boost::json::value* v) {
+    const auto s = text(v);
+    if (!s) return MotionTarget::Object;
+    if (*s == "line") return MotionTarget::Line;
+    if (*s == "word") return MotionTarget::Word;
+    if (*s == "char") return MotionTarget::Char;
+    return MotionTarget::Object;
+}
+
+std::optional<std::vector<MotionTarget>> targets_of(const boost::json::value* v) {
+    if (v == nullptr || !v->is_array()) return std::nullopt;
+    std::vector<MotionTarget> out;
+    for (const auto& e : v->get_array())
+        if (e.is_string()) out.push_back(target_of(&e));
+    return out;
+}
+
+Origin origin_of(const boost::json::value* v) {
+    const auto s = text(v);
+    if (!s) return Origin::Center;
+    if (*s == "top") return Origin::Top;
+    if (*s == "bottom") return Origin::Bottom;
+    if (*s == "baseline") return Origin::Baseline;
+    if (*s == "left") return Origin::Left;
+    if (*s == "right") return Origin::Right;
+    return Origin::Center;
+}
+
+std::optional<Reveal> reveal_of(const boost::json::value* v) {
+    const auto s = text(v);
+    if (!s) return std::nullopt;
+    if (*s == "left") return Reveal::Left;
+    if (*s == "right") return Reveal::Right;
+    // "up" grows from the bottom edge upwards, "down" from the top edge downwards.
+    if (*s == "up") return Reveal::Bottom;
+    if (*s == "down") return Reveal::Top;
+    if (*s == "center") return Reveal::CenterX;
+    if (*s == "center-y") return Reveal::CenterY;
+    return std::nullopt;
+}
+
+std::optional<Motion> phase_of(const boost::json::object& o, std::string id, bool is_in) {
+    PhaseMotion m;
+    m.id = std::move(id);
+    m.is_in = is_in;
+    std::optional<easing::Easing> e;
+    if (const auto* v = field(o, "easing")) e = easing::easing_of(*v);
+    m.easing = e ? *e : easing::Easing{easing::Named{is_in ? "expo-out" : "ease-in"}};
+    const auto* frames = field(o, "keyframes");
+    if (frames == nullptr || !frames->is_array()) return std::nullopt;
+    const auto& list = frames->get_array();
+    for (std::size_t p = 0; p < POSE_SIZE; ++p) {
+        std::vector<TrackKey> keys;
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            if (!list[j].is_object()) continue;
+            const auto& k = list[j].get_object();
+            const auto* pose = field(k, "pose");
+            const auto at = number(field(k, "at"));
+            if (pose == nullptr || !pose->is_object() || !at) continue;
+            const auto* pv = field(pose->get_object(), PROP_KEYS[p]);
+            if (pv == nullptr) continue;
+            auto value = prop_value_of(*pv);
+            if (!value) continue;
+            TrackKey key;
+            key.value = *value;
+            key.at = std::clamp(*at, 0.0, 1.0);
+            if (const auto* ev = field(k, "ease")) key.ease = easing::easing_of(*ev);
+            key.seed = 3.0 * static_cast<double>(j) + (101.0 * static_cast<double>(p) + 17);
+            keys.push_back(std::move(key));
+        }
+        if (keys.empty()) continue;
+        std::stable_sort(keys.begin(), keys.end(), [](const TrackKey& a, const TrackKey& b) { return a.at < b.at; });
+        const TrackKey rest{Fixed{rest_value(p)}, std::nullopt, is_in ? 1.0 : 0.0, 0};
+        if (is_in && keys.back().at < 1) keys.push_back(rest);
+        if (!is_in && keys.front().at > 0) keys.insert(keys.begin(), rest);
+        m.tracks.emplace_back(p, std::move(keys));
+    }
+    if (const auto* s = field(o, "stagger"); s != nullptr && s->is_object()) {
+        if (const auto amount = number(field(s->get_object(), "amount"))) {
+            const auto order = text(field(s->get_object(), "order"));
+            m.stagger = model::StaggerSpec{order ? model::order_of(*order) : model::StaggerOrder::Forward, *amount};
+        }
+    }
+    m.reveal = reveal_of(field(o, "reveal"));
+    m.duration = number(field(o, "duration")).value_or(0.6);
+    m.mask = model::detail::is_true(field(o, "mask"));
+    m.cursor = model::detail::is_true(field(o, "cursor"));
+    m.target = target_of(field(o, "target"));
+    m.targets = targets_of(field(o, "targets"));
+    m.origin = origin_of(field(o, "origin"));
+    return Motion{std::move(m)};
+}
+
+std::optional<Motion> loop_of(const boost::json::object& o, std::string id) {
+    const auto period = number(field(o, "period"));
+    if (!period || *period <= 0) return std::nullopt;
+    const auto* base_v = field(o, "base");
+    const boost::json::object* base = base_v != nullptr && base_v->is_object() ? &base_v->get_object() : nullptr;
+    const auto* props_v = field(o, "props");
+    if (props_v == nullptr || !props_v->is_object()) return std::nullopt;
+    const auto& props = props_v->get_object();
+    LoopMotion m;
+    m.id = std::move(id);
+    m.period = *period;
+    for (std::size_t p = 0; p < POSE_SIZE; ++p) {
+        LoopTrack track;
+        track.prop = p;
+        const auto* member = field(props, PROP_KEYS[p]);
+        if (member != nullptr) {
+            if (member->is_array()) {
+                for (const auto& e : member->get_array())
+                    if (auto osc = oscillator_of(e)) track.oscillators.push_back(std::move(*osc));
+            } else if (auto osc = oscillator_of(*member)) {
+                track.oscillators.push_back(std::move(*osc));
+            }
+        }
+        if (base != nullptr) track.base = number(field(*base, PROP_KEYS[p]));
+        if (track.base || member != nullptr) m.tracks.push_back(std::move(track));
+    }
+    if (const auto order = text(field(o, "order"))) m.order = model::order_of(*order);
+    m.target = target_of(field(o, "target"));
+    m.targets = targets_of(field(o, "targets"));
+    m.origin = origin_of(field(o, "origin"));
+    return Motion{std::move(m)};
+}
+
+double value_of(const PropValue& v, double r_scaled, double seed) {
+    if (const auto* f = std::get_if<Fixed>(&v)) return f->value;
+    const auto& r = std::get<Rand>(v);
+    return r.low + (r.high - r.low) * hash01(r_scaled + 7919 * seed);
+}
+
+}  // namespace
+
+double& prop(Pose& pose, std::size_t index) { return pose.*FIELDS.at(index); }
+double prop(const Pose& pose, std::size_t index) { return pose.*FIELDS.at(index); }
+double rest_value(std::size_t index) {
+    static const Pose rest;
+    return prop(rest, index);
+}
+
+double hash01(double n) { return layout::unit_hash(n); }
+
+void MotionBook::put(std::string id, Motion motion) {
+    map_[std::move(id)] = std::make_shared<const Motion>(std::move(motion));
+}
+
+MotionBook MotionBook::from_values(std::span<const boost::json::value> values) {
+    MotionBook book;
+    for (const auto& v : values) {
+        if (!v.is_object()) continue;
+        const auto id = text(field(v.get_object(), "id"));
+        if (!id) continue;
+        if (auto m = motion_of(v)) book.put(std::string(*id), std::move(*m));
+    }
+    return book;
+}
+
+MotionPtr MotionBook::get(std::string_view id) const {
+    if (map_.empty()) return nullptr;
+    const auto it = map_.find(std::string(id));
+    return it == map_.end() ? nullptr : it->second;
+}
+
+std::optional<Motion> motion_of(const boost::json::value& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto& o = value.get_object();
+    const auto id = text(field(o, "id"));
+    if (!id) return std::nullopt;
+    const auto phase = text(field(o, "phase"));
+    if (!phase) return std::nullopt;
+    if (*phase == "in" || *phase == "out") return phase_of(o, std::string(*id), *phase == "in");
+    if (*phase == "loop") return loop_of(o, std::string(*id));
+    return std::nullopt;
+}
+
+std::optional<PropValue> prop_value_of(const boost::json::value& value) {
+    if (const auto n = number(&value)) return Fixed{*n};
+    if (!value.is_object()) return std::nullopt;
+    const auto* r = field(value.get_object(), "rand");
+    if (r == nullptr || !r->is_array() || r->get_array().size() < 2) return std::nullopt;
+    const auto lo = number(&r->get_array()[0]), hi = number(&r->get_array()[1]);
+    if (!lo || !hi) return std::nullopt;
+    return Rand{*lo, *hi};
+}
+
+std::optional<Oscillator> oscillator_of(const boost::json::value& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto& o = value.get_object();
+    const auto* amp_v = field(o, "amp");
+    if (amp_v == nullptr) return std::nullopt;
+    auto amp = prop_value_of(*amp_v);
+    if (!amp) return std::nullopt;
+    Oscillator osc;
+    osc.amp = *amp;
+    static constexpr std::pair<std::string_view, WaveKind> WAVES[] = {
+        {"triangle", WaveKind::Triangle}, {"square", WaveKind::Square}, {"saw", WaveKind::Saw},
+        {"pulse", WaveKind::Pulse},       {"bounce", WaveKind::Bounce}, {"hop", WaveKind::Hop},
+        {"noise", WaveKind::Noise},       {"jitter", WaveKind::Jitter}, {"flicker", WaveKind::Flicker},
+        {"elastic", WaveKind::Elastic}};
+    if (const auto w = text(field(o, "wave"))) {
+        for (const auto& [name, kind] : WAVES)
+            if (*w == name) osc.wave = kind;
+    }
+    osc.cycles = number(field(o, "cycles"));
+    osc.phase = number(field(o, "phase"));
+    osc.unit_phase = number(field(o, "unitPhase"));
+    osc.random_phase = model::detail::is_true(field(o, "randomPhase"));
+    return osc;
+}
+
+double wave(WaveKind kind, double x, double seed) {
+    const double f = x - std::floor(x);
+    const double two_pi = 2 * std::numbers::pi;
+    auto lattice = [](double i, std::uint32_t s) {
+        const auto n = static_cast<std::uint32_t>(static_cast<std::uint32_t>(i) * 0x27D4EB2Du) ^ s;
+        return hash01(static_cast<double>(n));
+    };
+    switch (kind) {
+        case WaveKind::Sine:
+            return std::sin(two_pi * f);
+        case WaveKind::Triangle: {
+            const double g = (f + 0.25) - std::floor(f + 0.25);
+            return 1 - 4 * std::fabs(g - 0.5);
+        }
+        case WaveKind::Square:
+            return f < 0.5 ? 1 : -1;
+        case WaveKind::Saw:
+            return f;
+        case WaveKind::Pulse:
+            return 0.5 - 0.5 * std::cos(two_pi * f);
+        case WaveKind::Bounce:
+            return std::fabs(std::sin(std::numbers::pi * f));
+        case WaveKind::Hop:
+            return f / 0.42 < 1 ? std::sin(std::numbers::pi * f / 0.42) : 0;
+        case WaveKind::Noise: {
+            const std::uint32_t s = to_uint32(std::floor(seed * 1048573));
+            const double k = std::floor(8 * f), t = 8 * f - k;
+            const double a = lattice(std::fmod(k, 8), s), b = lattice(std::fmod(k + 1, 8), s);
+            const double w = t * t * (3 - 2 * t);
+            return 2 * (a + w * (b - a)) - 1;
+        }
+        case WaveKind::Jitter: {
+            const std::uint32_t s = to_uint32(std::floor(seed * 1048573));
+            return 2 * lattice(std::floor(12 * f), s) - 1;
+        }
+        case WaveKind::Flicker: {
+            const std::uint32_t s = to_uint32(std::floor((seed + 0.5) * 1048573));
+            const double u = lattice(std::floor(16 * f), s);
+            return u < 0.12 ? -1 : u < 0.22 ? -0.55 : 0;
+        }
+        case WaveKind::Elastic:
+            return std::exp(-5 * f) * std::sin(6 * std::numbers::pi * f) * (1 - f);
+    }
+    return 0;
+}
+
+Pose sample_phase(const PhaseMotion& motion, double p, double r, double intensity) {
+    Pose pose;
+    const double R = std::floor(r * 1000000);
+    for (const auto& [index, keys] : motion.tracks) {
+        if (keys.empty()) continue;
+        double v = 0;
+        if (p <= keys.front().at) {
+            v = value_of(keys.front().value, R, keys.front().seed);
+        } else if (p >= keys.back().at) {
+            v = value_of(keys.back().value, R, keys.back().seed);
+        } else {
+            std::size_t k = 1;
+            while (k + 1 < keys.size() && !(keys[k].at > p)) ++k;
+            const auto& a = keys[k - 1];
+            const auto& b = keys[k];
+            double u = 1;
+            if (b.at > a.at) {
+                const double q = (p - a.at) / (b.at - a.at);
+                u = easing::ease(b.ease ? &*b.ease : &motion.easing, q);
+            }
+            const double va = value_of(a.value, R, a.seed), vb = value_of(b.value, R, b.seed);
+            v = va + u * (vb - va);
+        }
+        if (phase_scaled(index) && intensity != 1) v = rest_value(index) + intensity * (v - rest_value(index));
+        prop(pose, index) = v;
+    }
+    return pose;
+}
+
+Pose sample_loop(const LoopMotion& motion, std::size_t unit, double position, double r, double intensity) {
+    Pose pose;
+    const double R = std::floor(r * 1000000);
+    for (const auto& track : motion.tracks) {
+        const double h = 101.0 * static_cast<double>(track.prop) + 17;
+        double s = 0;
+        for (std::size_t l = 0; l < track.oscillators.size(); ++l) {
+            const auto& o = track.oscillators[l];
+            const double amp = value_of(o.amp, R, 5.0 * static_cast<double>(l) + h);
+            double x = position * o.cycles.value_or(1) + o.phase.value_or(0) +
+                       o.unit_phase.value_or(0) * static_cast<double>(unit) + (o.random_phase ? r : 0);
+            s += amp * wave(o.wave, x, r + 0.137 * static_cast<double>(l) + 0.001 * h);
+        }
+        const double base = track.base.value_or(rest_value(track.prop));
+        double v = track.prop == SHINE || track.prop == GRADIENT_SHIFT ? base + s : base + intensity * s;
+        if (track.prop == OPACITY) v = std::clamp(v, 0.0, 1.0);
+        prop(pose, track.prop) = v;
+    }
+    return pose;
+}
+
+}  // namespace kavro_text::engine::motion
