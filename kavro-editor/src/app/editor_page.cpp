@@ -83,6 +83,8 @@ bool KavroApp::editor_for(std::string_view id) {
         save_prefs();
     }
     editor_ = std::move(state);
+    // A project just made from a template gets the template's layout now that its editor exists.
+    fill_pending();
     return true;
 }
 

@@ -235,8 +235,20 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const
     auto& window = ui.gui().window();
     const ImVec2 at = ImGui::GetIO().MousePos;
     if (auto dropped = window.dropped_files(); !dropped.empty()) {
-        std::vector<std::filesystem::path> paths(dropped.begin(), dropped.end());
-        app.editor_import(std::move(paths), inside(g.timeline, at));
+        // A dropped folder comes in as its tree, into bin folders named after it; files as they are.
+        std::vector<std::filesystem::path> files;
+        for (const auto& d : dropped) {
+            std::filesystem::path path(d);
+            std::error_code ec;
+            if (std::filesystem::is_directory(path, ec)) {
+                app.editor_import_tree(path);
+            } else {
+                files.push_back(std::move(path));
+            }
+        }
+        if (!files.empty()) {
+            app.editor_import(std::move(files), inside(g.timeline, at));
+        }
         return;
     }
     const std::size_t hovering = window.hovering_files();
