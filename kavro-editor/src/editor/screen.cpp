@@ -11,6 +11,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
+#include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/layout_menu.h"
@@ -363,6 +364,7 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
+    attr_paste::dialog(ui, ed, screen, *state);
     export_window::window(app, ui, screen);
     if (app.editor() == nullptr) {
         return;
@@ -380,6 +382,12 @@ void serve_requests(app::KavroApp& app) {
     // Taken before it is served, so that a dialog that fails leaves no request behind to ask again next frame.
     if (auto target = std::exchange(state->replace_request, std::nullopt)) {
         app.replace_clip(*target);
+    }
+    if (auto file = std::exchange(state->reveal_request, std::nullopt)) {
+        app.dialogs().reveal(*file);
+    }
+    if (std::exchange(state->export_selection_request, false)) {
+        export_window::open_selection(app);
     }
 }
 
