@@ -26,9 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr widgets::Anchor RIGHT_CENTER{widgets::HAlign::Right, widgets::VAlign::Center};
-constexpr float FOOTER = 56;
-
 bool key_pressed(const ui::Ui& ui, ImGuiKey key, std::string_view name) {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false)) {
         return true;
