@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
+#include "support/fonts.h"
 #include "support/media.h"
 #include "support/project.h"
 
@@ -19,20 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kavro_export::job;
-
-std::shared_ptr<const kavro_text::fonts::book::FontBook> dejavu_book() {
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto face =
-        kavro_text::fonts::face::Face::create(bytes, 0, "DejaVu Sans", kavro_text::fonts::face::Fixed{400}, false);
-    EXPECT_TRUE(face.has_value());
-    auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
-    if (face) book->add(*face);
-    book->set_generic("sans-serif", "DejaVu Sans");
-    book->add_fallback("DejaVu Sans");
-    return book;
-}
 
 // A text overlay of two full blocks, yellow, `size` pixels high, shown from `start` to `end`; its box is the
 // project frame, so it sits in the middle of the picture.
@@ -86,8 +73,8 @@ auto export_over_red(std::string_view folder, const std::string& overlays) {
 class TitleExport : public testing::Test {
   protected:
     void SetUp() override {
-        kavro_text::live::set_world(
-            std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld{dejavu_book()}));
+        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+            kavro_text::live::TextWorld{export_test::dejavu_book()}));
         kavro_text::live::install_graphic_reader();
     }
     void TearDown() override {
