@@ -376,10 +376,6 @@ void window(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     if (state == nullptr) {
         return;
     }
-    if (state->pending_export) {
-        state->pending_export = false;
-        open(app);
-    }
     poll(app);
     if (!state->export_win || state->export_win->background) {
         return;
