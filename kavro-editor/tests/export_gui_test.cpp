@@ -174,10 +174,26 @@ TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
     EXPECT_EQ(probed(out / "Trip.mov"), "hevc,854,480");
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"Trip.mov"}));
 
+    // The result player plays the first second of the file.
+    ASSERT_TRUE(win().player.has_value());
+    EXPECT_FALSE(win().player->broken());
+    click(node("Play the export"), "Play the export");
+    const auto first = win().player->frame();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        frame();
+    }
+    EXPECT_GT(win().player->time(), 0.9);
+    ASSERT_TRUE(win().player->frame().has_value());
+    EXPECT_NE(first ? first->first : 0, win().player->frame()->first) << "the picture moved on";
+    EXPECT_NE(node("Pause the export"), nullptr);
+
     // The settings and folder come back the next time the card opens.
     click(node("Done"), "Done");
     EXPECT_FALSE(app->editor()->export_win.has_value());
     ew::open(*app);
+    frame();
     EXPECT_EQ(win().settings.codec, "hevc");
     EXPECT_EQ(win().settings.resolution, "480p");
     EXPECT_EQ(win().folder, out);
