@@ -256,6 +256,16 @@ std::optional<lists::List<Item>> layer_to_cut(lists::List<Item> cuts, const over
     json::remove(cut.extra, "group");
     json::remove(cut.extra, "madeBy");
     cut.visual = layer.visual;
+    // A cut's visual must name its stock id and source address, a layer's need not (stickers, own pictures made
+    // in the editor): a layer without them lowers with 0 and an empty address, as imported files carry them, so
+    // that every layer the track accepts becomes a cut the document keeps.
+    json::Kept& kept = cut.visual->extra;
+    if (const json::Value* id = kept.if_contains("pexelsId"); id == nullptr || !json::as_number(*id)) {
+        kept["pexelsId"] = 0;
+    }
+    if (const json::Value* url = kept.if_contains("sourceUrl"); url == nullptr || !url->is_string()) {
+        kept["sourceUrl"] = "";
+    }
     cut.video_offset = layer.video_offset;
     cut.motion = neutral_motion();
     return insert_shifting(std::move(cuts), std::move(cut), position, length);

@@ -330,7 +330,10 @@ TEST(LayerToCut, LowersPicturesAndFootageOnly) {
     const auto out = own_track::layer_to_cut(in, layer, 1);
     ASSERT_TRUE(out);
     EXPECT_EQ(spans(*out), (Spans{{0, 2}, {2, 4.5}, {4.5, 5.5}}));
-    EXPECT_EQ((*out)[1].visual, layer.visual);
+    model::Visual kept = layer.visual;
+    kept.extra["pexelsId"] = 0;
+    kept.extra["sourceUrl"] = "";
+    EXPECT_EQ((*out)[1].visual, kept) << "given what the main track needs of a visual";
     EXPECT_EQ((*out)[1].video_offset, 1.25);
     EXPECT_EQ(kept_text((*out)[1]), R"({"opacity":0.5})");
 

@@ -14,35 +14,17 @@
 #include <vector>
 
 #define KAVRO_CORE_TEST_DATA ""
-#include "../../kavro-core/tests/fixtures.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/state.h"
+#include "large_editor.h"
 
 using namespace kavro_editor::editor;
 
 namespace {
 
 using Ms = std::chrono::duration<double, std::milli>;
-
-// The large project as own footage, its gaps closed as the magnet would have, open in an editor.
-std::unique_ptr<EditorState> large_own_editor() {
-    auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text());
-    if (!text) {
-        return nullptr;
-    }
-    auto valid = kavro_core::validate::validate(*text);
-    if (!valid) {
-        return nullptr;
-    }
-    kavro_core::model::Project project = std::move(valid->project);
-    project.kind = kavro_core::model::Kind::Own;
-    project.items = kavro_core::own_track::packed(std::move(project.items));
-    project.duration = project.items.back().end;
-    return std::make_unique<EditorState>(
-        "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
-}
 
 void quiet(EditorState& s) {
     for (int frame = 0; frame < 50 && s.tidy(); ++frame) {
@@ -254,7 +236,7 @@ std::vector<Command> commands() {
 }
 
 void BM_Command(benchmark::State& bench, const Command& command) {
-    auto state = large_own_editor();
+    auto state = bench_editor::large_own_editor();
     if (!state) {
         bench.SkipWithError("the fixture project did not validate");
         return;

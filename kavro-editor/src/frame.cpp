@@ -46,9 +46,6 @@ void rail(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
     const float cx = r.center_x();
     float top = r.min_y + 14;
     for (int i = 0; i < 3; ++i) {
-        if (!assistant && i == 1) {
-            continue;  // the templates page is not built yet: no rail item that leads to an empty page
-        }
         const RailItem item = assistant ? assistant_items[i] : editor_items[i];
         bool lit = false;
         if (assistant) {

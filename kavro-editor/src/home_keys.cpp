@@ -40,6 +40,8 @@ void handle(app::KavroApp& app, std::span<const std::string> keys) {
     if (pressed(keys, "Escape", true)) {
         if (app.palette_open) {
             app.palette_open = false;
+        } else if (app.brand) {
+            app.brand.reset();
         } else if (app.home_menu) {
             app.home_menu.reset();
         } else if (app.confirm) {

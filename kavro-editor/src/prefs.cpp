@@ -15,7 +15,8 @@ namespace {
 namespace json = kavro_core::json;
 namespace fs = std::filesystem;
 
-constexpr const char* TYPED[] = {"night", "listView", "sort", "sortAsc", "nextShape", "lastOpened", "playheads"};
+constexpr const char* TYPED[] = {"night",     "listView",   "sort",      "sortAsc",
+                                 "nextShape", "lastOpened", "playheads", "templates"};
 
 std::optional<Prefs> read(const json::Object& o) {
     Prefs p;
@@ -72,6 +73,13 @@ std::optional<Prefs> read(const json::Object& o) {
             p.playheads.emplace_back(std::string((*items)[0].as_string()), *secs);
         }
     }
+    if (const auto* v = o.if_contains("templates")) {
+        auto list = kavro_core::templates::read_templates(*v);
+        if (!list) {
+            return std::nullopt;
+        }
+        p.templates = std::move(*list);
+    }
     json::Object rest = o;
     for (const char* key : TYPED) {
         rest.erase(key);
@@ -87,7 +95,8 @@ Prefs Prefs::load(const fs::path& data) {
     if (!text) {
         return {};
     }
-    const auto doc = json::parse(*text);
+    // A template naming one of its keys twice is as damaged as one missing a key.
+    const auto doc = kavro_core::templates::parse_with_templates(*text);
     if (!doc || !doc->is_object()) {
         return {};
     }
@@ -114,6 +123,7 @@ void Prefs::save(const fs::path& data) const {
         heads.emplace_back(json::Array{json::Value(id), json::num(secs)});
     }
     o["playheads"] = std::move(heads);
+    o["templates"] = kavro_core::templates::write_templates(templates);
     // A failed write leaves the previous file; the preferences are written again on the next change.
     if (kavro_os::make_folders(data)) (void)kavro_os::atomic_write(data / FILE_NAME, json::to_pretty(o));
 }
@@ -186,6 +196,16 @@ EditSettings edit_settings(const Prefs& prefs) {
     if (const auto mb = json::num_of(e, "renderCacheMb"); mb && (*mb == 0 || *mb == 256 || *mb == 1024)) {
         out.render_cache_mb = static_cast<std::uint32_t>(*mb);
     }
+    // The cache limits are whole unsigned numbers; anything else reads as the default.
+    const auto whole = [&](std::string_view key, std::uint32_t& field) {
+        if (const auto* v = e.if_contains(key); v != nullptr) {
+            if (const auto n = json::read_u32(*v)) {
+                field = *n;
+            }
+        }
+    };
+    whole("cacheDays", out.cache_days);
+    whole("cacheLimitGb", out.cache_limit_gb);
     return out;
 }
 

@@ -2,9 +2,20 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "kavro_core/utf8.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+// The Unix epoch on the file clock: the time of a file whose time cannot be read, and the earliest cut-off.
+fs::file_time_type unix_epoch() { return std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{}); }
+}  // namespace
 
 std::string size_words(std::uint64_t bytes) {
     if (bytes == 0) {
@@ -37,6 +48,145 @@ std::optional<std::filesystem::path> chosen_root(const std::filesystem::path& da
         return std::nullopt;
     }
     return root;
+}
+
+tl::expected<void, std::string> choose_root(const fs::path& data, const fs::path& folder) {
+    if (auto made = kavro_os::make_folders(data); !made) {
+        return tl::make_unexpected(made.error().text);
+    }
+    if (auto written = kavro_os::atomic_write(data / "projects-root.txt", kavro_core::utf8::lossy(folder.native()));
+        !written) {
+        return tl::make_unexpected(written.error().text);
+    }
+    return {};
+}
+
+std::vector<FileEntry> files(const fs::path& folder) {
+    std::vector<FileEntry> out;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    if (ec) {
+        return out;
+    }
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            ec.clear();
+            continue;
+        }
+        std::error_code entry_ec;
+        // The entry itself, never what a link points at: links are skipped and never walked into.
+        const auto status = it->symlink_status(entry_ec);
+        if (entry_ec || !fs::is_regular_file(status)) {
+            continue;
+        }
+        FileEntry e;
+        e.path = it->path();
+        const auto bytes = it->file_size(entry_ec);
+        e.bytes = entry_ec ? 0 : bytes;
+        std::error_code time_ec;
+        const auto modified = it->last_write_time(time_ec);
+        e.modified = time_ec ? unix_epoch() : modified;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::uint64_t clean_cache(const fs::path& cache, std::uint32_t max_days, std::uint32_t limit_gb,
+                          fs::file_time_type now) {
+    std::vector<FileEntry> list = files(cache);
+    std::uint64_t freed = 0;
+    const auto remove = [&](const FileEntry& e) {
+        std::error_code ec;
+        if (!fs::remove(e.path, ec) || ec) {
+            return false;
+        }
+        freed += e.bytes;
+        return true;
+    };
+    if (max_days != 0) {
+        const auto age = std::chrono::duration_cast<fs::file_time_type::duration>(
+            std::chrono::seconds(std::int64_t{max_days} * 86'400));
+        const auto cutoff = now - unix_epoch() > age ? now - age : unix_epoch();
+        std::erase_if(list, [&](const FileEntry& e) { return e.modified < cutoff && remove(e); });
+    }
+    std::uint64_t total = 0;
+    for (const auto& e : list) {
+        total += e.bytes;
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const FileEntry& a, const FileEntry& b) { return a.modified < b.modified; });
+    const std::uint64_t limit = std::uint64_t{limit_gb} << 30;
+    for (const auto& e : list) {
+        if (total <= limit) {
+            break;
+        }
+        if (remove(e)) {
+            total -= e.bytes;
+        }
+    }
+    return freed;
+}
+
+std::uint64_t clear_cache(const fs::path& cache) {
+    std::uint64_t total = 0;
+    for (const auto& e : files(cache)) {
+        total += e.bytes;
+    }
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(it->path());
+    }
+    for (const auto& entry : entries) {
+        std::error_code remove_ec;
+        // remove_all removes a link as itself and a folder with everything in it.
+        fs::remove_all(entry, remove_ec);
+    }
+    return total;
+}
+
+namespace {
+
+std::uint64_t bytes_under(const fs::path& folder) {
+    std::uint64_t total = 0;
+    for (const auto& e : files(folder)) {
+        total += e.bytes;
+    }
+    return total;
+}
+
+// The smooth-playback copies of every project: "proxy-{}.mp4" in the project's `cache` folder.
+std::uint64_t copies_under(const fs::path& projects) {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
+        for (const auto& e : files(it->path() / "cache")) {
+            const std::string name = e.path.filename().string();
+            if (name.starts_with("proxy-") && name.ends_with(".mp4") && !name.ends_with(".part.mp4")) {
+                total += e.bytes;
+            }
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+Usage usage(const fs::path& projects, const fs::path& data) {
+    Usage u;
+    u.projects = bytes_under(projects);
+    u.cache = bytes_under(data / "cache");
+    u.library = bytes_under(data / "library");
+    if (const auto disk = kavro_os::disk_space(data)) {
+        u.free = disk->free;
+    }
+    u.copies = copies_under(projects);
+    return u;
+}
+
+std::string usage_words(const Usage& u) {
+    return fmt::format("Projects {} \u00B7 Cache {} \u00B7 Library {} \u00B7 {} free", size_words(u.projects),
+                       size_words(u.cache), size_words(u.library), size_words(u.free));
 }
 
 }  // namespace kavro_editor::storage

@@ -246,6 +246,7 @@ TEST_F(Importing, AnEmptyOrVanishedFolderSaysSoAndAddsNothing) {
     ASSERT_NE(app->editor(), nullptr);
     step();
     click("Import a folder");
+    step();  // the tree is walked on a job, whose answer comes at the start of a frame
     EXPECT_TRUE(toasted("That folder holds no files to add."));
     EXPECT_EQ(bin_size(), 0u);
     EXPECT_TRUE(editor::bin_view::folder_groups(data / "gone").empty());
@@ -287,4 +288,34 @@ TEST_F(Importing, AClipsMediaIsReplacedByAPickedFileAtOnce) {
     state.replace_request = editor::details::Cut{1};
     step();
     EXPECT_EQ(state.editing.history.undo_steps().back().label, "Replaced visual of cut 1");
+}
+
+TEST_F(Importing, AFolderDroppedOnTheEditorComesInAsItsTree) {
+    const fs::path trip = data / "Trip";
+    fs::create_directories(trip / "Day 1");
+    fs::copy_file(picture, trip / "cover.png");
+    fs::copy_file(clip, trip / "Day 1" / "a.mp4");
+    start(Dialogs::canned({}, std::nullopt));
+    click("New empty project");
+    ASSERT_NE(app->editor(), nullptr);
+    step();
+
+    window.drop_files(*this, {trip.string(), picture.string()});
+    step();
+    EXPECT_FALSE(toasted("Trip: " + BAD_VIDEO)) << "a folder is not read as a file";
+    ASSERT_EQ(bin_size(), 3u) << "the folder's two files and the dropped picture";
+    std::vector<std::string> folders;
+    for (const auto& entry : app->editor()->doc.project.extra.at("bin").as_array()) {
+        const auto* folder = entry.at("bin").as_object().if_contains("folder");
+        folders.emplace_back(folder != nullptr ? std::string(folder->as_string()) : std::string("-"));
+    }
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"-", "Trip", "Trip/Day 1"}));
+
+    // A folder without files says so and adds nothing.
+    fs::create_directories(data / "Empty");
+    window.drop_files(*this, {(data / "Empty").string()});
+    step();
+    EXPECT_TRUE(toasted("That folder holds no files to add."));
+    EXPECT_EQ(bin_size(), 3u);
 }

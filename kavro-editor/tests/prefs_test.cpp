@@ -36,7 +36,13 @@ TEST_F(PrefsFile, MissingOrMalformedGivesDefaults) {
                            R"({"sort": "newest"})",
                            R"({"night": "yes"})",
                            R"({"lastOpened": [1]})",
-                           R"({"playheads": [["a"]]})"};
+                           R"({"playheads": [["a"]]})",
+                           R"({"night": false, "templates": [{"v": 1, "id": "tpl-1"}]})",
+                           R"({"night": false, "templates": [[1, "a", "n", "c", "9:16", "portrait", [], [], [], [],)"
+                           R"( []]]})",
+                           R"({"night": false, "templates": [{"v": 1, "v": 1, "id": "a", "name": "n",)"
+                           R"( "createdAt": "c", "frame": "9:16", "orientation": "p", "slots": [], "overlays": [],)"
+                           R"( "effects": [], "music": []}]})"};
     for (const char* text : cases) {
         SCOPED_TRACE(text ? text : "(missing)");
         fs::remove(data / "kavro-editor.json");

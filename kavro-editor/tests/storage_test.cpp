@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -45,4 +47,87 @@ TEST(ChosenRoot, TrimmedExistingFolderOnly) {
     fs::create_directories(data / "projects-root.txt");
     EXPECT_EQ(storage::chosen_root(data), std::nullopt) << "unreadable: a folder in the file's place";
     fs::remove_all(data);
+}
+
+namespace {
+
+// A file of `bytes` bytes last changed `age` ago.
+void aged(const fs::path& p, std::size_t bytes, std::chrono::hours age) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
+    fs::last_write_time(p, fs::file_time_type::clock::now() - age);
+}
+
+std::vector<std::string> names_of(const std::vector<storage::FileEntry>& list) {
+    std::vector<std::string> out;
+    for (const auto& e : list) out.push_back(e.path.filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(ChooseRoot, WritesThePathThatChosenRootReadsBack) {
+    const auto base = kavro_os::folders::fresh_temp_dir("kavro-choose-root");
+    fs::create_directories(base / "Videos");
+    const fs::path data = base / "new" / "data";
+    ASSERT_TRUE(storage::choose_root(data, base / "Videos")) << "the data folder is made";
+    EXPECT_EQ(storage::chosen_root(data), base / "Videos");
+    std::ofstream(base / "blocker") << "a file where the data folder should be";
+    const auto refused = storage::choose_root(base / "blocker" / "data", base / "Videos");
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().empty()) << "the reason is given to the caller";
+    fs::remove_all(base);
+}
+
+TEST(CleanCache, OldFilesFirstThenTheOldestUntilWithinTheLimit) {
+    const auto cache = kavro_os::folders::fresh_temp_dir("kavro-clean-cache");
+    aged(cache / "old.bin", 100, std::chrono::hours(24 * 40));
+    aged(cache / "a" / "week.bin", 200, std::chrono::hours(24 * 7));
+    aged(cache / "a" / "b" / "new.bin", 300, std::chrono::hours(1));
+    fs::create_directory_symlink(cache / "a", cache / "link");  // neither followed nor deleted
+    const auto now = fs::file_time_type::clock::now();
+    EXPECT_EQ(names_of(storage::files(cache)), (std::vector<std::string>{"new.bin", "old.bin", "week.bin"}));
+
+    EXPECT_EQ(storage::clean_cache(cache, 0, 5, now), 0u) << "no age and room enough: nothing goes";
+    EXPECT_EQ(storage::clean_cache(cache, 30, 5, now), 100u) << "older than 30 days";
+    EXPECT_EQ(names_of(storage::files(cache)), (std::vector<std::string>{"new.bin", "week.bin"}));
+    EXPECT_EQ(storage::clean_cache(cache, 0, 0, now), 500u) << "a limit of 0 deletes every file";
+    EXPECT_TRUE(storage::files(cache).empty());
+    EXPECT_TRUE(fs::is_directory(cache / "a" / "b")) << "folders stay";
+    EXPECT_TRUE(fs::is_symlink(cache / "link"));
+    fs::remove_all(cache);
+}
+
+TEST(ClearCache, RemovesEverythingInsideAndCountsWhatItHeld) {
+    const auto base = kavro_os::folders::fresh_temp_dir("kavro-clear-cache");
+    const fs::path cache = base / "cache";
+    aged(cache / "a.bin", 10, std::chrono::hours(1));
+    aged(cache / "sub" / "b.bin", 20, std::chrono::hours(1));
+    aged(base / "outside.bin", 30, std::chrono::hours(1));
+    fs::create_symlink(base / "outside.bin", cache / "link");
+    EXPECT_EQ(storage::clear_cache(cache), 30u);
+    EXPECT_TRUE(fs::is_directory(cache));
+    EXPECT_TRUE(fs::is_empty(cache)) << "the link entry goes too";
+    EXPECT_TRUE(fs::exists(base / "outside.bin")) << "what a link points at stays";
+    EXPECT_EQ(storage::clear_cache(base / "missing"), 0u);
+    fs::remove_all(base);
+}
+
+TEST(Usage, CountsProjectsCacheLibraryAndPlaybackCopies) {
+    const auto base = kavro_os::folders::fresh_temp_dir("kavro-usage");
+    aged(base / "projects" / "p1" / "project.json", 100, std::chrono::hours(1));
+    aged(base / "projects" / "p1" / "cache" / "proxy-1.mp4", 50, std::chrono::hours(1));
+    aged(base / "projects" / "p1" / "cache" / "proxy-2.part.mp4", 7, std::chrono::hours(1));
+    aged(base / "data" / "cache" / "c.bin", 20, std::chrono::hours(1));
+    aged(base / "data" / "library" / "l.bin", 30, std::chrono::hours(1));
+    const auto u = storage::usage(base / "projects", base / "data");
+    EXPECT_EQ(u.projects, 157u);
+    EXPECT_EQ(u.cache, 20u);
+    EXPECT_EQ(u.library, 30u);
+    EXPECT_EQ(u.copies, 50u) << "a copy still being written is not one yet";
+    EXPECT_GT(u.free, 0u);
+    EXPECT_EQ(storage::usage_words({2048, 0, 1'048'576, 0, 0}),
+              "Projects 2 KB \u00B7 Cache 0 KB \u00B7 Library 1 MB \u00B7 0 KB free");
+    fs::remove_all(base);
 }

@@ -121,8 +121,9 @@ enum class Placing { Move, Copy };
                                                       const std::vector<std::size_t>& positions, double shift);
 
 /// Lowers a picture or footage layer (not a graphic) into the track at `position` (limited to the track's size):
-/// the cut keeps the layer's visual, footage offset, length and kept keys (but "group" and "madeBy"), and the
-/// cuts after it move right. None for a graphic layer or one of no length.
+/// the cut keeps the layer's visual (given a "pexelsId" 0 and an empty "sourceUrl" when it lacks them), footage
+/// offset, length and kept keys (but "group" and "madeBy"), and the cuts after it move right. None for a graphic
+/// layer or one of no length.
 [[nodiscard]] std::optional<lists::List<model::Item>> layer_to_cut(lists::List<model::Item> cuts,
                                                                    const overlays::Overlay& layer,
                                                                    std::size_t position);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/templates.h"
 #include "kavro_editor/home/view.h"
 
 namespace kavro_editor::prefs {
@@ -25,9 +26,11 @@ struct Prefs {
     std::string next_shape = "original";                     ///< "nextShape": a frame text, or "original" for none
     std::vector<std::string> last_opened;                    ///< "lastOpened": most recently opened first
     std::vector<std::pair<std::string, double>> playheads;   ///< "playheads": (project id, seconds)
+    /// "templates": the kept video templates, newest first (at most 20)
+    std::vector<kavro_core::templates::VideoTemplate> templates;
 
     /// Reads the document of `data`; a missing, unreadable or malformed file (any typed field of the wrong form
-    /// included) gives every preference its default.
+    /// included, a damaged template among them) gives every preference its default.
     [[nodiscard]] static Prefs load(const std::filesystem::path& data);
     /// Writes the whole document atomically, pretty-printed; failures are not reported.
     void save(const std::filesystem::path& data) const;
@@ -55,6 +58,8 @@ struct EditSettings {
     bool drop_frame = false;            ///< "dropFrame": the frame clock counts drop-frame timecode at 29.97 and 59.94
     std::optional<std::string> output;  ///< "output": the sound output device by name; none: the system default
     std::uint32_t render_cache_mb = 512;  ///< "renderCacheMb": 0, 256, 512 or 1024 MiB of drawn preview frames
+    std::uint32_t cache_days = 30;        ///< "cacheDays": temporary files older than this go at start; 0 never
+    std::uint32_t cache_limit_gb = 5;     ///< "cacheLimitGb": the oldest temporary files go beyond this size
     bool notify = true;  ///< "notify": a system notice when an export ends while the program is in the background
     bool operator==(const EditSettings&) const = default;
 };

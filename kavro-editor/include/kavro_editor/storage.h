@@ -1,10 +1,16 @@
 #pragma once
-// Byte-count words and the user's chosen projects folder.
+// Storage services: the user's chosen projects folder, the cache folder kept within an age and a size limit or
+// emptied on request, how much room the program uses, and the words for byte counts. Everything works on plain
+// files; failures are skipped or returned to the caller, never thrown.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
 
 namespace kavro_editor::storage {
 
@@ -14,5 +20,46 @@ namespace kavro_editor::storage {
 /// The projects folder recorded in the data folder's `projects-root.txt`: the file's text with surrounding white
 /// space removed, only when it names an existing folder; none otherwise (missing or unreadable file included).
 [[nodiscard]] std::optional<std::filesystem::path> chosen_root(const std::filesystem::path& data);
+
+/// Records `folder` as the chosen projects folder: makes the data folder and writes the path (invalid UTF-8
+/// replaced) as the whole of `projects-root.txt`. The error's sentence when that failed.
+[[nodiscard]] tl::expected<void, std::string> choose_root(const std::filesystem::path& data,
+                                                          const std::filesystem::path& folder);
+
+/// One regular file: where it is, its size and when it was last changed (the epoch when that cannot be read).
+struct FileEntry {
+    std::filesystem::path path;
+    std::uint64_t bytes = 0;
+    std::filesystem::file_time_type modified{};
+    bool operator==(const FileEntry&) const = default;
+};
+
+/// Every regular file below `folder`, at any depth, in walk order. Links are neither followed nor listed, special
+/// files are skipped, unreadable folders and entries are passed over.
+[[nodiscard]] std::vector<FileEntry> files(const std::filesystem::path& folder);
+
+/// Keeps the cache folder within limits: with `max_days` above 0, deletes every file changed before now minus
+/// that many days; then deletes the oldest files while the rest exceed `limit_gb` × 2^30 bytes. Folders stay; a
+/// file that cannot be deleted is passed over. Returns the bytes deleted. Any thread.
+std::uint64_t clean_cache(const std::filesystem::path& cache, std::uint32_t max_days, std::uint32_t limit_gb,
+                          std::filesystem::file_time_type now);
+
+/// Empties the cache folder (every entry directly inside it, a folder with its contents, a link as itself) and
+/// returns the bytes its files held before. The folder itself stays. Any thread.
+std::uint64_t clear_cache(const std::filesystem::path& cache);
+
+/// How much room the program uses, in bytes.
+struct Usage {
+    std::uint64_t projects = 0;  ///< every file under the projects root
+    std::uint64_t cache = 0;     ///< the data folder's `cache`
+    std::uint64_t library = 0;   ///< the data folder's `library`
+    std::uint64_t free = 0;      ///< free space on the disk of the data folder; 0 when unknown
+    std::uint64_t copies = 0;    ///< the smooth-playback copies kept in the projects
+    bool operator==(const Usage&) const = default;
+};
+/// Measures `Usage` (reads metadata only; slow on a large folder: call it on a job).
+[[nodiscard]] Usage usage(const std::filesystem::path& projects, const std::filesystem::path& data);
+/// "Projects {} · Cache {} · Library {} · {} free" in `size_words`.
+[[nodiscard]] std::string usage_words(const Usage& usage);
 
 }  // namespace kavro_editor::storage

@@ -20,6 +20,7 @@
 #include "kavro_editor/overlays.h"
 #include "kavro_editor/palette.h"
 #include "kavro_editor/project_page.h"
+#include "kavro_editor/templates/page.h"
 #include "kavro_editor/trash.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -68,10 +69,12 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
+    take_shared_templates();
     if (const auto said = prefs::install_keymap(prefs_)) {
         toast(*said, true);
     }
     crash_offer = crash_reports::store_of(folders_.data).pending();
+    clean_cache_at_start();
     // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
     refresh_later();
     applog::start_step("app: projects asked for");
@@ -185,6 +188,13 @@ void KavroApp::handle(Done done) {
                        toast("This project was made in Kavro AI — open it there.", false);
                    },
                    [&](done::Read& r) { take_read(std::move(r)); },
+                   [&](done::Template& t) { take_template(std::move(t)); },
+                   [&](done::Said& s) {
+                       toast(s.text, false);
+                       if (brand) {
+                           brand->kit = kavro_core::brand_kit::list(brand_card::kit_of(folders_.data));
+                       }
+                   },
                    [&](done::Listed& l) {
                        listing_ = false;
                        take_listing(std::move(l));
@@ -276,6 +286,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     if (!editor) {
         if (std::holds_alternative<page::Home>(page_)) {
             home::page(*this, root, layout.page);
+        } else if (std::holds_alternative<page::Templates>(page_)) {
+            templates::page(*this, root, layout.page);
         } else if (project != nullptr) {
             project_page::page(*this, root, layout.page);
         }
@@ -293,6 +305,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     if (!editor) {
         overlays::crash_card(*this, root, layout.page);
         palette::palette(*this, root, layout.page);
+        brand_card::card(*this, root, content);
     }
     overlays::toasts(*this, root, content);
 

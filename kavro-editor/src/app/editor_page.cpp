@@ -83,6 +83,8 @@ bool KavroApp::editor_for(std::string_view id) {
         save_prefs();
     }
     editor_ = std::move(state);
+    // A project just made from a template gets the template's layout now that its editor exists.
+    fill_pending();
     return true;
 }
 
@@ -91,7 +93,9 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     if (!app.editor_for(id)) {
         return false;
     }
-    if (auto* state = app.editor(); state != nullptr && !ui::keyboard_taken()) {
+    // Keys belong to the context menu and the paste-attributes dialog while they are open (Escape closes them).
+    if (auto* state = app.editor();
+        state != nullptr && !ui::keyboard_taken() && !state->open_menu && !state->attr_paste) {
         if (const auto copied = editor::keys::handle(*state, ctx.pressed_keys())) {
             ctx.set_clipboard_text(*copied);
         }

@@ -26,6 +26,14 @@ std::chrono::year_month_day local_today() {
 
 }  // namespace
 
+std::string KavroApp::next_project_name() {
+    std::vector<std::string> names;
+    for (const Summary& s : store_->list()) {
+        names.push_back(s.name);
+    }
+    return store_->day_name(local_today(), names);
+}
+
 void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2019t work: {}", error.message), true); }
 
 std::function<void()> KavroApp::waker() { return gui_.window().waker(); }
@@ -100,11 +108,7 @@ std::vector<home::view::HomeProject> KavroApp::shown() const {
 }
 
 std::optional<std::string> KavroApp::create_empty() {
-    std::vector<std::string> names;
-    for (const Summary& s : store_->list()) {
-        names.push_back(s.name);
-    }
-    const std::string name = store_->day_name(local_today(), names);
+    const std::string name = next_project_name();
     const std::optional<std::string_view> shape =
         prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string_view>(prefs_.next_shape);
     // The edit settings' frame rate comes with the settings sheet; until then new projects use 30.
@@ -118,13 +122,9 @@ std::optional<std::string> KavroApp::create_empty() {
     return made->id;
 }
 
-namespace {
-
 std::string adding(std::size_t files) {
     return files == 1 ? std::string("Adding 1 file\u2026") : fmt::format("Adding {} files\u2026", files);
 }
-
-}  // namespace
 
 namespace {
 
@@ -152,11 +152,7 @@ void KavroApp::create_with_files(std::vector<std::filesystem::path> files) {
         toast("Only pictures and videos start a project.", false);
         return;
     }
-    std::vector<std::string> names;
-    for (const Summary& s : store_->list()) {
-        names.push_back(s.name);
-    }
-    const std::string name = store_->day_name(local_today(), names);
+    const std::string name = next_project_name();
     const std::optional<std::string_view> shape =
         prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string_view>(prefs_.next_shape);
     const auto settings = prefs::edit_settings(prefs_);
@@ -204,36 +200,38 @@ void KavroApp::editor_import_folder() {
     if (!folder || !editor_) {
         return;
     }
-    auto groups = editor::bin_view::folder_groups(*folder);
-    std::size_t files = 0;
-    for (const auto& g : groups) {
-        files += g.files.size();
-    }
-    if (files == 0) {
-        editor_->say("That folder holds no files to add.");
+    editor_import_tree(*folder);
+}
+
+void KavroApp::editor_import_tree(const std::filesystem::path& folder) {
+    if (!editor_) {
         return;
     }
     const auto placement = prefs::edit_settings(prefs_).link_media ? kavro_media::import::Placement::Link
                                                                    : kavro_media::import::Placement::Copy;
-    busy_ = adding(files);
-    jobs_.run(
-        waker(), [store = store_, id = editor_->id, groups = std::move(groups), room = bin_room(*editor_), placement] {
-            ReadFiles all;
-            for (const auto& group : groups) {
-                const std::size_t left = room > all.visuals.size() ? room - all.visuals.size() : 0;
-                ReadFiles part = store->read_files(id, group.files, left, placement);
-                for (auto& entry : part.bin_entries) {
-                    if (auto* bin = entry.if_contains("bin"); bin != nullptr && bin->is_object() && group.folder) {
-                        bin->get_object()["folder"] = *group.folder;
-                    }
+    busy_ = fmt::format("Adding {}\u2026", folder.filename().empty() ? folder.parent_path().filename().string()
+                                                                     : folder.filename().string());
+    // The tree is walked on the job too: a folder of thousands of files never holds a frame.
+    jobs_.run(waker(), [store = store_, id = editor_->id, folder, room = bin_room(*editor_), placement] {
+        const auto groups = editor::bin_view::folder_groups(folder);
+        ReadFiles all;
+        bool any = false;
+        for (const auto& group : groups) {
+            any = any || !group.files.empty();
+            const std::size_t left = room > all.visuals.size() ? room - all.visuals.size() : 0;
+            ReadFiles part = store->read_files(id, group.files, left, placement);
+            for (auto& entry : part.bin_entries) {
+                if (auto* bin = entry.if_contains("bin"); bin != nullptr && bin->is_object() && group.folder) {
+                    bin->get_object()["folder"] = *group.folder;
                 }
-                std::move(part.visuals.begin(), part.visuals.end(), std::back_inserter(all.visuals));
-                std::move(part.bin_entries.begin(), part.bin_entries.end(), std::back_inserter(all.bin_entries));
-                std::move(part.failed.begin(), part.failed.end(), std::back_inserter(all.failed));
-                std::move(part.sounds.begin(), part.sounds.end(), std::back_inserter(all.sounds));
             }
-            return Done{done::Read{id, std::move(all), false}};
-        });
+            append(all, std::move(part));
+        }
+        if (!any) {
+            return Done{done::Said{"That folder holds no files to add."}};
+        }
+        return Done{done::Read{id, std::move(all), false}};
+    });
 }
 
 ReadFiles KavroApp::read_one(const std::filesystem::path& file) {

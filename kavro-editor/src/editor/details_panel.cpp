@@ -34,6 +34,15 @@ bool flat_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std:
     return hit.clicked;
 }
 
+// An own-footage project with at least one cut showing a picture or clip can be kept as a template.
+bool can_be_template(const EditorState& state) {
+    const auto& items = state.doc.project.items;
+    return state.doc.project.kind == kavro_core::model::Kind::Own &&
+           std::any_of(items.begin(), items.end(), [](const kavro_core::model::Item& cut) {
+               return cut.visual.has_value() && !kavro_core::model::is_gap(cut);
+           });
+}
+
 std::string resolution_words(std::string_view quality) {
     if (quality == "4k") {
         return "4K";
@@ -240,6 +249,19 @@ void right_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, con
     const float top = d.max_y - 45 + 9;
     if (flat_button(ui, ed, {d.max_x - 12 - 60.8f, top, d.max_x - 12, top + 28}, "ed-details-foot", "Modify")) {
         state.open_project_settings();
+    }
+    if (can_be_template(state)) {
+        const float right = d.max_x - 12 - 60.8f - 6.5f;
+        const ui::Rect r{right - 118.5f, top, right, top + 28};
+        const bool clicked = flat_button(ui, ed, r, "ed-details-foot", "Save as template");
+        if (const auto at = ui::pointer(); at && r.contains(at->first, at->second)) {
+            ui::tooltip(ui,
+                        "Keeps this video's cuts, texts, effects and library music to fill later with new files "
+                        "(on this computer)");
+        }
+        if (clicked) {
+            app.save_as_template();
+        }
     }
     if (ask.show_folder) {
         app.dialogs().reveal(state.doc.folder);

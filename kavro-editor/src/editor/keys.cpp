@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/editor/menus.h"
 
 namespace kavro_editor::editor::keys {
 std::optional<std::string> run(EditorState& state, std::string_view action) {
@@ -21,6 +22,14 @@ std::optional<std::string> run(EditorState& state, std::string_view action) {
         state.paste_insert();
     } else if (action == "duplicate") {
         state.duplicate_selection();
+    } else if (action == "group") {
+        state.group_selected();
+    } else if (action == "ungroup") {
+        state.ungroup_selected();
+    } else if (action == "copyAttrs") {
+        state.copy_attributes();
+    } else if (action == "pasteAttrs") {
+        state.open_paste_attributes();
     } else if (action == "toggleOff") {
         state.toggle_off();
     } else if (action == "swapLeft" || action == "swapRight") {
@@ -79,6 +88,13 @@ std::optional<std::string> run(EditorState& state, std::string_view action) {
     } else if (action == "clearInOut") {
         state.mark_in.reset();
         state.mark_out.reset();
+    } else if (action == "contextMenu") {
+        // The menu opens at the top left of the timeline's lanes (the window's corner before the timeline is
+        // drawn); the key press itself is no press that could close it.
+        const auto at = state.timeline_view.last ? std::pair{state.timeline_view.last->lanes.min_x + 24,
+                                                             state.timeline_view.last->lanes.min_y + 24}
+                                                 : std::pair{24.0f, 24.0f};
+        menus::open_for_pick(state, at.first, at.second, 0);
     } else if (action == "selectTool") {
         state.editing.tool = edit::Tool::Select;
     } else if (action == "bladeTool") {

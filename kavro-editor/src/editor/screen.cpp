@@ -11,6 +11,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
+#include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/layout_menu.h"
@@ -234,8 +235,20 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const
     auto& window = ui.gui().window();
     const ImVec2 at = ImGui::GetIO().MousePos;
     if (auto dropped = window.dropped_files(); !dropped.empty()) {
-        std::vector<std::filesystem::path> paths(dropped.begin(), dropped.end());
-        app.editor_import(std::move(paths), inside(g.timeline, at));
+        // A dropped folder comes in as its tree, into bin folders named after it; files as they are.
+        std::vector<std::filesystem::path> files;
+        for (const auto& d : dropped) {
+            std::filesystem::path path(d);
+            std::error_code ec;
+            if (std::filesystem::is_directory(path, ec)) {
+                app.editor_import_tree(path);
+            } else {
+                files.push_back(std::move(path));
+            }
+        }
+        if (!files.empty()) {
+            app.editor_import(std::move(files), inside(g.timeline, at));
+        }
         return;
     }
     const std::size_t hovering = window.hovering_files();
@@ -351,6 +364,7 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
+    attr_paste::dialog(ui, ed, screen, *state);
     export_window::window(app, ui, screen);
     if (app.editor() == nullptr) {
         return;
@@ -368,6 +382,12 @@ void serve_requests(app::KavroApp& app) {
     // Taken before it is served, so that a dialog that fails leaves no request behind to ask again next frame.
     if (auto target = std::exchange(state->replace_request, std::nullopt)) {
         app.replace_clip(*target);
+    }
+    if (auto file = std::exchange(state->reveal_request, std::nullopt)) {
+        app.dialogs().reveal(*file);
+    }
+    if (std::exchange(state->export_selection_request, false)) {
+        export_window::open_selection(app);
     }
 }
 

@@ -19,10 +19,12 @@
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
+#include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
+#include "kavro_editor/templates/model.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
@@ -59,6 +61,9 @@ struct PageLayout {
     ui::Rect page;
 };
 [[nodiscard]] PageLayout page_layout(const ui::Rect& content);
+
+/// The status text of a job adding files: "Adding 1 file…", "Adding {n} files…".
+[[nodiscard]] std::string adding(std::size_t files);
 
 /// How long the home lists stay before the frame loop reads them again.
 inline constexpr std::chrono::seconds REFRESH_EVERY{3};
@@ -122,6 +127,10 @@ class KavroApp {
     /// Asks for a folder ("Import a folder") and adds the media of its tree to the open project's bin on a job, each
     /// file's entry marked with the folder it came from; nothing happens on cancel or without an open project.
     void editor_import_folder();
+    /// Adds the media of the tree under `folder` to the open project's bin on a job (the tree is walked there too),
+    /// each entry marked with the folder it came from; a tree without files says so. Nothing without an open
+    /// project.
+    void editor_import_tree(const std::filesystem::path& folder);
     /// Asks for a picture or video and gives the clip `target` (a main-track cut or a layer) that media in place of
     /// its own, as one undoable step; the file is read on this thread. A file that gives no picture or video says
     /// "That file couldn't be used"; a cancelled dialog or no open project does nothing.
@@ -147,8 +156,37 @@ class KavroApp {
     void set_list_view(bool list);
     /// Uses another projects root.
     void set_projects_root(const std::filesystem::path& folder);
+    /// Asks for a projects folder ("Choose a projects folder"); unless cancelled or the one in use, records it in
+    /// the data folder and switches to it ("Projects now in {}"), or says why it could not ("Couldn't use that
+    /// folder: {}").
+    void pick_projects_folder();
+    /// Empties the data folder's cache on a job and says how much it freed ("Cache cleared — {} freed").
+    void clear_cache();
+    /// Measures the space the program uses on a job and says it ("Projects {} · Cache {} · Library {} · {} free").
+    void measure_storage();
     /// A project's preview pictures, read once while it stays listed.
     [[nodiscard]] std::vector<std::string> glance_of(std::string_view id);
+
+    // Templates.
+    /// Keeps the open project as a video template (newest first, at most 20), saves the preferences and says so; a
+    /// project that cannot be a template says "Only a video of your own with pictures or clips can be a template.".
+    /// Nothing happens without an open project.
+    void save_as_template();
+    /// Makes a new own-footage project in the template's frame and reads the filling's files into it on a job; the
+    /// result opens the project, whose editor is then filled from the template.
+    void fill_template(templates::Filling filling);
+    /// Takes every kept template with this id out of the list and saves the preferences at once.
+    void remove_template(std::string_view id);
+    /// The templates page's tab and the template being filled.
+    templates::TemplatesUi templates_ui;
+
+    // The brand kit card.
+    /// Opens the brand kit card with the kit read afresh.
+    void open_brand_kit();
+    /// Adds picked files to the brand kit on a job; the result is said and the open card shows the kit again.
+    void add_brand_files(std::vector<std::filesystem::path> files);
+    /// The open brand kit card's state; none while it is closed.
+    std::optional<brand_card::BrandUi> brand;
 
     // Trash drawer.
     /// Opens the drawer with the trash read afresh, or closes it.
@@ -238,8 +276,19 @@ class KavroApp {
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     void handle(Done done);
     void take_read(done::Read read);
+    void take_template(done::Template made);
+    /// Gives a waiting template result to the editor of its project, once that editor exists.
+    void fill_pending();
+    /// Keeps the data folder's cache within the limits of the edit settings, on a detached thread.
+    void clean_cache_at_start();
+    /// Writes the kept templates into the presets folder, where they travel with the user's other presets.
+    void share_templates();
+    /// At start: the presets folder's copy of the kept templates, when it holds a valid list, replaces ours.
+    void take_shared_templates();
     void take_listing(done::Listed listed);
     void failed(const StoreError& error);
+    /// The name of a new project made today: the day's name, or its first free copy name among all listed projects.
+    [[nodiscard]] std::string next_project_name();
     [[nodiscard]] std::function<void()> waker();
 
     Folders folders_;
@@ -273,6 +322,8 @@ class KavroApp {
     std::optional<std::chrono::milliseconds> first_page_after_;
     Dialogs dialogs_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
+    /// A template job's result waiting for the editor of its project; held in memory only.
+    std::optional<done::Template> pending_fill_;
     std::unique_ptr<kavro_os::audio::Output> audio_;  ///< outlives the editor, which plays through it
     std::unique_ptr<editor::EditorState> editor_;
     /// The write line of each project opened in this run, so that writes of a project closed and opened again

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/templates/model.h"
 
 namespace kavro_editor::app {
 
@@ -61,6 +62,16 @@ struct Saved {
     std::vector<std::string> names;
     std::optional<std::string> reverted_to;  ///< `Record` of a revert: the version it reverts to
 };
+/// A project made from a template: its id, the files read into it, and what its editor fills it with once open.
+struct Template {
+    std::string id;
+    ReadFiles read;
+    templates::TemplateUse use;
+};
+/// Work whose whole result is one sentence for the user (storage acts).
+struct Said {
+    std::string text;
+};
 /// The home lists read from the store: own projects with their folder sizes (sizes of unchanged projects are
 /// taken over from `sizes`), free disk space and the trash. `generation` tells a listing that a later one
 /// overtook apart.
@@ -73,8 +84,8 @@ struct Listed {
 };
 }  // namespace done
 
-using Done =
-    std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Read, done::Listed>;
+using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Read,
+                          done::Listed, done::Template, done::Said>;
 
 /// Reads the home lists from `store`; `sizes` holds the folder sizes known so far. Any thread.
 [[nodiscard]] done::Listed list_projects(ProjectStore& store,

@@ -116,6 +116,9 @@ class ProjectStore {
                                                std::size_t room, kavro_media::import::Placement placement) = 0;
 };
 
+/// Appends what `part` read to `into`, part by part.
+void append(ReadFiles& into, ReadFiles part);
+
 /// The store and shelf of the program over `root`.
 [[nodiscard]] std::shared_ptr<ProjectStore> open_store(const std::filesystem::path& root);
 

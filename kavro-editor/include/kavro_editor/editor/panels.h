@@ -17,6 +17,7 @@
 #include "kavro_core/model.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/timeline/drag.h"
 
 namespace kavro_editor::editor {
@@ -37,7 +38,7 @@ struct TransitionDrag {  ///< a transition dragged from the transitions panel
 struct MediaDrag {  ///< a media item dragged from the media bin
     kavro_core::model::Visual visual;
 };
-struct OpenMenu {};  ///< the open right-click menu (commands)
+using menus::OpenMenu;  ///< the open right-click menu of the timeline
 /// The open timeline tab and the pinned one (timeline tabs).
 struct TimelinesUi {
     std::optional<std::string> open;
@@ -139,7 +140,6 @@ struct CoverDraft {
     std::optional<std::string> picture;
     bool changed = false;
 };
-struct AttrCopy {};
 struct LinkWork {};
 
 // ---- Tool jobs -----------------------------------------------------------------------------------

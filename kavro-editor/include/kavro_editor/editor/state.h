@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/attributes.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_editor/app/jobs.h"
@@ -27,6 +28,7 @@
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/menu_actions.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/sound.h"
@@ -247,10 +249,12 @@ class EditorState {
     bool paste_insert();
     /// Places copies of `clips` as a group starting at `t` (pulled back to end by the video's end), each on a lane
     /// with room, as one step; picks the copies. Refusals are said.
-    void paste_music_at(const kavro_core::lists::List<kavro_core::music::MusicClip>& clips, double t, Paste how);
+    /// True when the step was made.
+    bool paste_music_at(const kavro_core::lists::List<kavro_core::music::MusicClip>& clips, double t, Paste how);
     /// As `paste_music_at`, for overlays (copies leave their groups).
-    void paste_overlays_at(const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers, double t, Paste how);
-    /// Duplicates the picked overlays, else the picked music clips, right after the latest of them.
+    bool paste_overlays_at(const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers, double t, Paste how);
+    /// Duplicates the picked overlays, else the picked music clips, right after the latest of them; true when the
+    /// copies were placed.
     bool duplicate_selection();
 
     // ---- Clip states (see actions/clip_state.cpp) ----
@@ -328,6 +332,71 @@ class EditorState {
     /// start). An effect clip shows no media: false. True when a step was made.
     bool replace_with(const details::Target& target, kavro_core::model::Visual visual);
 
+    // ---- What is picked (see actions/picked.cpp): read only; stale indexes and ids are skipped ----
+
+    /// From the earliest start to the latest end of every picked cut (gaps too), layer, music clip and effect
+    /// clip; none when nothing is picked or the span is empty.
+    [[nodiscard]] std::optional<menu_actions::Span> picked_span() const;
+    /// The separate spans of the picked cuts (no gaps), layers and music clips, sorted, each once, empty ones left
+    /// out.
+    [[nodiscard]] std::vector<menu_actions::Span> picked_spans() const;
+    /// The picked clips of one kind: layers, else music clips, else cuts; none when nothing of these is picked.
+    [[nodiscard]] std::optional<menu_actions::Picked> picked_clips() const;
+    /// The single clip mirror and rotate act on: one picked layer, else one picked cut with a picture.
+    [[nodiscard]] std::optional<details::Target> frame_target() const;
+    /// The media file a cut or layer plays when it is the user's own file inside the project folder.
+    [[nodiscard]] std::optional<std::filesystem::path> own_file_of(const details::Target& target) const;
+    /// The own sound file of a music clip inside the project folder.
+    [[nodiscard]] std::optional<std::filesystem::path> own_music_file_of(std::string_view music_id) const;
+
+    // ---- Layer groups (see actions/groups.cpp) ----
+
+    /// Groups the picked layers as one step ("Grouped {} overlays"); false only when no layer is picked. Fewer
+    /// than two layers, or a lyric word among them, are refused with a message.
+    bool group_selected();
+    /// Dissolves every group a picked layer belongs to as one step; true when a step was made.
+    bool ungroup_selected();
+    /// Picks layer `id` with the other members of its group, and nothing else.
+    void pick_with_group(std::string_view id);
+    /// Moves the group of layer `id` by `offset` seconds (within 0 and the duration) as one step.
+    bool move_group_by(std::string_view id, double offset);
+    /// Places a copy of the group of layer `id`, `offset` seconds away, as a new group and picks it.
+    bool copy_group_by(std::string_view id, double offset);
+
+    // ---- Attribute copy, paste and reset (see actions/attributes.cpp) ----
+
+    /// Copies the look, motion and sound settings of the first picked clip ("Attributes copied").
+    bool copy_attributes();
+    /// The copied attribute ids that at least one picked clip can take, in table order.
+    [[nodiscard]] std::vector<std::string_view> offered_attrs() const;
+    /// Opens the paste dialog with every offered id ticked, or says why it cannot; false when nothing is copied.
+    bool open_paste_attributes();
+    /// Why a paste-attributes row is disabled; none when it is enabled.
+    [[nodiscard]] std::optional<std::string> paste_attributes_why() const;
+    /// Closes the dialog and pastes the attributes `ids` onto every picked clip as one step; with `fit` keyframe
+    /// times stretch to each clip's length. True when a step was made.
+    bool paste_attributes(const std::vector<std::string_view>& ids, bool fit);
+    /// Resets the attributes of every picked clip as one step.
+    bool reset_selection();
+
+    // ---- Arranging on the picture and in time (see actions/arrange.cpp) ----
+
+    /// Aligns or distributes the picked layers on the picture as one step; false when they do not move.
+    bool align_selected(menu_actions::AlignHow how);
+    /// Flips the single picked clip left to right; quick repeats fold into one step.
+    bool mirror_picked();
+    /// Turns the single picked clip a quarter turn clockwise; quick repeats fold into one step.
+    bool rotate_picked();
+    /// Moves the picked layers (with their groups) and music clips by `dt` seconds as one step.
+    bool move_picked_by(double dt);
+
+    // ---- Markers in a span (see actions/markers.cpp) ----
+
+    /// How many markers lie in [start, end].
+    [[nodiscard]] std::size_t markers_in(double start, double end) const;
+    /// Deletes the markers in [start, end] as one step and clears the marker pick; false when there are none.
+    bool delete_markers_in(double start, double end);
+
     // ---- Clip properties through an edit target (see keyframes.cpp). A target whose record is gone reads none
     // and writes nothing, silently ----
 
@@ -375,12 +444,6 @@ class EditorState {
     bool set_ratio_background(std::string_view choice);
 
     // ---- Small steps used by other parts ----
-
-    /// The time span covered by the picked clips (main-track cuts, layers, music clips); none when nothing is
-    /// picked.
-    [[nodiscard]] std::optional<std::pair<double, double>> picked_span() const;
-    /// The span of each picked clip, sorted by time.
-    [[nodiscard]] std::vector<std::pair<double, double>> picked_spans() const;
 
     /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
     [[nodiscard]] double latest_end() const;
@@ -441,7 +504,10 @@ class EditorState {
     BinUi bin_ui;
     Listen listen;
     std::optional<OpenMenu> open_menu;
-    std::optional<AttrCopy> attr_copy;
+    std::optional<kavro_core::attributes::AttrCopy> attr_copy;  ///< the attributes copied last
+    /// The ticked ids of the open paste-attributes dialog; none while it is closed.
+    std::optional<std::vector<std::string_view>> attr_paste;
+    bool attr_fit_keys = false;  ///< the dialog's switch: keyframe times stretch to each clip's length
     RecordUi record_ui;
     ScreenUi screen_ui;
     RecordPrefs record_prefs;
@@ -502,6 +568,10 @@ class EditorState {
     std::optional<MediaDrag> media_drag;
     /// A clip whose media the user asked to replace; the editor screen takes it and asks for the file.
     std::optional<details::Target> replace_request;
+    /// A file to show in the system's file manager; the editor screen takes it after drawing.
+    std::optional<std::filesystem::path> reveal_request;
+    /// The context menu asked to export the picked clips; the editor screen opens the export window for them.
+    bool export_selection_request = false;
 
     // Settings taken from the preferences when the project opens (the timeline switches live in `editing`).
     bool bin_list = false;
@@ -523,6 +593,8 @@ class EditorState {
     std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
 
   private:
+    bool apply_attrs(const menu_actions::Picked& picked, std::string_view label,
+                     const std::function<kavro_core::attributes::Copied(kavro_core::attributes::Copied)>& change);
     void paste_onto_cuts(const clipboard::Cuts& cuts, Look look);
     void paste_effect_clip(const kavro_core::effects::EffectClip& copied);
 

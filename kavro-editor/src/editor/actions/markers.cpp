@@ -10,6 +10,7 @@
 #include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/names.h"
+#include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/state.h"
 
 namespace kavro_editor::editor {
@@ -189,6 +190,26 @@ void EditorState::go_to_point(Point which) {
     if (point) {
         seek(*point);
     }
+}
+
+std::size_t EditorState::markers_in(double start, double end) const {
+    return doc.markers.size() - mk::remove_markers_in(doc.markers, start, end).size();
+}
+
+bool EditorState::delete_markers_in(double start, double end) {
+    const std::size_t n = markers_in(start, end);
+    if (n == 0) {
+        return false;
+    }
+    const bool done =
+        edit(actions::plural(n, "Deleted {count} marker", "Deleted {count} markers"), [start, end](Snapshot s) {
+            s.markers = mk::remove_markers_in(s.markers, start, end);
+            return s;
+        });
+    if (done) {
+        editing.pick.marker.reset();
+    }
+    return done;
 }
 
 }  // namespace kavro_editor::editor

@@ -78,13 +78,13 @@ Pick first_and_rest_pick(const Ids& ids, bool music) {
 
 }  // namespace
 
-void EditorState::paste_music_at(const kavro_core::lists::List<MusicClip>& clips, double t, Paste how) {
+bool EditorState::paste_music_at(const kavro_core::lists::List<MusicClip>& clips, double t, Paste how) {
     if (clips.empty()) {
-        return;
+        return false;
     }
     if (doc.music.size() + clips.size() > kavro_core::music::MAX_MUSIC_CLIPS) {
         say(fmt::format("A video holds {} music clips at most.", kavro_core::music::MAX_MUSIC_CLIPS));
-        return;
+        return false;
     }
     const double d = doc.project.duration;
     const auto [earliest, latest] = extent(clips);
@@ -102,7 +102,7 @@ void EditorState::paste_music_at(const kavro_core::lists::List<MusicClip>& clips
             say(s > d - 0.5 ? std::string("Too close to the end of the video for music.")
                             : fmt::format("The Music track is full there ({} lanes). Move or delete a clip first.",
                                           kavro_core::music::MUSIC_LANES));
-            return;
+            return false;
         }
         working.push_back(music_copy(clip, *lane, s, e));
         placed.push_back(working.back().id);
@@ -111,21 +111,23 @@ void EditorState::paste_music_at(const kavro_core::lists::List<MusicClip>& clips
     const std::string label = placed.size() <= 1
                                   ? std::string(dup ? "Duplicated a music clip" : "Pasted a music clip")
                                   : fmt::format("{} {} music clips", dup ? "Duplicated" : "Pasted", placed.size());
-    if (edit(label, [list = std::move(working)](Snapshot s) mutable {
+    if (!edit(label, [list = std::move(working)](Snapshot s) mutable {
             s.music = std::move(list);
             return s;
         })) {
-        editing.pick = first_and_rest_pick(placed, true);
+        return false;
     }
+    editing.pick = first_and_rest_pick(placed, true);
+    return true;
 }
 
-void EditorState::paste_overlays_at(const kavro_core::lists::List<Overlay>& layers, double t, Paste how) {
+bool EditorState::paste_overlays_at(const kavro_core::lists::List<Overlay>& layers, double t, Paste how) {
     if (layers.empty()) {
-        return;
+        return false;
     }
     if (doc.overlays.size() + layers.size() > MAX_OVERLAYS) {
         say(fmt::format("At most {} pictures over the video.", MAX_OVERLAYS));
-        return;
+        return false;
     }
     const double d = doc.project.duration;
     const auto [earliest, latest] = extent(layers);
@@ -140,7 +142,7 @@ void EditorState::paste_overlays_at(const kavro_core::lists::List<Overlay>& laye
                                                                group + (layer.start - earliest), d);
         if (!pasted) {
             say(fmt::format("At most {} tracks of pictures over the video.", MAX_OVERLAY_TRACKS));
-            return;
+            return false;
         }
         working = std::move(pasted->first);
         placed.push_back(pasted->second);
@@ -151,12 +153,14 @@ void EditorState::paste_overlays_at(const kavro_core::lists::List<Overlay>& laye
     const std::string label =
         placed.size() <= 1 ? fmt::format("{} an overlay on Overlay {}", dup ? "Duplicated" : "Pasted", last_lane + 1)
                            : fmt::format("{} {} overlays", dup ? "Duplicated" : "Pasted", placed.size());
-    if (edit(label, [list = std::move(working)](Snapshot s) mutable {
+    if (!edit(label, [list = std::move(working)](Snapshot s) mutable {
             s.overlays = std::move(list);
             return s;
         })) {
-        editing.pick = first_and_rest_pick(placed, false);
+        return false;
     }
+    editing.pick = first_and_rest_pick(placed, false);
+    return true;
 }
 
 bool EditorState::duplicate_selection() {
@@ -165,16 +169,14 @@ bool EditorState::duplicate_selection() {
         auto layers = picked_by_start(doc.overlays, pick.overlays());
         if (!layers.empty()) {
             const double at = std::max(0.0, extent(layers).second);
-            paste_overlays_at(layers, at, Paste::Duplicate);
-            return true;
+            return paste_overlays_at(layers, at, Paste::Duplicate);
         }
     }
     if (pick.music) {
         auto music = picked_by_start(doc.music, pick.musics());
         if (!music.empty()) {
             const double at = std::max(0.0, extent(music).second);
-            paste_music_at(music, at, Paste::Duplicate);
-            return true;
+            return paste_music_at(music, at, Paste::Duplicate);
         }
     }
     return false;

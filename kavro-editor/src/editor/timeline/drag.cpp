@@ -6,6 +6,7 @@
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/gaps.h"
+#include "kavro_core/edits/groups.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/edits/music.h"
@@ -452,6 +453,17 @@ void finish(EditorState& s, TlDrag d) {
                 s.lower_layer_to(d.target.id, d.landing->time, copy);
             } else if (d.new_lane) {
                 s.move_overlay_to_new_lane(d.target.id, *d.new_lane, copy, t);
+            } else if (kavro_core::edits::groups::group_members(s.doc.overlays, d.target.id).size() > 1) {
+                // A grouped layer takes its group along; the drag moves them in time only.
+                const auto& layers = s.doc.overlays;
+                const auto layer =
+                    std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == d.target.id; });
+                const double offset = layer != layers.end() ? t - layer->start : 0;
+                if (copy == Copy::Yes) {
+                    s.copy_group_by(d.target.id, offset);
+                } else {
+                    s.move_group_by(d.target.id, offset);
+                }
             } else {
                 s.move_overlay_to(d.target.id,
                                   d.lifted ? std::optional<std::uint64_t>(top_lane(s.doc.overlays)) : d.lane, copy, t);

@@ -12,6 +12,7 @@
 #include "kavro_core/speed.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 
@@ -114,6 +115,9 @@ void Frame::run() {
     ui::pop_clip(ui_);
     ruler();
     playhead();
+    if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
+        menus::serve(state_, *ask);
+    }
 }
 
 void Frame::toolbar() {
@@ -376,6 +380,13 @@ void Frame::pointer(const ui::Response& lanes) {
         }
         view.press.reset();
         return;
+    }
+
+    // A secondary click opens the context menu for what lies under the pointer (nothing: the timeline's own).
+    if (io.MouseClicked[1] && p && lanes.hovered && lanes_.contains(p->first, p->second) && !state_.timeline_drag) {
+        const auto [cx, cy] = content(p->first, p->second);
+        menus::open_at(state_, drag::hit(state_, layout_, p->second < ruler_bottom, cx, cy), p->first, p->second,
+                       ImGui::GetTime());
     }
 
     // The press is taken where the button went down, which may lie before this frame's pointer position.

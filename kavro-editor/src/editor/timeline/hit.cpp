@@ -339,6 +339,11 @@ void click(EditorState& s, std::optional<Target> target, bool toggle, bool range
         pick.marker.reset();
         return;
     }
+    if (kind == Kind::Layer) {
+        // A click on a grouped layer picks its whole group.
+        s.pick_with_group(target->id);
+        return;
+    }
     pick = pick_of(*target);
 }
 

@@ -1,0 +1,32 @@
+// The large fixture project (5,000 cuts, 2,000 layers, 500 music clips) as own footage open in an editor, for the
+// benchmarks that time editor commands on it.
+#pragma once
+
+#include <memory>
+
+#include "../../kavro-core/tests/fixtures.h"
+#include "kavro_core/own_track.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/editor/state.h"
+
+namespace bench_editor {
+
+/// The large project as own footage, its gaps closed as the magnet would have; none when it does not read.
+inline std::unique_ptr<kavro_editor::editor::EditorState> large_own_editor() {
+    auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text());
+    if (!text) {
+        return nullptr;
+    }
+    auto valid = kavro_core::validate::validate(*text);
+    if (!valid) {
+        return nullptr;
+    }
+    kavro_core::model::Project project = std::move(valid->project);
+    project.kind = kavro_core::model::Kind::Own;
+    project.items = kavro_core::own_track::packed(std::move(project.items));
+    project.duration = project.items.back().end;
+    return std::make_unique<kavro_editor::editor::EditorState>(
+        "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
+}
+
+}  // namespace bench_editor

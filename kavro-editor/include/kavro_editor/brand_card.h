@@ -1,0 +1,40 @@
+#pragma once
+// The brand kit card: the user's brand colours and brand files, kept in the presets folder for every project. It
+// floats over the pages outside the editor while open; colours are added by their hex text and files from the
+// media picker, and either can be removed.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavro_core/brand_kit.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::brand_card {
+
+/// The card's state, kept by the application while the card is open.
+struct BrandUi {
+    kavro_core::brand_kit::KitList kit;  ///< read when the card opens and after every change
+    std::string hex;                     ///< the colour being typed ("#" optional)
+};
+
+/// The brand kit of the data folder's presets folder, as it is now.
+[[nodiscard]] kavro_core::brand_kit::BrandKit kit_of(const std::filesystem::path& data);
+
+/// The kind a picked file is kept as, by its extension: pictures, videos and sounds; none for anything else.
+[[nodiscard]] std::optional<kavro_core::brand_kit::BrandKind> kind_for(const std::filesystem::path& file);
+
+/// Adds files to the kit (any thread): each is read (at most the largest brand file) and kept as its kind. The
+/// sentence to show: how many were added, or why the first refused file was not.
+[[nodiscard]] std::string add_files(const kavro_core::brand_kit::BrandKit& kit,
+                                    const std::vector<std::filesystem::path>& files);
+
+/// Draws the card over `rect` while `app.brand` is set and carries out what was clicked.
+void card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+
+}  // namespace kavro_editor::brand_card

@@ -1,0 +1,93 @@
+#pragma once
+// The timeline's context menu: opening it on a secondary click or for the pick, the row builders its contents
+// share, the contents for every kind of target, running a chosen row, and drawing the open menu with its submenu.
+// Contents are rebuilt whenever the menu is drawn, so labels and reasons follow the state of that frame.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_editor/editor/menu_actions.h"
+#include "kavro_editor/editor/menu_model.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::menus {
+
+/// The reason of rows whose action this build does not have.
+inline constexpr std::string_view NOT_BUILT = "Not in this build yet";
+/// Points: the width of a panel, the height of a row and of a separator, and the free space above and below.
+inline constexpr float PANEL_WIDTH = 248;
+inline constexpr float ROW_HEIGHT = 30;
+inline constexpr float SEPARATOR_HEIGHT = 9;
+inline constexpr float PANEL_PAD = 5;
+
+// ---- Opening -------------------------------------------------------------------------------------------------
+
+/// Opens the menu for a secondary click at (x, y) on what the timeline hit (none: nothing), picking it first (a
+/// cut, layer or music clip that is part of a bigger pick keeps that pick; a layer takes its group along).
+void open_at(EditorState& state, const std::optional<timeline::drag::Target>& hit, float x, float y, double time);
+/// Opens the menu for the current pick, unchanged.
+void open_for_pick(EditorState& state, float x, float y, double time);
+
+// ---- Row builders --------------------------------------------------------------------------------------------
+
+/// A plain row; `combo` is the default key text of its action ("Mod+KeyC", empty for none), shown as the user's
+/// current binding when the row's action has one.
+[[nodiscard]] Entry row(std::string id, std::string label, std::string_view combo,
+                        std::optional<std::string> why = std::nullopt);
+/// A submenu row.
+[[nodiscard]] Entry sub(std::string id, std::string label, std::vector<Entry> children,
+                        std::optional<std::string> why = std::nullopt);
+[[nodiscard]] Entry separator();
+/// "The {} track is locked." with the track's name when the user locked it.
+[[nodiscard]] std::optional<std::string> locked(const EditorState& state, const TrackId& track);
+/// The first reason that applies.
+[[nodiscard]] std::optional<std::string> first_of(std::initializer_list<std::optional<std::string>> reasons);
+
+[[nodiscard]] Entry attrs_item(const EditorState& state);
+[[nodiscard]] Entry range_item(const EditorState& state);
+[[nodiscard]] Entry scenes_sub(std::optional<std::string> why);
+[[nodiscard]] Entry render_item();
+[[nodiscard]] std::vector<Entry> arrange_rows(const EditorState& state);
+[[nodiscard]] Entry align_item(const EditorState& state, menu_actions::AlignHow how);
+[[nodiscard]] Entry compound_row(const EditorState& state, std::uint64_t index, std::string label,
+                                 std::optional<std::string> why);
+[[nodiscard]] Entry separate_row(const EditorState& state, const details::Target& target,
+                                 std::optional<std::string> why);
+[[nodiscard]] Entry markers_in_item(const EditorState& state, double start, double end, std::optional<std::string> why);
+[[nodiscard]] std::vector<Entry> file_rows(const EditorState& state, const details::Target& target, bool with_trim,
+                                           std::optional<std::string> why, bool with_render);
+[[nodiscard]] Entry group_row(const EditorState& state, bool upper_track, std::optional<std::string> why);
+/// The text of the clip tool still running, none when none runs.
+[[nodiscard]] std::optional<std::string> tool_why(const EditorState& state);
+
+// ---- Contents ------------------------------------------------------------------------------------------------
+
+/// The entries of the open menu, built afresh from its target.
+[[nodiscard]] std::vector<Entry> menu_for(const EditorState& state, const OpenMenu& open);
+/// One main-track cut (a gap has a short menu of its own); empty for an index past the track.
+[[nodiscard]] std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index);
+[[nodiscard]] std::vector<Entry> transition_menu(const EditorState& state, std::uint64_t index);
+[[nodiscard]] std::vector<Entry> marker_menu(const EditorState& state);
+[[nodiscard]] std::vector<Entry> caption_menu(const EditorState& state, std::uint64_t index);
+[[nodiscard]] std::vector<Entry> empty_menu(const EditorState& state);
+
+/// The first row with this id, searched through the submenus too; null when there is none.
+[[nodiscard]] const Row* find_row(const std::vector<Entry>& entries, std::string_view id);
+
+// ---- Running and drawing -------------------------------------------------------------------------------------
+
+/// Runs the chosen row `id` for the menu's target (the menu is closed already); each change is one undo step.
+/// Replacing a clip's media and exporting the picked clips come back as requests for the editor screen.
+std::optional<MenuAsk> run(EditorState& state, const MenuTarget& target, std::string_view id);
+/// Draws the open menu and its submenu, closes it on a choice, Escape or a press outside, and runs the chosen
+/// row. Does nothing while no menu is open. `time` is this frame's input time in seconds.
+std::optional<MenuAsk> menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, double time);
+/// Hands a request to the editor screen: a replace becomes `replace_request`; an export of the picked clips
+/// opens the export window.
+void serve(EditorState& state, const MenuAsk& ask);
+
+}  // namespace kavro_editor::editor::menus

@@ -1,0 +1,63 @@
+// The storage acts of the application: the projects folder chosen by the user, the cache emptied on request and
+// kept within its limits at start, the space the program uses, and the brand kit kept in the presets folder.
+#include <fmt/format.h>
+
+#include <thread>
+
+#include "kavro_core/presets_folder.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/storage.h"
+
+namespace kavro_editor::app {
+
+void KavroApp::clean_cache_at_start() {
+    const auto settings = prefs::edit_settings(prefs_);
+    auto clean = [cache = folders_.data / "cache", days = settings.cache_days, gb = settings.cache_limit_gb] {
+        (void)storage::clean_cache(cache, days, gb, std::filesystem::file_time_type::clock::now());
+    };
+    if (jobs_.mode() == JobMode::Inline) {
+        clean();
+        return;
+    }
+    // Files only, and nothing waits for it: the first frame never does.
+    std::thread(std::move(clean)).detach();
+}
+
+void KavroApp::pick_projects_folder() {
+    const auto folder = dialogs_.pick_projects_folder();
+    if (!folder || *folder == folders_.projects || kavro_core::presets_folder::same(*folder, folders_.projects)) {
+        return;
+    }
+    if (auto chosen = storage::choose_root(folders_.data, *folder); !chosen) {
+        toast(fmt::format("Couldn\u2019t use that folder: {}", chosen.error()), true);
+        return;
+    }
+    set_projects_root(*folder);
+    toast(fmt::format("Projects now in {}", folder->string()), false);
+}
+
+void KavroApp::clear_cache() {
+    jobs_.run(waker(), [cache = folders_.data / "cache"] {
+        const std::uint64_t freed = storage::clear_cache(cache);
+        return Done{done::Said{fmt::format("Cache cleared \u2014 {} freed", storage::size_words(freed))}};
+    });
+}
+
+void KavroApp::open_brand_kit() {
+    brand = brand_card::BrandUi{kavro_core::brand_kit::list(brand_card::kit_of(folders_.data)), ""};
+}
+
+void KavroApp::add_brand_files(std::vector<std::filesystem::path> files) {
+    busy_ = adding(files.size());
+    jobs_.run(waker(), [kit = brand_card::kit_of(folders_.data), files = std::move(files)] {
+        return Done{done::Said{brand_card::add_files(kit, files)}};
+    });
+}
+
+void KavroApp::measure_storage() {
+    jobs_.run(waker(), [projects = folders_.projects, data = folders_.data] {
+        return Done{done::Said{storage::usage_words(storage::usage(projects, data))}};
+    });
+}
+
+}  // namespace kavro_editor::app

@@ -1,0 +1,122 @@
+// The application's template flows: keeping the open project as a template, and making a new project from a
+// filled template on a job whose result fills the project's editor once it is open.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kavro_core/presets_folder.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/templates/page.h"
+
+namespace kavro_editor::app {
+
+void append(ReadFiles& into, ReadFiles part) {
+    std::move(part.visuals.begin(), part.visuals.end(), std::back_inserter(into.visuals));
+    std::move(part.bin_entries.begin(), part.bin_entries.end(), std::back_inserter(into.bin_entries));
+    std::move(part.failed.begin(), part.failed.end(), std::back_inserter(into.failed));
+    std::move(part.sounds.begin(), part.sounds.end(), std::back_inserter(into.sounds));
+}
+
+void KavroApp::share_templates() {
+    auto folder = kavro_core::presets_folder::open(folders_.data);
+    auto lists = kavro_core::presets_folder::read(folder);
+    if (!lists) {
+        return;  // a chosen presets folder that is gone: the preferences keep the list
+    }
+    (*lists)[kavro_core::templates::PRESET_KEY] = kavro_core::templates::write_templates(prefs_.templates);
+    (void)kavro_core::presets_folder::write(folder, *lists);
+}
+
+void KavroApp::take_shared_templates() {
+    const auto lists = kavro_core::presets_folder::read(kavro_core::presets_folder::open(folders_.data));
+    const auto* shared = lists ? lists->if_contains(kavro_core::templates::PRESET_KEY) : nullptr;
+    if (shared == nullptr) {
+        return;
+    }
+    if (auto list = kavro_core::templates::read_templates(*shared)) {
+        prefs_.templates = std::move(*list);
+    }
+}
+
+void KavroApp::remove_template(std::string_view id) {
+    std::erase_if(prefs_.templates, [&](const kavro_core::templates::VideoTemplate& t) { return t.id == id; });
+    save_prefs();
+    share_templates();
+}
+
+void KavroApp::save_as_template() {
+    if (!editor_) {
+        return;
+    }
+    auto made = templates::template_of(editor_->doc, templates::new_template_id());
+    if (!made) {
+        toast("Only a video of your own with pictures or clips can be a template.", true);
+        return;
+    }
+    const std::string name = made->name;
+    prefs_.templates = kavro_core::templates::keep_template(std::move(prefs_.templates), std::move(*made));
+    save_prefs();
+    share_templates();
+    toast(fmt::format("Saved as a template: {}", name), false);
+}
+
+void KavroApp::fill_template(templates::Filling filling) {
+    const auto settings = prefs::edit_settings(prefs_);
+    auto made = store_->create_own_at(next_project_name(), filling.video_template.frame, settings.default_fps);
+    if (!made) {
+        failed(made.error());
+        return;
+    }
+    std::vector<std::filesystem::path> files = templates::distinct_picks(filling);
+    busy_ = adding(files.size());
+    jobs_.run(waker(), [store = store_, id = made->id, files = std::move(files), filling = std::move(filling)] {
+        // Each file on its own, always copied in, so that each scene knows the picture or clip its file gave.
+        ReadFiles all;
+        std::vector<std::optional<kavro_core::model::Visual>> gave(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ReadFiles part =
+                store->read_files(id, {files[i]}, kavro_media::import::BIN_LIMIT, kavro_media::import::Placement::Copy);
+            if (!part.visuals.empty()) {
+                gave[i] = part.visuals.front();
+            }
+            append(all, std::move(part));
+        }
+        templates::TemplateUse use{filling.video_template, {}};
+        for (const auto& pick : filling.picks) {
+            std::optional<kavro_core::model::Visual> visual;
+            if (pick) {
+                const auto at = std::find_if(files.begin(), files.end(), [&](const std::filesystem::path& f) {
+                    return f == *pick || kavro_core::presets_folder::same(f, *pick);
+                });
+                if (at != files.end()) {
+                    visual = gave[static_cast<std::size_t>(at - files.begin())];
+                }
+            }
+            use.visuals.push_back(std::move(visual));
+        }
+        return Done{done::Template{id, std::move(all), std::move(use)}};
+    });
+}
+
+void KavroApp::take_template(done::Template made) {
+    refresh();
+    // The files left out are said here, once; the editor is given only what was read.
+    for (std::size_t i = 0; i < made.read.failed.size() && i < 3; ++i) {
+        toast(fmt::format("{} wasn\u2019t added: {}", made.read.failed[i].name, made.read.failed[i].sentence), true);
+    }
+    made.read.failed.clear();
+    const std::string id = made.id;
+    pending_fill_ = std::move(made);
+    open(id);
+}
+
+void KavroApp::fill_pending() {
+    if (!editor_ || !pending_fill_ || pending_fill_->id != editor_->id) {
+        return;  // a result for another project waits for that project's editor
+    }
+    done::Template made = std::move(*pending_fill_);
+    pending_fill_.reset();
+    templates::fill(*editor_, std::move(made.read), std::move(made.use), prefs::edit_settings(prefs_).photo_seconds);
+}
+
+}  // namespace kavro_editor::app

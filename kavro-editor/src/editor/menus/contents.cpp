@@ -1,0 +1,282 @@
+// What the context menu offers for each kind of target: several cuts, several layers or music clips, one layer,
+// one music clip and one effect clip. One cut and the targets that are no clips are in cut_menu.cpp.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "editor/menus/facts.h"
+#include "kavro_core/clip_sound.h"
+#include "kavro_core/edits/multicam.h"
+#include "kavro_editor/editor/menus.h"
+
+namespace kavro_editor::editor::menus {
+namespace {
+
+using Kind = MenuTarget::Kind;
+using TK = TrackId::Kind;
+using Why = std::optional<std::string>;
+
+std::vector<Entry> several_cuts(const EditorState& state) {
+    const Why lock = locked(state, TrackId{TK::Main, 0});
+    const auto cuts = state.editing.pick.cuts();
+    const bool narrated = detail::narrated(state);
+    std::vector<Entry> out = {row("copy", "Copy", "Mod+KeyC"),
+                              row("cut", "Cut", "Mod+KeyX", lock),
+                              attrs_item(state),
+                              row("reset", "Reset", "", lock),
+                              row("exportClips", "Export selected clips…", "", detail::export_why(state)),
+                              separator(),
+                              compound_row(state, cuts.empty() ? 0 : cuts.front(), "Make compound clip", lock),
+                              row("mergeClips", "Merge clips", "", first_of({lock, std::string(NOT_BUILT)}))};
+    if (narrated) {
+        out.push_back(row("nextPictures", "Next picture on each", "", std::string(NOT_BUILT)));
+    }
+    out.push_back(row("resetLooks", "Reset their looks", "", lock));
+    out.push_back(row("removeTransitions", "Remove their transitions", "", lock));
+    if (narrated) {
+        out.push_back(separator());
+        out.push_back(row("deleteWithNarration", "Delete with narration", "", std::string(NOT_BUILT)));
+    }
+    return out;
+}
+
+std::vector<Entry> several_clips(const EditorState& state, bool layers) {
+    std::vector<Entry> out = {row("copy", "Copy", "Mod+KeyC"),
+                              row("cut", "Cut", "Mod+KeyX"),
+                              row("duplicate", "Duplicate", "Mod+KeyD"),
+                              attrs_item(state),
+                              row("reset", "Reset", ""),
+                              row("exportClips", "Export selected clips…", "", detail::export_why(state)),
+                              separator()};
+    if (layers) {
+        out.push_back(sub("arrange", "Arrange", arrange_rows(state)));
+        std::vector<Entry> align;
+        for (int how = 0; how < 8; ++how) {
+            align.push_back(align_item(state, static_cast<menu_actions::AlignHow>(how)));
+        }
+        out.push_back(sub("align", "Align", std::move(align)));
+        out.push_back(row("group", "Group", "Mod+KeyG"));
+        const auto picked = state.editing.pick.overlays();
+        const bool any_group = std::any_of(state.doc.overlays.begin(), state.doc.overlays.end(), [&](const auto& o) {
+            return std::find(picked.begin(), picked.end(), o.id) != picked.end() && o.group().has_value();
+        });
+        out.push_back(row("ungroup", "Ungroup", "Mod+Shift+KeyG",
+                          any_group ? std::nullopt : Why("None of these is in a group.")));
+        Why multicam = tool_why(state);
+        if (!multicam && !kavro_core::edits::multicam::make_multicam(state.doc.overlays, picked, {}, "check")) {
+            multicam = "Pick 2 to 9 clips on the tracks over the video.";
+        }
+        out.push_back(row("makeMulticam", "Make multi-camera clip", "", first_of({multicam, std::string(NOT_BUILT)})));
+    }
+    out.push_back(row("delete", "Delete", "Backspace"));
+    return out;
+}
+
+Entry toggle_row(bool off, const Why& lock) {
+    return row("toggleOff", off ? "Activate clip" : "Deactivate clip", "KeyV", lock);
+}
+
+Entry key_lanes_row(const EditorState& state) {
+    return row("keyLanes", state.key_lanes ? "Hide keyframe animation" : "Show keyframe animation", "Alt+KeyK");
+}
+
+Why on_clip(bool on) { return on ? std::nullopt : Why(std::string(detail::OFF_CLIP)); }
+
+std::vector<Entry> layer_more(const EditorState& state, const kavro_core::overlays::Overlay& layer, bool media,
+                              bool video, const Why& lock) {
+    std::vector<Entry> out;
+    const details::Target target = details::Layer{layer.id};
+    if (media) {
+        for (Entry& e : file_rows(state, target, video, lock, false)) {
+            out.push_back(std::move(e));
+        }
+        out.push_back(separator());
+    }
+    out.push_back(row("paste", "Paste", "Mod+KeyV", detail::clipboard_why(state)));
+    out.push_back(row("duplicate", "Duplicate", "Mod+KeyD", lock));
+    out.push_back(row("reset", "Reset", "", lock));
+    out.push_back(separator());
+    for (Entry& e : arrange_rows(state)) {
+        out.push_back(std::move(e));
+    }
+    if (layer.group()) {
+        out.push_back(row("ungroup", "Ungroup", "Mod+Shift+KeyG", lock));
+    }
+    out.push_back(separator());
+    const Why here = first_of({lock, on_clip(layer.start <= state.playhead && state.playhead < layer.end)});
+    out.push_back(row("split", "Split at playhead", "Mod+KeyB", here));
+    out.push_back(row("deleteLeft", "Delete left", "KeyQ", here));
+    out.push_back(row("deleteRight", "Delete right", "KeyW", here));
+    if (detail::narrated(state) && video && kavro_core::clip_sound::clip_sound_of(layer.extra)) {
+        out.push_back(row("syncSound", "Sync with the voice", "", first_of({lock, std::string(NOT_BUILT)})));
+    }
+    out.push_back(markers_in_item(state, layer.start, layer.end, std::nullopt));
+    return out;
+}
+
+std::vector<Entry> one_layer(const EditorState& state, const kavro_core::overlays::Overlay& layer) {
+    const Why lock = locked(state, TrackId{TK::Overlay, layer.lane});
+    const auto graphic = kavro_core::model::graphic_kind(layer.visual);
+    const bool media = !graphic;
+    const bool video = media && layer.visual.kind == "video";
+    const bool text_like = graphic && (*graphic == "glyphworks" || *graphic == "glyphworks-shape" ||
+                                       *graphic == "text" || *graphic == "chart");
+    const bool off = kavro_core::json::flag_of(layer.extra, "off");
+
+    std::vector<Entry> out = {row("copy", "Copy", "Mod+KeyC"), row("cut", "Cut", "Mod+KeyX", lock), attrs_item(state),
+                              row("delete", "Delete", "Backspace", lock)};
+    const std::vector<Entry> middle = {
+        group_row(state, true, lock),
+        row("makeCompound", "Create compound clip", "Alt+KeyG", "Only main-track clips make a compound clip"),
+        row("savePreset", "Save preset", "", std::string(NOT_BUILT)), separator()};
+    if (media) {
+        std::vector<Entry> edit;
+        if (video) {
+            const bool reversed = layer.visual.extra.contains("reverseOf");
+            edit.push_back(row("reverse", reversed ? "Play forwards again" : "Reverse", "",
+                               first_of({lock, detail::reverse_why(state), std::string(NOT_BUILT)})));
+        }
+        edit.push_back(row("mirrorH", "Mirror", "", lock));
+        edit.push_back(row("rotate", "Rotate", "", lock));
+        edit.push_back(row("crop", "Crop", "", first_of({lock, std::string(NOT_BUILT)})));
+        out.push_back(sub("edit", "Edit", std::move(edit)));
+        out.push_back(separator());
+        if (video) {
+            out.push_back(scenes_sub(first_of({lock, tool_why(state), std::string(NOT_BUILT)})));
+            out.push_back(separate_row(state, details::Layer{layer.id}, lock));
+        }
+        out.push_back(row("autoAdjust", "Auto adjust", "", first_of({lock, std::string(NOT_BUILT)})));
+        out.push_back(separator());
+        out.insert(out.end(), middle.begin(), middle.end());
+        out.push_back(row("exportClips", "Export selected clips…", "", detail::export_why(state)));
+        out.push_back(toggle_row(off, lock));
+        out.push_back(sub("more", "More clip actions", layer_more(state, layer, media, video, lock)));
+        out.push_back(separator());
+        out.push_back(key_lanes_row(state));
+        out.push_back(range_item(state));
+        out.push_back(render_item());
+        return out;
+    }
+    out.push_back(separator());
+    out.insert(out.end(), middle.begin(), middle.end());
+    if (!text_like) {
+        out.push_back(row("mirrorH", "Mirror", "", lock));
+    }
+    out.push_back(toggle_row(off, lock));
+    out.push_back(sub("more", "More clip actions", layer_more(state, layer, media, video, lock)));
+    out.push_back(separator());
+    out.push_back(range_item(state));
+    return out;
+}
+
+std::vector<Entry> one_music(const EditorState& state, const kavro_core::music::MusicClip& clip) {
+    const Why lock = locked(state, TrackId{TK::Music, clip.lane});
+    const bool no_beats = !clip.beats || clip.beats->empty();
+    const Why here = first_of({lock, on_clip(clip.start <= state.playhead && state.playhead < clip.end)});
+    std::vector<Entry> beats = {
+        row("findBeats", "Find beats", "", first_of({lock, tool_why(state), std::string(NOT_BUILT)})),
+        row("clearBeats", "Clear beats", "",
+            first_of({lock, no_beats ? Why("This clip has no beats to clear") : std::nullopt}))};
+    std::vector<Entry> more = {row("paste", "Paste", "Mod+KeyV", detail::clipboard_why(state)),
+                               row("duplicate", "Duplicate", "Mod+KeyD", lock),
+                               row("reset", "Reset", "", lock),
+                               row("exportClips", "Export selected clips…", "", detail::export_why(state)),
+                               separator(),
+                               row("split", "Split at playhead", "Mod+KeyB", here),
+                               row("volumeKey", "Volume key at playhead", "", first_of({here, std::string(NOT_BUILT)})),
+                               row("deleteLeft", "Delete left", "KeyQ", here),
+                               row("deleteRight", "Delete right", "KeyW", here),
+                               markers_in_item(state, clip.start, clip.end, std::nullopt)};
+    return {row("copy", "Copy", "Mod+KeyC"),
+            row("cut", "Cut", "Mod+KeyX", lock),
+            attrs_item(state),
+            row("delete", "Delete", "Backspace", lock),
+            separator(),
+            sub("beats", "Auto mark beats", std::move(beats)),
+            separator(),
+            group_row(state, false, lock),
+            row("makeCompound", "Create compound clip", "Alt+KeyG", "Only main-track clips make a compound clip"),
+            row("savePreset", "Save preset", "", "This clip has no look to save yet"),
+            separator(),
+            toggle_row(clip.off, lock),
+            row("attachAudio", "Attach audio to its clip", "", first_of({lock, std::string(NOT_BUILT)})),
+            row("revealMusic", "Open file location", "",
+                state.own_music_file_of(clip.id) ? std::nullopt
+                                                 : Why("Only a file of your own has a place on this computer")),
+            sub("more", "More clip actions", std::move(more)),
+            separator(),
+            range_item(state)};
+}
+
+std::vector<Entry> one_effect(const EditorState& state, const kavro_core::effects::EffectClip& clip) {
+    const Why lock = locked(state, TrackId{TK::Effects, clip.lane});
+    const bool adjust = clip.kind == kavro_core::effects::LayerKind::Adjust;
+    const Why here = first_of({lock, on_clip(clip.start < state.playhead && state.playhead < clip.end)});
+    std::vector<Entry> out = {
+        row("copy", "Copy", "Mod+KeyC"), row("cut", "Cut", "Mod+KeyX", lock),
+        sub("attrs", "Copy/paste attributes", {}, "Effects and layers have no attributes to copy"),
+        row("delete", "Delete", "Backspace", lock), separator()};
+    if (adjust) {
+        out.push_back(row("autoAdjust", "Auto adjust", "", first_of({lock, std::string(NOT_BUILT)})));
+        out.push_back(separator());
+    }
+    out.push_back(group_row(state, false, lock));
+    out.push_back(
+        row("makeCompound", "Create compound clip", "Alt+KeyG", "Only main-track clips make a compound clip"));
+    out.push_back(row("savePreset", "Save preset", "", std::string(NOT_BUILT)));
+    out.push_back(separator());
+    out.push_back(toggle_row(clip.off, lock));
+    out.push_back(
+        sub("more", "More clip actions",
+            {row("paste", "Paste", "Mod+KeyV", detail::clipboard_why(state)),
+             row("split", "Split at playhead", "Mod+KeyB", here), row("deleteLeft", "Delete left", "KeyQ", here),
+             row("deleteRight", "Delete right", "KeyW", here)}));
+    out.push_back(separator());
+    out.push_back(range_item(state));
+    return out;
+}
+
+template <class List>
+auto find_by_id(const List& list, std::string_view id) -> decltype(&*list.begin()) {
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.id == id; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::vector<Entry> menu_for(const EditorState& state, const OpenMenu& open) {
+    const MenuTarget& t = open.target;
+    switch (t.kind) {
+        case Kind::Cut:
+            return cut_menu(state, t.index);
+        case Kind::Cuts:
+            return several_cuts(state);
+        case Kind::Layers:
+            return several_clips(state, true);
+        case Kind::Musics:
+            return several_clips(state, false);
+        case Kind::Layer: {
+            const auto* layer = find_by_id(state.doc.overlays, t.id);
+            return layer ? one_layer(state, *layer) : std::vector<Entry>{};
+        }
+        case Kind::Music: {
+            const auto* clip = find_by_id(state.doc.music, t.id);
+            return clip ? one_music(state, *clip) : std::vector<Entry>{};
+        }
+        case Kind::Effect: {
+            const auto* clip = find_by_id(state.doc.effects, t.id);
+            return clip ? one_effect(state, *clip) : std::vector<Entry>{};
+        }
+        case Kind::Transition:
+            return transition_menu(state, t.index);
+        case Kind::Marker:
+            return marker_menu(state);
+        case Kind::Caption:
+            return caption_menu(state, t.index);
+        case Kind::Empty:
+            return empty_menu(state);
+    }
+    return {};
+}
+
+}  // namespace kavro_editor::editor::menus

@@ -1,0 +1,34 @@
+// Facts of the editor state that several menus word their reasons from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor::menus::detail {
+
+/// The reason of a row that needs the playhead on its clip.
+inline constexpr std::string_view OFF_CLIP = "Move the playhead onto this clip first";
+
+/// A video made from a script or a lyric video (anything but the user's own footage).
+[[nodiscard]] inline bool narrated(const EditorState& state) {
+    return state.doc.project.kind != kavro_core::model::Kind::Own;
+}
+
+/// "Nothing copied yet" while the editor's clipboard is empty.
+[[nodiscard]] inline std::optional<std::string> clipboard_why(const EditorState& state) {
+    return state.editing.clipboard ? std::nullopt : std::optional<std::string>("Nothing copied yet");
+}
+
+/// While a clip is being reversed.
+[[nodiscard]] inline std::optional<std::string> reverse_why(const EditorState& state) {
+    return state.reverse_job ? std::optional<std::string>("A clip is being reversed — wait or cancel it")
+                             : std::nullopt;
+}
+
+/// Why the picked clips cannot be exported from the menu; none when the export window can take them.
+[[nodiscard]] std::optional<std::string> export_why(const EditorState& state);
+
+}  // namespace kavro_editor::editor::menus::detail

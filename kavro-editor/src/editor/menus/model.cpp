@@ -1,0 +1,290 @@
+// Opening the context menu and the row builders its contents share.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kavro_core/clip_sound.h"
+#include "kavro_core/compound.h"
+#include "kavro_editor/editor/edit/rules.h"
+#include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/editor/menus.h"
+
+namespace kavro_editor::editor::menus {
+namespace {
+
+using HitKind = timeline::drag::Target::Kind;
+using Kind = MenuTarget::Kind;
+
+void set_open(EditorState& state, MenuTarget target, float x, float y, double time) {
+    state.open_menu = OpenMenu{std::move(target), std::nullopt, {x, y}, time};
+}
+
+template <class T>
+bool among(const std::vector<T>& list, const T& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+void open_at(EditorState& state, const std::optional<timeline::drag::Target>& hit, float x, float y, double time) {
+    Pick& pick = state.editing.pick;
+    MenuTarget target;
+    if (!hit) {
+        target.kind = Kind::Empty;
+    } else {
+        switch (hit->kind) {
+            case HitKind::Cut:
+            case HitKind::CutEnd:
+            case HitKind::CutStart: {
+                const auto cuts = pick.cuts();
+                if (cuts.size() >= 2 && among<std::uint64_t>(cuts, hit->index)) {
+                    target.kind = Kind::Cuts;
+                } else {
+                    pick = Pick{};
+                    pick.cut = hit->index;
+                    target = {Kind::Cut, hit->index, {}};
+                }
+                break;
+            }
+            case HitKind::Layer:
+                if (!pick.overlay_set.empty() && among(pick.overlays(), hit->id)) {
+                    target.kind = Kind::Layers;
+                } else {
+                    state.pick_with_group(hit->id);
+                    target = pick.overlay_set.empty() ? MenuTarget{Kind::Layer, 0, hit->id}
+                                                      : MenuTarget{Kind::Layers, 0, {}};
+                }
+                break;
+            case HitKind::Music:
+                if (!pick.music_set.empty() && among(pick.musics(), hit->id)) {
+                    target.kind = Kind::Musics;
+                } else {
+                    pick = Pick::of_music(hit->id);
+                    target = {Kind::Music, 0, hit->id};
+                }
+                break;
+            case HitKind::Effect:
+                pick = Pick::of_effect(hit->id);
+                target = {Kind::Effect, 0, hit->id};
+                break;
+            case HitKind::Marker:
+                pick = Pick::of_marker(hit->id);
+                target = {Kind::Marker, 0, hit->id};
+                break;
+            case HitKind::Caption:
+                pick = Pick{};
+                pick.caption_row = hit->index;
+                target = {Kind::Caption, hit->index, {}};
+                break;
+            case HitKind::Transition:
+            case HitKind::TransitionEdge:
+                pick = Pick{};
+                pick.transition = hit->index;
+                target = {Kind::Transition, hit->index, {}};
+                break;
+            case HitKind::Voiceover:
+                // The voice row has no menu of its own: the menu is the timeline's.
+                target.kind = Kind::Empty;
+                break;
+        }
+    }
+    set_open(state, std::move(target), x, y, time);
+}
+
+void open_for_pick(EditorState& state, float x, float y, double time) {
+    const Pick& pick = state.editing.pick;
+    MenuTarget target;
+    if (pick.transition) {
+        target = {Kind::Transition, *pick.transition, {}};
+    } else if (pick.effect) {
+        target = {Kind::Effect, 0, *pick.effect};
+    } else if (pick.marker) {
+        target = {Kind::Marker, 0, *pick.marker};
+    } else if (pick.caption_row) {
+        target = {Kind::Caption, *pick.caption_row, {}};
+    } else if (pick.overlay) {
+        target = pick.overlay_set.empty() ? MenuTarget{Kind::Layer, 0, *pick.overlay} : MenuTarget{Kind::Layers, 0, {}};
+    } else if (pick.music) {
+        target = pick.music_set.empty() ? MenuTarget{Kind::Music, 0, *pick.music} : MenuTarget{Kind::Musics, 0, {}};
+    } else {
+        const auto cuts = pick.cuts();
+        target = cuts.empty()       ? MenuTarget{Kind::Empty, 0, {}}
+                 : cuts.size() == 1 ? MenuTarget{Kind::Cut, cuts.front(), {}}
+                                    : MenuTarget{Kind::Cuts, 0, {}};
+    }
+    set_open(state, std::move(target), x, y, time);
+}
+
+// ---- Builders ------------------------------------------------------------------------------------------------
+
+Entry row(std::string id, std::string label, std::string_view combo, std::optional<std::string> why) {
+    std::string keys = combo.empty() ? std::string() : keymap::menu_keys(id, keymap::combo_label(combo));
+    return Entry{Row{std::move(id), std::move(label), std::move(keys), {}, std::move(why)}};
+}
+
+Entry sub(std::string id, std::string label, std::vector<Entry> children, std::optional<std::string> why) {
+    return Entry{Row{std::move(id), std::move(label), {}, std::move(children), std::move(why)}};
+}
+
+Entry separator() { return Entry{}; }
+
+std::optional<std::string> locked(const EditorState& state, const TrackId& track) {
+    if (!state.editing.locked.contains(track)) {
+        return std::nullopt;
+    }
+    return fmt::format("The {} track is locked.", edit::track_name(track));
+}
+
+std::optional<std::string> first_of(std::initializer_list<std::optional<std::string>> reasons) {
+    for (const auto& r : reasons) {
+        if (r) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+Entry attrs_item(const EditorState& state) {
+    return sub("attrs", "Copy/paste attributes",
+               {row("copyAttrs", "Copy attributes", "Mod+Shift+KeyC"),
+                row("pasteAttrs", "Paste attributes", "Mod+Shift+KeyV", state.paste_attributes_why())});
+}
+
+Entry range_item(const EditorState& state) {
+    const bool none = !state.mark_in && !state.mark_out;
+    return sub("range", "Range",
+               {row("setIn", "In point", "KeyI"), row("setOut", "Out point", "KeyO"),
+                row("selectByClip", "Select by clip", "Shift+KeyX"), separator(),
+                row("clearInOut", "Deselect", "Alt+KeyX",
+                    none ? std::optional<std::string>("No In or Out is set") : std::nullopt)});
+}
+
+Entry scenes_sub(std::optional<std::string> why) {
+    return sub(
+        "splitScenesMenu", "Split scenes",
+        {row("splitByScene", "By scene (fewer clips)", "", why), row("splitScenes", "By shot (more clips)", "", why)},
+        why);
+}
+
+Entry render_item() {
+    const std::optional<std::string> why{NOT_BUILT};
+    return sub("render", "Render",
+               {row("renderWhole", "Whole timeline", "", why), row("renderIn", "In", "", why),
+                row("renderOut", "Out", "", why), separator(), row("clearRender", "Delete rendering cache", "", why)});
+}
+
+std::vector<Entry> arrange_rows(const EditorState& state) {
+    const auto why =
+        state.editing.pick.overlays().empty() ? std::optional<std::string>("Select a layer first") : std::nullopt;
+    return {row("arrange:forward", "Bring forward", "Mod+BracketRight", why),
+            row("arrange:backward", "Send backward", "Mod+BracketLeft", why),
+            row("arrange:front", "Bring to front", "Mod+Alt+BracketRight", why),
+            row("arrange:back", "Send to back", "Mod+Alt+BracketLeft", why)};
+}
+
+Entry align_item(const EditorState& state, menu_actions::AlignHow how) {
+    const std::size_t picked = state.editing.pick.overlays().size();
+    std::optional<std::string> why;
+    if (picked < 2) {
+        why = "Select two or more layers";
+    } else if (picked == 2 && menu_actions::distributes(how)) {
+        why = "Select three or more layers";
+    }
+    return row(fmt::format("align:{}", static_cast<int>(how)), std::string(menu_actions::align_label(how)), "",
+               std::move(why));
+}
+
+Entry compound_row(const EditorState& state, std::uint64_t index, std::string label, std::optional<std::string> why) {
+    if (!why) {
+        const auto cuts = state.editing.pick.cuts();
+        std::vector<std::size_t> picks;
+        if (among<std::uint64_t>(cuts, index)) {
+            picks.assign(cuts.begin(), cuts.end());
+        } else {
+            picks.push_back(index);
+        }
+        if (!kavro_core::compound::make_compound(state.doc.project.items, picks, "check", "check")) {
+            why =
+                "Pick two or more clips next to each other on the main track (no gap, not in a compound clip "
+                "already)";
+        }
+    }
+    // Compound clips are not made by this build: the row says so once the pick itself would do.
+    return row(fmt::format("makeCompound:{}", index), std::move(label), "Alt+KeyG",
+               first_of({why, std::string(NOT_BUILT)}));
+}
+
+Entry separate_row(const EditorState& state, const details::Target& target, std::optional<std::string> why) {
+    const kavro_core::json::Object extra = state.target_extra(target).value_or(kavro_core::json::Object{});
+    if (!why && !kavro_core::clip_sound::clip_sound_of(extra)) {
+        why = "This clip's sound is off — nothing to separate";
+    }
+    if (!why) {
+        const auto* curve = extra.if_contains("curve");
+        const auto speed = kavro_core::json::num_of(extra, "speed");
+        if ((curve != nullptr && !curve->is_null()) || (speed && *speed != 1)) {
+            why = "Separate audio works at 1× speed only.";
+        }
+    }
+    return row("separateAudio", "Separate audio", "", first_of({why, std::string(NOT_BUILT)}));
+}
+
+Entry markers_in_item(const EditorState& state, double start, double end, std::optional<std::string> why) {
+    if (!why && state.markers_in(start, end) == 0) {
+        why = "No markers over this clip";
+    }
+    return row(
+        fmt::format("deleteMarkersIn:{}:{}", menu_actions::plain_seconds(start), menu_actions::plain_seconds(end)),
+        "Delete markers in this clip", "", std::move(why));
+}
+
+std::vector<Entry> file_rows(const EditorState& state, const details::Target& target, bool with_trim,
+                             std::optional<std::string> why, bool with_render) {
+    std::vector<Entry> out;
+    out.push_back(row("replace", "Replace clip", "", why));
+    if (with_trim) {
+        out.push_back(row("trimClip", "Trim clip", "", first_of({why, std::string(NOT_BUILT)})));
+    }
+    out.push_back(row("revealFile", "Open file location", "",
+                      state.own_file_of(target)
+                          ? std::nullopt
+                          : std::optional<std::string>("Only a file of your own has a place on this computer")));
+    if (with_render) {
+        out.push_back(row("renderClip", "Render clip", "", first_of({why, std::string(NOT_BUILT)})));
+    }
+    return out;
+}
+
+Entry group_row(const EditorState& state, bool upper_track, std::optional<std::string> why) {
+    if (!why && !upper_track) {
+        why = "Only clips on the upper tracks can be grouped";
+    }
+    if (!why && state.editing.pick.overlays().size() < 2) {
+        why = "Pick two or more clips on the upper tracks to group them";
+    }
+    return row("group", "Group", "Mod+KeyG", std::move(why));
+}
+
+std::optional<std::string> tool_why(const EditorState& state) {
+    // Scene detection, beat finding and lining up angles run as clip tool jobs; none of them exists in this
+    // build, so no tool is ever running.
+    (void)state;
+    return std::nullopt;
+}
+
+const Row* find_row(const std::vector<Entry>& entries, std::string_view id) {
+    for (const Entry& e : entries) {
+        if (!e.row) {
+            continue;
+        }
+        if (e.row->id == id) {
+            return &*e.row;
+        }
+        if (const Row* inner = find_row(e.row->sub, id)) {
+            return inner;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace kavro_editor::editor::menus
