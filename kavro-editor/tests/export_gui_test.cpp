@@ -229,3 +229,21 @@ TEST_F(ExportGui, CancelInTheMiddleLeavesNoFileAndSaysSo) {
     EXPECT_NE(node("Export cancelled.", Role::Label), nullptr);
     EXPECT_TRUE(names_in(out).empty()) << "no partial file is left";
 }
+
+// Closing the app while an export runs cancels it and waits for it: no partial file, no thread left working.
+TEST_F(ExportGui, ClosingTheAppInTheMiddleCancelsTheExport) {
+    open(8);
+    ew::open(*app);
+    win().folder = out;
+    frame();
+    click(node("Export"), "Export");
+    ASSERT_TRUE(win().running.has_value());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (win().running && win().running->share() <= 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame();
+    }
+    ASSERT_TRUE(win().running.has_value()) << "the export ended before the app closed";
+    app.reset();
+    EXPECT_TRUE(names_in(out).empty()) << "no partial file is left";
+}

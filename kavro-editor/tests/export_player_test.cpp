@@ -1,9 +1,11 @@
 // The player of a finished export over files made by ffmpeg: its clock (play, pause, seek, the end) on a clock the
-// test moves, the sound playback it starts, and the files it cannot play.
+// test moves, the sound it starts and stops, the files it cannot play, and the file's sound fed to an output.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -11,11 +13,14 @@
 #include <vector>
 
 #include "kavro_editor/editor/export_player.h"
+#include "kavro_media/audio.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
 
 namespace fs = std::filesystem;
+using kavro_editor::editor::export_player::FileSound;
 using kavro_editor::editor::export_player::ResultPlayer;
+using kavro_editor::editor::export_player::Sound;
 using Clock = ResultPlayer::Clock;
 
 namespace {
@@ -29,10 +34,19 @@ fs::path ffmpeg(const fs::path& dir, std::string_view name, std::vector<std::str
     return dir / name;
 }
 
-struct Played {
-    std::mutex lock;
-    std::vector<double> starts;  ///< where each playback started
-    std::vector<std::shared_ptr<std::atomic<bool>>> stops;
+// What the player asked of its sound, in order: "start 0.5", "stop".
+struct Heard {
+    std::vector<std::string> said;
+};
+
+class HeardSound final : public Sound {
+  public:
+    explicit HeardSound(std::shared_ptr<Heard> heard) : heard_(std::move(heard)) {}
+    void start(double from) override { heard_->said.push_back(fmt::format("start {}", from)); }
+    void stop() override { heard_->said.emplace_back("stop"); }
+
+  private:
+    std::shared_ptr<Heard> heard_;
 };
 
 class ResultPlaying : public ::testing::Test {
@@ -51,28 +65,15 @@ class ResultPlaying : public ::testing::Test {
     ResultPlayer open(const fs::path& file, bool pictures) {
         auto p = ResultPlayer::open(file, {pictures, 640, 640});
         p.set_clock([this] { return now; });
-        p.set_sound([played = played](const fs::path&, std::shared_ptr<std::atomic<bool>> stop, double from) {
-            const std::lock_guard lock(played->lock);
-            played->starts.push_back(from);
-            played->stops.push_back(std::move(stop));
-        });
+        p.set_sound(std::make_unique<HeardSound>(heard));
         return p;
-    }
-    void wait_for_playbacks(std::size_t n) {
-        for (int i = 0; i < 500; ++i) {
-            {
-                const std::lock_guard lock(played->lock);
-                if (played->starts.size() >= n) return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
     }
 
     fs::path dir;
     fs::path video;
     fs::path sound;
     Clock::time_point now = Clock::now();
-    std::shared_ptr<Played> played = std::make_shared<Played>();
+    std::shared_ptr<Heard> heard = std::make_shared<Heard>();
 };
 
 }  // namespace
@@ -90,27 +91,11 @@ TEST_F(ResultPlaying, PlayPauseSeekAndTheEnd) {
     EXPECT_NEAR(p.time(), 0.75, 1e-9);
     p.seek(1.25);
     EXPECT_TRUE(p.playing()) << "seeking while playing plays on from the new time";
-    wait_for_playbacks(2);
-    std::shared_ptr<std::atomic<bool>> current;
-    {
-        // The playback threads may report in either order.
-        const std::lock_guard lock(played->lock);
-        ASSERT_EQ(played->starts.size(), 2u);
-        for (std::size_t i = 0; i < 2; ++i) {
-            if (played->starts[i] == 1.25) {
-                current = played->stops[i];
-            } else {
-                EXPECT_EQ(played->starts[i], 0.5);
-                EXPECT_TRUE(played->stops[i]->load()) << "the earlier playback was stopped";
-            }
-        }
-    }
-    ASSERT_NE(current, nullptr);
-    EXPECT_FALSE(current->load());
     now += std::chrono::seconds(5);
     EXPECT_DOUBLE_EQ(p.time(), p.duration()) << "the end is noticed";
     EXPECT_FALSE(p.playing());
-    EXPECT_TRUE(current->load()) << "the end stops the sound";
+    EXPECT_EQ(heard->said, (std::vector<std::string>{"stop", "start 0.5", "stop", "start 1.25", "stop"}))
+        << "a seek while playing starts the sound again from there; the end stops it";
     p.play();
     EXPECT_DOUBLE_EQ(p.time(), 0) << "play at the end starts from 0";
     p.pause();
@@ -132,4 +117,91 @@ TEST_F(ResultPlaying, SoundOnlyAndFilesThatCannotBePlayed) {
     EXPECT_TRUE(empty.broken());
     empty.play();
     EXPECT_FALSE(empty.playing()) << "a broken player stays paused";
+}
+
+namespace {
+
+// An output that hands its render function to the test instead of a device.
+struct CapturedOutput final : kavro_os::audio::Output {
+    struct Stream final : kavro_os::audio::Stream {
+        [[nodiscard]] kavro_os::audio::Format format() const override { return {48000, 2}; }
+        [[nodiscard]] std::string device() const override { return {}; }
+        [[nodiscard]] bool lost() const override { return false; }
+    };
+    std::vector<std::string> output_names() override { return {}; }
+    tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> open(const std::optional<std::string>&,
+                                                                             kavro_os::audio::Render r) override {
+        ++opened;
+        render = std::move(r);
+        return std::make_unique<Stream>();
+    }
+    int opened = 0;
+    kavro_os::audio::Render render;
+};
+
+bool wait_decoded(const FileSound& s, double t) {
+    for (int i = 0; i < 2000 && !s.decoded(t); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return s.decoded(t);
+}
+
+}  // namespace
+
+// The file's sound reaches the output from the started time, silence while stopped or where the decoder has not
+// been yet, and one stream serves every start.
+TEST_F(ResultPlaying, FileSoundPlaysTheFileFromTheStartedTime) {
+    const fs::path tone = ffmpeg(dir, "tone.wav", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=9", "-ac", "2"});
+    auto output = std::make_shared<CapturedOutput>();
+    FileSound s(tone, output);
+    std::vector<float> out(2 * 1024, 1.0f);
+    EXPECT_EQ(output->opened, 0) << "nothing opens before the first start";
+
+    s.start(5.0);
+    ASSERT_EQ(output->opened, 1);
+    ASSERT_TRUE(wait_decoded(s, 5.0));
+    output->render(out, 2);
+    const auto want =
+        kavro_media::audio::decode_sound_track(tone, std::make_pair(5.0, 5.0 + 1024.0 / 48000), 48000, std::nullopt);
+    ASSERT_TRUE(want && *want);
+    const auto& left = (*want)->channels.front();
+    ASSERT_EQ(left.size(), 1024u);
+    float loudest = 0;
+    for (std::size_t i = 0; i < 1024; ++i) {
+        ASSERT_NEAR(out[2 * i], left[i], 1e-4) << "sample " << i;
+        loudest = std::max(loudest, std::abs(out[2 * i]));
+    }
+    EXPECT_GT(loudest, 0.05f) << "the tone is heard, not silence";
+
+    s.stop();
+    output->render(out, 2);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; })) << "stopped is silent";
+
+    s.start(0.25);
+    EXPECT_EQ(output->opened, 1) << "the stream is kept";
+    ASSERT_TRUE(wait_decoded(s, 0.25));
+    output->render(out, 2);
+    const auto at = static_cast<std::size_t>(0.25 * 48000);
+    const auto whole = kavro_media::audio::decode_sound_track(tone, std::nullopt, 48000, std::nullopt);
+    ASSERT_TRUE(whole && *whole);
+    EXPECT_NEAR(out[2 * 100], (*whole)->channels.front()[at + 100], 1e-4);
+}
+
+// Dropping a sound whose decoder is still busy waits for it and leaves no thread behind (the sanitizer builds
+// see a thread that outlives it); a file without sound plays silence.
+TEST_F(ResultPlaying, FileSoundDroppedWhileDecodingAndFilesWithoutSound) {
+    const fs::path tone = ffmpeg(dir, "long.wav", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=60"});
+    for (int i = 0; i < 3; ++i) {
+        auto output = std::make_shared<CapturedOutput>();
+        auto s = std::make_unique<FileSound>(tone, output);
+        s->start(i * 10.0);
+        s.reset();
+    }
+    const fs::path mute = ffmpeg(dir, "mute.mp4",
+                                 {"-f", "lavfi", "-i", "testsrc=size=64x64:rate=10:duration=1", "-c:v", "libx264",
+                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    auto output = std::make_shared<CapturedOutput>();
+    FileSound s(mute, output);
+    s.start(0);
+    std::vector<float> out(256, 1.0f);
+    output->render(out, 2);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
 }

@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 #include "kavro_media/decode.h"
+#include "kavro_os/audio.h"
 
 namespace kavro_editor::editor::export_player {
 
@@ -25,11 +27,42 @@ struct Wish {
     std::uint32_t max_height = 640;
 };
 
-/// Plays `path`'s sound from `from` seconds until `stop` is set or the sound ends. Runs on the caller's thread.
-using SoundPlay =
-    std::function<void(const std::filesystem::path& path, std::shared_ptr<std::atomic<bool>> stop, double from)>;
-/// The real sound: the file decoded and played on the system's default output.
-void play_file(const std::filesystem::path& path, std::shared_ptr<std::atomic<bool>> stop, double from);
+/// Where a player's sound goes. Called on the UI thread.
+class Sound {
+  public:
+    virtual ~Sound() = default;
+    /// Plays the sound from `from` seconds of the file on, in place of what played.
+    virtual void start(double from) = 0;
+    /// Silence until the next start.
+    virtual void stop() = 0;
+};
+
+/// A file's sound on the system's default output. Nothing happens before the first start; it opens the stream
+/// (kept until the sound is dropped, silent while stopped) and a thread that decodes the file piece by piece from
+/// the played position on. Pieces not yet decoded play as silence, so the sound keeps time with the picture.
+/// Dropping it closes the stream and stops and joins the thread.
+class FileSound final : public Sound {
+  public:
+    FileSound(std::filesystem::path path, std::shared_ptr<kavro_os::audio::Output> output);
+    ~FileSound() override;
+    FileSound(const FileSound&) = delete;
+    FileSound& operator=(const FileSound&) = delete;
+
+    void start(double from) override;
+    void stop() override;
+    /// Whether the sound at `t` seconds is decoded (tests wait for it).
+    [[nodiscard]] bool decoded(double t) const;
+
+    struct Feed;
+
+  private:
+    std::filesystem::path path_;
+    std::shared_ptr<kavro_os::audio::Output> output_;
+    std::shared_ptr<Feed> feed_;
+    std::unique_ptr<kavro_os::audio::Stream> stream_;
+    std::thread decoder_;
+    bool failed_ = false;
+};
 
 class ResultPlayer {
   public:
@@ -42,7 +75,7 @@ class ResultPlayer {
     ResultPlayer& operator=(ResultPlayer&& other) noexcept;
     ResultPlayer(const ResultPlayer&) = delete;
     ResultPlayer& operator=(const ResultPlayer&) = delete;
-    /// Pauses: the sound stops.
+    /// Stops the sound and waits for its thread.
     ~ResultPlayer();
 
     /// Starts playing from the position (from 0 at the end). Nothing when broken or playing.
@@ -62,8 +95,8 @@ class ResultPlayer {
     [[nodiscard]] double duration() const { return duration_; }
     [[nodiscard]] const std::optional<std::pair<std::uint64_t, ui::Texture>>& frame() const { return frame_; }
 
-    /// Replaces the sound and the clock (tests).
-    void set_sound(SoundPlay sound) { sound_ = std::move(sound); }
+    /// Replaces the sound (by default the file's, made on the first play) and the clock (tests).
+    void set_sound(std::unique_ptr<Sound> sound) { sound_ = std::move(sound); }
     void set_clock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
 
   private:
@@ -76,9 +109,8 @@ class ResultPlayer {
     double duration_ = 0;
     std::optional<Clock::time_point> since_;
     double position_ = 0;
-    std::shared_ptr<std::atomic<bool>> stop_;
     bool broken_ = false;
-    SoundPlay sound_ = play_file;
+    std::unique_ptr<Sound> sound_;
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
 };
 

@@ -318,7 +318,7 @@ void start(app::KavroApp& app) {
         });
 
     run.started = std::chrono::steady_clock::now();
-    run.thread = Worker(std::thread(run_worker, std::move(export_job), std::move(targets), run.cells, wake));
+    run.thread = Worker(std::thread(run_worker, std::move(export_job), std::move(targets), run.cells, wake), run.cells);
 
     win.result.reset();
     win.result_files.clear();
