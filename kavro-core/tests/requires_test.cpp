@@ -36,7 +36,11 @@ void run_cases(std::initializer_list<DetectCase> cases) {
         SCOPED_TRACE(std::string(c.feature) + " on " + c.project);
         requires_::Detector d = detector_of(c.feature);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d(parsed(c.project)), c.fires);
+        const json::Value project = parsed(c.project);
+        EXPECT_EQ(d(project), c.fires);
+        // The shared walk over the lists gives the same answer as the detector on its own.
+        const Names listed = requires_::requires_of(project, {});
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), c.feature) != listed.end(), c.fires);
     }
 }
 

@@ -18,6 +18,15 @@ namespace {
 
 constexpr std::uint64_t MIDDLE = 2500;
 
+// The key dispatch of one frame: the keymap in force copied, the presses looked up in the whole table, the
+// bound actions run.
+void dispatch(EditorState& state, const std::vector<std::string>& pressed) {
+    const keys::Plan todo = keys::plan(keymap::current(), pressed);
+    for (const auto action : todo.actions) {
+        benchmark::DoNotOptimize(keys::run(state, action, 1));
+    }
+}
+
 // A frame in which keys were pressed: one that runs a command without an edit, one bound to nothing.
 void BM_KeyDispatchFrame(benchmark::State& bench) {
     auto state = bench_editor::large_own_editor();
@@ -27,7 +36,7 @@ void BM_KeyDispatchFrame(benchmark::State& bench) {
     }
     const std::vector<std::string> pressed = {"KeyA", "Mod+Alt+Shift+KeyJ"};
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(keys::handle(*state, pressed));
+        dispatch(*state, pressed);
     }
 }
 BENCHMARK(BM_KeyDispatchFrame)->Unit(benchmark::kMicrosecond);
@@ -41,7 +50,7 @@ void BM_KeyDispatchIdleFrame(benchmark::State& bench) {
     }
     const std::vector<std::string> pressed;
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(keys::handle(*state, pressed));
+        dispatch(*state, pressed);
     }
 }
 BENCHMARK(BM_KeyDispatchIdleFrame)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include "kavro_editor/mac_menu.h"
 
+#include <imgui.h>
+
 #include <mutex>
 #include <utility>
 
@@ -108,7 +110,7 @@ void run(app::KavroApp& app, kavro_os::window::Context& ctx) {
         } else if (id == "export") {
             editor::export_window::open(app);
         } else if (state != nullptr && !ui::keyboard_taken()) {
-            if (auto text = editor::keys::run(*state, id)) {
+            if (auto text = editor::keys::run(*state, id, ImGui::GetTime())) {
                 ctx.set_clipboard_text(*text);
             }
         }

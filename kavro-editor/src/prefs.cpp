@@ -206,6 +206,7 @@ EditSettings edit_settings(const Prefs& prefs) {
     };
     whole("cacheDays", out.cache_days);
     whole("cacheLimitGb", out.cache_limit_gb);
+    whole("manyFrames", out.many_frames);
     return out;
 }
 

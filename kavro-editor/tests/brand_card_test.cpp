@@ -32,25 +32,11 @@ class BrandCard : public support::AppFrames {
         app.reset();
         fs::remove_all(data);
     }
-    void click(std::string_view label) {
-        const auto* n = node(label);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(*this, n->bounds.center_x(), n->bounds.center_y());
-        step();
-    }
     void open_from_palette() {
         for (const auto& e : palette::entries(*app, "brand")) {
             palette::run(*app, e);
         }
         step();
-    }
-    std::vector<std::string> toast_texts() const {
-        std::vector<std::string> out;
-        for (const auto& t : app->toasts()) out.push_back(t.text);
-        return out;
-    }
-    bool toasted(std::string_view text) const {
-        return std::any_of(app->toasts().begin(), app->toasts().end(), [&](const Toast& t) { return t.text == text; });
     }
 
     fs::path data;

@@ -172,7 +172,7 @@ TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
     EXPECT_NE(node("Saved", Role::Label), nullptr) << "the finished view";
     EXPECT_NE(node("Trip.mov"), nullptr) << "the written file is listed";
     EXPECT_EQ(probed(out / "Trip.mov"), "hevc,854,480");
-    EXPECT_EQ(names_in(out), (std::vector<std::string>{"Trip.mov"}));
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"Trip credits.txt", "Trip.mov"})) << "the video and its credits";
 
     // The result player plays the first second of the file.
     ASSERT_TRUE(win().player.has_value());

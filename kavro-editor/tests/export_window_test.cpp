@@ -82,7 +82,10 @@ TEST_F(ExportWindow, OpensWithWhatWasSavedForThisProjectOnly) {
     saved["customMbps"] = 9.6;
     set_kept("exports",
              json::Array{json::Array{"other", json::Object{{"codec", "vp9"}}}, json::Array{"trip-1", saved}});
-    set_kept("exportFolders", json::Array{json::Array{"trip-1", (data / "elsewhere").string()}});
+    // One pair in a list: braces around a single array would copy the array itself under some compilers.
+    json::Array folders;
+    folders.emplace_back(json::Array{"trip-1", (data / "elsewhere").string()});
+    set_kept("exportFolders", folders);
     state.mark_in = 4.0;
     state.mark_out = 2.0;  // out before in: chosen, but the form and start check the marks themselves
     ew::open(*app);

@@ -90,13 +90,6 @@ class Packages : public support::AppFrames {
         // The import is done; the opened project's first saved version may still be written by its own job.
         EXPECT_EQ(app->busy(), std::nullopt);
     }
-    std::vector<std::string> toast_texts() const {
-        std::vector<std::string> texts;
-        for (const auto& t : app->toasts()) {
-            texts.push_back(t.text);
-        }
-        return texts;
-    }
 
     fs::path base, projects, out;
 };

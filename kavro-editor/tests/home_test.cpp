@@ -28,12 +28,6 @@ class HomeScreen : public support::AppFrames {
         app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline, store);
         first_frames();
     }
-    void click(std::string_view label, std::optional<Role> role = Role::Button) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(*this, n->bounds.center_x(), n->bounds.center_y());
-        step();
-    }
     // The names of the project cards or rows in the order drawn.
     std::vector<std::string> shown_names() {
         std::vector<std::string> names;

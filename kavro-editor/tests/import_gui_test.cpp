@@ -21,21 +21,13 @@ using Role = ui::a11y::Role;
 
 namespace {
 
+using support::ffmpeg;
+
 const std::string BAD_VIDEO = "This video could not be read. Use an MP4 (H.264) or WebM file.";
 
 void write(const fs::path& path, std::string_view bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Makes `name` in `dir` with ffmpeg from the given input arguments.
-fs::path ffmpeg(const fs::path& dir, std::string_view name, std::vector<std::string> args) {
-    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    cmd.push_back((dir / name).string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    EXPECT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << name;
-    return dir / name;
 }
 
 // A dialog service of a desktop without any dialog tool.
@@ -71,23 +63,6 @@ class Importing : public support::AppFrames {
                                          open_store(data / "projects"));
         app->set_dialogs(std::move(dialogs));
         first_frames();
-    }
-    void click(std::string_view label) {
-        const auto* n = node(label);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(*this, n->bounds.center_x(), n->bounds.center_y());
-        step();
-    }
-    std::vector<std::string> toast_texts() const {
-        std::vector<std::string> out;
-        for (const auto& t : app->toasts()) {
-            out.push_back(t.text);
-        }
-        return out;
-    }
-    bool toasted(std::string_view text) const {
-        const auto all = toast_texts();
-        return std::find(all.begin(), all.end(), text) != all.end();
     }
     // The files of the open project's media folder.
     std::vector<std::string> media_folder() const {

@@ -21,14 +21,7 @@ using Role = ui::a11y::Role;
 
 namespace {
 
-fs::path ffmpeg(const fs::path& dir, std::string_view name, std::vector<std::string> args) {
-    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    cmd.push_back((dir / name).string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    EXPECT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << name;
-    return dir / name;
-}
+using support::ffmpeg;
 
 class Templates : public support::AppFrames {
   protected:
@@ -52,20 +45,6 @@ class Templates : public support::AppFrames {
                                          open_store(data / "projects"));
         app->set_dialogs(std::move(dialogs));
         first_frames();
-    }
-    void click(std::string_view label) {
-        const auto* n = node(label);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(*this, n->bounds.center_x(), n->bounds.center_y());
-        step();
-    }
-    bool toasted(std::string_view text) const {
-        return std::any_of(app->toasts().begin(), app->toasts().end(), [&](const Toast& t) { return t.text == text; });
-    }
-    std::vector<std::string> toast_texts() const {
-        std::vector<std::string> out;
-        for (const auto& t : app->toasts()) out.push_back(t.text);
-        return out;
     }
 
     // A project of the clip and a picture, kept as a template from its details panel; back on the home page.

@@ -1,5 +1,11 @@
 #include "kavro_export/cover.h"
 
+#include "kavro_core/text.h"
+
+#include "kavro_text/build.h"
+#include "kavro_text/cards.h"
+#include "kavro_text/live.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +37,38 @@ std::optional<Picture> draw(const frames::Project& project, std::int64_t frame, 
     return Picture{*drawn->rgba, drawn->width, drawn->height};
 }
 
+// The card over the base, pixel by pixel over the smaller of the two: a clear card pixel keeps the base, any
+// other mixes by the card's alpha and ends opaque.
+void lay_over(Picture& base, const std::vector<std::uint8_t>& card) {
+    const std::size_t n = std::min(base.rgba.size(), card.size()) / 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned a = card[i * 4 + 3];
+        if (a == 0) continue;
+        for (std::size_t k = 0; k < 3; ++k) {
+            auto& b = base.rgba[i * 4 + k];
+            b = static_cast<std::uint8_t>((a * card[i * 4 + k] + (255 - a) * b) / 255);
+        }
+        base.rgba[i * 4 + 3] = 255;
+    }
+}
+
+// The cover's title in its quick style (the first one when the style is unknown) at its place; nothing without a
+// title or before the text world is loaded.
+void lay_title(Picture& base, const kavro_core::cover::Cover& cover) {
+    const std::string_view title = kavro_core::text::trim(cover.title);
+    if (title.empty()) return;
+    const auto world = kavro_text::live::world();
+    if (!world || !world->fonts) return;
+    const auto styles = kavro_text::build::preset_styles();
+    if (styles.empty()) return;
+    auto style = std::find_if(styles.begin(), styles.end(), [&](const auto& s) { return s.id == cover.style; });
+    if (style == styles.end()) style = styles.begin();
+    const auto scene = kavro_text::cards::cover_card(title, style->look, cover.place, base.width, base.height);
+    const auto card =
+        kavro_text::cards::draw_card(world->fonts, world->find_motion(), scene, base.width, base.height, 1.0);
+    if (card) lay_over(base, *card);
+}
+
 }  // namespace
 
 std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::cover::Cover& cover,
@@ -39,13 +77,17 @@ std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc
     if (cover.image) {
         auto own = kavro_media::picture::read_picture(doc.folder / *cover.image);
         if (!own) return std::nullopt;
-        return kavro_media::picture::fill(*own, w, h);
+        auto filled = kavro_media::picture::fill(*own, w, h);
+        lay_title(filled, cover);
+        return filled;
     }
     const double fps = project_fps(doc);
     // A time at or past the end takes the last frame: the frame at the duration itself shows nothing.
     const double t = std::clamp(safe(cover.at), 0.0, std::max(safe(doc.project.duration), 0.0));
     const auto frame = std::min(static_cast<std::int64_t>(std::floor(fps * t)), last_frame(doc, fps));
-    return draw(frames::Project::of(doc), frame, fps, drawer);
+    auto base = draw(frames::Project::of(doc), frame, fps, drawer);
+    if (base) lay_title(*base, cover);
+    return base;
 }
 
 std::optional<std::string> cover_jpeg(const std::vector<std::uint8_t>& rgba, std::uint32_t width,

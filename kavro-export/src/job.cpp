@@ -3,6 +3,7 @@
 
 #include "detail/pipeline.h"
 #include "kavro_core/cover.h"
+#include "kavro_core/credits.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/utf8.h"
 #include "kavro_export/cover.h"
@@ -81,6 +82,25 @@ void write_cover_file(const std::filesystem::path& video, const std::string& jpe
     } else {
         remove_quietly(path);
     }
+}
+
+// The credits text beside the video. Best effort: a failure leaves the result without credits.
+void write_credits(const ExportJob& job, const std::filesystem::path& video, ExportResult& result) {
+    namespace credits = kavro_core::credits;
+    const kavro_core::json::Value data = job.doc.data();
+    const auto list = [&](std::string_view key) {
+        const auto* v = data.as_object().if_contains(key);
+        return v != nullptr && v->is_array() ? v->get_array() : kavro_core::json::Array{};
+    };
+    std::vector<credits::CreditItem> main, overlays;
+    for (const auto& item : list("items")) main.push_back(credits::CreditItem::of(item));
+    for (const auto& item : list("overlays")) overlays.push_back(credits::CreditItem::of(item));
+    const std::string text = credits::video_credits(main, overlays, credits::music_credits(list("music")));
+    const auto path = credits::credits_path_for(video);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (out) result.credits = path;
 }
 
 // Still frames in project frames: each marker's frame (sorted, each once) or the playhead's.
@@ -396,6 +416,7 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
         if (auto w = write_sound_file(job, *targets.sound, input.mix, result); !w)
             return tl::make_unexpected(w.error());
     }
+    if (result.video) write_credits(job, *result.video, result);
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;
 }

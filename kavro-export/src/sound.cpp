@@ -2,6 +2,8 @@
 // soundtrack mixer.
 #include "kavro_export/sound.h"
 
+#include "detail/soundtrack.h"
+
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/music.h"
@@ -85,15 +87,18 @@ double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
     return std::isfinite(db) ? std::clamp(db, -60.0, 20.0) : 0;
 }
 
-Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::size_t frames, const TrackSet& muted) {
+}  // namespace
+
+namespace detail {
+
+Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix::Range> speech,
+                   const TrackSet& muted) {
     const auto kind = doc.project.kind;
-    if ((kind && *kind != model::Kind::Lyric) || is_muted(muted, TrackId::Kind::Voice))
-        return Channels(1, kavro_core::sound::Channel(frames, 0.0f));
+    if ((kind && *kind != model::Kind::Lyric) || is_muted(muted, TrackId::Kind::Voice)) return Channels(1);
 
     namespace va = kavro_core::sound::voice_audio;
     const json::Value* stored = doc.project.options.extra.if_contains("voiceAudio");
     const va::VoiceAudio settings = (stored ? va::voice_audio_of(*stored) : std::nullopt).value_or(va::VoiceAudio{});
-    const auto speech = mix::speech_ranges(doc.words);
     const auto denoise = settings.denoise && *settings.denoise > 0 ? settings.denoise : std::nullopt;
     const auto enhance = settings.voice_enhance && *settings.voice_enhance > 0 ? settings.voice_enhance : std::nullopt;
 
@@ -120,9 +125,12 @@ Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::size_t frames,
     } else {
         bed = Channels(1);
     }
-    for (auto& c : bed) c.resize(frames, 0.0f);
     return bed;
 }
+
+}  // namespace detail
+
+namespace {
 
 void split_keys(const std::vector<PropKey>& keys, std::vector<mix::Key>& values, std::vector<std::uint8_t>& eases,
                 bool pan) {
@@ -131,6 +139,10 @@ void split_keys(const std::vector<PropKey>& keys, std::vector<mix::Key>& values,
         eases.push_back(e);
     }
 }
+
+}  // namespace
+
+namespace detail {
 
 template <class Clip>
 std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate) {
@@ -176,44 +188,65 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     return m;
 }
 
-void music_entries(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std::vector<mix::ClipMix>& out) {
-    std::map<std::string, std::optional<Channels>> decoded;
-    for (const auto& clip : doc.music) {
-        if (clip.off || is_muted(muted, TrackId::Kind::Music, clip.lane)) continue;
-        const auto isolate = json::str_of(clip.extra, "isolate");
-        const std::string choice = isolate == "voice" ? "Some(true)" : isolate == "background" ? "Some(false)" : "None";
-        const std::string key = clip.track.url + "|" + choice;
-        auto [it, fresh] = decoded.try_emplace(key);
-        if (fresh) {
-            if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
-                const auto source = sound_source(doc.folder, *file, clip.extra).first;
-                it->second = decode(source, std::nullopt, rate, std::nullopt);
-            }
-        }
-        if (!it->second) continue;
-
-        mix::ClipMix m;
-        for (const auto& k : clip.volume_keys.value_or(std::vector<kavro_core::music::VolumeKey>{}))
-            m.volume_keys.emplace_back(std::round((clip.start + k.t - clip.offset) * 1e6) / 1e6, k.db);
-        if (const auto enhance = strength_at(clip.extra, "voiceEnhance"))
-            m.samples = enhanced(key, rate, *it->second, *enhance);
-        else
-            m.samples = *it->second;
-        m.chain = kavro_core::sound::chain::chain_of(clip.extra);
-        m.start = clip.start;
-        m.end = clip.end;
-        m.offset = clip.offset;
-        m.volume_db = clip.volume_db + lane_volume(doc, clip.lane);
-        m.fade_in = clip.fade_in;
-        m.fade_out = clip.fade_out;
-        m.duck_db = kavro_core::music::duck_db_of(clip);
-        m.pan = pan_of(clip.extra);
-        m.duck = clip.duck;
-        m.heard = !clip.duck && !clip.sfx && clip.track.source == "file";
-        m.fill = fill_of(clip.extra);
-        out.push_back(std::move(m));
-    }
+std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const model::Item& item, std::uint32_t rate,
+                                       const TrackSet& muted) {
+    if (is_muted(muted, TrackId::Kind::Main)) return std::nullopt;
+    return clip_entry(doc, item, rate);
 }
+
+std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::overlays::Overlay& layer,
+                                       std::uint32_t rate, const TrackSet& muted) {
+    if (is_muted(muted, TrackId::Kind::Overlay, layer.lane)) return std::nullopt;
+    return clip_entry(doc, layer, rate);
+}
+
+std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::music::MusicClip& clip,
+                                       std::uint32_t rate, const TrackSet& muted, MusicFiles& decoded) {
+    if (clip.off || is_muted(muted, TrackId::Kind::Music, clip.lane)) return std::nullopt;
+    const auto isolate = json::str_of(clip.extra, "isolate");
+    const std::string choice = isolate == "voice" ? "Some(true)" : isolate == "background" ? "Some(false)" : "None";
+    const std::string key = clip.track.url + "|" + choice;
+    auto [it, fresh] = decoded.try_emplace(key);
+    if (fresh) {
+        if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
+            const auto source = sound_source(doc.folder, *file, clip.extra).first;
+            it->second = decode(source, std::nullopt, rate, std::nullopt);
+        }
+    }
+    if (!it->second) return std::nullopt;
+
+    mix::ClipMix m;
+    for (const auto& k : clip.volume_keys.value_or(std::vector<kavro_core::music::VolumeKey>{}))
+        m.volume_keys.emplace_back(std::round((clip.start + k.t - clip.offset) * 1e6) / 1e6, k.db);
+    if (const auto enhance = strength_at(clip.extra, "voiceEnhance"))
+        m.samples = enhanced(key, rate, *it->second, *enhance);
+    else
+        m.samples = *it->second;
+    m.chain = kavro_core::sound::chain::chain_of(clip.extra);
+    m.start = clip.start;
+    m.end = clip.end;
+    m.offset = clip.offset;
+    m.volume_db = clip.volume_db + lane_volume(doc, clip.lane);
+    m.fade_in = clip.fade_in;
+    m.fade_out = clip.fade_out;
+    m.duck_db = kavro_core::music::duck_db_of(clip);
+    m.pan = pan_of(clip.extra);
+    m.duck = clip.duck;
+    m.heard = !clip.duck && !clip.sfx && clip.track.source == "file";
+    m.fill = fill_of(clip.extra);
+    return m;
+}
+
+bool widens(const mix::ClipMix& m) { return m.samples.size() > 1 || m.pan != 0 || !m.pan_keys.empty(); }
+
+std::size_t frames_of(const EditorDoc& doc, std::uint32_t rate) {
+    const double duration = std::max(0.0, std::isfinite(doc.project.duration) ? doc.project.duration : 0.0);
+    return static_cast<std::size_t>(std::round(duration * rate));
+}
+
+}  // namespace detail
+
+namespace {
 
 // IEEE total order of two finite or infinite times: -0 before +0.
 bool time_before(double a, double b) {
@@ -246,25 +279,21 @@ std::vector<PropKey> prop_keys(const json::Object& extra, std::string_view name,
 }
 
 Channels soundtrack_muted(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
-    const double duration = std::max(0.0, std::isfinite(doc.project.duration) ? doc.project.duration : 0.0);
-    const auto frames = static_cast<std::size_t>(std::round(duration * rate));
-    Channels bed = voice_bed(doc, rate, frames, muted);
+    const std::size_t frames = detail::frames_of(doc, rate);
+    const auto speech = mix::speech_ranges(doc.words);
+    Channels bed = detail::voice_bed(doc, rate, speech, muted);
+    for (auto& c : bed) c.resize(frames, 0.0f);
 
     std::vector<mix::ClipMix> entries;
-    if (!is_muted(muted, TrackId::Kind::Main))
-        for (const auto& item : doc.project.items)
-            if (auto m = clip_entry(doc, item, rate)) entries.push_back(std::move(*m));
+    for (const auto& item : doc.project.items)
+        if (auto m = detail::clip_entry(doc, item, rate, muted)) entries.push_back(std::move(*m));
     for (const auto& layer : doc.overlays)
-        if (!is_muted(muted, TrackId::Kind::Overlay, layer.lane))
-            if (auto m = clip_entry(doc, layer, rate)) entries.push_back(std::move(*m));
-    music_entries(doc, rate, muted, entries);
+        if (auto m = detail::clip_entry(doc, layer, rate, muted)) entries.push_back(std::move(*m));
+    detail::MusicFiles decoded;
+    for (const auto& clip : doc.music)
+        if (auto m = detail::clip_entry(doc, clip, rate, muted, decoded)) entries.push_back(std::move(*m));
 
-    const bool stereo = std::any_of(entries.begin(), entries.end(), [](const mix::ClipMix& m) {
-        return m.samples.size() > 1 || m.pan != 0 || !m.pan_keys.empty();
-    });
-    if (bed.size() == 1 && stereo) bed.push_back(bed.front());
-
-    const auto speech = mix::speech_ranges(doc.words);
+    if (bed.size() == 1 && std::any_of(entries.begin(), entries.end(), detail::widens)) bed.push_back(bed.front());
     return mix::mix_soundtrack(bed, rate, speech, entries);
 }
 

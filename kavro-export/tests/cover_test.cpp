@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fonts.h"
 #include "support/media.h"
 #include "support/project.h"
 
@@ -87,6 +88,64 @@ TEST(Cover, AnOwnPictureFillsTheFrameAndIsCroppedNeverLetterboxed) {
         EXPECT_TRUE(bluish(at(*picture, 97, y)));
     }
     EXPECT_FALSE(cover::render_cover(fx.doc, Cover{.image = "media/none.png"}, drawer)) << "unreadable: no cover";
+}
+
+// Whether any pixel of rows [from, to) differs between two pictures of the same size.
+bool rows_differ(const cover::Picture& a, const cover::Picture& b, std::uint32_t from, std::uint32_t to) {
+    const std::size_t row = std::size_t{a.width} * 4;
+    return !std::equal(a.rgba.begin() + from * row, a.rgba.begin() + to * row, b.rgba.begin() + from * row);
+}
+
+TEST(Cover, TheTitleCardIsLaidOverTheFrameAtItsPlace) {
+    Fixture fx;
+    // Twice the clip's size, so the title (11% of the height) is 20 pixels high with a 2-pixel outline.
+    constexpr std::uint32_t TW = 2 * W, TH = 2 * H;
+    frames::FrameDrawer drawer(TW, TH);
+    const auto bare = cover::render_cover(fx.doc, Cover{.at = 0.5}, drawer);
+    ASSERT_TRUE(bare);
+    {
+        // Without the text world the title cannot be drawn: the frame stays as it is.
+        const auto no_world = cover::render_cover(fx.doc, Cover{.at = 0.5, .title = "Hello"}, drawer);
+        ASSERT_TRUE(no_world);
+        EXPECT_EQ(*no_world, *bare);
+    }
+    export_test::WithTextWorld world;
+    struct Case {
+        std::string_view name;
+        Cover cover;
+        bool top, bottom;
+    };
+    const Case cases[] = {
+        {"bottom", Cover{.at = 0.5, .title = "  Hello ", .place = "bottom"}, false, true},
+        {"top", Cover{.at = 0.5, .title = "Hello", .place = "top"}, true, false},
+        {"unknown style", Cover{.at = 0.5, .title = "Hello", .style = "ps-nope"}, false, true},
+        {"blank title", Cover{.at = 0.5, .title = " \t "}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto titled = cover::render_cover(fx.doc, c.cover, drawer);
+        ASSERT_TRUE(titled);
+        ASSERT_EQ(titled->width, TW);
+        EXPECT_EQ(rows_differ(*titled, *bare, 0, TH / 3), c.top);
+        EXPECT_EQ(rows_differ(*titled, *bare, 2 * TH / 3, TH), c.bottom);
+        EXPECT_FALSE(rows_differ(*titled, *bare, TH / 2 - 8, TH / 2 + 8)) << "the middle keeps its frame";
+        for (std::size_t i = 3; i < titled->rgba.size(); i += 4) ASSERT_EQ(titled->rgba[i], 255);
+    }
+    // The title of the default style is white with a black outline: both show over the red frame.
+    const auto titled = cover::render_cover(fx.doc, Cover{.at = 0.5, .title = "Hello"}, drawer);
+    bool white = false, black = false;
+    for (std::size_t i = 0; i < titled->rgba.size(); i += 4) {
+        const std::array<int, 3> c{titled->rgba[i], titled->rgba[i + 1], titled->rgba[i + 2]};
+        white = white || (c[0] > 230 && c[1] > 230 && c[2] > 230);
+        black = black || (c[0] < 25 && c[1] < 25 && c[2] < 25);
+    }
+    EXPECT_TRUE(white);
+    EXPECT_TRUE(black);
+    // An unknown style draws as the first quick style, plain white without outline.
+    const auto first = cover::render_cover(fx.doc, Cover{.at = 0.5, .title = "Hello", .style = "ps-nope"}, drawer);
+    const auto plain = cover::render_cover(fx.doc, Cover{.at = 0.5, .title = "Hello", .style = "ps-plain"}, drawer);
+    EXPECT_EQ(*first, *plain);
+    EXPECT_NE(*first, *titled);
 }
 
 TEST(Cover, FramesAtTimesAndJpeg) {

@@ -347,7 +347,11 @@ TEST(ExportJob, RangesNamesAndSoundFile) {
     EXPECT_EQ(r->video, fx.out / "Trip(1).mp4");
     EXPECT_EQ(r->sound, fx.out / "Trip(1).wav");
     EXPECT_EQ(r->frames, 30);
-    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip(1).mp4", "Trip(1).wav", "Trip.mp4"}));
+    EXPECT_EQ(names_in(fx.out),
+              (std::vector<std::string>{"Trip(1) credits.txt", "Trip(1).mp4", "Trip(1).wav", "Trip.mp4"}));
+    EXPECT_EQ(r->credits, fx.out / "Trip(1) credits.txt");
+    EXPECT_EQ(media_test::read(*r->credits), "Photos and videos provided by Pexels (https://www.pexels.com).\n\n")
+        << "own clips and an unlicensed music file credit nobody";
     auto wav = kavro_media::audio::decode_sound_track(*r->sound, std::nullopt, 48'000, std::nullopt);
     ASSERT_TRUE(wav && *wav);
     EXPECT_EQ((*wav)->channels[0].size(), 48'000U);
@@ -401,8 +405,9 @@ TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
     EXPECT_EQ(r->paths, (std::vector<fs::path>{fx.out / "Trip 1.mp4", fx.out / "Trip 2.mp4", fx.out / "Trip 3.mp4"}))
         << "one path per span: its video";
     EXPECT_EQ(r->result.video, fx.out / "Trip 1.mp4") << "the first run's result is kept whole";
-    EXPECT_EQ(r->result.files, (std::vector<fs::path>{fx.out / "Trip 2.mp4", fx.out / "Trip 2.wav",
-                                                      fx.out / "Trip 3.mp4", fx.out / "Trip 3.wav"}));
+    EXPECT_EQ(r->result.files,
+              (std::vector<fs::path>{fx.out / "Trip 2.mp4", fx.out / "Trip 2.wav", fx.out / "Trip 2 credits.txt",
+                                     fx.out / "Trip 3.mp4", fx.out / "Trip 3.wav", fx.out / "Trip 3 credits.txt"}));
     EXPECT_EQ(r->result.frames, 30 + 15 + 30);
 
     // A cancel in the second span ends the series; the first span's files stay.
@@ -413,7 +418,7 @@ TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
         cancel);
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error(), ExportError::cancelled());
-    EXPECT_EQ(names_in(again.out), (std::vector<std::string>{"Trip 1.mp4"}));
+    EXPECT_EQ(names_in(again.out), (std::vector<std::string>{"Trip 1 credits.txt", "Trip 1.mp4"}));
 }
 
 using Span = std::pair<std::int64_t, std::int64_t>;
@@ -437,7 +442,7 @@ TEST(ExportJob, GifBesideTheVideo) {
     EXPECT_EQ(reports.back(), (Progress{120, 120, 30, 30, Part::Gif, 1}));
     const auto gif_frame = frame_of(*r->gif, 0.5);
     ASSERT_EQ(gif_frame.size(), 426U * 240 * 4);
-    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip.gif", "Trip.mp4"}));
+    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip credits.txt", "Trip.gif", "Trip.mp4"}));
 }
 
 TEST(ExportJob, FrameArithmetic) {
@@ -525,7 +530,7 @@ TEST(ExportJob, StillsAtMarkersOrThePlayhead) {
     ASSERT_TRUE(alone) << alone.error().debug();
     EXPECT_FALSE(alone->video);
     ASSERT_EQ(alone->stills.size(), 1U);
-    EXPECT_EQ(names_in(fx.job.folder).size(), 1U) << "one PNG and nothing else";
+    EXPECT_EQ(names_in(fx.job.folder).size(), 1U) << "one PNG and nothing else: no credits without a video";
 }
 
 TEST(ExportJob, TransparentVideoKeepsItsClearGround) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
+#include "support/fonts.h"
 #include "support/media.h"
 #include "support/project.h"
 
@@ -19,20 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kavro_export::job;
-
-std::shared_ptr<const kavro_text::fonts::book::FontBook> dejavu_book() {
-    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto face =
-        kavro_text::fonts::face::Face::create(bytes, 0, "DejaVu Sans", kavro_text::fonts::face::Fixed{400}, false);
-    EXPECT_TRUE(face.has_value());
-    auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
-    if (face) book->add(*face);
-    book->set_generic("sans-serif", "DejaVu Sans");
-    book->add_fallback("DejaVu Sans");
-    return book;
-}
 
 // A text overlay of two full blocks, yellow, `size` pixels high, shown from `start` to `end`; its box is the
 // project frame, so it sits in the middle of the picture.
@@ -61,11 +48,33 @@ std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
     return f ? f->rgba : std::vector<std::uint8_t>{};
 }
 
+// Exports two seconds of a red 854x480 clip at 30 fps with the given overlays into a new scratch project.
+auto export_over_red(std::string_view folder, const std::string& overlays) {
+    const fs::path project = media_test::scratch() / folder;
+    fs::create_directories(project / "media");
+    fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
+                                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+    export_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = export_test::cut(0, 0, 2, "media/red.mp4");
+    p.overlays = overlays;
+    p.options = R"("frameRate":30,)";
+    ExportJob job;
+    job.doc = export_test::open(p, project);
+    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
+    job.folder = project / "out";
+    job.name = std::string(folder);
+    static const std::atomic<bool> never{false};
+    return run_with(
+        job, job.range, job.name, [](const Progress&) {}, never);
+}
+
 class TitleExport : public testing::Test {
   protected:
     void SetUp() override {
-        kavro_text::live::set_world(
-            std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld{dejavu_book()}));
+        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+            kavro_text::live::TextWorld{export_test::dejavu_book()}));
         kavro_text::live::install_graphic_reader();
     }
     void TearDown() override {
@@ -75,24 +84,7 @@ class TitleExport : public testing::Test {
 };
 
 TEST_F(TitleExport, TheTitleIsInTheVideoAtItsPlaceAndTime) {
-    const fs::path project = media_test::scratch() / "title";
-    fs::create_directories(project / "media");
-    fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
-                                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-                  project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
-    export_test::ProjectSpec p;
-    p.duration = 2;
-    p.items = export_test::cut(0, 0, 2, "media/red.mp4");
-    p.overlays = title_overlay(0.5, 1.5, 120);
-    p.options = R"("frameRate":30,)";
-    ExportJob job;
-    job.doc = export_test::open(p, project);
-    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
-    job.folder = project / "out";
-    job.name = "Title";
-    static const std::atomic<bool> never{false};
-    auto r = run_with(
-        job, job.range, job.name, [](const Progress&) {}, never);
+    const auto r = export_over_red("title", title_overlay(0.5, 1.5, 120));
     ASSERT_TRUE(r) << r.error().debug();
     ASSERT_TRUE(r->video);
 
@@ -116,29 +108,13 @@ TEST_F(TitleExport, TheTitleIsInTheVideoAtItsPlaceAndTime) {
 }
 
 TEST_F(TitleExport, ShapesAndChartsAreInTheVideoAtTheirPlaceAndTime) {
-    const fs::path project = media_test::scratch() / "shapes";
-    fs::create_directories(project / "media");
-    fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
-                                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-                  project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
     // A blue ellipse over the whole frame early on; a one-bar green chart later.
     const std::string shape =
         R"({"kind":"glyphworks-shape","shape":"ellipse","paint":{"kind":"solid","color":"#0000ff"}})";
     const std::string chart = R"({"kind":"chart","type":"bar","columns":["n"],"rows":[{"label":"a","values":[5]}],)"
                               R"("theme":"forest","anim":"none","labels":false})";
-    export_test::ProjectSpec p;
-    p.duration = 2;
-    p.items = export_test::cut(0, 0, 2, "media/red.mp4");
-    p.overlays = graphic_overlay("s1", 0.2, 0.8, shape) + "," + graphic_overlay("c1", 1.2, 1.8, chart);
-    p.options = R"("frameRate":30,)";
-    ExportJob job;
-    job.doc = export_test::open(p, project);
-    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
-    job.folder = project / "out";
-    job.name = "Shapes";
-    static const std::atomic<bool> never{false};
-    auto r = run_with(
-        job, job.range, job.name, [](const Progress&) {}, never);
+    const auto r = export_over_red(
+        "shapes", graphic_overlay("s1", 0.2, 0.8, shape) + "," + graphic_overlay("c1", 1.2, 1.8, chart));
     ASSERT_TRUE(r) << r.error().debug();
     ASSERT_TRUE(r->video);
 

@@ -2,6 +2,12 @@
 
 #include <imgui.h>
 
+#include <string_view>
+#include <utility>
+
+#include "gui_keys.h"
+#include "kavro_os/key_names.h"
+
 namespace kavro_os::window {
 
 struct Headless::Gui {
@@ -127,10 +133,77 @@ void Headless::press_key(App& app, Key key) {
     frame(app);
 }
 
-void Headless::press_combo(App& app, std::string combo) {
-    combos_ = {std::move(combo)};
+namespace {
+// The toolkit's own key of a combination's key name, where it has one (negative: none).
+int gui_key(std::string_view combo) {
+    const auto plus = combo.rfind('+');
+    const std::string_view name =
+        plus == std::string_view::npos || plus + 1 == combo.size() ? combo : combo.substr(plus + 1);
+    static constexpr std::pair<std::string_view, ImGuiKey> KEYS[] = {
+        {"ArrowLeft", ImGuiKey_LeftArrow},
+        {"ArrowRight", ImGuiKey_RightArrow},
+        {"ArrowUp", ImGuiKey_UpArrow},
+        {"ArrowDown", ImGuiKey_DownArrow},
+        {"PageUp", ImGuiKey_PageUp},
+        {"PageDown", ImGuiKey_PageDown},
+        {"Home", ImGuiKey_Home},
+        {"End", ImGuiKey_End},
+        {"Delete", ImGuiKey_Delete},
+        {"Backspace", ImGuiKey_Backspace},
+        {"Space", ImGuiKey_Space},
+        {"Enter", ImGuiKey_Enter},
+        {"Escape", ImGuiKey_Escape},
+        {"KeyA", ImGuiKey_A},
+        {"KeyC", ImGuiKey_C},
+        {"KeyV", ImGuiKey_V},
+        {"KeyX", ImGuiKey_X},
+        {"KeyY", ImGuiKey_Y},
+        {"KeyZ", ImGuiKey_Z},
+    };
+    for (const auto& [key, k] : KEYS) {
+        if (name == key) {
+            return k;
+        }
+    }
+    return -1;
+}
+}  // namespace
+
+void Headless::press_combo(App& app, std::string combo) { press_combos(app, {std::move(combo)}); }
+
+void Headless::press_combos(App& app, std::vector<std::string> combos) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGuiIO& io = ImGui::GetIO();
+    std::vector<int> down;
+    for (const auto& combo : combos) {
+        if (const int k = gui_key(combo); k >= 0) {
+            io.KeysDown[k] = true;
+            down.push_back(k);
+        }
+        if (const auto typed = keys::typed_char(combo)) {
+            io.AddInputCharacter(static_cast<unsigned int>(*typed));
+        }
+    }
+    combos_ = std::move(combos);
+    keys_of_combos_.clear();
+    for (const auto& combo : combos_) {
+        keys_of_combos_.push_back(gui_key(combo));
+    }
     frame(app);
     combos_.clear();
+    keys_of_combos_.clear();
+    ImGui::SetCurrentContext(gui_->context);
+    for (const int k : down) {
+        ImGui::GetIO().KeysDown[k] = false;
+    }
+}
+
+void Headless::take_key(std::size_t index) {
+    if (index < combos_.size()) {
+        hide_from_gui(keys_of_combos_[index], combos_[index]);
+        combos_.erase(combos_.begin() + static_cast<std::ptrdiff_t>(index));
+        keys_of_combos_.erase(keys_of_combos_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
 }
 
 void Headless::drop_files(App& app, std::vector<std::string> paths) {

@@ -4,6 +4,8 @@
 #include <SDL_keycode.h>
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace kavro_os::keys {
 
 std::optional<std::string> key_code(ToolkitKey k) {
@@ -87,6 +89,37 @@ std::optional<std::string> combo_of(Modifiers held, ToolkitKey key) {
         combo += "Shift+";
     }
     return combo + *name;
+}
+
+std::optional<char32_t> typed_char(std::string_view combo) {
+    if (combo.starts_with("Mod+") || combo.starts_with("Alt+")) {
+        return std::nullopt;
+    }
+    const bool shift = combo.starts_with("Shift+");
+    const std::string_view name = shift ? combo.substr(6) : combo;
+    if (name.size() == 4 && name.starts_with("Key") && name[3] >= 'A' && name[3] <= 'Z') {
+        return static_cast<char32_t>(shift ? name[3] : name[3] - 'A' + 'a');
+    }
+    if (name == "Space") {
+        return U' ';
+    }
+    if (shift) {
+        return std::nullopt;
+    }
+    if (name.size() == 6 && name.starts_with("Digit") && name[5] >= '0' && name[5] <= '9') {
+        return static_cast<char32_t>(name[5]);
+    }
+    static constexpr std::pair<std::string_view, char32_t> PUNCTUATION[] = {
+        {"Comma", U','},       {"Period", U'.'},       {"Slash", U'/'},     {"Backslash", U'\\'},
+        {"Semicolon", U';'},   {"Quote", U'\''},       {"Minus", U'-'},     {"Equal", U'='},
+        {"BracketLeft", U'['}, {"BracketRight", U']'}, {"Backquote", U'`'},
+    };
+    for (const auto& [key, c] : PUNCTUATION) {
+        if (name == key) {
+            return c;
+        }
+    }
+    return std::nullopt;
 }
 
 Modifiers modifiers_of(std::uint16_t sdl_mod) {

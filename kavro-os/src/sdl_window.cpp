@@ -1,6 +1,7 @@
 // The SDL2 + OpenGL 3 window and its loop: the only file that talks to SDL and to the GUI toolkit's backends.
 #include "kavro_os/window.h"
 
+#include "gui_keys.h"
 #include "kavro_os/key_names.h"
 
 #include <SDL.h>
@@ -137,6 +138,13 @@ class SdlWindow final : public Context {
     void rebuild_fonts(std::function<void()> rebuild) override { font_rebuilds_.push_back(std::move(rebuild)); }
     void request_screenshot(std::function<void(Image)> done) override { screenshots_.push_back(std::move(done)); }
     std::vector<std::string> pressed_keys() const override { return keys_; }
+    void take_key(std::size_t index) override {
+        if (index < keys_.size()) {
+            hide_from_gui(scancodes_[index], keys_[index]);
+            keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(index));
+            scancodes_.erase(scancodes_.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+    }
     std::vector<std::string> dropped_files() const override { return dropped_; }
     std::size_t hovering_files() const override { return hovering_.size(); }
     void set_clipboard_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
@@ -155,6 +163,7 @@ class SdlWindow final : public Context {
     std::vector<std::function<void()>> font_rebuilds_;
     std::vector<std::function<void(Image)>> screenshots_;
     std::vector<std::string> keys_;
+    std::vector<int> scancodes_;  // the toolkit's key index of each entry of `keys_`
     float zoom_ = 1.0f;
     std::vector<std::string> dropped_;   // dropped in this frame
     std::vector<std::string> hovering_;  // arrived in a drop that has not completed yet
@@ -344,6 +353,7 @@ void take_events(SdlWindow& ctx, SDL_Window* window, int& eager_frames) {
         if (e.type == SDL_KEYDOWN) {
             if (auto combo = keys::combo_of(keys::modifiers_of(e.key.keysym.mod), e.key.keysym.sym)) {
                 ctx.keys_.push_back(std::move(*combo));
+                ctx.scancodes_.push_back(static_cast<int>(e.key.keysym.scancode));
             }
         }
         take_drop(ctx, e);
@@ -390,6 +400,7 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     app.frame(ctx);
     ImGui::Render();
     ctx.keys_.clear();
+    ctx.scancodes_.clear();
     ctx.dropped_.clear();
 
     int dw = 0;

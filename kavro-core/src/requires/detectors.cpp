@@ -1,13 +1,15 @@
-// The feature detectors and the feature table. Each detector is one pass over the lists it reads and stops at
-// its first hit.
+// The feature detectors and the feature table. A detector is split into a test of the project itself and a test
+// of one element per list it looks into, so that `requires_of` can run every detector in one pass per list.
 #include "kavro_core/frames.h"
 #include "kavro_core/requires.h"
 #include "kavro_core/sound/clean.h"
+#include "requires/parts.h"
 #include "requires/walk.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace kavro_core::requires_ {
 
@@ -15,21 +17,9 @@ using namespace walk;
 
 namespace {
 
-// ---- Lists and parts of the project ------------------------------------------------------------
+// ---- Parts of the project and its clips ---------------------------------------------------------
 
 const Object* options(const Object& p) { return obj(get(p, "options")); }
-
-// Main-track cuts and layers.
-template <class F>
-bool any_clip(const Object& p, F&& f) {
-    return any_in(p, "items", f) || any_in(p, "overlays", f);
-}
-
-// Cuts, layers and effect clips.
-template <class F>
-bool any_clip_or_effect(const Object& p, F&& f) {
-    return any_in(p, "items", f) || any_in(p, "overlays", f) || any_in(p, "effects", f);
-}
 
 // The sound holders of a cut or layer: its "sound" and "soundOff" objects.
 template <class F>
@@ -39,30 +29,51 @@ bool any_holder(const Object& clip, F&& f) {
     return (sound != nullptr && f(*sound)) || (off != nullptr && f(*off));
 }
 
+// A holder test run over the sound holders of one cut or layer.
+template <ElementTest Holder>
+bool in_holders(const Object& clip) {
+    return any_holder(clip, Holder);
+}
+
+// A holder test run over the voiceover's "voiceAudio" holder.
+template <ElementTest Holder>
+bool in_voice_audio(const Object& p) {
+    const Object* voice = obj(get(options(p), "voiceAudio"));
+    return voice != nullptr && Holder(*voice);
+}
+
 // A test of one sound holder, run over every holder of the project: cut and layer sound settings, music clips
 // and the voiceover's "voiceAudio".
-template <class F>
-bool any_sound(const Object& p, F&& f) {
-    if (any_clip(p, [&](const Object& c) { return any_holder(c, f); })) return true;
-    if (any_in(p, "music", f)) return true;
-    const Object* voice = obj(get(options(p), "voiceAudio"));
-    return voice != nullptr && f(*voice);
+template <ElementTest Holder>
+constexpr Parts any_sound() {
+    return {
+        .whole = in_voice_audio<Holder>, .items = in_holders<Holder>, .overlays = in_holders<Holder>, .music = Holder};
 }
+
+// The same test of every cut and layer.
+constexpr Parts any_clip(ElementTest test) { return {.items = test, .overlays = test}; }
+
+// The same test of every cut, layer and effect clip.
+constexpr Parts any_clip_or_effect(ElementTest test) { return {.items = test, .overlays = test, .effects = test}; }
 
 const Object* graphic(const Object& layer) { return obj(path(layer, {"visual", "graphic"})); }
 
-// The graphic of a layer whose graphic kind is `kind`.
-const Object* graphic_of_kind(const Object& layer, std::string_view kind) {
+// The graphic of a layer whose graphic kind is `Kind`, tested by `Test`.
+template <const std::string_view& Kind, ElementTest Test>
+bool graphic_test(const Object& layer) {
     const Object* g = graphic(layer);
-    return is_str(get(g, "kind"), kind) ? g : nullptr;
+    return g != nullptr && is_str(get(g, "kind"), Kind) && Test(*g);
 }
 
-template <class F>
-bool any_graphic(const Object& p, std::string_view kind, F&& f) {
-    return any_in(p, "overlays", [&](const Object& layer) {
-        const Object* g = graphic_of_kind(layer, kind);
-        return g != nullptr && f(*g);
-    });
+constexpr std::string_view ANIMATED = "animated";
+constexpr std::string_view GLYPHWORKS = "glyphworks";
+constexpr std::string_view SHAPE = "glyphworks-shape";
+constexpr std::string_view CHART = "chart";
+
+// A test of the graphics of one kind, run over every layer.
+template <const std::string_view& Kind, ElementTest Test>
+constexpr Parts any_graphic() {
+    return {.overlays = graphic_test<Kind, Test>};
 }
 
 bool any_key_of(const Object* o, std::initializer_list<std::string_view> keys) {
@@ -101,454 +112,412 @@ bool clean_step_in(const Object& holder) {
     });
 }
 
-// ---- Detectors, in table order ------------------------------------------------------------------
+bool is_any(const Object&) { return true; }
+bool has_fx(const Object& h) { return has(h, "fx"); }
+bool has_voice_enhance(const Object& h) { return has(h, "voiceEnhance"); }
+bool changes_voice(const Object& h) { return has(h, "voice") || has(h, "fill"); }
+bool has_pan(const Object& h) { return has(h, "pan"); }
+bool is_video_cut(const Object& o) { return is_str(path(o, {"visual", "kind"}), "video"); }
 
-bool speed_curves(const Object& p) {
-    return any_in(p, "items", [](const Object& o) {
-        return has(o, "curve") && is_str(path(o, {"visual", "kind"}), "video");
-    });
-}
+// ---- Detectors, in table order --------------------------------------------------------------------
 
-bool narration(const Object& p) {
-    return any_in(p, "words", [](const Object& w) { return is_true(get(w, "cut")); }) ||
-           non_empty_array(path(p, {"sources", "voiceover", "narration", "edits"}));
-}
+constexpr Parts SPEED_CURVES{.items = [](const Object& o) { return has(o, "curve") && is_video_cut(o); }};
 
-bool frame(const Object& p) {
+constexpr Parts NARRATION{.whole =
+                              [](const Object& p) {
+                                  return non_empty_array(path(p, {"sources", "voiceover", "narration", "edits"}));
+                              },
+                          .words = [](const Object& w) { return is_true(get(w, "cut")); }};
+
+constexpr Parts FRAME{.whole = [](const Object& p) {
     const Object* opts = options(p);
     if (has(opts, "canvas")) return true;
     const Value* f = get(opts, "frame");
     if (f == nullptr) return false;
     std::string_view own = is_str(get(opts, "orientation"), "portrait") ? "9:16" : "16:9";
     return !is_str(f, own);
-}
+}};
 
-bool frame_shapes(const Object& p) {
+constexpr Parts FRAME_SHAPES{.whole = [](const Object& p) {
     return is_one_of(get(options(p), "frame"), {"4:3", "2:1", "3:4", "2.35:1", "1.85:1", "5.8-inch"});
-}
+}};
 
-bool glyphworks_captions(const Object& p) {
+constexpr Parts GLYPHWORKS_CAPTIONS{.whole = [](const Object& p) {
     const Object* captions = obj(get(options(p), "captions"));
     return truthy(get(captions, "on")) && truthy(get(captions, "textLook"));
-}
+}};
 
-bool heard_captions(const Object& p) { return non_empty_array(path(options(p), {"captions", "heard", "words"})); }
+constexpr Parts HEARD_CAPTIONS{.whole = [](const Object& p) {
+    return non_empty_array(path(options(p), {"captions", "heard", "words"}));
+}};
 
-bool downloaded_content(const Object& p) {
-    if (any_in(p, "effects", [](const Object& fx) { return is_downloaded_id(get(fx, "effect")); })) return true;
-    if (any_in(p, "items", [](const Object& o) { return is_downloaded_id(path(o, {"transitionIn", "type"})); })) {
-        return true;
-    }
-    const Object* captions = obj(get(options(p), "captions"));
-    return is_downloaded_id(get(captions, "template")) || is_downloaded_id(get(captions, "textLook"));
-}
+constexpr Parts DOWNLOADED_CONTENT{.whole =
+                                       [](const Object& p) {
+                                           const Object* captions = obj(get(options(p), "captions"));
+                                           return is_downloaded_id(get(captions, "template")) ||
+                                                  is_downloaded_id(get(captions, "textLook"));
+                                       },
+                                   .items =
+                                       [](const Object& o) {
+                                           return is_downloaded_id(path(o, {"transitionIn", "type"}));
+                                       },
+                                   .effects = [](const Object& fx) { return is_downloaded_id(get(fx, "effect")); }};
 
-bool glyphworks(const Object& p) {
-    return any_in(p, "overlays", [](const Object& layer) {
-        return is_one_of(get(graphic(layer), "kind"), {"glyphworks", "glyphworks-shape"});
-    });
-}
+constexpr Parts GLYPHWORKS_LAYERS{.overlays = [](const Object& layer) {
+    return is_one_of(get(graphic(layer), "kind"), {"glyphworks", "glyphworks-shape"});
+}};
 
-bool effects(const Object& p) { return non_empty_array(get(p, "effects")); }
+constexpr Parts EFFECTS{.whole = [](const Object& p) { return non_empty_array(get(p, "effects")); }};
 
-bool animated_stickers(const Object& p) {
-    return any_graphic(p, "animated", [](const Object&) { return true; });
-}
+constexpr Parts ANIMATED_STICKERS = any_graphic<ANIMATED, is_any>();
 
-bool library_sticker(const Object& p) {
-    return any_graphic(p, "animated", [](const Object& g) { return is_str(get(g, "set"), "library"); });
-}
+constexpr Parts LIBRARY_STICKER =
+    any_graphic<ANIMATED, [](const Object& g) { return is_str(get(g, "set"), "library"); }>();
 
-bool reverse(const Object& p) {
-    return any_clip(p, [](const Object& o) { return truthy(path(o, {"visual", "reverseOf"})); });
-}
+constexpr Parts REVERSE = any_clip([](const Object& o) { return truthy(path(o, {"visual", "reverseOf"})); });
 
-bool adjust_layers(const Object& p) {
-    return any_in(p, "effects", [](const Object& fx) { return has(fx, "kind"); });
-}
+constexpr Parts ADJUST_LAYERS{.effects = [](const Object& fx) { return has(fx, "kind"); }};
 
-bool effect_masks(const Object& p) {
-    return any_in(p, "effects", [](const Object& fx) {
-        return has(fx, "mask") || is_one_of(get(fx, "effect"), {"part-mosaic", "part-blur"});
-    });
-}
+constexpr Parts EFFECT_MASKS{.effects = [](const Object& fx) {
+    return has(fx, "mask") || is_one_of(get(fx, "effect"), {"part-mosaic", "part-blur"});
+}};
 
-bool speed_range(const Object& p) {
-    return any_in(p, "items", [](const Object& o) {
-        if (!is_str(path(o, {"visual", "kind"}), "video")) return false;
-        auto speed = number(get(o, "speed"));
-        return (speed && (*speed < 0.25 || *speed > 4)) || is_true(get(o, "pitch"));
-    });
-}
+constexpr Parts SPEED_RANGE{.items = [](const Object& o) {
+    if (!is_video_cut(o)) return false;
+    auto speed = number(get(o, "speed"));
+    return (speed && (*speed < 0.25 || *speed > 4)) || is_true(get(o, "pitch"));
+}};
 
-bool voice_changer(const Object& p) {
-    auto changes = [](const Object& h) { return has(h, "voice") || has(h, "fill"); };
-    if (any_clip(p, [&](const Object& c) { return any_holder(c, changes); })) return true;
-    if (any_in(p, "music", changes)) return true;
-    return truthy(path(options(p), {"voiceAudio", "voice"}));
-}
+constexpr Parts VOICE_CHANGER{.whole =
+                                  [](const Object& p) {
+                                      return truthy(path(options(p), {"voiceAudio", "voice"}));
+                                  },
+                              .items = in_holders<changes_voice>,
+                              .overlays = in_holders<changes_voice>,
+                              .music = changes_voice};
 
-bool caption_split(const Object& p) { return truthy(path(options(p), {"captions", "split"})); }
+constexpr Parts CAPTION_SPLIT{.whole = [](const Object& p) { return truthy(path(options(p), {"captions", "split"})); }};
 
-bool qm_effects(const Object& p) {
-    return any_in(p, "effects", [](const Object& fx) {
-        return !truthy(get(fx, "kind")) && is_tagged(get(fx, "effect"), "qm:", 1, 80);
-    });
-}
+constexpr Parts QM_EFFECTS{
+    .effects = [](const Object& fx) { return !truthy(get(fx, "kind")) && is_tagged(get(fx, "effect"), "qm:", 1, 80); }};
 
-bool sound_chain(const Object& p) {
-    return any_sound(p, [](const Object& h) { return has(h, "fx"); });
-}
+constexpr Parts SOUND_CHAIN = any_sound<has_fx>();
 
-bool stabilize(const Object& p) {
-    return any_clip(p, [](const Object& o) { return truthy(get(o, "stabilize")); });
-}
+constexpr Parts STABILIZE = any_clip([](const Object& o) { return truthy(get(o, "stabilize")); });
 
-bool frame_rate(const Object& p) {
+constexpr Parts FRAME_RATE{.whole = [](const Object& p) {
     const Value* fps = get(options(p), "frameRate");
     return fps != nullptr && number(fps) != 30.0;
-}
+}};
 
-bool text_extras(const Object& p) {
-    return any_graphic(p, "glyphworks", [](const Object& g) {
-        return is_str(path(g, {"typography", "textCase"}), "title") || has(obj(get(g, "typography")), "vertical") ||
-               has(g, "bubble");
-    });
-}
+constexpr Parts TEXT_EXTRAS = any_graphic<GLYPHWORKS, [](const Object& g) {
+    return is_str(path(g, {"typography", "textCase"}), "title") || has(obj(get(g, "typography")), "vertical") ||
+           has(g, "bubble");
+}>();
 
-bool web_footage(const Object& p) {
-    return any_clip(p, [](const Object& o) { return is_str(path(o, {"visual", "source"}), "web"); });
-}
+constexpr Parts WEB_FOOTAGE = any_clip([](const Object& o) { return is_str(path(o, {"visual", "source"}), "web"); });
 
-bool footage_library(const Object& p) {
-    return any_clip(p, [](const Object& o) { return is_str(path(o, {"visual", "source"}), "library"); });
-}
+constexpr Parts FOOTAGE_LIBRARY = any_clip([](const Object& o) {
+    return is_str(path(o, {"visual", "source"}), "library");
+});
 
-bool track_volume(const Object& p) {
+constexpr Parts TRACK_VOLUME{.whole = [](const Object& p) {
     const Array* lanes = arr(get(options(p), "laneVolume"));
     return lanes != nullptr && std::any_of(lanes->begin(), lanes->end(), [](const Value& v) {
                auto n = json::as_number(v);
                return !n || *n != 0;
            });
-}
+}};
 
-bool clip_off(const Object& p) {
-    auto off = [](const Object& o) { return is_true(get(o, "off")); };
-    return any_clip(p, off) || any_in(p, "music", off);
-}
+constexpr ElementTest IS_OFF = [](const Object& o) { return is_true(get(o, "off")); };
+constexpr Parts CLIP_OFF{.items = IS_OFF, .overlays = IS_OFF, .music = IS_OFF};
 
-bool bin_folders(const Object& p) { return non_empty_array(get(p, "binFolders")); }
+constexpr Parts BIN_FOLDERS{.whole = [](const Object& p) { return non_empty_array(get(p, "binFolders")); }};
 
-bool bin_audio(const Object& p) { return non_empty_array(get(p, "binAudio")); }
+constexpr Parts BIN_AUDIO{.whole = [](const Object& p) { return non_empty_array(get(p, "binAudio")); }};
 
-bool bin_range(const Object& p) {
-    return any_in(p, "bin", [](const Object& e) { return has(obj(get(e, "bin")), "range"); });
-}
+constexpr Parts BIN_RANGE{.bin = [](const Object& e) { return has(obj(get(e, "bin")), "range"); }};
 
-bool stroke_styles(const Object& p) {
-    return any_graphic(p, "glyphworks", [](const Object& g) {
-        const Array* strokes = arr(path(g, {"look", "strokes"}));
-        return strokes != nullptr &&
-               std::any_of(strokes->begin(), strokes->end(), [](const Value& s) { return has(obj(&s), "style"); });
-    });
-}
+constexpr Parts STROKE_STYLES = any_graphic<GLYPHWORKS, [](const Object& g) {
+    const Array* strokes = arr(path(g, {"look", "strokes"}));
+    return strokes != nullptr &&
+           std::any_of(strokes->begin(), strokes->end(), [](const Value& s) { return has(obj(&s), "style"); });
+}>();
 
-bool text_curve(const Object& p) {
-    return any_graphic(p, "glyphworks", [](const Object& g) {
-        return any_key_of(obj(get(g, "typography")), {"curve", "path"});
-    });
-}
+constexpr Parts TEXT_CURVE = any_graphic<GLYPHWORKS, [](const Object& g) {
+    return any_key_of(obj(get(g, "typography")), {"curve", "path"});
+}>();
 
-bool text_spans(const Object& p) {
-    return any_graphic(p, "glyphworks", [](const Object& g) { return non_empty_array(get(g, "spans")); });
-}
+constexpr Parts TEXT_SPANS =
+    any_graphic<GLYPHWORKS, [](const Object& g) { return non_empty_array(get(g, "spans")); }>();
 
-bool charts(const Object& p) {
-    return any_graphic(p, "chart", [](const Object&) { return true; });
-}
+constexpr Parts CHARTS = any_graphic<CHART, is_any>();
 
-bool own_stickers(const Object& p) {
-    return any_graphic(p, "animated",
-                       [](const Object& g) { return is_str(get(g, "set"), "own") || is_str(get(g, "play"), "once"); });
-}
+constexpr Parts OWN_STICKERS = any_graphic<ANIMATED, [](const Object& g) {
+    return is_str(get(g, "set"), "own") || is_str(get(g, "play"), "once");
+}>();
 
-bool motion_blur(const Object& p) {
-    return any_clip(p, [](const Object& o) { return truthy(get(o, "motionBlur")); });
-}
+constexpr Parts MOTION_BLUR = any_clip([](const Object& o) { return truthy(get(o, "motionBlur")); });
 
-bool layer_speed(const Object& p) {
-    return any_in(p, "overlays",
-                  [](const Object& o) { return has(o, "speed") || has(o, "curve") || is_true(get(o, "pitch")); });
-}
+constexpr Parts LAYER_SPEED{
+    .overlays = [](const Object& o) { return has(o, "speed") || has(o, "curve") || is_true(get(o, "pitch")); }};
 
-bool frame_blend(const Object& p) {
-    return any_clip(p, [](const Object& o) { return is_true(get(o, "frameBlend")); });
-}
+constexpr Parts FRAME_BLEND = any_clip([](const Object& o) { return is_true(get(o, "frameBlend")); });
 
-bool polish(const Object& p) { return any_clip_or_effect(p, uses_polish); }
+constexpr Parts POLISH = any_clip_or_effect(uses_polish);
 
-bool picture_denoise(const Object& p) {
-    return any_clip(p, [](const Object& o) { return number(get(o, "pictureDenoise")).has_value(); });
-}
+constexpr Parts PICTURE_DENOISE =
+    any_clip([](const Object& o) { return number(get(o, "pictureDenoise")).has_value(); });
 
-bool skin_protect(const Object& p) {
-    return any_clip_or_effect(p, [](const Object& o) { return is_true(path(o, {"filter", "skin"})); });
-}
+constexpr Parts SKIN_PROTECT = any_clip_or_effect([](const Object& o) { return is_true(path(o, {"filter", "skin"})); });
 
-bool beat_edits(const Object& p) {
-    return any_in(p, "music", [](const Object& m) {
-        return number(get(m, "beatEvery")) == 2.0 || non_empty_array(get(m, "marks"));
-    });
-}
+constexpr Parts BEAT_EDITS{
+    .music = [](const Object& m) { return number(get(m, "beatEvery")) == 2.0 || non_empty_array(get(m, "marks")); }};
 
-bool voice_settings(const Object& p) { return any_sound(p, sound_params_in); }
+constexpr Parts VOICE_SETTINGS = any_sound<sound_params_in>();
 
-bool effect_params(const Object& p) {
-    return any_in(p, "effects", [](const Object& fx) {
-        if (truthy(get(fx, "params"))) return true;
-        const Object* keys = obj(get(fx, "keys"));
-        return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
-                   return std::string_view(kv.key()).starts_with("param.");
-               });
-    });
-}
+constexpr Parts EFFECT_PARAMS{.effects = [](const Object& fx) {
+    if (truthy(get(fx, "params"))) return true;
+    const Object* keys = obj(get(fx, "keys"));
+    return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
+               return std::string_view(kv.key()).starts_with("param.");
+           });
+}};
 
-bool transition_params(const Object& p) {
-    return any_in(p, "items", [](const Object& o) { return truthy(path(o, {"transitionIn", "params"})); });
-}
+constexpr Parts TRANSITION_PARAMS{.items = [](const Object& o) { return truthy(path(o, {"transitionIn", "params"})); }};
 
-bool shape_styles(const Object& p) {
-    return any_graphic(p, "glyphworks-shape", [](const Object& g) {
-        return !is_one_of(get(g, "shape"), {"rect", "line", "ellipse"}) ||
-               any_key_of(&g, {"texture", "fillOpacity", "shadow"}) ||
-               any_key_of(obj(get(g, "stroke")), {"style", "opacity", "start", "end"});
-    });
-}
+constexpr Parts SHAPE_STYLES = any_graphic<SHAPE, [](const Object& g) {
+    return !is_one_of(get(g, "shape"), {"rect", "line", "ellipse"}) ||
+           any_key_of(&g, {"texture", "fillOpacity", "shadow"}) ||
+           any_key_of(obj(get(g, "stroke")), {"style", "opacity", "start", "end"});
+}>();
 
-bool own_fonts(const Object& p) { return non_empty_array(get(p, "fonts")); }
+constexpr Parts OWN_FONTS{.whole = [](const Object& p) { return non_empty_array(get(p, "fonts")); }};
 
-bool high_frame_rate(const Object& p) {
+constexpr Parts HIGH_FRAME_RATE{.whole = [](const Object& p) {
     auto fps = number(get(options(p), "frameRate"));
     return fps && *fps > 60;
-}
+}};
 
-bool layer_style(const Object& p) {
-    return any_clip(p, [](const Object& o) {
-        return any_key_of(&o, {"corners", "shadow", "maskStroke", "maskShadow", "cornerPin"});
-    });
-}
+constexpr Parts LAYER_STYLE = any_clip([](const Object& o) {
+    return any_key_of(&o, {"corners", "shadow", "maskStroke", "maskShadow", "cornerPin"});
+});
 
-bool deflicker(const Object& p) {
-    return any_clip(p, [](const Object& o) { return has(o, "deflicker"); });
-}
+constexpr Parts DEFLICKER = any_clip([](const Object& o) { return has(o, "deflicker"); });
 
-bool sound_pan(const Object& p) {
-    auto pans = [](const Object& o) { return has(o, "pan"); };
-    return any_clip(p, [&](const Object& o) { return any_holder(o, pans) || has(obj(get(o, "keys")), "pan"); }) ||
-           any_in(p, "music", pans);
-}
+constexpr ElementTest PANS_CLIP = [](const Object& o) {
+    return any_holder(o, has_pan) || has(obj(get(o, "keys")), "pan");
+};
+constexpr Parts SOUND_PAN{.items = PANS_CLIP, .overlays = PANS_CLIP, .music = has_pan};
 
-bool more_keys(const Object& p) {
-    return any_clip(p, [](const Object& o) {
-        const Object* keys = obj(get(o, "keys"));
-        return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
-                   std::string_view k = kv.key();
-                   return k.starts_with("chroma.") || k.starts_with("text.") || k.starts_with("shape.") ||
-                          k == "filter.strength";
-               });
-    });
-}
+constexpr Parts MORE_KEYS = any_clip([](const Object& o) {
+    const Object* keys = obj(get(o, "keys"));
+    return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
+               std::string_view k = kv.key();
+               return k.starts_with("chroma.") || k.starts_with("text.") || k.starts_with("shape.") ||
+                      k == "filter.strength";
+           });
+});
 
-bool enhance(const Object& p) {
-    return any_clip(p, [](const Object& o) { return number(get(o, "enhance")).has_value(); });
-}
+constexpr Parts ENHANCE = any_clip([](const Object& o) { return number(get(o, "enhance")).has_value(); });
 
-bool voice_enhance(const Object& p) {
-    return any_sound(p, [](const Object& h) { return has(h, "voiceEnhance"); });
-}
+constexpr Parts VOICE_ENHANCE = any_sound<has_voice_enhance>();
 
-bool custom_frame(const Object& p) {
+constexpr Parts CUSTOM_FRAME{.whole = [](const Object& p) {
     auto f = str(get(options(p), "frame"));
     return f && frames::is_custom_frame(*f);
-}
-
-bool log_wheels(const Object& p) {
-    return any_clip_or_effect(p, [](const Object& o) { return is_str(path(o, {"grade", "wheelMode"}), "log"); });
-}
-
-bool key_graph(const Object& p) {
-    return any_clip_or_effect(p, [](const Object& o) {
-        const Object* keys = obj(get(o, "keys"));
-        return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
-                   const Array* list = arr(&kv.value());
-                   return list != nullptr &&
-                          std::any_of(list->begin(), list->end(), [](const Value& k) { return has(obj(&k), "s"); });
-               });
-    });
-}
-
-bool multicam9(const Object& p) {
-    return any_clip(p, [](const Object& o) {
-        const Array* angles = arr(path(o, {"multicam", "angles"}));
-        return angles != nullptr && angles->size() > 4;
-    });
-}
-
-bool sound_clean(const Object& p) {
-    return any_sound(p, clean_step_in) || any_in(p, "music", [](const Object& m) { return has(m, "duckDb"); });
-}
-
-bool anim_recipes(const Object& p) {
-    return any_clip(p, [](const Object& o) {
-        const Object* anim = obj(get(o, "animation"));
-        if (anim == nullptr) return false;
-        for (std::string_view slot : {"in", "out", "combo", "loop"}) {
-            if (is_tagged(get(obj(get(anim, slot)), "type"), "kv-", 1, 77)) return true;
-        }
-        return false;
-    });
-}
-
-bool caption_languages(const Object& p) { return non_empty_array(get(options(p), "captionLanguages")); }
-
-bool timelines(const Object& p) {
-    return any_in(p, "timelines", [](const Object&) { return true; });
-}
-
-bool isolate_voice(const Object& p) {
-    return any_clip(p, [](const Object& o) { return has(obj(get(o, "sound")), "isolate"); }) ||
-           any_in(p, "music", [](const Object& m) { return has(m, "isolate"); });
-}
-
-bool screen_record(const Object& p) {
-    return any_clip(p, [](const Object& o) { return obj(get(o, "screen")) != nullptr; });
-}
-
-bool person_cutout(const Object& p) {
-    return any_clip(p, [](const Object& o) {
-        const Value* c = get(o, "cutout");
-        return is_true(c) || is_str(c, "better");
-    });
-}
-
-bool cut_canvas(const Object& p) {
-    return any_in(p, "items", [](const Object& o) { return obj(get(o, "canvas")) != nullptr; });
-}
-
-bool linked_media(const Object& p) {
-    auto linked = [](const Object& o) {
-        const Object* media = has(o, "visual") ? obj(get(o, "visual")) : &o;
-        return has(media, "linkedPath");
-    };
-    return any_clip(p, linked) || any_in(p, "bin", linked);
-}
-
-bool text_keys(const Object& p) {
-    return any_in(p, "overlays", [](const Object& o) {
-        const Object* keys = obj(get(o, "keys"));
-        return non_empty_array(get(keys, "text.size")) || non_empty_array(get(keys, "text.bgOpacity")) ||
-               non_empty_array(get(keys, "text.bgRadius"));
-    });
-}
-
-bool brilliance(const Object& p) {
-    return any_clip_or_effect(p, [](const Object& o) {
-        auto b = number(path(o, {"adjust", "brilliance"}));
-        return b && *b != 0;
-    });
-}
-
-// A detector of the table: no for anything but a project object.
-template <bool (*Test)(const Object&)>
-bool on_project(const Value& project) {
-    return project.is_object() && Test(project.get_object());
-}
-
-constexpr std::array<FeatureEntry, FEATURE_COUNT> TABLE = {{
-    {"speedCurves", on_project<speed_curves>},
-    {"narration", on_project<narration>},
-    {"keyframes", nullptr},
-    {"filters", nullptr},
-    {"frame", on_project<frame>},
-    {"frameShapes", on_project<frame_shapes>},
-    {"chromaKey", nullptr},
-    {"mask", nullptr},
-    {"glyphworksCaptions", on_project<glyphworks_captions>},
-    {"heardCaptions", on_project<heard_captions>},
-    {"downloadedContent", on_project<downloaded_content>},
-    {"glyphworks", on_project<glyphworks>},
-    {"effects", on_project<effects>},
-    {"animatedStickers", on_project<animated_stickers>},
-    {"librarySticker", on_project<library_sticker>},
-    {"reverse", on_project<reverse>},
-    {"clipAnimations", nullptr},
-    {"adjustLayers", on_project<adjust_layers>},
-    {"effectMasks", on_project<effect_masks>},
-    {"effectKeys", nullptr},
-    {"speedRange", on_project<speed_range>},
-    {"voiceChanger", on_project<voice_changer>},
-    {"captionSplit", on_project<caption_split>},
-    {"qmFilters", nullptr},
-    {"qmEffects", on_project<qm_effects>},
-    {"soundChain", on_project<sound_chain>},
-    {"stabilize", on_project<stabilize>},
-    {"frameRate", on_project<frame_rate>},
-    {"maskShapes", nullptr},
-    {"textExtras", on_project<text_extras>},
-    {"colorTools", nullptr},
-    {"webFootage", on_project<web_footage>},
-    {"footageLibrary", on_project<footage_library>},
-    {"trackVolume", on_project<track_volume>},
-    {"clipOff", on_project<clip_off>},
-    {"binFolders", on_project<bin_folders>},
-    {"binAudio", on_project<bin_audio>},
-    {"binRange", on_project<bin_range>},
-    {"strokeStyles", on_project<stroke_styles>},
-    {"textCurve", on_project<text_curve>},
-    {"textSpans", on_project<text_spans>},
-    {"charts", on_project<charts>},
-    {"ownStickers", on_project<own_stickers>},
-    {"motionBlur", on_project<motion_blur>},
-    {"layerSpeed", on_project<layer_speed>},
-    {"frameBlend", on_project<frame_blend>},
-    {"polish", on_project<polish>},
-    {"pictureDenoise", on_project<picture_denoise>},
-    {"skinProtect", on_project<skin_protect>},
-    {"beatEdits", on_project<beat_edits>},
-    {"voiceSettings", on_project<voice_settings>},
-    {"effectParams", on_project<effect_params>},
-    {"transitionParams", on_project<transition_params>},
-    {"clipLoops", nullptr},
-    {"shapeStyles", on_project<shape_styles>},
-    {"libraryFonts", nullptr},
-    {"ownFonts", on_project<own_fonts>},
-    {"highFrameRate", on_project<high_frame_rate>},
-    {"layerStyle", on_project<layer_style>},
-    {"deflicker", on_project<deflicker>},
-    {"soundPan", on_project<sound_pan>},
-    {"moreKeys", on_project<more_keys>},
-    {"enhance", on_project<enhance>},
-    {"voiceEnhance", on_project<voice_enhance>},
-    {"customFrame", on_project<custom_frame>},
-    {"logWheels", on_project<log_wheels>},
-    {"keyGraph", on_project<key_graph>},
-    {"multicam9", on_project<multicam9>},
-    {"soundClean", on_project<sound_clean>},
-    {"animRecipes", on_project<anim_recipes>},
-    {"captionLanguages", on_project<caption_languages>},
-    {"timelines", on_project<timelines>},
-    {"isolateVoice", on_project<isolate_voice>},
-    {"screenRecord", on_project<screen_record>},
-    {"personCutout", on_project<person_cutout>},
-    {"cutCanvas", on_project<cut_canvas>},
-    {"linkedMedia", on_project<linked_media>},
-    {"textKeys", on_project<text_keys>},
-    {"brilliance", on_project<brilliance>},
 }};
+
+constexpr Parts LOG_WHEELS = any_clip_or_effect([](const Object& o) {
+    return is_str(path(o, {"grade", "wheelMode"}), "log");
+});
+
+constexpr Parts KEY_GRAPH = any_clip_or_effect([](const Object& o) {
+    const Object* keys = obj(get(o, "keys"));
+    return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
+               const Array* list = arr(&kv.value());
+               return list != nullptr &&
+                      std::any_of(list->begin(), list->end(), [](const Value& k) { return has(obj(&k), "s"); });
+           });
+});
+
+constexpr Parts MULTICAM9 = any_clip([](const Object& o) {
+    const Array* angles = arr(path(o, {"multicam", "angles"}));
+    return angles != nullptr && angles->size() > 4;
+});
+
+constexpr Parts SOUND_CLEAN{.whole = in_voice_audio<clean_step_in>,
+                            .items = in_holders<clean_step_in>,
+                            .overlays = in_holders<clean_step_in>,
+                            .music = [](const Object& m) { return clean_step_in(m) || has(m, "duckDb"); }};
+
+constexpr Parts ANIM_RECIPES = any_clip([](const Object& o) {
+    const Object* anim = obj(get(o, "animation"));
+    if (anim == nullptr) return false;
+    for (std::string_view slot : {"in", "out", "combo", "loop"}) {
+        if (is_tagged(get(obj(get(anim, slot)), "type"), "kv-", 1, 77)) return true;
+    }
+    return false;
+});
+
+constexpr Parts CAPTION_LANGUAGES{
+    .whole = [](const Object& p) { return non_empty_array(get(options(p), "captionLanguages")); }};
+
+constexpr Parts TIMELINES{.timelines = is_any};
+
+constexpr ElementTest ISOLATES_CLIP = [](const Object& o) { return has(obj(get(o, "sound")), "isolate"); };
+constexpr Parts ISOLATE_VOICE{
+    .items = ISOLATES_CLIP, .overlays = ISOLATES_CLIP, .music = [](const Object& m) { return has(m, "isolate"); }};
+
+constexpr Parts SCREEN_RECORD = any_clip([](const Object& o) { return obj(get(o, "screen")) != nullptr; });
+
+constexpr Parts PERSON_CUTOUT = any_clip([](const Object& o) {
+    const Value* c = get(o, "cutout");
+    return is_true(c) || is_str(c, "better");
+});
+
+constexpr Parts CUT_CANVAS{.items = [](const Object& o) { return obj(get(o, "canvas")) != nullptr; }};
+
+constexpr ElementTest LINKED = [](const Object& o) {
+    const Object* media = has(o, "visual") ? obj(get(o, "visual")) : &o;
+    return has(media, "linkedPath");
+};
+constexpr Parts LINKED_MEDIA{.items = LINKED, .overlays = LINKED, .bin = LINKED};
+
+constexpr Parts TEXT_KEYS{.overlays = [](const Object& o) {
+    const Object* keys = obj(get(o, "keys"));
+    return non_empty_array(get(keys, "text.size")) || non_empty_array(get(keys, "text.bgOpacity")) ||
+           non_empty_array(get(keys, "text.bgRadius"));
+}};
+
+constexpr Parts BRILLIANCE = any_clip_or_effect([](const Object& o) {
+    auto b = number(path(o, {"adjust", "brilliance"}));
+    return b && *b != 0;
+});
+
+// A feature kept only while the stored list names it.
+constexpr Parts STORED{};
+
+struct Row {
+    std::string_view name;
+    const Parts& parts;
+};
+
+constexpr std::array<Row, FEATURE_COUNT> ROWS = {{
+    {"speedCurves", SPEED_CURVES},
+    {"narration", NARRATION},
+    {"keyframes", STORED},
+    {"filters", STORED},
+    {"frame", FRAME},
+    {"frameShapes", FRAME_SHAPES},
+    {"chromaKey", STORED},
+    {"mask", STORED},
+    {"glyphworksCaptions", GLYPHWORKS_CAPTIONS},
+    {"heardCaptions", HEARD_CAPTIONS},
+    {"downloadedContent", DOWNLOADED_CONTENT},
+    {"glyphworks", GLYPHWORKS_LAYERS},
+    {"effects", EFFECTS},
+    {"animatedStickers", ANIMATED_STICKERS},
+    {"librarySticker", LIBRARY_STICKER},
+    {"reverse", REVERSE},
+    {"clipAnimations", STORED},
+    {"adjustLayers", ADJUST_LAYERS},
+    {"effectMasks", EFFECT_MASKS},
+    {"effectKeys", STORED},
+    {"speedRange", SPEED_RANGE},
+    {"voiceChanger", VOICE_CHANGER},
+    {"captionSplit", CAPTION_SPLIT},
+    {"qmFilters", STORED},
+    {"qmEffects", QM_EFFECTS},
+    {"soundChain", SOUND_CHAIN},
+    {"stabilize", STABILIZE},
+    {"frameRate", FRAME_RATE},
+    {"maskShapes", STORED},
+    {"textExtras", TEXT_EXTRAS},
+    {"colorTools", STORED},
+    {"webFootage", WEB_FOOTAGE},
+    {"footageLibrary", FOOTAGE_LIBRARY},
+    {"trackVolume", TRACK_VOLUME},
+    {"clipOff", CLIP_OFF},
+    {"binFolders", BIN_FOLDERS},
+    {"binAudio", BIN_AUDIO},
+    {"binRange", BIN_RANGE},
+    {"strokeStyles", STROKE_STYLES},
+    {"textCurve", TEXT_CURVE},
+    {"textSpans", TEXT_SPANS},
+    {"charts", CHARTS},
+    {"ownStickers", OWN_STICKERS},
+    {"motionBlur", MOTION_BLUR},
+    {"layerSpeed", LAYER_SPEED},
+    {"frameBlend", FRAME_BLEND},
+    {"polish", POLISH},
+    {"pictureDenoise", PICTURE_DENOISE},
+    {"skinProtect", SKIN_PROTECT},
+    {"beatEdits", BEAT_EDITS},
+    {"voiceSettings", VOICE_SETTINGS},
+    {"effectParams", EFFECT_PARAMS},
+    {"transitionParams", TRANSITION_PARAMS},
+    {"clipLoops", STORED},
+    {"shapeStyles", SHAPE_STYLES},
+    {"libraryFonts", STORED},
+    {"ownFonts", OWN_FONTS},
+    {"highFrameRate", HIGH_FRAME_RATE},
+    {"layerStyle", LAYER_STYLE},
+    {"deflicker", DEFLICKER},
+    {"soundPan", SOUND_PAN},
+    {"moreKeys", MORE_KEYS},
+    {"enhance", ENHANCE},
+    {"voiceEnhance", VOICE_ENHANCE},
+    {"customFrame", CUSTOM_FRAME},
+    {"logWheels", LOG_WHEELS},
+    {"keyGraph", KEY_GRAPH},
+    {"multicam9", MULTICAM9},
+    {"soundClean", SOUND_CLEAN},
+    {"animRecipes", ANIM_RECIPES},
+    {"captionLanguages", CAPTION_LANGUAGES},
+    {"timelines", TIMELINES},
+    {"isolateVoice", ISOLATE_VOICE},
+    {"screenRecord", SCREEN_RECORD},
+    {"personCutout", PERSON_CUTOUT},
+    {"cutCanvas", CUT_CANVAS},
+    {"linkedMedia", LINKED_MEDIA},
+    {"textKeys", TEXT_KEYS},
+    {"brilliance", BRILLIANCE},
+}};
+
+// One feature's detector on its own: its project test, then each list it looks into, element by element.
+template <std::size_t I>
+bool detect_row(const Value& project) {
+    if (!project.is_object()) return false;
+    const Object& p = project.get_object();
+    const Parts& parts = ROWS[I].parts;
+    if (parts.whole != nullptr && parts.whole(p)) return true;
+    for (std::size_t list = 0; list < LIST_COUNT; ++list) {
+        ElementTest test = element_test(parts, static_cast<ListOf>(list));
+        if (test != nullptr && any_in(p, LIST_KEYS[list], test)) return true;
+    }
+    return false;
+}
+
+template <std::size_t... I>
+constexpr std::array<FeatureEntry, FEATURE_COUNT> make_table(std::index_sequence<I...>) {
+    return {{FeatureEntry{ROWS[I].name, is_stored_only(ROWS[I].parts) ? nullptr : &detect_row<I>}...}};
+}
+
+constexpr std::array<FeatureEntry, FEATURE_COUNT> TABLE = make_table(std::make_index_sequence<FEATURE_COUNT>{});
+
+template <std::size_t... I>
+constexpr std::array<const Parts*, FEATURE_COUNT> make_parts(std::index_sequence<I...>) {
+    return {{&ROWS[I].parts...}};
+}
+
+constexpr std::array<const Parts*, FEATURE_COUNT> PARTS = make_parts(std::make_index_sequence<FEATURE_COUNT>{});
 
 }  // namespace
 
 std::span<const FeatureEntry> detectors() { return TABLE; }
+
+std::span<const Parts* const> feature_parts() { return PARTS; }
 
 // ---- Shared tests -----------------------------------------------------------------------------------
 

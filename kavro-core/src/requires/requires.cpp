@@ -1,7 +1,10 @@
 #include "kavro_core/requires.h"
+#include "requires/parts.h"
 #include "requires/walk.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 
 namespace kavro_core::requires_ {
 
@@ -21,10 +24,46 @@ bool is_known(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> requires_of(const Value& project, std::span<const std::string> stored) {
+    const std::span<const FeatureEntry> table = detectors();
+    const std::span<const Parts* const> parts = feature_parts();
+    std::bitset<FEATURE_COUNT> fired;
+    if (const Object* p = project.if_object()) {
+        for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
+            if (parts[i]->whole != nullptr && parts[i]->whole(*p)) fired.set(i);
+        }
+        // Every list is walked once with the tests of the features still open; a feature that fires leaves the
+        // walk, and the walk ends early once none is left.
+        struct Open {
+            std::size_t feature;
+            ElementTest test;
+        };
+        std::array<Open, FEATURE_COUNT> open{};
+        for (std::size_t list = 0; list < LIST_COUNT; ++list) {
+            const Array* elements = arr(get(*p, LIST_KEYS[list]));
+            if (elements == nullptr || elements->empty()) continue;
+            std::size_t n = 0;
+            for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
+                ElementTest test = element_test(*parts[i], static_cast<ListOf>(list));
+                if (test != nullptr && !fired[i]) open[n++] = {i, test};
+            }
+            for (auto e = elements->begin(); n > 0 && e != elements->end(); ++e) {
+                const Object* element = e->if_object();
+                if (element == nullptr) continue;
+                for (std::size_t k = 0; k < n;) {
+                    if (open[k].test(*element)) {
+                        fired.set(open[k].feature);
+                        open[k] = open[--n];
+                    } else {
+                        ++k;
+                    }
+                }
+            }
+        }
+    }
     std::vector<std::string> out;
-    for (const FeatureEntry& f : detectors()) {
-        bool wanted = f.detect != nullptr ? f.detect(project) : names(stored, f.name);
-        if (wanted) out.emplace_back(f.name);
+    for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
+        const FeatureEntry& f = table[i];
+        if (f.detect != nullptr ? fired[i] : names(stored, f.name)) out.emplace_back(f.name);
     }
     return out;
 }

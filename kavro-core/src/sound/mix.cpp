@@ -51,13 +51,6 @@ void sort_by_start(std::vector<Range>& ranges) {
     });
 }
 
-// A clip as the mix places it: where its prepared samples begin on the timeline, and its own start and end
-// for fades and limits.
-struct Placed {
-    const ClipMix* clip;
-    double sample_start;  // timeline seconds of prepared sample `offset`
-};
-
 // Rebases a clip that starts before timeline 0 so that preparing it never computes sound nobody hears, and
 // cuts its end to the mix's end. The original times stay with the caller for placement and fades.
 ClipMix trimmed_for_preparing(ClipMix c, double mix_seconds) {
@@ -137,14 +130,13 @@ bool mixable(const ClipMix& c, double start, double end) {
 }
 
 // Adds the sound of clips marked heard (and not ducked) to the speech, as spans of activity.
-std::vector<Range> with_heard_speech(std::span<const Range> speech, const std::vector<Placed>& placed,
-                                     std::span<const ClipMix> originals, std::size_t n, double rate) {
+std::vector<Range> with_heard_speech(std::span<const Range> speech, std::span<const PlacedClip> placed, std::size_t n,
+                                     double rate) {
     std::vector<float> mono(n, 0.0f);
-    for (std::size_t k = 0; k < placed.size(); ++k) {
-        const ClipMix& c = *placed[k].clip;
-        const ClipMix& o = originals[k];
-        if (!c.heard || c.duck || !mixable(c, o.start, o.end)) continue;
-        const Placement p = placement(c, placed[k].sample_start, o.end, rate, n);
+    for (const PlacedClip& k : placed) {
+        const ClipMix& c = k.sound();
+        if (!c.heard || c.duck || !k.audible()) continue;
+        const Placement p = placement(c, k.sample_start, k.original->end, rate, n);
         const double g = std::pow(10.0, c.volume_db / 20);
         const double count = static_cast<double>(c.samples.size());
         for (long long i = p.first; i < p.last; ++i) {
@@ -165,10 +157,15 @@ std::vector<Range> with_heard_speech(std::span<const Range> speech, const std::v
     return out;
 }
 
-void mix_clip(Channels& out, const ClipMix& c, double start, double end, double sample_start, double rate,
-              const std::vector<double>& duck) {
+// Adds the clip's sound to samples [from, to) of `out`.
+void mix_clip(Channels& out, const PlacedClip& placed, double rate, std::span<const double> duck, std::size_t from,
+              std::size_t to) {
+    const ClipMix& c = placed.sound();
+    const double start = placed.original->start, end = placed.original->end;
     const std::size_t n = out[0].size();
-    const Placement p = placement(c, sample_start, end, rate, n);
+    Placement p = placement(c, placed.sample_start, end, rate, n);
+    p.first = std::max(p.first, static_cast<long long>(from));
+    p.last = std::min(p.last, static_cast<long long>(to));
     if (p.first >= p.last) return;
     const double depth = c.duck ? (c.duck_db <= 0 ? 10.0 : c.duck_db) : 0.0;
     const std::size_t channels = out.size();
@@ -220,11 +217,12 @@ void mix_clip(Channels& out, const ClipMix& c, double start, double end, double 
     }
 }
 
-void soft_clip(Channels& out) {
+void soft_clip(Channels& out, std::size_t from, std::size_t to) {
     constexpr float KNEE = 0.9f;
     constexpr float ROOM = 0.98f - 0.9f;
     for (Channel& c : out) {
-        for (float& x : c) {
+        for (std::size_t i = from; i < std::min(to, c.size()); ++i) {
+            float& x = c[i];
             const float a = std::fabs(x);
             if (a > KNEE) x = std::copysign(KNEE + ROOM * std::tanh((a - KNEE) / ROOM), x);
         }
@@ -370,43 +368,66 @@ ClipMix voiced(ClipMix clip, std::uint32_t rate) {
     return clip;
 }
 
+PlacedClip place(const ClipMix& clip, std::uint32_t rate_hz, std::size_t n) {
+    const double rate = rate_hz;
+    const double mix_seconds = static_cast<double>(n) / rate;
+    PlacedClip out{&clip, std::nullopt, clip.start};
+    if (rate_hz == 0 || !needs_preparing(clip) || !mixable(clip, clip.start, clip.end) || clip.end <= 0 ||
+        clip.start >= mix_seconds)
+        return out;
+    ClipMix prepared = trimmed_for_preparing(clip, mix_seconds);
+    out.sample_start = prepared.start;
+    dsp::clean_samples(prepared.samples);
+    out.prepared = voiced(paced(curved(std::move(prepared), rate), rate), rate_hz);
+    return out;
+}
+
+bool PlacedClip::audible() const { return mixable(sound(), original->start, original->end); }
+
+Ducking ducking(std::size_t n, std::uint32_t rate, std::span<const Range> speech, std::span<const PlacedClip> placed) {
+    Ducking out;
+    std::vector<Range> ranges(speech.begin(), speech.end());
+    const auto is = [&](auto field) {
+        return std::any_of(placed.begin(), placed.end(), [&](const PlacedClip& p) { return p.original->*field; });
+    };
+    if (is(&ClipMix::duck) && is(&ClipMix::heard)) ranges = with_heard_speech(speech, placed, n, rate);
+    out.curve = duck_curve(n, rate, ranges);
+    out.soft_clip = std::any_of(placed.begin(), placed.end(), [](const PlacedClip& p) { return p.audible(); });
+    return out;
+}
+
+std::size_t step_start(std::size_t i, std::uint32_t rate) {
+    if (rate == 0) return i;
+    const auto step = [&](std::size_t k) { return std::floor(static_cast<double>(k) / rate * 100); };
+    const double s = step(i);
+    while (i > 0 && step(i - 1) == s) --i;
+    return i;
+}
+
+void mix_span(Channels& out, const Channels& base, std::uint32_t rate, const Ducking& ducking,
+              std::span<const PlacedClip> placed, std::size_t from, std::size_t to) {
+    if (out.empty() || rate == 0 || ducking.curve.empty()) return;
+    to = std::min(to, out[0].size());
+    if (from >= to) return;
+    for (std::size_t ch = 0; ch < out.size(); ++ch) {
+        const Channel* b = ch < base.size() ? &base[ch] : nullptr;
+        for (std::size_t i = from; i < std::min(to, out[ch].size()); ++i)
+            out[ch][i] = b != nullptr && i < b->size() ? (*b)[i] : 0.0f;
+    }
+    for (const PlacedClip& p : placed)
+        if (p.audible()) mix_clip(out, p, rate, ducking.curve, from, to);
+    if (ducking.soft_clip) soft_clip(out, from, to);
+}
+
 Channels mix_soundtrack(const Channels& base, std::uint32_t rate_hz, std::span<const Range> speech,
                         std::span<const ClipMix> clips) {
     Channels out = base;
     if (out.empty() || rate_hz == 0) return out;
     const std::size_t n = out[0].size();
-    const double rate = rate_hz;
-    const double mix_seconds = static_cast<double>(n) / rate;
-
-    std::vector<ClipMix> owned;
-    owned.reserve(clips.size());
-    std::vector<Placed> placed;
-    for (const ClipMix& c : clips) {
-        if (!needs_preparing(c) || !mixable(c, c.start, c.end) || c.end <= 0 || c.start >= mix_seconds) {
-            placed.push_back({&c, c.start});
-            continue;
-        }
-        ClipMix prepared = trimmed_for_preparing(c, mix_seconds);
-        const double sample_start = prepared.start;
-        dsp::clean_samples(prepared.samples);
-        owned.push_back(voiced(paced(curved(std::move(prepared), rate), rate), rate_hz));
-        placed.push_back({&owned.back(), sample_start});
-    }
-
-    std::vector<Range> ranges(speech.begin(), speech.end());
-    const bool any_duck = std::any_of(clips.begin(), clips.end(), [](const ClipMix& c) { return c.duck; });
-    const bool any_heard = std::any_of(clips.begin(), clips.end(), [](const ClipMix& c) { return c.heard; });
-    if (any_duck && any_heard) ranges = with_heard_speech(speech, placed, clips, n, rate);
-    const std::vector<double> duck = duck_curve(n, rate, ranges);
-
-    bool mixed_any = false;
-    for (std::size_t k = 0; k < placed.size(); ++k) {
-        const ClipMix& original = clips[k];
-        if (!mixable(*placed[k].clip, original.start, original.end)) continue;
-        mixed_any = true;
-        mix_clip(out, *placed[k].clip, original.start, original.end, placed[k].sample_start, rate, duck);
-    }
-    if (mixed_any) soft_clip(out);
+    std::vector<PlacedClip> placed;
+    placed.reserve(clips.size());
+    for (const ClipMix& c : clips) placed.push_back(place(c, rate_hz, n));
+    mix_span(out, base, rate_hz, ducking(n, rate_hz, speech, placed), placed, 0, n);
     return out;
 }
 

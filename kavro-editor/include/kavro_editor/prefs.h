@@ -60,6 +60,7 @@ struct EditSettings {
     std::uint32_t render_cache_mb = 512;  ///< "renderCacheMb": 0, 256, 512 or 1024 MiB of drawn preview frames
     std::uint32_t cache_days = 30;        ///< "cacheDays": temporary files older than this go at start; 0 never
     std::uint32_t cache_limit_gb = 5;     ///< "cacheLimitGb": the oldest temporary files go beyond this size
+    std::uint32_t many_frames = 10;       ///< "manyFrames": the frames of one many-frames step of the playhead keys
     bool notify = true;  ///< "notify": a system notice when an export ends while the program is in the background
     bool operator==(const EditSettings&) const = default;
 };

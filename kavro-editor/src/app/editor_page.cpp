@@ -68,6 +68,7 @@ bool KavroApp::editor_for(std::string_view id) {
     const auto settings = prefs::edit_settings(prefs_);
     state->output_device = settings.output;
     state->drop_frame = settings.drop_frame;
+    state->many_frames = settings.many_frames;
     state->render_cache_mb = settings.render_cache_mb;
     state->player.set_waker(waker());
     state->media.open(state->doc, waker());
@@ -93,13 +94,7 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     if (!app.editor_for(id)) {
         return false;
     }
-    // Keys belong to the context menu and the paste-attributes dialog while they are open (Escape closes them).
-    if (auto* state = app.editor();
-        state != nullptr && !ui::keyboard_taken() && !state->open_menu && !state->attr_paste) {
-        if (const auto copied = editor::keys::handle(*state, ctx.pressed_keys())) {
-            ctx.set_clipboard_text(*copied);
-        }
-    }
+    editor::keys::handle(app, ctx);
     editor::view::editor(app, ui, content);
     auto* state = app.editor();
     if (state == nullptr) {

@@ -26,7 +26,15 @@ std::shared_ptr<const Channels> premix_of(Shared& shared) {
 void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
                 const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced,
                 std::uint64_t n) {
-    auto mixed = std::make_shared<const Channels>(mixdown(doc, rate, silenced));
+    std::shared_ptr<const Channels> mixed;
+    bool changed = true;
+    if (mixdown) {
+        mixed = std::make_shared<const Channels>(mixdown(doc, rate, silenced));
+    } else {
+        auto premix = shared->premixer.mix(doc, rate, silenced);
+        mixed = std::move(premix.channels);
+        changed = premix.whole || premix.remixed > 0;
+    }
     if (shared->wanted_mix.load() != n) {
         return;
     }
@@ -36,6 +44,12 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
     }
     shared->installed_mix.store(n);
     shared->wake();
+    if (!changed) {
+        std::lock_guard lock(shared->programme_lock);
+        if (shared->programme) {
+            return;  // the same samples: the loudness measured before holds
+        }
+    }
 
     std::vector<std::span<const float>> channels(mixed->begin(), mixed->end());
     auto programme = std::make_shared<const meter::Programme>(meter::programme(channels, rate));
@@ -97,7 +111,6 @@ void render(Shared& shared, std::span<float> out, int channels) {
 
 Sound::Sound(bool silent)
     : shared_(std::make_shared<Shared>()),
-      mixdown_(kavro_export::sound::soundtrack_muted),
       silent_(silent),
       position(shared_->position),
       step(shared_->step),

@@ -4,16 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/ui.h"
 #include "kavro_os/headless.h"
+#include "kavro_os/process.h"
 #include "kavro_os/window.h"
 
 namespace support {
+
+/// Makes `name` in `dir` with the ffmpeg tool from the given input arguments; fails the test when it cannot.
+inline std::filesystem::path ffmpeg(const std::filesystem::path& dir, std::string_view name,
+                                    const std::vector<std::string>& args) {
+    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    cmd.push_back((dir / name).string());
+    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
+    EXPECT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << name;
+    return dir / name;
+}
 
 struct Drive final : kavro_os::window::App {
     kavro_editor::app::KavroApp* app = nullptr;
@@ -56,6 +72,24 @@ class AppFrames : public ::testing::Test, public kavro_os::window::App {
     }
     const kavro_editor::ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
         return last_node(app->a11y(), label, role);
+    }
+    /// A click on the middle of the labelled node, then one frame.
+    void click(std::string_view label, std::optional<Role> role = std::nullopt) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(*this, n->bounds.center_x(), n->bounds.center_y());
+        step();
+    }
+    std::vector<std::string> toast_texts() const {
+        std::vector<std::string> out;
+        for (const auto& t : app->toasts()) {
+            out.push_back(t.text);
+        }
+        return out;
+    }
+    bool toasted(std::string_view text) const {
+        const auto all = toast_texts();
+        return std::find(all.begin(), all.end(), text) != all.end();
     }
     void right_click(std::string_view label) {
         const auto* n = node(label, Role::Button);

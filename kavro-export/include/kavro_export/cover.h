@@ -22,7 +22,8 @@ inline constexpr int COVER_QUALITY = 92;
 
 /// The cover at the drawer's size: the cover's own picture (under the project folder) filled into the frame and
 /// cropped, or else the project's frame at the cover's time (clamped to the project). None when the picture cannot
-/// be read or the frame cannot be drawn. The title card is laid over it when a title-card drawer is available.
+/// be read or the frame cannot be drawn. A cover with a title gets its title card laid over the picture, in the
+/// cover's quick text style at its place, once the shared text world is loaded.
 [[nodiscard]] std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc,
                                                   const kavro_core::cover::Cover& cover, frames::FrameDrawer& drawer);
 

@@ -38,8 +38,11 @@ class Headless final : public Context {
     enum class Key { Enter, Escape, Tab, Backspace };
     /// Presses and releases a key over two frames.
     void press_key(App& app, Key key);
-    /// Presses a key combination ("Mod+KeyB", see `Context::pressed_keys`) for one frame.
+    /// Presses a key combination ("Mod+KeyB", see `Context::pressed_keys`) for one frame, as the window would:
+    /// the GUI toolkit sees the key (when it has one of its own) and the character it types.
     void press_combo(App& app, std::string combo);
+    /// Presses several combinations in one frame, in this order.
+    void press_combos(App& app, std::vector<std::string> combos);
     /// Types text (UTF-8) as character input in one frame.
     void type_text(App& app, std::string_view text);
     /// Drops files on the window at the pointer for one frame (hovering ends).
@@ -91,6 +94,7 @@ class Headless final : public Context {
     void rebuild_fonts(std::function<void()> rebuild) override;
     void request_screenshot(std::function<void(Image)> done) override;
     std::vector<std::string> pressed_keys() const override { return combos_; }
+    void take_key(std::size_t index) override;
     std::vector<std::string> dropped_files() const override { return dropped_; }
     std::size_t hovering_files() const override { return hovering_; }
     void set_clipboard_text(const std::string& text) override { clipboard_text = text; }
@@ -109,6 +113,7 @@ class Headless final : public Context {
     std::vector<std::function<void()>> font_rebuilds_;
     std::chrono::milliseconds requested_{-1};
     std::vector<std::string> combos_;
+    std::vector<int> keys_of_combos_;  // the toolkit's key of each entry of `combos_` (negative: none)
     std::vector<std::string> dropped_;
     std::size_t hovering_ = 0;
     float zoom_ = 1.0f;

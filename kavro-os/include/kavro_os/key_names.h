@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kavro_os::keys {
 
@@ -29,6 +30,11 @@ struct Modifiers {
 /// The combination of a pressed key: "Mod+" when Command or Control is held (once for both), then "Alt+", then
 /// "Shift+", then the key's name; none for a key without a name.
 [[nodiscard]] std::optional<std::string> combo_of(Modifiers held, ToolkitKey key);
+
+/// The character a combination types into a text field on a common layout ("KeyA" → 'a', "Shift+KeyA" → 'A',
+/// "Space" → ' ', "Comma" → ','); none for combinations with Mod or Alt, for keys that type nothing and for
+/// shifted keys whose character depends on the layout.
+[[nodiscard]] std::optional<char32_t> typed_char(std::string_view combo);
 
 /// The modifiers of an SDL modifier state (`SDL_Keymod` bits).
 [[nodiscard]] Modifiers modifiers_of(std::uint16_t sdl_mod);

@@ -97,6 +97,10 @@ class Context {
     /// "Slash", "Backslash", "Semicolon", "Quote", "Minus", "Equal", "BracketLeft", "BracketRight", "Backquote",
     /// "F1"…"F12". Keys without a name are left out; a held key repeats.
     [[nodiscard]] virtual std::vector<std::string> pressed_keys() const = 0;
+    /// Takes the press at `index` of `pressed_keys()` out of this frame's input: later calls of `pressed_keys()`
+    /// leave it out, and the GUI toolkit's widgets drawn afterwards see neither the key press nor the character
+    /// it typed. An index past the list does nothing.
+    virtual void take_key(std::size_t index) = 0;
     /// The paths of the files dropped on the window in this frame, in drop order (empty paths left out).
     [[nodiscard]] virtual std::vector<std::string> dropped_files() const = 0;
     /// How many files are being dragged over the window and not yet dropped; 0 when the desktop does not tell

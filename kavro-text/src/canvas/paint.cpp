@@ -282,11 +282,36 @@ void Canvas::paint_direct(const Op& op, bool use_fill_style) {
 void Canvas::paint_layered(const Op& op, bool use_fill_style) {
     const bool shadow =
         state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
-    // A filtered op that leaves the rest of the canvas alone is drawn on a layer the size of what it touches: a
-    // blurred glyph of a title costs its own box, not the whole canvas.
-    if (!shadow && !reaches_outside(state.composite)) {
-        const auto box = touched(op, state, width_, height_);
+    const float shadow_sigma = state.shadow_blur * 0.5f;
+    const double dx = std::isfinite(state.shadow_x) ? state.shadow_x : 0.0;
+    const double dy = std::isfinite(state.shadow_y) ? state.shadow_y : 0.0;
+    // Draws the shadow of a layer placed at (x, y): the layer's shape in the shadow colour, blurred, moved by the
+    // shadow's offset.
+    const auto paint_shadow = [&](cairo_surface_t* layer, int x, int y) {
+        raster::SurfacePtr copy = raster::copy_of(layer);
+        if (!copy) return;
+        colourize(copy.get(), state.shadow_color);
+        filter::blur(raster::pixels_of(copy.get()), shadow_sigma);
+        cairo_surface_mark_dirty(copy.get());
+        raster::composite(surface_->image.get(), copy.get(), x + dx, y + dy, state.composite, state.alpha,
+                          state.clip.get());
+    };
+    // A filtered or shadowed op that leaves the rest of the canvas alone is drawn on a layer the size of what it
+    // touches (with room for the shadow's blur): a shadowed glyph of a title costs its own box, not the whole canvas.
+    if (!reaches_outside(state.composite)) {
+        auto box = touched(op, state, width_, height_);
         if (box && (box->x1 <= box->x0 || box->y1 <= box->y0)) return;
+        if (box && shadow && std::isfinite(shadow_sigma)) {
+            // The blur reads and writes this far around what is visible; past the canvas it sees nothing.
+            const double reach = std::ceil(3.0 * std::max(static_cast<double>(shadow_sigma), 0.0)) + 2;
+            const auto grown = [&](int v, double by, std::uint32_t limit) {
+                return static_cast<int>(std::clamp(v + by, 0.0, static_cast<double>(limit)));
+            };
+            box = Box{grown(box->x0, -reach, width_), grown(box->y0, -reach, height_), grown(box->x1, reach, width_),
+                      grown(box->y1, reach, height_)};
+        } else if (shadow) {
+            box.reset();
+        }
         if (box) {
             raster::SurfacePtr small = raster::new_surface(static_cast<std::uint32_t>(box->x1 - box->x0),
                                                            static_cast<std::uint32_t>(box->y1 - box->y0));
@@ -298,6 +323,7 @@ void Canvas::paint_layered(const Op& op, bool use_fill_style) {
                 filter::apply_filters(raster::pixels_of(small.get()), state.filters);
                 cairo_surface_mark_dirty(small.get());
             }
+            if (shadow) paint_shadow(small.get(), box->x0, box->y0);
             raster::composite(surface_->image.get(), small.get(), box->x0, box->y0, state.composite, state.alpha,
                               state.clip.get());
             return;
@@ -314,14 +340,14 @@ void Canvas::paint_layered(const Op& op, bool use_fill_style) {
         cairo_surface_mark_dirty(layer.get());
     }
     if (shadow) {
+        // The shadow is gathered on a canvas-sized layer first so that an operation reaching outside its source
+        // applies once to the whole shadow.
         raster::SurfacePtr copy = raster::copy_of(layer.get());
         raster::SurfacePtr moved = raster::new_surface(width_, height_);
         if (copy && moved) {
             colourize(copy.get(), state.shadow_color);
-            filter::blur(raster::pixels_of(copy.get()), state.shadow_blur * 0.5f);
+            filter::blur(raster::pixels_of(copy.get()), shadow_sigma);
             cairo_surface_mark_dirty(copy.get());
-            double dx = std::isfinite(state.shadow_x) ? state.shadow_x : 0.0;
-            double dy = std::isfinite(state.shadow_y) ? state.shadow_y : 0.0;
             raster::composite(moved.get(), copy.get(), dx, dy, Composite::SourceOver, 1, nullptr);
             raster::composite(surface_->image.get(), moved.get(), 0, 0, state.composite, state.alpha, state.clip.get());
         }

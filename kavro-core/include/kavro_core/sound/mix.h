@@ -7,6 +7,7 @@
 #include "kavro_core/sound/dsp.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -58,6 +59,40 @@ using Range = std::pair<double, double>;
 
 /// The spans where the words that are not cut are spoken, words under 0.35 s apart joined.
 [[nodiscard]] std::vector<Range> speech_ranges(std::span<const lines::TimedWord> words);
+
+/// A clip as the mix places it: its sound with speed, speed curve, channel fill and chain played in when it needs
+/// that (else the clip's own sound), and the timeline time its prepared samples begin at. Borrows the clip.
+struct PlacedClip {
+    const ClipMix* original = nullptr;
+    std::optional<ClipMix> prepared;
+    double sample_start = 0;
+
+    [[nodiscard]] const ClipMix& sound() const { return prepared ? *prepared : *original; }
+    /// Whether it sounds anywhere in the mix.
+    [[nodiscard]] bool audible() const;
+};
+
+/// Prepares a clip for a mix of `n` samples at `rate` Hz.
+[[nodiscard]] PlacedClip place(const ClipMix& clip, std::uint32_t rate, std::size_t n);
+
+/// What every sample of a mix depends on beyond the clips sounding there: the ducking curve (one value per 10 ms,
+/// 1 away from speech) and whether the sum is soft-clipped (when any clip sounds).
+struct Ducking {
+    std::vector<double> curve;
+    bool soft_clip = false;
+};
+/// The ducking of a mix of `n` samples: the speech plus, when some clip ducks, the sound of the clips heard.
+[[nodiscard]] Ducking ducking(std::size_t n, std::uint32_t rate, std::span<const Range> speech,
+                              std::span<const PlacedClip> placed);
+
+/// The first sample of the 10 ms gain step sample `i` lies in. A span mixed by `mix_span` starts there.
+[[nodiscard]] std::size_t step_start(std::size_t i, std::uint32_t rate);
+
+/// Mixes samples [from, to) of `out` again: the base's samples (silence past its end) plus every audible placed
+/// clip, in order, then soft-clipped, giving exactly the samples `mix_soundtrack` gives there. `from` must be a
+/// `step_start`; clips that do not reach the span may be left out. Samples outside the span are not touched.
+void mix_span(Channels& out, const Channels& base, std::uint32_t rate, const Ducking& ducking,
+              std::span<const PlacedClip> placed, std::size_t from, std::size_t to);
 
 /// Mixes the clips onto the base at `rate` Hz; the result has the base's channel count and length.
 [[nodiscard]] Channels mix_soundtrack(const Channels& base, std::uint32_t rate, std::span<const Range> speech,

@@ -1,24 +1,72 @@
 #pragma once
-// Editor commands by key: undo and redo, splitting, deleting, selecting, the magnet, markers, the in and out
-// points and the playhead's steps between cut points and cuts, and the select and blade tools, each by its
-// default key.
+// Editor commands by key. `handle` runs once per frame before the editor screen is drawn: it turns this frame's
+// key presses into action ids through the keymap in force, takes the presses it used out of the input (widgets
+// drawn later never see them) and runs the ids through `run`. `run` is the one place an action id becomes an
+// editor command: the menu bar and outside tools (`run_action`) call it too, so a key, a menu item and a tool
+// call of one action do the same thing.
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <tl/expected.hpp>
+
+#include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/state.h"
+
+namespace kavro_os::window {
+class Context;
+}
+namespace kavro_editor::app {
+class KavroApp;
+}
 
 namespace kavro_editor::editor::keys {
 
-/// Runs one action on the editor; an unknown action does nothing. The copy and cut actions answer the text to
-/// put on the system clipboard (what was copied, as said to the user).
-std::optional<std::string> run(EditorState& state, std::string_view action);
+/// The actions that touch the clipboard; each runs at most once per frame however often it was pressed.
+inline constexpr std::string_view CLIPBOARD_ACTIONS[] = {"cut",       "copy",       "paste",      "pasteLook",
+                                                         "copyAttrs", "pasteAttrs", "pasteInsert"};
 
-/// Runs the actions of the keys pressed in this frame, in order. The caller skips it while a text field holds
-/// the keyboard.
-/// The last clipboard text an action answered, if any.
-std::optional<std::string> handle(EditorState& state, std::span<const std::string> pressed);
+/// The presses of one frame that have an action: the actions to run in order (repeated clipboard actions
+/// dropped) and the indexes of the presses used, ascending.
+struct Plan {
+    std::vector<std::string_view> actions;
+    std::vector<std::size_t> used;
+};
+/// Looks the presses of a frame (combinations, in order) up in `keymap`. The ids point into the key table.
+[[nodiscard]] Plan plan(const keymap::Keymap& keymap, std::span<const std::string> pressed);
+
+/// Whether an editor window, menu or tool that keeps the keys for itself is open (key dispatch is off).
+[[nodiscard]] bool blocked(const EditorState& state);
+
+/// Runs one action on the editor; `now` is the toolkit's clock of this frame in seconds (a menu opened by key
+/// ignores presses older than it). An unknown action and "export" (the caller opens the export window) do
+/// nothing. The copy and cut actions answer the text to put on the system clipboard when they copied.
+std::optional<std::string> run(EditorState& state, std::string_view action, double now = 0);
+
+/// The presses of this frame in `window` run on the editor: the actions bound to them run in order through
+/// `run`, the presses used leave the input, the last copy text goes to the system clipboard. True when the
+/// export key was among them (the caller opens the export window once).
+bool dispatch(EditorState& state, kavro_os::window::Context& window, double now);
+
+/// The key dispatch of one frame of the editor: does nothing while a text field holds the keyboard or a window
+/// of the editor keeps the keys; otherwise runs the actions of this frame's presses, takes the presses used out
+/// of `window`'s input, puts a copy's text on the system clipboard and opens the export window once when its key
+/// was pressed.
+void handle(app::KavroApp& app, kavro_os::window::Context& window);
+
+/// What an action run from outside came to: the clipboard text of a copy or cut, and what the editor said.
+struct Done {
+    std::optional<std::string> clipboard;
+    std::string said;
+};
+/// Runs an action for an outside caller (the assistant's tools): refused, with one sentence, when no project is
+/// open, the id is not in the key table, the action is not in this build, or the editor refused it (its own
+/// message). "export" opens the export window. A returned clipboard text is already on the system clipboard
+/// when `window` is given.
+[[nodiscard]] tl::expected<Done, std::string> run_action(app::KavroApp& app, std::string_view action,
+                                                         kavro_os::window::Context* window);
 
 }  // namespace kavro_editor::editor::keys

@@ -1,6 +1,7 @@
 #pragma once
-// The soundtrack output of the open project. The editor does not mix while it plays: a worker mixes the whole
-// soundtrack in advance (the premix) each time the project changes, and the output stream reads the premix on the
+// The soundtrack output of the open project. The editor does not mix while it plays: a worker mixes the soundtrack
+// in advance (the premix) each time the project changes — again only over the time the change touched — and the
+// output stream reads the premix on the
 // audio thread at a shared, fractional position that the editor sets when play starts, seeks or changes speed.
 // While play runs the editor reads that position back, so the picture follows the sound actually played.
 
@@ -18,6 +19,7 @@
 #include "kavro_core/sound/dsp.h"
 #include "kavro_core/sound/meter.h"
 #include "kavro_core/timeline/scene.h"
+#include "kavro_export/premix.h"
 #include "kavro_os/audio.h"
 
 namespace kavro_editor::editor::sound {
@@ -65,6 +67,7 @@ struct Shared {
     std::atomic<bool> dropped{false};            ///< the editor's sound is gone: waiting remixes are not mixed
     std::atomic<std::uint64_t> finished_mix{0};  ///< remix workers that have ended, installed or not
     std::atomic<std::uint64_t> rendered{0};      ///< output frames the stream took from the premix
+    kavro_export::sound::Premixer premixer;      ///< used by the one remix worker running
 
     void wake();
 };
@@ -86,8 +89,9 @@ class Sound {
     /// made at the device's rate. A device that cannot be opened leaves the editor without sound. `output` must
     /// outlive this object.
     void open(kavro_os::audio::Output& output, const std::optional<std::string>& device);
-    /// Replaces the mixdown, which is the export's soundtrack mix (`kavro_export::sound::soundtrack_muted`), so
-    /// that the preview plays what an export would write (tests give their own).
+    /// Replaces the mixdown, which is the export's premixer (the same samples as the export's soundtrack mix
+    /// `kavro_export::sound::soundtrack_muted`, remixed over the changed span only), so that the preview plays
+    /// what an export would write (tests give their own).
     void set_mixdown(Mixdown mixdown) { mixdown_ = std::move(mixdown); }
     /// Asks the GUI for a repaint when a premix or a loudness programme arrives.
     void set_waker(std::function<void()> waker);

@@ -512,8 +512,6 @@ class EditorState {
     ScreenUi screen_ui;
     RecordPrefs record_prefs;
     std::optional<ExportWin> export_win;
-    /// The export command was given (a key); the editor screen opens the export window in this frame.
-    bool pending_export = false;
     std::optional<StabJob> stab_job;
     std::optional<LightJob> light_job;
     LookLibrary looks;
@@ -581,6 +579,7 @@ class EditorState {
     PreviewQuality preview_quality = PreviewQuality::High;
     std::optional<std::string> output_device;       ///< the sound output named in the edit settings; none: the default
     bool drop_frame = false;                        ///< the frame clock counts drop-frame timecode (edit settings)
+    std::uint32_t many_frames = 10;                 ///< frames of one many-frames step of the keys (edit settings)
     std::uint32_t render_cache_mb = 512;            ///< MiB of drawn preview frames kept (edit settings; 0: none)
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches

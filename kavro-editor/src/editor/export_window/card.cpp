@@ -26,9 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr widgets::Anchor RIGHT_CENTER{widgets::HAlign::Right, widgets::VAlign::Center};
-constexpr float FOOTER = 56;
-
 bool key_pressed(const ui::Ui& ui, ImGuiKey key, std::string_view name) {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false)) {
         return true;
@@ -378,10 +375,6 @@ void window(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     EditorState* state = app.editor();
     if (state == nullptr) {
         return;
-    }
-    if (state->pending_export) {
-        state->pending_export = false;
-        open(app);
     }
     poll(app);
     if (!state->export_win || state->export_win->background) {

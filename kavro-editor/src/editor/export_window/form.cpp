@@ -21,7 +21,6 @@ namespace settings = kavro_export::settings;
 
 namespace {
 
-constexpr widgets::Anchor RIGHT_CENTER{widgets::HAlign::Right, widgets::VAlign::Center};
 constexpr float VALUE = 116;  // the value column's offset from the form's left edge
 /// The longest export name and preset name, in characters.
 constexpr std::size_t NAME_CHARS = 120;

@@ -23,8 +23,6 @@ using widgets::VAlign;
 
 namespace {
 
-constexpr widgets::Anchor RIGHT_CENTER{HAlign::Right, VAlign::Center};
-
 // The lines of `text` wrapped at spaces to `wrap` points (a word longer than the width stands on its own line).
 std::vector<std::string> wrap_lines(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, float wrap) {
     std::vector<std::string> lines;

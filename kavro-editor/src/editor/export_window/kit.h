@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
+#include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::export_window {
 
@@ -33,6 +34,11 @@ struct Popped {
 };
 
 /// Step states of `step`.
+/// Text anchored at its right end, centred on its line.
+inline constexpr widgets::Anchor RIGHT_CENTER{widgets::HAlign::Right, widgets::VAlign::Center};
+/// Height of the card's footer band.
+inline constexpr float FOOTER = 56;
+
 inline constexpr std::uint8_t STEP_RUNNING = 0;
 inline constexpr std::uint8_t STEP_DONE = 1;
 inline constexpr std::uint8_t STEP_WAITING = 255;

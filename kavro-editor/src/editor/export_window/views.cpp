@@ -22,9 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr widgets::Anchor RIGHT_CENTER{widgets::HAlign::Right, widgets::VAlign::Center};
-constexpr float FOOTER = 56;
-
 // The live picture's size: the frame's shape fitted into 236 × 340 points.
 std::pair<float, float> picture_size(std::string_view frame) {
     const auto r = kavro_core::frames::ratio(frame);

@@ -1,0 +1,46 @@
+// The soundtrack of an open project mixed again after each change, over only the time the change touched.
+//
+// The premixer keeps the last mix and what it was made from. A new version of the project is compared with it
+// list by list (cuts, layers, music clips: the common start and end of each list are kept), and only the samples
+// under the clips that differ are mixed again, with every clip that sounds there, in the mix's order. Whatever
+// reaches further — the voiceover or its settings, the words, muted rows, lane volumes, the rate, the channel count,
+// a change in the sound the ducking listens to — is mixed whole. Either way the result is, sample for sample,
+// what `soundtrack_muted` gives.
+//
+// Two buffers take turns: the one handed out last stays untouched (the audio thread may be reading it), and the
+// other is brought up to date in place over the spans it missed, so an edit allocates and zeroes nothing.
+#pragma once
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/sound/dsp.h"
+#include "kavro_core/timeline/scene.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kavro_export::sound {
+
+class Premixer {
+  public:
+    Premixer();
+    ~Premixer();
+    Premixer(const Premixer&) = delete;
+    Premixer& operator=(const Premixer&) = delete;
+
+    struct Mixed {
+        /// The whole soundtrack: one float list per channel. The premixer never changes it once handed out.
+        std::shared_ptr<const kavro_core::sound::Channels> channels;
+        std::size_t remixed = 0;  ///< samples per channel mixed by this call
+        bool whole = false;       ///< mixed from scratch
+    };
+
+    /// The soundtrack of `doc` at `rate` Hz with the rows in `muted` left out. One thread at a time.
+    [[nodiscard]] Mixed mix(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                            const kavro_core::timeline::scene::TrackSet& muted);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kavro_export::sound

@@ -1,0 +1,45 @@
+// The pieces of the soundtrack mixdown that the whole mix and the premixer's span remix share: the voice bed and
+// one mix entry per cut, layer and music clip.
+#pragma once
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/sound/mix.h"
+#include "kavro_core/timeline/scene.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kavro_export::sound::detail {
+
+using kavro_core::sound::Channels;
+using kavro_core::timeline::scene::TrackSet;
+
+/// Music files decoded during one mix, by track address and isolation choice (none: unreadable).
+using MusicFiles = std::map<std::string, std::optional<Channels>>;
+
+/// Samples of the soundtrack: round(max(duration, 0) × rate).
+[[nodiscard]] std::size_t frames_of(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate);
+
+/// The prepared voiceover as long as it is (one silent channel without one).
+[[nodiscard]] Channels voice_bed(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                 std::span<const kavro_core::sound::mix::Range> speech, const TrackSet& muted);
+
+/// The mix entry of a cut, a layer or a music clip; none when it is muted, off, silent or its file unreadable.
+[[nodiscard]] std::optional<kavro_core::sound::mix::ClipMix> clip_entry(const kavro_core::editor_doc::EditorDoc& doc,
+                                                                        const kavro_core::model::Item& item,
+                                                                        std::uint32_t rate, const TrackSet& muted);
+[[nodiscard]] std::optional<kavro_core::sound::mix::ClipMix> clip_entry(const kavro_core::editor_doc::EditorDoc& doc,
+                                                                        const kavro_core::overlays::Overlay& layer,
+                                                                        std::uint32_t rate, const TrackSet& muted);
+[[nodiscard]] std::optional<kavro_core::sound::mix::ClipMix> clip_entry(const kavro_core::editor_doc::EditorDoc& doc,
+                                                                        const kavro_core::music::MusicClip& clip,
+                                                                        std::uint32_t rate, const TrackSet& muted,
+                                                                        MusicFiles& decoded);
+
+/// Whether an entry makes the soundtrack stereo.
+[[nodiscard]] bool widens(const kavro_core::sound::mix::ClipMix& m);
+
+}  // namespace kavro_export::sound::detail

@@ -1,0 +1,355 @@
+// The premixer: the last mix, what it was made from, and the span remix after an edit.
+#include "kavro_export/premix.h"
+
+#include "detail/soundtrack.h"
+#include "kavro_export/sound.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kavro_export::sound {
+
+namespace mix = kavro_core::sound::mix;
+namespace model = kavro_core::model;
+using kavro_core::editor_doc::EditorDoc;
+using kavro_core::lists::List;
+using kavro_core::sound::Channel;
+
+namespace {
+
+using Span = std::pair<std::size_t, std::size_t>;  // samples [first, second)
+
+// Everything a mix depends on beyond the cuts, layers and music clips; a change here mixes everything again.
+struct Inputs {
+    std::uint32_t rate = 0;
+    TrackSet muted;
+    std::filesystem::path folder;
+    std::optional<model::Kind> kind;
+    std::optional<kavro_core::json::Value> voice_audio;
+    std::optional<kavro_core::json::Value> lane_volume;
+    FileKey voice_file;
+    std::vector<mix::Range> speech;
+
+    bool operator==(const Inputs&) const = default;
+};
+
+std::optional<kavro_core::json::Value> option(const EditorDoc& doc, std::string_view key) {
+    const kavro_core::json::Value* v = doc.project.options.extra.if_contains(key);
+    return v != nullptr ? std::optional(*v) : std::nullopt;
+}
+
+Inputs inputs_of(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    return Inputs{rate,
+                  muted,
+                  doc.folder,
+                  doc.project.kind,
+                  option(doc, "voiceAudio"),
+                  option(doc, "laneVolume"),
+                  file_key(doc.folder / "voiceover.wav"),
+                  mix::speech_ranges(doc.words)};
+}
+
+// What the last mix knew of one cut, layer or music clip.
+struct Element {
+    double start = 0, end = 0;  // timeline seconds it can sound in
+    bool entry = false;         // it has a mix entry at all
+    bool audible = false;       // its placed sound is heard in the mix
+    bool widens = false;        // it makes the mix stereo
+    bool duck = false;          // it is lowered under speech
+    bool heard = false;         // it is marked as heard
+    bool speaks = false;        // its sound counts as speech for the ducking of others
+};
+
+Element element_of(double start, double end, const mix::ClipMix* entry, const mix::PlacedClip* placed) {
+    Element e{start, end};
+    if (entry == nullptr) return e;
+    e.entry = true;
+    e.audible = placed->audible();
+    e.widens = detail::widens(*entry);
+    e.duck = entry->duck;
+    e.heard = entry->heard;
+    e.speaks = entry->heard && !entry->duck && e.audible;
+    return e;
+}
+
+// The samples an element can write to, padded by a little for rounding.
+Span extent(const Element& e, std::uint32_t rate, std::size_t n) {
+    const auto at = [&](double t, double pad) -> std::size_t {
+        const double s = std::floor(t * rate + pad);
+        if (!(s > 0)) return 0;
+        return s >= static_cast<double>(n) ? n : static_cast<std::size_t>(s);
+    };
+    return {at(e.start, -2), std::min(n, at(e.end, 2) + 1)};
+}
+
+bool ducks(const std::vector<Element>& all) {
+    return std::any_of(all.begin(), all.end(), [](const Element& e) { return e.entry && e.duck; }) &&
+           std::any_of(all.begin(), all.end(), [](const Element& e) { return e.entry && e.heard; });
+}
+
+// How many elements the two lists share at their start, and then at their end.
+template <class T>
+std::pair<std::size_t, std::size_t> common_ends(const List<T>& a, const List<T>& b) {
+    const auto same = [&](std::size_t i, std::size_t j) { return a.shares(i, b, j) || a[i] == b[j]; };
+    std::size_t head = 0;
+    while (head < a.size() && head < b.size() && same(head, head)) ++head;
+    std::size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && same(a.size() - 1 - tail, b.size() - 1 - tail)) ++tail;
+    return {head, tail};
+}
+
+// Sorted, merged spans, each starting a gain step.
+std::vector<Span> tidy(std::vector<Span> spans, std::uint32_t rate, std::size_t n) {
+    for (Span& s : spans) {
+        s.second = std::min(s.second, n);
+        s.first = mix::step_start(std::min(s.first, s.second), rate);
+    }
+    std::erase_if(spans, [](const Span& s) { return s.first >= s.second; });
+    std::sort(spans.begin(), spans.end());
+    std::vector<Span> out;
+    for (const Span& s : spans) {
+        if (!out.empty() && s.first <= out.back().second) {
+            out.back().second = std::max(out.back().second, s.second);
+        } else {
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+// The entries the mix places, with stable addresses for the placed clips that borrow them.
+struct Entries {
+    std::deque<mix::ClipMix> entries;
+    std::vector<mix::PlacedClip> placed;
+    detail::MusicFiles music;
+
+    const mix::PlacedClip* add(mix::ClipMix entry, std::uint32_t rate, std::size_t n) {
+        entries.push_back(std::move(entry));
+        placed.push_back(mix::place(entries.back(), rate, n));
+        return &placed.back();
+    }
+};
+
+}  // namespace
+
+struct Premixer::State {
+    Inputs inputs;
+    std::size_t n = 0;
+    List<model::Item> items;
+    List<kavro_core::overlays::Overlay> overlays;
+    List<kavro_core::music::MusicClip> music;
+    std::vector<Element> item_els, overlay_els, music_els;  // one per element of the lists above
+    Channels bed;                                           // the voiceover as long as it is, in the mix's channels
+    bool bed_stereo = false;                                // the voiceover itself has two channels
+    mix::Ducking ducking;
+    std::shared_ptr<Channels> current;  // handed out last
+    std::shared_ptr<Channels> spare;    // handed out before; lacks the samples of `spare_stale`
+    std::vector<Span> spare_stale;
+
+    [[nodiscard]] bool stereo() const { return bed.size() > 1; }
+    [[nodiscard]] std::vector<Element> all() const {
+        std::vector<Element> out(item_els);
+        out.insert(out.end(), overlay_els.begin(), overlay_els.end());
+        out.insert(out.end(), music_els.begin(), music_els.end());
+        return out;
+    }
+};
+
+namespace {
+
+template <class T, class Entry>
+void each_element(const List<T>& list, std::vector<Element>& els, std::uint32_t rate, std::size_t n, Entries& entries,
+                  Entry entry_of) {
+    els.clear();
+    els.reserve(list.size());
+    for (const T& clip : list) {
+        const mix::PlacedClip* placed = nullptr;
+        if (auto m = entry_of(clip)) placed = entries.add(std::move(*m), rate, n);
+        els.push_back(element_of(clip.start, clip.end, placed ? placed->original : nullptr, placed));
+    }
+}
+
+}  // namespace
+
+Premixer::Premixer() = default;
+Premixer::~Premixer() = default;
+
+Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    Inputs inputs = inputs_of(doc, rate, muted);
+    const std::size_t n = detail::frames_of(doc, rate);
+    State* s = state_.get();
+    const auto whole = [&] {
+        state_.reset();  // its buffers go before the new one is made
+        auto next = std::make_unique<State>();
+        next->inputs = std::move(inputs);
+        next->n = n;
+        next->items = doc.project.items;
+        next->overlays = doc.overlays;
+        next->music = doc.music;
+        Entries entries;
+        each_element(doc.project.items, next->item_els, rate, n, entries,
+                     [&](const model::Item& c) { return detail::clip_entry(doc, c, rate, muted); });
+        each_element(doc.overlays, next->overlay_els, rate, n, entries,
+                     [&](const kavro_core::overlays::Overlay& c) { return detail::clip_entry(doc, c, rate, muted); });
+        each_element(doc.music, next->music_els, rate, n, entries, [&](const kavro_core::music::MusicClip& c) {
+            return detail::clip_entry(doc, c, rate, muted, entries.music);
+        });
+        next->bed = detail::voice_bed(doc, rate, next->inputs.speech, muted);
+        next->bed_stereo = next->bed.size() > 1;
+        const std::vector<Element> all = next->all();
+        if (next->bed.size() == 1 && std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; }))
+            next->bed.push_back(next->bed.front());
+        next->ducking = mix::ducking(n, rate, next->inputs.speech, entries.placed);
+        next->current = std::make_shared<Channels>(next->bed.size(), kavro_core::sound::Channel(n, 0.0f));
+        mix::mix_span(*next->current, next->bed, rate, next->ducking, entries.placed, 0, n);
+        state_ = std::move(next);
+        return Mixed{state_->current, n, true};
+    };
+    if (s == nullptr || !(s->inputs == inputs)) return whole();
+
+    // What changed: the elements between the common start and end of each list.
+    const auto [item_head, item_tail] = common_ends(s->items, doc.project.items);
+    const auto [layer_head, layer_tail] = common_ends(s->overlays, doc.overlays);
+    const auto [music_head, music_tail] = common_ends(s->music, doc.music);
+
+    Entries fresh;              // the changed elements' entries, made once and mixed below
+    std::vector<Element> gone;  // the old elements that changed
+    std::vector<Element> kept;  // the elements both versions share
+    const auto renew = [&](const auto& new_list, std::vector<Element>& els, std::size_t head, std::size_t tail,
+                           auto entry_of) {
+        std::vector<Element> next(els.begin(), els.begin() + static_cast<std::ptrdiff_t>(head));
+        kept.insert(kept.end(), els.begin(), els.begin() + static_cast<std::ptrdiff_t>(head));
+        kept.insert(kept.end(), els.end() - static_cast<std::ptrdiff_t>(tail), els.end());
+        gone.insert(gone.end(), els.begin() + static_cast<std::ptrdiff_t>(head),
+                    els.end() - static_cast<std::ptrdiff_t>(tail));
+        for (std::size_t i = head; i + tail < new_list.size(); ++i) {
+            const auto& clip = new_list[i];
+            const mix::PlacedClip* placed = nullptr;
+            if (auto m = entry_of(clip)) placed = fresh.add(std::move(*m), rate, n);
+            next.push_back(element_of(clip.start, clip.end, placed ? placed->original : nullptr, placed));
+        }
+        next.insert(next.end(), els.end() - static_cast<std::ptrdiff_t>(tail), els.end());
+        return next;
+    };
+    std::vector<Element> item_els =
+        renew(doc.project.items, s->item_els, item_head, item_tail,
+              [&](const model::Item& c) { return detail::clip_entry(doc, c, rate, muted); });
+    std::vector<Element> layer_els =
+        renew(doc.overlays, s->overlay_els, layer_head, layer_tail,
+              [&](const kavro_core::overlays::Overlay& c) { return detail::clip_entry(doc, c, rate, muted); });
+    std::vector<Element> music_els = renew(
+        doc.music, s->music_els, music_head, music_tail,
+        [&](const kavro_core::music::MusicClip& c) { return detail::clip_entry(doc, c, rate, muted, fresh.music); });
+
+    std::vector<Element> all(item_els);
+    all.insert(all.end(), layer_els.begin(), layer_els.end());
+    all.insert(all.end(), music_els.begin(), music_els.end());
+    std::vector<Element> changed(gone);
+    for (const mix::PlacedClip& p : fresh.placed)
+        changed.push_back(element_of(p.original->start, p.original->end, p.original, &p));
+
+    // Changes that reach every sample are mixed whole: the ducking's speech, whether the sum is soft-clipped, the
+    // channel count, and (with a new length) a kept clip reaching the end, whose sound is prepared up to a second
+    // past the end.
+    const bool is_ducking = ducks(all);
+    const bool speech_changed =
+        std::any_of(changed.begin(), changed.end(), [](const Element& e) { return e.speaks; }) || n != s->n;
+    const bool soft_clip = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.audible; });
+    const bool stereo = s->bed_stereo || std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; });
+    const double shorter = static_cast<double>(std::min(n, s->n));
+    const auto reaches_end = [&](const Element& e) { return e.entry && !(e.end * rate < shorter - rate - 2); };
+    const bool kept_at_end = n != s->n && std::any_of(kept.begin(), kept.end(), reaches_end);
+    if (is_ducking != ducks(s->all()) || (is_ducking && speech_changed) || soft_clip != s->ducking.soft_clip ||
+        stereo != s->stereo() || kept_at_end)
+        return whole();
+
+    std::vector<Span> dirty;
+    for (const Element& e : changed)
+        if (e.audible) dirty.push_back(extent(e, rate, std::max(n, s->n)));
+    if (n != s->n) dirty.emplace_back(std::min(n, s->n), n);
+    dirty = tidy(std::move(dirty), rate, n);
+
+    s->items = doc.project.items;
+    s->overlays = doc.overlays;
+    s->music = doc.music;
+    s->item_els = std::move(item_els);
+    s->overlay_els = std::move(layer_els);
+    s->music_els = std::move(music_els);
+    if (n != s->n) {
+        s->ducking.curve = mix::ducking(n, rate, s->inputs.speech, {}).curve;
+        s->n = n;
+    }
+    if (dirty.empty()) return Mixed{s->current, 0, false};
+
+    // The buffer to write: the spare one brought up to date when nothing else holds it, else a copy.
+    std::shared_ptr<Channels> out;
+    if (s->spare && s->spare.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);  // readers that let go of it are done reading
+        out = std::move(s->spare);
+        const std::size_t len = s->current->front().size();
+        for (std::size_t c = 0; c < out->size(); ++c) {
+            Channel& to = (*out)[c];
+            const Channel& from = (*s->current)[c];
+            to.resize(len);
+            for (const Span& span : s->spare_stale)
+                std::copy(from.begin() + static_cast<std::ptrdiff_t>(std::min(span.first, len)),
+                          from.begin() + static_cast<std::ptrdiff_t>(std::min(span.second, len)),
+                          to.begin() + static_cast<std::ptrdiff_t>(std::min(span.first, len)));
+        }
+    } else {
+        out = std::make_shared<Channels>(*s->current);
+    }
+    for (Channel& c : *out) c.resize(n, 0.0f);
+
+    // Every clip that sounds in a dirty span, in the mix's order: unchanged clips are read again, changed ones
+    // were read above.
+    const auto reaches = [&](const Element& e) {
+        if (!e.audible) return false;
+        const Span x = extent(e, rate, n);
+        return std::any_of(dirty.begin(), dirty.end(),
+                           [&](const Span& d) { return x.first < d.second && d.first < x.second; });
+    };
+    Entries used;
+    std::vector<mix::PlacedClip> placed;
+    std::size_t next_fresh = 0;
+    const auto gather = [&](const auto& list, const std::vector<Element>& els, std::size_t head, std::size_t tail,
+                            auto entry_of) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const bool is_fresh = i >= head && i + tail < list.size();
+            if (is_fresh) {
+                if (els[i].entry) {
+                    if (reaches(els[i])) placed.push_back(std::move(fresh.placed[next_fresh]));
+                    ++next_fresh;
+                }
+            } else if (reaches(els[i])) {
+                if (auto m = entry_of(list[i])) {
+                    used.entries.push_back(std::move(*m));
+                    placed.push_back(mix::place(used.entries.back(), rate, n));
+                }
+            }
+        }
+    };
+    gather(doc.project.items, s->item_els, item_head, item_tail,
+           [&](const model::Item& c) { return detail::clip_entry(doc, c, rate, muted); });
+    gather(doc.overlays, s->overlay_els, layer_head, layer_tail,
+           [&](const kavro_core::overlays::Overlay& c) { return detail::clip_entry(doc, c, rate, muted); });
+    gather(doc.music, s->music_els, music_head, music_tail,
+           [&](const kavro_core::music::MusicClip& c) { return detail::clip_entry(doc, c, rate, muted, used.music); });
+
+    std::size_t remixed = 0;
+    for (const Span& span : dirty) {
+        mix::mix_span(*out, s->bed, rate, s->ducking, placed, span.first, span.second);
+        remixed += span.second - span.first;
+    }
+    s->spare = std::move(s->current);
+    s->current = out;
+    s->spare_stale = std::move(dirty);
+    return Mixed{out, remixed, false};
+}
+
+}  // namespace kavro_export::sound

@@ -1,0 +1,169 @@
+#include "kavro_export/premix.h"
+
+#include <gtest/gtest.h>
+
+#include "kavro_export/sound.h"
+#include "support/media.h"
+#include "support/project.h"
+
+#include <random>
+
+namespace {
+
+using namespace kavro_export::sound;
+namespace fs = std::filesystem;
+using export_test::ProjectSpec;
+
+constexpr std::uint32_t RATE = 8'000;
+constexpr const char* TONE = "media/music-0123456789ab.wav";
+
+fs::path project_folder(std::string_view name) {
+    const fs::path dir = media_test::scratch() / std::string(name);
+    fs::create_directories(dir / "media");
+    fs::copy_file(media_test::h264_aac(), dir / "media" / "clip.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(media_test::tone_wav(), dir / TONE, fs::copy_options::overwrite_existing);
+    return dir;
+}
+
+std::string layer(int n, int lane, double start, double end, std::string_view extra) {
+    return fmt::format(R"({{"id":"l{}","lane":{},"start":{},"end":{},"visual":{{"id":"l{}v","kind":"video",)"
+                       R"("source":"local","localPath":"media/clip.mp4","pexelsId":0,"sourceUrl":"",)"
+                       R"("thumbnailUrl":""}},"videoOffset":0{}}})",
+                       n, lane, start, end, n, extra);
+}
+
+// A small project whose cuts, layers and music all sound: clip sound with fades, volume keys, pan and speed, and
+// two music clips.
+ProjectSpec busy_project() {
+    ProjectSpec p;
+    p.duration = 6;
+    p.items = export_test::cut(0, 0, 2, "media/clip.mp4", R"(,"sound":{"volumeDb":-3})") + "," +
+              export_test::cut(1, 2, 4, "media/clip.mp4") + "," +
+              export_test::cut(2, 4, 6, "media/clip.mp4", R"(,"sound":{"volumeDb":2,"pan":30})");
+    p.overlays = layer(0, 0, 0.3, 1.4, R"(,"sound":{"volumeDb":0})") + "," +
+                 layer(1, 1, 1.1, 2.9, R"(,"sound":{"volumeDb":-6},"keys":{"volume":[{"t":0,"v":-6},{"t":1,"v":0}]})") +
+                 "," + layer(2, 0, 3.2, 5.1, R"(,"sound":{"volumeDb":1},"speed":1.5)");
+    p.music = export_test::music("m1", 0, 0.5, 3.5, TONE, R"(,"fadeIn":0.2)") + "," +
+              export_test::music("m2", 1, 2.5, 5.5, TONE, R"(,"volumeDb":-4)");
+    return p;
+}
+
+// One random edit of the kind the editor makes: a clip moved or trimmed, a volume changed, a clip removed or
+// added back, the project made longer or shorter, ducking switched.
+void random_edit(kavro_core::editor_doc::EditorDoc& doc, std::mt19937& rng,
+                 std::vector<kavro_core::overlays::Overlay>& removed) {
+    std::uniform_real_distribution<double> shift(-0.7, 0.7);
+    std::uniform_int_distribution<int> kind(0, 7);
+    const auto pick = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(rng); };
+    switch (kind(rng)) {
+        case 0:
+            if (!doc.overlays.empty()) {
+                auto& o = doc.overlays.edit(pick(doc.overlays.size()));
+                const double d = shift(rng);
+                o.start = std::max(0.0, o.start + d);
+                o.end = std::max(o.start + 0.1, o.end + d);
+            }
+            break;
+        case 1:
+            if (!doc.overlays.empty()) {
+                auto& o = doc.overlays.edit(pick(doc.overlays.size()));
+                o.end = std::max(o.start + 0.05, o.end + shift(rng));
+            }
+            break;
+        case 2: {
+            auto& m = doc.music.edit(pick(doc.music.size()));
+            const double d = shift(rng);
+            m.start = std::max(0.0, m.start + d);
+            m.end = std::max(m.start + 0.1, m.end + d);
+            break;
+        }
+        case 3:
+            doc.music.edit(pick(doc.music.size())).volume_db = std::uniform_real_distribution<double>(-20, 6)(rng);
+            break;
+        case 4:
+            if (doc.overlays.size() > 1) {
+                const std::size_t i = pick(doc.overlays.size());
+                removed.push_back(doc.overlays[i]);
+                doc.overlays.erase(doc.overlays.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            break;
+        case 5:
+            if (!removed.empty()) {
+                doc.overlays.insert(pick(doc.overlays.size() + 1), removed.back());
+                removed.pop_back();
+            }
+            break;
+        case 6:
+            doc.project.duration = std::clamp(doc.project.duration + shift(rng), 3.0, 8.0);
+            break;
+        default: {
+            auto& m = doc.music.edit(pick(doc.music.size()));
+            m.duck = !m.duck;
+            break;
+        }
+    }
+}
+
+TEST(Premixer, SpanRemixEqualsWholeMixOverRandomEdits) {
+    const fs::path dir = project_folder("premix-random");
+    for (const unsigned seed : {1U, 2U, 3U}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto doc = export_test::open(busy_project(), dir);
+        ASSERT_EQ(doc.overlays.size(), 3U);
+        Premixer premixer;
+        std::vector<kavro_core::overlays::Overlay> removed;
+        std::size_t spans = 0;
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            if (step > 0) random_edit(doc, rng, removed);
+            const auto mixed = premixer.mix(doc, RATE, {});
+            const Channels whole = soundtrack_muted(doc, RATE, {});
+            ASSERT_TRUE(mixed.channels);
+            ASSERT_EQ(mixed.channels->size(), whole.size());
+            for (std::size_t c = 0; c < whole.size(); ++c) {
+                ASSERT_EQ((*mixed.channels)[c].size(), whole[c].size()) << "channel " << c;
+                // Bit for bit: the span remix adds the same samples in the same order.
+                ASSERT_EQ(0, std::memcmp((*mixed.channels)[c].data(), whole[c].data(), whole[c].size() * sizeof(float)))
+                    << "channel " << c;
+            }
+            if (!mixed.whole) ++spans;
+        }
+        EXPECT_GT(spans, 10U) << "most edits remix a span";
+    }
+}
+
+TEST(Premixer, RemixesOnlyTheChangedSpanAndKeepsHandedOutBuffers) {
+    const fs::path dir = project_folder("premix-span");
+    auto doc = export_test::open(busy_project(), dir);
+    Premixer premixer;
+    const auto first = premixer.mix(doc, RATE, {});
+    EXPECT_TRUE(first.whole);
+    const Channels before = *first.channels;
+
+    const auto same = premixer.mix(doc, RATE, {});
+    EXPECT_FALSE(same.whole);
+    EXPECT_EQ(same.remixed, 0U) << "nothing changed, nothing mixed";
+
+    // Moving the first layer's end touches about a second of the six.
+    doc.overlays.edit(0).end = 1.0;
+    const auto moved = premixer.mix(doc, RATE, {});
+    EXPECT_FALSE(moved.whole);
+    EXPECT_GT(moved.remixed, 0U);
+    EXPECT_LT(moved.remixed, RATE * 2);
+    EXPECT_EQ(*first.channels, before) << "a buffer handed out is never written again";
+
+    // Two more edits: the buffers take turns, each brought up to date.
+    doc.music.edit(1).volume_db = -12;
+    const auto second = premixer.mix(doc, RATE, {});
+    doc.overlays.edit(2).start = 3.6;
+    const auto third = premixer.mix(doc, RATE, {});
+    EXPECT_EQ(*third.channels, soundtrack_muted(doc, RATE, {}));
+
+    // What reaches every sample is mixed whole: a muted row.
+    const auto muted = premixer.mix(doc, RATE, {TrackId{TrackId::Kind::Music, 1}});
+    EXPECT_TRUE(muted.whole);
+    EXPECT_EQ(*muted.channels, soundtrack_muted(doc, RATE, {TrackId{TrackId::Kind::Music, 1}}));
+}
+
+}  // namespace

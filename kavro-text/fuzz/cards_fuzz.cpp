@@ -1,0 +1,56 @@
+// Arbitrary JSON as a library template scene and as a library motion, built into preview cards and drawn at a
+// small size. Nothing may crash or hang, and every picture has exactly the size asked for.
+#include "kavro_text/cards.h"
+#include "kavro_text/fonts/face.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+using namespace kavro_text;
+
+fonts::book::BookPtr book() {
+    static const fonts::book::BookPtr shared = [] {
+        auto b = std::make_shared<fonts::book::FontBook>();
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (auto face = fonts::face::Face::create(bytes, 0, "DejaVu Sans", fonts::face::Fixed{400}, false)) {
+            b->add(*face);
+            b->set_generic("sans-serif", "DejaVu Sans");
+            b->add_fallback("DejaVu Sans");
+        }
+        return fonts::book::BookPtr(b);
+    }();
+    return shared;
+}
+
+constexpr std::uint32_t SIDE = 48;
+
+void draw(const cards::CardScene& scene) {
+    for (const double t : {scene.still_at, scene.play_from, scene.play_to}) {
+        const auto picture = cards::draw_card(book(), {}, scene, SIDE, SIDE, t);
+        if (!picture || picture->size() != std::size_t{SIDE} * SIDE * 4) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    boost::json::parse_options opts;
+    opts.max_depth = 64;
+    boost::system::error_code ec;
+    const auto value = boost::json::parse(std::string_view(reinterpret_cast<const char*>(data), size), ec, {}, opts);
+    if (ec) return 0;
+    const cards::FindLook no_looks = [](std::string_view) { return std::optional<registry::LookPreset>(); };
+    draw(cards::template_card(value, "checker"));
+    draw(cards::phase_card(value, no_looks));
+    draw(cards::loop_card(value, no_looks));
+    return 0;
+}

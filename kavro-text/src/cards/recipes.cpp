@@ -1,0 +1,148 @@
+// Card elements turned into item JSON, their placement in the scene, and the text elements of the program's
+// own cards.
+#include "kavro_text/build.h"
+#include "kavro_text/cards.h"
+
+#include "detail/json_out.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include <cmath>
+#include <numbers>
+
+namespace kavro_text::cards {
+
+namespace json = boost::json;
+using detail::float_or_null;
+using detail::member;
+
+namespace {
+
+std::optional<double> number_at(const json::value& v, std::string_view key) {
+    const auto* x = member(v, key);
+    if (x == nullptr) return std::nullopt;
+    if (x->is_double()) return x->get_double();
+    if (x->is_int64()) return static_cast<double>(x->get_int64());
+    if (x->is_uint64()) return static_cast<double>(x->get_uint64());
+    return std::nullopt;
+}
+
+// A motion slot is kept only as an object naming its motion.
+void copy_slots(json::object& out, const json::value& e) {
+    for (const std::string_view key : {"in", "loop", "out"}) {
+        const auto* slot = member(e, key);
+        if (slot == nullptr || !slot->is_object()) continue;
+        const auto* id = slot->get_object().if_contains("id");
+        if (id != nullptr && id->is_string()) out[key] = *slot;
+    }
+}
+
+void copy_unless_null(json::object& out, const json::value& e, std::string_view key) {
+    const auto* v = member(e, key);
+    if (v != nullptr && !v->is_null()) out[key] = *v;
+}
+
+json::value copy_or(const json::value& e, std::string_view key, json::value fallback) {
+    const auto* v = member(e, key);
+    return v != nullptr ? *v : std::move(fallback);
+}
+
+bool contains_any(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (const auto w : words) {
+        if (s.find(w) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+std::string_view look_for_motion(std::string_view mid, const json::value& motion) {
+    if (contains_any(mid, {"shine", "shimmer"})) return "fx-golden-title";
+    if (contains_any(mid, {"glow", "neon", "flicker", "blink", "flash"})) return "fx-neon-cyan";
+    if (mid == "loop-hue-cycle" || mid == "loop-gradient-flow") return "fx-flowing-gradient";
+    const auto* category = member(motion, "category");
+    if (category != nullptr && category->is_string() && category->get_string() == "glitch") return "fx-social-hook";
+    return "st-bold-impact";
+}
+
+}  // namespace
+
+json::value text_recipe_of(const json::value& e) {
+    json::object out;
+    out["kind"] = "glyphworks";
+    out["text"] = copy_or(e, "text", "");
+    out["typography"] = copy_or(e, "typography", json::object{});
+    out["look"] = copy_or(e, "look", json::object{});
+    if (const auto* look_id = member(e, "lookId"); look_id != nullptr && look_id->is_string()) out["lookId"] = *look_id;
+    const auto* placement = member(e, "placement");
+    const auto box = placement != nullptr ? number_at(*placement, "boxWidth") : std::nullopt;
+    out["wrap"] = float_or_null(box ? *box * RECIPE_SCENE_WIDTH : DEFAULT_BOX_WIDTH * RECIPE_SCENE_WIDTH);
+    copy_slots(out, e);
+    copy_unless_null(out, e, "bubble");
+    copy_unless_null(out, e, "spans");
+    return out;
+}
+
+json::value shape_recipe_of(const json::value& e) {
+    json::object out;
+    out["kind"] = "glyphworks-shape";
+    for (const std::string_view key : {"shape", "paint", "opacity", "radius"}) out[key] = copy_or(e, key, nullptr);
+    copy_unless_null(out, e, "stroke");
+    copy_unless_null(out, e, "label");
+    copy_slots(out, e);
+    return out;
+}
+
+Affine element_matrix(const json::value& placement, double scene_w, double scene_h, double box_w, double box_h) {
+    const double s = number_at(placement, "scale").value_or(1);
+    const double x = number_at(placement, "x").value_or(0.5);
+    const double y = number_at(placement, "y").value_or(0.5);
+    const double theta = number_at(placement, "rotation").value_or(0) * std::numbers::pi / 180;
+    Affine m;
+    m.a = s * std::cos(theta);
+    m.b = s * std::sin(theta);
+    m.c = -m.b;
+    m.d = m.a;
+    m.e = scene_w * x - (m.a * box_w + m.c * box_h) / 2;
+    m.f = scene_h * y - (m.b * box_w + m.d * box_h) / 2;
+    return m;
+}
+
+json::value text_item(std::string_view id, std::string_view text, const json::object* typography, json::value overrides,
+                      json::value look, double end) {
+    json::value typo = build::default_typography();
+    if (typography != nullptr) detail::merge_into(typo.get_object(), *typography);
+    detail::merge_into(typo.get_object(), overrides);
+    json::object out;
+    out["type"] = "text";
+    out["id"] = id;
+    out["text"] = text;
+    out["start"] = 0;
+    out["end"] = float_or_null(end);
+    out["placement"] = json::object{{"x", 0.5}, {"y", 0.5}, {"scale", 1}, {"rotation", 0}, {"boxWidth", 0.94}};
+    out["typography"] = std::move(typo);
+    out["look"] = std::move(look);
+    return out;
+}
+
+json::value motion_item(const json::value& motion, const FindLook& find_look, double end) {
+    const auto* id_v = member(motion, "id");
+    const bool has_id = id_v != nullptr && id_v->is_string();
+    const std::string_view mid = has_id ? std::string_view(id_v->get_string()) : std::string_view();
+    const std::optional<registry::LookPreset> preset =
+        find_look ? find_look(look_for_motion(mid, motion)) : std::nullopt;
+    json::value look = preset ? preset->look : build::look(json::object{});
+    const auto* target = member(motion, "target");
+    const bool words =
+        target != nullptr && target->is_string() && (target->get_string() == "word" || target->get_string() == "line");
+    const json::object* typography =
+        preset && preset->typography && preset->typography->is_object() ? &preset->typography->get_object() : nullptr;
+    json::object overrides;
+    overrides["fontSize"] = words ? 210 : 300;
+    overrides["textCase"] = "none";
+    json::value element = text_item(has_id ? mid : "motion", words ? "Make it move" : "Kavro", typography,
+                                    std::move(overrides), std::move(look), end);
+    if (preset) element.get_object()["lookId"] = preset->id;
+    return element;
+}
+
+}  // namespace kavro_text::cards
