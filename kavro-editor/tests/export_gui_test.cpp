@@ -175,7 +175,13 @@ TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"Trip credits.txt", "Trip.mov"})) << "the video and its credits";
 
     // The result player plays the first second of the file.
+    // The player opens its file on its own thread; the finished view shows at once.
     ASSERT_TRUE(win().player.has_value());
+    const auto opening = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (node("Play the export") == nullptr && std::chrono::steady_clock::now() < opening) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame();
+    }
     EXPECT_FALSE(win().player->broken());
     click(node("Play the export"), "Play the export");
     const auto first = win().player->frame();

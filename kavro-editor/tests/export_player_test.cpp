@@ -64,6 +64,8 @@ class ResultPlaying : public ::testing::Test {
     // A player of `file` on the test's clock, its sound recorded instead of played.
     ResultPlayer open(const fs::path& file, bool pictures) {
         auto p = ResultPlayer::open(file, {pictures, 640, 640});
+        for (int i = 0; i < 2500 && !p.ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(p.ready()) << "the player's thread opened " << file.filename();
         p.set_clock([this] { return now; });
         p.set_sound(std::make_unique<HeardSound>(heard));
         return p;

@@ -167,34 +167,99 @@ bool FileSound::decoded(double t) const {
     return k < feed_->pieces.size() && feed_->pieces[k].ready.load();
 }
 
-ResultPlayer ResultPlayer::open(const fs::path& path, Wish wish) {
-    ResultPlayer p;
-    p.path_ = path;
-    bool reader_failed = false;
+// What the player's thread and the UI thread share. The thread owns the reader; the UI asks for a time and takes
+// the newest picture. The lock is held for a copy or a swap only.
+struct ResultPlayer::Pictures {
+    struct Picture {
+        std::uint64_t serial = 0;
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+    std::mutex lock;
+    std::condition_variable wake_up;
+    bool opened = false;  ///< the fields below it are set
+    bool broken = false;
+    double duration = 0;
+    std::optional<double> want;     ///< the time of the picture asked for
+    std::optional<Picture> latest;  ///< the newest picture not yet taken
+    bool quit = false;
+    std::function<void()> wake;  ///< asks the UI for a frame
+};
+
+namespace {
+
+void decode_pictures(const fs::path& path, Wish wish, ResultPlayer::Pictures& shared) {
+    std::optional<kavro_media::decode::VideoReader> reader;
+    double duration = 0;
+    bool failed = false;
     if (wish.pictures) {
-        auto reader = kavro_media::decode::VideoReader::open(path, wish.max_width, wish.max_height,
+        auto opened = kavro_media::decode::VideoReader::open(path, wish.max_width, wish.max_height,
                                                              kavro_media::decode::Decoding::SoftwareOnly);
-        if (reader) {
-            p.duration_ = reader->duration();
-            p.reader_ = std::move(*reader);
+        if (opened) {
+            duration = opened->duration();
+            reader = std::move(*opened);
         } else {
-            reader_failed = true;
+            failed = true;
         }
     }
-    if (!p.reader_) {
+    if (!reader) {
         const auto info = kavro_media::audio::sound_info(path);
-        p.duration_ = info && *info ? (*info)->duration.value_or(0) : 0;
+        duration = info && *info ? (*info)->duration.value_or(0) : 0;
     }
-    p.broken_ = !(p.duration_ > 0) || reader_failed;
+    {
+        const std::lock_guard hold(shared.lock);
+        shared.opened = true;
+        shared.duration = duration;
+        shared.broken = !(duration > 0) || failed;
+    }
+    if (shared.wake) shared.wake();
+    if (!reader) return;
+    std::optional<std::uint64_t> last;
+    for (;;) {
+        double t = 0;
+        {
+            std::unique_lock hold(shared.lock);
+            shared.wake_up.wait(hold, [&] { return shared.quit || shared.want.has_value(); });
+            if (shared.quit) return;
+            t = *std::exchange(shared.want, std::nullopt);
+        }
+        const auto* f = reader->frame_at(std::min(t, std::max(duration - 0.001, 0.0)));
+        if (f == nullptr || f->rgba.size() != static_cast<std::size_t>(f->width) * f->height * 4 || f->serial == last) {
+            continue;
+        }
+        last = f->serial;
+        ResultPlayer::Pictures::Picture picture{f->serial, static_cast<int>(f->width), static_cast<int>(f->height),
+                                                f->rgba};
+        {
+            const std::lock_guard hold(shared.lock);
+            shared.latest = std::move(picture);
+        }
+        if (shared.wake) shared.wake();
+    }
+}
+
+}  // namespace
+
+ResultPlayer ResultPlayer::open(const fs::path& path, Wish wish, std::function<void()> wake) {
+    ResultPlayer p;
+    p.path_ = path;
+    p.pictures_ = std::make_shared<Pictures>();
+    p.pictures_->wake = std::move(wake);
+    p.decoder_ = std::thread([path, wish, shared = p.pictures_] { decode_pictures(path, wish, *shared); });
     return p;
 }
 
 ResultPlayer& ResultPlayer::operator=(ResultPlayer&& other) noexcept {
     if (this != &other) {
         halt();
+        quit();
         frame_ = std::move(other.frame_);
         path_ = std::move(other.path_);
-        reader_ = std::move(other.reader_);
+        pictures_ = std::move(other.pictures_);
+        decoder_ = std::move(other.decoder_);
+        ready_ = other.ready_;
+        asked_ = other.asked_;
         duration_ = other.duration_;
         since_ = std::exchange(other.since_, std::nullopt);
         position_ = other.position_;
@@ -205,7 +270,31 @@ ResultPlayer& ResultPlayer::operator=(ResultPlayer&& other) noexcept {
     return *this;
 }
 
-ResultPlayer::~ResultPlayer() { halt(); }
+ResultPlayer::~ResultPlayer() {
+    halt();
+    quit();
+}
+
+void ResultPlayer::quit() {
+    if (!decoder_.joinable()) return;
+    {
+        const std::lock_guard hold(pictures_->lock);
+        pictures_->quit = true;
+    }
+    pictures_->wake_up.notify_all();
+    decoder_.join();
+}
+
+bool ResultPlayer::ready() {
+    if (ready_ || !pictures_) return ready_;
+    const std::lock_guard hold(pictures_->lock);
+    if (pictures_->opened) {
+        ready_ = true;
+        broken_ = pictures_->broken;
+        duration_ = pictures_->duration;
+    }
+    return ready_;
+}
 
 void ResultPlayer::halt() {
     if (since_) {
@@ -217,7 +306,7 @@ void ResultPlayer::halt() {
 }
 
 void ResultPlayer::play() {
-    if (broken_ || since_) return;
+    if (!ready() || broken_ || since_) return;
     if (position_ >= duration_ - 0.001) position_ = 0;
     if (!sound_) sound_ = std::make_unique<FileSound>(path_, kavro_os::audio::system_output());
     sound_->start(position_);
@@ -257,23 +346,32 @@ void ResultPlayer::show(const ui::Ui& ui, const tokens::Ed& ed, std::optional<ui
     const double t = time();
     auto& window = ui.gui().window();
     if (since_) window.repaint_after(std::chrono::milliseconds(0));
-    if (picture && reader_) {
-        if (const auto* f = reader_->frame_at(std::min(t, std::max(duration_ - 0.001, 0.0)));
-            f != nullptr && f->rgba.size() == static_cast<std::size_t>(f->width) * f->height * 4 &&
-            (!frame_ || frame_->first != f->serial)) {
-            const int w = static_cast<int>(f->width);
-            const int h = static_cast<int>(f->height);
-            if (frame_ && window.update_texture(frame_->second.id, w, h, f->rgba)) {
-                frame_->first = f->serial;
-                frame_->second.width = w;
-                frame_->second.height = h;
+    if (picture && ready() && !broken_ && pictures_) {
+        std::optional<Pictures::Picture> got;
+        {
+            const std::lock_guard hold(pictures_->lock);
+            if (!asked_ || std::abs(*asked_ - t) > 1e-9) {
+                pictures_->want = t;
+                asked_ = t;
+                pictures_->wake_up.notify_one();
+            }
+            got = std::exchange(pictures_->latest, std::nullopt);
+        }
+        if (got) {
+            if (frame_ && window.update_texture(frame_->second.id, got->width, got->height, got->rgba)) {
+                frame_->first = got->serial;
+                frame_->second.width = got->width;
+                frame_->second.height = got->height;
             } else {
                 free(window);
-                if (const auto id = window.load_texture("export-result", {w, h, f->rgba})) {
-                    frame_ = std::make_pair(f->serial, ui::Texture{*id, w, h});
+                if (const auto id =
+                        window.load_texture("export-result", {got->width, got->height, std::move(got->rgba)})) {
+                    frame_ = std::make_pair(got->serial, ui::Texture{*id, got->width, got->height});
                 }
             }
         }
+    }
+    if (picture) {
         ui::fill_rect(ui, *picture, {0, 0, 0, 255}, 6);
         if (frame_) {
             const float s = std::min(picture->width() / static_cast<float>(frame_->second.width),
@@ -286,6 +384,10 @@ void ResultPlayer::show(const ui::Ui& ui, const tokens::Ed& ed, std::optional<ui
         }
     }
     const float cy = controls.center_y();
+    if (!ready()) {
+        view::text(ui, widgets::LEFT_CENTER, "Opening the export\u2026", 400, ed.text_muted, controls.min_x, cy, 12);
+        return;
+    }
     if (broken_) {
         view::text(ui, widgets::LEFT_CENTER, "This file can\u2019t be played here.", 400, ed.text_muted, controls.min_x,
                    cy, 12);

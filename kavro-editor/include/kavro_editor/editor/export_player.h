@@ -1,7 +1,7 @@
 #pragma once
-// The player of a finished export: decoded frames of the video in a picture area, the file's sound on a thread of
-// its own, and a control row with play/pause, a seek bar and the time. The clock is a monotonic instant, so the
-// picture never waits for the sound.
+// The player of a finished export: frames of the video decoded on a thread of its own and shown in a picture area,
+// the file's sound, and a control row with play/pause, a seek bar and the time. The clock is a monotonic instant, so
+// the picture never waits for the sound.
 
 #include <atomic>
 #include <chrono>
@@ -68,24 +68,30 @@ class ResultPlayer {
   public:
     using Clock = std::chrono::steady_clock;
 
-    /// A player of `path`, paused at 0. A file without a readable positive length, or a video whose pictures
-    /// cannot be read when they are wanted, is `broken`.
-    [[nodiscard]] static ResultPlayer open(const std::filesystem::path& path, Wish wish);
+    /// A player of `path`, paused at 0. The file is opened, and its pictures decoded, on a thread of the player's
+    /// own (joined when the player is dropped), which calls `wake` when something arrived; until the file is open
+    /// the player is not `ready` and shows an empty picture. A file without a readable positive length, or a video
+    /// whose pictures cannot be read when they are wanted, is `broken`.
+    [[nodiscard]] static ResultPlayer open(const std::filesystem::path& path, Wish wish,
+                                           std::function<void()> wake = {});
     ResultPlayer(ResultPlayer&&) noexcept = default;
     ResultPlayer& operator=(ResultPlayer&& other) noexcept;
     ResultPlayer(const ResultPlayer&) = delete;
     ResultPlayer& operator=(const ResultPlayer&) = delete;
-    /// Stops the sound and waits for its thread.
+    /// Stops the sound and waits for the player's threads.
     ~ResultPlayer();
 
-    /// Starts playing from the position (from 0 at the end). Nothing when broken or playing.
+    /// Whether the file has been opened (or found broken); takes what the thread found.
+    bool ready();
+    /// Starts playing from the position (from 0 at the end). Nothing when broken, playing or not ready.
     void play();
     void pause();
     /// Moves to `t` clamped to the file; keeps playing when it was.
     void seek(double t);
     /// The current time; notices the end (and stops there).
     double time();
-    /// Draws the picture into `picture` (when given) and the control row into `controls`, and handles them.
+    /// Draws the latest decoded picture into `picture` (when given) and asks for the one at the current time, and
+    /// draws the control row into `controls` and handles it.
     void show(const ui::Ui& ui, const tokens::Ed& ed, std::optional<ui::Rect> picture, const ui::Rect& controls);
     /// Frees the texture of the shown frame (before the window goes).
     void free(kavro_os::window::Context& window);
@@ -99,13 +105,19 @@ class ResultPlayer {
     void set_sound(std::unique_ptr<Sound> sound) { sound_ = std::move(sound); }
     void set_clock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
 
+    struct Pictures;
+
   private:
     ResultPlayer() = default;
     void halt();
+    void quit();
 
     std::optional<std::pair<std::uint64_t, ui::Texture>> frame_;
     std::filesystem::path path_;
-    std::optional<kavro_media::decode::VideoReader> reader_;
+    std::shared_ptr<Pictures> pictures_;
+    std::thread decoder_;
+    bool ready_ = false;
+    std::optional<double> asked_;  ///< the time of the last picture asked for
     double duration_ = 0;
     std::optional<Clock::time_point> since_;
     double position_ = 0;
