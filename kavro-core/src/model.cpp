@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace kavro_core::model {
 
@@ -12,17 +13,44 @@ namespace {
 using json::Object;
 using json::Value;
 
-// Moves a member into the kept entries. Keys of a JSON object are unique, so appending is enough.
-void keep(json::Kept& kept, std::string_view key, Value&& v) { kept.emplace(key, std::move(v)); }
+// The readers below either consume their document (`V` is `Value`: members are moved out of it) or borrow it
+// (`V` is `const Value`: members are copied out, into the default heap whatever the document's storage, so that
+// the typed project never holds on to a caller's resource).
+template <class V>
+constexpr bool BORROWED = std::is_const_v<V>;
 
-json::Read<std::string> take_string(Value& v) {
+template <class V>
+using ObjectOf = std::conditional_t<BORROWED<V>, const Object, Object>;
+
+// A member handed on to the typed record: moved out of a consumed document, copied from a borrowed one.
+template <class V>
+Value hand_on(V& v) {
+    if constexpr (BORROWED<V>) {
+        return Value(v, json::Storage());
+    } else {
+        return std::move(v);
+    }
+}
+
+// Moves or copies a member into the kept entries. Keys of a JSON object are unique, so appending is enough.
+template <class V>
+void keep(json::Kept& kept, std::string_view key, V& v) {
+    kept.emplace(key, hand_on(v));
+}
+
+json::Read<std::string> take_string(const Value& v) {
     if (!v.is_string()) return tl::make_unexpected(json::wrong_type(v, "a string"));
     return std::string(v.get_string());
 }
 
-json::Read<json::Array> take_array(Value& v) {
+template <class V>
+json::Read<json::Array> take_array(V& v) {
     if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
-    return std::move(v.get_array());
+    if constexpr (BORROWED<V>) {
+        return json::Array(v.get_array(), json::Storage());
+    } else {
+        return std::move(v.get_array());
+    }
 }
 
 // "index" and "phraseIndex": any JSON number, through a 64-bit float, truncated and saturated.
@@ -36,7 +64,10 @@ json::Read<std::uint64_t> take_count(const Value& v) {
 
 // ---- Visual -----------------------------------------------------------------------------------
 
-json::Read<Visual> read_visual(Object&& o) {
+namespace {
+
+template <class V>
+json::Read<Visual> visual_from(ObjectOf<V>& o) {
     Visual v;
     bool seen_id = false;
     bool seen_kind = false;
@@ -53,7 +84,7 @@ json::Read<Visual> read_visual(Object&& o) {
             v.kind = std::move(*s);
             seen_kind = true;
         } else {
-            keep(v.extra, key, std::move(kv.value()));
+            keep(v.extra, key, kv.value());
         }
     }
     if (!seen_id) return tl::make_unexpected(json::missing_field("id"));
@@ -61,17 +92,27 @@ json::Read<Visual> read_visual(Object&& o) {
     return v;
 }
 
-json::Read<Visual> read_visual(Value&& v) {
+template <class V>
+json::Read<Visual> visual_of(V& v) {
     if (!v.is_object()) return tl::make_unexpected(json::wrong_type(v, "struct Visual"));
-    return read_visual(std::move(v.get_object()));
+    return visual_from<V>(v.get_object());
 }
 
-json::Read<std::optional<Visual>> read_optional_visual(Value&& v) {
+template <class V>
+json::Read<std::optional<Visual>> optional_visual_of(V& v) {
     if (v.is_null()) return std::optional<Visual>{};
-    auto r = read_visual(std::move(v));
+    auto r = visual_of(v);
     if (!r) return tl::make_unexpected(r.error());
     return std::optional<Visual>(std::move(*r));
 }
+
+}  // namespace
+
+json::Read<Visual> read_visual(Object&& o) { return visual_from<Value>(o); }
+
+json::Read<Visual> read_visual(Value&& v) { return visual_of(v); }
+
+json::Read<std::optional<Visual>> read_optional_visual(Value&& v) { return optional_visual_of(v); }
 
 json::Read<Visual> read_visual_text(std::string_view text) {
     auto members = json::detail::object_members(text, "struct Visual");
@@ -133,13 +174,16 @@ std::optional<std::string_view> graphic_kind(const Visual& v) {
 
 // ---- Options ----------------------------------------------------------------------------------
 
-json::Read<Options> read_options(Value&& value) {
+namespace {
+
+template <class V>
+json::Read<Options> options_of(V& value) {
     if (!value.is_object()) return tl::make_unexpected(json::wrong_type(value, "struct Options"));
     Options o;
     bool seen[5] = {};
     for (auto& kv : value.get_object()) {
         std::string_view key = kv.key();
-        Value& v = kv.value();
+        auto& v = kv.value();
         auto text = [&](std::string& out, bool& flag) -> tl::expected<void, json::ReadError> {
             auto s = take_string(v);
             if (!s) return tl::make_unexpected(s.error());
@@ -155,7 +199,7 @@ json::Read<Options> read_options(Value&& value) {
         } else if (key == "mix") {
             r = text(o.mix, seen[2]);
         } else if (key == "voice") {
-            o.voice = std::move(v);
+            o.voice = hand_on(v);
             seen[3] = true;
         } else if (key == "cutLengthMode") {
             r = text(o.cut_length_mode, seen[4]);
@@ -173,7 +217,7 @@ json::Read<Options> read_options(Value&& value) {
             if (v.is_null()) {
                 target.reset();
             } else {
-                target = std::move(v);
+                target = hand_on(v);
             }
         } else if (key == "frameRate") {
             if (v.is_null()) {
@@ -192,7 +236,7 @@ json::Read<Options> read_options(Value&& value) {
                 o.frame_original = *b;
             }
         } else {
-            keep(o.extra, key, std::move(v));
+            keep(o.extra, key, v);
         }
         if (!r) return tl::make_unexpected(r.error());
     }
@@ -202,6 +246,10 @@ json::Read<Options> read_options(Value&& value) {
     }
     return o;
 }
+
+}  // namespace
+
+json::Read<Options> read_options(Value&& v) { return options_of(v); }
 
 Object write_options(const Options& o, json::Storage sp) {
     Object out(o.extra.size() + 11, sp);
@@ -222,13 +270,16 @@ Object write_options(const Options& o, json::Storage sp) {
 
 // ---- Item -------------------------------------------------------------------------------------
 
-json::Read<Item> read_item(Object&& o) {
+namespace {
+
+template <class V>
+json::Read<Item> item_from(ObjectOf<V>& o) {
     Item item;
     enum { INDEX, START, END, PHRASE, OFFSET, MOTION, KEYWORD, N };
     bool seen[N] = {};
     for (auto& kv : o) {
         std::string_view key = kv.key();
-        Value& v = kv.value();
+        auto& v = kv.value();
         auto number = [&](double& out, int slot) -> bool {
             auto x = json::read_f64(v);
             if (!x) return false;
@@ -248,11 +299,11 @@ json::Read<Item> read_item(Object&& o) {
         } else if (key == "videoOffset") {
             if (!number(item.video_offset, OFFSET)) return tl::make_unexpected(json::wrong_type(v, "f64"));
         } else if (key == "visual") {
-            auto vis = read_optional_visual(std::move(v));
+            auto vis = optional_visual_of(v);
             if (!vis) return tl::make_unexpected(vis.error());
             item.visual = std::move(*vis);
         } else if (key == "motion") {
-            item.motion = std::move(v);
+            item.motion = hand_on(v);
             seen[MOTION] = true;
         } else if (key == "keyword") {
             auto s = take_string(v);
@@ -260,7 +311,7 @@ json::Read<Item> read_item(Object&& o) {
             item.keyword = std::move(*s);
             seen[KEYWORD] = true;
         } else {
-            keep(item.extra, key, std::move(v));
+            keep(item.extra, key, v);
         }
     }
     static constexpr std::string_view REQUIRED[N] = {"index",       "start",  "end",    "phraseIndex",
@@ -272,18 +323,25 @@ json::Read<Item> read_item(Object&& o) {
     return item;
 }
 
-json::Read<lists::List<Item>> read_items(Value&& v) {
+template <class V>
+json::Read<lists::List<Item>> items_of(V& v) {
     if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
     lists::List<Item> items;
     items.reserve(v.get_array().size());
-    for (Value& e : v.get_array()) {
+    for (auto& e : v.get_array()) {
         if (!e.is_object()) return tl::make_unexpected(json::wrong_type(e, "struct Item"));
-        auto item = read_item(std::move(e.get_object()));
+        auto item = item_from<V>(e.get_object());
         if (!item) return tl::make_unexpected(item.error());
         items.push_back(std::move(*item));
     }
     return items;
 }
+
+}  // namespace
+
+json::Read<Item> read_item(Object&& o) { return item_from<Value>(o); }
+
+json::Read<lists::List<Item>> read_items(Value&& v) { return items_of(v); }
 
 Object write_item(const Item& item, json::Storage sp) {
     Object o(item.extra.size() + 8, sp);
@@ -354,7 +412,10 @@ std::uint8_t clamp_schema_version(double x) {
     return 0;
 }
 
-json::Read<Project> read_project(Object&& o) {
+namespace {
+
+template <class V>
+json::Read<Project> project_from(ObjectOf<V>& o) {
     Project p;
     enum {
         SCHEMA,
@@ -379,7 +440,7 @@ json::Read<Project> read_project(Object&& o) {
     bool seen[N] = {};
     for (auto& kv : o) {
         std::string_view key = kv.key();
-        Value& v = kv.value();
+        auto& v = kv.value();
         auto text = [&](std::string& out, int slot) -> tl::expected<void, json::ReadError> {
             auto s = take_string(v);
             if (!s) return tl::make_unexpected(s.error());
@@ -433,7 +494,7 @@ json::Read<Project> read_project(Object&& o) {
         } else if (key == "script") {
             r = text(p.script, SCRIPT);
         } else if (key == "options") {
-            auto opts = read_options(std::move(v));
+            auto opts = options_of(v);
             if (!opts) return tl::make_unexpected(opts.error());
             p.options = std::move(*opts);
             seen[OPTIONS] = true;
@@ -448,14 +509,14 @@ json::Read<Project> read_project(Object&& o) {
         } else if (key == "seed") {
             r = number(p.seed, SEED);
         } else if (key == "items") {
-            auto items = read_items(std::move(v));
+            auto items = items_of(v);
             if (!items) return tl::make_unexpected(items.error());
             p.items = std::move(*items);
             seen[ITEMS] = true;
         } else if (key == "duration") {
             r = number(p.duration, DURATION);
         } else {
-            keep(p.extra, key, std::move(v));
+            keep(p.extra, key, v);
         }
         if (!r) return tl::make_unexpected(r.error());
     }
@@ -464,6 +525,12 @@ json::Read<Project> read_project(Object&& o) {
     }
     return p;
 }
+
+}  // namespace
+
+json::Read<Project> read_project(Object&& o) { return project_from<Value>(o); }
+
+json::Read<Project> read_project(const Object& o) { return project_from<const Value>(o); }
 
 json::Read<Project> read_project(Value&& v) {
     if (!v.is_object()) return tl::make_unexpected(json::wrong_type(v, "struct Project"));

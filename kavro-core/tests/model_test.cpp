@@ -1,6 +1,9 @@
 #include "kavro_core/model.h"
 
 #include <gtest/gtest.h>
+#include <boost/json/monotonic_resource.hpp>
+
+#include <utility>
 
 using namespace kavro_core;
 using namespace kavro_core::model;
@@ -301,4 +304,29 @@ TEST(ProjectRecord, RoundTripIsExact) {
     EXPECT_EQ(json::to_text(written),
               json::to_text(parse(text)).replace(json::to_text(parse(text)).find("12.0"), 4, "12"));
     EXPECT_EQ(read_project(std::move(written)).value(), p);
+}
+
+TEST(ProjectRecord, BorrowedReadEqualsTheConsumingOneAndLeavesTheDocument) {
+    std::string text = project_text(R"(,"overlays":[{"id":"o","v":{"deep":[1,"two"]}}],"kind":"own")");
+    text.replace(text.find(R"("items":[])"), 10, std::string(R"("items":[)") + CUT + "]");
+    // The document lives in a resource of its own, as a validated one does; the typed project must not.
+    boost::json::monotonic_resource arena;
+    const json::Value document = json::Value(parse(text), &arena);
+    const std::string before = json::to_text(document);
+
+    auto borrowed = read_project(document.get_object());
+    ASSERT_TRUE(borrowed.has_value());
+    EXPECT_EQ(*borrowed, read_project(parse(text)).value());
+    EXPECT_EQ(json::to_text(document), before);
+    const json::Storage heap;
+    EXPECT_EQ(borrowed->extra.storage().get(), heap.get());
+    EXPECT_EQ(borrowed->items[0].motion.storage().get(), heap.get());
+    EXPECT_EQ(borrowed->items[0].visual->extra.storage().get(), heap.get());
+    EXPECT_EQ(borrowed->phrases.storage().get(), heap.get());
+
+    auto refused = parse(text);
+    refused.as_object()["items"] = json::Array{json::Value("cut")};
+    const json::ReadError borrowed_error = read_project(std::as_const(refused).get_object()).error();
+    EXPECT_EQ(borrowed_error, read_project(std::move(refused)).error());
+    EXPECT_EQ(borrowed_error.message, "invalid type: string \"cut\", expected struct Item");
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/keys.h"
@@ -103,8 +104,14 @@ void run(app::KavroApp& app, kavro_os::window::Context& ctx) {
             if (state != nullptr) {
                 app.close_editor();
             }
-        } else if (id == "about" || id == "settings" || id == "shortcuts" || id == "whatsnew" || id == "check" ||
-                   id == "guide" || id == "feedback") {
+        } else if (id == "shortcuts") {
+            if (state != nullptr) {
+                state->shortcuts_open = true;
+            } else {
+                app.sheets().open_settings(account::SHORTCUTS_PAGE);
+            }
+        } else if (id == "about" || id == "settings" || id == "whatsnew" || id == "check" || id == "guide" ||
+                   id == "feedback") {
             // Their windows (settings sheet, keyboard shortcuts, updater notes, computer check, guide, feedback)
             // take these commands once they are built; until then the choice does nothing.
         } else if (id == "export") {

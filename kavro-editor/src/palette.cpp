@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/icons.h"
@@ -26,7 +27,7 @@ struct ActionRow {
 // guide, the settings sheet and the account backup offer theirs here when they are built.
 // Until the settings sheet exists, its storage acts (choose the projects folder, clear the cache, measure the
 // space used) are reached from here, and so is the brand kit until the editor's brand kit panel exists.
-constexpr std::array<ActionRow, 9> ACTIONS = {{
+constexpr std::array<ActionRow, 10> ACTIONS = {{
     {"new", "New project", "plus"},
     {"new:9:16", "New 9:16 project", "plus"},
     {"new:16:9", "New 16:9 project", "plus"},
@@ -36,6 +37,7 @@ constexpr std::array<ActionRow, 9> ACTIONS = {{
     {"clearCache", "Clear cache", "hard-drive"},
     {"storage", "Space used", "hard-drive"},
     {"brandKit", "Brand kit", "palette"},
+    {"shortcuts", "Keyboard shortcuts", "keyboard"},
 }};
 constexpr std::size_t MAX_PROJECTS = 6;
 
@@ -120,6 +122,12 @@ void run(app::KavroApp& app, const Entry& e) {
         app.measure_storage();
     } else if (id == "brandKit") {
         app.open_brand_kit();
+    } else if (id == "shortcuts") {
+        if (auto* state = app.editor()) {
+            state->shortcuts_open = true;
+        } else {
+            app.sheets().open_settings(account::SHORTCUTS_PAGE);
+        }
     }
 }
 

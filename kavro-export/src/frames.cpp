@@ -26,7 +26,8 @@ kavro_render::plan::PlanDoc Project::plan_doc() const {
     return kavro_render::plan::PlanDoc{items, overlays, effects, canvas ? &*canvas : nullptr, duration};
 }
 
-FrameDrawer::FrameDrawer(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
+FrameDrawer::FrameDrawer(std::uint32_t width, std::uint32_t height, sources::Ahead ahead)
+    : width_(width), height_(height), ahead_(ahead) {}
 
 FrameDrawer::~FrameDrawer() = default;
 
@@ -37,10 +38,11 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     const std::uint64_t cancels = cancels_.load();
     auto cancelled = [&] { return cancels_.load() != cancels; };
     if (!media_ || folder_ != project.folder) {
-        media_ = std::make_unique<sources::FrameSources>(project.folder, width_, height_);
+        media_ = std::make_unique<sources::FrameSources>(project.folder, width_, height_, ahead_);
         folder_ = project.folder;
         last_.reset();
     }
+    media_->set_frame(frame);
     const kavro_render::plan::PlanDoc doc = project.plan_doc();
     detail::Prepared prepared = detail::prepare(doc, *media_, frame, width_, height_, rate, false);
     media_->forget_older(FORGET_AFTER);

@@ -1,6 +1,7 @@
 // The export-side media cache.
 #include "kavro_export/sources.h"
 
+#include "detail/read_ahead.h"
 #include "kavro_core/media_files.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
@@ -42,6 +43,7 @@ std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) {
 
 struct FrameSources::Entry {
     std::optional<decode::VideoReader> reader;
+    std::unique_ptr<detail::ReadAhead> ahead;  // with `Ahead::Yes`: the clip's pictures decoded ahead of playback
     std::optional<Pixels> still;
     std::optional<kavro_media::stickers::StickerSheet> sheet;  // a sticker's frames are kept in `sticker_frames`
     std::vector<Pixels> sticker_frames;
@@ -51,8 +53,8 @@ struct FrameSources::Entry {
     std::uint64_t last_use = 0;
 };
 
-FrameSources::FrameSources(std::filesystem::path folder, std::uint32_t width, std::uint32_t height)
-    : folder_(std::move(folder)), width_(width), height_(height) {}
+FrameSources::FrameSources(std::filesystem::path folder, std::uint32_t width, std::uint32_t height, Ahead ahead)
+    : folder_(std::move(folder)), width_(width), height_(height), ahead_(ahead) {}
 
 FrameSources::~FrameSources() = default;
 
@@ -88,6 +90,11 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
                 return std::nullopt;
             }
             entry->reader.emplace(std::move(*reader));
+            if (ahead_ == Ahead::Yes)
+                entry->ahead = std::make_unique<detail::ReadAhead>(clip->path.path, width_, height_);
+        }
+        if (entry->ahead) {
+            if (auto ready = entry->ahead->take(clip->at, frame_, planes)) return ready;
         }
         if (planes) {
             if (auto p = entry->reader->planes_at(clip->at)) {

@@ -189,6 +189,8 @@ struct Project {
 /// Reads a project, moving texts, lists and kept values out of the value.
 [[nodiscard]] json::Read<Project> read_project(json::Value&& v);
 [[nodiscard]] json::Read<Project> read_project(json::Object&& o);
+/// Reads a project from a borrowed document, copying only what the project keeps (into the default heap).
+[[nodiscard]] json::Read<Project> read_project(const json::Object& o);
 /// Writes into `sp` when given, so that a caller can build the whole document in one resource.
 [[nodiscard]] json::Object write_project(const Project& p, json::Storage sp = {});
 

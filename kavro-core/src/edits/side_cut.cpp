@@ -49,14 +49,20 @@ SideSelection side_selection(const lists::List<model::Item>& cuts, const lists::
     return out;
 }
 
-std::optional<lists::List<model::Item>> cut_side(const lists::List<model::Item>& cuts, std::size_t index, Side side,
-                                                 Ripple ripple, double time, double fps) {
-    if (index >= cuts.size() || model::is_gap(cuts[index])) return std::nullopt;
+bool can_cut_side(const lists::List<model::Item>& cuts, std::size_t index, double time, double fps) {
+    if (index >= cuts.size() || model::is_gap(cuts[index])) return false;
+    if (!(fps > 0) || !std::isfinite(fps)) return false;
     const double t = snapped(time, fps);
     const double frame = 1 / fps - 0.000000001;
     const model::Item& cut = cuts[index];
-    // Written so that a time or rate that is not a number is refused as well.
-    if (!(t - cut.start >= frame) || !(cut.end - t >= frame)) return std::nullopt;
+    // Written so that a time that is not a number is refused as well.
+    return t - cut.start >= frame && cut.end - t >= frame && cuts::splittable(cut, t, fps);
+}
+
+std::optional<lists::List<model::Item>> cut_side(const lists::List<model::Item>& cuts, std::size_t index, Side side,
+                                                 Ripple ripple, double time, double fps) {
+    if (!can_cut_side(cuts, index, time, fps)) return std::nullopt;
+    const double t = snapped(time, fps);
     lists::List<model::Item> split = cuts::split_at_frame(cuts, index, t, fps);
     if (split.size() != cuts.size() + 1) return std::nullopt;
     const std::size_t removed = side == Side::Before ? index : index + 1;

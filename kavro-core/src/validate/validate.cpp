@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace kavro_core::validate {
 
@@ -333,7 +334,8 @@ tl::expected<Validated, std::string> run(const Value& document, Object* owned) {
     // read look at refuses them already; one left in a part kept as it is (extra keys) becomes null here, so
     // the document accepted is exactly the one a save writes and the next open reads.
     null_non_finite(data);
-    auto project = model::read_project(Object(data));
+    // The typed project copies what it keeps out of the document, which stays whole for the caller.
+    auto project = model::read_project(std::as_const(data));
     if (!project) return refuse(fmt::format("it is not a project ({}).", project.error().message));
     return Validated{std::move(*project), notes.list(), std::move(data)};
 }

@@ -69,6 +69,26 @@ TEST(CutSide, RippleClosesUpAndOtherwiseLeavesAGap) {
     EXPECT_FALSE(side::cut_side(track({gap(0, 4)}), 0, Side::After, side::Ripple::Yes, 2, 30));
 }
 
+// The check without pieces answers exactly as the cut itself, on both sides, slivers, edges, gaps and bad numbers.
+TEST(CutSide, TheCheckAgreesWithTheCut) {
+    const Cuts in = track({cut(0, 3), cut(3, 8), gap(8, 9), cut(9, 10)});
+    struct Case {
+        std::size_t index;
+        double t, fps;
+    };
+    for (const Case c : {Case{1, 5, 30}, Case{1, 3.01, 30}, Case{1, 3.04, 30}, Case{1, 7.98, 30}, Case{1, 7.9, 30},
+                         Case{1, 3, 30}, Case{1, 8, 30}, Case{2, 8.5, 30}, Case{3, 9.5, 25}, Case{7, 5, 30},
+                         Case{1, std::nan(""), 30}, Case{1, 5, 0}, Case{1, 5, std::nan("")}, Case{0, 1.5, 1e9}}) {
+        SCOPED_TRACE(testing::Message() << c.index << " at " << c.t << " and " << c.fps << " fps");
+        const bool can = side::can_cut_side(in, c.index, c.t, c.fps);
+        for (const Side s : {Side::Before, Side::After}) {
+            EXPECT_EQ(can, side::cut_side(in, c.index, s, side::Ripple::No, c.t, c.fps).has_value());
+        }
+    }
+    EXPECT_TRUE(side::can_cut_side(in, 1, 5, 30));
+    EXPECT_FALSE(side::can_cut_side(in, 1, 3.01, 30));
+}
+
 TEST(OverlaySide, KeepsHalfASecondAndRemovesAFrame) {
     const kavro_core::lists::List<overlays::Overlay> in = {layer("a", 0, 0, 10)};
     EXPECT_FALSE(side::overlay_side(in, "a", Side::After, 0.4, 30, 100));

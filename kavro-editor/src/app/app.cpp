@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kavro_core/utc.h"
+#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
@@ -63,8 +64,9 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
       gui_(ctx),
       jobs_(jobs),
       cloud_(services::no_cloud()),
-      sheets_(services::no_sheets()),
+      sheets_(std::make_unique<account::SettingsSheet>()),
       updates_(services::no_updates()) {
+    settings_ = static_cast<account::SettingsSheet*>(sheets_.get());
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
@@ -278,7 +280,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     ui::fill_rect(root, content, palette.bg);
 
     const auto* project = std::get_if<page::Project>(&page_);
-    if (project == nullptr) {
+    if (project == nullptr && !settings_->page()) {
         const auto pressed = ctx.pressed_keys();
         keys::handle(*this, pressed);
     }
@@ -307,6 +309,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         palette::palette(*this, root, layout.page);
         brand_card::card(*this, root, content);
     }
+    settings_->draw(*this, root, content);
     overlays::toasts(*this, root, content);
 
     if (!editor && !first_page_after_) {

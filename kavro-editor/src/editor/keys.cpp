@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/menus.h"
@@ -310,7 +311,7 @@ bool dispatch(EditorState& state, kavro_os::window::Context& window, double now)
 
 void handle(app::KavroApp& app, kavro_os::window::Context& window) {
     EditorState* state = app.editor();
-    if (state == nullptr || ui::keyboard_taken()) {
+    if (state == nullptr || ui::keyboard_taken() || app.settings_sheet().page()) {
         return;
     }
     const std::vector<std::string> pressed = window.pressed_keys();

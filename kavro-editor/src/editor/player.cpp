@@ -18,6 +18,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_export/frames.h"
+#include "kavro_export/sources.h"
 #include "kavro_media/picture.h"
 
 namespace kavro_editor::editor::player {
@@ -57,10 +58,12 @@ struct Slots {
     std::uint64_t drawn = 0;
 };
 
-// Draws one request with `drawer`, re-made at the request's size when the size changed.
+// Draws one request with `drawer`, re-made at the request's size when the size changed. The frames of playback
+// are drawn with their clips' pictures decoded ahead; a snapshot's drawer only reads what it draws.
 Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Request& request) {
     if (!drawer || drawer->width() != request.width || drawer->height() != request.height) {
-        drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height);
+        const auto ahead = request.name ? kavro_export::sources::Ahead::No : kavro_export::sources::Ahead::Yes;
+        drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height, ahead);
     }
     {
         const std::lock_guard lock(slots.mutex);

@@ -9,6 +9,7 @@
 
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
+#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/attr_paste.h"
@@ -17,6 +18,7 @@
 #include "kavro_editor/editor/layout_menu.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/project_settings.h"
+#include "kavro_editor/editor/shortcuts.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/view.h"
@@ -365,6 +367,9 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
+    if (shortcuts::window(ui, ed, screen, *state)) {
+        app.sheets().open_settings(account::SHORTCUTS_PAGE);
+    }
     export_window::window(app, ui, screen);
     if (app.editor() == nullptr) {
         return;

@@ -27,8 +27,8 @@ bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const u
              title.left + title.width + 8, mid, 11.5f);
     }
 
-    // Right to left: the theme switch, then the layout menu's button. The export window, the settings sheet, the
-    // guide and the feedback panel get their buttons here when they are built.
+    // Right to left: the theme switch, the keyboard shortcuts, then the layout menu's button. The export window, the
+    // settings sheet, the guide and the feedback panel get their buttons here when they are built.
     float right = top.max_x - 4;
     const bool night = app.night();
     const ui::Rect theme_box{right - 26, mid - 13, right, mid + 13};
@@ -39,6 +39,11 @@ bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const u
         app.save_prefs();
     }
     right = theme_box.min_x - 6;
+    const ui::Rect keys_box{right - 26, mid - 13, right, mid + 13};
+    if (icon_btn(ui, ed, keys_box, "keyboard", "Keyboard shortcuts", ed.text_muted, 16, true).clicked) {
+        state.shortcuts_open = true;
+    }
+    right = keys_box.min_x - 6;
     // The export window's button; while an export goes on in the background it says how far it is.
     const ui::Rect export_box{right - 96, mid - 14, right, mid + 14};
     if (btn_primary_named(ui, ed, export_box, "Export", "Export", "upload", "ed-export").clicked) {

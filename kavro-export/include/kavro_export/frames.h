@@ -7,6 +7,7 @@
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_export/job.h"
+#include "kavro_export/sources.h"
 #include "kavro_render/plan.h"
 #include "kavro_render/plan/planner.h"
 
@@ -22,9 +23,6 @@
 
 namespace kavro_export::detail {
 class GpuDraw;
-}
-namespace kavro_export::sources {
-class FrameSources;
 }
 
 namespace kavro_export::frames {
@@ -68,7 +66,9 @@ struct Drawn {
 /// frames drawn in order cost only what changed.
 class FrameDrawer {
   public:
-    FrameDrawer(std::uint32_t width, std::uint32_t height);
+    /// `ahead`: clip pictures are decoded ahead of playback (frames drawn in order go faster; costs a thread and a
+    /// reader per clip).
+    FrameDrawer(std::uint32_t width, std::uint32_t height, sources::Ahead ahead = sources::Ahead::No);
     ~FrameDrawer();
     FrameDrawer(const FrameDrawer&) = delete;
     FrameDrawer& operator=(const FrameDrawer&) = delete;
@@ -90,6 +90,7 @@ class FrameDrawer {
 
   private:
     std::uint32_t width_, height_;
+    sources::Ahead ahead_;
     std::unique_ptr<sources::FrameSources> media_;
     std::filesystem::path folder_;
     std::unique_ptr<detail::GpuDraw> gpu_;

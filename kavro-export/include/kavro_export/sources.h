@@ -31,10 +31,14 @@ struct Pixels {
 /// Bytes of a 4:2:0 picture of this size.
 [[nodiscard]] std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height);
 
+/// Whether clip pictures are also decoded ahead of playback, by a worker per clip with its own reader (the player),
+/// or only when asked (export, stills).
+enum class Ahead : std::uint8_t { No, Yes };
+
 class FrameSources final : public kavro_render::plan::Media {
   public:
     /// Sources for pictures of `width` × `height` of the project in `folder`.
-    FrameSources(std::filesystem::path folder, std::uint32_t width, std::uint32_t height);
+    FrameSources(std::filesystem::path folder, std::uint32_t width, std::uint32_t height, Ahead ahead = Ahead::No);
     ~FrameSources() override;
     FrameSources(const FrameSources&) = delete;
     FrameSources& operator=(const FrameSources&) = delete;
@@ -53,10 +57,15 @@ class FrameSources final : public kavro_render::plan::Media {
     /// Drops readers and pictures not used within the last `uses` calls of `pixels`.
     void forget_older(std::uint64_t uses);
 
+    /// The project frame the next calls of `pixels` are for: the read-ahead follows playback by it.
+    void set_frame(std::int64_t frame) { frame_ = frame; }
+
   private:
     struct Entry;
     std::filesystem::path folder_;
     std::uint32_t width_, height_;
+    Ahead ahead_;
+    std::int64_t frame_ = 0;
     std::uint64_t uses_ = 0;
     std::map<std::string, std::unique_ptr<Entry>> entries_;
     std::map<std::string, std::optional<kavro_render::plan::Pair>> sizes_;

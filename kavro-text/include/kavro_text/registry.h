@@ -55,4 +55,46 @@ struct TemplateEntry {
     bool operator==(const TemplateEntry&) const = default;
 };
 
+/// One category chip: id, display label and the number of entries in it.
+struct Category {
+    std::string id;
+    std::string label;
+    std::size_t count = 0;
+    bool operator==(const Category&) const = default;
+};
+
+/// The look of a library item of kind "text"; none when the item is not a readable look of a known category.
+[[nodiscard]] std::optional<LookPreset> look_preset_of(std::string_view id, std::string_view name,
+                                                       std::string_view category, const boost::json::value& definition);
+/// The motion of a library item of kind "animation" whose id is "anim:text:" and the motion's id; none when the
+/// item is not a complete text motion.
+[[nodiscard]] std::optional<MotionEntry> motion_entry_of(std::string_view id, const boost::json::value& definition);
+/// The template of a library item of kind "template"; none when the item is not a template of a known category.
+[[nodiscard]] std::optional<TemplateEntry> template_entry_of(std::string_view id, std::string_view name,
+                                                             const boost::json::value& definition);
+
+/// "all" with every entry, "trending" when any preset is, then each look category that has entries, in order.
+[[nodiscard]] std::vector<Category> look_categories(const std::vector<LookPreset>& presets);
+/// "all", then each motion category that has entries, in order; unknown categories count only under "all".
+[[nodiscard]] std::vector<Category> motion_categories(const std::vector<MotionEntry>& entries);
+/// "all", then each template category that has entries, in order.
+[[nodiscard]] std::vector<Category> template_categories(const std::vector<TemplateEntry>& entries);
+
+/// True when every white-space separated word of the query occurs in the non-empty fields joined by single
+/// spaces, both lower-cased, decomposed (NFKD) and stripped of combining diacritical marks. An empty query matches.
+[[nodiscard]] bool matches_query(std::string_view query, const std::vector<std::string>& fields);
+
+/// The presets of a category ("all" every one, "trending" the trending ones) matching the query, in input order.
+[[nodiscard]] std::vector<const LookPreset*> filter_looks(const std::vector<LookPreset>& presets,
+                                                          std::string_view category, std::string_view query);
+[[nodiscard]] std::vector<const MotionEntry*> filter_motions(const std::vector<MotionEntry>& entries,
+                                                             std::string_view category, std::string_view query);
+[[nodiscard]] std::vector<const TemplateEntry*> filter_templates(const std::vector<TemplateEntry>& entries,
+                                                                 std::string_view category, std::string_view query);
+
+/// The text cut to its first `max` UTF-16 code units; a surrogate pair split by the cut becomes U+FFFD.
+[[nodiscard]] std::string cut(std::string_view text, std::size_t max);
+/// The first 20 strings of a JSON array (other elements skipped); empty for anything else.
+[[nodiscard]] std::vector<std::string> words(const boost::json::value* value);
+
 }  // namespace kavro_text::registry

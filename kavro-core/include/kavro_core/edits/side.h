@@ -71,6 +71,10 @@ struct SideSelection {
 /// Whether removing a cut's side closes the hole (the later cuts move earlier) or leaves a gap.
 enum class Ripple { No, Yes };
 
+/// Whether the cut at `index` can be cut at `time` snapped to the frame grid of `fps`, leaving at least a frame on
+/// each side: what `cut_side` needs, without making the pieces.
+[[nodiscard]] bool can_cut_side(const lists::List<model::Item>& cuts, std::size_t index, double time, double fps);
+
 /// The cut at `index` without its part on `side` of `time` snapped to the frame grid of `fps`. None for a gap,
 /// an index out of range, or a piece shorter than a frame.
 [[nodiscard]] std::optional<lists::List<model::Item>> cut_side(const lists::List<model::Item>& cuts, std::size_t index,

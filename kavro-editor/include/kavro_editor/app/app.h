@@ -29,6 +29,10 @@
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 
+namespace kavro_editor::account {
+class SettingsSheet;
+}
+
 namespace kavro_editor::app {
 
 namespace page {
@@ -244,6 +248,8 @@ class KavroApp {
     [[nodiscard]] services::Updates& updates() { return *updates_; }
     [[nodiscard]] services::Cloud& cloud() { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
+    /// The settings sheet (the same object as `sheets`).
+    [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
 
     /// The process's start instant, set by the launcher's factory.
     void set_started(Clock::time_point started) { started_ = started; }
@@ -310,6 +316,7 @@ class KavroApp {
     std::optional<std::string> busy_;
     std::unique_ptr<services::Cloud> cloud_;
     std::unique_ptr<services::Sheets> sheets_;
+    account::SettingsSheet* settings_ = nullptr;  ///< `sheets_`
     std::unique_ptr<services::Updates> updates_;
     bool fonts_installed_ = false;
     std::optional<bool> theme_applied_;

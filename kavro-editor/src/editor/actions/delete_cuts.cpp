@@ -232,7 +232,8 @@ bool EditorState::can_delete_side(Side side) const {
     }
     const auto& items = doc.project.items;
     const auto i = item_for_side(items, pick, t);
-    return i && cut_side_of(items, *i, side, false, false, t, r).has_value();
+    // Checked without making the pieces: the toolbar asks this every frame.
+    return i && side_ops::can_cut_side(items, *i, t, r);
 }
 
 }  // namespace kavro_editor::editor

@@ -1,0 +1,72 @@
+// Decoding ahead of a playhead: a worker with its own reader of one clip file decodes the pictures the next frames
+// of playback will ask for into a small bounded queue, so that a frame drawn while playing finds its picture
+// decoded. A picture is handed out only when it is exactly the one the reader would give at the time asked; any
+// other time (a seek, a scrub, a change of speed) restarts the read-ahead from there and is answered by the caller's
+// own reader.
+#pragma once
+
+#include "kavro_export/sources.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace kavro_export::sources::detail {
+
+class ReadAhead {
+  public:
+    /// Pictures decoded ahead per clip, one per frame of playback: 0.4 s at 30 frames per second, enough for a
+    /// drawing that takes a few frames' time.
+    static constexpr std::size_t DEPTH = 12;
+
+    /// Starts the worker; it opens its reader of `path` (pictures fitted into `width` × `height`) on first use.
+    ReadAhead(std::filesystem::path path, std::uint32_t width, std::uint32_t height);
+    /// Stops the worker (after the picture it is decoding, if any).
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    /// The picture at `at` seconds of the clip, for frame `frame` of the project, when it was decoded ahead (as
+    /// planes when `planes`, where the reader gives them), else none. Either way `at` is taken as where playback
+    /// is: frames going forward at an even step of clip time keep the worker decoding the frames after it; any
+    /// other time (a seek, a scrub, a new speed) restarts it from `at` or stops it.
+    [[nodiscard]] std::optional<Pixels> take(double at, std::int64_t frame, bool planes);
+
+    /// Whether the worker has frames to decode ahead (it is playing and its queue is not full).
+    [[nodiscard]] bool busy() const;
+    /// Pictures decoded ahead and waiting.
+    [[nodiscard]] std::size_t ready() const;
+    /// Pictures handed out from the queue, and times asked that it did not have.
+    [[nodiscard]] std::uint64_t hits() const;
+    [[nodiscard]] std::uint64_t misses() const;
+
+  private:
+    struct Ahead {
+        double asked = 0;  // the time it was decoded for
+        double time = 0;   // the time of the picture the reader gave
+        bool planes = false;
+        Pixels pixels;
+    };
+    void work(const std::stop_token& stop);
+
+    std::filesystem::path path_;
+    std::uint32_t width_, height_;
+    mutable std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<Ahead> queue_;
+    double next_ = 0;  // the time the worker decodes next
+    double step_ = 0;  // clip seconds per frame of playback; 0: no read-ahead
+    bool planes_ = false;
+    std::uint64_t round_ = 0;  // changes when the read-ahead restarts: a picture of an older round is dropped
+    std::optional<std::pair<double, std::int64_t>> last_;  // the time and frame asked last
+    std::uint64_t hits_ = 0, misses_ = 0;
+    bool gone_ = false;  // the worker could not open the file and has ended
+    std::jthread worker_;
+};
+
+}  // namespace kavro_export::sources::detail
