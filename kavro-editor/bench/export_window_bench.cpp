@@ -1,11 +1,13 @@
 // The export window against the bare export: the same 1080p30 project of one clip exported with the default
 // settings once by `run_with` on this thread (what `kavro --export-bench` times) and once through the export window
 // of the headless editor, whose UI thread keeps drawing frames at about 60 a second while the worker exports.
-// Goals: the export through the window takes at most 5 % longer than the bare one; the UI thread's longest frame
-// during the export stays under 50 ms (it never waits for the worker).
+// Goals: the export through the window takes at most 5 % longer than the bare one; no UI frame from the start of
+// the export until a second after its end (the finished view with its player) takes longer than one 60 Hz frame,
+// 16.7 ms (the UI never waits for the worker or a decoder).
 //
 // Counters: `bare_s` and `window_s` (wall seconds of each export), `ratio` (window ÷ bare), `longest_frame_ms` and
-// `median_frame_ms` (the UI thread's work per frame during the export).
+// `median_frame_ms` (the UI thread's work per frame), `start_ms` (the call that starts the export) and
+// `finish_frame_ms` (the frame that takes the outcome and opens the player).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -104,20 +107,36 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         win.folder = data / "window";
         window.frame(drive);
 
+        // Every UI frame from the start until a second after the export ended (the finished view opens its
+        // player then), paced at about 60 a second.
         std::vector<double> frames;
+        double start_ms = 0;
+        double finish_ms = 0;
+        std::optional<Clock::time_point> ended;
         const auto started = Clock::now();
-        editor::export_window::start(*app);
-        while (app->editor()->export_win->running) {
+        {
+            const auto t0 = Clock::now();
+            editor::export_window::start(*app);
+            start_ms = Ms(Clock::now() - t0).count();
+        }
+        double through = 0;
+        while ((!ended || Clock::now() - *ended < std::chrono::seconds(1)) &&
+               Clock::now() - started < std::chrono::minutes(10)) {
+            const bool was = app->editor()->export_win->running.has_value();
             const auto t0 = Clock::now();
             window.frame(drive);
             const auto took = Clock::now() - t0;
             frames.push_back(Ms(took).count());
+            if (was && !app->editor()->export_win->running) {
+                ended = Clock::now();
+                through = std::chrono::duration<double>(*ended - started).count();
+                finish_ms = Ms(took).count();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(16) -
                                         std::min<Clock::duration>(took, std::chrono::milliseconds(16)));
         }
-        const double through = std::chrono::duration<double>(Clock::now() - started).count();
         const bool ok = app->editor()->export_win->result && app->editor()->export_win->result->has_value();
-        if (bare < 0 || !ok || frames.empty()) {
+        if (bare < 0 || !ok || !ended || frames.empty()) {
             st.SkipWithError("an export failed");
             break;
         }
@@ -127,6 +146,8 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         st.counters["ratio"] = through / bare;
         st.counters["longest_frame_ms"] = frames.back();
         st.counters["median_frame_ms"] = frames[frames.size() / 2];
+        st.counters["start_ms"] = start_ms;          // `start` itself, on the UI thread
+        st.counters["finish_frame_ms"] = finish_ms;  // the frame that took the outcome
         app.reset();
     }
     std::error_code ec;

@@ -174,10 +174,32 @@ TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
     EXPECT_EQ(probed(out / "Trip.mov"), "hevc,854,480");
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"Trip credits.txt", "Trip.mov"})) << "the video and its credits";
 
+    // The result player plays the first second of the file.
+    // The player opens its file on its own thread; the finished view shows at once.
+    ASSERT_TRUE(win().player.has_value());
+    const auto opening = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (node("Play the export") == nullptr && std::chrono::steady_clock::now() < opening) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame();
+    }
+    EXPECT_FALSE(win().player->broken());
+    click(node("Play the export"), "Play the export");
+    const auto first = win().player->frame();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        frame();
+    }
+    EXPECT_GT(win().player->time(), 0.9);
+    ASSERT_TRUE(win().player->frame().has_value());
+    EXPECT_NE(first ? first->first : 0, win().player->frame()->first) << "the picture moved on";
+    EXPECT_NE(node("Pause the export"), nullptr);
+
     // The settings and folder come back the next time the card opens.
     click(node("Done"), "Done");
     EXPECT_FALSE(app->editor()->export_win.has_value());
     ew::open(*app);
+    frame();
     EXPECT_EQ(win().settings.codec, "hevc");
     EXPECT_EQ(win().settings.resolution, "480p");
     EXPECT_EQ(win().folder, out);
@@ -211,5 +233,23 @@ TEST_F(ExportGui, CancelInTheMiddleLeavesNoFileAndSaysSo) {
     ASSERT_FALSE(win().result->has_value());
     EXPECT_EQ(win().result->error().kind, kavro_export::job::ExportError::Kind::Cancelled);
     EXPECT_NE(node("Export cancelled.", Role::Label), nullptr);
+    EXPECT_TRUE(names_in(out).empty()) << "no partial file is left";
+}
+
+// Closing the app while an export runs cancels it and waits for it: no partial file, no thread left working.
+TEST_F(ExportGui, ClosingTheAppInTheMiddleCancelsTheExport) {
+    open(8);
+    ew::open(*app);
+    win().folder = out;
+    frame();
+    click(node("Export"), "Export");
+    ASSERT_TRUE(win().running.has_value());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (win().running && win().running->share() <= 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame();
+    }
+    ASSERT_TRUE(win().running.has_value()) << "the export ended before the app closed";
+    app.reset();
     EXPECT_TRUE(names_in(out).empty()) << "no partial file is left";
 }

@@ -28,6 +28,47 @@ namespace {
 constexpr std::uint32_t RATE = 48'000;
 constexpr std::uint64_t FORGET_AFTER = 200;
 constexpr auto LIVE_EVERY = std::chrono::milliseconds(250);
+/// The live picture's longest side at most, in pixels: it is shown small, and a full frame every quarter second
+/// would cost the export a copy and the interface an upload of megabytes.
+constexpr std::uint32_t LIVE_SIDE = 480;
+
+std::uint8_t clamp_byte(double v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
+
+// A small RGBA copy of a drawn frame, every n-th pixel of each n-th row: straight from RGBA, or converted from
+// 4:2:0 (BT.709 limited range) so that frames passed to the encoder as planes still show.
+std::optional<Pixels> live_of(const Pixels& p) {
+    if (!p.bytes || p.width == 0 || p.height == 0) return std::nullopt;
+    const std::uint32_t step = std::max<std::uint32_t>(1, (std::max(p.width, p.height) + LIVE_SIDE - 1) / LIVE_SIDE);
+    const std::uint32_t w = p.width / step, h = p.height / step;
+    if (w == 0 || h == 0) return std::nullopt;
+    const auto& src = *p.bytes;
+    const bool yuv = p.format == Pixels::Format::Yuv420;
+    if ((yuv && src.size() < sources::yuv420_bytes(p.width, p.height)) ||
+        (!yuv && src.size() < std::size_t{p.width} * p.height * 4))
+        return std::nullopt;
+    std::vector<std::uint8_t> out(std::size_t{w} * h * 4);
+    const std::size_t cw = (std::size_t{p.width} + 1) / 2, ch = (std::size_t{p.height} + 1) / 2;
+    const std::size_t u0 = std::size_t{p.width} * p.height, v0 = u0 + cw * ch;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t sx = std::size_t{x} * step, sy = std::size_t{y} * step;
+            std::uint8_t* o = &out[(std::size_t{y} * w + x) * 4];
+            if (!yuv) {
+                const std::uint8_t* i = &src[(sy * p.width + sx) * 4];
+                std::copy(i, i + 4, o);
+                continue;
+            }
+            const double luma = (src[sy * p.width + sx] - 16.0) * 1.164383;
+            const double cb = src[u0 + (sy / 2) * cw + sx / 2] - 128.0;
+            const double cr = src[v0 + (sy / 2) * cw + sx / 2] - 128.0;
+            o[0] = clamp_byte(luma + 1.792741 * cr);
+            o[1] = clamp_byte(luma - 0.213249 * cb - 0.532909 * cr);
+            o[2] = clamp_byte(luma + 2.112402 * cb);
+            o[3] = 255;
+        }
+    }
+    return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h, {}};
+}
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -126,7 +167,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
     Channel<Finished> finished(CHANNEL_FRAMES);
     std::atomic<bool> abort{false};
     EncodeOutcome encoded;
-    const bool planes = writer.takes_planes() && live == nullptr && !in.clear;
+    const bool planes = writer.takes_planes() && !in.clear;
 
     std::jthread source([&] { source_stage(doc, in, planes, prepared); });
     std::jthread encoder([&] { encoder_stage(writer, finished, abort, encoded); });
@@ -165,9 +206,8 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
             picture->bytes =
                 std::make_shared<const std::vector<std::uint8_t>>(frames::unpremultiplied(*picture->bytes));
         timing.draw += since(t0);
-        if (live != nullptr && *live && picture->format == Pixels::Format::Rgba &&
-            Clock::now() - last_live >= LIVE_EVERY) {
-            (*live)(*picture->bytes, picture->width, picture->height);
+        if (live != nullptr && *live && Clock::now() - last_live >= LIVE_EVERY) {
+            if (const auto small = live_of(*picture)) (*live)(*small->bytes, small->width, small->height);
             last_live = Clock::now();
         }
         Finished f{std::move(*picture), {slice(in.mix, staged->index, in.fps)}};

@@ -357,6 +357,38 @@ TEST(ExportJob, RangesNamesAndSoundFile) {
     EXPECT_EQ((*wav)->channels[0].size(), 48'000U);
 }
 
+TEST(ExportJob, LivePicturesAreSmallAndKeepTheFastPath) {
+    Fixture fx("live");
+    // One plain clip: its frames go to the encoder as the decoder's own planes.
+    export_test::ProjectSpec plain;
+    plain.duration = 1.5;
+    plain.items = export_test::cut(0, 0, 1.5, "media/a.mp4", "");
+    plain.options = R"("frameRate":30,)";
+    fx.job.doc = export_test::open(plain, fx.project);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+    bool lit = false;
+    fx.job.live =
+        std::make_shared<LivePicture>([&](const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
+            sizes.emplace_back(w, h);
+            EXPECT_EQ(rgba.size(), std::size_t{w} * h * 4);
+            lit = lit || std::any_of(rgba.begin(), rgba.end(), [](std::uint8_t b) { return b > 60; });
+        });
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_FALSE(sizes.empty()) << "the first frame is shown at once";
+    for (const auto& [w, h] : sizes) {
+        EXPECT_LE(std::max(w, h), 480u);
+        EXPECT_NEAR(static_cast<double>(w) / h, 854.0 / 480.0, 0.02);
+    }
+    EXPECT_TRUE(lit) << "the picture shows the frame, not black";
+    fx.job.live.reset();
+    fx.job.name = "Without";
+    auto without = run(fx.job);
+    ASSERT_TRUE(without) << without.error().debug();
+    EXPECT_EQ(r->timing.plane_frames, without->timing.plane_frames) << "a live picture keeps the 4:2:0 path";
+    EXPECT_EQ(r->timing.cpu_frames, without->timing.cpu_frames);
+}
+
 TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
     Fixture fx("each");
     fx.job.settings.audio = true;

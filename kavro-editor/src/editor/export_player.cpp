@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,7 +13,6 @@
 #include "detail/interact.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_media/audio.h"
-#include "kavro_os/audio.h"
 
 namespace kavro_editor::editor::export_player {
 
@@ -20,6 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t RATE = 48000;
+// Seconds of sound decoded at a time: short enough that a seek is heard soon and that dropping the player waits
+// little for the decoder, long enough that each piece's file opening and seeking costs little.
+constexpr std::size_t PIECE_SECONDS = 4;
 
 std::string clock_text(double t) {
     const auto s = static_cast<std::int64_t>(std::floor(std::max(t, 0.0)));
@@ -28,72 +32,237 @@ std::string clock_text(double t) {
 
 }  // namespace
 
-void play_file(const fs::path& path, std::shared_ptr<std::atomic<bool>> stop, double from) {
-    auto info = kavro_media::audio::sound_info(path);
-    if (!info || !*info) return;
-    const double end = (*info)->duration.value_or(from);
-    if (end <= from || stop->load()) return;
-    auto sound = kavro_media::audio::decode_sound_track(path, std::make_pair(from, end), RATE, std::nullopt);
-    if (!sound || !*sound || stop->load()) return;
-    struct Feed {
+// Decoded sound in pieces of a fixed length. The decoder thread sizes the list once and fills pieces; the audio
+// thread reads a piece only after its `ready` is seen set, and a seek request through `seek_to`, so that the
+// render function neither locks nor allocates.
+struct FileSound::Feed {
+    struct Piece {
         std::vector<std::vector<float>> channels;
-        std::atomic<std::size_t> at{0};
+        std::atomic<bool> ready{false};
     };
-    auto feed = std::make_shared<Feed>();
-    feed->channels = std::move((*sound)->channels);
-    if (feed->channels.empty()) return;
-    const std::size_t frames = feed->channels.front().size();
-    auto output = kavro_os::audio::system_output();
-    auto stream = output->open(std::nullopt, [feed, frames](std::span<float> out, int channels) {
-        const std::size_t n = out.size() / static_cast<std::size_t>(std::max(channels, 1));
-        std::size_t at = feed->at.load();
-        for (std::size_t i = 0; i < n; ++i, ++at) {
-            for (int c = 0; c < channels; ++c) {
-                const auto& ch =
-                    feed->channels[std::min<std::size_t>(static_cast<std::size_t>(c), feed->channels.size() - 1)];
-                out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = at < frames ? ch[at] : 0.0f;
+    std::uint32_t rate = RATE;
+    std::vector<Piece> pieces;  // sized by the decoder before `sized`
+    std::atomic<bool> sized{false};
+    std::atomic<bool> playing{false};
+    std::atomic<std::int64_t> seek_to{-1};  // the next start, in samples; taken by the audio thread
+    std::int64_t at = 0;                    // the audio thread's position, in samples
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::size_t want = 0;  // the piece the decoder starts from (guarded by `lock`)
+    bool quit = false;     // guarded by `lock`
+
+    [[nodiscard]] std::size_t piece_frames() const { return static_cast<std::size_t>(rate) * PIECE_SECONDS; }
+
+    void render(std::span<float> out, int channels) {
+        const auto step = static_cast<std::size_t>(std::max(channels, 1));
+        if (const std::int64_t to = seek_to.exchange(-1); to >= 0) at = to;
+        if (!playing.load() || !sized.load(std::memory_order_acquire)) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            return;
+        }
+        const std::size_t per = piece_frames();
+        for (std::size_t i = 0; i < out.size() / step; ++i, ++at) {
+            const auto k = static_cast<std::size_t>(at) / per;
+            const Piece* piece =
+                k < pieces.size() && pieces[k].ready.load(std::memory_order_acquire) ? &pieces[k] : nullptr;
+            const std::size_t off = static_cast<std::size_t>(at) % per;
+            for (std::size_t c = 0; c < step; ++c) {
+                float v = 0.0f;
+                if (piece != nullptr && !piece->channels.empty()) {
+                    const auto& ch = piece->channels[std::min(c, piece->channels.size() - 1)];
+                    v = off < ch.size() ? ch[off] : 0.0f;
+                }
+                out[i * step + c] = v;
             }
         }
-        feed->at.store(at);
-    });
-    if (!stream) return;
-    while (!stop->load() && feed->at.load() < frames && !(*stream)->lost()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+};
+
+namespace {
+
+// Decodes the pieces of `path` from the wanted one on (then the ones before it) until all are done or it is told
+// to quit; a new start moves the wanted piece.
+void decode_pieces(const fs::path& path, FileSound::Feed& feed) {
+    const auto info = kavro_media::audio::sound_info(path);
+    const double length = info && *info ? (*info)->duration.value_or(0) : 0;
+    const auto count = static_cast<std::size_t>(std::ceil(std::max(length, 0.0) / PIECE_SECONDS));
+    feed.pieces = std::vector<FileSound::Feed::Piece>(count);
+    feed.sized.store(true, std::memory_order_release);
+    std::size_t next = 0;
+    std::size_t last_want = std::numeric_limits<std::size_t>::max();
+    for (;;) {
+        std::size_t k = count;
+        {
+            std::unique_lock hold(feed.lock);
+            if (feed.quit) return;
+            if (feed.want != last_want) {
+                last_want = feed.want;
+                next = feed.want;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t j = (next + i) % count;
+                if (!feed.pieces[j].ready.load()) {
+                    k = j;
+                    break;
+                }
+            }
+            if (k == count) {
+                feed.wake.wait(hold, [&] { return feed.quit || feed.want != last_want; });
+                continue;
+            }
+        }
+        const double from = static_cast<double>(k * PIECE_SECONDS);
+        auto sound = kavro_media::audio::decode_sound_track(path, std::make_pair(from, from + PIECE_SECONDS), feed.rate,
+                                                            std::nullopt);
+        if (sound && *sound) feed.pieces[k].channels = std::move((*sound)->channels);
+        feed.pieces[k].ready.store(true, std::memory_order_release);  // an unreadable piece is silence
+        next = k + 1;
     }
 }
 
-ResultPlayer ResultPlayer::open(const fs::path& path, Wish wish) {
-    ResultPlayer p;
-    p.path_ = path;
-    bool reader_failed = false;
+}  // namespace
+
+FileSound::FileSound(fs::path path, std::shared_ptr<kavro_os::audio::Output> output)
+    : path_(std::move(path)), output_(std::move(output)), feed_(std::make_shared<Feed>()) {}
+
+FileSound::~FileSound() {
+    stream_.reset();  // no render call after this
+    {
+        const std::lock_guard hold(feed_->lock);
+        feed_->quit = true;
+    }
+    feed_->wake.notify_all();
+    if (decoder_.joinable()) decoder_.join();
+}
+
+void FileSound::start(double from) {
+    if (failed_) return;
+    if (!stream_) {
+        auto stream = output_->open(
+            std::nullopt, [feed = feed_](std::span<float> out, int channels) { feed->render(out, channels); });
+        if (!stream) {
+            failed_ = true;  // no sound output here: the picture plays on without sound
+            return;
+        }
+        stream_ = std::move(*stream);
+        feed_->rate = std::max<std::uint32_t>(stream_->format().rate, 1);
+        decoder_ = std::thread([path = path_, feed = feed_] { decode_pieces(path, *feed); });
+    }
+    const auto at = static_cast<std::int64_t>(std::llround(std::max(from, 0.0) * feed_->rate));
+    {
+        const std::lock_guard hold(feed_->lock);
+        feed_->want = static_cast<std::size_t>(at) / feed_->piece_frames();
+    }
+    feed_->wake.notify_all();
+    feed_->seek_to.store(at);
+    feed_->playing.store(true);
+}
+
+void FileSound::stop() { feed_->playing.store(false); }
+
+bool FileSound::decoded(double t) const {
+    if (!feed_->sized.load(std::memory_order_acquire)) return false;
+    const auto k = static_cast<std::size_t>(std::max(t, 0.0) / PIECE_SECONDS);
+    return k < feed_->pieces.size() && feed_->pieces[k].ready.load();
+}
+
+// What the player's thread and the UI thread share. The thread owns the reader; the UI asks for a time and takes
+// the newest picture. The lock is held for a copy or a swap only.
+struct ResultPlayer::Pictures {
+    struct Picture {
+        std::uint64_t serial = 0;
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+    std::mutex lock;
+    std::condition_variable wake_up;
+    bool opened = false;  ///< the fields below it are set
+    bool broken = false;
+    double duration = 0;
+    std::optional<double> want;     ///< the time of the picture asked for
+    std::optional<Picture> latest;  ///< the newest picture not yet taken
+    bool quit = false;
+    std::function<void()> wake;  ///< asks the UI for a frame
+};
+
+namespace {
+
+void decode_pictures(const fs::path& path, Wish wish, ResultPlayer::Pictures& shared) {
+    std::optional<kavro_media::decode::VideoReader> reader;
+    double duration = 0;
+    bool failed = false;
     if (wish.pictures) {
-        auto reader = kavro_media::decode::VideoReader::open(path, wish.max_width, wish.max_height,
+        auto opened = kavro_media::decode::VideoReader::open(path, wish.max_width, wish.max_height,
                                                              kavro_media::decode::Decoding::SoftwareOnly);
-        if (reader) {
-            p.duration_ = reader->duration();
-            p.reader_ = std::move(*reader);
+        if (opened) {
+            duration = opened->duration();
+            reader = std::move(*opened);
         } else {
-            reader_failed = true;
+            failed = true;
         }
     }
-    if (!p.reader_) {
+    if (!reader) {
         const auto info = kavro_media::audio::sound_info(path);
-        p.duration_ = info && *info ? (*info)->duration.value_or(0) : 0;
+        duration = info && *info ? (*info)->duration.value_or(0) : 0;
     }
-    p.broken_ = !(p.duration_ > 0) || reader_failed;
+    {
+        const std::lock_guard hold(shared.lock);
+        shared.opened = true;
+        shared.duration = duration;
+        shared.broken = !(duration > 0) || failed;
+    }
+    if (shared.wake) shared.wake();
+    if (!reader) return;
+    std::optional<std::uint64_t> last;
+    for (;;) {
+        double t = 0;
+        {
+            std::unique_lock hold(shared.lock);
+            shared.wake_up.wait(hold, [&] { return shared.quit || shared.want.has_value(); });
+            if (shared.quit) return;
+            t = *std::exchange(shared.want, std::nullopt);
+        }
+        const auto* f = reader->frame_at(std::min(t, std::max(duration - 0.001, 0.0)));
+        if (f == nullptr || f->rgba.size() != static_cast<std::size_t>(f->width) * f->height * 4 || f->serial == last) {
+            continue;
+        }
+        last = f->serial;
+        ResultPlayer::Pictures::Picture picture{f->serial, static_cast<int>(f->width), static_cast<int>(f->height),
+                                                f->rgba};
+        {
+            const std::lock_guard hold(shared.lock);
+            shared.latest = std::move(picture);
+        }
+        if (shared.wake) shared.wake();
+    }
+}
+
+}  // namespace
+
+ResultPlayer ResultPlayer::open(const fs::path& path, Wish wish, std::function<void()> wake) {
+    ResultPlayer p;
+    p.path_ = path;
+    p.pictures_ = std::make_shared<Pictures>();
+    p.pictures_->wake = std::move(wake);
+    p.decoder_ = std::thread([path, wish, shared = p.pictures_] { decode_pictures(path, wish, *shared); });
     return p;
 }
 
 ResultPlayer& ResultPlayer::operator=(ResultPlayer&& other) noexcept {
     if (this != &other) {
         halt();
+        quit();
         frame_ = std::move(other.frame_);
         path_ = std::move(other.path_);
-        reader_ = std::move(other.reader_);
+        pictures_ = std::move(other.pictures_);
+        decoder_ = std::move(other.decoder_);
+        ready_ = other.ready_;
+        asked_ = other.asked_;
         duration_ = other.duration_;
         since_ = std::exchange(other.since_, std::nullopt);
         position_ = other.position_;
-        stop_ = std::move(other.stop_);
         broken_ = other.broken_;
         sound_ = std::move(other.sound_);
         clock_ = std::move(other.clock_);
@@ -101,7 +270,31 @@ ResultPlayer& ResultPlayer::operator=(ResultPlayer&& other) noexcept {
     return *this;
 }
 
-ResultPlayer::~ResultPlayer() { halt(); }
+ResultPlayer::~ResultPlayer() {
+    halt();
+    quit();
+}
+
+void ResultPlayer::quit() {
+    if (!decoder_.joinable()) return;
+    {
+        const std::lock_guard hold(pictures_->lock);
+        pictures_->quit = true;
+    }
+    pictures_->wake_up.notify_all();
+    decoder_.join();
+}
+
+bool ResultPlayer::ready() {
+    if (ready_ || !pictures_) return ready_;
+    const std::lock_guard hold(pictures_->lock);
+    if (pictures_->opened) {
+        ready_ = true;
+        broken_ = pictures_->broken;
+        duration_ = pictures_->duration;
+    }
+    return ready_;
+}
 
 void ResultPlayer::halt() {
     if (since_) {
@@ -109,18 +302,14 @@ void ResultPlayer::halt() {
         position_ = std::min(position_ + elapsed, duration_);
         since_.reset();
     }
-    if (stop_) {
-        stop_->store(true);
-        stop_.reset();
-    }
+    if (sound_) sound_->stop();
 }
 
 void ResultPlayer::play() {
-    if (broken_ || since_) return;
+    if (!ready() || broken_ || since_) return;
     if (position_ >= duration_ - 0.001) position_ = 0;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::thread([sound = sound_, path = path_, stop, from = position_] { sound(path, stop, from); }).detach();
-    stop_ = std::move(stop);
+    if (!sound_) sound_ = std::make_unique<FileSound>(path_, kavro_os::audio::system_output());
+    sound_->start(position_);
     since_ = clock_();
 }
 
@@ -157,23 +346,32 @@ void ResultPlayer::show(const ui::Ui& ui, const tokens::Ed& ed, std::optional<ui
     const double t = time();
     auto& window = ui.gui().window();
     if (since_) window.repaint_after(std::chrono::milliseconds(0));
-    if (picture && reader_) {
-        if (const auto* f = reader_->frame_at(std::min(t, std::max(duration_ - 0.001, 0.0)));
-            f != nullptr && f->rgba.size() == static_cast<std::size_t>(f->width) * f->height * 4 &&
-            (!frame_ || frame_->first != f->serial)) {
-            const int w = static_cast<int>(f->width);
-            const int h = static_cast<int>(f->height);
-            if (frame_ && window.update_texture(frame_->second.id, w, h, f->rgba)) {
-                frame_->first = f->serial;
-                frame_->second.width = w;
-                frame_->second.height = h;
+    if (picture && ready() && !broken_ && pictures_) {
+        std::optional<Pictures::Picture> got;
+        {
+            const std::lock_guard hold(pictures_->lock);
+            if (!asked_ || std::abs(*asked_ - t) > 1e-9) {
+                pictures_->want = t;
+                asked_ = t;
+                pictures_->wake_up.notify_one();
+            }
+            got = std::exchange(pictures_->latest, std::nullopt);
+        }
+        if (got) {
+            if (frame_ && window.update_texture(frame_->second.id, got->width, got->height, got->rgba)) {
+                frame_->first = got->serial;
+                frame_->second.width = got->width;
+                frame_->second.height = got->height;
             } else {
                 free(window);
-                if (const auto id = window.load_texture("export-result", {w, h, f->rgba})) {
-                    frame_ = std::make_pair(f->serial, ui::Texture{*id, w, h});
+                if (const auto id =
+                        window.load_texture("export-result", {got->width, got->height, std::move(got->rgba)})) {
+                    frame_ = std::make_pair(got->serial, ui::Texture{*id, got->width, got->height});
                 }
             }
         }
+    }
+    if (picture) {
         ui::fill_rect(ui, *picture, {0, 0, 0, 255}, 6);
         if (frame_) {
             const float s = std::min(picture->width() / static_cast<float>(frame_->second.width),
@@ -186,6 +384,10 @@ void ResultPlayer::show(const ui::Ui& ui, const tokens::Ed& ed, std::optional<ui
         }
     }
     const float cy = controls.center_y();
+    if (!ready()) {
+        view::text(ui, widgets::LEFT_CENTER, "Opening the export\u2026", 400, ed.text_muted, controls.min_x, cy, 12);
+        return;
+    }
     if (broken_) {
         view::text(ui, widgets::LEFT_CENTER, "This file can\u2019t be played here.", 400, ed.text_muted, controls.min_x,
                    cy, 12);

@@ -41,7 +41,8 @@ struct Progress {
     bool operator==(const Progress&) const = default;
 };
 
-/// Receives the live picture now and then: RGBA bytes, width, height. Called on the export's thread.
+/// Receives the live picture about four times a second: a small RGBA copy of the frame just drawn (at most 480
+/// pixels on its longer side), its width and height. Called on the export's thread.
 using LivePicture = std::function<void(const std::vector<std::uint8_t>& rgba, std::uint32_t, std::uint32_t)>;
 
 /// The frozen input of one export.

@@ -67,33 +67,37 @@ struct Cells {
     std::optional<Outcome> outcome;  ///< guarded by `outcome_lock`; written once, at the end
 };
 
-/// The worker thread of an export. It is never waited for while it works: a window dropped with its export
-/// still running lets the thread finish on its own.
+/// The worker thread of an export. Dropped while it works (the project or the app closes), it cancels the export
+/// and waits for it, so that the engine removes its partial files and no thread outlives the app.
 class Worker {
   public:
     Worker() = default;
-    explicit Worker(std::thread thread) : thread_(std::move(thread)) {}
+    Worker(std::thread thread, std::shared_ptr<Cells> cells) : thread_(std::move(thread)), cells_(std::move(cells)) {}
     Worker(Worker&&) noexcept = default;
     Worker& operator=(Worker&& other) noexcept {
         if (this != &other) {
-            let_go();
+            stop();
             thread_ = std::move(other.thread_);
+            cells_ = std::move(other.cells_);
         }
         return *this;
     }
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
-    ~Worker() { let_go(); }
+    ~Worker() { stop(); }
     /// Joins the thread; call only once it has finished.
     void join() {
         if (thread_.joinable()) thread_.join();
     }
 
   private:
-    void let_go() {
-        if (thread_.joinable()) thread_.detach();
+    void stop() {
+        if (!thread_.joinable()) return;
+        if (cells_) cells_->cancel.store(true);
+        thread_.join();
     }
     std::thread thread_;
+    std::shared_ptr<Cells> cells_;
 };
 
 /// A running export as the window holds it.

@@ -13,12 +13,25 @@ namespace kavro_editor::editor::export_window {
 
 namespace frames = kavro_export::frames;
 
+// The drawing thread is owned here and joined when the work is dropped (with the window or the app), so that no
+// draw outlives the GPU it uses.
 struct CoverWork {
-    std::mutex lock;
-    std::optional<std::pair<double, LivePicture>> done;  ///< guarded by `lock`
-    std::atomic<bool> busy{false};
-    std::optional<double> asked;                  ///< UI thread only: the time of the last draw started
-    std::unique_ptr<frames::FrameDrawer> drawer;  ///< used by the drawing thread only
+    struct Shared {
+        std::mutex lock;
+        std::optional<std::pair<double, LivePicture>> done;  ///< guarded by `lock`
+        std::atomic<bool> busy{false};
+        std::unique_ptr<frames::FrameDrawer> drawer;  ///< used by the drawing thread only
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::optional<double> asked;  ///< UI thread only: the time of the last draw started
+    std::thread drawing;
+
+    CoverWork() = default;
+    CoverWork(const CoverWork&) = delete;
+    CoverWork& operator=(const CoverWork&) = delete;
+    ~CoverWork() {
+        if (drawing.joinable()) drawing.join();
+    }
 };
 
 namespace {
@@ -38,12 +51,13 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
     if (state == nullptr) return;
     if (!win.cover_work) win.cover_work = std::make_shared<CoverWork>();
     auto& work = *win.cover_work;
+    auto& shared = *work.shared;
     auto& window = app.gui().window();
 
     std::optional<std::pair<double, LivePicture>> done;
     {
-        const std::lock_guard lock(work.lock);
-        done = std::exchange(work.done, std::nullopt);
+        const std::lock_guard lock(shared.lock);
+        done = std::exchange(shared.done, std::nullopt);
     }
     if (done) {
         const int w = static_cast<int>(done->second.width);
@@ -55,7 +69,7 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
     }
     const bool current = win.cover_tex && std::abs(win.cover_tex->first - win.cover_time) <= 1e-6;
     const bool asked = work.asked && std::abs(*work.asked - win.cover_time) <= 1e-6;
-    if (current || asked || work.busy.load()) return;
+    if (current || asked || shared.busy.load()) return;
 
     const double rate = state->doc.frame_rate() > 0 ? state->doc.frame_rate() : 30;
     const double duration = std::max(state->length(), 0.0);
@@ -64,9 +78,10 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
         0, std::min(static_cast<std::int64_t>(std::floor(rate * std::max(win.cover_time, 0.0) + 1e-6)), last));
     const auto [w, h] = cover_size(state->doc.frame());
     work.asked = win.cover_time;
-    work.busy.store(true);
-    std::thread([cover = win.cover_work, project = frames::Project::of(state->doc), index, rate, w = w, h = h,
-                 time = win.cover_time, wake = window.waker()] {
+    if (work.drawing.joinable()) work.drawing.join();  // the last draw is over: `busy` was cleared at its end
+    shared.busy.store(true);
+    work.drawing = std::thread([cover = work.shared, project = frames::Project::of(state->doc), index, rate, w = w,
+                                h = h, time = win.cover_time, wake = window.waker()] {
         try {
             if (!cover->drawer || cover->drawer->width() != w || cover->drawer->height() != h) {
                 cover->drawer = std::make_unique<frames::FrameDrawer>(w, h);
@@ -81,7 +96,7 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
         }
         cover->busy.store(false);
         wake();
-    }).detach();
+    });
 }
 
 }  // namespace kavro_editor::editor::export_window

@@ -318,7 +318,7 @@ void start(app::KavroApp& app) {
         });
 
     run.started = std::chrono::steady_clock::now();
-    run.thread = Worker(std::thread(run_worker, std::move(export_job), std::move(targets), run.cells, wake));
+    run.thread = Worker(std::thread(run_worker, std::move(export_job), std::move(targets), run.cells, wake), run.cells);
 
     win.result.reset();
     win.result_files.clear();
@@ -420,9 +420,9 @@ void poll(app::KavroApp& app) {
     if (outcome) {
         const ExportResult& r = outcome->first;
         if (r.video) {
-            win.player = export_player::ResultPlayer::open(*r.video, {true, 640, 640});
+            win.player = export_player::ResultPlayer::open(*r.video, {true, 640, 640}, app.gui().window().waker());
         } else if (r.sound) {
-            win.player = export_player::ResultPlayer::open(*r.sound, {false, 0, 0});
+            win.player = export_player::ResultPlayer::open(*r.sound, {false, 0, 0}, app.gui().window().waker());
         }
         win.result = std::move(outcome->first);
     } else {
