@@ -16,6 +16,7 @@
 #include "kavro_media/audio.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
+#include "support/drive.h"
 
 namespace fs = std::filesystem;
 using kavro_editor::editor::export_player::FileSound;
@@ -25,14 +26,7 @@ using Clock = ResultPlayer::Clock;
 
 namespace {
 
-fs::path ffmpeg(const fs::path& dir, std::string_view name, std::vector<std::string> args) {
-    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    cmd.push_back((dir / name).string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    EXPECT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << name;
-    return dir / name;
-}
+using support::ffmpeg;
 
 // What the player asked of its sound, in order: "start 0.5", "stop".
 struct Heard {

@@ -22,19 +22,11 @@ namespace kavro_text::cards {
 
 namespace json = boost::json;
 using detail::member;
+using detail::number_at;
 
 namespace {
 
 canvas::Rgba colour(std::string_view css) { return canvas::color::parse_color(css).value_or(canvas::Rgba{}); }
-
-std::optional<double> number_at(const json::value& v, std::string_view key) {
-    const auto* x = member(v, key);
-    if (x == nullptr) return std::nullopt;
-    if (x->is_double()) return x->get_double();
-    if (x->is_int64()) return static_cast<double>(x->get_int64());
-    if (x->is_uint64()) return static_cast<double>(x->get_uint64());
-    return std::nullopt;
-}
 
 void paint_checker(canvas::Canvas& c, double w, double h) {
     c.set_fill(canvas::Solid{colour("#2b2b31")});

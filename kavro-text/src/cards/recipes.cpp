@@ -16,17 +16,9 @@ namespace kavro_text::cards {
 namespace json = boost::json;
 using detail::float_or_null;
 using detail::member;
+using detail::number_at;
 
 namespace {
-
-std::optional<double> number_at(const json::value& v, std::string_view key) {
-    const auto* x = member(v, key);
-    if (x == nullptr) return std::nullopt;
-    if (x->is_double()) return x->get_double();
-    if (x->is_int64()) return static_cast<double>(x->get_int64());
-    if (x->is_uint64()) return static_cast<double>(x->get_uint64());
-    return std::nullopt;
-}
 
 // A motion slot is kept only as an object naming its motion.
 void copy_slots(json::object& out, const json::value& e) {

@@ -5,6 +5,7 @@
 #include <boost/json/value.hpp>
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace kavro_text::detail {
@@ -19,6 +20,16 @@ inline boost::json::value float_or_null(double x) {
 inline const boost::json::value* member(const boost::json::value& v, std::string_view key) {
     const auto* o = v.if_object();
     return o == nullptr ? nullptr : o->if_contains(key);
+}
+
+/// The number under `key` of an object, whatever kind of JSON number it is.
+inline std::optional<double> number_at(const boost::json::value& v, std::string_view key) {
+    const auto* x = member(v, key);
+    if (x == nullptr) return std::nullopt;
+    if (x->is_double()) return x->get_double();
+    if (x->is_int64()) return static_cast<double>(x->get_int64());
+    if (x->is_uint64()) return static_cast<double>(x->get_uint64());
+    return std::nullopt;
 }
 
 /// Sets every key of `from` (when it is an object) on `to`: a present key keeps its place, a new one is appended.
