@@ -11,6 +11,7 @@
 #include "detail/fonts.h"
 #include "detail/interact.h"
 #include "kavro_core/frames.h"
+#include "kavro_editor/backdrop.h"
 #include "kavro_editor/icons.h"
 
 namespace kavro_editor::widgets {
@@ -147,6 +148,14 @@ Response hit_below(const Ui& ui, const Rect& rect, std::uint32_t id, std::string
         ui::pointing_hand();
     }
     return r;
+}
+
+Response modal_card(const Ui& ui, const Rect& screen, const Rect& card, const ModalCard& m) {
+    const Response backdrop = hit_below(ui, screen, ui.id_of(m.backdrop_id), m.close_label);
+    backdrop::scrim(ui, screen, Color{0, 0, 0, 140});
+    ui::fill_rect(ui, card, m.fill, m.radius);
+    hit_below(ui, card, ui.id_of(m.card_id), m.card_label);
+    return backdrop;
 }
 
 void readable(const Ui& ui, const Rect& rect, std::string_view text) {

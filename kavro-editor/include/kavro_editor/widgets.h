@@ -56,6 +56,20 @@ Response hit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string_view 
 /// the pointer from it.
 Response hit_below(const Ui& ui, const Rect& rect, std::uint32_t id, std::string_view label);
 
+/// The card of a modal window and the dimmed screen under it.
+struct ModalCard {
+    std::string_view backdrop_id;  ///< id of the dimmed screen, labelled `close_label`
+    std::string_view close_label;
+    std::string_view card_id;  ///< id of the card, labelled `card_label`
+    std::string_view card_label;
+    ui::Color fill;
+    float radius = 12;
+};
+
+/// Dims `screen` and fills `card` over it. The dimmed screen takes every click (its response tells when one lands,
+/// so that a click beside the card can close the window); the card keeps the clicks on it from the screen.
+Response modal_card(const Ui& ui, const Rect& screen, const Rect& card, const ModalCard& m);
+
 /// Registers `text` over `rect` as a label in the accessibility tree (a hover-only area).
 void readable(const Ui& ui, const Rect& rect, std::string_view text);
 

@@ -64,10 +64,8 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& s
     const ui::Rect card{screen.center_x() - w / 2, screen.center_y() - h / 2, screen.center_x() + w / 2,
                         screen.center_y() + h / 2};
     const ui::Ui area = ui::begin_floating(ui.gui(), "prefs-sheet", screen);
-    const auto backdrop = widgets::hit_below(area, screen, area.id_of("prefs-backdrop"), "Close settings");
-    backdrop::scrim(area, screen, ui::Color{0, 0, 0, 140});
-    ui::fill_rect(area, card, p.card, 14);
-    widgets::hit_below(area, card, area.id_of("prefs-card"), "Settings");
+    const auto backdrop = widgets::modal_card(
+        area, screen, card, {"prefs-backdrop", "Close settings", "prefs-card", "Settings", p.card, 14});
     const bool closed =
         widgets::icon_button(area, p, {card.max_x - 40, card.min_y + 12, card.max_x - 12, card.min_y + 40}, "x",
                              "Close", false)

@@ -83,10 +83,9 @@ void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     const ui::Rect card{screen.center_x() - WIDTH / 2, screen.center_y() - h / 2, screen.center_x() + WIDTH / 2,
                         screen.center_y() + h / 2};
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-attr-paste", screen);
-    const auto backdrop = widgets::hit_below(area, screen, area.id_of("ed-attr-backdrop"), "Close paste attributes");
-    backdrop::scrim(area, screen, ui::Color{0, 0, 0, 140});
-    ui::fill_rect(area, card, ed.card, 12);
-    widgets::hit_below(area, card, area.id_of("ed-attr-card"), "Paste attributes");
+    const auto backdrop = widgets::modal_card(
+        area, screen, card,
+        {"ed-attr-backdrop", "Close paste attributes", "ed-attr-card", "Paste attributes", ed.card});
     view::text(area, widgets::LEFT_CENTER, "Paste attributes", 590, ed.text_strong, card.min_x + 20, card.min_y + 26,
                15);
     float y = card.min_y + 48;

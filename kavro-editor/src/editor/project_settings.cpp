@@ -286,10 +286,8 @@ Asked card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edito
     const ui::Rect card{screen.center_x() - w / 2, screen.center_y() - h / 2, screen.center_x() + w / 2,
                         screen.center_y() + h / 2};
     // The backdrop takes every click; one beside the card closes the dialog.
-    const auto backdrop = widgets::hit_below(ui, screen, ui.id_of("ed-ps-backdrop"), "Close project settings");
-    backdrop::scrim(ui, screen, ui::Color{0, 0, 0, 140});
-    ui::fill_rect(ui, card, ed.card, 12);
-    widgets::hit_below(ui, card, ui.id_of("ed-ps-card"), "Project settings");
+    const auto backdrop = widgets::modal_card(
+        ui, screen, card, {"ed-ps-backdrop", "Close project settings", "ed-ps-card", "Project settings", ed.card});
     if (backdrop.clicked) {
         const auto at = ui::pointer();
         asked.close = at && !card.contains(at->first, at->second);

@@ -52,10 +52,9 @@ bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     const keymap::Keymap keys = keymap::current();
     const ui::Rect card = card_rect(screen);
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-keys-area", screen);
-    const auto backdrop = widgets::hit_below(area, screen, area.id_of("ed-keys-backdrop"), "Close keyboard shortcuts");
-    backdrop::scrim(area, screen, ui::Color{0, 0, 0, 140});
-    ui::fill_rect(area, card, ed.card, 12);
-    widgets::hit_below(area, card, area.id_of("ed-keys-card"), "Keyboard shortcuts");
+    const auto backdrop = widgets::modal_card(
+        area, screen, card,
+        {"ed-keys-backdrop", "Close keyboard shortcuts", "ed-keys-card", "Keyboard shortcuts", ed.card});
     view::text(area, widgets::LEFT_CENTER, "Keyboard shortcuts", 590, ed.text_strong, card.min_x + 20, card.min_y + 26,
                15);
 
