@@ -1,8 +1,14 @@
 #include "kavro_render/colour/filter.h"
 
 #include "detail/num.h"
+#include "kavro_core/fsx.h"
+#include "kavro_core/text.h"
+#include "kavro_render/colour/cube.h"
+#include "kavro_render/colour/looks.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace kavro_render::colour::filter {
 
@@ -16,6 +22,19 @@ bool rest_ok(std::string_view rest, std::size_t max, bool (*ok)(char)) {
 }
 
 constexpr std::size_t NAME_MAX_CHARS = 120;
+// Tables larger than this per axis are sampled down on reading: the look pass gains nothing from more points.
+constexpr std::uint32_t LUT_MAX_POINTS = 65;
+
+// The LUT files read so far, by path.
+struct ReadLuts {
+    std::mutex lock;
+    std::map<std::filesystem::path, std::shared_ptr<const lut::Lut>> by_path;
+};
+
+ReadLuts& read_luts() {
+    static ReadLuts luts;
+    return luts;
+}
 
 }  // namespace
 
@@ -32,10 +51,7 @@ std::string clean_name(std::string_view text) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 32 && u != 127) out.push_back(c);
     }
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    const auto first = std::find_if_not(out.begin(), out.end(), space);
-    const auto last = std::find_if_not(out.rbegin(), out.rend(), space).base();
-    out = first < last ? std::string(first, last) : std::string();
+    out = std::string(kavro_core::text::trim(out));
     // Characters, not bytes: a cut never splits a UTF-8 sequence.
     std::size_t chars = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -74,6 +90,37 @@ std::optional<lut::ActiveLut> active_filter(const json::Object& item, const LutL
     std::shared_ptr<const lut::Lut> table = lookup(f->id);
     if (!table) return std::nullopt;
     return lut::ActiveLut{std::move(f->id), std::move(table), f->strength / 100, f->skin};
+}
+
+std::optional<std::filesystem::path> lut_path(const std::filesystem::path& project, std::string_view id) {
+    if (id.size() <= 3 || !id.starts_with("own:") || !filter_id_ok(id)) return std::nullopt;
+    return project / "media" / "luts" / (std::string(id.substr(4)) + ".cube");
+}
+
+std::shared_ptr<const lut::Lut> lut_at(const std::filesystem::path& path) {
+    ReadLuts& luts = read_luts();
+    // Held while reading: concurrent first requests for a file wait for one read instead of each reading it.
+    const std::lock_guard guard(luts.lock);
+    if (auto it = luts.by_path.find(path); it != luts.by_path.end()) return it->second;
+    const auto text = kavro_core::fsx::read_file(path);
+    if (!text) return nullptr;
+    auto parsed = cube::parse_cube(*text);
+    if (!parsed) return nullptr;
+    auto table = std::make_shared<const lut::Lut>(lut::resample_lut(parsed->lut, LUT_MAX_POINTS));
+    luts.by_path.emplace(path, table);
+    return table;
+}
+
+void forget_lut(const std::filesystem::path& path) {
+    ReadLuts& luts = read_luts();
+    const std::lock_guard guard(luts.lock);
+    luts.by_path.erase(path);
+}
+
+std::shared_ptr<const lut::Lut> project_lut(const std::filesystem::path& project, std::string_view id) {
+    if (id.size() > 6 && id.starts_with("kavro:")) return looks::builtin_lut(id);
+    const auto path = lut_path(project, id);
+    return path ? lut_at(*path) : nullptr;
 }
 
 }  // namespace kavro_render::colour::filter
