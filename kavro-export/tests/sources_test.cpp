@@ -1,4 +1,6 @@
 #include "kavro_export/sources.h"
+#include "kavro_os/temp_folder.h"
+#include "kavro_render/colour/looks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -45,4 +48,20 @@ TEST(FrameSources, StickersShowTheFrameOfTheirTimeAndLoopOrHold) {
     const plan::Source missing{plan::StickerSource{plan::Path{dir / "none.gif"}, 0, false, 0}};
     EXPECT_FALSE(sources.pixels(missing, false).has_value());
     fs::remove_all(dir);
+}
+
+TEST(FrameSources, FilterLutsComeFromTheProjectOrTheBuiltInLooks) {
+    const kavro_os::folders::TempFolder project("kavro-lut-sources");
+    fs::create_directories(project / "media" / "luts");
+    {
+        std::ofstream out(project.path() / "media" / "luts" / "00112233aabb.cube");
+        out << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+    }
+    FrameSources sources(project.path(), 64, 64);
+    const auto own = sources.lut("own:00112233aabb");
+    ASSERT_TRUE(own && own->table3);
+    EXPECT_EQ(own->table3->size, 2u);
+    EXPECT_EQ(sources.lut("kavro:noir"), kavro_render::colour::looks::builtin_lut("kavro:noir"));
+    EXPECT_EQ(sources.lut("own:ffffffffffff"), nullptr);
+    EXPECT_EQ(sources.lut("qm:film"), nullptr);
 }
