@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -70,7 +71,7 @@ struct Editor {
             R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
             R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v1","kind":"video","pexelsId":0,"sourceUrl":"media/clip.mp4",)"
             R"("localPath":"media/clip.mp4","width":1920,"height":1080}},"videoOffset":0,{}}}],)"
-            R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":{},"visual":{{"id":"p1","kind":"image","pexelsId":0,"sourceUrl":"media/logo.png",)"
+            R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":{},"visual":{{"id":"p1","kind":"image","pexelsId":0,"sourceUrl":"media/logo.png","thumbnailUrl":"",)"
             R"("localPath":"media/logo.png","width":400,"height":200}},"videoOffset":0}}],"duration":{}}})",
             seconds, motion, seconds, seconds);
         std::FILE* f = std::fopen((folder / "project.json").c_str(), "wb");
@@ -83,6 +84,9 @@ struct Editor {
         app->open("b1");
         frame();
         state = app->editor();
+        if (state != nullptr && state->doc.overlays.size() != 1) {
+            state = nullptr;  // the picture layer did not load: the bench would measure the clip alone
+        }
         if (state != nullptr) {
             state->preview_quality = editor::PreviewQuality::Full;
         }
@@ -103,6 +107,9 @@ struct Editor {
         return state->player.settled();
     }
 };
+
+// CPU time of the whole process so far (every thread), in milliseconds.
+double process_cpu_ms() { return 1e3 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) {
@@ -156,14 +163,20 @@ void BM_SeekLatency(benchmark::State& bench) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> at(0, 59.9);
     std::vector<double> ms;
+    std::vector<double> cpu_ms;
     for (auto _ : bench) {
         ed.state->seek(at(random));
         const auto t0 = Clock::now();
+        const double c0 = process_cpu_ms();
         ed.settle();
         ms.push_back(Ms(Clock::now() - t0).count());
+        cpu_ms.push_back(process_cpu_ms() - c0);
     }
     bench.counters["seek_ms_median"] = percentile(ms, 0.5);
     bench.counters["seek_ms_p90"] = percentile(ms, 0.9);
+    // The work of a seek on all threads (decoding, drawing, the UI): unlike the wall time it barely depends on what
+    // else the machine runs.
+    bench.counters["seek_cpu_ms_median"] = percentile(cpu_ms, 0.5);
 }
 BENCHMARK(BM_SeekLatency)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 

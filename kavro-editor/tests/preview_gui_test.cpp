@@ -47,13 +47,14 @@ std::string cut(int index, double start, double end, std::string_view id, std::s
         index, start, end, id, file, file);
 }
 
-std::string project(std::string_view cuts, double duration) {
+std::string project(std::string_view cuts, double duration, std::string_view overlays = "") {
     return fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Trip: Day 1","createdAt":"2026-01-01T10:00:00.000Z",)"
         R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
         R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
-        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"duration":{}}})",
-        cuts, duration);
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"overlays":[{}],)"
+        R"("duration":{}}})",
+        cuts, overlays, duration);
 }
 
 struct Rgb {
@@ -85,13 +86,14 @@ class Preview : public ::testing::Test {
     support::Drive drive;
     editor::EditorState* state = nullptr;
 
-    void open(std::string_view cuts, double duration, std::vector<std::pair<std::string, std::string>> clips) {
+    void open(std::string_view cuts, double duration, std::vector<std::pair<std::string, std::string>> clips,
+              std::string_view overlays = "") {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         for (const auto& [file, colour] : clips) {
             solid_clip(folder / "media" / file, colour);
         }
-        editor_fixture::write_project(data / "projects", "p1", project(cuts, duration));
+        editor_fixture::write_project(data / "projects", "p1", project(cuts, duration, overlays));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
         app->set_dialogs(app::Dialogs::canned({}, data / "out"));
@@ -243,4 +245,24 @@ TEST_F(Preview, QualityAndRatioChipsChangeThePicture) {
     click("Blur");
     frame();
     EXPECT_EQ(state->ratio_background(), "blur");
+}
+
+TEST_F(Preview, APictureLayerShowsOverTheClip) {
+    const std::string layer =
+        R"({"id":"o1","lane":0,"start":0,"end":4,"visual":{"id":"p1","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"media/logo.png","thumbnailUrl":"","localPath":"media/logo.png","width":400,"height":200},)"
+        R"("videoOffset":0})";
+    const fs::path media = data / "projects" / "p1" / "media";
+    fs::create_directories(media);
+    const auto done = kavro_os::process::run_output(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         "color=c=0xffcc00:size=400x200", "-frames:v", "1", (media / "logo.png").string()},
+        1 << 16);
+    ASSERT_TRUE(done && done->exit_code == 0);
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}}, layer);
+    settle();
+    const Rgb c = shown_centre();
+    EXPECT_GT(c.r, 200);
+    EXPECT_GT(c.g, 150);
+    EXPECT_LT(c.b, 60);
 }

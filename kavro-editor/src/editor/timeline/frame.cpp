@@ -313,7 +313,9 @@ void Frame::assemble() {
 
     args_.left = state_.scroll;
     args_.width = width_;
-    args_.sources = &no_sources_;  // the editor's media cache plugs in here once it serves thumbnails and peaks
+    sources_.emplace(ui_.gui(), state_.media);
+    args_.sources = &*sources_;
+    args_.voice_peaks = voice_level(state_.media.voice(), state_.zoom);
     args_.zoom = state_.zoom;
     args_.duration = state_.length();
     args_.origin = origin_;

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "editor/timeline/media_sources.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
 namespace kavro_editor::editor::timeline {
@@ -37,7 +38,7 @@ class Frame {
     double width_ = 0;  ///< W
     std::pair<float, float> origin_{0, 0};
     paint::PaintArgs args_;
-    paint::NoSources no_sources_;
+    std::optional<MediaSources> sources_;  ///< the editor's media cache, for this frame's painters
     kavro_core::timeline::scene::Scene scene_;
     geometry::LaneLayout layout_;
     geometry::LaneInput lane_input_;
