@@ -46,19 +46,13 @@ Canvas& Canvas::operator=(Canvas&&) noexcept = default;
 Canvas::~Canvas() = default;
 
 Pixmap Canvas::pixmap() const {
+    flush();
     Pixmap out;
     out.width = width_;
     out.height = height_;
     out.data.resize(std::size_t{width_} * height_ * 4);
     filter::Pixels p = raster::pixels_of(surface_->image.get());
-    for (std::size_t i = 0; i < std::size_t{width_} * height_; ++i) {
-        const std::uint8_t* s = p.data + i * 4;
-        std::uint8_t* d = out.data.data() + i * 4;
-        d[0] = s[p.red];
-        d[1] = s[p.green];
-        d[2] = s[p.blue];
-        d[3] = s[p.alpha];
-    }
+    raster::swap_red_blue(p.data, out.data.data(), std::size_t{width_} * height_);
     return out;
 }
 
