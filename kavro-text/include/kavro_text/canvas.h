@@ -216,6 +216,9 @@ class Canvas {
     void stroke_rect(double x, double y, double w, double h);
     void clip_rule(FillRule rule);
     void draw_pixmap(const Pixmap& image, double x, double y);
+    /// Draws another canvas's pixels as `draw_pixmap(source.pixmap(), x, y)` does, without the copy when the state
+    /// draws them as they are (full opacity, no filter, no shadow).
+    void draw_canvas(const Canvas& source, double x, double y);
     void draw_pixmap_part(const Pixmap& image, double sx, double sy, double sw, double sh, double dx, double dy,
                           double dw, double dh);
     /// Paints one op with the current state, taking the fill style when `use_fill_style` and the stroke style

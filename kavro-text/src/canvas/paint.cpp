@@ -7,6 +7,7 @@
 #include "kavro_text/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -79,6 +80,28 @@ void stroke_path(cairo_surface_t* target, cairo_pattern_t* src, const State& s, 
                 });
 }
 
+/// Draws a picture (a Cairo surface) through `transform`, sampled at the nearest pixel or bilinearly.
+void paint_picture(cairo_surface_t* target, cairo_surface_t* pic, const std::array<float, 6>& t, bool smooth,
+                   Composite comp, const Mask* mask) {
+    Affine m{t[0], t[1], t[2], t[3], t[4], t[5]};
+    bool ok = false;
+    Affine inv = raster::inverse(m, &ok);
+    if (!ok) {
+        return;
+    }
+    raster::PatternPtr src(cairo_pattern_create_for_surface(pic));
+    cairo_pattern_set_filter(src.get(), smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_matrix_t pm{inv.a, inv.b, inv.c, inv.d, inv.e, inv.f};
+    cairo_pattern_set_matrix(src.get(), &pm);
+    const double w = cairo_image_surface_get_width(pic), h = cairo_image_surface_get_height(pic);
+    draw::shape(target, src.get(), comp, mask, [&](cairo_t* cr) {
+        cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
+        cairo_transform(cr, &cm);
+        cairo_rectangle(cr, 0, 0, w, h);
+        return draw::Kind::Fill;
+    });
+}
+
 /// Paints one op into `target` with `style`, `op` and `mask`, every colour's alpha times `opacity`.
 void paint_into(cairo_surface_t* target, const Op& op, const Style& style, const State& s, Composite comp,
                 const Mask* mask, float opacity) {
@@ -89,27 +112,9 @@ void paint_into(cairo_surface_t* target, const Op& op, const Style& style, const
             return;
         }
         raster::SurfacePtr pic = raster::surface_of(*img->image, opacity);
-        if (!pic) {
-            return;
+        if (pic) {
+            paint_picture(target, pic.get(), img->transform, img->smooth, comp, mask);
         }
-        const auto& t = img->transform;
-        Affine m{t[0], t[1], t[2], t[3], t[4], t[5]};
-        bool ok = false;
-        Affine inv = raster::inverse(m, &ok);
-        if (!ok) {
-            return;
-        }
-        raster::PatternPtr src(cairo_pattern_create_for_surface(pic.get()));
-        cairo_pattern_set_filter(src.get(), img->smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-        cairo_matrix_t pm{inv.a, inv.b, inv.c, inv.d, inv.e, inv.f};
-        cairo_pattern_set_matrix(src.get(), &pm);
-        double w = img->image->width, h = img->image->height;
-        draw::shape(target, src.get(), comp, mask, [&](cairo_t* cr) {
-            cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
-            cairo_transform(cr, &cm);
-            cairo_rectangle(cr, 0, 0, w, h);
-            return draw::Kind::Fill;
-        });
         return;
     }
     raster::PatternPtr src = raster::source_of(style, s.transform, opacity);
@@ -558,17 +563,40 @@ void Canvas::clip_rule(FillRule rule) {
     state.clip = std::move(mask);
 }
 
-void Canvas::draw_pixmap(const Pixmap& image, double x, double y) {
-    Affine t = state.transform.translate(x, y);
+namespace {
+
+/// The op that draws a picture's top-left corner at user (x, y): nearest-pixel sampling when it lands on whole
+/// pixels at identity scale, else bilinear as the state's smoothing says.
+ImageOp picture_op(const Pixmap* image, const State& s, double x, double y) {
+    Affine t = s.transform.translate(x, y);
     auto whole = [](double v) { return std::floor(v) == v; };
     bool placed = std::fabs(t.c) < 1e-9 && std::fabs(t.b) < 1e-9 && std::fabs(t.a - 1) < 1e-9 &&
                   std::fabs(t.d - 1) < 1e-9 && whole(t.e) && whole(t.f);
     ImageOp op;
-    op.image = &image;
+    op.image = image;
     op.transform = {static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
                     static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)};
-    op.smooth = state.smoothing && !placed;
-    run(op, true);
+    op.smooth = s.smoothing && !placed;
+    return op;
+}
+
+}  // namespace
+
+void Canvas::draw_pixmap(const Pixmap& image, double x, double y) { run(picture_op(&image, state, x, y), true); }
+
+void Canvas::draw_canvas(const Canvas& source, double x, double y) {
+    const bool plain = !has_shadow(state) && state.filters.empty() && !reaches_outside(state.composite) &&
+                       state.alpha >= 1 && &source != this;
+    if (!plain) {
+        draw_pixmap(source.pixmap(), x, y);
+        return;
+    }
+    // Drawn straight from the source's own pixels: the copy `pixmap` would make holds the same bytes.
+    source.flush();
+    flush();
+    const ImageOp op = picture_op(nullptr, state, x, y);
+    paint_picture(surface_->image.get(), source.surface_->image.get(), op.transform, op.smooth, state.composite,
+                  state.clip.get());
 }
 
 void Canvas::draw_pixmap_part(const Pixmap& image, double sx, double sy, double sw, double sh, double dx, double dy,

@@ -30,8 +30,16 @@ filter::Pixels pixels_of(cairo_surface_t* s) {
 }
 
 void swap_red_blue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
-    // One word a pixel: bytes 0 and 2 trade places, green and alpha stay.
-    for (std::size_t i = 0; i < pixels; ++i) {
+    // One word a pixel: bytes 0 and 2 trade places, green and alpha stay. Four pixels at a time, then the rest.
+    using U4 = std::uint32_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        U4 v;
+        std::memcpy(&v, from + i * 4, sizeof v);
+        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        std::memcpy(to + i * 4, &v, sizeof v);
+    }
+    for (; i < pixels; ++i) {
         std::uint32_t v;
         std::memcpy(&v, from + i * 4, 4);
         v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
