@@ -1,11 +1,14 @@
 #include "kavro_text/canvas.h"
 #include "canvas_support.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace kavro_text::canvas {
 namespace {
@@ -585,6 +588,117 @@ TEST(CanvasPixels, RgbaUnpremultiplies) {
     Pixmap taken = std::move(c).into_pixmap();
     EXPECT_EQ(taken.width, 1u);
     EXPECT_EQ(px(taken, 0, 0), (Px{64, 0, 0, 128}));
+}
+
+// A blurred op in one colour is drawn as coverage, blurred on one channel and tinted; any other paint goes
+// through the four-channel layer. A gradient whose two stops are the same colour takes the second way and paints
+// the same colour, so the two must agree but for the colour channels' rounding.
+TEST(CanvasFilters, BlurredOneColourLayersMatchTheFourChannelPath) {
+    const Rgba colour{0.85f, 0.3f, 0.1f, 0.9f};
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+    };
+    const std::vector<Case> cases = {
+        {"filled rectangle", [](Canvas& c) { c.fill_rect(20.3, 15.6, 40, 25); }},
+        {"stroked ellipse",
+         [](Canvas& c) {
+             c.set_line_width(5);
+             c.begin_path();
+             c.ellipse(60, 45, 30, 18, 0.3, 0, 2 * std::numbers::pi, false);
+             c.stroke();
+         }},
+        {"filled glyphs", [](Canvas& c) { c.fill_text("Ag", 20, 60); }},
+        {"stroked glyphs",
+         [](Canvas& c) {
+             c.set_line_width(4);
+             c.stroke_text("Ag", 20, 60);
+         }},
+        {"glyphs with a shadow",
+         [](Canvas& c) {
+             c.state.shadow_color = {0.1f, 0.2f, 0.6f, 0.8f};
+             c.state.shadow_blur = 7;
+             c.state.shadow_x = 5;
+             c.state.shadow_y = 3;
+             c.fill_text("Ag", 20, 60);
+         }},
+    };
+    for (const auto& k : cases) {
+        for (float sigma : {1.2f, 3.84f, 6.0f}) {
+            SCOPED_TRACE(std::string(k.name) + ", sigma " + std::to_string(sigma));
+            auto paint = [&](const Style& style) {
+                auto made = Canvas::create(130, 90, test::test_book());
+                EXPECT_TRUE(made);
+                made->set_font("bold 48px DejaVu Sans");
+                made->state.fill_style = style;
+                made->state.stroke_style = style;
+                made->state.filters = {filter::Blur{sigma}};
+                k.draw(*made);
+                return made->pixmap();
+            };
+            const Pixmap one = paint(Solid{colour});
+            const Pixmap four = paint(Linear{0, 0, 130, 0, {{0.0f, colour}, {1.0f, colour}}});
+            // Alpha the same; over the painted pixels, colour channels at most one step apart and mostly the same
+            // (the four-channel path rounds each channel before blurring, about as far from the exact tint).
+            int worst = 0, painted = 0;
+            double sum = 0;
+            for (std::size_t i = 0; i < one.data.size(); i += 4) {
+                ASSERT_EQ(one.data[i + 3], four.data[i + 3]) << "pixel " << i / 4;
+                if (four.data[i + 3] == 0) continue;
+                ++painted;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const int d = std::abs(one.data[i + c] - four.data[i + c]);
+                    worst = std::max(worst, d);
+                    sum += d;
+                }
+            }
+            ASSERT_GT(painted, 500);
+            EXPECT_LE(worst, 1);
+            EXPECT_LT(sum / (3.0 * painted), 0.3) << "mean " << sum / (3.0 * painted);
+        }
+    }
+}
+
+// Layered ops are held back and their layers made side by side; with direct ops, a lent picture and more layered
+// ops than one batch holds among them, the pixels are those of drawing every op at once.
+TEST(CanvasBatch, HeldBackLayersLandInPaintingOrder) {
+    Pixmap picture{6, 6, std::vector<std::uint8_t>(6 * 6 * 4, 0)};
+    for (std::size_t i = 0; i < picture.data.size(); i += 4) {
+        picture.data[i + 1] = 200;
+        picture.data[i + 3] = 200;
+    }
+    const auto scene = [&](Canvas& c, const std::function<void()>& after_each) {
+        for (int i = 0; i < 150; ++i) {
+            c.save();
+            c.set_fill_color(i % 3 == 0 ? "rgba(255, 40, 0, 0.7)" : i % 3 == 1 ? "#0080ff" : "rgba(20, 20, 20, 0.5)");
+            if (i % 5 == 4) {
+                c.set_stroke_color("#ffe000");
+                c.stroke_rect(i % 17 * 5 + 0.5, i % 13 * 5 + 0.5, 20, 12);  // drawn straight on the canvas
+            } else if (i == 42) {
+                c.draw_pixmap(picture, 30, 30);  // a lent picture, drawn straight
+            } else if (i == 43) {
+                c.set_filter("blur(2px)");
+                c.draw_pixmap(picture, 50, 20);  // a lent picture through a layer
+            } else {
+                c.state.filters = {filter::Blur{1.0f + static_cast<float>(i % 4)}};
+                if (i % 7 == 0) {
+                    c.state.shadow_color = {0, 0, 0, 0.6f};
+                    c.state.shadow_blur = 4;
+                    c.state.shadow_x = 3;
+                }
+                c.fill_rect(i % 19 * 5.3, i % 11 * 6.1, 18, 14);
+            }
+            c.restore();
+            after_each();
+        }
+    };
+    Canvas held = blank(120, 90);
+    scene(held, [] {});
+    Canvas at_once = blank(120, 90);
+    scene(at_once, [&] { (void)at_once.pixmap(); });  // reading the pixels lays down every op so far
+    const Pixmap a = held.pixmap(), b = at_once.pixmap();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(px(a, 60, 45)[3], 255);
 }
 
 }  // namespace

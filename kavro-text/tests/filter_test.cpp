@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace kavro_text::canvas::filter {
 namespace {
@@ -115,6 +118,45 @@ TEST(Blur, LargeSigmaWorksAtReducedSizeAndEmptyPicturesStay) {
     std::vector<std::uint8_t> clear(std::size_t{W} * W * 4, 0);
     blur({clear.data(), W, W}, 10);
     EXPECT_EQ(clear, std::vector<std::uint8_t>(std::size_t{W} * W * 4, 0));
+}
+
+TEST(BlurPlane, GivesTheAlphaOfTheFourChannelBlurAndTintsWithinOneStep) {
+    // A soft disc in one colour, premultiplied as the rasteriser leaves it, and its coverage in a plane whose rows
+    // are padded.
+    const std::uint32_t W = 90, H = 70, STRIDE = 96;
+    const float colour[3] = {0.9f, 0.4f, 0.15f};
+    std::vector<std::uint8_t> rgba(std::size_t{W} * H * 4, 0);
+    std::vector<std::uint8_t> plane(std::size_t{STRIDE} * H, 0x77);
+    for (std::uint32_t y = 0; y < H; ++y) {
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const double d = std::hypot(x - 40.0, y - 30.0);
+            const auto a = static_cast<std::uint8_t>(std::lround(255 * std::clamp(18.5 - d, 0.0, 1.0)));
+            std::uint8_t* p = rgba.data() + (std::size_t{y} * W + x) * 4;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::lround(colour[c] * a));
+            p[3] = a;
+            plane[std::size_t{y} * STRIDE + x] = a;
+        }
+    }
+    // Sigmas at full size, just at the limit of full size, and worked at half and quarter size.
+    for (float sigma : {0.6f, 2.0f, 3.84f, 4.0f, 7.5f, 10.0f}) {
+        SCOPED_TRACE(sigma);
+        auto four = rgba;
+        auto one = plane;
+        blur({four.data(), W, H}, sigma);
+        blur_plane({one.data(), W, H, STRIDE}, sigma);
+        int worst = 0;
+        for (std::uint32_t y = 0; y < H; ++y) {
+            for (std::uint32_t x = 0; x < W; ++x) {
+                const std::uint8_t* p = four.data() + (std::size_t{y} * W + x) * 4;
+                const std::uint8_t a = one[std::size_t{y} * STRIDE + x];
+                ASSERT_EQ(a, p[3]) << x << ", " << y;
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(static_cast<int>(std::lround(colour[c] * a)) - p[c]));
+            }
+            for (std::uint32_t x = W; x < STRIDE; ++x) ASSERT_EQ(one[std::size_t{y} * STRIDE + x], 0x77);
+        }
+        EXPECT_LE(worst, 1);
+    }
 }
 
 }  // namespace

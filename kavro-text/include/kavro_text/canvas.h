@@ -144,7 +144,9 @@ struct CurrentPath {
 inline constexpr std::uint32_t MAX_SIDE = 32767;
 inline constexpr std::uint64_t MAX_AREA = std::uint64_t{1} << 28;
 
-/// The drawing surface. One drawing job and one thread at a time.
+/// The drawing surface. One drawing job and one thread at a time, reading the pixels included: ops that draw
+/// through a layer of their own may be held back so that their layers are made on several threads at once, and
+/// are laid down, in order, before the pixels are read.
 class Canvas {
   public:
     /// A transparent canvas; a side of 0 is raised to 1. Fails with one sentence when a side is above MAX_SIDE
@@ -214,6 +216,9 @@ class Canvas {
     void stroke_rect(double x, double y, double w, double h);
     void clip_rule(FillRule rule);
     void draw_pixmap(const Pixmap& image, double x, double y);
+    /// Draws another canvas's pixels as `draw_pixmap(source.pixmap(), x, y)` does, without the copy when the state
+    /// draws them as they are (full opacity, no filter, no shadow).
+    void draw_canvas(const Canvas& source, double x, double y);
     void draw_pixmap_part(const Pixmap& image, double sx, double sy, double sw, double sh, double dx, double dy,
                           double dw, double dh);
     /// Paints one op with the current state, taking the fill style when `use_fill_style` and the stroke style
@@ -229,8 +234,15 @@ class Canvas {
   private:
     Canvas(std::uint32_t width, std::uint32_t height, BookPtr book);
     void begin_segment();
-    void paint_direct(const Op& op, bool use_fill_style);
     void paint_layered(const Op& op, bool use_fill_style);
+    /// Makes the layers of held-back ops and lays everything held back on the pixels, in painting order. Every
+    /// look at the pixels comes after it.
+    void flush() const;
+
+    /// Layered ops held back at most before they are drawn: a glyph pass of a long title in one go.
+    static constexpr std::size_t MAX_BATCH = 64;
+    /// Threads that make the layers of a batch, the calling one included.
+    static constexpr std::size_t MAX_THREADS = 8;
 
     std::uint32_t width_ = 1;
     std::uint32_t height_ = 1;

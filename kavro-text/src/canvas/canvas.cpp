@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kavro_text::canvas {
@@ -46,19 +47,13 @@ Canvas& Canvas::operator=(Canvas&&) noexcept = default;
 Canvas::~Canvas() = default;
 
 Pixmap Canvas::pixmap() const {
+    flush();
     Pixmap out;
     out.width = width_;
     out.height = height_;
     out.data.resize(std::size_t{width_} * height_ * 4);
     filter::Pixels p = raster::pixels_of(surface_->image.get());
-    for (std::size_t i = 0; i < std::size_t{width_} * height_; ++i) {
-        const std::uint8_t* s = p.data + i * 4;
-        std::uint8_t* d = out.data.data() + i * 4;
-        d[0] = s[p.red];
-        d[1] = s[p.green];
-        d[2] = s[p.blue];
-        d[3] = s[p.alpha];
-    }
+    raster::swap_red_blue(p.data, out.data.data(), std::size_t{width_} * height_);
     return out;
 }
 
@@ -70,16 +65,32 @@ Pixmap Canvas::into_pixmap() && {
     return out;
 }
 
+namespace {
+
+/// Unpremultiplying by table: entry [a][v] is v · 255 / a rounded, at most 255. A soft shadow leaves most of a
+/// title's pixels partly covered, and the division per channel was a visible share of a frame.
+const std::array<std::array<std::uint8_t, 256>, 256>& unpremultiplied() {
+    static const auto table = [] {
+        std::array<std::array<std::uint8_t, 256>, 256> t{};
+        for (unsigned a = 1; a < 256; ++a) {
+            for (unsigned v = 0; v < 256; ++v)
+                t[a][v] = static_cast<std::uint8_t>(std::min((v * 255 + a / 2) / a, 255u));
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> Canvas::rgba() const {
     Pixmap p = pixmap();
+    const auto& table = unpremultiplied();
     for (std::size_t i = 0; i < p.data.size(); i += 4) {
         unsigned a = p.data[i + 3];
         if (a > 0 && a < 255) {
-            for (int c = 0; c < 3; ++c) {
-                unsigned v = p.data[i + static_cast<std::size_t>(c)];
-                p.data[i + static_cast<std::size_t>(c)] =
-                    static_cast<std::uint8_t>(std::min((v * 255 + a / 2) / a, 255u));
-            }
+            const auto& row = table[a];
+            for (std::size_t c = 0; c < 3; ++c) p.data[i + c] = row[p.data[i + c]];
         }
     }
     return std::move(p.data);

@@ -3,10 +3,14 @@
 #include "canvas/draw.h"
 #include "canvas/raster.h"
 #include "canvas/surface.h"
+#include "detail/parallel.h"
 #include "kavro_text/canvas.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -76,6 +80,28 @@ void stroke_path(cairo_surface_t* target, cairo_pattern_t* src, const State& s, 
                 });
 }
 
+/// Draws a picture (a Cairo surface) through `transform`, sampled at the nearest pixel or bilinearly.
+void paint_picture(cairo_surface_t* target, cairo_surface_t* pic, const std::array<float, 6>& t, bool smooth,
+                   Composite comp, const Mask* mask) {
+    Affine m{t[0], t[1], t[2], t[3], t[4], t[5]};
+    bool ok = false;
+    Affine inv = raster::inverse(m, &ok);
+    if (!ok) {
+        return;
+    }
+    raster::PatternPtr src(cairo_pattern_create_for_surface(pic));
+    cairo_pattern_set_filter(src.get(), smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_matrix_t pm{inv.a, inv.b, inv.c, inv.d, inv.e, inv.f};
+    cairo_pattern_set_matrix(src.get(), &pm);
+    const double w = cairo_image_surface_get_width(pic), h = cairo_image_surface_get_height(pic);
+    draw::shape(target, src.get(), comp, mask, [&](cairo_t* cr) {
+        cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
+        cairo_transform(cr, &cm);
+        cairo_rectangle(cr, 0, 0, w, h);
+        return draw::Kind::Fill;
+    });
+}
+
 /// Paints one op into `target` with `style`, `op` and `mask`, every colour's alpha times `opacity`.
 void paint_into(cairo_surface_t* target, const Op& op, const Style& style, const State& s, Composite comp,
                 const Mask* mask, float opacity) {
@@ -86,27 +112,9 @@ void paint_into(cairo_surface_t* target, const Op& op, const Style& style, const
             return;
         }
         raster::SurfacePtr pic = raster::surface_of(*img->image, opacity);
-        if (!pic) {
-            return;
+        if (pic) {
+            paint_picture(target, pic.get(), img->transform, img->smooth, comp, mask);
         }
-        const auto& t = img->transform;
-        Affine m{t[0], t[1], t[2], t[3], t[4], t[5]};
-        bool ok = false;
-        Affine inv = raster::inverse(m, &ok);
-        if (!ok) {
-            return;
-        }
-        raster::PatternPtr src(cairo_pattern_create_for_surface(pic.get()));
-        cairo_pattern_set_filter(src.get(), img->smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-        cairo_matrix_t pm{inv.a, inv.b, inv.c, inv.d, inv.e, inv.f};
-        cairo_pattern_set_matrix(src.get(), &pm);
-        double w = img->image->width, h = img->image->height;
-        draw::shape(target, src.get(), comp, mask, [&](cairo_t* cr) {
-            cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
-            cairo_transform(cr, &cm);
-            cairo_rectangle(cr, 0, 0, w, h);
-            return draw::Kind::Fill;
-        });
         return;
     }
     raster::PatternPtr src = raster::source_of(style, s.transform, opacity);
@@ -156,6 +164,45 @@ void colourize(cairo_surface_t* layer, Rgba c) {
         q[p.alpha] = byte(s * 255);
     }
     cairo_surface_mark_dirty(layer);
+}
+
+/// The shadow picture of an ARGB32 layer: its coverage times the shadow colour's alpha, blurred with `sigma`, in
+/// the shadow colour. A shadow is one colour, so only its coverage is blurred; without a blur the layer is
+/// coloured pixel by pixel as it is.
+raster::SurfacePtr shadow_picture(cairo_surface_t* layer, Rgba c, float sigma) {
+    if (!(sigma > 0.01f) || !std::isfinite(sigma)) {
+        raster::SurfacePtr copy = raster::copy_of(layer);
+        if (!copy) return nullptr;
+        colourize(copy.get(), c);
+        return copy;
+    }
+    const filter::Pixels from = raster::pixels_of(layer);
+    raster::SurfacePtr coverage = raster::new_surface(from.width, from.height, true);
+    if (!coverage) return nullptr;
+    const filter::Plane to = raster::plane_of(coverage.get());
+    const double ca = std::isnan(c.a) ? 0.0 : std::clamp(static_cast<double>(c.a), 0.0, 1.0);
+    for (std::uint32_t y = 0; y < from.height; ++y) {
+        const std::uint8_t* p = from.data + std::size_t{y} * from.width * 4 + from.alpha;
+        std::uint8_t* q = to.data + std::size_t{y} * to.stride;
+        for (std::uint32_t x = 0; x < from.width; ++x) {
+            // The alpha `colourize` gives the pixel.
+            q[x] = static_cast<std::uint8_t>(std::clamp(std::round(ca * p[x * 4] / 255.0 * 255), 0.0, 255.0));
+        }
+    }
+    cairo_surface_mark_dirty(coverage.get());
+    filter::blur_plane(raster::plane_of(coverage.get()), sigma);
+    cairo_surface_mark_dirty(coverage.get());
+    return raster::tinted(coverage.get(), c);
+}
+
+/// The colour of an op painted in one colour and then only blurred: such a layer can be drawn and blurred as
+/// coverage alone and tinted after. None for pictures, gradients, patterns and other filter lists.
+std::optional<Rgba> blurred_one_colour(const Op& op, const Style& style, const std::vector<FilterOp>& filters) {
+    if (filters.size() != 1 || !std::holds_alternative<filter::Blur>(filters[0]) || std::holds_alternative<ImageOp>(op))
+        return std::nullopt;
+    const auto* solid = std::get_if<Solid>(&style);
+    if (!solid) return std::nullopt;
+    return solid->color;
 }
 
 /// A device box (left, top, right, bottom) in whole pixels.
@@ -263,39 +310,128 @@ std::pair<Op, State> moved_by(const Op& op, const State& s, double dx, double dy
     return {op, st};  // a stroke's path is in user units: the moved transform places it
 }
 
+bool has_shadow(const State& s) {
+    return s.shadow_color.a > 0 && (s.shadow_blur > 0 || s.shadow_x != 0 || s.shadow_y != 0);
+}
+
+/// The shadow's offset in device pixels; an offset that is not finite counts as 0.
+std::pair<double, double> shadow_offset(const State& s) {
+    return {std::isfinite(s.shadow_x) ? s.shadow_x : 0.0, std::isfinite(s.shadow_y) ? s.shadow_y : 0.0};
+}
+
+/// Makes the pictures of a layered op on a layer of its own box: the op with its filters, and its shadow when the
+/// state asks for one. Touches nothing but the job, so the jobs of a batch are made on several threads at once.
+void make_layers(Deferred& d) {
+    const State& st = d.state;
+    const Style& style = d.use_fill_style ? st.fill_style : st.stroke_style;
+    if (const auto one = blurred_one_colour(d.op, style, st.filters)) {
+        // A blurred glyph of a shadow or glow: its coverage is drawn, blurred and tinted.
+        raster::SurfacePtr coverage = raster::new_surface(d.width, d.height, true);
+        if (!coverage) return;
+        paint_into(coverage.get(), d.op, style, st, Composite::SourceOver, nullptr, 1);
+        filter::blur_plane(raster::plane_of(coverage.get()), std::get<filter::Blur>(st.filters[0]).sigma);
+        cairo_surface_mark_dirty(coverage.get());
+        d.picture = raster::tinted(coverage.get(), *one);
+    } else {
+        d.picture = raster::new_surface(d.width, d.height);
+        if (!d.picture) return;
+        paint_into(d.picture.get(), d.op, style, st, Composite::SourceOver, nullptr, 1);
+        if (!st.filters.empty()) {
+            filter::apply_filters(raster::pixels_of(d.picture.get()), st.filters);
+            cairo_surface_mark_dirty(d.picture.get());
+        }
+    }
+    if (d.picture && has_shadow(st)) d.shadow = shadow_picture(d.picture.get(), st.shadow_color, st.shadow_blur * 0.5f);
+}
+
+/// Paints an op straight onto the canvas's pixels with its state's opacity, operation and clip.
+void paint_direct(cairo_surface_t* image, const Op& op, const State& s, bool use_fill_style) {
+    paint_into(image, op, use_fill_style ? s.fill_style : s.stroke_style, s, s.composite, s.clip.get(), s.alpha);
+}
+
+/// Lays a held-back op on the canvas's pixels: a direct op is painted, a layered one's shadow and picture drawn.
+void lay_down(cairo_surface_t* image, const Deferred& d) {
+    const State& s = d.state;
+    if (d.direct) {
+        paint_direct(image, d.op, s, d.use_fill_style);
+        return;
+    }
+    if (d.shadow) {
+        const auto [dx, dy] = shadow_offset(s);
+        raster::composite(image, d.shadow.get(), d.x + dx, d.y + dy, s.composite, s.alpha, s.clip.get());
+    }
+    if (d.picture) raster::composite(image, d.picture.get(), d.x, d.y, s.composite, s.alpha, s.clip.get());
+}
+
 }  // namespace
 
 void Canvas::run(const Op& op, bool use_fill_style) {
-    bool shadow = state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
-    if (!shadow && state.filters.empty() && !reaches_outside(state.composite)) {
-        paint_direct(op, use_fill_style);
+    if (!has_shadow(state) && state.filters.empty() && !reaches_outside(state.composite)) {
+        // A picture is only lent for this call, so it is never held back.
+        if (std::holds_alternative<ImageOp>(op)) flush();
+        if (surface_->pending.empty()) {
+            paint_direct(surface_->image.get(), op, state, use_fill_style);
+        } else {
+            // Behind layered ops still being made: it waits for them, in its place.
+            Deferred d;
+            d.op = op;
+            d.state = state;
+            d.use_fill_style = use_fill_style;
+            d.direct = true;
+            surface_->pending.push_back(std::move(d));
+        }
     } else {
         paint_layered(op, use_fill_style);
     }
 }
 
-void Canvas::paint_direct(const Op& op, bool use_fill_style) {
-    paint_into(surface_->image.get(), op, use_fill_style ? state.fill_style : state.stroke_style, state,
-               state.composite, state.clip.get(), state.alpha);
+void Canvas::flush() const {
+    auto& pending = surface_->pending;
+    if (pending.empty()) return;
+    cairo_surface_t* image = surface_->image.get();
+    const std::size_t n = pending.size();
+    if (surface_->layered < 2) {
+        for (auto& d : pending) {
+            if (!d.direct) make_layers(d);
+            lay_down(image, d);
+        }
+    } else {
+        // The layers are made side by side, each taken by whichever thread is free. One thread lays the ops on
+        // the canvas in their painting order as their layers become ready, making layers itself while it waits.
+        std::atomic<std::size_t> next{0};
+        const auto made = std::make_unique<std::atomic<bool>[]>(n);
+        std::atomic<bool> laying{false};
+        const auto make_next = [&] {
+            for (;;) {
+                const std::size_t i = next.fetch_add(1);
+                if (i >= n) return false;
+                if (!pending[i].direct) make_layers(pending[i]);
+                made[i].store(true, std::memory_order_release);
+                made[i].notify_all();
+                if (!pending[i].direct) return true;
+            }
+        };
+        detail::parallel_rows(MAX_THREADS, std::size_t{1} << 18, [&](std::size_t, std::size_t) {
+            if (!laying.exchange(true)) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    while (!made[i].load(std::memory_order_acquire)) {
+                        if (!make_next()) made[i].wait(false, std::memory_order_acquire);
+                    }
+                    lay_down(image, pending[i]);
+                }
+            }
+            while (make_next()) {
+            }
+        });
+    }
+    pending.clear();
+    surface_->layered = 0;
 }
 
 void Canvas::paint_layered(const Op& op, bool use_fill_style) {
-    const bool shadow =
-        state.shadow_color.a > 0 && (state.shadow_blur > 0 || state.shadow_x != 0 || state.shadow_y != 0);
+    const bool shadow = has_shadow(state);
     const float shadow_sigma = state.shadow_blur * 0.5f;
-    const double dx = std::isfinite(state.shadow_x) ? state.shadow_x : 0.0;
-    const double dy = std::isfinite(state.shadow_y) ? state.shadow_y : 0.0;
-    // Draws the shadow of a layer placed at (x, y): the layer's shape in the shadow colour, blurred, moved by the
-    // shadow's offset.
-    const auto paint_shadow = [&](cairo_surface_t* layer, int x, int y) {
-        raster::SurfacePtr copy = raster::copy_of(layer);
-        if (!copy) return;
-        colourize(copy.get(), state.shadow_color);
-        filter::blur(raster::pixels_of(copy.get()), shadow_sigma);
-        cairo_surface_mark_dirty(copy.get());
-        raster::composite(surface_->image.get(), copy.get(), x + dx, y + dy, state.composite, state.alpha,
-                          state.clip.get());
-    };
+    const auto [dx, dy] = shadow_offset(state);
     // A filtered or shadowed op that leaves the rest of the canvas alone is drawn on a layer the size of what it
     // touches (with room for the shadow's blur): a shadowed glyph of a title costs its own box, not the whole canvas.
     if (!reaches_outside(state.composite)) {
@@ -313,22 +449,29 @@ void Canvas::paint_layered(const Op& op, bool use_fill_style) {
             box.reset();
         }
         if (box) {
-            raster::SurfacePtr small = raster::new_surface(static_cast<std::uint32_t>(box->x1 - box->x0),
-                                                           static_cast<std::uint32_t>(box->y1 - box->y0));
-            if (!small) return;
-            const auto [shifted, st] = moved_by(op, state, -box->x0, -box->y0);
-            paint_into(small.get(), shifted, use_fill_style ? st.fill_style : st.stroke_style, st,
-                       Composite::SourceOver, nullptr, 1);
-            if (!state.filters.empty()) {
-                filter::apply_filters(raster::pixels_of(small.get()), state.filters);
-                cairo_surface_mark_dirty(small.get());
+            auto [shifted, st] = moved_by(op, state, -box->x0, -box->y0);
+            Deferred d;
+            d.op = std::move(shifted);
+            d.state = std::move(st);
+            d.use_fill_style = use_fill_style;
+            d.x = box->x0;
+            d.y = box->y0;
+            d.width = static_cast<std::uint32_t>(box->x1 - box->x0);
+            d.height = static_cast<std::uint32_t>(box->y1 - box->y0);
+            if (std::holds_alternative<ImageOp>(op)) {
+                // The picture is only lent for this call: its layer is made and laid down now.
+                flush();
+                make_layers(d);
+                lay_down(surface_->image.get(), d);
+                return;
             }
-            if (shadow) paint_shadow(small.get(), box->x0, box->y0);
-            raster::composite(surface_->image.get(), small.get(), box->x0, box->y0, state.composite, state.alpha,
-                              state.clip.get());
+            // Held back, so that the layers of the next ops can be made alongside; a batch is bounded.
+            surface_->pending.push_back(std::move(d));
+            if (++surface_->layered >= MAX_BATCH) flush();
             return;
         }
     }
+    flush();
     raster::SurfacePtr layer = raster::new_surface(width_, height_);
     if (!layer) {
         return;
@@ -342,13 +485,10 @@ void Canvas::paint_layered(const Op& op, bool use_fill_style) {
     if (shadow) {
         // The shadow is gathered on a canvas-sized layer first so that an operation reaching outside its source
         // applies once to the whole shadow.
-        raster::SurfacePtr copy = raster::copy_of(layer.get());
+        raster::SurfacePtr picture = shadow_picture(layer.get(), state.shadow_color, shadow_sigma);
         raster::SurfacePtr moved = raster::new_surface(width_, height_);
-        if (copy && moved) {
-            colourize(copy.get(), state.shadow_color);
-            filter::blur(raster::pixels_of(copy.get()), shadow_sigma);
-            cairo_surface_mark_dirty(copy.get());
-            raster::composite(moved.get(), copy.get(), dx, dy, Composite::SourceOver, 1, nullptr);
+        if (picture && moved) {
+            raster::composite(moved.get(), picture.get(), dx, dy, Composite::SourceOver, 1, nullptr);
             raster::composite(surface_->image.get(), moved.get(), 0, 0, state.composite, state.alpha, state.clip.get());
         }
     }
@@ -423,17 +563,40 @@ void Canvas::clip_rule(FillRule rule) {
     state.clip = std::move(mask);
 }
 
-void Canvas::draw_pixmap(const Pixmap& image, double x, double y) {
-    Affine t = state.transform.translate(x, y);
+namespace {
+
+/// The op that draws a picture's top-left corner at user (x, y): nearest-pixel sampling when it lands on whole
+/// pixels at identity scale, else bilinear as the state's smoothing says.
+ImageOp picture_op(const Pixmap* image, const State& s, double x, double y) {
+    Affine t = s.transform.translate(x, y);
     auto whole = [](double v) { return std::floor(v) == v; };
     bool placed = std::fabs(t.c) < 1e-9 && std::fabs(t.b) < 1e-9 && std::fabs(t.a - 1) < 1e-9 &&
                   std::fabs(t.d - 1) < 1e-9 && whole(t.e) && whole(t.f);
     ImageOp op;
-    op.image = &image;
+    op.image = image;
     op.transform = {static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
                     static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)};
-    op.smooth = state.smoothing && !placed;
-    run(op, true);
+    op.smooth = s.smoothing && !placed;
+    return op;
+}
+
+}  // namespace
+
+void Canvas::draw_pixmap(const Pixmap& image, double x, double y) { run(picture_op(&image, state, x, y), true); }
+
+void Canvas::draw_canvas(const Canvas& source, double x, double y) {
+    const bool plain = !has_shadow(state) && state.filters.empty() && !reaches_outside(state.composite) &&
+                       state.alpha >= 1 && &source != this;
+    if (!plain) {
+        draw_pixmap(source.pixmap(), x, y);
+        return;
+    }
+    // Drawn straight from the source's own pixels: the copy `pixmap` would make holds the same bytes.
+    source.flush();
+    flush();
+    const ImageOp op = picture_op(nullptr, state, x, y);
+    paint_picture(surface_->image.get(), source.surface_->image.get(), op.transform, op.smooth, state.composite,
+                  state.clip.get());
 }
 
 void Canvas::draw_pixmap_part(const Pixmap& image, double sx, double sy, double sw, double sh, double dx, double dy,

@@ -29,6 +29,24 @@ filter::Pixels pixels_of(cairo_surface_t* s) {
     return p;
 }
 
+void swap_red_blue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+    // One word a pixel: bytes 0 and 2 trade places, green and alpha stay. Four pixels at a time, then the rest.
+    using U4 = std::uint32_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        U4 v;
+        std::memcpy(&v, from + i * 4, sizeof v);
+        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        std::memcpy(to + i * 4, &v, sizeof v);
+    }
+    for (; i < pixels; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, from + i * 4, 4);
+        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        std::memcpy(to + i * 4, &v, 4);
+    }
+}
+
 SurfacePtr surface_of(const Pixmap& image, float opacity) {
     SurfacePtr s = new_surface(std::max(image.width, 1u), std::max(image.height, 1u));
     if (!s || image.data.size() < std::size_t{image.width} * image.height * 4) {
@@ -38,6 +56,11 @@ SurfacePtr surface_of(const Pixmap& image, float opacity) {
     std::uint8_t* d = cairo_image_surface_get_data(s.get());
     int stride = cairo_image_surface_get_stride(s.get());
     float o = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
+    if (o >= 1 && stride == static_cast<int>(image.width * 4)) {
+        swap_red_blue(image.data.data(), d, std::size_t{image.width} * image.height);
+        cairo_surface_mark_dirty(s.get());
+        return s;
+    }
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::uint8_t* src = image.data.data() + std::size_t{y} * image.width * 4;
         std::uint8_t* dst = d + static_cast<std::ptrdiff_t>(y) * stride;
@@ -81,6 +104,43 @@ SurfacePtr copy_of(cairo_surface_t* s) {
                 static_cast<std::size_t>(cairo_image_surface_get_stride(s)) * static_cast<std::size_t>(h));
     cairo_surface_mark_dirty(c.get());
     return c;
+}
+
+filter::Plane plane_of(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    filter::Plane p;
+    p.data = cairo_image_surface_get_data(s);
+    p.width = static_cast<std::uint32_t>(cairo_image_surface_get_width(s));
+    p.height = static_cast<std::uint32_t>(cairo_image_surface_get_height(s));
+    p.stride = static_cast<std::uint32_t>(cairo_image_surface_get_stride(s));
+    return p;
+}
+
+SurfacePtr tinted(cairo_surface_t* coverage, Rgba color) {
+    const filter::Plane from = plane_of(coverage);
+    SurfacePtr out = new_surface(from.width, from.height);
+    if (!out) {
+        return nullptr;
+    }
+    const Rgba k = clean(color, 1);
+    const filter::Pixels to = pixels_of(out.get());
+    for (std::uint32_t y = 0; y < from.height; ++y) {
+        const std::uint8_t* a = from.data + std::size_t{y} * from.stride;
+        std::uint8_t* q = to.data + std::size_t{y} * to.width * 4;
+        for (std::uint32_t x = 0; x < from.width; ++x, q += 4) {
+            const float v = a[x];
+            if (v == 0) {
+                continue;
+            }
+            // Rounded half up, which is half away from zero for these values; never above the alpha.
+            q[to.red] = static_cast<std::uint8_t>(k.r * v + 0.5f);
+            q[to.green] = static_cast<std::uint8_t>(k.g * v + 0.5f);
+            q[to.blue] = static_cast<std::uint8_t>(k.b * v + 0.5f);
+            q[to.alpha] = a[x];
+        }
+    }
+    cairo_surface_mark_dirty(out.get());
+    return out;
 }
 
 void append(cairo_t* cr, const Path& path) {
@@ -204,8 +264,6 @@ Affine inverse(const Affine& m, bool* ok) {
     return r;
 }
 
-namespace {
-
 Rgba clean(Rgba c, float opacity) {
     if (std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b) || std::isnan(c.a)) {
         return {0, 0, 0, 0};
@@ -214,6 +272,8 @@ Rgba clean(Rgba c, float opacity) {
     float o = std::isnan(opacity) ? 0.0f : opacity;
     return {cl(c.r), cl(c.g), cl(c.b), cl(cl(c.a) * o)};
 }
+
+namespace {
 
 PatternPtr solid(Rgba c, float opacity) {
     Rgba k = clean(c, opacity);

@@ -27,12 +27,24 @@ using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternFree>;
 [[nodiscard]] SurfacePtr new_surface(std::uint32_t w, std::uint32_t h, bool alpha_only = false);
 /// The canvas's pixel order inside Cairo's ARGB32 words on this (little-endian) machine.
 [[nodiscard]] filter::Pixels pixels_of(cairo_surface_t* s);
+/// Copies pixels between the canvas's RGBA byte order and Cairo's ARGB32 words (B, G, R, A in memory on this
+/// little-endian machine): the same exchange of the first and third byte either way.
+void swap_red_blue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels);
 /// A Cairo copy of a premultiplied RGBA picture with every channel multiplied by `opacity`.
 [[nodiscard]] SurfacePtr surface_of(const Pixmap& image, float opacity = 1);
 /// A Cairo view of a coverage mask (read only).
 [[nodiscard]] SurfacePtr mask_view(const Mask& mask);
 /// Copies an image surface.
 [[nodiscard]] SurfacePtr copy_of(cairo_surface_t* s);
+
+/// A view of an A8 surface's bytes as one channel.
+[[nodiscard]] filter::Plane plane_of(cairo_surface_t* s);
+/// A premultiplied picture of `color` (cleaned as a paint colour is) at each coverage byte of an A8 surface: what
+/// painting the coverage in that colour gives. Null when Cairo refuses.
+[[nodiscard]] SurfacePtr tinted(cairo_surface_t* coverage, Rgba color);
+/// A paint colour made safe: a colour with a component that is not a number becomes transparent, components are
+/// clamped to 0 to 1 and alpha multiplied by `opacity`.
+[[nodiscard]] Rgba clean(Rgba c, float opacity);
 
 /// Appends a path to Cairo's current path (quadratic curves raised to cubics).
 void append(cairo_t* cr, const Path& path);

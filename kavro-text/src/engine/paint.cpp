@@ -237,11 +237,18 @@ void draw_slices(Canvas& target, const canvas::Pixmap& layer, const Ctx& ctx, co
 
 void composite(Canvas& target, Canvas&& layer_canvas, const Ctx& ctx, const canvas::Affine& base, double t) {
     const auto* glitch = ctx.in.look->glitch ? &*ctx.in.look->glitch : nullptr;
-    const canvas::Pixmap layer = std::move(layer_canvas).into_pixmap();
+    const double q = ctx.pixel_scale * (ctx.s * std::fabs(ctx.plan.rgb) + (glitch ? glitch->split * ctx.s / 100 : 0));
+    const double g = std::max(ctx.plan.glitch, glitch ? 1.0 : 0.0);
     target.save();
     target.state.transform = canvas::Affine{};
     multiply_alpha(target, std::clamp(ctx.in.look->opacity, 0.0, 1.0));
-    const double q = ctx.pixel_scale * (ctx.s * std::fabs(ctx.plan.rgb) + (glitch ? glitch->split * ctx.s / 100 : 0));
+    if (q <= 0.3 && g <= 0.01) {
+        // The plain case: the text layer laid on the target once, straight from its pixels.
+        target.draw_canvas(layer_canvas, 0, 0);
+        target.restore();
+        return;
+    }
+    const canvas::Pixmap layer = std::move(layer_canvas).into_pixmap();
     if (q > 0.3) {
         const std::string a = glitch ? glitch->color_a : "#ff2a6d", b = glitch ? glitch->color_b : "#05d9e8";
         for (const auto& [color, dx] : {std::pair{a, -q}, {b, q}}) {
@@ -258,7 +265,6 @@ void composite(Canvas& target, Canvas&& layer_canvas, const Ctx& ctx, const canv
             target.restore();
         }
     }
-    const double g = std::max(ctx.plan.glitch, glitch ? 1.0 : 0.0);
     if (g > 0.01)
         draw_slices(target, layer, ctx, base, g, t);
     else
@@ -398,10 +404,9 @@ void paint_fill_layer(Canvas& c, const Ctx& ctx, const Rings& rings, const canva
     }
     paint_shine(layer, ctx, base);
     paint_inner_glow(layer, ctx, rings);
-    const canvas::Pixmap faces = std::move(layer).into_pixmap();
     c.save();
     c.state.transform = {};
-    c.draw_pixmap(faces, 0, 0);
+    c.draw_canvas(layer, 0, 0);
     c.restore();
 }
 
