@@ -110,10 +110,13 @@ void run(app::KavroApp& app, kavro_os::window::Context& ctx) {
             } else {
                 app.sheets().open_settings(account::SHORTCUTS_PAGE);
             }
-        } else if (id == "about" || id == "settings" || id == "whatsnew" || id == "check" || id == "guide" ||
-                   id == "feedback") {
-            // Their windows (settings sheet, keyboard shortcuts, updater notes, computer check, guide, feedback)
-            // take these commands once they are built; until then the choice does nothing.
+        } else if (id == "settings") {
+            app.sheets().open_settings(account::EDITING_PAGE);
+        } else if (id == "about") {
+            app.sheets().open_settings(account::ABOUT_PAGE);
+        } else if (id == "whatsnew" || id == "check" || id == "guide" || id == "feedback") {
+            // Their windows (updater notes, computer check, guide, feedback) take these commands once they are
+            // built; until then the choice does nothing.
         } else if (id == "export") {
             editor::export_window::open(app);
         } else if (state != nullptr && !ui::keyboard_taken()) {

@@ -38,20 +38,6 @@ float menu_height(bool header, std::span<const Item> rows) {
     return h;
 }
 
-// Size of a text wrapped at `wrap` points.
-std::pair<float, float> wrapped_size(const fonts::FontId& font, std::string_view text, float wrap) {
-    ImFont* f = fonts::detail::font_for(font);
-    const ImVec2 s = f->CalcTextSizeA(font.size, FLT_MAX, wrap, text.data(), text.data() + text.size());
-    return {s.x, s.y};
-}
-
-void paint_wrapped(const ui::Ui& ui, const fonts::FontId& font, float x, float y, ui::Color color,
-                   std::string_view text, float wrap) {
-    ImFont* f = fonts::detail::font_for(font);
-    ui::detail::draw_list(ui)->AddText(f, font.size, ImVec2(x, y), ui::detail::im_color(color), text.data(),
-                                       text.data() + text.size(), wrap);
-}
-
 }  // namespace
 
 Rect menu_rect(const Rect& c, float x, float y, bool header, std::span<const Item> rows) {
@@ -327,8 +313,8 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     ui::stroke_rect(area, B, p.line, 12, 1);
     widgets::text(area, LEFT_TOP, t.title, fonts::jk(700, 17), p.text, B.min_x + 24, B.min_y + 22, 0);
     const fonts::FontId body = fonts::jk(500, 13.5f);
-    const auto [bw, bh] = wrapped_size(body, t.body, B.width() - 48);
-    paint_wrapped(area, body, B.min_x + 24, B.min_y + 54, p.muted, t.body, B.width() - 48);
+    const auto [bw, bh] = widgets::wrapped_size(body, t.body, B.width() - 48);
+    widgets::paint_wrapped(area, body, B.min_x + 24, B.min_y + 54, p.muted, t.body, B.width() - 48);
     widgets::readable(area, Rect::xywh(B.min_x + 24, B.min_y + 54, bw, bh), t.body);
     const fonts::FontId label = fonts::jk(700, 13.5f);
     const float ok_w = widgets::text_width(area, t.button, label) + 32;
@@ -377,7 +363,7 @@ void toasts(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     for (std::size_t n = entries.size(); n-- > 0;) {
         const Entry& e = entries[n];
         const float w = toast_width(widgets::text_width(ui, e.text, font));
-        const float g = wrapped_size(font, e.text, w - 40).second;
+        const float g = widgets::wrapped_size(font, e.text, w - 40).second;
         const Rect T{x1 - w, b - g - 24, x1, b};
         const ui::Ui area = ui::begin_floating(ui.gui(), fmt::format("toast-{}", n),
                                                Rect{T.min_x - 40, T.min_y - 40, T.max_x + 40, T.max_y + 40},
@@ -387,7 +373,7 @@ void toasts(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
         ui::stroke_rect(area, T, p.line, 10, 1);
         const ui::Color dot = e.busy ? p.accent : p.muted;
         ui::fill_rect(area, Rect{T.min_x + 12.5f, T.min_y + 16.5f, T.min_x + 19.5f, T.min_y + 23.5f}, dot, 3.5f);
-        paint_wrapped(area, font, T.min_x + 28, T.min_y + 12, p.text, e.text, w - 40);
+        widgets::paint_wrapped(area, font, T.min_x + 28, T.min_y + 12, p.text, e.text, w - 40);
         area.gui().a11y().add(
             {area.id_of("toast-text", static_cast<int>(n)), ui::a11y::Role::Label, e.text, T, true, std::nullopt});
         ui::end_floating();

@@ -24,20 +24,17 @@ struct ActionRow {
     std::string_view icon;
 };
 // The actions this build can run. The feedback panel, the notes window, the updater, the computer check, the
-// guide, the settings sheet and the account backup offer theirs here when they are built.
-// Until the settings sheet exists, its storage acts (choose the projects folder, clear the cache, measure the
-// space used) are reached from here, and so is the brand kit until the editor's brand kit panel exists.
-constexpr std::array<ActionRow, 10> ACTIONS = {{
+// guide and the account backup offer theirs here when they are built. The brand kit is reached from here until
+// the editor's brand kit panel exists.
+constexpr std::array<ActionRow, 8> ACTIONS = {{
     {"new", "New project", "plus"},
     {"new:9:16", "New 9:16 project", "plus"},
     {"new:16:9", "New 16:9 project", "plus"},
     {"trash", "Open Trash", "trash-2"},
     {"templates", "Templates", "layout-template"},
-    {"projectsFolder", "Change projects folder\u2026", "folder"},
-    {"clearCache", "Clear cache", "hard-drive"},
-    {"storage", "Space used", "hard-drive"},
     {"brandKit", "Brand kit", "palette"},
     {"shortcuts", "Keyboard shortcuts", "keyboard"},
+    {"settings", "Settings", "settings"},
 }};
 constexpr std::size_t MAX_PROJECTS = 6;
 
@@ -114,12 +111,8 @@ void run(app::KavroApp& app, const Entry& e) {
         app.open_trash(true);
     } else if (id == "templates") {
         app.go(app::page::Templates{});
-    } else if (id == "projectsFolder") {
-        app.pick_projects_folder();
-    } else if (id == "clearCache") {
-        app.clear_cache();
-    } else if (id == "storage") {
-        app.measure_storage();
+    } else if (id == "settings") {
+        app.sheets().open_settings(account::EDITING_PAGE);
     } else if (id == "brandKit") {
         app.open_brand_kit();
     } else if (id == "shortcuts") {

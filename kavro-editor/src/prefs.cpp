@@ -6,6 +6,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/keymap.h"
+#include "kavro_media/encode.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 
@@ -159,44 +160,87 @@ float ui_scale(const Prefs& prefs) {
         return 1.0f;
     }
     const auto scale = json::num_of(kept->as_object(), "uiScale");
-    return scale && *scale >= 0.5 && *scale <= 3 ? static_cast<float>(*scale) : 1.0f;
+    return scale ? snap_scale(static_cast<float>(*scale)) : 1.0f;
+}
+
+namespace {
+
+// The kept keys as an object; an unreadable text gives an empty one.
+json::Object kept_object(const Prefs& prefs) {
+    auto kept = json::parse(prefs.kept);
+    if (kept && kept->is_object()) {
+        return std::move(kept->get_object());
+    }
+    return {};
+}
+
+}  // namespace
+
+float snap_scale(float scale) {
+    for (const float s : UI_SCALES) {
+        if (std::abs(s - scale) < 0.001f) {
+            return s;
+        }
+    }
+    return 1.0f;
+}
+
+void set_ui_scale(Prefs& prefs, float scale) {
+    json::Object kept = kept_object(prefs);
+    // Kept to three decimals, so that 0.85 is written as 0.85 and not as the nearest float.
+    json::set(kept, "uiScale", std::round(static_cast<double>(snap_scale(scale)) * 1000) / 1000);
+    prefs.kept = json::to_text(kept);
+}
+
+EditSettings EditSettings::clean(EditSettings s) {
+    if (!std::isfinite(s.photo_seconds)) {
+        s.photo_seconds = 3.0;
+    }
+    s.photo_seconds = std::round(std::clamp(s.photo_seconds, 0.5, 60.0) * 10) / 10;
+    if (s.loudness != -23 && s.loudness != -16 && s.loudness != -14) {
+        s.loudness = -14;
+    }
+    s.many_frames = std::clamp<std::uint32_t>(s.many_frames, 2, 60);
+    if (s.shift_step != 5 && s.shift_step != 10 && s.shift_step != 20) {
+        s.shift_step = 10;
+    }
+    const bool listed = std::any_of(std::begin(FRAME_RATES), std::end(FRAME_RATES),
+                                    [&](double r) { return std::abs(r - s.default_fps) <= 0.000001; });
+    if (!listed) {
+        s.default_fps = 30.0;
+    }
+    if (s.proxy_size != 540 && s.proxy_size != 720) {
+        s.proxy_size = 720;
+    }
+    if (s.render_cache_mb != 0 && s.render_cache_mb != 256 && s.render_cache_mb != 512 && s.render_cache_mb != 1024) {
+        s.render_cache_mb = 512;
+    }
+    if (s.cache_days != 0 && s.cache_days != 7 && s.cache_days != 30 && s.cache_days != 90) {
+        s.cache_days = 30;
+    }
+    if (s.cache_limit_gb != 1 && s.cache_limit_gb != 2 && s.cache_limit_gb != 5 && s.cache_limit_gb != 10 &&
+        s.cache_limit_gb != 20) {
+        s.cache_limit_gb = 5;
+    }
+    if (s.encoder != "auto" && s.encoder != "hardware" && s.encoder != "software") {
+        s.encoder = "auto";
+    }
+    return s;
 }
 
 EditSettings edit_settings(const Prefs& prefs) {
     EditSettings out;
-    const auto kept = json::parse(prefs.kept);
-    if (!kept || !kept->is_object()) {
-        return out;
-    }
-    const auto* edit = kept->as_object().if_contains("edit");
+    const json::Object kept = kept_object(prefs);
+    const auto* edit = kept.if_contains("edit");
     if (edit == nullptr || !edit->is_object()) {
         return out;
     }
     const json::Object& e = edit->as_object();
-    // A picture shorter than a frame or longer than a minute is not a length anyone set on purpose.
-    if (const auto seconds = json::num_of(e, "photoSeconds"); seconds && *seconds >= 0.1 && *seconds <= 60) {
-        out.photo_seconds = *seconds;
-    }
-    if (const auto fps = json::num_of(e, "defaultFps"); fps && *fps > 0 && *fps <= 240) {
-        out.default_fps = *fps;
-    }
-    if (const auto* link = e.if_contains("linkMedia"); link != nullptr && link->is_bool()) {
-        out.link_media = link->as_bool();
-    }
-    if (const auto* drop = e.if_contains("dropFrame"); drop != nullptr && drop->is_bool()) {
-        out.drop_frame = drop->as_bool();
-    }
-    if (const auto* notify = e.if_contains("notify"); notify != nullptr && notify->is_bool()) {
-        out.notify = notify->as_bool();
-    }
-    if (const auto output = json::str_of(e, "output"); output && !output->empty()) {
-        out.output = std::string(*output);
-    }
-    // Any other size reads as the default.
-    if (const auto mb = json::num_of(e, "renderCacheMb"); mb && (*mb == 0 || *mb == 256 || *mb == 1024)) {
-        out.render_cache_mb = static_cast<std::uint32_t>(*mb);
-    }
-    // The cache limits are whole unsigned numbers; anything else reads as the default.
+    const auto flag = [&](std::string_view key, bool& field) {
+        if (const auto* v = e.if_contains(key); v != nullptr && v->is_bool()) {
+            field = v->as_bool();
+        }
+    };
     const auto whole = [&](std::string_view key, std::uint32_t& field) {
         if (const auto* v = e.if_contains(key); v != nullptr) {
             if (const auto n = json::read_u32(*v)) {
@@ -204,10 +248,86 @@ EditSettings edit_settings(const Prefs& prefs) {
             }
         }
     };
+    if (const auto seconds = json::num_of(e, "photoSeconds")) {
+        out.photo_seconds = *seconds;
+    }
+    if (const auto lufs = json::num_of(e, "loudness"); lufs && *lufs == std::trunc(*lufs) && std::abs(*lufs) < 1e6) {
+        out.loudness = static_cast<std::int32_t>(*lufs);
+    }
+    flag("scrubAudio", out.scrub_audio);
+    whole("manyFrames", out.many_frames);
+    flag("followTrim", out.follow_trim);
+    whole("shiftStep", out.shift_step);
+    flag("dropFrame", out.drop_frame);
+    if (const auto fps = json::num_of(e, "defaultFps")) {
+        out.default_fps = *fps;
+    }
+    flag("notify", out.notify);
+    flag("proxies", out.proxies);
+    whole("proxySize", out.proxy_size);
+    flag("smoothCopies", out.smooth_copies);
+    whole("renderCacheMb", out.render_cache_mb);
+    if (const auto encoder = json::str_of(e, "encoder")) {
+        out.encoder = std::string(*encoder);
+    }
+    if (const auto output = json::str_of(e, "output"); output && !output->empty()) {
+        out.output = std::string(*output);
+    }
     whole("cacheDays", out.cache_days);
     whole("cacheLimitGb", out.cache_limit_gb);
-    whole("manyFrames", out.many_frames);
-    return out;
+    flag("linkMedia", out.link_media);
+    return EditSettings::clean(std::move(out));
+}
+
+void set_edit_settings(Prefs& prefs, const EditSettings& s) {
+    json::Object e;
+    e["photoSeconds"] = s.photo_seconds;
+    e["loudness"] = s.loudness;
+    e["scrubAudio"] = s.scrub_audio;
+    e["manyFrames"] = s.many_frames;
+    e["followTrim"] = s.follow_trim;
+    e["shiftStep"] = s.shift_step;
+    e["dropFrame"] = s.drop_frame;
+    e["defaultFps"] = s.default_fps;
+    e["notify"] = s.notify;
+    e["proxies"] = s.proxies;
+    e["proxySize"] = s.proxy_size;
+    e["smoothCopies"] = s.smooth_copies;
+    e["renderCacheMb"] = s.render_cache_mb;
+    e["encoder"] = s.encoder;
+    e["output"] = s.output ? json::Value(*s.output) : json::Value(nullptr);
+    e["cacheDays"] = s.cache_days;
+    e["cacheLimitGb"] = s.cache_limit_gb;
+    e["linkMedia"] = s.link_media;
+    json::Object kept = kept_object(prefs);
+    json::set(kept, "edit", std::move(e));
+    prefs.kept = json::to_text(kept);
+    publish(s);
+}
+
+void publish(const EditSettings& settings) {
+    kavro_media::encode::ENCODER_PREFERENCE = kavro_media::encode::encoder_preference_of(settings.encoder);
+}
+
+bool frames_clock(const Prefs& prefs) {
+    const json::Object kept = kept_object(prefs);
+    const auto* ed = kept.if_contains("editor");
+    if (ed == nullptr || !ed->is_object()) {
+        return true;
+    }
+    const auto* v = ed->as_object().if_contains("framesClock");
+    return v == nullptr || !v->is_bool() || v->as_bool();
+}
+
+void set_frames_clock(Prefs& prefs, bool frames) {
+    json::Object kept = kept_object(prefs);
+    json::Object ed;
+    if (const auto* v = kept.if_contains("editor"); v != nullptr && v->is_object()) {
+        ed = v->as_object();
+    }
+    json::set(ed, "framesClock", frames);
+    json::set(kept, "editor", std::move(ed));
+    prefs.kept = json::to_text(kept);
 }
 
 std::optional<std::string> install_keymap(const Prefs& prefs) {

@@ -155,19 +155,20 @@ std::uint64_t bytes_under(const fs::path& folder) {
     return total;
 }
 
-// The smooth-playback copies of every project: "proxy-{}.mp4" in the project's `cache` folder.
-std::uint64_t copies_under(const fs::path& projects) {
-    std::uint64_t total = 0;
+// The smooth-playback copies of every project: "proxy-{}.mp4" in the project's `cache` folder (a copy still being
+// written ends in ".part.mp4").
+std::vector<FileEntry> copies_of(const fs::path& projects) {
+    std::vector<FileEntry> out;
     std::error_code ec;
     for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
-        for (const auto& e : files(it->path() / "cache")) {
+        for (auto& e : files(it->path() / "cache")) {
             const std::string name = e.path.filename().string();
             if (name.starts_with("proxy-") && name.ends_with(".mp4") && !name.ends_with(".part.mp4")) {
-                total += e.bytes;
+                out.push_back(std::move(e));
             }
         }
     }
-    return total;
+    return out;
 }
 
 }  // namespace
@@ -180,8 +181,21 @@ Usage usage(const fs::path& projects, const fs::path& data) {
     if (const auto disk = kavro_os::disk_space(data)) {
         u.free = disk->free;
     }
-    u.copies = copies_under(projects);
+    for (const auto& e : copies_of(projects)) {
+        u.copies += e.bytes;
+    }
     return u;
+}
+
+std::uint64_t delete_copies(const fs::path& projects) {
+    std::uint64_t freed = 0;
+    for (const auto& e : copies_of(projects)) {
+        std::error_code ec;
+        if (fs::remove(e.path, ec) && !ec) {
+            freed += e.bytes;
+        }
+    }
+    return freed;
 }
 
 std::string usage_words(const Usage& u) {

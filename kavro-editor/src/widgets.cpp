@@ -209,6 +209,25 @@ Size paint_job(const Ui& ui, Anchor anchor, const Job& j, float x, float y) {
 }
 }  // namespace
 
+std::pair<float, float> wrapped_size(const FontId& font, std::string_view text, float wrap) {
+    ImFont* f = fonts::detail::font_for(font);
+    const ImVec2 s = f->CalcTextSizeA(font.size, FLT_MAX, wrap, text.data(), text.data() + text.size());
+    return {s.x, s.y};
+}
+
+void paint_wrapped(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text, float wrap) {
+    ImFont* f = fonts::detail::font_for(font);
+    ui::detail::draw_list(ui)->AddText(f, font.size, ImVec2(x, y), ui::detail::im_color(color), text.data(),
+                                       text.data() + text.size(), wrap);
+}
+
+float paragraph(const Ui& ui, std::string_view text, const FontId& font, Color color, float x, float y, float width) {
+    const auto [w, h] = wrapped_size(font, text, width);
+    paint_wrapped(ui, font, x, y, color, text, width);
+    readable(ui, Rect::xywh(x, y, std::max(w, 1.0f), std::max(h, 1.0f)), text);
+    return h;
+}
+
 Size text(const Ui& ui, Anchor anchor, std::string_view t, const FontId& font, Color color, float x, float y,
           float max_width) {
     return paint_job(ui, anchor, job(t, font, color, max_width, 0), x, y);

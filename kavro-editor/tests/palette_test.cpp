@@ -48,7 +48,7 @@ TEST_F(Palette, TheQueryFiltersProjectsAndActionsInAnyCase) {
     }
     app->palette_query.clear();
     const auto all = palette::entries(*app, "");
-    ASSERT_EQ(all.size(), 3u + 10u);
+    ASSERT_EQ(all.size(), 3u + 8u);
     const auto* first = std::get_if<palette::entry::Project>(&all.front());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->facts, "16:9 \u00B7 0:10");

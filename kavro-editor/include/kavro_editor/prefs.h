@@ -2,6 +2,7 @@
 // The preferences document `kavro-editor.json` in the data folder. The home screen's fields are typed here; every
 // other key of the document is kept as read and written back unchanged.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,25 +47,53 @@ struct Prefs {
     std::string kept = "{}";
 };
 
-/// The interface zoom "uiScale" (0.5 to 3; 1 when absent or out of range).
+/// The interface zoom "uiScale" snapped to `UI_SCALES` (1 when absent or matching none).
 [[nodiscard]] float ui_scale(const Prefs& prefs);
 
-/// The edit settings that adding media reads, from the document's "edit" section; a missing or malformed value
-/// gives its default.
+/// The interface sizes the settings offer, smallest first.
+inline constexpr float UI_SCALES[] = {0.85f, 1.0f, 1.1f, 1.25f, 1.5f};
+/// The first of `UI_SCALES` within 0.001 of `scale`; 1 when none is (NaN included).
+[[nodiscard]] float snap_scale(float scale);
+/// Stores `snap_scale(scale)` as "uiScale".
+void set_ui_scale(Prefs& prefs, float scale);
+
+/// The edit settings, the document's "edit" section; a missing or malformed value gives its default, a value
+/// outside its allowed set its repair value (`EditSettings::clean`).
 struct EditSettings {
-    double photo_seconds = 3;           ///< "photoSeconds": the length of a still picture placed on the main track
-    double default_fps = 30;            ///< "defaultFps": the frame rate of new projects
-    bool link_media = false;            ///< "linkMedia": leave picked media where it is instead of copying it in
-    bool drop_frame = false;            ///< "dropFrame": the frame clock counts drop-frame timecode at 29.97 and 59.94
-    std::optional<std::string> output;  ///< "output": the sound output device by name; none: the system default
+    double photo_seconds = 3;        ///< "photoSeconds": the length of a still picture placed on the main track
+    std::int32_t loudness = -14;     ///< "loudness": the LUFS level Normalize aims for (-23, -16 or -14)
+    bool scrub_audio = false;        ///< "scrubAudio": bits of sound play while the playhead is dragged
+    std::uint32_t many_frames = 10;  ///< "manyFrames": the frames of one many-frames step of the playhead keys
+    bool follow_trim = true;         ///< "followTrim": the player shows the cut frame while an edge is dragged
+    std::uint32_t shift_step = 10;   ///< "shiftStep": steps of Shift with an arrow on a focused slider
+    bool drop_frame = false;         ///< "dropFrame": the frame clock counts drop-frame timecode at 29.97 and 59.94
+    double default_fps = 30;         ///< "defaultFps": the frame rate of new projects
+    bool notify = true;   ///< "notify": a system notice when an export ends while the program is in the background
+    bool proxies = true;  ///< "proxies": large clips play from smaller copies
+    std::uint32_t proxy_size = 720;       ///< "proxySize": the copies' picture height (540 or 720)
+    bool smooth_copies = true;            ///< "smoothCopies": fast-seeking copies of clips that seek slowly
     std::uint32_t render_cache_mb = 512;  ///< "renderCacheMb": 0, 256, 512 or 1024 MiB of drawn preview frames
+    std::string encoder = "auto";         ///< "encoder": "auto", "hardware" or "software"
+    std::optional<std::string> output;    ///< "output": the sound output device by name; none: the system default
     std::uint32_t cache_days = 30;        ///< "cacheDays": temporary files older than this go at start; 0 never
     std::uint32_t cache_limit_gb = 5;     ///< "cacheLimitGb": the oldest temporary files go beyond this size
-    std::uint32_t many_frames = 10;       ///< "manyFrames": the frames of one many-frames step of the playhead keys
-    bool notify = true;  ///< "notify": a system notice when an export ends while the program is in the background
+    bool link_media = false;              ///< "linkMedia": leave picked media where it is instead of copying it in
     bool operator==(const EditSettings&) const = default;
+
+    /// The settings with every value brought into its allowed set (the switches and `output` untouched).
+    [[nodiscard]] static EditSettings clean(EditSettings settings);
 };
+/// The frame rates new projects may have.
+inline constexpr double FRAME_RATES[] = {23.976, 24, 25, 29.97, 30, 50, 59.94, 60, 120};
 [[nodiscard]] EditSettings edit_settings(const Prefs& prefs);
+/// Stores `settings` as the document's "edit" section (all 18 keys, in their order) and publishes the parts
+/// other libraries read (the encoder preference).
+void set_edit_settings(Prefs& prefs, const EditSettings& settings);
+/// Publishes the parts of the edit settings that other libraries read on their own threads.
+void publish(const EditSettings& settings);
+/// The player clock kept in the "editor" section: true (frames) unless "framesClock" is false.
+[[nodiscard]] bool frames_clock(const Prefs& prefs);
+void set_frames_clock(Prefs& prefs, bool frames);
 
 /// Installs the user's keymap stored under "shortcuts" as the keymap in force (cleaned of actions that no longer
 /// exist). Returns the sentence to show when something is wrong with it: a damaged keymap (the built-in keys are

@@ -48,6 +48,10 @@ std::uint64_t clean_cache(const std::filesystem::path& cache, std::uint32_t max_
 /// returns the bytes its files held before. The folder itself stays. Any thread.
 std::uint64_t clear_cache(const std::filesystem::path& cache);
 
+/// Deletes the smooth-playback copies of every project under `projects` ("proxy-{}.mp4" in a project's `cache`
+/// folder) and returns the bytes of those deleted; a copy that cannot be deleted stays and is not counted.
+std::uint64_t delete_copies(const std::filesystem::path& projects);
+
 /// How much room the program uses, in bytes.
 struct Usage {
     std::uint64_t projects = 0;  ///< every file under the projects root

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/theme.h"
@@ -101,6 +102,13 @@ struct Size {
     float width = 0;
     float height = 0;
 };
+
+/// Size (width, height) of `text` wrapped at `wrap` points.
+[[nodiscard]] std::pair<float, float> wrapped_size(const FontId& font, std::string_view text, float wrap);
+/// Paints `text` wrapped at `wrap` points with its top-left corner at (x, y); records nothing.
+void paint_wrapped(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text, float wrap);
+/// Paints `text` wrapped at `width` from (x, y) and records it as readable; returns its height.
+float paragraph(const Ui& ui, std::string_view text, const FontId& font, Color color, float x, float y, float width);
 
 /// Paints `text` placed by the anchor at (x, y) and records it as readable; returns its size.
 Size text(const Ui& ui, Anchor anchor, std::string_view text, const FontId& font, Color color, float x, float y,

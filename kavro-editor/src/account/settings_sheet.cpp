@@ -1,14 +1,29 @@
 #include "kavro_editor/account/settings_sheet.h"
 
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "detail/draw.h"
 #include "kavro_core/json.h"
+#include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/backdrop.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_os/audio.h"
 
 namespace kavro_editor::account {
 namespace {
 
 namespace keymap = editor::keymap;
+using prefs_pages::PageAct;
+using ui::Rect;
+
+constexpr float NAV_WIDTH = 200;
+constexpr float BAR_HEIGHT = 60;
 
 // Installs the keymap as the one in force and keeps it in the preferences under "shortcuts".
 void keep(app::KavroApp& app, const keymap::Keymap& map) {
@@ -25,28 +40,330 @@ void keep(app::KavroApp& app, const keymap::Keymap& map) {
     app.save_prefs();
 }
 
+// Titles and paragraphs of the pages whose header the sheet draws.
+struct Header {
+    int page;
+    std::string_view title;
+    std::string_view paragraph;
+};
+constexpr std::array<Header, 8> HEADERS = {{
+    {5, "Account", "Your profile, your email, and what is saved to your account."},
+    {6, "Security", "Your password, 2-step verification and signed-in computers."},
+    {7, "Keys", "Optional. Your own keys for stock sites, sounds and voices \u2014 never shown in full."},
+    {8, "Presets and brand kit", "Your saved looks, logos, colours and fonts."},
+    {9, "About", "Version, updates and help."},
+    {10, "AI connections",
+     "Let Claude (on the web, Desktop or Code) and other AI apps edit your videos in Kavro. Every change is one "
+     "Undo."},
+    {13, "Remote", ""},
+    {17, "Picture check", "An AI ranks each stock picture Strong, Usable or Rejected, and remembers it."},
+}};
+
+// Why a page shows no controls: the service behind it is not part of this program yet.
+std::string_view missing_service(int page) {
+    switch (page) {
+        case 5:
+        case 6:
+            return "Signing in to a Kavro account is not part of this version, so there is nothing to change here "
+                   "yet.";
+        case 7:
+            return "Keys for stock sites, sounds and voices come with those services, which are not part of this "
+                   "version yet.";
+        case 9:
+            return "Updates and help come with the updater, which is not part of this version yet.";
+        case 10:
+            return "Connections for AI apps are not part of this version yet.";
+        default:
+            return "This page is not part of this version yet.";
+    }
+}
+
+// The saved player clock: the open editor's, else the preferences'.
+bool saved_clock(app::KavroApp& app) {
+    if (const auto* state = app.editor()) {
+        return state->frames_clock;
+    }
+    return prefs::frames_clock(app.prefs());
+}
+
+float presets_page(app::KavroApp& app, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
+                   std::optional<int>& action) {
+    const auto folder = kavro_core::presets_folder::state(kavro_core::presets_folder::open(app.folders().data));
+    const float start = y;
+    y += widgets::paragraph(ui, "Presets folder", fonts::sf(590, 13), p.text, x, y, width) + 4;
+    y += widgets::paragraph(ui, "Pick a folder in iCloud Drive or Dropbox to share them with your other computers.",
+                            fonts::sf(400, 12), p.muted, x, y, width) +
+         10;
+    y += widgets::paragraph(ui, prefs_pages::friendly(folder.folder), fonts::sf(400, 12), p.muted, x, y, width);
+    if (!folder.present) {
+        y += 6 + widgets::paragraph(ui, "Couldn't find the presets folder", fonts::sf(510, 12.5f), p.danger, x, y + 6,
+                                    width);
+    }
+    y += 6;
+    const auto button = [&](std::string_view label, float left) {
+        const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 24;
+        const bool clicked = widgets::button(ui, p, {left, y, left + w, y + 30}, label, std::nullopt,
+                                             widgets::ButtonKind::Plain, true, true)
+                                 .clicked;
+        return std::pair{clicked, left + w};
+    };
+    const auto [change, after] = button("Change\u2026", x);
+    if (change) {
+        action = 0;
+    }
+    if (folder.present && button("Show in Finder", after + 8).first && !action) {
+        action = 1;
+    }
+    return y + 30 - start;
+}
+
+// Moves the presets to a folder the user picks, or shows the folder, as the Presets page asked.
+void presets_action(app::KavroApp& app, int action) {
+    namespace pf = kavro_core::presets_folder;
+    auto folder = pf::open(app.folders().data);
+    if (action == 1) {
+        app.dialogs().reveal(pf::state(folder).folder);
+        return;
+    }
+    const auto chosen = app.dialogs().pick_presets_folder();
+    if (!chosen) {
+        return;
+    }
+    const auto moved = pf::move_to(folder, *chosen);
+    if (!moved) {
+        app.toast(moved.error(), true);
+    } else if (*moved == pf::MoveOutcome::Moved) {
+        app.toast(fmt::format("Presets moved to {}", chosen->string()), false);
+    } else if (*moved == pf::MoveOutcome::UsedExisting) {
+        app.take_shared_templates();
+        app.save_prefs();
+        app.toast("Using the presets already in that folder", false);
+    }
+}
+
 }  // namespace
 
+const std::vector<NavGroup>& nav_groups() {
+    static const std::vector<NavGroup> GROUPS = {
+        {"Kavro",
+         {{"folder", 0, "Projects"},
+          {"scissors", 1, "Editing"},
+          {"keyboard", 2, "Shortcuts"},
+          {"gauge", 3, "Performance"},
+          {"palette", 4, "Look"},
+          {"bookmark", 8, "Presets"},
+          {"key-round", 7, "Keys"},
+          {"bot", 10, "AI connections"}}},
+        {"Account", {{"user", 5, "Account"}, {"shield-check", 6, "Security"}, {"info", 9, "About"}}},
+    };
+    return GROUPS;
+}
+
+Rect sheet_rect(const Rect& window) {
+    const float w = std::min(window.width() - 40, 920.0f);
+    const float h = std::min(window.height() - 80, 780.0f);
+    return {window.center_x() - w / 2, window.center_y() - h / 2, window.center_x() + w / 2, window.center_y() + h / 2};
+}
+
+float row_pitch(float height) {
+    std::size_t rows = 0;
+    for (const auto& g : nav_groups()) {
+        rows += g.rows.size();
+    }
+    const float groups = static_cast<float>(nav_groups().size());
+    const float h = (height - 58 - 32 * groups - 12) / static_cast<float>(std::max<std::size_t>(rows, 1));
+    return std::min(std::max(h, 28.0f), 34.0f);
+}
+
 void SettingsSheet::open_settings(int page) {
-    if (page == SHORTCUTS_PAGE) {
-        page_ = page;
-        keys.recording.reset();
-        keys.key_note.reset();
+    if (page < 0 || page > LAST_PAGE) {
+        return;
+    }
+    page_ = page;
+    keys.recording.reset();
+    keys.key_note.reset();
+    if (page != 5 && page != 6) {
+        output_devices_.reset();
     }
 }
 
 void SettingsSheet::close() {
     page_.reset();
     keys.recording.reset();
+    pending_edit_.reset();
 }
 
-void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
+std::optional<storage::Usage> SettingsSheet::usage() const {
+    std::lock_guard lock(storage_->mutex);
+    return storage_->usage;
+}
+
+std::function<void()> SettingsSheet::measuring(const app::KavroApp& app) const {
+    return [slot = storage_, projects = app.folders().projects, data = app.folders().data] {
+        storage::Usage u = storage::usage(projects, data);
+        std::lock_guard lock(slot->mutex);
+        slot->usage = u;
+    };
+}
+
+void SettingsSheet::measure(app::KavroApp& app) {
+    auto work = measuring(app);
+    if (app.jobs().mode() == app::JobMode::Inline) {
+        work();
+        return;
+    }
+    // Reads metadata of every file: never on the frame. The figures show on the frame the waker asks for.
+    std::thread([work = std::move(work), wake = app.gui().window().waker()] {
+        work();
+        wake();
+    }).detach();
+}
+
+void SettingsSheet::navigation(app::KavroApp& app, const ui::Ui& ui, const Rect& sheet, const theme::Palette& p,
+                               int shown) {
+    const float pitch = row_pitch(sheet.height());
+    float y = sheet.min_y + 58;
+    for (const NavGroup& group : nav_groups()) {
+        widgets::text(ui, widgets::LEFT_CENTER, group.title, fonts::sf(590, 11), p.muted, sheet.min_x + 20, y + 8, 0);
+        y += 22;
+        for (const NavRow& row : group.rows) {
+            const Rect r{sheet.min_x + 10, y, sheet.min_x + 190, y + pitch - 2};
+            const auto hit = widgets::hit(ui, r, ui.id_of("account-tab", row.label), row.label, widgets::Sense::Click);
+            const bool open = row.page == shown;
+            if (open) {
+                ui::fill_rect(ui, r, p.card, 8);
+            } else if (hit.hovered) {
+                ui::fill_rect(ui, r, p.control, 8);
+            }
+            icons::paint(ui, {sheet.min_x + 20.5f, r.center_y() - 7.5f, sheet.min_x + 35.5f, r.center_y() + 7.5f},
+                         row.icon, open ? p.text : p.muted, 15);
+            widgets::text(ui, widgets::LEFT_CENTER, row.label, fonts::sf(open ? 590 : 510, 13), open ? p.text : p.muted,
+                          sheet.min_x + 44, r.center_y(), 0);
+            if (hit.clicked && !open) {
+                app.sheets().open_settings(row.page);
+            }
+            y += pitch;
+        }
+        y += 10;
+    }
+}
+
+prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& ui, int shown,
+                                              prefs::EditSettings& view, bool& clock, float x, float y, float width) {
+    const theme::Palette p = app.palette();
+    switch (shown) {
+        case PROJECTS_PAGE:
+            return prefs_pages::projects_page(ui, p, app.folders().projects, app.folders().data, view, usage(), x, y,
+                                              width);
+        case EDITING_PAGE:
+            return prefs_pages::editing_page(ui, p, view, clock, x, y, width);
+        case SHORTCUTS_PAGE: {
+            auto [height, act] = prefs_pages::shortcuts_page(ui, p, keymap::current(), keys, x, y, width);
+            if (act) {
+                keep(app, prefs_pages::apply(keymap::current(), *act));
+            }
+            return {height, false, std::nullopt};
+        }
+        case PERFORMANCE_PAGE: {
+            const auto measured = usage();
+            return prefs_pages::performance_page(
+                ui, p, view, output_devices_.value_or(std::vector<std::string>{}),
+                measured ? std::optional<std::uint64_t>(measured->copies) : std::nullopt, x, y, width);
+        }
+        case LOOK_PAGE:
+            return prefs_pages::look_page(ui, p, app.night(), prefs::ui_scale(app.prefs()), x, y, width);
+        default:
+            break;
+    }
+    const auto header = std::find_if(HEADERS.begin(), HEADERS.end(), [&](const Header& h) { return h.page == shown; });
+    float top = y;
+    if (header != HEADERS.end()) {
+        top += prefs_pages::lead(ui, p, header->title, header->paragraph, x, y, width);
+    }
+    std::optional<int> presets;
+    top += prefs_pages::group(
+        ui, p, "", "",
+        [&](const ui::Ui& u, float cx, float cy, float cw) {
+            if (shown == PRESETS_PAGE) {
+                return presets_page(app, u, p, cx, cy, cw, presets);
+            }
+            float h = 0;
+            if (shown == 9) {
+                h += widgets::paragraph(u, fmt::format("Kavro {}", KAVRO_VERSION), fonts::sf(590, 13), p.text, cx, cy,
+                                        cw) +
+                     8;
+            }
+            return h + widgets::paragraph(u, missing_service(shown), fonts::sf(400, 12.5f), p.muted, cx, cy + h, cw);
+        },
+        x, top, width);
+    if (presets) {
+        presets_action(app, *presets);
+    }
+    return {top - y, false, std::nullopt};
+}
+
+void SettingsSheet::save(app::KavroApp& app) {
+    if (!pending_edit_) {
+        return;
+    }
+    const prefs::EditSettings settings = prefs::EditSettings::clean(*pending_edit_);
+    prefs::set_edit_settings(app.prefs(), settings);
+    prefs::set_frames_clock(app.prefs(), pending_clock_);
+    if (auto* state = app.editor()) {
+        state->frames_clock = pending_clock_;
+        state->drop_frame = settings.drop_frame;
+        state->many_frames = settings.many_frames;
+        state->render_cache_mb = settings.render_cache_mb;
+        if (state->output_device != settings.output) {
+            state->output_device = settings.output;
+            state->open_sound(app.audio_output(), state->output_device);
+        }
+    }
+    app.save_prefs();
+    pending_edit_.reset();
+    app.toast("Settings saved", false);
+}
+
+void SettingsSheet::carry_out(app::KavroApp& app, const PageAct& act) {
+    switch (act.kind) {
+        case PageAct::Kind::Reveal:
+            app.dialogs().reveal(act.path);
+            break;
+        case PageAct::Kind::Night:
+            app.set_night(act.on);
+            app.save_prefs();
+            break;
+        case PageAct::Kind::Scale:
+            prefs::set_ui_scale(app.prefs(), act.scale);
+            app.save_prefs();
+            break;
+        case PageAct::Kind::PickProjectsFolder:
+            app.pick_projects_folder();
+            measured_ = false;
+            break;
+        case PageAct::Kind::ClearCache:
+            app.clear_cache(measuring(app));
+            break;
+        case PageAct::Kind::RemoveDownloads:
+            app.toast(
+                "The downloaded library comes with the content library, which is not part of this version "
+                "yet.",
+                false);
+            break;
+        case PageAct::Kind::DeleteCopies:
+            app.delete_copies(measuring(app));
+            break;
+    }
+}
+
+void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& screen) {
     if (!page_) {
         return;
     }
+    const int shown = *page_;
     auto& window = ui.gui().window();
     bool escaped = false;
-    if (keys.recording) {
+    if (shown == SHORTCUTS_PAGE && keys.recording) {
         if (const auto recorded = prefs_pages::record_key(window)) {
             auto [map, toast] = prefs_pages::apply(keymap::current(), keys, *recorded);
             if (toast) {
@@ -54,37 +371,84 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& s
                 app.toast(*toast, false);
             }
         }
-    } else {
+    } else if (!ui::keyboard_taken()) {
         const auto pressed = window.pressed_keys();
         escaped = std::find(pressed.begin(), pressed.end(), "Escape") != pressed.end();
     }
+
+    // Work before the pages: the edit settings shown, the sound outputs and the storage figures.
+    const prefs::EditSettings saved = prefs::edit_settings(app.prefs());
+    const bool saved_frames = saved_clock(app);
+    prefs::EditSettings view = pending_edit_.value_or(saved);
+    bool clock = pending_edit_ ? pending_clock_ : saved_frames;
+    if (shown == PERFORMANCE_PAGE && !output_devices_) {
+        output_devices_ = app.audio_output().output_names();
+    }
+    if (shown == PROJECTS_PAGE || shown == PERFORMANCE_PAGE) {
+        if (!measured_) {
+            measured_ = true;
+            measure(app);
+        }
+    } else {
+        measured_ = false;
+    }
+
     const theme::Palette p = app.palette();
-    const float w = std::min(screen.width() - 40, 640.0f);
-    const float h = std::min(screen.height() - 40, 640.0f);
-    const ui::Rect card{screen.center_x() - w / 2, screen.center_y() - h / 2, screen.center_x() + w / 2,
-                        screen.center_y() + h / 2};
-    const ui::Ui area = ui::begin_floating(ui.gui(), "prefs-sheet", screen);
-    const auto backdrop = widgets::modal_card(
-        area, screen, card, {"prefs-backdrop", "Close settings", "prefs-card", "Settings", p.card, 14});
+    const Rect sheet = sheet_rect(screen);
+    const ui::Ui area = ui::begin_floating(ui.gui(), "account-sheet", screen);
+    (void)widgets::modal_card(area, screen, sheet,
+                              {"prefs-backdrop", "Settings backdrop", "prefs-card", "Settings", p.card, 16});
+    ImDrawList* dl = ui::detail::draw_list(area);
+    ui::Color column = p.bg_soft;
+    column.a = static_cast<std::uint8_t>(std::round(column.a * 0.55f));
+    dl->AddRectFilled(ImVec2(sheet.min_x, sheet.min_y), ImVec2(sheet.min_x + NAV_WIDTH, sheet.max_y),
+                      ui::detail::im_color(column), 16, ImDrawFlags_RoundCornersLeft);
+    widgets::text(area, widgets::LEFT_CENTER, "Settings", fonts::jk(700, 17), p.text, sheet.min_x + 20,
+                  sheet.min_y + 30, 0);
+    navigation(app, area, sheet, p, shown);
     const bool closed =
-        widgets::icon_button(area, p, {card.max_x - 40, card.min_y + 12, card.max_x - 12, card.min_y + 40}, "x",
+        widgets::icon_button(area, p, {sheet.max_x - 48, sheet.min_y + 14, sheet.max_x - 14, sheet.min_y + 48}, "x",
                              "Close", false)
             .clicked;
-    const ui::Rect body{card.min_x, card.min_y + 16, card.max_x, card.max_y - 10};
-    const ui::Scroll scroll = ui::begin_scroll(area, "prefs-scroll", body);
-    auto [height, act] = prefs_pages::shortcuts_page(scroll.ui, p, keymap::current(), keys, card.min_x + 28,
-                                                     scroll.top + 4, w - 56 - 28);
-    ui::end_scroll(height + 4);
+
+    const bool bar = pending_edit_ && (*pending_edit_ != saved || pending_clock_ != saved_frames);
+    const Rect content{sheet.min_x + 208, sheet.min_y + 56, sheet.max_x, sheet.max_y - (bar ? BAR_HEIGHT : 0)};
+    const ui::Scroll scroll = ui::begin_scroll(area, fmt::format("account-page-{}", shown), content);
+    const prefs_pages::PageOut out =
+        draw_page(app, scroll.ui, shown, view, clock, content.min_x + 24, scroll.top + 8, content.width() - 56);
+    ui::end_scroll(out.height + 32);
+
+    bool cancel = false;
+    bool save_now = false;
+    if (bar) {
+        ui::line(area, sheet.min_x + NAV_WIDTH, sheet.max_y - BAR_HEIGHT, sheet.max_x, sheet.max_y - BAR_HEIGHT, p.line,
+                 1);
+        widgets::text(area, widgets::LEFT_CENTER, "You have unsaved changes", fonts::sf(510, 13), p.muted,
+                      sheet.min_x + 232, sheet.max_y - 30, 0);
+        const float save_w = widgets::text_width(area, "Save", fonts::jk(700, 13.5f)) + 32;
+        const Rect save_r{sheet.max_x - 24 - save_w, sheet.max_y - 47, sheet.max_x - 24, sheet.max_y - 13};
+        const float cancel_w = widgets::text_width(area, "Cancel", fonts::jk(700, 13.5f)) + 32;
+        const Rect cancel_r{save_r.min_x - 10 - cancel_w, save_r.min_y, save_r.min_x - 10, save_r.max_y};
+        cancel =
+            widgets::button(area, p, cancel_r, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked;
+        save_now =
+            widgets::button(area, p, save_r, "Save", std::nullopt, widgets::ButtonKind::Primary, false, true).clicked;
+    }
     ui::end_floating();
-    if (act) {
-        keep(app, prefs_pages::apply(keymap::current(), *act));
+
+    if (out.changed) {
+        pending_edit_ = view;
+        pending_clock_ = clock;
     }
-    bool beside = false;
-    if (backdrop.clicked) {
-        const auto at = ui::pointer();
-        beside = at && !card.contains(at->first, at->second);
+    if (cancel) {
+        pending_edit_.reset();
+    } else if (save_now) {
+        save(app);
     }
-    if (closed || escaped || beside) {
+    if (out.act) {
+        carry_out(app, *out.act);
+    }
+    if (closed || escaped) {
         close();
     }
 }

@@ -71,6 +71,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
+    prefs::publish(prefs::edit_settings(prefs_));
     take_shared_templates();
     if (const auto said = prefs::install_keymap(prefs_)) {
         toast(*said, true);

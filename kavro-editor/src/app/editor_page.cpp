@@ -62,9 +62,6 @@ bool KavroApp::editor_for(std::string_view id) {
     editor::prefs::take(*state, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
                         folders_.data);
     state->close_gaps_if_magnet();
-    if (!audio_) {
-        audio_ = kavro_os::audio::system_output();
-    }
     const auto settings = prefs::edit_settings(prefs_);
     state->output_device = settings.output;
     state->drop_frame = settings.drop_frame;
@@ -73,7 +70,7 @@ bool KavroApp::editor_for(std::string_view id) {
     state->player.set_waker(waker());
     state->media.open(state->doc, waker());
     state->sound.set_waker(waker());
-    state->open_sound(*audio_, state->output_device);
+    state->open_sound(audio_output(), state->output_device);
 
     state->seek(prefs_.playhead(id));
     if (editor_) {

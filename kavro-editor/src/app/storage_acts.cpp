@@ -7,6 +7,7 @@
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/storage.h"
+#include "kavro_os/audio.h"
 
 namespace kavro_editor::app {
 
@@ -36,11 +37,32 @@ void KavroApp::pick_projects_folder() {
     toast(fmt::format("Projects now in {}", folder->string()), false);
 }
 
-void KavroApp::clear_cache() {
-    jobs_.run(waker(), [cache = folders_.data / "cache"] {
+void KavroApp::clear_cache(std::function<void()> then) {
+    jobs_.run(waker(), [cache = folders_.data / "cache", then = std::move(then)] {
         const std::uint64_t freed = storage::clear_cache(cache);
+        if (then) {
+            then();
+        }
         return Done{done::Said{fmt::format("Cache cleared \u2014 {} freed", storage::size_words(freed))}};
     });
+}
+
+void KavroApp::delete_copies(std::function<void()> then) {
+    // Nothing in this program holds a smooth-playback copy open: the player reads the project's own media.
+    jobs_.run(waker(), [projects = folders_.projects, then = std::move(then)] {
+        const std::uint64_t freed = storage::delete_copies(projects);
+        if (then) {
+            then();
+        }
+        return Done{done::Said{fmt::format("Copies deleted \u2014 {} freed", storage::size_words(freed))}};
+    });
+}
+
+kavro_os::audio::Output& KavroApp::audio_output() {
+    if (!audio_) {
+        audio_ = kavro_os::audio::system_output();
+    }
+    return *audio_;
 }
 
 void KavroApp::open_brand_kit() {
@@ -51,12 +73,6 @@ void KavroApp::add_brand_files(std::vector<std::filesystem::path> files) {
     busy_ = adding(files.size());
     jobs_.run(waker(), [kit = brand_card::kit_of(folders_.data), files = std::move(files)] {
         return Done{done::Said{brand_card::add_files(kit, files)}};
-    });
-}
-
-void KavroApp::measure_storage() {
-    jobs_.run(waker(), [projects = folders_.projects, data = folders_.data] {
-        return Done{done::Said{storage::usage_words(storage::usage(projects, data))}};
     });
 }
 

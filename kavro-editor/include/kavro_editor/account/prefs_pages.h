@@ -1,4 +1,6 @@
 #pragma once
+// The editor preference pages of the settings sheet: Editing, Projects, Performance and Look work on a copy of
+// the edit settings (or on the look's two preferences) and hand clicks on acts back as a `PageAct`.
 // The Shortcuts page of the settings sheet: one key box per action of the key table, grouped, where a person
 // clicks a box and presses the new keys; `record_key` turns a frame's presses into the recorded combination or a
 // refusal. The page works on a copy of the user's keymap and hands back what it asks for as a `ShortcutAct`;
@@ -8,8 +10,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "kavro_editor/account/prefs_widgets.h"
 #include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/prefs.h"
+#include "kavro_editor/storage.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 
@@ -18,6 +24,29 @@ class Context;
 }
 
 namespace kavro_editor::account::prefs_pages {
+
+/// What a preference page did in a frame.
+struct PageOut {
+    float height = 0;            ///< from the page's top to 14 points below its last card
+    bool changed = false;        ///< the working edit settings changed
+    std::optional<PageAct> act;  ///< what the sheet is asked to do
+};
+
+/// The Editing page: timeline steps, the player clock, what new projects start with, export notices. Edits
+/// `edit` and `frames_clock` (true: frames) in place.
+PageOut editing_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSettings& edit, bool& frames_clock, float x,
+                     float y, float width);
+/// The Projects page: the folders, copying media in, the space used (none: not measured yet) and the cache limits.
+PageOut projects_page(const ui::Ui& ui, const theme::Palette& p, const std::filesystem::path& projects,
+                      const std::filesystem::path& data, prefs::EditSettings& edit,
+                      const std::optional<storage::Usage>& usage, float x, float y, float width);
+/// The Performance page: playback copies, the player's frame memory, the encoder and the sound output among
+/// `devices`; `copies` is the bytes of the smooth-playback copies (none: not measured yet).
+PageOut performance_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSettings& edit,
+                         const std::vector<std::string>& devices, std::optional<std::uint64_t> copies, float x, float y,
+                         float width);
+/// The Look page: the night or light theme and the size of everything (`scale`).
+PageOut look_page(const ui::Ui& ui, const theme::Palette& p, bool night, float scale, float x, float y, float width);
 
 /// The page's part of the settings sheet's state.
 struct KeysUi {

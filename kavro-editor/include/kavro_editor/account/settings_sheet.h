@@ -1,12 +1,20 @@
 #pragma once
-// The settings sheet as far as this build has it: its Shortcuts page, where keys are changed. Other pages are not
-// in this build; asking for them shows nothing. Opened through `services::Sheets::open_settings`.
+// The settings sheet: a card over the window with the pages grouped in a column on its left (Projects, Editing,
+// Shortcuts, Performance, Look, Presets and the account pages), the open page scrolling on the right, and a bar
+// offering "Save" while edit settings are changed and not saved. Opened through `services::Sheets::open_settings`.
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kavro_editor/account/prefs_pages.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
+#include "kavro_editor/storage.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
@@ -15,11 +23,45 @@ class KavroApp;
 
 namespace kavro_editor::account {
 
-/// The page number of the Shortcuts page.
+/// Page numbers of the sheet.
+inline constexpr int PROJECTS_PAGE = 0;
+inline constexpr int EDITING_PAGE = 1;
 inline constexpr int SHORTCUTS_PAGE = 2;
+inline constexpr int PERFORMANCE_PAGE = 3;
+inline constexpr int LOOK_PAGE = 4;
+inline constexpr int PRESETS_PAGE = 8;
+inline constexpr int ABOUT_PAGE = 9;
+/// The highest page number.
+inline constexpr int LAST_PAGE = 17;
+
+/// One row of the navigation column.
+struct NavRow {
+    std::string_view icon;
+    int page;
+    std::string_view label;
+};
+/// A titled group of navigation rows.
+struct NavGroup {
+    std::string_view title;
+    std::vector<NavRow> rows;
+};
+/// The navigation column of this edition, in drawing order.
+[[nodiscard]] const std::vector<NavGroup>& nav_groups();
+
+/// The sheet's rectangle in a window: the window less 40 points across and 80 down, at most 920 × 780, centred.
+[[nodiscard]] ui::Rect sheet_rect(const ui::Rect& window);
+/// The pitch of the navigation rows in a sheet `height` points high (28 to 34).
+[[nodiscard]] float row_pitch(float height);
+
+/// The last storage measurement, shared with the thread that measures.
+struct StorageSlot {
+    std::mutex mutex;
+    std::optional<storage::Usage> usage;
+};
 
 class SettingsSheet final : public services::Sheets {
   public:
+    /// Opens the sheet on `page` (0–17), or switches to it; a number out of range does nothing.
     void open_settings(int page) override;
     void toggle_guide() override {}
     void open_palette(std::string_view) override {}
@@ -27,16 +69,36 @@ class SettingsSheet final : public services::Sheets {
 
     /// The page shown; none while the sheet is closed.
     [[nodiscard]] std::optional<int> page() const { return page_; }
+    /// Closes the sheet; unsaved edit settings are dropped.
     void close();
-    /// Draws the sheet over `screen` while it is open: records a key for the box being changed, applies the
-    /// page's acts to the user's keymap, installs it and saves it in the preferences.
+    /// Draws the sheet over `screen` while it is open and carries out what its pages asked for.
     void draw(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen);
+
+    /// The unsaved copy of the edit settings and the player clock (true: frames); none while nothing changed.
+    [[nodiscard]] const std::optional<prefs::EditSettings>& pending_edit() const { return pending_edit_; }
+    /// The last storage measurement; none before it arrives.
+    [[nodiscard]] std::optional<storage::Usage> usage() const;
 
     prefs_pages::KeysUi keys;
 
   private:
+    void navigation(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& sheet, const theme::Palette& p, int shown);
+    /// Draws the open page; the edit settings view is changed in place.
+    prefs_pages::PageOut draw_page(app::KavroApp& app, const ui::Ui& ui, int shown, prefs::EditSettings& view,
+                                   bool& clock, float x, float y, float width);
+    /// Measures storage into the shared slot on a thread of its own (inline when jobs run inline).
+    void measure(app::KavroApp& app);
+    /// The work of one measurement, for any thread.
+    [[nodiscard]] std::function<void()> measuring(const app::KavroApp& app) const;
+    void carry_out(app::KavroApp& app, const prefs_pages::PageAct& act);
+    void save(app::KavroApp& app);
+
     std::optional<int> page_;
-    float scrolled_height_ = 0;
+    std::optional<prefs::EditSettings> pending_edit_;
+    bool pending_clock_ = true;
+    bool measured_ = false;
+    std::shared_ptr<StorageSlot> storage_ = std::make_shared<StorageSlot>();
+    std::optional<std::vector<std::string>> output_devices_;
 };
 
 }  // namespace kavro_editor::account

@@ -164,10 +164,12 @@ class KavroApp {
     /// the data folder and switches to it ("Projects now in {}"), or says why it could not ("Couldn't use that
     /// folder: {}").
     void pick_projects_folder();
-    /// Empties the data folder's cache on a job and says how much it freed ("Cache cleared — {} freed").
-    void clear_cache();
-    /// Measures the space the program uses on a job and says it ("Projects {} · Cache {} · Library {} · {} free").
-    void measure_storage();
+    /// Empties the data folder's cache on a job and says how much it freed ("Cache cleared — {} freed"); `then`
+    /// runs on the job's thread afterwards.
+    void clear_cache(std::function<void()> then = {});
+    /// Deletes the smooth-playback copies of every project on a job and says how much that freed ("Copies deleted
+    /// — {} freed"); `then` runs on the job's thread afterwards.
+    void delete_copies(std::function<void()> then = {});
     /// A project's preview pictures, read once while it stays listed.
     [[nodiscard]] std::vector<std::string> glance_of(std::string_view id);
 
@@ -179,6 +181,9 @@ class KavroApp {
     /// Makes a new own-footage project in the template's frame and reads the filling's files into it on a job; the
     /// result opens the project, whose editor is then filled from the template.
     void fill_template(templates::Filling filling);
+    /// The presets folder's copy of the kept templates, when it holds a valid list, replaces ours (at start, and
+    /// when the user switches to a folder that already holds presets).
+    void take_shared_templates();
     /// Takes every kept template with this id out of the list and saves the preferences at once.
     void remove_template(std::string_view id);
     /// The templates page's tab and the template being filled.
@@ -246,6 +251,8 @@ class KavroApp {
     [[nodiscard]] const ui::a11y::Tree& a11y() const { return gui_.a11y(); }
     [[nodiscard]] textures::Textures& textures() { return textures_; }
     [[nodiscard]] services::Updates& updates() { return *updates_; }
+    /// The system's sound output, opened the first time it is asked for.
+    [[nodiscard]] kavro_os::audio::Output& audio_output();
     [[nodiscard]] services::Cloud& cloud() { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
     /// The settings sheet (the same object as `sheets`).
@@ -289,8 +296,6 @@ class KavroApp {
     void clean_cache_at_start();
     /// Writes the kept templates into the presets folder, where they travel with the user's other presets.
     void share_templates();
-    /// At start: the presets folder's copy of the kept templates, when it holds a valid list, replaces ours.
-    void take_shared_templates();
     void take_listing(done::Listed listed);
     void failed(const StoreError& error);
     /// The name of a new project made today: the day's name, or its first free copy name among all listed projects.
