@@ -1,0 +1,47 @@
+// The application's side of caption files: its caption cue in seconds, the cues of an exported span, and the
+// bytes of a caption file in each format, every cue on one line. Pure functions, callable from any thread.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vellumrig_captions/model.h"
+
+namespace kavro_text::captions::files {
+
+/// A caption in seconds.
+struct Cue {
+    double start = 0;
+    double end = 0;
+    std::string text;
+
+    bool operator==(const Cue&) const = default;
+};
+
+/// The caption library's format of an extension ("vtt", "scc", "mcc", "stl", "ttml", "xml", "dfxp"), compared
+/// exactly; nothing for any other, "srt" and "txt" included.
+[[nodiscard]] std::optional<vellumrig_captions::Format> fc_format(std::string_view ext);
+
+/// The cues clamped to [a, b], moved so that `a` is 0, times rounded to the millisecond; a cue left with no length
+/// is dropped (its text is not looked at).
+[[nodiscard]] std::vector<Cue> cues_in_range(std::span<const Cue> cues, double a, double b);
+
+/// SubRip of the cues with text and a positive length, numbered from 1, each text on one line.
+[[nodiscard]] std::string to_srt(std::span<const Cue> cues);
+
+/// The cues' texts, white space collapsed, one a line; empty texts left out. Times are not looked at.
+[[nodiscard]] std::string to_txt(std::span<const Cue> cues);
+
+/// The bytes of a caption file for an extension: "srt" and unknown extensions give SubRip, "txt" plain text, the
+/// library formats their own (at `fps`, or 30 when it is not positive, with drop-frame timecode). Nothing only for
+/// a library format this build cannot write (`can_write`).
+[[nodiscard]] std::optional<std::string> write_caption_file(std::span<const Cue> cues, std::string_view ext,
+                                                            double fps);
+
+/// Whether `write_caption_file` can write files with this extension in this build.
+[[nodiscard]] bool can_write(std::string_view ext);
+
+}  // namespace kavro_text::captions::files

@@ -1,0 +1,161 @@
+// Writing caption files: SubRip and plain text of our own, every other format through the caption library.
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "kavro_core/text.h"
+#include "kavro_text/captions/files.h"
+#include "vellumrig_captions/model.h"
+
+namespace kavro_text::captions::files {
+namespace {
+
+namespace vc = vellumrig_captions;
+
+// The white-space runs of `s`: calls `run(begin, end, has_line_feed)` for each and `other(begin, end)` for the
+// text between them.
+template <class Run, class Other>
+void walk_space(std::string_view s, Run run, Other other) {
+    const auto n = static_cast<std::int32_t>(s.size());
+    std::int32_t i = 0;
+    std::int32_t text_from = 0;
+    while (i < n) {
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(s.data(), i, n, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) continue;
+        std::int32_t end = i;
+        bool lf = c == '\n';
+        while (end < n) {
+            std::int32_t next = end;
+            UChar32 d = 0;
+            U8_NEXT(s.data(), next, n, d);
+            if (d < 0 || !u_isUWhiteSpace(d)) break;
+            lf = lf || d == '\n';
+            end = next;
+        }
+        other(text_from, at);
+        run(at, end, lf);
+        text_from = i = end;
+    }
+    other(text_from, n);
+}
+
+// Every run of white space holding a line feed replaced by one space: a cue becomes one line.
+std::string one_line(std::string_view s) {
+    std::string out;
+    walk_space(
+        s,
+        [&](std::int32_t a, std::int32_t b, bool lf) {
+            if (lf) {
+                out.push_back(' ');
+            } else {
+                out.append(s.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+            }
+        },
+        [&](std::int32_t a, std::int32_t b) {
+            out.append(s.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+        });
+    return out;
+}
+
+// The words of `s` joined by single spaces.
+std::string collapsed(std::string_view s) {
+    std::string out;
+    walk_space(
+        s, [](std::int32_t, std::int32_t, bool) {},
+        [&](std::int32_t a, std::int32_t b) {
+            if (a == b) return;
+            if (!out.empty()) out.push_back(' ');
+            out.append(s.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+        });
+    return out;
+}
+
+double to_ms(double t) { return std::floor(t * 1000 + 0.5); }
+
+std::string srt_clock(double t) {
+    const double ms = std::clamp(to_ms(t), 0.0, 9.0e15);
+    const auto v = static_cast<std::int64_t>(ms);
+    return fmt::format("{:02}:{:02}:{:02},{:03}", v / 3'600'000, (v / 60'000) % 60, (v / 1000) % 60, v % 1000);
+}
+
+bool writable(const Cue& cue) { return cue.start < cue.end && !kavro_core::text::trim(cue.text).empty(); }
+
+vc::Tick tick_of(double seconds) {
+    const double t = std::round(seconds * static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
+    if (!(t > -9.2e18)) return INT64_MIN;
+    if (t >= 9.2e18) return INT64_MAX;
+    return static_cast<vc::Tick>(t);
+}
+
+}  // namespace
+
+std::optional<vc::Format> fc_format(std::string_view ext) {
+    if (ext == "vtt") return vc::Format::WebVtt;
+    if (ext == "scc") return vc::Format::Scc;
+    if (ext == "mcc") return vc::Format::Mcc;
+    if (ext == "stl") return vc::Format::EbuStl;
+    if (ext == "ttml" || ext == "xml") return vc::Format::Ttml;
+    if (ext == "dfxp") return vc::Format::Dfxp;
+    return std::nullopt;
+}
+
+std::vector<Cue> cues_in_range(std::span<const Cue> cues, double a, double b) {
+    std::vector<Cue> out;
+    for (const Cue& cue : cues) {
+        const double s = to_ms(std::max(cue.start, a) - a) / 1000;
+        const double e = to_ms(std::min(cue.end, b) - a) / 1000;
+        if (e > s) out.push_back(Cue{s, e, cue.text});
+    }
+    return out;
+}
+
+std::string to_srt(std::span<const Cue> cues) {
+    std::vector<std::string> blocks;
+    for (const Cue& cue : cues) {
+        if (!writable(cue)) continue;
+        blocks.push_back(fmt::format("{}\n{} --> {}\n{}\n", blocks.size() + 1, srt_clock(cue.start), srt_clock(cue.end),
+                                     kavro_core::text::trim(one_line(cue.text))));
+    }
+    return fmt::format("{}", fmt::join(blocks, "\n"));
+}
+
+std::string to_txt(std::span<const Cue> cues) {
+    std::string out;
+    for (const Cue& cue : cues) {
+        const std::string line = collapsed(cue.text);
+        if (!line.empty()) out.append(line).push_back('\n');
+    }
+    return out;
+}
+
+bool can_write(std::string_view ext) {
+    const auto format = fc_format(ext);
+    return !format || vc::has_writer(*format);
+}
+
+std::optional<std::string> write_caption_file(std::span<const Cue> cues, std::string_view ext, double fps) {
+    if (ext == "txt") return to_txt(cues);
+    const auto format = fc_format(ext);
+    if (!format) return to_srt(cues);
+    vc::Document doc;
+    for (const Cue& cue : cues) {
+        if (!writable(cue)) continue;
+        vc::Cue c;
+        c.start = tick_of(cue.start);
+        c.end = tick_of(cue.end);
+        c.text = one_line(kavro_core::text::trim(cue.text));
+        doc.cues.push_back(std::move(c));
+    }
+    vc::WriteOptions options;
+    options.frame_rate = vellumrig_time::FrameRate::from_f64(fps > 0 ? fps : 30);
+    options.drop_frame = true;
+    return vc::write(doc, *format, options);
+}
+
+}  // namespace kavro_text::captions::files

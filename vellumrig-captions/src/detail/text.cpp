@@ -1,0 +1,79 @@
+#include "detail/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace vellumrig_captions::detail {
+namespace {
+
+// Length in bytes of the white-space character starting at `i`, or 0.
+std::size_t space_at(std::string_view s, std::size_t i) {
+    std::int32_t j = static_cast<std::int32_t>(i);
+    UChar32 c = 0;
+    U8_NEXT(s.data(), j, static_cast<std::int32_t>(s.size()), c);
+    return c >= 0 && u_isUWhiteSpace(c) ? static_cast<std::size_t>(j) - i : 0;
+}
+
+// Length in bytes of the white-space character that ends just before `end`, or 0.
+std::size_t space_before(std::string_view s, std::size_t end) {
+    std::int32_t j = static_cast<std::int32_t>(end);
+    UChar32 c = 0;
+    U8_PREV(s.data(), 0, j, c);
+    return c >= 0 && u_isUWhiteSpace(c) ? end - static_cast<std::size_t>(j) : 0;
+}
+
+}  // namespace
+
+std::string_view trim_end(std::string_view s) {
+    std::size_t end = s.size();
+    while (end > 0) {
+        const std::size_t n = space_before(s, end);
+        if (n == 0) break;
+        end -= n;
+    }
+    return s.substr(0, end);
+}
+
+std::string_view trim(std::string_view s) {
+    s = trim_end(s);
+    std::size_t start = 0;
+    while (start < s.size()) {
+        const std::size_t n = space_at(s, start);
+        if (n == 0) break;
+        start += n;
+    }
+    return s.substr(start);
+}
+
+std::vector<std::string_view> lines(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t lf = s.find('\n', from);
+        if (lf == std::string_view::npos) {
+            out.push_back(s.substr(from));
+            return out;
+        }
+        std::string_view line = s.substr(from, lf - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        out.push_back(line);
+        from = lf + 1;
+    }
+}
+
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t k = s.find(from, i);
+        if (k == std::string_view::npos) break;
+        out.append(s.substr(i, k - i)).append(to);
+        i = k + from.size();
+    }
+    out.append(s.substr(i));
+    return out;
+}
+
+}  // namespace vellumrig_captions::detail
