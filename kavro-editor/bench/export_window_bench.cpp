@@ -110,6 +110,8 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         // Every UI frame from the start until a second after the export ended (the finished view opens its
         // player then), paced at about 60 a second.
         std::vector<double> frames;
+        // What happened in each frame, for finding out which kind of frame is the longest.
+        std::vector<std::pair<double, std::string>> marked;
         double start_ms = 0;
         double finish_ms = 0;
         std::optional<Clock::time_point> ended;
@@ -122,11 +124,22 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         double through = 0;
         while ((!ended || Clock::now() - *ended < std::chrono::seconds(1)) &&
                Clock::now() - started < std::chrono::minutes(10)) {
-            const bool was = app->editor()->export_win->running.has_value();
+            auto& w = *app->editor()->export_win;
+            const bool was = w.running.has_value();
+            const auto live_before = w.live_tex ? w.live_tex->first : 0;
+            const bool had_player_frame = w.player && w.player->frame().has_value();
             const auto t0 = Clock::now();
             window.frame(drive);
             const auto took = Clock::now() - t0;
             frames.push_back(Ms(took).count());
+            std::string what = fmt::format("frame {}", frames.size());
+            if (frames.size() == 1) what += " first after start";
+            if (w.live_tex && w.live_tex->first != live_before) {
+                what += live_before == 0 ? " first live picture" : " live picture";
+            }
+            if (was && !w.running) what += " finish";
+            if (w.player && w.player->frame().has_value() && !had_player_frame) what += " first player picture";
+            marked.emplace_back(Ms(took).count(), std::move(what));
             if (was && !app->editor()->export_win->running) {
                 ended = Clock::now();
                 through = std::chrono::duration<double>(*ended - started).count();
@@ -141,6 +154,10 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
             break;
         }
         std::sort(frames.begin(), frames.end());
+        std::sort(marked.begin(), marked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t i = 0; i < std::min<std::size_t>(5, marked.size()); ++i) {
+            fmt::print(stderr, "longest frames: {:.1f} ms {}\n", marked[i].first, marked[i].second);
+        }
         st.counters["bare_s"] = bare;
         st.counters["window_s"] = through;
         st.counters["ratio"] = through / bare;

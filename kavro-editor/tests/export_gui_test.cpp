@@ -6,7 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -140,6 +143,31 @@ class ExportGui : public ::testing::Test {
     }
 };
 
+// Caps the size of any file this process writes, as a full disk would stop a write in the middle: writes past the
+// cap fail with EFBIG instead of raising SIGXFSZ. The old cap and signal handling come back when it is dropped.
+class FileSizeCap {
+  public:
+    explicit FileSizeCap(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = old_;
+        capped.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~FileSizeCap() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+    [[nodiscard]] bool set() const { return set_; }
+
+  private:
+    rlimit old_{};
+    void (*old_signal_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
 }  // namespace
 
 TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
@@ -252,4 +280,79 @@ TEST_F(ExportGui, ClosingTheAppInTheMiddleCancelsTheExport) {
     ASSERT_TRUE(win().running.has_value()) << "the export ended before the app closed";
     app.reset();
     EXPECT_TRUE(names_in(out).empty()) << "no partial file is left";
+}
+
+// A preset saved through the naming row is kept in the preferences, listed as the user's own, and choosing it
+// brings its settings back after they were changed.
+TEST_F(ExportGui, SavedPresetIsListedAndAppliesFromTheList) {
+    open(1);
+    ew::open(*app);
+    frame();
+    choose("1080p", "480p \u2014 854\u00d7480");
+    choose("H.264", "HEVC \u2014 ");
+    ASSERT_EQ(win().settings.resolution, "480p");
+    ASSERT_EQ(win().settings.codec, "hevc");
+
+    choose("Your own settings", "Save these settings as a preset\u2026");
+    ASSERT_TRUE(win().preset_name.has_value()) << "the naming row is shown";
+    ASSERT_NE(node("Preset name", Role::TextField), nullptr);
+    frame();  // the field takes the keyboard in the frame after it first shows
+    window.type_text(drive, "Small HEVC");
+    frame();
+    EXPECT_EQ(*win().preset_name, "Small HEVC") << "the name field took the typed text";
+    click(node("Save"), "the preset's Save button");
+    EXPECT_FALSE(win().preset_name.has_value()) << "the naming row closes";
+    ASSERT_FALSE(win().presets.empty());
+    EXPECT_EQ(win().presets.front().first, "Small HEVC");
+    EXPECT_NE(node("Small HEVC"), nullptr) << "the preset field shows the saved preset";
+
+    choose("480p", "1080p \u2014 ");
+    choose("HEVC", "H.264 \u2014 ");
+    ASSERT_EQ(win().settings.resolution, "1080p");
+    ASSERT_EQ(win().settings.codec, "avc");
+
+    const auto* field = node_starting("YouTube");
+    if (field == nullptr) field = node("Your own settings");
+    click(field, "the preset field");
+    click(node_starting("Small HEVC"), "the saved preset in the list");
+    EXPECT_EQ(win().settings.resolution, "480p");
+    EXPECT_EQ(win().settings.codec, "hevc");
+
+    // The preset is remembered: a new card lists it again.
+    click(node("Cancel"), "Cancel");
+    ew::open(*app);
+    frame();
+    ASSERT_FALSE(win().presets.empty());
+    EXPECT_EQ(win().presets.front().first, "Small HEVC");
+}
+
+// A write that fails in the middle of the export (the disk fills up) ends it with one sentence on the card and
+// removes the partial file; the window keeps working and the next export, with room again, succeeds.
+TEST_F(ExportGui, AWriteFailingInTheMiddleSaysSoAndLeavesNoPartialFile) {
+    open(4);
+    ew::open(*app);
+    win().folder = out;
+    frame();
+    {
+        FileSizeCap cap(256 * 1024);
+        ASSERT_TRUE(cap.set());
+        click(node("Export"), "Export");
+        ASSERT_TRUE(win().running.has_value());
+        run_to_end();
+    }
+    ASSERT_TRUE(win().result.has_value());
+    ASSERT_FALSE(win().result->has_value()) << "the export cannot have fitted under the cap";
+    const auto& error = win().result->error();
+    EXPECT_EQ(error.kind, kavro_export::job::ExportError::Kind::Failed);
+    EXPECT_FALSE(error.message.empty());
+    EXPECT_EQ(error.message.find('\n'), std::string::npos) << "one sentence: " << error.message;
+    EXPECT_NE(node(fmt::format("Export failed: {}", error.message), Role::Label), nullptr) << error.message;
+    EXPECT_TRUE(names_in(out).empty()) << "no partial file is left";
+
+    click(node("Export"), "Export again");
+    ASSERT_TRUE(win().running.has_value()) << "the window starts another export";
+    run_to_end();
+    ASSERT_TRUE(win().result.has_value());
+    ASSERT_TRUE(win().result->has_value()) << win().result->error().message;
+    EXPECT_NE(node("Trip.mp4"), nullptr);
 }

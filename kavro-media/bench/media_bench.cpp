@@ -10,10 +10,10 @@
 #include "kavro_media/encode.h"
 #include "kavro_media/peaks.h"
 #include "kavro_media/thumbs.h"
+#include "kavro_os/process.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -51,12 +51,6 @@ bool need(benchmark::State& state, const fs::path& p) {
     if (fs::exists(p)) return true;
     state.SkipWithError(("missing input " + p.string() + " (run make-inputs.sh)").c_str());
     return false;
-}
-
-int usable_cores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(CPU_COUNT(&set), 1);
 }
 
 // Runs a command (no shell) and returns its wall time in seconds; negative when it failed.
@@ -233,7 +227,7 @@ BENCHMARK(BM_PeerPeaksFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void BM_Thumbs(benchmark::State& state) {
     fs::path clip = media() / "long60.mp4";
     if (!need(state, clip)) return;
-    const int workers = usable_cores();
+    const int workers = static_cast<int>(kavro_os::process::usable_cores());
     const bool open_each = state.range(0) == 1;
     for (auto _ : state) {
         std::mutex m;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include "kavro_os/process.h"
@@ -74,4 +75,20 @@ TEST(RunOutput, CollectsTheOutputUpToItsLimitAndTheExitCode) {
     EXPECT_EQ(failed->exit_code, 1);
     EXPECT_FALSE(process::run_output({"kavro-no-such-program-here"}, 16));
     EXPECT_FALSE(process::run_output({}, 16));
+}
+
+TEST(SystemFacts, UsableCoresFollowTheAffinityMask) {
+    // The mask of the calling thread is what a pinned process gets: narrowing it to one processor must show.
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(process::usable_cores(), static_cast<unsigned>(CPU_COUNT(&saved)));
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned pinned = process::usable_cores();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(pinned, 1u);
 }

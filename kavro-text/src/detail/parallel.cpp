@@ -1,5 +1,7 @@
 #include "detail/parallel.h"
 
+#include "kavro_os/process.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -84,7 +86,7 @@ class Pool {
 void parallel_rows(std::size_t n, std::size_t work_per_row, const std::function<void(std::size_t, std::size_t)>& body) {
     // Below about a quarter of a million pixel visits the threads cost more than they save.
     constexpr std::size_t MIN_WORK = 1 << 18;
-    static const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    static const std::size_t threads = std::min<std::size_t>(kavro_os::process::usable_cores(), 8);
     if (n * std::max<std::size_t>(work_per_row, 1) < MIN_WORK || threads <= 1 || n < 2) {
         body(0, n);
         return;
