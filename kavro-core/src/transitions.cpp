@@ -68,6 +68,22 @@ bool is_transition_shape(std::string_view id) {
            is_downloaded_id(id);
 }
 
+double length_limit(const lists::List<model::Item>& items, std::size_t i, double rate, double duration) {
+    const std::size_t n = items.size();
+    if (i == 0 || i >= n || !(rate > 0)) return 0.2;
+    auto boundary = [&](std::size_t k) -> std::int64_t {
+        if (k == 0) return 0;
+        if (k >= n) return total_frames(rate, duration);
+        return frame_of(items[k].start, rate);
+    };
+    const std::int64_t m = frame_of(items[i].start, rate);
+    const std::int64_t before = std::max(boundary(i), boundary(i - 1)) - boundary(i - 1);
+    const std::int64_t after = std::max(boundary(i + 1), m) - m;
+    const double frames = static_cast<double>(std::min(before, after));
+    const double seconds = std::floor(frames / rate / 0.1 + 0.000001) * 0.1;
+    return std::floor(std::clamp(seconds, 0.2, 5.0) * 10 + 0.5) / 10;
+}
+
 std::optional<TransitionWindow> transition_window(const lists::List<model::Item>& items, std::size_t i, double rate,
                                                   double duration) {
     const std::size_t n = items.size();

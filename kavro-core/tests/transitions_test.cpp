@@ -217,3 +217,28 @@ TEST(EaseInOut, QuadraticAndClamped) {
                                                {0.75, 0.875}, {1, 1}, {2, 1},        {std::nan(""), 0}};
     for (auto [x, y] : cases) EXPECT_DOUBLE_EQ(transitions::ease_in_out(x), y) << x;
 }
+
+TEST(LengthLimit, ShorterNeighbourInWholeTenthsWithinBounds) {
+    struct Case {
+        std::vector<double> starts;  // cut starts; each cut ends where the next begins
+        double duration;
+        std::size_t cut;
+        double limit;
+    };
+    const std::vector<Case> cases = {
+        {{0, 4}, 6, 1, 2.0},         // the cut itself (2 s) is shorter than the one before (4 s)
+        {{0, 1.25, 9}, 12, 1, 1.2},  // the cut before (1.25 s) rounds down to a tenth
+        {{0, 0.05, 3}, 3, 1, 0.2},   // never under 0.2 s, even after a cut of a frame or two
+        {{0, 20, 40}, 60, 1, 5.0},   // never over 5 s
+        {{0, 1, 2.3}, 3, 2, 0.7},    // the last cut runs to the project's end
+        {{0.5, 3, 6}, 6, 1, 3.0},    // the track starts at frame 0 whatever the first cut says
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("cut {} of {}", c.cut, c.starts.size()));
+        lists::List<model::Item> items;
+        for (std::size_t i = 0; i < c.starts.size(); ++i) {
+            items.push_back(cut(c.starts[i], i + 1 < c.starts.size() ? c.starts[i + 1] : c.duration));
+        }
+        EXPECT_DOUBLE_EQ(transitions::length_limit(items, c.cut, 30, c.duration), c.limit);
+    }
+}

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "kavro_core/edits/transitions.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -326,4 +327,162 @@ TEST_F(Timeline, ThousandRandomDragsEachLeaveADocumentThatValidates) {
         ASSERT_TRUE(valid.has_value()) << valid.error();
         (void)end;
     }
+}
+
+TEST_F(Timeline, DraggingOneOfSeveralPickedClipsMovesThemAllAsOneStep) {
+    const float lane1 = y_mid(last().layout.overlays[0]);
+    click_at(x_at(1.5), lane1);
+    window.set_modifiers(true, false, false);
+    click_at(x_at(4), lane1);
+    click_at(x_at(3.5), y_mid(last().layout.music[0]));
+    window.set_modifiers(false, false, false);
+    ASSERT_EQ(state->editing.pick.overlays().size() + state->editing.pick.musics().size(), 3u);
+    const std::size_t steps = state->editing.history.undo_steps().size();
+
+    press_drag(x_at(1.5), lane1, x_at(2.5), lane1, false);
+    ASSERT_TRUE(state->timeline_drag && state->timeline_drag->preview);
+    const auto& preview = *state->timeline_drag->preview;
+    EXPECT_NEAR(preview.overlays[1].start, 4, 0.05) << "the preview moves every picked clip";
+    EXPECT_NEAR(preview.music[0].start, 2, 0.05);
+    window.set_button(0, false);
+    frame();
+
+    ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Moved 3 clips");
+    EXPECT_NEAR(find_layer("L1")->start, 1.5, 0.05);
+    EXPECT_NEAR(find_layer("L2")->start, 4, 0.05);
+    EXPECT_NEAR(find_layer("L3")->start, 5.5, 1e-9) << "a clip that is not picked stays";
+    EXPECT_NEAR(state->doc.music[0].start, 2, 0.05);
+    EXPECT_EQ(find_layer("L1")->lane, 0u) << "a multiple move changes times only";
+}
+
+TEST_F(Timeline, DraggingTheEdgeOfPickedClipsTrimsTheEdgesThatMeetThere) {
+    auto s = state->snapshot();
+    s.overlays = {layer("L1", 0, 0.5, 2.5), layer("L2", 0, 3, 5), layer("L3", 1, 1, 2.5)};
+    state->apply(s);
+    frame();
+    const float lane1 = y_mid(last().layout.overlays[0]);
+    click_at(x_at(1.5), lane1);
+    window.set_modifiers(true, false, false);
+    click_at(x_at(1.5), y_mid(last().layout.overlays[1]));
+    window.set_modifiers(false, false, false);
+    const std::size_t steps = state->editing.history.undo_steps().size();
+
+    press_drag(x_at(2.5) - 2, lane1, x_at(2), lane1);
+    ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Trimmed 2 clips together");
+    EXPECT_NEAR(find_layer("L1")->end, 2, 0.05);
+    EXPECT_NEAR(find_layer("L3")->end, find_layer("L1")->end, 1e-9);
+
+    // With one clip picked the edge trims that clip alone.
+    click_at(x_at(4), lane1);
+    press_drag(x_at(5) - 2, lane1, x_at(4.5), lane1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Trim picture on track 1");
+    EXPECT_NEAR(find_layer("L2")->end, 4.5, 0.05);
+}
+
+TEST_F(Timeline, ATransitionsHandleDragsItsLengthInTenths) {
+    auto s = state->snapshot();
+    ASSERT_GE(s.items.size(), 2u);
+    auto with = kavro_core::edits::transitions::set_transition(
+        s.items, 1, kavro_core::edits::transitions::CutTransition::make("dissolve", 0.5));
+    ASSERT_TRUE(with.has_value());
+    s.items = *with;
+    state->apply(s);
+    state->zoom_to(120);
+    state->scroll = 0;
+    frame();
+    state->editing.pick = timeline::drag::pick_of({timeline::drag::Target::Kind::Transition, 1, {}, {}});
+    frame();
+    const double boundary = state->doc.project.items[1].start;
+    const float main = y_mid(last().layout.main);
+    const float half = std::max(0.25f * static_cast<float>(state->zoom), 8.0f);
+    const std::size_t steps = state->editing.history.undo_steps().size();
+
+    // The right handle, dragged to 0.6 s after the boundary: 1.2 s long.
+    press_drag(x_at(boundary) + half + 3, main, x_at(boundary + 0.6), main, false);
+    ASSERT_TRUE(state->timeline_drag.has_value());
+    EXPECT_EQ(state->timeline_drag->target.kind, timeline::drag::Target::Kind::TransitionEdge);
+    window.set_button(0, false);
+    frame();
+    ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    const auto t = kavro_core::edits::transitions::CutTransition::of(state->doc.project.items[1]);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_NEAR(t->length, 1.2, 1e-9);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Length of Dissolve: 1.2 s");
+    EXPECT_EQ(state->editing.pick.transition, 1u);
+}
+
+TEST(TimelineDrag, TransitionHandleLengthsAreTenthsWithinTheNeighboursLimit) {
+    kavro_core::model::Item a;
+    a.end = 4;
+    kavro_core::model::Item b;
+    b.start = 4;
+    b.end = 5;
+    kavro_core::model::Project project;
+    project.items = {a, b};
+    project.duration = 5;
+    EditorState state("t-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/t"), true);
+    struct Case {
+        double t, length;
+    };
+    for (const Case c : {Case{4.26, 0.5}, Case{3.96, 0.2}, Case{4.04, 0.2}, Case{3.7, 0.6}, Case{6, 1.0}}) {
+        SCOPED_TRACE(c.t);
+        EXPECT_DOUBLE_EQ(timeline::drag::transition_length_at(state, 1, c.t), c.length);
+    }
+}
+
+TEST(TimelineDrag, NewMusicAndEffectLanesKeepTheirTracksLimits) {
+    using timeline::drag::effect_into_new_lane;
+    using timeline::drag::music_into_new_lane;
+    kavro_core::lists::List<kavro_core::music::MusicClip> music;
+    for (std::uint64_t lane = 0; lane < 4; ++lane) {
+        auto m = song("m" + std::to_string(lane), 0, 5);
+        m.lane = lane;
+        music.push_back(m);
+    }
+    EXPECT_FALSE(music_into_new_lane(music, "m0", 1, Copy::Yes, "c", 10, 100).has_value())
+        << "four lanes in use: a fifth cannot open";
+    const auto moved = music_into_new_lane(music, "m3", 0, Copy::No, "c", 10, 100);
+    ASSERT_TRUE(moved.has_value()) << "moving the only clip of the last lane frees that lane";
+    std::vector<std::uint64_t> lanes;
+    for (const auto& m : *moved) {
+        lanes.push_back(m.lane);
+    }
+    EXPECT_EQ(lanes, (std::vector<std::uint64_t>{1, 2, 3, 0}));
+
+    kavro_core::lists::List<kavro_core::effects::EffectClip> effects;
+    for (std::uint64_t lane = 0; lane < 4; ++lane) {
+        kavro_core::effects::EffectClip e;
+        e.id = "e" + std::to_string(lane);
+        e.lane = lane;
+        e.end = 5;
+        e.effect = "blur";
+        effects.push_back(e);
+    }
+    const auto lifted = effect_into_new_lane(effects, "e3", 0, Copy::No, "c", 6, 100);
+    ASSERT_TRUE(lifted.has_value()) << "the moved clip is not counted against the limit";
+    lanes.clear();
+    for (const auto& e : *lifted) {
+        lanes.push_back(e.lane);
+    }
+    EXPECT_EQ(lanes, (std::vector<std::uint64_t>{1, 2, 3, 0}));
+    EXPECT_NEAR((*lifted)[3].start, 6, 1e-9);
+    EXPECT_FALSE(effect_into_new_lane(effects, "e3", 0, Copy::Yes, "c", 6, 100).has_value());
+}
+
+TEST_F(Timeline, AMusicClipDraggedToALanesBorderOpensANewMusicLane) {
+    auto s = state->snapshot();
+    s.music = {song("m1", 1, 6), song("m2", 7, 9)};
+    state->apply(s);
+    frame();
+    const std::size_t steps = state->editing.history.undo_steps().size();
+    const auto& lane0 = last().layout.music[0];
+    const float border = static_cast<float>(last().origin.second + lane0.top - 1);
+    press_drag(x_at(3), y_mid(lane0), x_at(3), border);
+    ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Moved to a new music track");
+    ASSERT_EQ(state->doc.music.size(), 2u);
+    EXPECT_EQ(state->doc.music[0].lane, 0u);
+    EXPECT_EQ(state->doc.music[1].lane, 1u) << "the clip already there moves one lane down";
 }

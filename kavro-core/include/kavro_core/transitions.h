@@ -43,6 +43,10 @@ struct TransitionWindow {
 [[nodiscard]] std::optional<TransitionWindow> transition_window(const lists::List<model::Item>& items, std::size_t i,
                                                                 double rate, double duration);
 
+/// The longest transition cut `i` (1 to n - 1) allows, in seconds: the shorter of the cut before it and the cut
+/// itself, counted in frames as the windows are, rounded down to a tenth and kept within 0.2 … 5 s.
+[[nodiscard]] double length_limit(const lists::List<model::Item>& items, std::size_t i, double rate, double duration);
+
 /// The frames a cut is shown over once transitions are counted: from the first frame of the transition into it
 /// (or its own start frame) to the end of the transition out of it (or the next cut's start frame).
 struct CutSpan {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kavro_core::timeline::scene::detail {
 
@@ -190,12 +191,21 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     if (i > 0) t.join(scene, i);
 }
 
+// Whether the box of cut i, narrower than a pixel, would only be drawn over the pixel column that boxes up to
+// `covered` already fill. Gaps and cuts that carry a mark of their own are always made.
+bool covers(const Track& t, const model::Item& c, std::size_t i, double covered) {
+    if (!((c.end - c.start) * t.scale < 1) || model::is_gap(c)) return false;
+    if (t.picked_in(i, i) || t.in.focus_cut == i || t.in.drop_cut == i || t.marked_in(i, i)) return false;
+    return x_of(c.start, t.scale) + box_width(c.end - c.start, t.scale) <= std::floor(covered) + 1;
+}
+
 }  // namespace
 
 void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_t first, std::size_t last) {
     const lists::List<model::Item>& items = in.items;
     const std::optional<std::string>& open = in.open_compound;
     Track t{in, scale, first, false, {in.marked_cuts.begin(), in.marked_cuts.end()}};
+    double covered = -std::numeric_limits<double>::infinity();  // right edge of the last box made
     std::sort(t.marked.begin(), t.marked.end());
     if (open)
         t.opened = std::any_of(items.begin(), items.end(), [&](const model::Item& c) { return same_run(c, *open); });
@@ -205,7 +215,12 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
         auto mark = compound::compound_of(items[i]);
         const bool in_open = mark && open && mark->id == *open;
         if (!mark || in_open) {
-            add_cut(scene, t, i, t.opened && !in_open);
+            if (in.thin_cuts && covers(t, items[i], i, covered)) {
+                if (i > 0) t.join(scene, i);
+            } else {
+                add_cut(scene, t, i, t.opened && !in_open);
+                covered = std::max(covered, scene.clips.back().x + scene.clips.back().width);
+            }
             ++i;
             continue;
         }
@@ -219,6 +234,7 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
         while (tail + 1 < items.size() && same_run(items[tail + 1], mark->id)) ++tail;
         const std::string_view name = head == i ? mark->name : compound::compound_of(items[head])->name;
         add_compound(scene, t, head, tail, name);
+        covered = std::max(covered, scene.clips.back().x + scene.clips.back().width);
         i = tail + 1;
     }
 }

@@ -593,3 +593,40 @@ TEST(BuildScene, DegenerateViewNumbersStayBounded) {
         EXPECT_LE(s.ticks.size(), 10'000u);
     }
 }
+
+TEST(BuildScene, ThinnedCutsLeaveOneBoxPerPixelColumnAndKeepMarkedOnes) {
+    // 400 cuts of 0.1 s at 2 px/s: five cuts share each pixel. Cut 3 has a transition, 7 is picked, 12 marked.
+    kavro_core::lists::List<model::Item> items;
+    for (std::size_t i = 0; i < 400; ++i) {
+        auto c = cut(i, 0.1 * static_cast<double>(i), 0.1 * static_cast<double>(i + 1));
+        if (i == 3) set_transition(c);
+        items.push_back(c);
+    }
+    SceneInput in(items, 40, 30);
+    in.picked_cuts = {7};
+    in.marked_cuts = {12};
+    const Scene full = build_scene(in, 2, 0, 200);
+    ASSERT_EQ(full.clips.size(), 400u) << "without thinning every visible cut has its box";
+
+    in.thin_cuts = true;
+    const Scene thin = build_scene(in, 2, 0, 200);
+    EXPECT_LT(thin.clips.size(), 120u);
+    EXPECT_GT(thin.clips.size(), 70u);
+    EXPECT_EQ(thin.joins, full.joins) << "joins do not depend on which boxes are kept";
+    EXPECT_TRUE(clip_at(thin, 7).picked);
+    EXPECT_TRUE(clip_at(thin, 12).marked);
+    // Every pixel column of the track is still painted by some box, and kept boxes are the unthinned ones.
+    double reach = 16;
+    for (const ClipDraw& c : thin.clips) {
+        EXPECT_LE(c.x, std::floor(reach) + 1) << "cut " << c.index << " leaves a column uncovered";
+        reach = std::max(reach, c.x + c.width);
+        EXPECT_EQ(c, clip_at(full, c.index));
+    }
+    EXPECT_GE(reach, 16 + 40 * 2 - 1);
+
+    // Zoomed in so that each cut is a pixel wide or more, nothing is left out.
+    in.thin_cuts = false;
+    const std::size_t wide = build_scene(in, 20, 0, 900).clips.size();
+    in.thin_cuts = true;
+    EXPECT_EQ(build_scene(in, 20, 0, 900).clips.size(), wide);
+}

@@ -210,6 +210,9 @@ class EditorState {
     bool delete_selection();
     /// Removes the transition into main-track item `index` as one step.
     bool remove_transition(std::size_t index);
+    /// Sets the length of the transition into main-track item `index` to `seconds` (as stored: a tenth within
+    /// 0.2 … 5 s) as one step, "Length of {name}: {seconds} s". False when the cut has no transition or keeps it.
+    bool change_transition_length(double seconds, std::size_t index);
 
     // ---- Markers and playhead steps (see actions/markers.cpp) ----
 

@@ -1,7 +1,9 @@
-// The general delete: whatever is picked, of any kind, as one step; and removing the transition into a cut.
+// The general delete: whatever is picked, of any kind, as one step; removing the transition into a cut, and
+// changing its length.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/actions/common.h"
 #include "kavro_core/edits/effects.h"
@@ -61,6 +63,26 @@ bool EditorState::remove_transition(std::size_t index) {
         actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
             return tr::set_transition(cuts, index, std::nullopt);
         });
+        return s;
+    });
+}
+
+bool EditorState::change_transition_length(double seconds, std::size_t index) {
+    namespace tr = kavro_core::edits::transitions;
+    const auto& items = doc.project.items;
+    if (index >= items.size() || !std::isfinite(seconds)) {
+        return false;
+    }
+    const auto transition = tr::CutTransition::of(items[index]);
+    if (!transition) {
+        return false;
+    }
+    const double length = tr::stored_length(seconds);
+    const std::string label =
+        fmt::format("Length of {}: {} s", effects::effect_name(transition->type), menu_actions::plain_seconds(length));
+    return edit(label, [index, length](Snapshot s) {
+        actions::detail::change_list(
+            s.items, [&](const kavro_core::lists::List<Item>& cuts) { return tr::set_length(cuts, index, length); });
         return s;
     });
 }

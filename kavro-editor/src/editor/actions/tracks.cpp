@@ -12,11 +12,11 @@
 #include "kavro_core/names.h"
 #include "kavro_core/overlays.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/widget.h"
 
 namespace kavro_editor::editor {
 namespace {
 
-constexpr std::uint64_t EFFECT_LANES = 4;
 constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
 
 // Where lane `lane` goes when lane `from` moves to `to`.
@@ -42,39 +42,6 @@ void reorder_rows(edit::TrackSet& rows, TrackId::Kind kind, std::uint64_t from, 
         out.insert(row);
     }
     rows = std::move(out);
-}
-
-// Every clip on `lane` or above one lane up.
-template <class Clips>
-Clips opened_at(Clips clips, std::uint64_t lane) {
-    clips.edit_if([&](const auto& c) { return c.lane >= lane; }, [](auto& c) { ++c.lane; });
-    return clips;
-}
-
-// Lanes in use renumbered 0, 1, 2 … in their order; the list order stays.
-template <class Clips>
-Clips dense(Clips clips) {
-    std::map<std::uint64_t, std::uint64_t> lanes;
-    for (const auto& c : clips) {
-        lanes.emplace(c.lane, 0);
-    }
-    std::uint64_t next = 0;
-    for (auto& [lane, to] : lanes) {
-        to = next++;
-    }
-    clips.edit_if([&](const auto& c) { return lanes[c.lane] != c.lane; }, [&](auto& c) { c.lane = lanes[c.lane]; });
-    return clips;
-}
-
-template <class Clips>
-std::uint64_t top_lane(const Clips& clips, std::string_view except = {}) {
-    std::uint64_t top = 0;
-    for (const auto& c : clips) {
-        if (except.empty() || c.id != except) {
-            top = std::max(top, c.lane);
-        }
-    }
-    return top;
 }
 
 template <class T>
@@ -119,20 +86,12 @@ bool EditorState::move_track(const TrackId& row, const TrackId& to) {
 }
 
 bool EditorState::move_music_to_new_lane(std::string_view id, std::uint64_t lane, Copy copy, double start) {
-    namespace mu = kavro_core::edits::music;
     std::string copy_id = "music-" + kavro_core::names::short_id();
-    const double limit = latest_end();
     if (actions::detail::find_id(doc.music, id) == nullptr) {
         return false;
     }
-    const kavro_core::lists::List<kavro_core::music::MusicClip> opened =
-        opened_at(kavro_core::lists::List<kavro_core::music::MusicClip>(doc.music.begin(), doc.music.end()), lane);
-    auto placed = copy == Copy::Yes ? mu::copy_clip(opened, id, lane, copy_id, start, limit)
-                                    : mu::move_clip(opened, id, lane, start, limit);
-    if (placed) {
-        *placed = kavro_core::music::compact_lanes(std::move(*placed));
-    }
-    if (!placed || top_lane(*placed) >= kavro_core::music::MUSIC_LANES) {
+    auto placed = timeline::drag::music_into_new_lane(doc.music, id, lane, copy, copy_id, start, latest_end());
+    if (!placed) {
         say(fmt::format("The Music track is full ({} lanes).", kavro_core::music::MUSIC_LANES));
         return false;
     }
@@ -144,25 +103,16 @@ bool EditorState::move_music_to_new_lane(std::string_view id, std::uint64_t lane
 }
 
 bool EditorState::move_effect_to_new_lane(std::string_view id, std::uint64_t lane, Copy copy, double start) {
-    namespace fx = kavro_core::edits::effects;
     std::string copy_id = "fx-" + kavro_core::names::short_id();
-    const double limit = latest_end();
     if (actions::detail::find_id(doc.effects, id) == nullptr) {
         return false;
     }
-    const kavro_core::lists::List<kavro_core::effects::EffectClip> opened = opened_at(
-        kavro_core::lists::List<kavro_core::effects::EffectClip>(doc.effects.begin(), doc.effects.end()), lane);
-    if (top_lane(opened, copy == Copy::Yes ? std::string_view{} : id) >= EFFECT_LANES) {
-        say("No room for another Effects track.");
-        return false;
-    }
-    auto placed = copy == Copy::Yes ? fx::copy_effect(opened, id, lane, copy_id, start, limit)
-                                    : fx::move_effect(opened, id, lane, start, limit);
+    auto placed = timeline::drag::effect_into_new_lane(doc.effects, id, lane, copy, copy_id, start, latest_end());
     if (!placed) {
         say("No room for another Effects track.");
         return false;
     }
-    if (!put_list(*this, "Moved to a new effects track", &Snapshot::effects, dense(std::move(*placed)))) {
+    if (!put_list(*this, "Moved to a new effects track", &Snapshot::effects, std::move(*placed))) {
         return false;
     }
     editing.pick = Pick::of_effect(copy == Copy::Yes ? copy_id : std::string(id));

@@ -2,6 +2,7 @@
 // the drop would make; the drop commits it through the editor's own action, as one undo step.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/effects.h"
@@ -11,11 +12,15 @@
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/edits/snap.h"
+#include "kavro_core/edits/transitions.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
 #include "kavro_core/music.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
+#include "kavro_core/transitions.h"
+#include "kavro_editor/editor/clip_tools.h"
+#include "kavro_editor/editor/menu_actions.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
 namespace kavro_editor::editor::timeline::drag {
@@ -102,6 +107,54 @@ std::uint64_t top_lane(const kavro_core::lists::List<kavro_core::overlays::Overl
 }
 
 double clamp_into(double x, double lo, double hi) { return std::max(lo, std::min(x, hi)); }
+
+// Every clip on `lane` or past it one lane further on.
+template <class Clips>
+Clips opened_at(Clips clips, std::uint64_t lane) {
+    clips.edit_if([&](const auto& c) { return c.lane >= lane; }, [](auto& c) { ++c.lane; });
+    return clips;
+}
+
+// The highest lane in use, leaving out clip `except` when it is given.
+template <class Clips>
+std::uint64_t highest_lane(const Clips& clips, std::string_view except = {}) {
+    std::uint64_t top = 0;
+    for (const auto& c : clips) {
+        if (except.empty() || c.id != except) {
+            top = std::max(top, c.lane);
+        }
+    }
+    return top;
+}
+
+// Lanes in use renumbered 0, 1, 2 … in their order; the list order stays.
+template <class Clips>
+Clips dense(Clips clips) {
+    std::map<std::uint64_t, std::uint64_t> lanes;
+    for (const auto& c : clips) {
+        lanes.emplace(c.lane, 0);
+    }
+    std::uint64_t next = 0;
+    for (auto& [lane, to] : lanes) {
+        to = next++;
+    }
+    clips.edit_if([&](const auto& c) { return lanes[c.lane] != c.lane; }, [&](auto& c) { c.lane = lanes[c.lane]; });
+    return clips;
+}
+
+// Every picked layer and music clip moved with the dragged one, by the body rule.
+void update_many(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto [start0, end0] = start_of(s, d.target);
+    const auto [start, snapped] = snapper.body(t - d.grab, end0 - start0);
+    d.snap = snapped;
+    d.shown = start;
+    d.lifted = false;
+    d.lane.reset();
+    if (auto moved = menu_actions::moved_picked(p, s.editing.pick.overlays(), s.editing.pick.musics(), start - start0,
+                                                s.latest_end())) {
+        p = std::move(*moved);
+    }
+}
 
 void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
     const auto& items = s.doc.project.items;
@@ -278,8 +331,7 @@ void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
     d.snap = snapped;
     d.shown = start;
     if (!option && picked_many(s, d.target)) {
-        d.lifted = false;
-        d.lane.reset();
+        update_many(s, d, snapper, t, p);
         return;
     }
     std::uint64_t current = 0;
@@ -312,7 +364,130 @@ void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
     }
 }
 
+// The picked layers and music clips trimmed together at the dragged clip's edge; false when that trims fewer
+// than two clips (the dragged clip is then trimmed alone) or the dragged clip is not picked.
+bool trim_picked(EditorState& s, const Target& target, double t) {
+    const auto& pick = s.editing.pick;
+    const auto ids = target.kind == Kind::Layer ? pick.overlays() : pick.musics();
+    if (!target.edge || std::find(ids.begin(), ids.end(), target.id) == ids.end()) {
+        return false;
+    }
+    const auto [start, end] = start_of(s, target);
+    const bool at_end = *target.edge == Edge::End;
+    return clip_tools::trim_picked_together(
+        s, at_end ? end : start, t,
+        at_end ? kavro_core::edits::trim_together::Edge::End : kavro_core::edits::trim_together::Edge::Start);
+}
+
+void update_music(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
+                  edit::Snapshot& p) {
+    namespace music = kavro_core::edits::music;
+    if (!option && picked_many(s, d.target)) {
+        update_many(s, d, snapper, t, p);
+        return;
+    }
+    const auto [start0, end0] = start_of(s, d.target);
+    const auto [start, snapped] = snapper.body(t - d.grab, end0 - start0);
+    d.shown = start;
+    d.snap = snapped;
+    const double latest = s.latest_end();
+    std::uint64_t lanes = 1;
+    for (const auto& m : s.doc.music) {
+        lanes = std::max(lanes, m.lane + 1);
+    }
+    if (lane.kind == LaneHit::Kind::Music) {
+        d.lane = lane.lane;
+    } else if (lane.kind == LaneHit::Kind::Nothing) {
+        // Below every lane: the last lane there may be.
+        d.lane = std::min<std::uint64_t>(lanes, kavro_core::music::MUSIC_LANES - 1);
+    } else {
+        d.lane.reset();
+    }
+    const Copy copy = d.copy ? Copy::Yes : Copy::No;
+    const auto moved = d.new_lane
+                           ? music_into_new_lane(p.music, d.target.id, *d.new_lane, copy, "music-draft", start, latest)
+                       : d.copy ? music::copy_clip(p.music, d.target.id, d.lane, "music-draft", start, latest)
+                                : music::move_clip(p.music, d.target.id, d.lane, start, latest);
+    if (moved) {
+        p.music = *moved;
+    }
+}
+
+void update_effect(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
+    namespace effects = kavro_core::edits::effects;
+    const auto [start0, end0] = start_of(s, d.target);
+    const auto [start, snapped] = snapper.body(t - d.grab, end0 - start0);
+    d.shown = start;
+    d.snap = snapped;
+    const double latest = s.latest_end();
+    std::uint64_t lanes = 0;
+    for (const auto& e : s.doc.effects) {
+        lanes = std::max(lanes, e.lane + 1);
+    }
+    if (lane.kind == LaneHit::Kind::Effect) {
+        d.lane = lane.lane;
+    } else if (lane.kind == LaneHit::Kind::Ruler) {
+        // Above every lane: the top lane there may be.
+        d.lane = std::min<std::uint64_t>(lanes, EFFECT_LANES - 1);
+    } else {
+        d.lane.reset();
+    }
+    const Copy copy = d.copy ? Copy::Yes : Copy::No;
+    const auto moved = d.new_lane
+                           ? effect_into_new_lane(p.effects, d.target.id, *d.new_lane, copy, "fx-draft", start, latest)
+                       : d.copy ? effects::copy_effect(p.effects, d.target.id, d.lane, "fx-draft", start, latest)
+                                : effects::move_effect(p.effects, d.target.id, d.lane, start, latest);
+    if (moved) {
+        p.effects = *moved;
+    }
+}
+
 }  // namespace
+
+std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> music_into_new_lane(
+    const kavro_core::lists::List<kavro_core::music::MusicClip>& music, std::string_view id, std::uint64_t lane,
+    Copy copy, std::string_view copy_id, double start, double latest_end) {
+    namespace mu = kavro_core::edits::music;
+    const auto opened = opened_at(music, lane);
+    auto placed = copy == Copy::Yes ? mu::copy_clip(opened, id, lane, std::string(copy_id), start, latest_end)
+                                    : mu::move_clip(opened, id, lane, start, latest_end);
+    if (!placed) {
+        return std::nullopt;
+    }
+    placed = kavro_core::music::compact_lanes(std::move(*placed));
+    if (!placed->empty() && highest_lane(*placed) >= kavro_core::music::MUSIC_LANES) {
+        return std::nullopt;
+    }
+    return placed;
+}
+
+std::optional<kavro_core::lists::List<kavro_core::effects::EffectClip>> effect_into_new_lane(
+    const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects, std::string_view id, std::uint64_t lane,
+    Copy copy, std::string_view copy_id, double start, double latest_end) {
+    namespace fx = kavro_core::edits::effects;
+    const auto opened = opened_at(effects, lane);
+    if (highest_lane(opened, copy == Copy::Yes ? std::string_view{} : id) >= EFFECT_LANES) {
+        return std::nullopt;
+    }
+    auto placed = copy == Copy::Yes ? fx::copy_effect(opened, id, lane, std::string(copy_id), start, latest_end)
+                                    : fx::move_effect(opened, id, lane, start, latest_end);
+    if (!placed) {
+        return std::nullopt;
+    }
+    return dense(std::move(*placed));
+}
+
+double transition_length_at(const EditorState& s, std::size_t cut, double t) {
+    const auto& items = s.doc.project.items;
+    if (cut == 0 || cut >= items.size() || !std::isfinite(t)) {
+        return 0.2;
+    }
+    const double limit = kavro_core::transitions::length_limit(items, cut, fps_of(s), s.length());
+    // The mark is centred on the boundary, so the handle sits half a length from it.
+    const double raw = 2 * std::abs(t - items[cut].start);
+    const double tenths = std::floor(raw / 0.1 + 0.000001 + 0.5) * 0.1;
+    return std::floor(std::min(std::max(tenths, 0.2), limit) * 10 + 0.5) / 10;
+}
 
 void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&, bool command, bool option, double t) {
     d.moved = true;
@@ -324,8 +499,6 @@ void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
     const Snapper snapper{snap_points(s, d.target), off ? snap::Snapping::Off : snap::Snapping::On, s.zoom, s.playhead};
     edit::Snapshot p = s.snapshot();
     const double latest = s.latest_end();
-    const auto [start, end] = start_of(s, d.target);
-    const double length = end - start;
     namespace music = kavro_core::edits::music;
     namespace effects = kavro_core::edits::effects;
     namespace layers = kavro_core::edits::layers;
@@ -359,28 +532,10 @@ void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
                 }
             } else if (d.target.kind == Kind::Layer) {
                 update_layer(s, d, lane, snapper, t, option, p);
+            } else if (d.target.kind == Kind::Music) {
+                update_music(s, d, lane, snapper, t, option, p);
             } else {
-                const auto [new_start, snapped] = snapper.body(t - d.grab, length);
-                d.shown = new_start;
-                d.snap = snapped;
-                if (d.target.kind == Kind::Music) {
-                    d.lane = lane.kind == LaneHit::Kind::Music ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
-                    const auto moved =
-                        d.copy ? music::copy_clip(p.music, d.target.id, d.lane, "music-draft", new_start, latest)
-                               : music::move_clip(p.music, d.target.id, d.lane, new_start, latest);
-                    if (moved) {
-                        p.music = *moved;
-                    }
-                } else {
-                    d.lane =
-                        lane.kind == LaneHit::Kind::Effect ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
-                    const auto moved =
-                        d.copy ? effects::copy_effect(p.effects, d.target.id, d.lane, "fx-draft", new_start, latest)
-                               : effects::move_effect(p.effects, d.target.id, d.lane, new_start, latest);
-                    if (moved) {
-                        p.effects = *moved;
-                    }
-                }
+                update_effect(s, d, lane, snapper, t, p);
             }
             break;
         case Kind::Cut:
@@ -392,7 +547,15 @@ void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
         case Kind::CutStart:
             update_cut_start(s, d, snapper, t, p);
             break;
-        case Kind::TransitionEdge:
+        case Kind::TransitionEdge: {
+            const std::size_t i = d.target.index;
+            d.shown = transition_length_at(s, i, t);
+            d.snap.reset();
+            if (auto changed = kavro_core::edits::transitions::set_length(p.items, i, d.shown)) {
+                p.items = std::move(*changed);
+            }
+            break;
+        }
         case Kind::Caption:
         case Kind::Transition:
         case Kind::Voiceover:
@@ -448,9 +611,13 @@ void finish(EditorState& s, TlDrag d) {
             break;
         case Kind::Layer:
             if (d.target.edge) {
-                s.trim_overlay_edge(d.target.id, *d.target.edge == Edge::End, t);
+                if (!trim_picked(s, d.target, t)) {
+                    s.trim_overlay_edge(d.target.id, *d.target.edge == Edge::End, t);
+                }
             } else if (d.landing) {
                 s.lower_layer_to(d.target.id, d.landing->time, copy);
+            } else if (!d.copy && picked_many(s, d.target)) {
+                s.move_picked_by(t - d.start);
             } else if (d.new_lane) {
                 s.move_overlay_to_new_lane(d.target.id, *d.new_lane, copy, t);
             } else if (kavro_core::edits::groups::group_members(s.doc.overlays, d.target.id).size() > 1) {
@@ -471,7 +638,11 @@ void finish(EditorState& s, TlDrag d) {
             break;
         case Kind::Music:
             if (d.target.edge) {
-                s.trim_music_edge(d.target.id, *d.target.edge == Edge::End, t);
+                if (!trim_picked(s, d.target, t)) {
+                    s.trim_music_edge(d.target.id, *d.target.edge == Edge::End, t);
+                }
+            } else if (!d.copy && picked_many(s, d.target)) {
+                s.move_picked_by(t - d.start);
             } else if (d.new_lane) {
                 s.move_music_to_new_lane(d.target.id, *d.new_lane, copy, t);
             } else {
@@ -491,6 +662,9 @@ void finish(EditorState& s, TlDrag d) {
             s.move_marker_to(d.target.id, t);
             break;
         case Kind::TransitionEdge:
+            s.change_transition_length(t, d.target.index);
+            s.editing.pick = pick_of(Target{Kind::Transition, d.target.index, {}, {}});
+            break;
         case Kind::Caption:
         case Kind::Transition:
         case Kind::Voiceover:

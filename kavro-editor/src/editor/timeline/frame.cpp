@@ -248,6 +248,7 @@ void Frame::assemble() {
     }
 
     scene::SceneInput in(items, state_.length(), fps_of(state_));
+    in.thin_cuts = true;
     in.words = doc.words;
     in.line_starts = doc.line_starts;
     in.lines = doc.spans;
@@ -435,8 +436,14 @@ void Frame::pointer(const ui::Response& lanes) {
                 auto& d = *state_.timeline_drag;
                 const double y = p->second - origin_.second;
                 d.new_lane.reset();
-                if (d.target.kind == Target::Kind::Layer && !d.target.edge) {
-                    d.new_lane = drag::insert_at(layout_, y);
+                if (!d.target.edge) {
+                    if (d.target.kind == Target::Kind::Layer) {
+                        d.new_lane = drag::insert_at(layout_, y);
+                    } else if (d.target.kind == Target::Kind::Effect) {
+                        d.new_lane = drag::effect_slot_at(layout_, y);
+                    } else if (d.target.kind == Target::Kind::Music) {
+                        d.new_lane = drag::music_slot_at(layout_, y);
+                    }
                 }
                 drag::update(state_, d, geometry::hit_lane(layout_, y), layout_, command, option, time_at(p->first));
                 ui_.gui().window().repaint_after(std::chrono::milliseconds(0));

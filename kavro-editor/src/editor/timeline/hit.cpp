@@ -487,4 +487,24 @@ std::optional<std::uint64_t> insert_at(const geometry::LaneLayout& layout, doubl
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> effect_slot_at(const geometry::LaneLayout& layout, double y) {
+    for (std::size_t i = 0; i < layout.effects.size(); ++i) {
+        const auto& box = layout.effects[i];
+        const double height = box.height > 0 ? box.height : 24;
+        if (std::abs(box.top + height + 1 - y) <= 4) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> music_slot_at(const geometry::LaneLayout& layout, double y) {
+    for (std::size_t i = 0; i < layout.music.size(); ++i) {
+        if (std::abs(layout.music[i].top - 1 - y) <= 4) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace kavro_editor::editor::timeline::drag

@@ -41,6 +41,9 @@ void zoom_about(EditorState& state, double factor, double anchor);
 
 namespace kavro_editor::editor::timeline::drag {
 
+/// Effect lanes the Effects track holds (0 to 3).
+inline constexpr std::uint64_t EFFECT_LANES = 4;
+
 /// What lies under content point (x, y); `in_marker_row` when the pointer is in the ruler band.
 [[nodiscard]] std::optional<Target> hit(const EditorState& state, const geometry::LaneLayout& layout,
                                         bool in_marker_row, double x, double y);
@@ -59,11 +62,31 @@ void click(EditorState& state, std::optional<Target> target, bool toggle, bool r
 [[nodiscard]] bool picked_many(const EditorState& state, const Target& target);
 /// The layer lane whose bottom border lies within 4 points of content y, where a new lane would open.
 [[nodiscard]] std::optional<std::uint64_t> insert_at(const geometry::LaneLayout& layout, double y);
+/// The effect lane whose bottom border lies within 4 points of content y, where a new effects lane would open.
+[[nodiscard]] std::optional<std::uint64_t> effect_slot_at(const geometry::LaneLayout& layout, double y);
+/// The music lane whose top border lies within 4 points of content y, where a new music lane would open.
+[[nodiscard]] std::optional<std::uint64_t> music_slot_at(const geometry::LaneLayout& layout, double y);
 /// Works out where the drag would put its target at pointer time `t` and rebuilds the live preview from the
 /// present project. `command` turns snapping off, `option` copies.
 void update(EditorState& state, TlDrag& drag, geometry::LaneHit lane, const geometry::LaneLayout& layout, bool command,
             bool option, double t);
 /// Commits a finished drag as exactly one editor action (one undo step, or a refusal said to the user).
 void finish(EditorState& state, TlDrag drag);
+
+/// The music clips with a new lane opened at `lane` and clip `id` moved there (or copied there as `copy_id`) to
+/// `start`, ending by `latest_end`, lanes then renumbered densely. None when the clip cannot be placed or the
+/// Music track would need more than its four lanes.
+[[nodiscard]] std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> music_into_new_lane(
+    const kavro_core::lists::List<kavro_core::music::MusicClip>& music, std::string_view id, std::uint64_t lane,
+    Copy copy, std::string_view copy_id, double start, double latest_end);
+/// The same for effect clips: lanes from `lane` on move up one, and no clip but the moved one may then lie past
+/// the fourth lane.
+[[nodiscard]] std::optional<kavro_core::lists::List<kavro_core::effects::EffectClip>> effect_into_new_lane(
+    const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects, std::string_view id, std::uint64_t lane,
+    Copy copy, std::string_view copy_id, double start, double latest_end);
+
+/// The new length of the transition at cut `cut` when its handle is dragged to time `t`: twice the distance from
+/// the boundary, in tenths, at least 0.2 s and at most what the neighbouring cuts allow.
+[[nodiscard]] double transition_length_at(const EditorState& state, std::size_t cut, double t);
 
 }  // namespace kavro_editor::editor::timeline::drag
