@@ -100,6 +100,7 @@ TEST_F(YoursKit, APictureIsUploadedUsedAndDeletedAfterItsQuestion) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].kind, kit::BrandKind::Picture);
 
+    click("Logos", Role::RadioButton);  // the logos alone, so that the tile's menu shows in the panel
     const std::size_t cuts = state->doc.project.items.size();
     click("Use logo.png", Role::Button);
     step();

@@ -127,7 +127,10 @@ float colours_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palet
     if (head_button(ui, ed, "add-colour", "Add colour", "plus", x + width, y, colours.size() < MAX_COLOURS)) {
         asked.add_colour = page.colour_draft;
     }
-    const Rect field{x + width - 110 - 80, y + 2, x + width - 110, y + 26};
+    // In a narrow panel the field would cover the title: it goes on a row of its own under the head.
+    const bool narrow = width < 380;
+    const Rect field =
+        narrow ? Rect{x, y + 32, x + 80, y + 56} : Rect{x + width - 110 - 80, y + 2, x + width - 110, y + 26};
     ui::fill_rect(ui, field, ed.field, 5);
     const auto swatch = colour_of_hex(page.colour_draft);
     ui::fill_rect(ui, {field.min_x + 4, field.center_y() - 6, field.min_x + 16, field.center_y() + 6},
@@ -135,7 +138,7 @@ float colours_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palet
     (void)widgets::text_edit(ui, {field.min_x + 20, field.min_y, field.max_x - 4, field.max_y},
                              ui.id_of("yours-colour-draft"), page.colour_draft, fonts::sf(400, 11), ed.text,
                              "Colour to add", false);
-    float top = y + 34;
+    float top = y + (narrow ? 64 : 34);
     if (colours.empty()) {
         widgets::text(ui, widgets::LEFT_CENTER, "Nothing here yet", fonts::sf(400, 12), ed.text_muted, x, top + 10, 0);
         return top + 20 + 14 - y;
