@@ -22,6 +22,7 @@
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/overlays.h"
@@ -134,7 +135,7 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
             }
         }
     }
-    // The bin, the media lists, the library shelves and the "Yours" panel draw here once they exist.
+    // The bin, the media lists and the library shelves draw here once they exist; the "Yours" view shows the brand kit.
     if (state.media_view == 5) {
         notice(ui, ed, content, "The Link view is not available in this build.");
     }
@@ -156,6 +157,8 @@ void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, cons
         const ui::Rect content = media_tab(ui, ed, left, state);
         if (state.media_view == 6) {
             import_view(app, ui, ed, content);
+        } else if (state.media_view == 4) {
+            yours::kit_view(app, ui, ed, content, state);
         }
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
