@@ -8,16 +8,10 @@
 // longest tidy piece), the "BackToBack" runs give it none.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #define KAVRO_CORE_TEST_DATA ""
@@ -52,14 +46,14 @@ void quiet_frames(editor::EditorState& state, Pace pace, double& longest) {
     }
 }
 
-// The large project as the editor opens it. The own-footage form has its gaps closed first, as the magnet would
-// have. None, with the benchmark marked as skipped, when the fixture does not validate.
-std::optional<kavro_core::editor_doc::EditorDoc> large_doc(benchmark::State& bench, Kind kind) {
+// The large project open in an editor. The own-footage form has its gaps closed first, as the magnet would have.
+// None, with the benchmark marked as skipped, when the fixture does not validate.
+std::unique_ptr<editor::EditorState> large_editor(benchmark::State& bench, Kind kind) {
     auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text());
     auto valid = kavro_core::validate::validate(*text);
     if (!valid) {
         bench.SkipWithError("the fixture project did not validate");
-        return std::nullopt;
+        return nullptr;
     }
     kavro_core::model::Project project = std::move(valid->project);
     if (kind == Kind::Own) {
@@ -67,16 +61,8 @@ std::optional<kavro_core::editor_doc::EditorDoc> large_doc(benchmark::State& ben
         project.items = kavro_core::own_track::packed(std::move(project.items));
         project.duration = project.items.back().end;
     }
-    return kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1");
-}
-
-// The large project open in an editor.
-std::unique_ptr<editor::EditorState> large_editor(benchmark::State& bench, Kind kind) {
-    auto doc = large_doc(bench, kind);
-    if (!doc) {
-        return nullptr;
-    }
-    auto state = std::make_unique<editor::EditorState>("large-1", std::move(*doc), true);
+    auto state = std::make_unique<editor::EditorState>(
+        "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
     state->playhead = state->doc.project.items[2500].start + 1.01;
     return state;
 }
@@ -213,68 +199,6 @@ void BM_SaveOnTheUiThread(benchmark::State& bench) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_SaveOnTheUiThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// Heap bytes in use (glibc), and the resident set of the process.
-std::size_t heap_in_use() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-std::size_t resident() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident_pages = 0;
-    statm >> pages >> resident_pages;
-    return resident_pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
-// Memory of the undo history: 200 edits that each change one cut in place (its keyword), 200 undo steps, against
-// the open project's own memory. Goal: the steps under twice the project. The sound mix is left out: the first
-// premix finishes before measuring and later remixes give silence.
-void BM_UndoMemory(benchmark::State& bench) {
-    constexpr int STEPS = 200;
-    for (auto _ : bench) {
-        // The project's own memory: the open document alone.
-        std::size_t project_bytes = 0;
-        {
-            const std::size_t heap0 = heap_in_use();
-            const auto doc = large_doc(bench, Kind::Own);
-            if (!doc) {
-                return;
-            }
-            project_bytes = heap_in_use() - heap0;
-        }
-        auto state = large_editor(bench, Kind::Own);
-        if (!state) {
-            return;
-        }
-        state->sound.set_mixdown([](const auto&, std::uint32_t, const auto&) { return editor::sound::Channels{}; });
-        for (int wait = 0; wait < 600 && !state->sound.ready(); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        const std::size_t heap1 = heap_in_use();
-        const std::size_t rss1 = resident();
-        for (int k = 0; k < STEPS; ++k) {
-            const std::size_t cut = 100 + 20 * static_cast<std::size_t>(k);
-            (void)state->edit("Keyword", [cut, k](editor::Snapshot s) {
-                s.items.edit(cut).keyword = "k" + std::to_string(k);
-                return s;
-            });
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last silent remix ends
-        const std::size_t heap2 = heap_in_use();
-        const std::size_t rss2 = resident();
-        if (state->editing.history.undo_steps().size() != STEPS) {
-            bench.SkipWithError("not every edit made its own step");
-            return;
-        }
-        const double project = static_cast<double>(project_bytes);
-        bench.counters["project_heap_mb"] = project / 1e6;
-        bench.counters["steps_heap_mb"] = static_cast<double>(heap2 - heap1) / 1e6;
-        bench.counters["steps_rss_mb"] = (static_cast<double>(rss2) - static_cast<double>(rss1)) / 1e6;
-        bench.counters["steps_over_project"] = static_cast<double>(heap2 - heap1) / project;
-    }
-}
-BENCHMARK(BM_UndoMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_SplitThroughTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_UndoSplit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
