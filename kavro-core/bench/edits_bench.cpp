@@ -158,15 +158,14 @@ void BM_SplitCopied(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitCopied)->Unit(benchmark::kMillisecond);
 
-// The linked split of the edit transaction: tag the working copy, split, follow, strip.
+// The linked split of the edit transaction: mark the cuts, split, follow.
 void BM_LinkedSplit(benchmark::State& state) {
     const Lists& lists = large_lists();
     for (auto _ : state) {
-        kavro_core::lists::List<model::Item> tagged = edits::link::tag_items(lists.items);
-        tagged = edits::cuts::split_at_frame(std::move(tagged), 2500, 5001.0, 30);
-        edits::link::Followed followed = edits::link::follow_linked(lists.items, tagged, lists.overlays, lists.music,
-                                                                    lists.effects, {}, linkage::LinkKinds{});
-        tagged = edits::link::strip_tags(std::move(tagged));
+        const edits::link::Tags tags = edits::link::tag_items(lists.items);
+        kavro_core::lists::List<model::Item> split = edits::cuts::split_at_frame(lists.items, 2500, 5001.0, 30);
+        edits::link::Followed followed = edits::link::follow_linked(
+            lists.items, split, tags, lists.overlays, lists.music, lists.effects, {}, linkage::LinkKinds{});
         benchmark::DoNotOptimize(followed.overlays);
     }
 }

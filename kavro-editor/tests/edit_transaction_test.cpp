@@ -469,7 +469,7 @@ TEST_F(Transaction, AnEditLandingWhileACopyIsHalfTakenKeepsTheEditorInStep) {
     }
 }
 
-// With link following on, cuts carry link tags through the change; a change of any one field of a cut, a kept key
+// With link following on, cuts carry link marks through the change; a change of any one field of a cut, a kept key
 // the typed cut does not declare included, is still an edit and is recorded.
 TEST_F(Transaction, AChangeOfAnyOneFieldOfACutIsRecordedWithLinkFollowingOn) {
     struct Case {
@@ -497,8 +497,6 @@ TEST_F(Transaction, AChangeOfAnyOneFieldOfACutIsRecordedWithLinkFollowingOn) {
             return s;
         }));
         EXPECT_EQ(steps(), 1u);
-        EXPECT_FALSE(state->doc.project.items[1].extra.contains(kavro_core::edits::link::LINK_TAG))
-            << "no tag is left behind";
         EXPECT_NE(saved_text(), before);
         expect_in_step();
         ASSERT_TRUE(state->undo());

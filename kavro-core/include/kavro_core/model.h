@@ -9,10 +9,12 @@
 #include "kavro_core/json.h"
 #include "kavro_core/lists.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kavro_core::model {
@@ -73,6 +75,48 @@ struct Options {
 
 // ---- Item (a main-track cut) ------------------------------------------------------------------
 
+/// Where a cut came from while an edit of the main track is being made: the edit marks every cut of the track
+/// before the change with its position and start (`edits::link::tag_items`), and each piece of the changed track
+/// tells by its mark which cut it was. The mark travels with every copy of the cut, is never saved, and is no part
+/// of the cut's value: any two marks compare equal, so a marked cut still equals and shares its unmarked self.
+/// Marking writes into cuts that other lists and threads share without copying them, so the cells are atomic.
+class EditMark {
+  public:
+    struct Value {
+        std::uint64_t epoch = 0;  ///< the marking that wrote it (0: never marked)
+        std::uint64_t index = 0;  ///< the cut's position on the track before the change
+        double start = 0;         ///< the start on that track of what this cut shows first
+
+        bool operator==(const Value&) const = default;
+    };
+
+    EditMark() = default;
+    EditMark(const EditMark& other) noexcept { set(other.get()); }
+    EditMark& operator=(const EditMark& other) noexcept {
+        set(other.get());
+        return *this;
+    }
+    ~EditMark() = default;
+
+    [[nodiscard]] Value get() const noexcept {
+        return {epoch_.load(std::memory_order_relaxed), index_.load(std::memory_order_relaxed),
+                start_.load(std::memory_order_relaxed)};
+    }
+    /// Writes the mark; const because marking a shared cut changes nothing of its value.
+    void set(const Value& v) const noexcept {
+        epoch_.store(v.epoch, std::memory_order_relaxed);
+        index_.store(v.index, std::memory_order_relaxed);
+        start_.store(v.start, std::memory_order_relaxed);
+    }
+
+    friend bool operator==(const EditMark&, const EditMark&) { return true; }
+
+  private:
+    mutable std::atomic<std::uint64_t> epoch_{0};
+    mutable std::atomic<std::uint64_t> index_{0};
+    mutable std::atomic<double> start_{0};
+};
+
 struct Item {
     std::uint64_t index = 0;
     double start = 0;
@@ -83,9 +127,11 @@ struct Item {
     json::Value motion;  ///< the picture's move, not interpreted here
     std::string keyword;
     json::Kept extra;
+    EditMark mark;  ///< not saved, not compared
 
     bool operator==(const Item&) const = default;
 };
+static_assert(std::is_nothrow_move_constructible_v<Item>, "lists of cuts move their cuts");
 
 [[nodiscard]] json::Read<Item> read_item(json::Object&& o);
 /// The list of cuts: the value must be an array of cut objects ("struct Item").

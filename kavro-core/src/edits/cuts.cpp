@@ -47,14 +47,6 @@ void split_footage(const Item& cut, double w, double f, Item& first, Item& secon
     }
 }
 
-// The second piece's content began `w` seconds after the cut's, before the edit.
-void move_link_tag(Item& second, double w) {
-    json::Value* tag = second.extra.if_contains(link::LINK_TAG);
-    if (tag == nullptr || !tag->is_object()) return;
-    json::Object& o = tag->get_object();
-    json::set(o, "s", json::num_value(json::num_of(o, "s").value_or(0) + w));
-}
-
 double shortest(const Item& cut) {
     if (model::is_gap(cut)) return GAP_SHORTEST;
     return cut.extra.contains("item") ? ITEM_SHORTEST : CUT_SHORTEST;
@@ -97,7 +89,7 @@ lists::List<Item> split_at_frame(lists::List<Item> cuts, std::size_t index, doub
     pieces.push_back(std::move(first));
     pieces.push_back(std::move(second));
     pieces = split_looks(cut, std::move(pieces));
-    move_link_tag(pieces.edit(1), w);
+    link::move_tag(pieces.edit(1), w);
 
     cuts.set(index, pieces[0]);
     cuts.insert(index + 1, pieces[1]);

@@ -3,6 +3,7 @@
 #include "kavro_core/speed.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -21,12 +22,6 @@ constexpr double MUSIC_MIN_LENGTH = 0.5;
 constexpr double EFFECT_MIN_LENGTH = 0.1;
 
 double rate(const model::Item& cut) { return speed::rate_of(model::shown(cut)); }
-
-std::optional<std::uint64_t> whole_index(const json::Value& v) {
-    if (v.is_uint64()) return v.get_uint64();
-    if (v.is_int64() && v.get_int64() >= 0) return static_cast<std::uint64_t>(v.get_int64());
-    return std::nullopt;
-}
 
 // Places clips against one change of the main track. Built once per following, so that finding the cut under a
 // clip's start and the segments that cut became costs a search, not a pass over the track.
@@ -160,37 +155,38 @@ bool switch_of(const effects::EffectClip& clip, const linkage::LinkKinds& kinds)
 
 }  // namespace
 
-lists::List<model::Item> tag_items(lists::List<model::Item> cuts) {
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        model::Item& cut = cuts.edit(i);
-        json::Object tag;
-        tag.reserve(3);
-        tag.emplace("i", static_cast<std::uint64_t>(i));
-        tag.emplace("s", json::num_value(cut.start));
-        tag.emplace("r", json::num_value(rate(cut)));
-        json::set(cut.extra, LINK_TAG, std::move(tag));
-    }
-    return cuts;
+Tags tag_items(const lists::List<model::Item>& cuts) {
+    // Epochs are never reused, so a mark left on a cut by an earlier change (a copy kept on a clipboard, in an undo
+    // step) never counts as a piece of this one.
+    static std::atomic<std::uint64_t> last_epoch{0};
+    const Tags tags{last_epoch.fetch_add(1, std::memory_order_relaxed) + 1};
+    for (std::size_t i = 0; i < cuts.size(); ++i) cuts[i].mark.set({tags.epoch, i, cuts[i].start});
+    return tags;
 }
 
-std::vector<Segment> segments_of(const lists::List<model::Item>& cuts) {
+void move_tag(model::Item& piece, double w) {
+    model::EditMark::Value v = piece.mark.get();
+    if (v.epoch == 0) return;
+    v.start += w;
+    piece.mark.set(v);
+}
+
+std::vector<Segment> segments_of(const lists::List<model::Item>& cuts, Tags tags,
+                                 const lists::List<model::Item>& before) {
     std::vector<Segment> out;
     out.reserve(cuts.size());
     for (const model::Item& cut : cuts) {
-        const json::Value* v = cut.extra.if_contains(LINK_TAG);
-        const json::Object* tag = v != nullptr ? v->if_object() : nullptr;
-        if (tag == nullptr) continue;
-        const json::Value* i = tag->if_contains("i");
-        std::optional<std::uint64_t> index = i != nullptr ? whole_index(*i) : std::nullopt;
-        std::optional<double> s = json::num_of(*tag, "s");
-        std::optional<double> r = json::num_of(*tag, "r");
-        if (!index || !s || !r) continue;
+        const model::EditMark::Value mark = cut.mark.get();
+        if (mark.epoch != tags.epoch || tags.epoch == 0 || mark.index >= before.size() || !std::isfinite(mark.start))
+            continue;
+        const model::Item& was = before[mark.index];
         Segment seg;
-        seg.index = *index;
-        seg.old_start = *s;
+        seg.index = mark.index;
+        seg.old_start = mark.start;
         seg.new_start = cut.start;
         seg.new_end = cut.end;
-        seg.scale = *r / rate(cut);
+        // A cut the change left alone is the very cut of the track before: same rate, nothing to read.
+        seg.scale = &was == &cut ? 1 : rate(was) / rate(cut);
         seg.old_end = seg.old_start + (seg.new_end - seg.new_start) / seg.scale;
         out.push_back(seg);
     }
@@ -202,11 +198,11 @@ Placement place_of(const lists::List<model::Item>& before, const std::vector<Seg
     return Placer(before, segments, track_end).place(a, b, min_length);
 }
 
-Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after,
+Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
                        const lists::List<overlays::Overlay>& layers, const lists::List<music::MusicClip>& music,
                        const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
                        const linkage::LinkKinds& kinds) {
-    const std::vector<Segment> segments = segments_of(after);
+    const std::vector<Segment> segments = segments_of(after, tags, before);
     if (segments.empty()) return {layers, music, effects};
     const Placer placer(before, segments, after.back().end);
     Followed out;
@@ -251,30 +247,6 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
         },
         changed);
     return out;
-}
-
-lists::List<model::Item> strip_tags(lists::List<model::Item> cuts) {
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        if (cuts[i].extra.contains(LINK_TAG)) json::remove(cuts.edit(i).extra, LINK_TAG);
-    }
-    return cuts;
-}
-
-lists::List<model::Item> strip_tags(lists::List<model::Item> cuts, const lists::List<model::Item>& tagged,
-                                    const lists::List<model::Item>& before) {
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        const json::Value* v = cuts[i].extra.if_contains(LINK_TAG);
-        if (v == nullptr) continue;
-        const json::Object* tag = v->if_object();
-        const json::Value* at = tag != nullptr ? tag->if_contains("i") : nullptr;
-        const std::optional<std::uint64_t> j = at != nullptr ? whole_index(*at) : std::nullopt;
-        if (j && *j < tagged.size() && *j < before.size() && cuts.shares(i, tagged, *j)) {
-            cuts.set_shared(i, before, *j);
-        } else {
-            json::remove(cuts.edit(i).extra, LINK_TAG);
-        }
-    }
-    return cuts;
 }
 
 }  // namespace kavro_core::edits::link

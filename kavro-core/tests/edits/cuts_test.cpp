@@ -185,17 +185,18 @@ TEST(SplitLooks, DividesAnimationLooksAndKeyframes) {
     EXPECT_EQ(text(pieces[1].extra), R"({"z":0,"keys":{"x":[{"t":-1.0},{"t":1.0}]}})");
 }
 
-TEST(SplitAtFrame, TheSecondPieceCarriesTheLinkTagOn) {
-    kavro_core::lists::List<Item> tagged = edits::link::tag_items(track({cut(0, 4), cut(4, 8)}));
-    kavro_core::lists::List<Item> out = split(tagged, 1, 5.5);
+TEST(SplitAtFrame, TheSecondPieceCarriesTheLinkMarkOn) {
+    const kavro_core::lists::List<Item> before = track({cut(0, 4), cut(4, 8)});
+    const edits::link::Tags tags = edits::link::tag_items(before);
+    kavro_core::lists::List<Item> out = split(before, 1, 5.5);
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(text(out[1].extra), "{\"\\u0001link\":{\"i\":1,\"s\":4,\"r\":1}}");
-    EXPECT_EQ(text(out[2].extra), "{\"\\u0001link\":{\"i\":1,\"s\":5.5,\"r\":1}}");
+    EXPECT_EQ(out[1].mark.get(), (model::EditMark::Value{tags.epoch, 1, 4}));
+    EXPECT_EQ(out[2].mark.get(), (model::EditMark::Value{tags.epoch, 1, 5.5}));
+    EXPECT_EQ(text(out[2].extra), "{}");
 
-    Item no_start = cut(0, 4, "image", R"({"x":1})");
-    no_start.extra[edits::link::LINK_TAG] = parsed(R"({"i":0})");
-    out = split({no_start}, 0, 1.5);
-    EXPECT_EQ(text(out[1].extra), "{\"x\":1,\"\\u0001link\":{\"i\":0,\"s\":1.5}}");
+    // A cut never marked stays unmarked.
+    out = split({cut(0, 4, "image", R"({"x":1})")}, 0, 1.5);
+    EXPECT_EQ(out[1].mark.get(), model::EditMark::Value{});
 }
 
 TEST(CutContent, TakesAndAppliesWhatACutShows) {

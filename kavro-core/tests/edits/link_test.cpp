@@ -13,7 +13,6 @@
 using namespace kavro_core;
 using namespace kavro_core::test_clips;
 using edits::link::Followed;
-using edits::link::LINK_TAG;
 using edits::link::LockedLanes;
 using edits::link::Placement;
 using edits::link::Verdict;
@@ -34,11 +33,19 @@ struct Change {
     LockedLanes locked;
     LinkKinds kinds = all_kinds();
 
+    edits::link::Tags tags;
+
     Followed follow(const kavro_core::lists::List<Item>& changed) const {
-        return edits::link::follow_linked(before, changed, layers, music, effects, locked, kinds);
+        return edits::link::follow_linked(before, changed, tags, layers, music, effects, locked, kinds);
     }
-    kavro_core::lists::List<Item> tagged() const { return edits::link::tag_items(before); }
+    // The cuts before, marked for a change: the change works on (copies of) these.
+    kavro_core::lists::List<Item> tagged() {
+        tags = edits::link::tag_items(before);
+        return before;
+    }
 };
+
+model::EditMark::Value mark_of(const Item& cut) { return cut.mark.get(); }
 
 struct Span {
     std::string id;
@@ -60,54 +67,63 @@ kavro_core::lists::List<Item> three_cuts() { return track({cut(0, 10), cut(10, 2
 
 }  // namespace
 
-TEST(LinkTags, TagEveryCutWithItsPlaceStartAndRate) {
-    kavro_core::lists::List<Item> cuts =
-        track({cut(0, 2, "video", R"({"speed":2,"tag":1})"), gap(2, 3), cut(3, 4, "image", R"({"speed":2})")});
-    cuts.edit(2).extra[LINK_TAG] = "old";
-    cuts.edit(2).extra["after"] = true;
-    cuts.edit(0).start = std::numeric_limits<double>::infinity();
+TEST(LinkTags, MarkEveryCutInPlaceWithItsPlaceAndStart) {
+    kavro_core::lists::List<Item> cuts = track({cut(0, 2, "video", R"({"speed":2})"), gap(2, 3), cut(3, 4)});
+    const kavro_core::lists::List<Item> kept = cuts;
 
-    kavro_core::lists::List<Item> tagged = edits::link::tag_items(cuts);
-    EXPECT_EQ(json::to_text(tagged[0].extra), "{\"speed\":2,\"tag\":1,\"\\u0001link\":{\"i\":0,\"s\":null,\"r\":2}}");
-    EXPECT_EQ(json::to_text(tagged[1].extra), "{\"gap\":true,\"\\u0001link\":{\"i\":1,\"s\":2,\"r\":1}}");
-    // A tag already there keeps its place; a picture plays at rate 1 whatever its "speed".
-    EXPECT_EQ(json::to_text(tagged[2].extra), "{\"speed\":2,\"\\u0001link\":{\"i\":2,\"s\":3,\"r\":1},\"after\":true}");
-    EXPECT_EQ(cuts[1].extra.size(), 1u);  // the input is not touched
+    const edits::link::Tags tags = edits::link::tag_items(cuts);
+    EXPECT_NE(tags.epoch, 0u);
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mark_of(cuts[i]), (model::EditMark::Value{tags.epoch, i, cuts[i].start}));
+        // Marked in place: no cut was copied, and the marks are no part of the cuts' value.
+        EXPECT_TRUE(cuts.shares(i, kept, i));
+    }
+    Item unmarked = cuts[2];
+    unmarked.mark.set({});
+    EXPECT_EQ(unmarked, cuts[2]);
+    EXPECT_EQ(json::to_text(model::write_item(cuts[2])), json::to_text(model::write_item(unmarked)));
+    EXPECT_EQ(json::to_text(cuts[0].extra), R"({"speed":2})");
 
-    // Stripping moves the last kept key into the tag's place.
-    kavro_core::lists::List<Item> stripped = edits::link::strip_tags(tagged);
-    EXPECT_EQ(json::to_text(stripped[2].extra), R"({"speed":2,"after":true})");
-    tagged.edit(1).extra["added"] = 1;
-    EXPECT_EQ(json::to_text(edits::link::strip_tags(tagged)[1].extra), R"({"gap":true,"added":1})");
+    // A copy carries the mark on; a new marking gives a new epoch, so older marks stop counting.
+    const Item copy = cuts[1];
+    EXPECT_EQ(mark_of(copy), mark_of(cuts[1]));
+    const edits::link::Tags again = edits::link::tag_items(cuts);
+    EXPECT_NE(again.epoch, tags.epoch);
+    EXPECT_EQ(edits::link::segments_of(kavro_core::lists::List<Item>{copy}, tags, cuts).size(), 1u);
+    EXPECT_TRUE(edits::link::segments_of(kavro_core::lists::List<Item>{copy}, again, cuts).empty());
 }
 
-TEST(LinkTags, SegmentsComeOnlyFromReadableTags) {
+TEST(LinkTags, SegmentsComeOnlyFromMarksOfThisChange) {
+    const kavro_core::lists::List<Item> before = track({cut(0, 4), cut(4, 5), cut(5, 6), cut(6, 8)});
+    const edits::link::Tags tags = edits::link::tag_items(before);
     kavro_core::lists::List<Item> cuts = track(
         {cut(0, 4, "video", R"({"speed":2})"), cut(4, 5), cut(5, 6), cut(6, 7), cut(7, 8), cut(8, 9), cut(9, 10)});
-    cuts.edit(0).extra[LINK_TAG] = object(R"({"i":3,"s":1.5,"r":1})");
-    cuts.edit(1).extra[LINK_TAG] = object(R"({"i":-1,"s":1,"r":1})");
-    cuts.edit(2).extra[LINK_TAG] = object(R"({"i":1.0,"s":1,"r":1})");
-    cuts.edit(3).extra[LINK_TAG] = object(R"({"i":1,"s":"1","r":1})");
-    cuts.edit(4).extra[LINK_TAG] = object(R"({"i":1,"s":1,"r":null})");
-    cuts.edit(5).extra[LINK_TAG] = json::Array{1, 2, 3};
-    cuts.edit(6).extra[LINK_TAG] = object(R"({"i":7,"s":2,"r":0.5})");
+    cuts[0].mark.set({tags.epoch, 3, 1.5});                                       // cut 3 at double speed
+    cuts[1].mark.set({tags.epoch, 4, 1});                                         // no cut 4 before
+    cuts[2].mark.set({tags.epoch - 1, 1, 1});                                     // an older change's mark
+    cuts[3].mark.set({tags.epoch, 1, std::numeric_limits<double>::quiet_NaN()});  // no start
+    cuts[4].mark.set({tags.epoch, 1, std::numeric_limits<double>::infinity()});
+    cuts[6].mark.set({tags.epoch, 2, 5});
+    // cuts[5] was never marked
 
-    const std::vector<edits::link::Segment> segments = edits::link::segments_of(cuts);
+    const std::vector<edits::link::Segment> segments = edits::link::segments_of(cuts, tags, before);
     ASSERT_EQ(segments.size(), 2u);
     // Old rate 1, new rate 2: the 4 s cut now plays 8 s of the old track.
     EXPECT_EQ(segments[0], (edits::link::Segment{3, 1.5, 9.5, 0, 0.5, 4}));
-    EXPECT_EQ(segments[1], (edits::link::Segment{7, 2, 4, 9, 0.5, 10}));
+    EXPECT_EQ(segments[1], (edits::link::Segment{2, 5, 6, 9, 1, 10}));
+    EXPECT_TRUE(edits::link::segments_of(cuts, {}, before).empty());  // epoch 0 is no marking
 }
 
 TEST(PlaceOf, PlacesAClipByTheCutUnderItsStart) {
     // Before: 0-10, gap 10-12, 12-20. After: the first cut trimmed to 0-8, the gap and the last cut moved 2 s back.
     const kavro_core::lists::List<Item> before = track({cut(0, 10), gap(10, 12), cut(12, 20)});
     kavro_core::lists::List<Item> after = track({cut(0, 8), gap(8, 10), cut(10, 18)});
-    after = edits::link::tag_items(after);
-    after.edit(0).extra[LINK_TAG].as_object()["s"] = 0;
-    after.edit(1).extra[LINK_TAG].as_object()["s"] = 10;
-    after.edit(2).extra[LINK_TAG].as_object()["s"] = 12;
-    const auto segments = edits::link::segments_of(after);
+    const edits::link::Tags tags = edits::link::tag_items(before);
+    after[0].mark.set({tags.epoch, 0, 0});
+    after[1].mark.set({tags.epoch, 1, 10});
+    after[2].mark.set({tags.epoch, 2, 12});
+    const auto segments = edits::link::segments_of(after, tags, before);
 
     struct Case {
         const char* name;
@@ -131,7 +147,8 @@ TEST(PlaceOf, PlacesAClipByTheCutUnderItsStart) {
     }
     // The cut under the clip is gone: no segment names it.
     after.erase(after.begin());
-    EXPECT_EQ(edits::link::place_of(before, edits::link::segments_of(after), 18, 2, 3, 0.5).verdict, Verdict::Removed);
+    EXPECT_EQ(edits::link::place_of(before, edits::link::segments_of(after, tags, before), 18, 2, 3, 0.5).verdict,
+              Verdict::Removed);
 }
 
 TEST(FollowLinked, ClipsFollowTheirCuts) {

@@ -56,15 +56,15 @@ std::size_t cut_at(const kavro_core::lists::List<model::Item>& items, double t) 
     return it == items.begin() ? 0 : static_cast<std::size_t>(it - items.begin()) - 1;
 }
 
-// One split as the edit transaction makes it with the linkage switch on: tag a working copy of the cuts, split,
-// let the linked clips follow, strip the tags.
+// One split as the edit transaction makes it with the linkage switch on: mark the cuts, split, let the linked
+// clips follow.
 Lists split_linked(const Lists& before, std::size_t index, double t, double fps) {
-    kavro_core::lists::List<model::Item> tagged =
-        edits::cuts::split_at_frame(edits::link::tag_items(before.items), index, t, fps);
-    edits::link::Followed followed = edits::link::follow_linked(before.items, tagged, before.overlays, before.music,
-                                                                before.effects, {}, linkage::LinkKinds{});
-    return {edits::link::strip_tags(std::move(tagged)), std::move(followed.overlays), std::move(followed.music),
-            std::move(followed.effects), before.markers};
+    const edits::link::Tags tags = edits::link::tag_items(before.items);
+    kavro_core::lists::List<model::Item> split = edits::cuts::split_at_frame(before.items, index, t, fps);
+    edits::link::Followed followed = edits::link::follow_linked(before.items, split, tags, before.overlays,
+                                                                before.music, before.effects, {}, linkage::LinkKinds{});
+    return {std::move(split), std::move(followed.overlays), std::move(followed.music), std::move(followed.effects),
+            before.markers};
 }
 
 }  // namespace

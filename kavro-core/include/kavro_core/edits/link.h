@@ -1,15 +1,15 @@
 // Clips on the other tracks following the main-track cuts they belong to.
 //
-// No relation between clips and cuts is stored. Before a main-track change every cut gets a hidden link tag
-// saying where it lay (`tag_items`); after the change the tags tell where each piece of the old track now lies
-// (`segments_of`), and every linked layer, music clip and effect clip is placed again by the point under its
-// start (`follow_linked`). Then the tags are removed (`strip_tags`); they never reach a saved document.
+// No relation between clips and cuts is stored. Before a main-track change every cut gets a hidden mark saying
+// where it lay (`tag_items`, written into the cuts' `EditMark` in place: no cut is copied); after the change the
+// marks tell where each piece of the old track now lies (`segments_of`), and every linked layer, music clip and
+// effect clip is placed again by the point under its start (`follow_linked`). Marks are no part of a cut's value,
+// so they never reach a saved document, and a cut the change left alone is still the very cut of the track before.
 //
 // The edit transaction calls, with the linkage switch on:
-//     tagged = tag_items(before.items);
-//     after = change(tagged);
-//     if (strip_tags(after, tagged, before.items) == before.items) items = before.items;
-//     else { lists = follow_linked(before.items, after, ...); items = strip_tags(after, tagged, before.items); }
+//     tags = tag_items(before.items);
+//     after = change(before);
+//     if (after.items != before.items) lists = follow_linked(before.items, after.items, tags, ...);
 #pragma once
 
 #include "kavro_core/effects.h"
@@ -25,9 +25,11 @@
 
 namespace kavro_core::edits::link {
 
-/// The kept key of a cut's link tag: the character U+0001 followed by "link". Its value is {"i": position,
-/// "s": start, "r": average playback rate} of the cut before the change.
-inline constexpr std::string_view LINK_TAG = "\x01link";
+/// One marking of a track (`tag_items`): only cuts carrying a mark of this epoch count as pieces of the track
+/// that was marked; older marks, and cuts never marked, are cuts the change made.
+struct Tags {
+    std::uint64_t epoch = 0;
+};
 
 /// Where one tagged cut of the changed track came from. A time t of the old track inside the segment now lies
 /// at new_start + (t - old_start) * scale.
@@ -70,11 +72,19 @@ struct Followed {
     bool operator==(const Followed&) const = default;
 };
 
-/// The cuts, each with its link tag appended as its last kept key (a tag already there is replaced in place).
-[[nodiscard]] lists::List<model::Item> tag_items(lists::List<model::Item> cuts);
+/// Marks every cut with its position and start, in place (the cuts stay shared; see `EditMark`), in a new epoch.
+/// The track's owner only: a cut is marked for one change at a time.
+[[nodiscard]] Tags tag_items(const lists::List<model::Item>& cuts);
 
-/// One segment per cut with a readable tag, in track order; cuts without one (made by the change) give none.
-[[nodiscard]] std::vector<Segment> segments_of(const lists::List<model::Item>& cuts);
+/// The mark of a piece cut out of a marked cut whose content began `w` seconds after the cut's, before the change
+/// (the second piece of a split).
+void move_tag(model::Item& piece, double w);
+
+/// One segment per cut marked in the epoch of `tags`, in track order; `before` is the marked track (its cuts give
+/// each segment its old average playback rate). Cuts without such a mark (made by the change) give none, and so
+/// do marks naming no cut of `before` or no finite start.
+[[nodiscard]] std::vector<Segment> segments_of(const lists::List<model::Item>& cuts, Tags tags,
+                                               const lists::List<model::Item>& before);
 
 /// Where a clip over [a, b] goes: placed by the cut of `before` under its start and the segments that cut
 /// became; cut at `track_end` (the end of the changed track); removed when it ends up shorter than
@@ -82,23 +92,14 @@ struct Followed {
 [[nodiscard]] Placement place_of(const lists::List<model::Item>& before, const std::vector<Segment>& segments,
                                  double track_end, double a, double b, double min_length);
 
-/// The layers, music clips and effect clips after the linked ones followed their cuts from `before` (the
-/// untagged cuts before the change) to `after` (the changed cuts, still tagged). Clips on locked lanes and
+/// The layers, music clips and effect clips after the linked ones followed their cuts from `before` (the cuts
+/// before the change, marked as `tags`) to `after` (the changed cuts). Clips on locked lanes and
 /// clips whose switch is off stay. Moved clips keep their lane when it is free there, else take the lowest
 /// free one, else stay where they were; each list keeps its order, and layer lanes are made dense again.
 [[nodiscard]] Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after,
-                                     const lists::List<overlays::Overlay>& layers,
+                                     Tags tags, const lists::List<overlays::Overlay>& layers,
                                      const lists::List<music::MusicClip>& music,
                                      const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
                                      const linkage::LinkKinds& kinds);
-
-/// The cuts without their link tags (each cut's last kept key takes the tag's place).
-[[nodiscard]] lists::List<model::Item> strip_tags(lists::List<model::Item> cuts);
-
-/// As `strip_tags` for the cuts a change made of `tagged` (= `tag_items(before)`): a cut the change left untouched
-/// (still the very element `tagged` holds at its tag's position) gets `before`'s element back, shared, instead of a
-/// copy without its tag.
-[[nodiscard]] lists::List<model::Item> strip_tags(lists::List<model::Item> cuts, const lists::List<model::Item>& tagged,
-                                                  const lists::List<model::Item>& before);
 
 }  // namespace kavro_core::edits::link

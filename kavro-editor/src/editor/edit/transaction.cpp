@@ -18,7 +18,6 @@ namespace {
 
 namespace json = kavro_core::json;
 namespace link = kavro_core::edits::link;
-using kavro_core::model::Item;
 
 /// Repeats of one gesture fold into one step while they come less than this apart.
 constexpr auto MERGE_WINDOW = std::chrono::milliseconds(1500);
@@ -103,15 +102,14 @@ class EditorState::Transaction {
     }
 
   private:
-    // The state before and the copy handed to the change: with following on, its cuts carry link tags.
+    // The state before, which is also the copy handed to the change (its lists are shared: the change copies what
+    // it changes). With following on, the cuts are marked first, in place.
     Snapshot working_copy() {
         before_ = ed_.snapshot();
-        Snapshot work = before_;
         if (follow_) {
-            work.items = link::tag_items(std::move(work.items));
-            tagged_ = work.items;
+            tags_ = link::tag_items(before_.items);
         }
-        return work;
+        return before_;
     }
 
     // The magnet closes the gaps between cuts.
@@ -121,26 +119,20 @@ class EditorState::Transaction {
         }
     }
 
-    // Layers, music and effects linked to the cuts follow them; the cuts lose their tags. Cuts equal to the ones
-    // before apart from the tags are the ones before, so that nothing is recorded for them.
+    // Layers, music and effects linked to the cuts follow them. Cuts equal to the ones before are the ones before,
+    // so that nothing is recorded for them.
     void follow_links(Snapshot& after) {
-        if (after.items.shares(tagged_)) {
-            after.items = before_.items;
-            return;
-        }
-        edit::List<Item> untagged = link::strip_tags(after.items, tagged_, before_.items);
-        if (untagged == before_.items) {
+        if (after.items == before_.items) {
             after.items = before_.items;
             return;
         }
         const auto& locks = ed_.editing.locks;
         link::Followed followed =
-            link::follow_linked(before_.items, after.items, after.overlays, after.music, after.effects,
+            link::follow_linked(before_.items, after.items, tags_, after.overlays, after.music, after.effects,
                                 link::LockedLanes{locks.layers, locks.music, locks.effects}, ed_.editing.link_kinds);
         take_if_changed(after.overlays, std::move(followed.overlays));
         take_if_changed(after.music, std::move(followed.music));
         take_if_changed(after.effects, std::move(followed.effects));
-        after.items = std::move(untagged);
     }
 
     // Room on the main track for the layers that reach past its end.
@@ -193,7 +185,7 @@ class EditorState::Transaction {
     bool own_ = false;
     bool follow_ = false;
     Snapshot before_;
-    edit::List<Item> tagged_;
+    link::Tags tags_;
 };
 
 EditorState::Outcome EditorState::transact(std::string_view label, std::optional<std::string_view> key, Change change) {
