@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -47,14 +48,15 @@ std::string cut(int index, double start, double end, std::string_view id, std::s
         index, start, end, id, file, file);
 }
 
-std::string project(std::string_view cuts, double duration, std::string_view overlays = "") {
+std::string project(std::string_view cuts, double duration, std::string_view overlays = "",
+                    std::string_view rate = "30") {
     return fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Trip: Day 1","createdAt":"2026-01-01T10:00:00.000Z",)"
         R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
-        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":{}}},)"
         R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"overlays":[{}],)"
         R"("duration":{}}})",
-        cuts, overlays, duration);
+        rate, cuts, overlays, duration);
 }
 
 struct Rgb {
@@ -87,13 +89,13 @@ class Preview : public ::testing::Test {
     editor::EditorState* state = nullptr;
 
     void open(std::string_view cuts, double duration, std::vector<std::pair<std::string, std::string>> clips,
-              std::string_view overlays = "") {
+              std::string_view overlays = "", std::string_view rate = "30") {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         for (const auto& [file, colour] : clips) {
             solid_clip(folder / "media" / file, colour);
         }
-        editor_fixture::write_project(data / "projects", "p1", project(cuts, duration, overlays));
+        editor_fixture::write_project(data / "projects", "p1", project(cuts, duration, overlays, rate));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
         app->set_dialogs(app::Dialogs::canned({}, data / "out"));
@@ -265,4 +267,66 @@ TEST_F(Preview, APictureLayerShowsOverTheClip) {
     EXPECT_GT(c.r, 200);
     EXPECT_GT(c.g, 150);
     EXPECT_LT(c.b, 60);
+}
+
+TEST_F(Preview, DamagedAndVanishedClipsLeaveThePlayerDrawing) {
+    const fs::path media = data / "projects" / "p1" / "media";
+    fs::create_directories(media);
+    const auto made =
+        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                                       "-i", "testsrc2=size=320x180:rate=30:duration=2", "-c:v", "libx264", "-g", "15",
+                                       "-pix_fmt", "yuv420p", (media / "busy.mp4").string()},
+                                      1 << 16);
+    ASSERT_TRUE(made && made->exit_code == 0);
+    // Garbage over the middle third of the picture data: frames there decode damaged or not at all.
+    {
+        const auto size = fs::file_size(media / "busy.mp4");
+        std::fstream f(media / "busy.mp4", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(size / 3));
+        const std::string junk(size / 3, '\xA5');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    open(cut(0, 0, 2, "busy", "busy.mp4") + "," + cut(1, 2, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}});
+    for (const double t : {0.1, 1.0, 1.5, 1.95, 0.5}) {
+        SCOPED_TRACE(t);
+        state->seek(t);
+        settle();
+        EXPECT_TRUE(state->player.texture().has_value()) << "a picture is on screen";
+    }
+    state->seek(3);
+    settle();
+    expect_blue(shown_centre());
+
+    // The clip vanishes while playing: the next frames without it are drawn and the loss is said.
+    state->seek(0.2);
+    settle();
+    state->play();
+    frame();
+    fs::remove(media / "blue.mp4");
+    state->stop();
+    state->seek(3.5);
+    settle();
+    EXPECT_NE(app->a11y().find_label("A media file of this frame is missing."), nullptr);
+    const Rgb c = shown_centre();
+    EXPECT_LT(c.r + c.g + c.b, 30) << "the vanished clip's layer is left out of the picture";
+}
+
+TEST_F(Preview, AbsurdFrameRatesStillDrawAndSnapshot) {
+    for (const std::string_view rate : {"1000000", "1e308", "1e-9", "-5"}) {
+        SCOPED_TRACE(rate);
+        open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}}, "", rate);
+        settle();
+        expect_red(shown_centre());
+        state->seek(1.5);
+        settle();
+        click("Snapshot");
+        settle();
+        frame();
+        bool saved = false;
+        for (const auto& e : fs::directory_iterator(data / "out")) {
+            saved = saved || e.path().extension() == ".png";
+            fs::remove(e.path());
+        }
+        EXPECT_TRUE(saved) << "the snapshot was written";
+    }
 }

@@ -15,6 +15,12 @@ namespace {
 // Pictures and decoders not used within this many fetches are let go.
 constexpr std::uint64_t FORGET_AFTER = 200;
 
+bool opaque(const std::vector<std::uint8_t>& rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
 }  // namespace
 
 Project Project::of(const kavro_core::editor_doc::EditorDoc& doc) {
@@ -64,8 +70,8 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     out.height = picture->height;
     out.alpha = alpha;
     out.gpu = prepared.gpu;
-    // CPU frames are opaque, so they read the same either way.
-    out.rgba = alpha == Alpha::Straight && prepared.gpu
+    // CPU frames are opaque, and so is most of what the GPU draws: those read the same either way, uncopied.
+    out.rgba = alpha == Alpha::Straight && prepared.gpu && !opaque(*picture->bytes)
                    ? std::make_shared<const std::vector<std::uint8_t>>(unpremultiplied(*picture->bytes))
                    : std::move(picture->bytes);
     for (const auto& m : prepared.plan.missing)

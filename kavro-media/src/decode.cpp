@@ -28,6 +28,10 @@ constexpr int SMALL_DECODE_THREADS = 1;
 constexpr int SCALE_THREADS = 4;
 // Unreadable packets are skipped; this many in a row end the input, so a broken file cannot loop forever.
 constexpr int MAX_BAD_READS = 10'000;
+// A jump ahead seeks to a key frame between the current picture and the time asked when that key frame is at least
+// this many seconds after the current picture: the frames before it need not be decoded, which outweighs the flush
+// of the decoder's frame threads a seek costs.
+constexpr double KEY_JUMP = 0.5;
 
 struct Slot {
     double time = 0;
@@ -214,6 +218,7 @@ struct VideoReader::Impl {
 
     // Decodes up to the picture shown at `t` (seeking when that is far) and gives its slot; null when none.
     const Slot* position(double t);
+    [[nodiscard]] std::optional<double> key_after(double from, double g) const;
 
     bool make_scaler(const AVFrame* f, int width, int height) {
         auto format = static_cast<AVPixelFormat>(f->format);
@@ -367,13 +372,28 @@ tl::expected<VideoReader, AvError> VideoReader::open(const std::filesystem::path
     return VideoReader(std::move(r));
 }
 
+// The time of the last key frame at or before `g` that the file's index lists, when it lies at least
+// KEY_JUMP after `from`: decoding from there is cheaper than decoding every frame from `from`.
+std::optional<double> VideoReader::Impl::key_after(double from, double g) const {
+    const AVStream* st = input->streams[stream];
+    const double ticks = (g + start) / time_base;
+    if (!std::isfinite(ticks) || ticks > 9e18) return std::nullopt;
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(
+        const_cast<AVStream*>(st), static_cast<std::int64_t>(ticks), AVSEEK_FLAG_BACKWARD);
+    if (key == nullptr || (key->flags & AVINDEX_KEYFRAME) == 0) return std::nullopt;
+    const double at = static_cast<double>(key->timestamp) * time_base - start;
+    return at >= from + KEY_JUMP ? std::optional<double>(at) : std::nullopt;
+}
+
 const Slot* VideoReader::Impl::position(double t) {
     Impl& r = *this;
     if (!(t >= 0)) t = 0;
     double g = t + 0.001;
     bool seek = false;
     bool shown_now = false;
-    auto general = [&] { return g < r.current.time || t > r.current.time + 2; };
+    // Back, far ahead, or ahead past a key frame well after the current picture: seek (to the key frame at or
+    // before t); a short way ahead: decode forward.
+    auto general = [&] { return g < r.current.time || t > r.current.time + 2 || r.key_after(r.current.time, g); };
     if (r.next.empty() && r.at_end) {
         if (r.current.empty())
             seek = t > 2;

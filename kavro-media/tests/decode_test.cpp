@@ -37,9 +37,11 @@ TEST(VideoReader, ShowsTheLastFrameNotAfterTheTime) {
     VideoReader r = open(counting());
     EXPECT_EQ(r.fps(), 30);
     EXPECT_NEAR(r.duration(), 6.0, 0.05);
-    // Forward steps, a jump past 2 s, a step back, the end and beyond, and times that count as 0.
-    const double times[] = {0,   0.0333, 0.034, 0.5, 1.9, 2.0, 4.5, 1.0, 1.0005,
-                            5.5, 5.99,   7,     100, -1,  0.7, 3.1, 3.0, std::numeric_limits<double>::quiet_NaN()};
+    // Forward steps, a jump past 2 s, a step back, the end and beyond, jumps ahead past key frames (to just before
+    // one, onto one, and a short one over one), and times that count as 0.
+    const double times[] = {0,   0.0333, 0.034, 0.5,    1.9, 2.0, 4.5,
+                            1.0, 1.0005, 5.5,   5.99,   7,   100, -1,
+                            0.7, 3.1,    3.0,   3.9667, 5.0, 5.4, std::numeric_limits<double>::quiet_NaN()};
     for (double t : times) {
         SCOPED_TRACE(t);
         const Frame* f = r.frame_at(t);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/hash.h"
 #include "kavro_editor/editor/state.h"
@@ -264,7 +265,8 @@ std::int64_t frame_at(double t, double fps, double duration) {
     const double rate = fps > 0 && std::isfinite(fps) ? fps : 30;
     const double at = std::isfinite(t) && t > 0 ? t : 0;
     const double len = std::isfinite(duration) && duration > 0 ? duration : 0;
-    const auto last = static_cast<std::int64_t>(std::max(std::ceil(rate * len - 0.000001) - 1, 0.0));
+    // Both saturate on the frame grid's limit, so that an absurd rate or length cannot overflow a frame number.
+    const std::int64_t last = std::max<std::int64_t>(kavro_core::frame_grid::frame_count(len, rate) - 1, 0);
     const double n = std::floor(rate * at + 0.000001);
     return n >= static_cast<double>(last) ? last : static_cast<std::int64_t>(n);
 }
@@ -380,11 +382,13 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
     ui::Gui& gui = ui.gui();
     const auto preview = preview_dims(state.doc.frame(), static_cast<std::uint8_t>(state.preview_quality));
     const auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
-    const double rate = state.doc.frame_rate() > 0 ? state.doc.frame_rate() : 30;
+    const double fps_set = state.doc.frame_rate();
+    const double rate = fps_set > 0 && std::isfinite(fps_set) ? fps_set : 30;
 
     if (state.player_ui.snapshot_requested) {
         state.player_ui.snapshot_requested = false;
-        const auto fps = static_cast<unsigned>(std::max(std::lround(rate), 1L));
+        // The timecode of the file name counts whole frames per second; an absurd rate is held to a countable one.
+        const auto fps = static_cast<unsigned>(std::lround(std::clamp(rate, 1.0, 1'000'000.0)));
         Request snap{frames::Project::of(state.doc),
                      frame_at(state.playhead, rate, state.length()),
                      rate,
