@@ -48,8 +48,8 @@ Inputs inputs_of(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted
                   muted,
                   doc.folder,
                   doc.project.kind,
-                  option(doc, "voiceAudio"),
-                  option(doc, "laneVolume"),
+                  option(doc, detail::VOICE_AUDIO),
+                  option(doc, detail::LANE_VOLUME),
                   file_key(doc.folder / "voiceover.wav"),
                   mix::speech_ranges(doc.words)};
 }

@@ -79,7 +79,7 @@ std::uint8_t fill_of(const json::Object& o) {
 }
 
 double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
-    const json::Value* v = doc.project.options.extra.if_contains("laneVolume");
+    const json::Value* v = doc.project.options.extra.if_contains(detail::LANE_VOLUME);
     if (v == nullptr || !v->is_array() || lane >= 4 || lane >= v->get_array().size()) return 0;
     const json::Value& e = v->get_array()[lane];
     if (!e.is_number()) return 0;
@@ -89,6 +89,22 @@ double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
 
 }  // namespace
 
+EditorDoc mix_part(const EditorDoc& doc) {
+    EditorDoc part;
+    part.folder = doc.folder;
+    const model::Project& p = doc.project;
+    part.project.kind = p.kind;
+    part.project.duration = p.duration;
+    part.project.items = p.items;
+    for (const std::string_view key : {detail::VOICE_AUDIO, detail::LANE_VOLUME}) {
+        if (const json::Value* v = p.options.extra.if_contains(key)) json::set(part.project.options.extra, key, *v);
+    }
+    part.overlays = doc.overlays;
+    part.music = doc.music;
+    part.words = doc.words;
+    return part;
+}
+
 namespace detail {
 
 Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix::Range> speech,
@@ -97,7 +113,7 @@ Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix
     if ((kind && *kind != model::Kind::Lyric) || is_muted(muted, TrackId::Kind::Voice)) return Channels(1);
 
     namespace va = kavro_core::sound::voice_audio;
-    const json::Value* stored = doc.project.options.extra.if_contains("voiceAudio");
+    const json::Value* stored = doc.project.options.extra.if_contains(detail::VOICE_AUDIO);
     const va::VoiceAudio settings = (stored ? va::voice_audio_of(*stored) : std::nullopt).value_or(va::VoiceAudio{});
     const auto denoise = settings.denoise && *settings.denoise > 0 ? settings.denoise : std::nullopt;
     const auto enhance = settings.voice_enhance && *settings.voice_enhance > 0 ? settings.voice_enhance : std::nullopt;

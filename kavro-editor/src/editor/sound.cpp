@@ -147,8 +147,9 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
     const std::uint64_t n = shared_->wanted_mix.fetch_add(1) + 1;
     {
         const std::lock_guard lock(shared_->work_lock);
-        // A job still waiting is older than this one: it is dropped unmixed.
-        shared_->next_job = Shared::Job{doc, silenced, rate_, n};
+        // A job still waiting is older than this one: it is dropped unmixed. The job keeps only what the mix
+        // reads, with the lists shared, so asking for a remix after an edit copies no other part of the document.
+        shared_->next_job = Shared::Job{kavro_export::sound::mix_part(doc), silenced, rate_, n};
         if (shared_->working) {
             return;
         }

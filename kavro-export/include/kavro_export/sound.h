@@ -29,6 +29,11 @@ using kavro_core::timeline::scene::TrackSet;
 [[nodiscard]] Channels soundtrack_muted(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                                         const TrackSet& muted);
 
+/// The part of `doc` the soundtrack is mixed from (folder, kind, duration, options' "voiceAudio" and "laneVolume",
+/// the cuts, layers, music clips and timed words), with its lists shared: what a remix job keeps, so that asking
+/// for a remix after an edit copies no script, words or other document parts the mix never reads.
+[[nodiscard]] kavro_core::editor_doc::EditorDoc mix_part(const kavro_core::editor_doc::EditorDoc& doc);
+
 /// One key of a clip's volume or pan curve: (timeline time, value, ease code 0 to 3).
 using PropKey = std::tuple<double, double, std::uint8_t>;
 

@@ -53,7 +53,7 @@ struct Shared {
     std::atomic<bool> hushed{false};
     std::atomic<std::uint64_t> wanted_mix{0};
     std::atomic<std::uint64_t> installed_mix{0};
-    /// The newest remix asked for and not yet started, with its own copy of the project; one worker at a time
+    /// The newest remix asked for and not yet started, with its own copy of what the mix reads; one worker at a time
     /// takes it, so a burst of edits never runs more than one mix (guarded by `work_lock`).
     struct Job {
         kavro_core::editor_doc::EditorDoc doc;
