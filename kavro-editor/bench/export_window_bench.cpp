@@ -131,7 +131,15 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         editor::export_window::open(*app);
         auto& win = *app->editor()->export_win;
         win.folder = data / "window";
-        window.frame(drive);
+        // A user exports some time after the project opened: the editor's own opening work (thumbnails, sound,
+        // the card's cover preview) is over by then, so it is let finish here rather than counted against the
+        // export.
+        const auto settle = Clock::now();
+        while ((!win.cover_tex || Clock::now() - settle < std::chrono::seconds(3)) &&
+               Clock::now() - settle < std::chrono::seconds(30)) {
+            window.frame(drive);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
 
         // Every UI frame from the start until a second after the export ended (the finished view opens its
         // player then), paced at about 60 a second.
