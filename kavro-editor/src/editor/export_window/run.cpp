@@ -346,10 +346,12 @@ void upload_live(app::KavroApp& app, ExportWin& win) {
     if (count == 0 || (win.live_tex && win.live_tex->first == count)) {
         return;
     }
+    // Taken out of the cell rather than copied: the worker hands over a new picture each time, and a copy of half a
+    // megabyte (fresh pages from the system) was most of such a frame's work.
     std::optional<LivePicture> picture;
     {
         const std::lock_guard lock(cells.picture_lock);
-        picture = cells.picture;
+        picture = std::exchange(cells.picture, std::nullopt);
     }
     if (!picture || picture->rgba.size() != static_cast<std::size_t>(picture->width) * picture->height * 4) {
         return;
