@@ -5,11 +5,19 @@
 // the export until a second after its end (the finished view with its player) takes longer than one 60 Hz frame,
 // 16.7 ms (the UI never waits for the worker or a decoder).
 //
-// Counters: `bare_s` and `window_s` (wall seconds of each export), `ratio` (window ÷ bare), `longest_frame_ms` and
-// `median_frame_ms` (the UI thread's work per frame), `start_ms` (the call that starts the export) and
-// `finish_frame_ms` (the frame that takes the outcome and opens the player).
+// Counters: `bare_s` and `window_s` (wall seconds of each export), `ratio` (window ÷ bare), `bare_cpu_s`,
+// `window_cpu_s` and `cpu_ratio` (processor seconds of the whole process during each export: the extra work the
+// window adds, apart from the machine's load), `longest_frame_ms` and `median_frame_ms` (wall time of the UI
+// thread's frames), `longest_frame_cpu_ms` (the most processor time one frame used: a long wall time with little
+// processor time is the thread waiting to be scheduled), `start_ms` (the call that starts the export) and
+// `finish_frame_ms` (the frame that takes the outcome and opens the player). The five longest frames are printed
+// with what happened in each. Three repetitions: on a machine shared with other work one run's ratio swung from 1.0
+// to 1.45, so read the median.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +53,22 @@ struct Drive final : kavro_os::window::App {
 
 constexpr double SECONDS = 10;
 
+// Processor time of the whole process (every thread), in seconds.
+double process_cpu_s() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of the calling thread, in milliseconds: a frame's work without the time the thread waited to be
+// scheduled on a loaded machine.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 bool make_project(const fs::path& root) {
     const fs::path folder = root / "b1";
     fs::create_directories(folder / "media");
@@ -68,10 +92,10 @@ bool make_project(const fs::path& root) {
     return true;
 }
 
-double bare_export(const fs::path& root, const fs::path& out) {
+std::pair<double, double> bare_export(const fs::path& root, const fs::path& out) {
     kavro_core::store::Store store(root, kavro_core::utc::system_clock());
     auto opened = store.open("b1");
-    if (!opened) return -1;
+    if (!opened) return {-1, -1};
     kavro_export::job::ExportJob job;
     job.doc = kavro_core::editor_doc::EditorDoc::make(std::move(opened->project), root / "b1");
     job.folder = out;
@@ -79,9 +103,11 @@ double bare_export(const fs::path& root, const fs::path& out) {
     job.settings = kavro_export::settings::ExportSettings::defaults("1080p", 30);
     const std::atomic<bool> cancel{false};
     const auto started = Clock::now();
+    const double cpu = process_cpu_s();
     auto result = kavro_export::job::run_with(
         job, std::nullopt, job.name, [](const kavro_export::job::Progress&) {}, cancel);
-    return result ? std::chrono::duration<double>(Clock::now() - started).count() : -1;
+    if (!result) return {-1, -1};
+    return {std::chrono::duration<double>(Clock::now() - started).count(), process_cpu_s() - cpu};
 }
 
 void BM_ExportThroughTheWindow(benchmark::State& st) {
@@ -92,7 +118,7 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         return;
     }
     for (auto _ : st) {
-        const double bare = bare_export(root, data / "bare");
+        const auto [bare, bare_cpu] = bare_export(root, data / "bare");
 
         kavro_os::window::Headless window{1600, 1000};
         auto app = std::make_unique<app::KavroApp>(app::Folders{data / "data", root}, window, app::JobMode::Inline);
@@ -105,17 +131,28 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         editor::export_window::open(*app);
         auto& win = *app->editor()->export_win;
         win.folder = data / "window";
-        window.frame(drive);
+        // A user exports some time after the project opened: the editor's own opening work (thumbnails, sound,
+        // the card's cover preview) is over by then, so it is let finish here rather than counted against the
+        // export.
+        const auto settle = Clock::now();
+        while ((!win.cover_tex || Clock::now() - settle < std::chrono::seconds(3)) &&
+               Clock::now() - settle < std::chrono::seconds(30)) {
+            window.frame(drive);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
 
         // Every UI frame from the start until a second after the export ended (the finished view opens its
         // player then), paced at about 60 a second.
         std::vector<double> frames;
+        std::vector<double> frames_cpu;
         // What happened in each frame, for finding out which kind of frame is the longest.
         std::vector<std::pair<double, std::string>> marked;
         double start_ms = 0;
         double finish_ms = 0;
         std::optional<Clock::time_point> ended;
         const auto started = Clock::now();
+        const double cpu_started = process_cpu_s();
+        double window_cpu = 0;
         {
             const auto t0 = Clock::now();
             editor::export_window::start(*app);
@@ -129,9 +166,11 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
             const auto live_before = w.live_tex ? w.live_tex->first : 0;
             const bool had_player_frame = w.player && w.player->frame().has_value();
             const auto t0 = Clock::now();
+            const double c0 = thread_cpu_ms();
             window.frame(drive);
             const auto took = Clock::now() - t0;
             frames.push_back(Ms(took).count());
+            frames_cpu.push_back(thread_cpu_ms() - c0);
             std::string what = fmt::format("frame {}", frames.size());
             if (frames.size() == 1) what += " first after start";
             if (w.live_tex && w.live_tex->first != live_before) {
@@ -139,10 +178,12 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
             }
             if (was && !w.running) what += " finish";
             if (w.player && w.player->frame().has_value() && !had_player_frame) what += " first player picture";
+            what += fmt::format(" (processor {:.1f} ms)", frames_cpu.back());
             marked.emplace_back(Ms(took).count(), std::move(what));
             if (was && !app->editor()->export_win->running) {
                 ended = Clock::now();
                 through = std::chrono::duration<double>(*ended - started).count();
+                window_cpu = process_cpu_s() - cpu_started;
                 finish_ms = Ms(took).count();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(16) -
@@ -154,6 +195,7 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
             break;
         }
         std::sort(frames.begin(), frames.end());
+        std::sort(frames_cpu.begin(), frames_cpu.end());
         std::sort(marked.begin(), marked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (std::size_t i = 0; i < std::min<std::size_t>(5, marked.size()); ++i) {
             fmt::print(stderr, "longest frames: {:.1f} ms {}\n", marked[i].first, marked[i].second);
@@ -161,6 +203,10 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         st.counters["bare_s"] = bare;
         st.counters["window_s"] = through;
         st.counters["ratio"] = through / bare;
+        st.counters["bare_cpu_s"] = bare_cpu;
+        st.counters["window_cpu_s"] = window_cpu;
+        st.counters["cpu_ratio"] = window_cpu / bare_cpu;
+        st.counters["longest_frame_cpu_ms"] = frames_cpu.back();
         st.counters["longest_frame_ms"] = frames.back();
         st.counters["median_frame_ms"] = frames[frames.size() / 2];
         st.counters["start_ms"] = start_ms;          // `start` itself, on the UI thread
@@ -173,4 +219,4 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_ExportThroughTheWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportThroughTheWindow)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();

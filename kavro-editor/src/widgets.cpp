@@ -411,6 +411,9 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     if (take_focus && !storage->GetBool(focused_key, false) && !ImGui::IsAnyItemActive()) {
         ImGui::SetKeyboardFocusHere();
         storage->SetBool(focused_key, true);
+        // The focus moves in the next frame; without asking for it now, an idle window draws that frame only
+        // when the first key arrives, and that key is lost.
+        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
     }
     ImGui::InputText("##edit", text.data(), text.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll, grow_string, &text);

@@ -296,7 +296,13 @@ TEST_F(ExportGui, SavedPresetIsListedAndAppliesFromTheList) {
     choose("Your own settings", "Save these settings as a preset\u2026");
     ASSERT_TRUE(win().preset_name.has_value()) << "the naming row is shown";
     ASSERT_NE(node("Preset name", Role::TextField), nullptr);
-    frame();  // the field takes the keyboard in the frame after it first shows
+    // As the window would between the user's keys: only the frames the app asks for are drawn. The field takes
+    // the keyboard in the frame after it first shows, so without that frame the first key typed was lost.
+    for (int i = 0; i < 10 && window.last_repaint_request.count() >= 0 &&
+                    window.last_repaint_request <= std::chrono::milliseconds(17);
+         ++i) {
+        frame();
+    }
     window.type_text(drive, "Small HEVC");
     frame();
     EXPECT_EQ(*win().preset_name, "Small HEVC") << "the name field took the typed text";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "editor/export_window/card.h"
 #include "editor/export_window/kit.h"
@@ -206,6 +207,23 @@ TEST_F(ExportWindow, PreferenceListsKeepOneEntryPerProjectLastUsedLast) {
     EXPECT_EQ(json::to_text(kept->as_object().at("exportFolders")), R"([["b","/two"],["a","/three"]])");
     EXPECT_EQ(ew::kept_for(prefs, "exportFolders", "a"), json::Value("/three"));
     EXPECT_FALSE(ew::kept_for(prefs, "exportFolders", "c").has_value());
+}
+
+// The export's worker writes the remembered settings; a copy taken before a later save on the UI thread must not
+// replace that newer file when the worker gets to it.
+TEST_F(ExportWindow, APreferenceWriterOnAnotherThreadNeverReplacesANewerSave) {
+    const fs::path folder = data / "data";
+    app->prefs().night = false;
+    auto alone = app->prefs_writer();
+    std::thread(alone).join();
+    EXPECT_FALSE(kavro_editor::prefs::Prefs::load(folder).night) << "a writer with no later save writes its copy";
+
+    app->prefs().night = true;
+    auto older = app->prefs_writer();
+    app->prefs().night = false;
+    app->save_prefs();
+    std::thread(older).join();
+    EXPECT_FALSE(kavro_editor::prefs::Prefs::load(folder).night) << "the older copy did not replace the newer file";
 }
 
 TEST(ExportPresets, SavedNamesAreTrimmedCutUniqueAndAtMostThirty) {

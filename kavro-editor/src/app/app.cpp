@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "kavro_core/utc.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -38,6 +39,29 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
+struct KavroApp::PrefsWrites {
+    std::mutex lock;
+    std::uint64_t latest = 0;  ///< the newest save asked for; guarded by `lock`
+};
+
+void KavroApp::save_prefs() const {
+    const std::lock_guard lock(prefs_writes_->lock);
+    ++prefs_writes_->latest;
+    prefs_.save(folders_.data);
+}
+
+std::function<void()> KavroApp::prefs_writer() const {
+    std::uint64_t mine = 0;
+    {
+        const std::lock_guard lock(prefs_writes_->lock);
+        mine = ++prefs_writes_->latest;
+    }
+    return [writes = prefs_writes_, prefs = prefs_, data = folders_.data, mine] {
+        const std::lock_guard lock(writes->lock);
+        if (writes->latest == mine) prefs.save(data);
+    };
+}
+
 std::string_view page_name(const Page& page) {
     return std::visit(Overloaded{[](const page::Home&) { return std::string_view("/"); },
                                  [](const page::Templates&) { return std::string_view("/templates"); },
@@ -61,6 +85,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
     : folders_(std::move(folders)),
       store_(std::move(store)),
+      prefs_writes_(std::make_shared<PrefsWrites>()),
       gui_(ctx),
       jobs_(jobs),
       cloud_(services::no_cloud()),

@@ -240,7 +240,12 @@ class KavroApp {
     // Preferences and the look.
     [[nodiscard]] prefs::Prefs& prefs() { return prefs_; }
     [[nodiscard]] const prefs::Prefs& prefs() const { return prefs_; }
-    void save_prefs() const { prefs_.save(folders_.data); }
+    /// Writes the preferences now (UI thread).
+    void save_prefs() const;
+    /// The preferences as they are now, for another thread to write: the returned call (any thread, once) writes
+    /// them unless a later save came first, so an older copy never replaces a newer file. Keeps a slow disk's
+    /// write out of the UI thread's frame where a worker starts anyway (an export).
+    [[nodiscard]] std::function<void()> prefs_writer() const;
     [[nodiscard]] bool night() const { return prefs_.night; }
     void set_night(bool night) { prefs_.night = night; }
     [[nodiscard]] theme::Palette palette() const { return theme::Palette::of(prefs_.night); }
@@ -305,6 +310,9 @@ class KavroApp {
     Folders folders_;
     std::shared_ptr<ProjectStore> store_;
     prefs::Prefs prefs_;
+    /// Orders the preference writes of the UI thread and of workers: one write at a time, the newest wins.
+    struct PrefsWrites;
+    std::shared_ptr<PrefsWrites> prefs_writes_;
     ui::Gui gui_;
     Page page_ = page::Home{};
     std::vector<home::view::HomeProject> home_projects_;

@@ -82,9 +82,11 @@ Outcome work(const job::ExportJob& export_job, const std::vector<std::pair<doubl
 }
 
 void run_worker(job::ExportJob export_job, std::vector<std::pair<double, double>> targets, std::shared_ptr<Cells> cells,
-                std::function<void()> wake) {
+                std::function<void()> wake, std::function<void()> write_prefs) {
     Outcome outcome = tl::make_unexpected(ExportError::failed("The export stopped."));
     try {
+        // The remembered settings are written here: a write with its flush to disk can take a frame or more.
+        write_prefs();
         outcome = work(export_job, targets, *cells, wake);
         if (outcome && outcome->first.timing.frames > 0) {
             applog::line(timing_line(outcome->first));
@@ -317,8 +319,13 @@ void start(app::KavroApp& app) {
             wake_soon(*cells, wake);
         });
 
+    keep_for(app.prefs(), "exports", state->id, kavro_core::json::Value(win.settings.to_json()));
+    keep_for(app.prefs(), "exportFolders", state->id,
+             kavro_core::json::Value(kavro_core::utf8::lossy(win.folder.string())));
     run.started = std::chrono::steady_clock::now();
-    run.thread = Worker(std::thread(run_worker, std::move(export_job), std::move(targets), run.cells, wake), run.cells);
+    run.thread =
+        Worker(std::thread(run_worker, std::move(export_job), std::move(targets), run.cells, wake, app.prefs_writer()),
+               run.cells);
 
     win.result.reset();
     win.result_files.clear();
@@ -328,11 +335,6 @@ void start(app::KavroApp& app) {
     }
     free_texture(app, win.live_tex);
     win.running = std::move(run);
-
-    keep_for(app.prefs(), "exports", state->id, kavro_core::json::Value(win.settings.to_json()));
-    keep_for(app.prefs(), "exportFolders", state->id,
-             kavro_core::json::Value(kavro_core::utf8::lossy(win.folder.string())));
-    app.save_prefs();
 }
 
 void upload_live(app::KavroApp& app, ExportWin& win) {
@@ -344,10 +346,12 @@ void upload_live(app::KavroApp& app, ExportWin& win) {
     if (count == 0 || (win.live_tex && win.live_tex->first == count)) {
         return;
     }
+    // Taken out of the cell rather than copied: the worker hands over a new picture each time, and a copy of half a
+    // megabyte (fresh pages from the system) was most of such a frame's work.
     std::optional<LivePicture> picture;
     {
         const std::lock_guard lock(cells.picture_lock);
-        picture = cells.picture;
+        picture = std::exchange(cells.picture, std::nullopt);
     }
     if (!picture || picture->rgba.size() != static_cast<std::size_t>(picture->width) * picture->height * 4) {
         return;
