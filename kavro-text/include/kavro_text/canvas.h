@@ -241,8 +241,6 @@ class Canvas {
 
     /// Layered ops held back at most before they are drawn: a glyph pass of a long title in one go.
     static constexpr std::size_t MAX_BATCH = 64;
-    /// Threads that make the layers of a batch, the calling one included.
-    static constexpr std::size_t MAX_THREADS = 8;
 
     std::uint32_t width_ = 1;
     std::uint32_t height_ = 1;

@@ -396,33 +396,41 @@ void Canvas::flush() const {
             lay_down(image, d);
         }
     } else {
-        // The layers are made side by side, each taken by whichever thread is free. One thread lays the ops on
+        // The layers are made side by side, each taken by whichever thread is free; this thread lays the ops on
         // the canvas in their painting order as their layers become ready, making layers itself while it waits.
-        std::atomic<std::size_t> next{0};
-        const auto made = std::make_unique<std::atomic<bool>[]>(n);
-        std::atomic<bool> laying{false};
-        const auto make_next = [&] {
-            for (;;) {
-                const std::size_t i = next.fetch_add(1);
-                if (i >= n) return false;
-                if (!pending[i].direct) make_layers(pending[i]);
-                made[i].store(true, std::memory_order_release);
-                made[i].notify_all();
-                if (!pending[i].direct) return true;
-            }
-        };
-        detail::parallel_rows(MAX_THREADS, std::size_t{1} << 18, [&](std::size_t, std::size_t) {
-            if (!laying.exchange(true)) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    while (!made[i].load(std::memory_order_acquire)) {
-                        if (!make_next()) made[i].wait(false, std::memory_order_acquire);
-                    }
-                    lay_down(image, pending[i]);
+        // Helper threads share the claim counter and flags, not the ops: one that comes late finds no op left to
+        // claim and never touches them, so nothing here waits for a thread that is not running.
+        struct Claims {
+            std::vector<Deferred>* jobs = nullptr;
+            std::size_t n = 0;
+            std::atomic<std::size_t> next{0};
+            std::unique_ptr<std::atomic<bool>[]> made;
+            bool make_next() {
+                for (;;) {
+                    const std::size_t i = next.fetch_add(1);
+                    if (i >= n) return false;
+                    const bool layered = !(*jobs)[i].direct;
+                    if (layered) make_layers((*jobs)[i]);
+                    made[i].store(true, std::memory_order_release);
+                    made[i].notify_all();
+                    if (layered) return true;
                 }
             }
-            while (make_next()) {
+        };
+        const auto claims = std::make_shared<Claims>();
+        claims->jobs = &pending;
+        claims->n = n;
+        claims->made = std::make_unique<std::atomic<bool>[]>(n);
+        detail::lend_threads(surface_->layered - 1, [claims] {
+            while (claims->make_next()) {
             }
         });
+        for (std::size_t i = 0; i < n; ++i) {
+            while (!claims->made[i].load(std::memory_order_acquire)) {
+                if (!claims->make_next()) claims->made[i].wait(false, std::memory_order_acquire);
+            }
+            lay_down(image, pending[i]);
+        }
     }
     pending.clear();
     surface_->layered = 0;

@@ -18,6 +18,7 @@ namespace {
 // One parallel loop: its parts are taken one at a time by whoever is free, the calling thread included.
 struct Batch {
     const std::function<void(std::size_t, std::size_t)>* body = nullptr;
+    std::function<void(std::size_t, std::size_t)> owned;  // the body of lent threads, which outlive their caller
     std::size_t n = 0, chunk = 1, parts = 0;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
@@ -45,12 +46,16 @@ class Pool {
         for (std::size_t i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
     }
 
-    void run(const std::shared_ptr<Batch>& batch) {
+    void post(const std::shared_ptr<Batch>& batch) {
         {
             std::lock_guard guard(lock_);
             queue_.push_back(batch);
         }
         wake_.notify_all();
+    }
+
+    void run(const std::shared_ptr<Batch>& batch) {
+        post(batch);
         // The caller works too, so a loop finishes even when every worker is busy elsewhere.
         while (batch->run_one()) {
         }
@@ -81,24 +86,46 @@ class Pool {
     std::deque<std::shared_ptr<Batch>> queue_;
 };
 
+std::size_t thread_count() {
+    static const std::size_t threads =
+        std::min<std::size_t>(std::max<std::size_t>(kavro_os::process::usable_cores(), 1), 8);
+    return threads;
+}
+
+Pool& pool() {
+    static Pool* const made = new Pool(thread_count() - 1);  // lives until the process ends
+    return *made;
+}
+
 }  // namespace
 
 void parallel_rows(std::size_t n, std::size_t work_per_row, const std::function<void(std::size_t, std::size_t)>& body) {
     // Below about a quarter of a million pixel visits the threads cost more than they save.
     constexpr std::size_t MIN_WORK = 1 << 18;
-    static const std::size_t threads = std::min<std::size_t>(kavro_os::process::usable_cores(), 8);
+    const std::size_t threads = thread_count();
     if (n * std::max<std::size_t>(work_per_row, 1) < MIN_WORK || threads <= 1 || n < 2) {
         body(0, n);
         return;
     }
-    static Pool* const pool = new Pool(threads - 1);  // lives until the process ends
     auto batch = std::make_shared<Batch>();
     batch->body = &body;
     batch->n = n;
     const std::size_t parts = std::min(threads, n);
     batch->chunk = (n + parts - 1) / parts;
     batch->parts = (n + batch->chunk - 1) / batch->chunk;
-    pool->run(batch);
+    pool().run(batch);
+}
+
+void lend_threads(std::size_t helpers, std::function<void()> body) {
+    helpers = std::min(helpers, thread_count() - 1);
+    if (helpers == 0) return;
+    auto batch = std::make_shared<Batch>();
+    batch->owned = [body = std::move(body)](std::size_t, std::size_t) { body(); };
+    batch->body = &batch->owned;
+    batch->n = helpers;
+    batch->chunk = 1;
+    batch->parts = helpers;
+    pool().post(batch);
 }
 
 }  // namespace kavro_text::detail
