@@ -213,12 +213,14 @@ TEST_F(HomeScreen, PackagesAndFoldersGoThroughTheDialogs) {
     start();
 
     // Without a canned folder the save dialog counts as cancelled; a project not listed is never exported.
+    // (A slow machine may have started the periodic listing in the last frame, so jobs are counted, not zeroed.)
+    const unsigned jobs_before = app->jobs().running();
     app->set_dialogs(Dialogs::canned({}, std::nullopt));
     app->export_project("a");
     app->set_dialogs(Dialogs::canned({}, data / "out"));
     app->export_project("lyric");
     EXPECT_EQ(app->busy(), std::nullopt);
-    EXPECT_EQ(app->jobs().running(), 0u);
+    EXPECT_EQ(app->jobs().running(), jobs_before) << "no export job started";
 
     // The selection bar exports every selected project, each under its own offered file name.
     click("List");

@@ -7,6 +7,7 @@
 #include "kavro_media/picture.h"
 #include "kavro_media/probe.h"
 #include "kavro_media/stickers.h"
+#include "kavro_render/colour/filter.h"
 
 #include <fstream>
 #include <iterator>
@@ -72,7 +73,9 @@ std::optional<plan::Pair> FrameSources::size(const std::filesystem::path& path, 
     return found;
 }
 
-std::shared_ptr<const kavro_render::colour::lut::Lut> FrameSources::lut(std::string_view) { return nullptr; }
+std::shared_ptr<const kavro_render::colour::lut::Lut> FrameSources::lut(std::string_view filter) {
+    return kavro_render::colour::filter::project_lut(folder_, filter);
+}
 
 std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool planes) {
     ++uses_;

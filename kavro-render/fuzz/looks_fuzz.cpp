@@ -3,6 +3,8 @@
 #include "kavro_core/json.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/chroma.h"
+#include "kavro_render/colour/deflicker.h"
+#include "kavro_render/colour/filter.h"
 #include "kavro_render/colour/grade.h"
 #include "kavro_render/colour/luma.h"
 #include "kavro_render/keys.h"
@@ -62,6 +64,14 @@ void read_all(const json::Object& item) {
     if (auto k = colour::luma::luma_of(item)) (void)colour::luma::luma_params(*k);
     if (auto s = style::style_of(item)) {
         if (s->pin) (void)style::pin_inverse(*s->pin);
+    }
+    if (auto f = colour::filter::filter_of(item)) {
+        check(colour::filter::filter_id_ok(f->id) && f->strength >= 0 && f->strength <= 100);
+        check(!f->name || f->name->size() <= 4 * 120);
+    }
+    if (auto d = colour::deflicker::deflicker_of(item)) {
+        const double stops = colour::deflicker::stops_at(*d, 0.7);
+        check(stops >= -1 && stops <= 1);
     }
 }
 

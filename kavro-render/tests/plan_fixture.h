@@ -22,7 +22,8 @@ class FakeMedia final : public plan::Media {
         std::string path;
         std::optional<plan::Pair> size;
     };
-    std::map<std::string, File> files;  ///< by visual id
+    std::map<std::string, File> files;                                                 ///< by visual id
+    std::map<std::string, std::shared_ptr<const colour::lut::Lut>, std::less<>> luts;  ///< by filter id
     int file_calls = 0;
 
     void add(std::string id, std::string path, std::optional<plan::Pair> size = std::nullopt) {
@@ -40,7 +41,10 @@ class FakeMedia final : public plan::Media {
         }
         return std::nullopt;
     }
-    std::shared_ptr<const colour::lut::Lut> lut(std::string_view) override { return nullptr; }
+    std::shared_ptr<const colour::lut::Lut> lut(std::string_view id) override {
+        auto it = luts.find(id);
+        return it == luts.end() ? nullptr : it->second;
+    }
 };
 
 /// A project being put together for a test: cuts, overlays, effect clips and the canvas option.

@@ -115,8 +115,9 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     Layer l = layer(WhoCut{index}, props, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih},
                     W, H, W, H);
     l.look = look_of(props, media);
-    // TODO: stabilisation and deflicker of the picture, the screen-recording look (framing, zoom, tilt) and the
-    // animation pose join here once their readers exist.
+    deflickered(props, l);
+    // TODO: stabilisation of the picture, the screen-recording look (framing, zoom, tilt) and the animation pose
+    // join here once their readers exist.
     (void)clock;
     out.layer = std::move(l);
     out.blank = false;

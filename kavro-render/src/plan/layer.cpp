@@ -3,6 +3,8 @@
 #include "kavro_core/speed.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/chroma.h"
+#include "kavro_render/colour/deflicker.h"
+#include "kavro_render/colour/filter.h"
 #include "kavro_render/colour/grade.h"
 #include "kavro_render/colour/luma.h"
 #include "kavro_render/looks.h"
@@ -81,7 +83,7 @@ Source source_of(const kavro_core::model::Shown& item, const json::Object& props
     return Source{ClipSource{Path{file}, at, mix_of(props), false}};
 }
 
-std::optional<LayerLook> look_of(const json::Object& props, Media& /*media*/) {
+std::optional<LayerLook> look_of(const json::Object& props, Media& media) {
     colour::adjust::Values values = colour::adjust::adjust_values(props.if_contains("adjust"));
     if (auto e = json::num_of(props, "enhance"); e && std::isfinite(*e) && *e >= 1)
         values = colour::adjust::with_enhance(values, std::min(*e, 100.0));
@@ -91,11 +93,24 @@ std::optional<LayerLook> look_of(const json::Object& props, Media& /*media*/) {
     if (auto g = colour::grade::grade_params(props); g && (has_grade_content(*g) || !flat)) look.grade = std::move(g);
     if (auto c = colour::chroma::chroma_of(props)) look.key = colour::chroma::key_params(*c);
     if (auto l = colour::luma::luma_of(props)) look.luma = colour::luma::luma_params(*l);
-    // TODO: the LUT filter and the engine filter join the look once the filter readers and the engine's preset
-    // library exist; the host's LUT lookup is already handed in for them.
+    look.lut = colour::filter::active_filter(props, [&media](std::string_view id) { return media.lut(id); });
+    // TODO: the engine filter joins the look once the engine's preset library exists.
     const bool grade_shows = look.grade && has_grade_content(*look.grade);
     if (flat && !grade_shows && !look.key && !look.luma && !look.lut && !look.qm) return std::nullopt;
     return look;
+}
+
+void deflickered(const json::Object& props, Layer& layer) {
+    const auto* clip = std::get_if<ClipSource>(&layer.source.v);
+    if (clip == nullptr) return;
+    const auto data = colour::deflicker::deflicker_of(props);
+    if (!data) return;
+    const double stops = colour::deflicker::stops_at(*data, clip->at);
+    // Corrections this small cannot show in an 8-bit picture; leaving the look alone keeps the plan unchanged.
+    if (std::abs(stops) < 1e-4) return;
+    if (!layer.look) layer.look = LayerLook{};
+    float& exposure = layer.look->params[*colour::adjust::index("exposure")];
+    exposure = static_cast<float>(exposure + stops);
 }
 
 }  // namespace kavro_render::plan

@@ -58,8 +58,9 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& props, 
                     box_h, W, H);
     l.blend = looks::blend_of(props);
     l.look = look_of(props, media);
-    // TODO: stabilisation, deflicker, the screen-recording zoom and tilt and the animation pose join here once
-    // their readers exist.
+    deflickered(props, l);
+    // TODO: stabilisation, the screen-recording zoom and tilt and the animation pose join here once their readers
+    // exist.
     return l;
 }
 

@@ -1,5 +1,6 @@
 #include "kavro_core/effects.h"
 #include "kavro_render/colour/adjust.h"
+#include "kavro_render/colour/filter.h"
 #include "kavro_render/effects.h"
 #include "kavro_render/keys/values.h"
 #include "kavro_render/lab/library.h"
@@ -54,7 +55,6 @@ std::optional<EffectDraw> effect_draw(const kavro_core::effects::EffectClip& cli
 namespace plan {
 
 std::optional<FramePass> frame_pass(const EffectClip& clip, std::int64_t frame, double fps, const LutLookup& luts) {
-    (void)luts;
     using kavro_core::effects::LayerKind;
     if (clip.kind == LayerKind::Adjust) {
         const auto params = colour::adjust::params(colour::adjust::adjust_values(clip.extra.if_contains("adjust")));
@@ -64,8 +64,12 @@ std::optional<FramePass> frame_pass(const EffectClip& clip, std::int64_t frame, 
         return FramePass{std::move(look)};
     }
     if (clip.kind == LayerKind::Filter) {
-        // TODO: a filter clip's LUT look and engine filter join with the filter readers.
-        return std::nullopt;
+        // TODO: a filter clip's engine filter becomes its pass once the engine's preset library exists.
+        auto lut = colour::filter::active_filter(clip.extra, luts);
+        if (!lut) return std::nullopt;
+        LayerLook look;
+        look.lut = std::move(lut);
+        return FramePass{std::move(look)};
     }
     std::optional<EffectClip> keyed;
     if (clip.extra.contains("keys")) {

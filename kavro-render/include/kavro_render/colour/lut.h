@@ -39,4 +39,15 @@ struct ActiveLut {
     }
 };
 
+using Rgb = std::array<double, 3>;
+
+/// Tetrahedral interpolation in a 3-D table at a point of its normalised space (each axis clamped to 0..1).
+[[nodiscard]] Rgb tetrahedral(const LutTable& table, double r, double g, double b);
+/// A colour (in the LUT's input space) through the 1-D table, then the 3-D table; not clamped afterwards.
+[[nodiscard]] Rgb apply_lut(const Rgb& colour, const Lut& lut);
+/// The LUT with its 3-D table brought down to at most `n` points per axis; unchanged when already small enough.
+[[nodiscard]] Lut resample_lut(const Lut& lut, std::uint32_t n);
+/// A 3-D table of `n` points per axis sampled from a colour function on [0, 1]³, each channel clamped to 0..1.
+[[nodiscard]] Lut sample_lut(Rgb (*f)(const Rgb&), std::uint32_t n);
+
 }  // namespace kavro_render::colour::lut

@@ -36,6 +36,10 @@ enum class Underlay { No, Yes };
 /// The colour look of an item's kept keys; none when nothing of it would change the picture.
 [[nodiscard]] std::optional<LayerLook> look_of(const json::Object& props, Media& media);
 
+/// Adds the deflicker correction of a clip source's media time to the layer's exposure, giving the layer a
+/// neutral look first when it has none; other sources and corrections below 1e-4 stops leave it unchanged.
+void deflickered(const json::Object& props, Layer& layer);
+
 /// The `Shown` view of a clip with other kept keys: a keyed clip resolved at a time reads through it.
 class ShownWith final : public kavro_core::model::Shown {
   public:

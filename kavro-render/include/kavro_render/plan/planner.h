@@ -5,6 +5,7 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_render/colour/filter.h"
 #include "kavro_render/looks.h"
 #include "kavro_render/plan.h"
 
@@ -64,7 +65,7 @@ struct PlanDoc {
 [[nodiscard]] std::vector<const Overlay*> overlays_on_frame(const Overlays& overlays, std::int64_t frame, double rate);
 
 /// Answers a LUT by filter name; what the layer looks get instead of the whole host.
-using LutLookup = std::function<std::shared_ptr<const colour::lut::Lut>(std::string_view)>;
+using LutLookup = colour::filter::LutLookup;
 [[nodiscard]] LutLookup lut_lookup(Media& media);
 
 /// The whole-frame pass of one effect clip at a frame: an adjustment look, or a kept library effect with its

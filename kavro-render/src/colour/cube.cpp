@@ -1,0 +1,248 @@
+#include "kavro_render/colour/cube.h"
+
+#include "kavro_core/text.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace kavro_render::colour::cube {
+
+namespace {
+
+constexpr double KEYWORD_LIMIT = 1e37;
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+std::vector<std::string_view> words_of(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && blank(s[i])) ++i;
+        const std::size_t from = i;
+        while (i < s.size() && !blank(s[i])) ++i;
+        if (i > from) out.push_back(s.substr(from, i - from));
+    }
+    return out;
+}
+
+// The value of a number-shaped token; none for anything else.
+std::optional<double> number(std::string_view token) {
+    if (!number_shape(token)) return std::nullopt;
+    if (token.front() == '+') token.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+    // Out-of-range values are too large or too small for a double; both are refused by the magnitude checks.
+    if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
+    if (ec != std::errc() || end != token.data() + token.size()) return std::nullopt;
+    return v;
+}
+
+// The keyword's values as numbers of magnitude at most 1e37, or none when any is not.
+std::optional<std::vector<double>> values_of(const std::vector<std::string_view>& words) {
+    std::vector<double> out;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        auto v = number(words[i]);
+        if (!v || !(std::abs(*v) <= KEYWORD_LIMIT)) return std::nullopt;
+        out.push_back(*v);
+    }
+    return out;
+}
+
+struct Reading {
+    std::optional<std::string> title;
+    std::optional<std::array<double, 3>> dmin, dmax;
+    std::size_t domain_line = 0;
+    std::optional<std::uint32_t> size1, size3;
+    std::optional<std::array<double, 2>> range1, range3;
+    std::vector<float> data;
+    std::size_t expected = 0, found = 0;
+    bool table = false;
+};
+
+std::optional<CubeError> keyword(Reading& r, const std::vector<std::string_view>& words, std::string_view line,
+                                 std::size_t n) {
+    if (r.table) return NotThree{n};
+    const std::string_view key = words[0];
+    if (key == "TITLE") {
+        std::string t;
+        for (char c : kavro_core::text::trim(line.substr(std::min<std::size_t>(5, line.size())))) {
+            if (c != '"') t.push_back(c);
+        }
+        const std::string_view trimmed = kavro_core::text::trim(t);
+        r.title = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
+        return std::nullopt;
+    }
+    if (key == "DOMAIN_MIN" || key == "DOMAIN_MAX") {
+        auto& slot = key == "DOMAIN_MIN" ? r.dmin : r.dmax;
+        if (slot) return Twice{n};
+        const auto v = values_of(words);
+        if (!v || v->size() != 3) return NotThree{n};
+        slot = std::array<double, 3>{(*v)[0], (*v)[1], (*v)[2]};
+        r.domain_line = n;
+        return std::nullopt;
+    }
+    if (key == "LUT_1D_SIZE" || key == "LUT_3D_SIZE") {
+        const bool one = key == "LUT_1D_SIZE";
+        auto& slot = one ? r.size1 : r.size3;
+        if (slot) return Twice{n};
+        const auto v = values_of(words);
+        const double most = one ? 65536 : 256;
+        if (!v || v->size() != 1 || (*v)[0] != std::floor((*v)[0]) || (*v)[0] < 2 || (*v)[0] > most) return BadSize{};
+        slot = static_cast<std::uint32_t>((*v)[0]);
+        return std::nullopt;
+    }
+    if (key == "LUT_1D_INPUT_RANGE" || key == "LUT_3D_INPUT_RANGE") {
+        auto& slot = key == "LUT_1D_INPUT_RANGE" ? r.range1 : r.range3;
+        if (slot) return Twice{n};
+        const auto v = values_of(words);
+        if (!v || v->size() != 2) return NotThree{n};
+        if (!((*v)[0] < (*v)[1])) return BadRange{n};
+        slot = std::array<double, 2>{(*v)[0], (*v)[1]};
+        return std::nullopt;
+    }
+    return std::nullopt;  // other settings are not used
+}
+
+std::optional<CubeError> first_table_line(Reading& r) {
+    if (!r.size1 && !r.size3) return BadSize{};
+    if (r.dmin || r.dmax) {
+        const auto lo = r.dmin.value_or(std::array<double, 3>{0, 0, 0});
+        const auto hi = r.dmax.value_or(std::array<double, 3>{1, 1, 1});
+        for (int c = 0; c < 3; ++c) {
+            if (!(lo[c] < hi[c])) return BadRange{r.domain_line};
+        }
+    }
+    const std::size_t s3 = r.size3.value_or(0);
+    r.expected = r.size1.value_or(0) + s3 * s3 * s3;
+    // The table grows with the lines actually read: a few bytes of sizes must not claim hundreds of megabytes.
+    r.data.reserve(std::min<std::size_t>(r.expected, 65 * 65 * 65) * 3);
+    r.table = true;
+    return std::nullopt;
+}
+
+std::optional<CubeError> table_line(Reading& r, const std::vector<std::string_view>& words, std::size_t n) {
+    if (!r.table) {
+        if (auto e = first_table_line(r)) return e;
+    }
+    if (words.size() != 3) return NotThree{n};
+    std::array<double, 3> v{};
+    for (int c = 0; c < 3; ++c) {
+        auto x = number(words[c]);
+        if (!x || !(std::abs(*x) <= KEYWORD_LIMIT)) return NotThree{n};
+        v[c] = *x;
+    }
+    if (r.found < r.expected) {
+        for (int c = 0; c < 3; ++c) r.data.push_back(static_cast<float>(v[c]));
+    }
+    ++r.found;
+    return std::nullopt;
+}
+
+lut::LutTable table_of(const Reading& r, std::size_t first, std::uint32_t size, std::size_t entries,
+                       std::optional<std::array<double, 2>> range, bool unit) {
+    lut::LutTable t;
+    t.size = size;
+    t.data.assign(r.data.begin() + static_cast<std::ptrdiff_t>(first * 3),
+                  r.data.begin() + static_cast<std::ptrdiff_t>((first + entries) * 3));
+    if (range) {
+        const auto lo = static_cast<float>((*range)[0]), hi = static_cast<float>((*range)[1]);
+        t.min = {lo, lo, lo};
+        t.max = {hi, hi, hi};
+    } else if (!unit) {
+        const auto lo = r.dmin.value_or(std::array<double, 3>{0, 0, 0});
+        const auto hi = r.dmax.value_or(std::array<double, 3>{1, 1, 1});
+        for (int c = 0; c < 3; ++c) {
+            t.min[c] = static_cast<float>(lo[c]);
+            t.max[c] = static_cast<float>(hi[c]);
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+std::string reason(const CubeError& error) {
+    struct Text {
+        std::string operator()(const BadSize&) const { return "its table size is missing or out of range"; }
+        std::string operator()(const Twice& e) const {
+            return fmt::format("a setting is given twice (line {})", e.line);
+        }
+        std::string operator()(const BadRange& e) const {
+            return fmt::format("its input range is wrong (line {})", e.line);
+        }
+        std::string operator()(const NotThree& e) const { return fmt::format("line {} is not three numbers", e.line); }
+        std::string operator()(const WrongCount& e) const {
+            return fmt::format("it has {} table lines instead of {}", e.found, e.expected);
+        }
+        std::string operator()(const TooBig&) const { return "the file is bigger than 64 MB"; }
+    };
+    return std::visit(Text{}, error);
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        out.push_back(text.substr(from, i - from));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        from = i + 1;
+    }
+    out.push_back(text.substr(from));
+    return out;
+}
+
+bool number_shape(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t whole = 0, frac = 0;
+    while (i < t.size() && digit(t[i])) ++i, ++whole;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && digit(t[i])) ++i, ++frac;
+    }
+    if (whole == 0 && frac == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t exp = 0;
+        while (i < t.size() && digit(t[i])) ++i, ++exp;
+        if (exp == 0) return false;
+    }
+    return i == t.size();
+}
+
+tl::expected<Parsed, CubeError> parse_cube(std::string_view text) {
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    Reading r;
+    const auto all = lines(text);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        std::string_view line = all[k];
+        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        line = kavro_core::text::trim(line);
+        if (line.empty()) continue;
+        const auto words = words_of(line);
+        if (words.empty()) continue;
+        const char c = line.front();
+        const bool is_keyword = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        auto failed = is_keyword ? keyword(r, words, line, k + 1) : table_line(r, words, k + 1);
+        if (failed) return tl::make_unexpected(*failed);
+    }
+    if (!r.table) return tl::make_unexpected(BadSize{});
+    if (r.found != r.expected) return tl::make_unexpected(WrongCount{r.expected, r.found});
+    Parsed out;
+    out.title = std::move(r.title);
+    const std::size_t n1 = r.size1.value_or(0);
+    if (r.size1) out.lut.table1 = table_of(r, 0, *r.size1, n1, r.range1, false);
+    if (r.size3) {
+        const std::size_t s = *r.size3;
+        out.lut.table3 = table_of(r, n1, *r.size3, s * s * s, r.range3, r.size1.has_value());
+    }
+    return out;
+}
+
+}  // namespace kavro_render::colour::cube
