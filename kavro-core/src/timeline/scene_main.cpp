@@ -191,12 +191,11 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     if (i > 0) t.join(scene, i);
 }
 
-// Whether the box of cut i, narrower than a pixel, would only be drawn over the pixel column that boxes up to
-// `covered` already fill. Gaps and cuts that carry a mark of their own are always made.
-bool covers(const Track& t, const model::Item& c, std::size_t i, double covered) {
+// Whether cut i may be merged into a neighbouring box when zoomed far out: narrower than a pixel, not a gap and
+// carrying no mark of its own.
+bool mergeable(const Track& t, const model::Item& c, std::size_t i) {
     if (!((c.end - c.start) * t.scale < 1) || model::is_gap(c)) return false;
-    if (t.picked_in(i, i) || t.in.focus_cut == i || t.in.drop_cut == i || t.marked_in(i, i)) return false;
-    return x_of(c.start, t.scale) + box_width(c.end - c.start, t.scale) <= std::floor(covered) + 1;
+    return !(t.picked_in(i, i) || t.in.focus_cut == i || t.in.drop_cut == i || t.marked_in(i, i));
 }
 
 }  // namespace
@@ -205,7 +204,9 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
     const lists::List<model::Item>& items = in.items;
     const std::optional<std::string>& open = in.open_compound;
     Track t{in, scale, first, false, {in.marked_cuts.begin(), in.marked_cuts.end()}};
-    double covered = -std::numeric_limits<double>::infinity();  // right edge of the last box made
+    // The box further sub-pixel cuts of its pixel column merge into; `NO_BOX` when none may.
+    constexpr std::size_t NO_BOX = std::numeric_limits<std::size_t>::max();
+    std::size_t open_box = NO_BOX;
     std::sort(t.marked.begin(), t.marked.end());
     if (open)
         t.opened = std::any_of(items.begin(), items.end(), [&](const model::Item& c) { return same_run(c, *open); });
@@ -215,11 +216,18 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
         auto mark = compound::compound_of(items[i]);
         const bool in_open = mark && open && mark->id == *open;
         if (!mark || in_open) {
-            if (in.thin_cuts && covers(t, items[i], i, covered)) {
+            const bool dimmed = t.opened && !in_open;
+            const bool merges = in.thin_cuts && mergeable(t, items[i], i);
+            const double x = x_of(items[i].start, scale);
+            if (merges && open_box != NO_BOX && scene.clips[open_box].dimmed == dimmed &&
+                std::floor(x) == std::floor(scene.clips[open_box].x)) {
+                // Drawn over the same pixel column: the box there is widened to stand for this cut too.
+                ClipDraw& box = scene.clips[open_box];
+                box.width = std::max(box.width, x + box_width(items[i].end - items[i].start, scale) - box.x);
                 if (i > 0) t.join(scene, i);
             } else {
-                add_cut(scene, t, i, t.opened && !in_open);
-                covered = std::max(covered, scene.clips.back().x + scene.clips.back().width);
+                add_cut(scene, t, i, dimmed);
+                open_box = merges ? scene.clips.size() - 1 : NO_BOX;
             }
             ++i;
             continue;
@@ -234,7 +242,7 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
         while (tail + 1 < items.size() && same_run(items[tail + 1], mark->id)) ++tail;
         const std::string_view name = head == i ? mark->name : compound::compound_of(items[head])->name;
         add_compound(scene, t, head, tail, name);
-        covered = std::max(covered, scene.clips.back().x + scene.clips.back().width);
+        open_box = NO_BOX;
         i = tail + 1;
     }
 }

@@ -610,19 +610,31 @@ TEST(BuildScene, ThinnedCutsLeaveOneBoxPerPixelColumnAndKeepMarkedOnes) {
 
     in.thin_cuts = true;
     const Scene thin = build_scene(in, 2, 0, 200);
-    EXPECT_LT(thin.clips.size(), 120u);
-    EXPECT_GT(thin.clips.size(), 70u);
+    EXPECT_LE(thin.clips.size(), 84u) << "80 pixel columns, the picked and marked cuts and the boxes after them";
+    EXPECT_GE(thin.clips.size(), 79u);
     EXPECT_EQ(thin.joins, full.joins) << "joins do not depend on which boxes are kept";
     EXPECT_TRUE(clip_at(thin, 7).picked);
     EXPECT_TRUE(clip_at(thin, 12).marked);
-    // Every pixel column of the track is still painted by some box, and kept boxes are the unthinned ones.
+    // The boxes follow each other without a gap, one per pixel column unless a mark needs its own, and each is
+    // its first cut's box widened over the cuts it stands for.
     double reach = 16;
+    std::optional<double> column;
+    bool after_mark = false;  // nothing merges into a picked or marked box: the next cut starts a box of its own
     for (const ClipDraw& c : thin.clips) {
-        EXPECT_LE(c.x, std::floor(reach) + 1) << "cut " << c.index << " leaves a column uncovered";
+        SCOPED_TRACE(c.index);
+        EXPECT_LE(c.x, reach + 1e-9) << "a gap before this box";
         reach = std::max(reach, c.x + c.width);
-        EXPECT_EQ(c, clip_at(full, c.index));
+        if (!c.picked && !c.marked && !after_mark && column) {
+            EXPECT_GT(std::floor(c.x), *column);
+        }
+        column = std::floor(c.x);
+        after_mark = c.picked || c.marked;
+        ClipDraw own = clip_at(full, c.index);
+        EXPECT_GE(c.width, own.width);
+        own.width = c.width;
+        EXPECT_EQ(c, own);
     }
-    EXPECT_GE(reach, 16 + 40 * 2 - 1);
+    EXPECT_NEAR(reach, 16 + 40 * 2, 1);
 
     // Zoomed in so that each cut is a pixel wide or more, nothing is left out.
     in.thin_cuts = false;

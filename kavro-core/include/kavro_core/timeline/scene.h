@@ -153,9 +153,9 @@ struct SceneInput {
     bool own_project = false;
     bool link_marks = false;  ///< mark followers of the main track (own projects only)
     bool badges = true;       ///< vision and weak badges, weak-cut flag and cut-length mark
-    /// Zoomed far out, leave out each cut narrower than a pixel whose box falls in a pixel column that an earlier
-    /// box already covers (the painter would draw it over that box), unless it is picked, focused, marked or a
-    /// drop target. Its join is still made. Off: one box per visible cut.
+    /// Zoomed far out, a cut narrower than a pixel that starts in the pixel column of the box before it is merged
+    /// into that box (widened to cover it) instead of getting a box of its own, unless either carries a mark
+    /// (picked, focused, marked, drop target) or is a gap. Its join is still made. Off: one box per visible cut.
     bool thin_cuts = false;
     std::optional<RowHiding> row_hiding;
     bool widget_switch = false;  ///< passed on as `Scene::own_widget_switch` (with `own_project`)
