@@ -12,12 +12,17 @@
 #include "kavro_export/sound.h"
 #include "kavro_export/sources.h"
 #include "kavro_media/encode.h"
+#include "kavro_text/captions/cues.h"
+#include "kavro_text/captions/files.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <system_error>
@@ -101,6 +106,55 @@ void write_credits(const ExportJob& job, const std::filesystem::path& video, Exp
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (out) result.credits = path;
+}
+
+// The caption tracks that have captions to write: the main track, then each caption language, with their cues.
+struct CaptionPlan {
+    std::optional<std::vector<kavro_text::captions::files::Cue>> main;
+    std::vector<std::pair<std::string, std::vector<kavro_text::captions::files::Cue>>> languages;  ///< (code, cues)
+
+    [[nodiscard]] bool any() const { return main.has_value() || !languages.empty(); }
+};
+
+CaptionPlan caption_plan(const ExportJob& job) {
+    namespace captions = kavro_text::captions;
+    CaptionPlan plan;
+    if (!job.settings.captions) return plan;
+    const auto& project = job.doc.project;
+    if (auto cues = captions::caption_cues_of(project, 0); !cues.empty()) plan.main = std::move(cues);
+    for (std::size_t n = 1; n <= captions::language_count(project); ++n)
+        if (auto cues = captions::caption_cues_of(project, n); !cues.empty())
+            plan.languages.emplace_back(captions::language_code(project, n), std::move(cues));
+    return plan;
+}
+
+// One caption file: the cues of the exported span in the chosen format, on the temporary name, then put in place.
+tl::expected<void, ExportError> write_captions_file(const ExportJob& job, const std::filesystem::path& path,
+                                                    std::vector<kavro_text::captions::files::Cue> cues,
+                                                    std::optional<std::pair<double, double>> range, double pfps) {
+    namespace files = kavro_text::captions::files;
+    if (range && range->second > range->first) cues = files::cues_in_range(cues, range->first, range->second);
+    const auto bytes = files::write_caption_file(cues, job.settings.captions_format, pfps);
+    if (!bytes)
+        return tl::make_unexpected(ExportError::failed(
+            settings::caption_format_problem(job.settings.captions_format).value_or("The captions file: no writer.")));
+    const std::filesystem::path temp = hidden(path);
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr)
+        return tl::make_unexpected(ExportError::failed(fmt::format("The captions file: {}", std::strerror(errno))));
+    const bool written = std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
+    const int write_error = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+        remove_quietly(temp);
+        return tl::make_unexpected(
+            ExportError::failed(fmt::format("The captions file: {}", std::strerror(!written ? write_error : errno))));
+    }
+    if (auto placed = commit(temp, path); !placed) {
+        remove_quietly(temp);
+        return tl::make_unexpected(ExportError::failed(placed.error()));
+    }
+    return {};
 }
 
 // Still frames in project frames: each marker's frame (sorted, each once) or the playhead's.
@@ -355,10 +409,17 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
     std::filesystem::create_directories(job.folder, ec);
     if (ec) return tl::make_unexpected(ExportError::failed(fmt::format("The folder: {}", ec.message())));
 
-    const auto targets =
-        settings::targets_with(job.folder, name, s.video ? std::optional<std::string_view>(s.format) : std::nullopt,
-                               s.audio ? std::optional<std::string_view>(s.audio_format) : std::nullopt, still_labels,
-                               std::nullopt, {}, s.gif);
+    const CaptionPlan captions = caption_plan(job);
+    if (captions.any() && (s.video || s.audio)) {
+        if (auto problem = settings::caption_format_problem(s.captions_format))
+            return tl::make_unexpected(ExportError::failed(std::move(*problem)));
+    }
+    std::vector<std::pair<std::string, std::string>> language_files;
+    for (const auto& language : captions.languages) language_files.emplace_back(language.first, s.captions_format);
+    const auto targets = settings::targets_with(
+        job.folder, name, s.video ? std::optional<std::string_view>(s.format) : std::nullopt,
+        s.audio ? std::optional<std::string_view>(s.audio_format) : std::nullopt, still_labels,
+        captions.main ? std::optional<std::string_view>(s.captions_format) : std::nullopt, language_files, s.gif);
     if (!targets.video && !targets.sound && !targets.gif && targets.stills.empty())
         return tl::make_unexpected(ExportError::failed("Every file name for this export is taken in that folder."));
 
@@ -415,6 +476,19 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
         progress(Progress{total, total, 0, 1, Part::Sound, 2});
         if (auto w = write_sound_file(job, *targets.sound, input.mix, result); !w)
             return tl::make_unexpected(w.error());
+    }
+    if (targets.captions && captions.main) {
+        progress(Progress{total, total, 0, 1, Part::Captions, 1});
+        if (auto w = write_captions_file(job, *targets.captions, *captions.main, range, input.project_fps); !w)
+            return tl::make_unexpected(w.error());
+        result.captions = targets.captions;
+    }
+    for (std::size_t i = 0; i < std::min(targets.languages.size(), captions.languages.size()); ++i) {
+        progress(Progress{total, total, 0, 1, Part::Captions, 1});
+        const auto& path = targets.languages[i].second;
+        if (auto w = write_captions_file(job, path, captions.languages[i].second, range, input.project_fps); !w)
+            return tl::make_unexpected(w.error());
+        result.caption_files.push_back(path);
     }
     if (result.video) write_credits(job, *result.video, result);
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();

@@ -1,6 +1,8 @@
 // Export settings: defaults, the JSON form, option tables, presets, bit rates and the size estimate.
 #include "kavro_export/settings.h"
 
+#include "kavro_text/captions/files.h"
+
 #include "kavro_core/frames.h"
 
 #include <fmt/format.h>
@@ -324,6 +326,15 @@ std::optional<std::string> transparent_blocked(const ExportSettings& s) {
     if ((s.format == "mov" && one_of({"hevc10", "prores", "prores_hq"}, s.codec)) || s.format == "webm")
         return fmt::format("This computer can\u2019t keep the transparency with {}.", codec_label(s.codec));
     return "A transparent video is a WebM (VP9) or a MOV (HEVC or ProRes 4444).";
+}
+
+std::optional<std::string> caption_format_problem(std::string_view id) {
+    if (kavro_text::captions::files::can_write(id)) return std::nullopt;
+    std::string_view label = id;
+    for (const auto& c : CAPTION_FORMATS)
+        if (c.id == id) label = c.label;
+    return fmt::format("{} caption files can\u2019t be written in this version yet: choose another captions format.",
+                       label);
 }
 
 }  // namespace kavro_export::settings

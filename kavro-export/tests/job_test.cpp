@@ -357,6 +357,75 @@ TEST(ExportJob, RangesNamesAndSoundFile) {
     EXPECT_EQ((*wav)->channels[0].size(), 48'000U);
 }
 
+// Caption tracks with heard words: the main track and one caption language.
+constexpr std::string_view CAPTIONS =
+    R"("captions":{"on":true,"template":"bold-pop","heard":{"words":[{"t":"Hello","s":0.2,"e":0.6},)"
+    R"({"t":"there.","s":0.7,"e":1.2},{"t":"Bye","s":2.0,"e":2.4},{"t":"now.","s":2.5,"e":2.8}]}},)"
+    R"("captionLanguages":[{"lang":"de","captions":{"on":true,"template":"plain",)"
+    R"("heard":{"words":[{"t":"Hallo.","s":0.2,"e":0.6}]}}}],)";
+
+TEST(ExportJob, CaptionFilesBesideTheVideo) {
+    Fixture fx("captions");
+    export_test::ProjectSpec p;
+    p.duration = 3;
+    p.items = export_test::cut(0, 0, 3, "media/a.mp4");
+    p.options = std::string(R"("frameRate":30,)") + std::string(CAPTIONS);
+    fx.job.doc = export_test::open(p, fx.project);
+    fx.job.settings.captions = true;
+    std::vector<Part> parts;
+    auto r = run(fx.job, [&](const Progress& pr) { parts.push_back(pr.part); });
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(r->captions, fx.out / "Trip.srt");
+    EXPECT_EQ(r->caption_files, std::vector<fs::path>{fx.out / "Trip.de.srt"});
+    EXPECT_EQ(media_test::read(fx.out / "Trip.srt"),
+              "1\n00:00:00,200 --> 00:00:01,350\nHello there.\n\n2\n00:00:02,000 --> 00:00:02,950\nBye now.\n");
+    EXPECT_EQ(media_test::read(fx.out / "Trip.de.srt"), "1\n00:00:00,200 --> 00:00:01,000\nHallo.\n");
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), Part::Captions), 2);
+    EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip credits.txt", "Trip.de.srt", "Trip.mp4", "Trip.srt"}));
+
+    // A span of the timeline: the cues are cut to it and start at its start.
+    fx.job.range = std::make_pair(1.0, 2.5);
+    fx.job.name = "Part";
+    r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(media_test::read(fx.out / "Part.srt"),
+              "1\n00:00:00,000 --> 00:00:00,350\nHello there.\n\n2\n00:00:01,000 --> 00:00:01,500\nBye now.\n");
+
+    // A format this version cannot write is refused before anything is made.
+    fx.job.settings.captions_format = "scc";
+    fx.job.name = "Broadcast";
+    r = run(fx.job);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message,
+              "SCC (CEA-608) caption files can\u2019t be written in this version yet: choose another captions format.");
+    EXPECT_FALSE(fs::exists(fx.out / "Broadcast.mp4"));
+}
+
+TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {
+    Fixture fx("captions-off");
+    export_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = export_test::cut(0, 0, 1, "media/a.mp4");
+    std::string off(CAPTIONS);
+    off.replace(off.find(R"("on":true)"), 9, R"("on":false)");
+    p.options = off;
+    fx.job.doc = export_test::open(p, fx.project);
+    fx.job.settings.captions = true;
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_FALSE(r->captions);
+    EXPECT_EQ(r->caption_files, std::vector<fs::path>{fx.out / "Trip.de.srt"}) << "the language track is still on";
+
+    p.options = std::string(CAPTIONS);
+    fx.job.doc = export_test::open(p, fx.project);
+    fx.job.settings.captions = false;
+    fx.job.name = "Quiet";
+    r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_FALSE(r->captions);
+    EXPECT_TRUE(r->caption_files.empty());
+}
+
 TEST(ExportJob, LivePicturesAreSmallAndKeepTheFastPath) {
     Fixture fx("live");
     // One plain clip: its frames go to the encoder as the decoder's own planes.

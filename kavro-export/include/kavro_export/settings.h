@@ -74,6 +74,9 @@ inline constexpr std::array<double, 9> FRAME_RATES = {23.976, 24, 25, 29.97, 30,
 extern const std::array<Choice, 8> CODECS;
 extern const std::array<Choice, 4> SOUND_FILES;
 extern const std::array<Choice, 7> CAPTION_FORMATS;
+
+/// Why caption files of this format cannot be written in this version (one sentence), or nothing when they can.
+[[nodiscard]] std::optional<std::string> caption_format_problem(std::string_view id);
 inline constexpr std::array<std::string_view, 5> GIF_SIZES = {"240p", "320p", "480p", "640p", "720p"};
 inline constexpr std::array<double, 5> GIF_RATES = {10, 12, 15, 20, 25};
 

@@ -2,8 +2,10 @@
 // made on, and where a caption track's words end.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "kavro_core/json.h"
 
@@ -22,6 +24,26 @@ struct TimedWord {
 /// The signature of a word list: "{count}:{hash}", the hash a 32-bit djb2 over the UTF-16 units of each word's
 /// "text|start ms|end ms;" (milliseconds rounded half up), written in base 36. An empty list gives "0:45h".
 [[nodiscard]] std::string words_signature(std::span<const TimedWord> words);
+
+/// A word of the user's edited word list.
+struct EditedWord {
+    TimedWord word;
+    bool page = false;  ///< a new caption page starts at this word
+
+    bool operator==(const EditedWord&) const = default;
+};
+
+/// Whether stored caption settings show captions: "on" is true and "template" a non-empty text.
+[[nodiscard]] bool captions_on(const kavro_core::json::Value* settings);
+
+/// The heard words of stored settings, in running order (a start never before the previous start, an end never
+/// before its start); empty when the list is missing, too long or holds no usable word.
+[[nodiscard]] std::vector<TimedWord> heard_words_of(const kavro_core::json::Object& settings);
+
+/// The edited words of stored settings in the same running order, when the settings hold edits made on words with
+/// this signature (`words_signature`); nothing otherwise, or when no stored edited word is usable.
+[[nodiscard]] std::optional<std::vector<EditedWord>> edited_words(const kavro_core::json::Object& settings,
+                                                                  const std::string& signature);
 
 /// Where the words of a caption track end, in seconds, from its stored settings (the options' "captions", or a
 /// caption language's "captions"): the end of the last heard word, or of the last edited word while the edits

@@ -108,8 +108,9 @@ std::vector<TimedWord> heard_words(const json::Object& settings) {
     return words;
 }
 
-// The ends of the edited words, when the settings hold edits made on words with this signature.
-std::optional<std::vector<double>> edited_ends(const json::Object& settings, const std::string& signature) {
+}  // namespace
+
+std::optional<std::vector<EditedWord>> edited_words(const json::Object& settings, const std::string& signature) {
     const json::Value* edits = settings.if_contains("edits");
     if (edits == nullptr || !edits->is_object()) {
         return std::nullopt;
@@ -121,7 +122,7 @@ std::optional<std::vector<double>> edited_ends(const json::Object& settings, con
         !list->is_array() || list->get_array().size() > MAX_WORDS) {
         return std::nullopt;
     }
-    std::vector<double> ends;
+    std::vector<EditedWord> out;
     std::optional<double> last_start;
     for (const json::Value& w : list->get_array()) {
         if (!w.is_object()) {
@@ -136,15 +137,28 @@ std::optional<std::vector<double>> edited_ends(const json::Object& settings, con
         }
         const double start = last_start ? std::max(*s, *last_start) : *s;
         last_start = start;
-        ends.push_back(std::max(*e, start));
+        const json::Value* page = word.if_contains("p");
+        out.push_back(EditedWord{TimedWord{std::string(t->get_string()), start, std::max(*e, start), false},
+                                 page != nullptr && page->is_bool() && page->get_bool()});
     }
-    if (ends.empty() && !list->get_array().empty()) {
+    if (out.empty() && !list->get_array().empty()) {
         return std::nullopt;
     }
-    return ends;
+    return out;
 }
 
-}  // namespace
+std::vector<TimedWord> heard_words_of(const json::Object& settings) { return heard_words(settings); }
+
+bool captions_on(const json::Value* value) {
+    if (value == nullptr || !value->is_object()) {
+        return false;
+    }
+    const json::Object& settings = value->get_object();
+    const json::Value* on = settings.if_contains("on");
+    const json::Value* template_id = settings.if_contains("template");
+    return on != nullptr && on->is_bool() && on->get_bool() && template_id != nullptr && template_id->is_string() &&
+           !template_id->get_string().empty();
+}
 
 std::string words_signature(std::span<const TimedWord> words) {
     std::uint32_t h = 5381;
@@ -157,20 +171,16 @@ std::string words_signature(std::span<const TimedWord> words) {
 }
 
 double captions_end_of(const json::Value* value) {
-    if (value == nullptr || !value->is_object()) {
+    if (!captions_on(value)) {
         return 0;
     }
     const json::Object& settings = value->get_object();
-    const json::Value* on = settings.if_contains("on");
-    const json::Value* template_id = settings.if_contains("template");
-    if (on == nullptr || !on->is_bool() || !on->get_bool() || template_id == nullptr || !template_id->is_string() ||
-        template_id->get_string().empty()) {
-        return 0;
-    }
     const std::vector<TimedWord> words = heard_words(settings);
     std::vector<double> ends;
-    if (auto edited = edited_ends(settings, words_signature(words))) {
-        ends = std::move(*edited);
+    if (auto edited = edited_words(settings, words_signature(words))) {
+        for (const EditedWord& w : *edited) {
+            ends.push_back(w.word.end);
+        }
     } else {
         for (const TimedWord& w : words) {
             ends.push_back(w.end);

@@ -386,7 +386,11 @@ float captions_section(const Form& f, float y) {
     std::vector<Opt> options;
     std::string shown = F;
     for (const auto& c : settings::CAPTION_FORMATS) {
-        options.push_back({std::string(c.id), std::string(c.label), std::string(c.description), std::nullopt});
+        // A format without a writer in this version is greyed out with the reason.
+        options.push_back({std::string(c.id), std::string(c.label), std::string(c.description),
+                           settings::caption_format_problem(c.id)
+                               ? std::optional<std::string>("Not in this version yet")
+                               : std::nullopt});
         if (c.id == s.captions_format) shown = c.label;
     }
     f.drop("captionsformat", f.value(y), shown, s.captions_format, std::move(options));

@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/os.h"
 #include "kavro_os/notify.h"
+#include "kavro_text/captions/cues.h"
 
 namespace kavro_editor::editor::export_window {
 
@@ -148,10 +149,16 @@ kavro_core::editor_doc::EditorDoc doc_copy(const EditorState& state) {
     return copy;
 }
 
-std::pair<bool, std::vector<std::string>> captions_out(const EditorState&) {
-    // Caption tracks are not laid out in this build and the engine writes no caption files, so no export plans
-    // one: promising a file that is never written would be worse.
-    return {false, {}};
+std::pair<bool, std::vector<std::string>> captions_out(const EditorState& state) {
+    namespace captions = kavro_text::captions;
+    const auto& project = state.doc.project;
+    std::vector<std::string> languages;
+    for (std::size_t n = 1; n <= captions::language_count(project); ++n) {
+        if (captions::has_captions(project, n)) {
+            languages.push_back(captions::language_code(project, n));
+        }
+    }
+    return {captions::has_captions(project, 0), std::move(languages)};
 }
 
 std::optional<std::pair<double, double>> range_of(const ExportWin& win, const EditorState& state) {
@@ -283,6 +290,12 @@ void start(app::KavroApp& app) {
     win.main_captions = main_pages;
     win.langs = std::move(langs);
     const bool captions = !win.langs.empty() || win.main_captions;
+    if (captions && win.settings.captions && (win.settings.video || win.settings.audio)) {
+        if (auto problem = kavro_export::settings::caption_format_problem(win.settings.captions_format)) {
+            win.result = tl::make_unexpected(ExportError::failed(std::move(*problem)));
+            return;
+        }
+    }
 
     std::vector<std::pair<double, double>> targets;
     if (win.each && win.spans.size() >= 2) {

@@ -1,0 +1,28 @@
+// The caption cues of a project's caption track: what a caption file beside an exported video holds.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "kavro_core/model.h"
+#include "kavro_text/captions/files.h"
+
+namespace kavro_text::captions {
+
+/// The stored settings of caption track `n` (0 the main captions, n ≥ 1 the n-th caption language), or null.
+[[nodiscard]] const kavro_core::json::Value* track_settings(const kavro_core::model::Project& project, std::size_t n);
+
+/// The number of caption languages stored in the project.
+[[nodiscard]] std::size_t language_count(const kavro_core::model::Project& project);
+
+/// The language code of caption track `n` ≥ 1 ("fr"), empty when there is none.
+[[nodiscard]] std::string language_code(const kavro_core::model::Project& project, std::size_t n);
+
+/// Whether track `n` has caption words to show (cheaper than making its cues).
+[[nodiscard]] bool has_captions(const kavro_core::model::Project& project, std::size_t n);
+
+/// One cue per caption page of track `n`, in time order, its text the page's source words joined by spaces.
+/// Empty when the track is missing or off or has no words.
+[[nodiscard]] std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& project, std::size_t n);
+
+}  // namespace kavro_text::captions

@@ -1,0 +1,89 @@
+// Caption paging: which caption words are shown together (a page) and for how long. Works on word counts and
+// character estimates only; fonts play no part here.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kavro_text/captions.h"
+
+namespace kavro_text::captions::paging {
+
+/// One word ready for paging.
+struct CaptionWord {
+    std::pair<std::size_t, std::size_t> source;  ///< source word indexes [first, one past the last)
+    std::string text;
+    double start = 0;  ///< seconds
+    double end = 0;    ///< seconds, never before `start`
+    bool sentence_end = false;
+    bool clause_end = false;  ///< also set at sentence ends
+    bool weak = false;        ///< a function word ("the", "of", …) that does not end a clause
+
+    bool operator==(const CaptionWord&) const = default;
+};
+
+/// One page-cutting rule. `value` is the rule's own number (gap, limit, characters or milliseconds).
+struct Splitter {
+    enum class Kind { Sentence, Clause, Pause, MaxWords, MaxChars, MaxDuration, Other };
+    Kind kind = Kind::Other;
+    double value = 0;
+};
+
+/// The paging rules of a caption template. Times in milliseconds.
+struct PageLayout {
+    std::vector<Splitter> splitters;
+    double max_lines = 2;
+    double min_page_ms = 800;
+    double max_page_ms = 5000;
+    double hold_after_ms = 150;
+    double bridge_gaps_under_ms = 300;
+    std::optional<double> read_cps;
+};
+
+/// The built-in plain template's rules: cut at sentence ends, at pauses of 700 ms and past 42 characters.
+[[nodiscard]] const PageLayout& plain_layout();
+
+/// [start, end) word indexes of one page.
+struct WordGroup {
+    std::size_t start = 0;
+    std::size_t end = 0;
+
+    bool operator==(const WordGroup&) const = default;
+};
+
+struct PageTime {
+    double start = 0;
+    double end = 0;
+    bool gap_after = false;  ///< the next page starts more than 1 ms after this one ends, or this is the last
+
+    bool operator==(const PageTime&) const = default;
+};
+
+/// Caption words from source words, punctuation kept: blank and cut words are left out, punctuation-only tokens
+/// join the word before them (or lead into the next one), and each word is marked for sentence ends, clause ends
+/// and weak words.
+[[nodiscard]] std::vector<CaptionWord> caption_words(std::span<const TimedWord> words);
+
+/// The width estimate of a text in characters: ASCII 1 each; CJK ideographs 11/3, kana, Hangul and Thai 1.71875,
+/// other characters above U+FFFF 2.
+[[nodiscard]] double line_width(std::string_view text);
+
+/// The pages of the words: by the user's breaks when any is true (a page starts at every true entry), else by the
+/// layout's splitters one after another.
+[[nodiscard]] std::vector<WordGroup> page_groups(std::span<const CaptionWord> words, const PageLayout& layout,
+                                                 const std::optional<std::vector<bool>>& breaks);
+
+/// One group cut by one splitter.
+[[nodiscard]] std::vector<WordGroup> cut_by(std::span<const CaptionWord> words, std::size_t start, std::size_t end,
+                                            const Splitter& splitter);
+
+/// The time on screen of each group: from its first word, held, bridged, stretched to the minimum length and the
+/// reading time and capped by the next page; `end` is the latest time the last page may reach.
+[[nodiscard]] std::vector<PageTime> page_times(std::span<const WordGroup> groups, std::span<const CaptionWord> words,
+                                               const PageLayout& layout, double end);
+
+}  // namespace kavro_text::captions::paging

@@ -1,0 +1,141 @@
+// The caption cues of a track: the track's source words (the project's word timings, else the heard words, with
+// the user's word edits applied), paged by the plain template's rules.
+#include "kavro_text/captions/cues.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_text/captions/paging.h"
+
+namespace kavro_text::captions {
+namespace {
+
+namespace json = kavro_core::json;
+
+constexpr std::size_t MAX_LANGUAGES = 3;
+
+bool code_ok(const json::Value* v) {
+    if (v == nullptr || !v->is_string() || v->get_string().size() != 2) return false;
+    const std::string_view s = v->get_string();
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// The usable caption language entries: objects with a two-letter code, each code once, at most three.
+std::vector<const json::Object*> languages(const kavro_core::model::Project& project) {
+    std::vector<const json::Object*> out;
+    const json::Value* list = project.options.extra.if_contains("captionLanguages");
+    if (list == nullptr || !list->is_array()) return out;
+    for (const json::Value& v : list->get_array()) {
+        if (out.size() == MAX_LANGUAGES) break;
+        if (!v.is_object() || !code_ok(v.get_object().if_contains("lang"))) continue;
+        const std::string_view code = v.get_object().at("lang").get_string();
+        if (std::any_of(out.begin(), out.end(),
+                        [&](const json::Object* o) { return std::string_view(o->at("lang").get_string()) == code; }))
+            continue;
+        out.push_back(&v.get_object());
+    }
+    return out;
+}
+
+std::optional<TimedWord> timed_word_of(const json::Value& v) {
+    if (!v.is_object()) return std::nullopt;
+    const json::Object& o = v.get_object();
+    const json::Value* text = o.if_contains("text");
+    const json::Value* start = o.if_contains("start");
+    const json::Value* end = o.if_contains("end");
+    if (text == nullptr || !text->is_string() || start == nullptr || !start->is_number() || end == nullptr ||
+        !end->is_number())
+        return std::nullopt;
+    const json::Value* cut = o.if_contains("cut");
+    return TimedWord{std::string(text->get_string()), start->to_number<double>(), end->to_number<double>(),
+                     cut != nullptr && cut->is_bool() && cut->get_bool()};
+}
+
+}  // namespace
+
+const json::Value* track_settings(const kavro_core::model::Project& project, std::size_t n) {
+    if (n == 0) return project.options.extra.if_contains("captions");
+    const auto list = languages(project);
+    return n <= list.size() ? list[n - 1]->if_contains("captions") : nullptr;
+}
+
+std::size_t language_count(const kavro_core::model::Project& project) { return languages(project).size(); }
+
+std::string language_code(const kavro_core::model::Project& project, std::size_t n) {
+    const auto list = languages(project);
+    return n >= 1 && n <= list.size() ? std::string(list[n - 1]->at("lang").get_string()) : std::string();
+}
+
+namespace {
+
+// The words a track shows: its base words (the project's word timings for the main track, else the heard words of
+// the settings) or the user's edits of them, with the edits' page breaks. Nothing when the track is off.
+struct Source {
+    std::vector<TimedWord> words;
+    std::optional<std::vector<bool>> breaks;
+};
+
+std::optional<Source> source_of(const kavro_core::model::Project& project, std::size_t n) {
+    const json::Value* settings = track_settings(project, n);
+    if (!captions_on(settings)) return std::nullopt;
+    std::vector<TimedWord> base;
+    if (n == 0)
+        for (const json::Value& v : project.words)
+            if (auto w = timed_word_of(v)) base.push_back(std::move(*w));
+    if (base.empty()) base = heard_words_of(settings->get_object());
+
+    Source out;
+    if (auto edited = edited_words(settings->get_object(), words_signature(base))) {
+        std::vector<bool> pages;
+        for (const EditedWord& w : *edited) {
+            out.words.push_back(w.word);
+            pages.push_back(w.page);
+        }
+        if (std::find(pages.begin(), pages.end(), true) != pages.end()) out.breaks = std::move(pages);
+    } else {
+        out.words = std::move(base);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool has_captions(const kavro_core::model::Project& project, std::size_t n) {
+    const auto source = source_of(project, n);
+    return source && !paging::caption_words(source->words).empty();
+}
+
+std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& project, std::size_t n) {
+    const auto found = source_of(project, n);
+    if (!found) return {};
+    const std::vector<TimedWord>& source = found->words;
+    const std::optional<std::vector<bool>>& breaks = found->breaks;
+    const std::vector<paging::CaptionWord> words = paging::caption_words(source);
+    if (words.empty()) return {};
+    // Breaks are given per source word; paging takes them per caption word (the first source word of each).
+    std::optional<std::vector<bool>> word_breaks;
+    if (breaks) {
+        word_breaks.emplace();
+        for (const auto& w : words)
+            word_breaks->push_back(w.source.first < breaks->size() && (*breaks)[w.source.first]);
+    }
+    const paging::PageLayout& layout = paging::plain_layout();
+    const auto groups = paging::page_groups(words, layout, word_breaks);
+    const double end = project.duration > 0 ? project.duration : words.back().end;
+    const auto times = paging::page_times(groups, words, layout, end);
+
+    std::vector<files::Cue> cues;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::size_t first = words[groups[g].start].source.first;
+        const std::size_t last = std::min(words[groups[g].end - 1].source.second, source.size());
+        std::string text;
+        for (std::size_t k = first; k < last; ++k) {
+            if (!text.empty()) text += ' ';
+            text += source[k].text;
+        }
+        cues.push_back(files::Cue{times[g].start, times[g].end, std::move(text)});
+    }
+    return cues;
+}
+
+}  // namespace kavro_text::captions

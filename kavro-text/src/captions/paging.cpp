@@ -1,0 +1,339 @@
+// Caption paging: caption words from source words, page groups by breaks or splitters, and page times.
+#include "kavro_text/captions/paging.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+namespace kavro_text::captions::paging {
+namespace {
+
+constexpr std::array<std::string_view, 32> WEAK = {
+    "a",    "an",   "the",   "of",   "to",    "in",   "on",    "at",    "for",     "from", "by",
+    "with", "into", "onto",  "over", "under", "and",  "or",    "but",   "nor",     "so",   "as",
+    "if",   "that", "which", "who",  "whose", "when", "where", "while", "because", "than",
+};
+
+template <class Fn>
+void each_char(std::string_view s, Fn fn) {
+    const auto n = static_cast<std::int32_t>(s.size());
+    std::int32_t i = 0;
+    while (i < n) {
+        UChar32 c = 0;
+        U8_NEXT(s.data(), i, n, c);
+        fn(c < 0 ? 0xFFFD : c);
+    }
+}
+
+std::vector<UChar32> chars_of(std::string_view s) {
+    std::vector<UChar32> out;
+    each_char(s, [&](UChar32 c) { out.push_back(c); });
+    return out;
+}
+
+bool is_js_space(UChar32 c) { return c == 0xFEFF || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; }
+
+// The text without white space or U+FEFF at either end.
+std::string js_trim(std::string_view s) {
+    const auto n = static_cast<std::int32_t>(s.size());
+    std::int32_t from = 0;
+    while (from < n) {
+        std::int32_t next = from;
+        UChar32 c = 0;
+        U8_NEXT(s.data(), next, n, c);
+        if (c < 0 || !is_js_space(c)) break;
+        from = next;
+    }
+    std::int32_t to = n;
+    while (to > from) {
+        std::int32_t prev = to;
+        UChar32 c = 0;
+        U8_PREV(s.data(), from, prev, c);
+        if (c < 0 || !is_js_space(c)) break;
+        to = prev;
+    }
+    return std::string(s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+}
+
+bool letter_or_digit(UChar32 c) {
+    const auto mask = U_GET_GC_MASK(c);
+    return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool has_word(std::string_view s) {
+    bool found = false;
+    each_char(s, [&](UChar32 c) {
+        found = found || letter_or_digit(c) || u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) != 0;
+    });
+    return found;
+}
+
+// The last character of the text once closing quotes and brackets are passed over, or 0.
+UChar32 last_mark(std::string_view s) {
+    const auto chars = chars_of(s);
+    constexpr std::u32string_view CLOSERS = U"\"'\u201D\u2019)]}\u00BB";
+    for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+        if (CLOSERS.find(static_cast<char32_t>(*it)) == std::u32string_view::npos) return *it;
+    return 0;
+}
+
+bool ends_sentence(std::string_view s) {
+    constexpr std::u32string_view MARKS = U".!?\u2026\u06D4\u061F";
+    const UChar32 c = last_mark(s);
+    return c != 0 && MARKS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
+
+bool ends_clause(std::string_view s) {
+    constexpr std::u32string_view MARKS = U",;:\u2014\u2013\u060C\u061B";
+    const UChar32 c = last_mark(s);
+    return c != 0 && MARKS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
+
+// Lower-cased, with everything but letters, digits and apostrophes removed.
+std::string bare(std::string_view s) {
+    std::string out;
+    each_char(s, [&](UChar32 c) {
+        if (!letter_or_digit(c) && c != '\'') return;
+        const UChar32 lower = u_tolower(c);
+        char buf[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(buf, n, lower);
+        out.append(buf, static_cast<std::size_t>(n));
+    });
+    return out;
+}
+
+struct Folded {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::string text;
+    double start = 0;
+    double stop = 0;
+};
+
+}  // namespace
+
+const PageLayout& plain_layout() {
+    static const PageLayout layout{
+        {{Splitter::Kind::Sentence, 0}, {Splitter::Kind::Pause, 700}, {Splitter::Kind::MaxChars, 42}},
+        2,
+        800,
+        5000,
+        150,
+        300,
+        std::nullopt};
+    return layout;
+}
+
+std::vector<CaptionWord> caption_words(std::span<const TimedWord> words) {
+    std::vector<Folded> folded;
+    std::optional<Folded> lead;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::string t = js_trim(words[k].text);
+        if (t.empty() || words[k].cut) continue;
+        if (has_word(t)) {
+            Folded f;
+            f.first = lead ? lead->first : k;
+            f.end = k + 1;
+            f.text = lead ? lead->text + " " + t : t;
+            f.start = words[k].start;
+            f.stop = std::max(words[k].end, words[k].start);
+            folded.push_back(std::move(f));
+            lead.reset();
+        } else if (!folded.empty()) {
+            Folded& last = folded.back();
+            last.text += " " + t;
+            last.stop = std::max(last.stop, words[k].end);
+            last.end = k + 1;
+        } else if (lead) {
+            lead->text += " " + t;
+        } else {
+            lead = Folded{k, k + 1, t, 0, 0};
+        }
+    }
+    std::vector<CaptionWord> out;
+    for (Folded& f : folded) {
+        CaptionWord w;
+        w.source = {f.first, f.end};
+        w.sentence_end = ends_sentence(f.text);
+        w.clause_end = w.sentence_end || ends_clause(f.text);
+        const std::string b = bare(f.text);
+        w.weak = !w.clause_end && std::find(WEAK.begin(), WEAK.end(), b) != WEAK.end();
+        w.text = std::move(f.text);
+        w.start = f.start;
+        w.end = f.stop;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+double line_width(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return static_cast<double>(text.size());
+    double w = 0;
+    each_char(text, [&](UChar32 c) {
+        if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+            (c >= 0x20000 && c <= 0x2FFFF)) {
+            w += 11.0 / 3;
+        } else if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F) ||
+                   (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF) ||
+                   (c >= 0x0E00 && c <= 0x0E7F)) {
+            w += 1.71875;
+        } else if (c > 0xFFFF) {
+            w += 2;
+        } else {
+            w += 1;
+        }
+    });
+    return w;
+}
+
+std::vector<WordGroup> cut_by(std::span<const CaptionWord> words, std::size_t s, std::size_t e,
+                              const Splitter& splitter) {
+    if (e - s < 2) return {{s, e}};
+    std::vector<std::size_t> cuts;  // indexes where a new group begins
+    const auto width = [&](std::size_t i, std::size_t k) {
+        if (k <= i) return 0.0;
+        double w = static_cast<double>(k - i - 1);
+        for (std::size_t j = i; j < k; ++j) w += line_width(words[j].text);
+        return w;
+    };
+    const auto duration = [&](std::size_t i, std::size_t k) {
+        return k <= i ? 0.0 : (words[k - 1].end - words[i].start) * 1000;
+    };
+    const auto greedy = [&](const std::function<double(std::size_t, std::size_t)>& measure, double max) {
+        if (measure(s, e) <= max) return;
+        std::size_t i = s;
+        do {
+            std::size_t cut = i + 1;
+            if (i + 1 < e) {
+                const double rest = measure(i, e);
+                const double target = rest / std::ceil(rest / max);
+                std::optional<double> best;
+                for (std::size_t k = i + 1; k < e; ++k) {
+                    if (k > i + 1 && measure(i, k) > max) break;
+                    double score = std::abs(measure(i, k) - target);
+                    if (words[k - 1].clause_end) score -= 0.4 * target;
+                    if (words[k - 1].weak) score += 0.35 * target;
+                    if (measure(k, e) < 0.35 * target) score += 0.5 * target;
+                    if (!best || score < *best) {
+                        best = score;
+                        cut = k;
+                    }
+                }
+            }
+            cuts.push_back(cut);
+            i = cut;
+        } while (e > i && e - i > 1 && measure(i, e) > max);
+    };
+    switch (splitter.kind) {
+        case Splitter::Kind::Sentence:
+        case Splitter::Kind::Clause:
+            for (std::size_t k = s; k + 2 <= e; ++k)
+                if (splitter.kind == Splitter::Kind::Sentence ? words[k].sentence_end : words[k].clause_end)
+                    cuts.push_back(k + 1);
+            break;
+        case Splitter::Kind::Pause:
+            for (std::size_t k = s; k + 2 <= e; ++k)
+                if ((words[k + 1].start - words[k].end) * 1000 >= splitter.value) cuts.push_back(k + 1);
+            break;
+        case Splitter::Kind::MaxWords: {
+            const double floored = std::floor(splitter.value);
+            const std::size_t limit = floored >= 1 ? static_cast<std::size_t>(std::min(floored, 1e9)) : 1;
+            const std::size_t n = e - s;
+            const std::size_t p = (n + limit - 1) / limit;
+            std::vector<std::size_t> sizes(p, n / p);
+            for (std::size_t j = 0; j < n % p; ++j) ++sizes[j];
+            std::size_t at = s;
+            for (std::size_t j = 0; j + 1 < p; ++j) {
+                std::size_t end = at + sizes[j];
+                std::size_t weak = 0;
+                while (weak < sizes[j] && words[end - 1 - weak].weak) ++weak;
+                if (weak > 0 && weak < sizes[j] && sizes[j + 1] + weak <= limit) {
+                    sizes[j] -= weak;
+                    sizes[j + 1] += weak;
+                    end -= weak;
+                }
+                cuts.push_back(end);
+                at = end;
+            }
+            break;
+        }
+        case Splitter::Kind::MaxChars:
+            greedy(width, std::max(splitter.value, 1.0));
+            break;
+        case Splitter::Kind::MaxDuration:
+            greedy(duration, std::max(splitter.value, 1.0));
+            break;
+        case Splitter::Kind::Other:
+            break;
+    }
+    std::vector<WordGroup> out;
+    std::size_t from = s;
+    for (const std::size_t c : cuts) {
+        if (c <= from || c >= e) continue;  // a cut that would leave an empty group
+        out.push_back({from, c});
+        from = c;
+    }
+    out.push_back({from, e});
+    return out;
+}
+
+std::vector<WordGroup> page_groups(std::span<const CaptionWord> words, const PageLayout& layout,
+                                   const std::optional<std::vector<bool>>& breaks) {
+    if (words.empty()) return {};
+    if (breaks && std::find(breaks->begin(), breaks->end(), true) != breaks->end()) {
+        std::vector<WordGroup> out{{0, 0}};
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (i < breaks->size() && (*breaks)[i]) {
+                out.back().end = i;
+                out.push_back({i, i});
+            }
+        }
+        out.back().end = words.size();
+        return out;
+    }
+    std::vector<WordGroup> groups{{0, words.size()}};
+    for (const Splitter& splitter : layout.splitters) {
+        std::vector<WordGroup> next;
+        for (const WordGroup& g : groups) {
+            auto parts = cut_by(words, g.start, g.end, splitter);
+            next.insert(next.end(), parts.begin(), parts.end());
+        }
+        groups = std::move(next);
+    }
+    return groups;
+}
+
+std::vector<PageTime> page_times(std::span<const WordGroup> groups, std::span<const CaptionWord> words,
+                                 const PageLayout& layout, double end) {
+    std::vector<PageTime> out;
+    double previous_end = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto [a, b] = groups[g];
+        const bool last = g + 1 == groups.size();
+        const double start = std::max(words[a].start, previous_end);
+        const double speech_end = std::max(words[b - 1].end, start);
+        const double next_start = last ? std::max(end, start) : std::max(words[groups[g + 1].start].start, start);
+        double provisional = speech_end + layout.hold_after_ms / 1000;
+        if (!last && next_start - speech_end < layout.bridge_gaps_under_ms / 1000) provisional = next_start;
+        provisional = std::max(provisional, start + layout.min_page_ms / 1000);
+        if (layout.read_cps && *layout.read_cps > 0) {
+            double width = static_cast<double>(b - a - 1);
+            for (std::size_t j = a; j < b; ++j) width += line_width(words[j].text);
+            provisional = std::max(provisional, start + width / *layout.read_cps);
+        }
+        double page_end = std::min({provisional, std::max(speech_end, start + layout.max_page_ms / 1000), next_start});
+        page_end = std::max(page_end, start);
+        out.push_back({start, page_end, last || next_start - page_end > 0.001});
+        previous_end = page_end;
+    }
+    return out;
+}
+
+}  // namespace kavro_text::captions::paging

@@ -1,0 +1,187 @@
+// Caption paging and the caption cues of a project's caption tracks.
+#include <gtest/gtest.h>
+#include <boost/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "kavro_text/captions/cues.h"
+#include "kavro_text/captions/paging.h"
+
+namespace kavro_text::captions::paging {
+namespace {
+
+std::vector<CaptionWord> plain_words(const std::vector<std::string>& texts, double step = 0.5) {
+    std::vector<TimedWord> words;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        words.push_back({texts[i], static_cast<double>(i) * step, static_cast<double>(i) * step + step * 0.8});
+    return caption_words(words);
+}
+
+TEST(CaptionWords, FoldsPunctuationSkipsBlankAndCutWordsAndMarksEnds) {
+    const std::vector<TimedWord> words = {
+        {"\u2014", 0, 0.1}, {"well", 0.2, 0.5}, {",", 0.5, 0.6},    {" \uFEFF", 0.6, 0.7}, {"gone", 0.7, 0.8, true},
+        {"ok", 1.0, 0.9},   {"the", 1.1, 1.2},  {"The,", 1.3, 1.4}, {"THE", 1.5, 1.6},     {"end.\u201D", 1.7, 1.8},
+    };
+    const auto out = caption_words(words);
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[0].text, "\u2014 well ,");
+    EXPECT_EQ(out[0].source, (std::pair<std::size_t, std::size_t>{0, 3}));
+    EXPECT_DOUBLE_EQ(out[0].start, 0.2);  // the lead-in's time is not used
+    EXPECT_DOUBLE_EQ(out[0].end, 0.6);
+    EXPECT_TRUE(out[0].clause_end);
+    EXPECT_FALSE(out[0].sentence_end);
+    EXPECT_EQ(out[1].text, "ok");
+    EXPECT_DOUBLE_EQ(out[1].end, 1.0);  // an end before the start is raised to it
+    EXPECT_TRUE(out[2].weak);
+    EXPECT_FALSE(out[3].weak);  // a clause end is never weak
+    EXPECT_TRUE(out[4].weak);
+    EXPECT_TRUE(out[5].sentence_end);
+    EXPECT_TRUE(caption_words(std::vector<TimedWord>{{"!", 0, 1}, {"?", 1, 2}}).empty());
+}
+
+TEST(LineWidth, WeighsScripts) {
+    const std::pair<std::string, double> cases[] = {
+        {"Hello", 5},      {"\u4F60\u597D", 22.0 / 3}, {"\u3053\u3093\u306B\u3061\u306F", 8.59375},
+        {"\U0001F600", 2}, {"caf\u00E9", 4},           {"", 0},
+    };
+    for (const auto& [text, want] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_DOUBLE_EQ(line_width(text), want);
+    }
+}
+
+TEST(CutBy, MaxWordsDealsEvenlyAndMovesTrailingWeakWords) {
+    const std::vector<std::string> ten = {"w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9"};
+    const Splitter four{Splitter::Kind::MaxWords, 4};
+    EXPECT_EQ(cut_by(plain_words(ten), 0, 10, four), (std::vector<WordGroup>{{0, 4}, {4, 7}, {7, 10}}));
+    auto with_of = ten;
+    with_of[3] = "of";
+    EXPECT_EQ(cut_by(plain_words(with_of), 0, 10, four), (std::vector<WordGroup>{{0, 3}, {3, 7}, {7, 10}}));
+    // A second page already at the limit keeps the weak word where it was.
+    const std::vector<std::string> eight = {"a0", "a1", "a2", "of", "b0", "b1", "b2", "b3"};
+    EXPECT_EQ(cut_by(plain_words(eight), 0, 8, four), (std::vector<WordGroup>{{0, 4}, {4, 8}}));
+    const std::vector<std::string> three = {"x", "y", "z"};
+    EXPECT_EQ(cut_by(plain_words(three), 0, 3, {Splitter::Kind::MaxWords, 0.5}).size(), 3u);
+    EXPECT_EQ(cut_by(plain_words(three), 0, 3, {Splitter::Kind::MaxWords, 2.9}),
+              (std::vector<WordGroup>{{0, 2}, {2, 3}}));
+}
+
+TEST(CutBy, PausesSentencesCharactersAndDurations) {
+    const std::vector<TimedWord> gap = {{"one", 1.0, 1.5}, {"two", 2.0, 2.2}, {"three", 2.45, 2.6}};
+    EXPECT_EQ(cut_by(caption_words(gap), 0, 3, {Splitter::Kind::Pause, 500}), (std::vector<WordGroup>{{0, 1}, {1, 3}}));
+    const auto sentences = plain_words({"Stop.", "Go.", "Now", "then."});
+    EXPECT_EQ(cut_by(sentences, 0, 4, {Splitter::Kind::Sentence, 0}), (std::vector<WordGroup>{{0, 1}, {1, 2}, {2, 4}}));
+    // 5 + 1 + 3 + 1 + 4 = 14 characters fit in 14 but not in 10; the cut falls after the clause end.
+    const auto chars = plain_words({"aaaa,", "bbb", "cccc"});
+    EXPECT_EQ(cut_by(chars, 0, 3, {Splitter::Kind::MaxChars, 14}), (std::vector<WordGroup>{{0, 3}}));
+    EXPECT_EQ(cut_by(chars, 0, 3, {Splitter::Kind::MaxChars, 10}), (std::vector<WordGroup>{{0, 1}, {1, 3}}));
+    const std::vector<TimedWord> long_two = {{"slow", 0, 2}, {"words", 2, 4}};
+    EXPECT_EQ(cut_by(caption_words(long_two), 0, 2, {Splitter::Kind::MaxDuration, 4000}),
+              (std::vector<WordGroup>{{0, 2}}));
+    EXPECT_EQ(cut_by(caption_words(long_two), 0, 2, {Splitter::Kind::MaxDuration, 3000}),
+              (std::vector<WordGroup>{{0, 1}, {1, 2}}));
+}
+
+TEST(PageGroups, UserBreaksWinOverSplitters) {
+    const auto words = plain_words({"A.", "b", "c", "d", "e", "f", "g", "h"});
+    std::vector<bool> breaks(8, false);
+    breaks[0] = breaks[5] = true;
+    EXPECT_EQ(page_groups(words, plain_layout(), breaks), (std::vector<WordGroup>{{0, 5}, {5, 8}}));
+    EXPECT_EQ(page_groups(words, plain_layout(), std::vector<bool>(8, false)),
+              (std::vector<WordGroup>{{0, 1}, {1, 8}}));
+    EXPECT_TRUE(page_groups({}, plain_layout(), std::nullopt).empty());
+}
+
+TEST(PageTimes, BridgesShortSilencesHoldsAfterLongOnesAndNeverOverlaps) {
+    PageLayout layout = plain_layout();
+    layout.min_page_ms = 0;
+    const std::vector<TimedWord> bridged = {{"a", 1.0, 1.5}, {"b", 1.7, 2.0}};
+    const auto w1 = caption_words(bridged);
+    const std::vector<WordGroup> two = {{0, 1}, {1, 2}};
+    auto t = page_times(two, w1, layout, 10);
+    EXPECT_EQ(t[0], (PageTime{1.0, 1.7, false}));  // stays up until the next page
+    EXPECT_DOUBLE_EQ(t[1].start, 1.7);
+    EXPECT_NEAR(t[1].end, 2.15, 1e-9);
+    EXPECT_TRUE(t[1].gap_after);
+
+    const std::vector<TimedWord> apart = {{"a", -1, 1.5}, {"b", 2.0, 2.5}};
+    const auto w2 = caption_words(apart);
+    t = page_times(two, w2, plain_layout(), 2.6);
+    EXPECT_DOUBLE_EQ(t[0].start, 0);    // nothing starts before 0
+    EXPECT_NEAR(t[0].end, 1.65, 1e-9);  // held 150 ms after the last word
+    EXPECT_TRUE(t[0].gap_after);
+    EXPECT_DOUBLE_EQ(t[1].end, 2.6);  // the minimum length stops at the track's end
+}
+
+}  // namespace
+}  // namespace kavro_text::captions::paging
+
+namespace kavro_text::captions {
+namespace {
+
+namespace json = kavro_core::json;
+
+void expect_cues(const std::vector<files::Cue>& got, const std::vector<files::Cue>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].start, want[i].start, 1e-9);
+        EXPECT_NEAR(got[i].end, want[i].end, 1e-9);
+        EXPECT_EQ(got[i].text, want[i].text);
+    }
+}
+
+json::Value heard(std::initializer_list<std::tuple<const char*, double, double>> words) {
+    json::Array list;
+    for (const auto& [t, s, e] : words) list.push_back(json::Object{{"t", t}, {"s", s}, {"e", e}});
+    return json::Object{{"words", list}};
+}
+
+TEST(CaptionCuesOf, PagesTheHeardWordsOfAnOnTrack) {
+    kavro_core::model::Project p;
+    p.duration = 10;
+    json::Object settings{{"on", true}, {"template", "bold-pop"}};
+    settings["heard"] =
+        heard({{"Hello", 0.5, 0.9}, {"there.", 1.0, 1.4}, {"How", 3.0, 3.2}, {"are", 3.3, 3.4}, {"you?", 3.5, 3.9}});
+    p.options.extra["captions"] = settings;
+    const std::vector<files::Cue> want = {{0.5, 1.55, "Hello there."}, {3.0, 4.05, "How are you?"}};
+    expect_cues(caption_cues_of(p, 0), want);
+
+    settings["on"] = false;
+    p.options.extra["captions"] = settings;
+    EXPECT_TRUE(caption_cues_of(p, 0).empty());
+    EXPECT_TRUE(caption_cues_of(p, 1).empty());
+}
+
+TEST(CaptionCuesOf, EditsWithTheRightSignatureAndTheirPageBreaksAreUsed) {
+    kavro_core::model::Project p;
+    p.duration = 10;
+    const std::vector<TimedWord> base = {{"one", 1, 1.2}, {"two", 1.3, 1.5}, {"three", 1.6, 1.8}};
+    json::Object settings{{"on", true}, {"template", "plain"}};
+    settings["heard"] = heard({{"one", 1, 1.2}, {"two", 1.3, 1.5}, {"three", 1.6, 1.8}});
+    json::Array edited;
+    edited.push_back(json::Object{{"t", "won"}, {"s", 1}, {"e", 1.2}});
+    edited.push_back(json::Object{{"t", "two"}, {"s", 1.3}, {"e", 1.5}, {"p", true}});
+    edited.push_back(json::Object{{"t", "tree"}, {"s", 1.6}, {"e", 1.8}});
+    settings["edits"] = json::Object{{"for", words_signature(base)}, {"words", edited}};
+    json::Array languages;
+    languages.push_back(json::Object{{"lang", "FR"}, {"captions", settings}});  // not a code: left out
+    languages.push_back(json::Object{{"lang", "de"}, {"captions", settings}});
+    p.options.extra["captionLanguages"] = languages;
+    p.options.extra["captions"] = settings;
+    // The first page is cut short by the next one; the second is stretched to the 0.8 s minimum.
+    const std::vector<files::Cue> want = {{1, 1.3, "won"}, {1.3, 2.1, "two tree"}};
+    expect_cues(caption_cues_of(p, 0), want);
+    EXPECT_EQ(language_count(p), 1u);
+    EXPECT_EQ(language_code(p, 1), "de");
+    expect_cues(caption_cues_of(p, 1), want);
+
+    // Edits made on other words are ignored.
+    settings["edits"].as_object()["for"] = "3:stale";
+    p.options.extra["captions"] = settings;
+    expect_cues(caption_cues_of(p, 0), {{1, 1.95, "one two three"}});
+}
+
+}  // namespace
+}  // namespace kavro_text::captions
