@@ -88,6 +88,14 @@ TEST(FrameRates, ExactValuesOnly) {
     EXPECT_FALSE(frames::is_frame_rate(0));
 }
 
+TEST(FrameGrid, OnlyFinitePositiveRatesAreUsable) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<double, double> cases[] = {{24, 24},  {29.97, 29.97}, {1e308, 1e308}, {1e-9, 1e-9}, {0, 30},
+                                               {-25, 30}, {nan, 30},      {inf, 30},      {-inf, 30}};
+    for (const auto& [fps, usable] : cases) EXPECT_EQ(frame_grid::usable_rate(fps), usable) << fps;
+}
+
 TEST(FrameGrid, SnapsToTheNearestFrameAndTestsAFrameOnEachSide) {
     struct Case {
         double start, end, t, fps;

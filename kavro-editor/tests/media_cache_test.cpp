@@ -12,6 +12,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "support/drive.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -36,14 +37,6 @@ std::string base64(std::string_view bytes) {
         out += i + 2 < bytes.size() ? ABC[n & 63] : '=';
     }
     return out;
-}
-
-void ffmpeg(const fs::path& file, std::vector<std::string> args) {
-    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    cmd.push_back(file.string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    ASSERT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << file;
 }
 
 kavro_core::editor_doc::EditorDoc doc_of(const std::string& text, const fs::path& folder) {
@@ -78,11 +71,12 @@ class MediaCache : public ::testing::Test {
 
     void SetUp() override {
         fs::create_directories(folder / "media");
-        ffmpeg(folder / "media" / "tone.mp4", {"-f", "lavfi", "-i", "color=c=blue:size=640x360:rate=30:duration=2",
-                                               "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
-                                               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
-        ffmpeg(folder / "media" / "green.png",
-               {"-f", "lavfi", "-i", "color=c=0x00ff00:size=200x100", "-frames:v", "1"});
+        support::ffmpeg(folder / "media", "tone.mp4",
+                        {"-f", "lavfi", "-i", "color=c=blue:size=640x360:rate=30:duration=2", "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                         "-c:a", "aac", "-shortest"});
+        support::ffmpeg(folder / "media", "green.png",
+                        {"-f", "lavfi", "-i", "color=c=0x00ff00:size=200x100", "-frames:v", "1"});
         media = std::make_unique<EditorMedia>();
         media->open(doc_of(project_text(), folder), [] {});
     }

@@ -17,19 +17,12 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "support/drive.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
 
 namespace {
-
-void ffmpeg(const fs::path& file, std::vector<std::string> args) {
-    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    cmd.push_back(file.string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    ASSERT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << file;
-}
 
 // One 4 s cut of a clip with picture and sound, heard, with a thumbnail picture.
 std::string project_text() {
@@ -95,10 +88,12 @@ Drawn drawn(const kavro_os::window::Headless& window) {
 TEST(TimelineMedia, FilmstripAndWaveformArriveFromTheMediaCache) {
     const fs::path folder = kavro_os::folders::fresh_temp_dir("kavro-timeline-media");
     fs::create_directories(folder / "media");
-    ffmpeg(folder / "media" / "tone.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f",
-                                           "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-c:v",
-                                           "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
-    ffmpeg(folder / "media" / "thumb.png", {"-f", "lavfi", "-i", "color=c=0x00ff00:size=400x50", "-frames:v", "1"});
+    support::ffmpeg(folder / "media", "tone.mp4",
+                    {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f", "lavfi", "-i",
+                     "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                     "-c:a", "aac", "-shortest"});
+    support::ffmpeg(folder / "media", "thumb.png",
+                    {"-f", "lavfi", "-i", "color=c=0x00ff00:size=400x50", "-frames:v", "1"});
     auto json = kavro_core::json::parse(project_text());
     ASSERT_TRUE(json.has_value());
     auto valid = kavro_core::validate::validate(*json);

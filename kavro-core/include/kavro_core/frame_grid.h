@@ -12,6 +12,12 @@ namespace kavro_core::frame_grid {
 /// one frame that the grid's rounding left a hair short still counts.
 inline constexpr double FRAME_TOLERANCE = 0.000000001;
 
+/// The frame rate a project without a usable one (zero, negative, not a number or infinite) is shown and edited at.
+inline constexpr double DEFAULT_RATE = 30;
+
+/// `fps` when it is a usable frame rate (finite and above zero), otherwise `DEFAULT_RATE`.
+[[nodiscard]] inline double usable_rate(double fps) { return fps > 0 && std::isfinite(fps) ? fps : DEFAULT_RATE; }
+
 /// The number of whole frames nearest to `t` seconds at `fps`: floor(t·fps + 0.5).
 [[nodiscard]] inline double frames(double t, double fps) { return std::floor(t * fps + 0.5); }
 

@@ -2,6 +2,7 @@
 // build the new values map and commit it through the edit transaction (`edit_with` with `key_put`), so every
 // property edit is one undoable step and repeats of one control's gesture fold into it.
 #include <fmt/format.h>
+#include "kavro_core/frame_grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,9 +82,7 @@ std::string details::describe(const Target& target) {
 double keyframes::micro(double x) { return std::floor(x * 1'000'000 + 0.5) / 1'000'000; }
 
 keyframes::Moment keyframes::moment(double playhead, double start, double end, double fps) {
-    if (!(fps > 0) || !std::isfinite(fps)) {
-        fps = DEFAULT_FPS;
-    }
+    fps = kavro_core::frame_grid::usable_rate(fps);
     Moment m;
     m.length = std::max(end - start, 0.0);
     const double p = std::floor(playhead * fps + 0.000001);

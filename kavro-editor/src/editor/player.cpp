@@ -262,7 +262,7 @@ std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
 }
 
 std::int64_t frame_at(double t, double fps, double duration) {
-    const double rate = fps > 0 && std::isfinite(fps) ? fps : 30;
+    const double rate = kavro_core::frame_grid::usable_rate(fps);
     const double at = std::isfinite(t) && t > 0 ? t : 0;
     const double len = std::isfinite(duration) && duration > 0 ? duration : 0;
     // Both saturate on the frame grid's limit, so that an absurd rate or length cannot overflow a frame number.
@@ -382,8 +382,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
     ui::Gui& gui = ui.gui();
     const auto preview = preview_dims(state.doc.frame(), static_cast<std::uint8_t>(state.preview_quality));
     const auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
-    const double fps_set = state.doc.frame_rate();
-    const double rate = fps_set > 0 && std::isfinite(fps_set) ? fps_set : 30;
+    const double rate = kavro_core::frame_grid::usable_rate(state.doc.frame_rate());
 
     if (state.player_ui.snapshot_requested) {
         state.player_ui.snapshot_requested = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -148,9 +149,7 @@ std::string speed_badge(double shuttle) {
 }
 
 std::string clock(double t, double fps, bool frames, bool drop_frame) {
-    if (!(fps > 0) || !std::isfinite(fps)) {
-        fps = 30;
-    }
+    fps = kavro_core::frame_grid::usable_rate(fps);
     if (!frames) {
         return kavro_core::format::format_timecode(t);
     }

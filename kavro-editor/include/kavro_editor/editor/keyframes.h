@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 
 namespace kavro_editor::editor::keyframes {
@@ -19,7 +20,7 @@ struct KeyItem {
 /// The key of the drawn graphic inside a layer's key item.
 inline constexpr const char* GRAPHIC = "__graphic";
 /// The frame rate of the time rule when the project sets none.
-inline constexpr double DEFAULT_FPS = 30;
+inline constexpr double DEFAULT_FPS = kavro_core::frame_grid::DEFAULT_RATE;
 
 /// Where the playhead lies on a record.
 struct Moment {

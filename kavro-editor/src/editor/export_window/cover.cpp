@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
@@ -71,11 +72,14 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
     const bool asked = work.asked && std::abs(*work.asked - win.cover_time) <= 1e-6;
     if (current || asked || shared.busy.load()) return;
 
-    const double rate = state->doc.frame_rate() > 0 ? state->doc.frame_rate() : 30;
-    const double duration = std::max(state->length(), 0.0);
-    const auto last = static_cast<std::int64_t>(std::ceil(rate * duration - 1e-6)) - 1;
-    const auto index = std::max<std::int64_t>(
-        0, std::min(static_cast<std::int64_t>(std::floor(rate * std::max(win.cover_time, 0.0) + 1e-6)), last));
+    // The frame shown at the cover time, within the project; absurd stored rates and times saturate instead of
+    // overflowing the frame number.
+    const double rate = kavro_core::frame_grid::usable_rate(state->doc.frame_rate());
+    const auto last = kavro_core::frame_grid::frame_count(state->length(), rate) - 1;
+    const double at = std::floor(rate * std::max(win.cover_time, 0.0) + 1e-6);
+    const auto shown =
+        static_cast<std::int64_t>(std::isnan(at) ? 0.0 : std::min(at, kavro_core::frame_grid::FRAME_LIMIT));
+    const auto index = std::max<std::int64_t>(0, std::min(shown, last));
     const auto [w, h] = cover_size(state->doc.frame());
     work.asked = win.cover_time;
     if (work.drawing.joinable()) work.drawing.join();  // the last draw is over: `busy` was cleared at its end

@@ -37,10 +37,7 @@ constexpr std::uint8_t MARKER = 5;
 
 bool own(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
 
-double fps_of(const EditorState& s) {
-    const double fps = s.doc.frame_rate();
-    return fps > 0 && std::isfinite(fps) ? fps : 30;
-}
+double fps_of(const EditorState& s) { return kavro_core::frame_grid::usable_rate(s.doc.frame_rate()); }
 
 std::vector<snap::SnapTarget> snap_points(const EditorState& s, const Target& t) {
     std::vector<snap::SnapTarget> points;

@@ -8,6 +8,7 @@
 
 #include "editor/timeline/draw.h"
 #include "kavro_core/edits/transitions.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/transitions.h"
@@ -36,10 +37,7 @@ std::string with_key(std::string text, std::string_view action) {
 bool own_project(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
 bool lyric_project(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Lyric; }
 
-double fps_of(const EditorState& s) {
-    const double fps = s.doc.frame_rate();
-    return fps > 0 && std::isfinite(fps) ? fps : 30;
-}
+double fps_of(const EditorState& s) { return kavro_core::frame_grid::usable_rate(s.doc.frame_rate()); }
 
 void clamp_scroll_x(EditorState& state, double width) {
     const double most = std::max(std::max(width / 2 + std::ceil(state.length() * state.zoom) + 32, width) - width, 0.0);

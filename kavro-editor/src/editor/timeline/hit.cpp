@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kavro_core/compound.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
@@ -63,7 +64,7 @@ double mark_half_of(const EditorState& s, std::size_t cut) {
     if (it == s.doc.windows.end()) {
         return 8;
     }
-    const double fps = s.doc.frame_rate() > 0 ? s.doc.frame_rate() : 30;
+    const double fps = kavro_core::frame_grid::usable_rate(s.doc.frame_rate());
     return std::max(it->second.frames / fps * s.zoom * 0.5, 8.0);
 }
 
