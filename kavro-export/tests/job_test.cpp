@@ -402,14 +402,24 @@ TEST(ExportJob, CaptionFilesBesideTheVideo) {
     EXPECT_TRUE(scc.starts_with("Scenarist_SCC V1.0\n\n00:00:00;00\t9420 9420 94ae 94ae ")) << scc;
     EXPECT_NE(scc.find("\t942c 942c\n\n"), std::string::npos) << scc;
 
-    // A format this version cannot write is refused before anything is made.
+    // European broadcast: EBU STL at the project's 30 fps, one GSI block and a TTI block per caption.
     fx.job.settings.captions_format = "stl";
     fx.job.name = "Europe";
     r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    const std::string stl = media_test::read(fx.out / "Europe.stl");
+    ASSERT_EQ(stl.size(), 1024U + 2 * 128U);
+    EXPECT_EQ(stl.substr(0, 11), "850STL30.01");
+    EXPECT_EQ(stl.substr(1024 + 16, 12), "Hello there.");
+
+    // A format this version cannot write is refused before anything is made.
+    fx.job.settings.captions_format = "mcc";
+    fx.job.name = "Refused";
+    r = run(fx.job);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message,
-              "EBU STL caption files can\u2019t be written in this version yet: choose another captions format.");
-    EXPECT_FALSE(fs::exists(fx.out / "Europe.mp4"));
+              "mcc caption files can\u2019t be written in this version yet: choose another captions format.");
+    EXPECT_FALSE(fs::exists(fx.out / "Refused.mp4"));
 }
 
 TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {

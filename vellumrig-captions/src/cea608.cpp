@@ -20,8 +20,9 @@ constexpr std::array<std::pair<std::uint8_t, char32_t>, 10> STANDARD_OWN{{
     {0x7F, U'\u2588'},
 }};
 
-constexpr std::u32string_view SPECIAL = U"\u00AE\u00B0\u00BD\u00BF\u2122\u00A2\u00A3\u266A\u00E0\u00A0\u00E8\u00E2\u00EA"
-                                        U"\u00EE\u00F4\u00FB";
+constexpr std::u32string_view SPECIAL =
+    U"\u00AE\u00B0\u00BD\u00BF\u2122\u00A2\u00A3\u266A\u00E0\u00A0\u00E8\u00E2\u00EA"
+    U"\u00EE\u00F4\u00FB";
 constexpr std::u32string_view EXTENDED_12 =
     U"\u00C1\u00C9\u00D3\u00DA\u00DC\u00FC\u2018\u00A1*'\u2014\u00A9\u2120\u2022\u201C\u201D"
     U"\u00C0\u00C2\u00C7\u00C8\u00CA\u00CB\u00EB\u00CE\u00CF\u00EF\u00D4\u00D9\u00F9\u00DB\u00AB\u00BB";

@@ -21,23 +21,6 @@ constexpr std::array<std::uint16_t, 32> CP1252_HIGH{
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-std::string utf8_repaired(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    const auto n = static_cast<std::int32_t>(s.size());
-    std::int32_t i = 0;
-    while (i < n) {
-        const std::int32_t from = i;
-        UChar32 c = 0;
-        U8_NEXT(s.data(), i, n, c);
-        if (c < 0)
-            detail::append_utf8(out, REPLACEMENT);
-        else
-            out.append(s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(i - from)));
-    }
-    return out;
-}
-
 std::string utf16_text(std::string_view s, bool little_endian) {
     std::u16string units;
     units.reserve(s.size() / 2);
@@ -110,7 +93,7 @@ std::optional<std::uint64_t> digits(std::string_view s) {
 std::string decode_text(std::string_view bytes) {
     std::string text;
     if (bytes.starts_with("\xEF\xBB\xBF"))
-        text = utf8_repaired(bytes.substr(3));
+        text = detail::utf8_repaired(bytes.substr(3));
     else if (bytes.starts_with("\xFF\xFE"))
         text = utf16_text(bytes.substr(2), true);
     else if (bytes.starts_with("\xFE\xFF"))

@@ -8,6 +8,7 @@
 #include "detail/text.h"
 #include "vellumrig_captions/scc.h"
 #include "vellumrig_captions/srt.h"
+#include "vellumrig_captions/stl.h"
 #include "vellumrig_captions/ttml.h"
 #include "vellumrig_captions/vtt.h"
 
@@ -110,8 +111,9 @@ tl::expected<Document, CaptionError> parse(std::string_view bytes, Format format
             return vtt::parse(decode_text(bytes));
         case Format::Scc:
             return scc::parse(decode_text(bytes));
-        case Format::Mcc:
         case Format::EbuStl:
+            return stl::parse(bytes);
+        case Format::Mcc:
         case Format::Ttml:
         case Format::Dfxp:
             break;
@@ -126,9 +128,9 @@ bool has_writer(Format format) {
         case Format::Ttml:
         case Format::Dfxp:
         case Format::Scc:
+        case Format::EbuStl:
             return true;
         case Format::Mcc:
-        case Format::EbuStl:
             return false;
     }
     return false;
@@ -146,8 +148,9 @@ std::optional<std::string> write(const Document& doc, Format format, const Write
             return ttml::write(doc, ttml::Flavour::Dfxp, options.frame_rate, "en");
         case Format::Scc:
             return scc::write(doc, options.drop_frame ? vellumrig_time::Drop::Yes : vellumrig_time::Drop::No);
-        case Format::Mcc:
         case Format::EbuStl:
+            return stl::write(doc, options);
+        case Format::Mcc:
             return std::nullopt;
     }
     return std::nullopt;

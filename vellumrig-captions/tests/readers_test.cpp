@@ -15,10 +15,15 @@ constexpr Tick MS = 254'016'000;
 
 TEST(DecodeText, MarksCodePagesAndLineEnds) {
     const std::pair<std::string, std::string> cases[] = {
-        {std::string("\xFF\xFE\x41\x00\x42", 5), "A"},                 // odd last byte ignored
+        {std::string("\xFF\xFE\x41\x00\x42", 5), "A"},                     // odd last byte ignored
         {std::string("\xFE\xFF\x00\x41\xD8\x00\x00\x42", 8), "A\uFFFDB"},  // unpaired surrogate
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "A", "A"},                          // the second mark is a U+FEFF
-        {"\xEF\xBB\xBF" "a\xFF" "b", "a\uFFFDb"},                       // UTF-8 after a mark is repaired
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "A",
+         "A"},  // the second mark is a U+FEFF
+        {"\xEF\xBB\xBF"
+         "a\xFF"
+         "b",
+         "a\uFFFDb"},  // UTF-8 after a mark is repaired
         {"a\r\nb\rc", "a\nb\nc"},
         {"\x93", "\u201C"},
         {"\x81", "\u0081"},
@@ -101,7 +106,7 @@ TEST(SrtParse, LenientLayoutWarningsAndErrors) {
         "Hello   \n"
         "  there\n"
         "00:01,000 --> 00:03,000 X1:10 Y1:20\n"  // a second cue with no blank line and no number
-        "42\n"                                    // a number that stays text
+        "42\n"                                   // a number that stays text
         "after\n"
         "\n"
         "7\n"

@@ -31,9 +31,9 @@ TEST(Cea608, EncodesEachSetAndDropsTheRest) {
     using namespace cea608;
     const std::pair<char32_t, std::optional<Encoded>> cases[] = {
         {U'A', Standard{0x41}},
-        {U'\u00E9', Standard{0x5C}},         // é takes the backslash's byte
+        {U'\u00E9', Standard{0x5C}},  // é takes the backslash's byte
         {U'\u2588', Standard{0x7F}},
-        {U'\u2019', Standard{0x27}},         // right quote → apostrophe
+        {U'\u2019', Standard{0x27}},  // right quote → apostrophe
         {U'\t', Standard{0x20}},
         {U'\u2013', Standard{0x2D}},
         {U'\u266A', Special{0x11, 0x37}},
@@ -132,7 +132,7 @@ TEST(SccWrite, SpecialExtendedAndDroppedCharacters) {
     for (const auto& [frame, code] : s) codes.push_back(code);
     // Three characters count for centring (free 29: indent 12, tab 2); the emoji is dropped.
     const std::vector<scc::Pair> row = {{0x14, 0x76}, {0x14, 0x76}, {0x17, 0x22}, {0x17, 0x22}, {0x5C, 0x00},
-                                        {0x11, 0x37}, {0x11, 0x37}, {'U', 0x00},   {0x12, 0x24}, {0x12, 0x24}};
+                                        {0x11, 0x37}, {0x11, 0x37}, {'U', 0x00},  {0x12, 0x24}, {0x12, 0x24}};
     ASSERT_GE(codes.size(), 4 + row.size());
     EXPECT_EQ(std::vector<scc::Pair>(codes.begin() + 4, codes.begin() + 4 + static_cast<long>(row.size())), row);
 }
@@ -159,7 +159,8 @@ TEST(SccRead, HeaderTimecodesAndBadWords) {
 
     const auto bad = parse("Scenarist_SCC V1.0\n\n00:00:00:00\t9420\nnonsense 9420\n", Format::Scc);
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(), (CaptionError{CaptionError::Kind::Invalid, "Scenarist SCC", 4, "bad timecode \"nonsense\""}));
+    EXPECT_EQ(bad.error(),
+              (CaptionError{CaptionError::Kind::Invalid, "Scenarist SCC", 4, "bad timecode \"nonsense\""}));
 
     EXPECT_EQ(scc::parse_timecode("00:00:01:00"), 30);
     EXPECT_EQ(scc::parse_timecode("00:01:00;02"), 1800);

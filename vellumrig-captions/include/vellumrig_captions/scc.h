@@ -89,7 +89,7 @@ class Decoder {
 
 /// The cues of CEA-608 code words (frame, first byte, second byte) in the given order, frames at `rate`; a caption
 /// still shown at the end stays about a second after the last word.
-[[nodiscard]] std::vector<Cue> decode_pairs(const std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>>& triples,
-                                            FrameRate rate);
+[[nodiscard]] std::vector<Cue> decode_pairs(
+    const std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>>& triples, FrameRate rate);
 
 }  // namespace vellumrig_captions::scc

@@ -32,6 +32,23 @@ void append_utf8(std::string& out, std::int32_t c) {
     out.append(buf, static_cast<std::size_t>(n));
 }
 
+std::string utf8_repaired(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    const auto n = static_cast<std::int32_t>(s.size());
+    std::int32_t i = 0;
+    while (i < n) {
+        const std::int32_t from = i;
+        UChar32 c = 0;
+        U8_NEXT(s.data(), i, n, c);
+        if (c < 0)
+            append_utf8(out, 0xFFFD);
+        else
+            out.append(s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(i - from)));
+    }
+    return out;
+}
+
 std::string_view trim_end(std::string_view s) {
     std::size_t end = s.size();
     while (end > 0) {

@@ -18,6 +18,8 @@ namespace vellumrig_captions::detail {
 [[nodiscard]] std::size_t space_at(std::string_view s, std::size_t i);
 /// Appends the UTF-8 form of the code point `c` to `out`.
 void append_utf8(std::string& out, std::int32_t c);
+/// `s` with every invalid UTF-8 sequence replaced by U+FFFD.
+[[nodiscard]] std::string utf8_repaired(std::string_view s);
 /// Every occurrence of `from` in `s` replaced by `to`.
 [[nodiscard]] std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 
