@@ -1,5 +1,7 @@
 #include "kavro_core/json.h"
 
+#include "detail/member.h"
+
 #include <fmt/format.h>
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
@@ -487,21 +489,21 @@ Read<std::vector<std::string>> read_strings(const Value& v) {
 }
 
 std::optional<double> num_of(const Object& o, std::string_view key) {
-    auto it = o.find(key);
-    if (it == o.end()) return std::nullopt;
-    return as_number(it->value());
+    const Value* v = detail::member(o, key);
+    if (v == nullptr) return std::nullopt;
+    return as_number(*v);
 }
 
 std::optional<std::string_view> str_of(const Object& o, std::string_view key) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->value().is_string()) return std::nullopt;
-    const boost::json::string& s = it->value().get_string();
+    const Value* v = detail::member(o, key);
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    const boost::json::string& s = v->get_string();
     return std::string_view(s.data(), s.size());
 }
 
 bool flag_of(const Object& o, std::string_view key) {
-    auto it = o.find(key);
-    return it != o.end() && it->value().is_bool() && it->value().get_bool();
+    const Value* v = detail::member(o, key);
+    return v != nullptr && v->is_bool() && v->get_bool();
 }
 
 std::uint64_t to_count(double x) {
