@@ -56,19 +56,20 @@ TEST(TextMask, LinesAreCentredOnTheMaskAndMoveWithIt) {
     const auto centred = bitmap::custom_coverage(text_mask("HH"), 200, 120);
     ASSERT_TRUE(centred.has_value());
     const auto a = ink_of(*centred, 200);
+    // Centred across; down, the middle baseline puts the font's middle (not the capitals') on the centre.
     EXPECT_NEAR(a.x, 100, 1.5);
-    EXPECT_NEAR(a.y, 60, 1.5);
+    EXPECT_NEAR(a.y, 60, 0.2 * 30);
 
     Mask moved = text_mask("HH");
     moved.x = 0.25;
     moved.y = -0.125;
     const auto b = ink_of(*bitmap::custom_coverage(moved, 200, 120), 200);
-    EXPECT_NEAR(b.x, 150, 1.5);
-    EXPECT_NEAR(b.y, 45, 1.5);
+    EXPECT_NEAR(b.x - a.x, 50, 0.5);
+    EXPECT_NEAR(b.y - a.y, -15, 0.5);
 
     // Three lines at −1.2 s, 0 and +1.2 s: the block stays centred and spans about 2.4 s plus a cap height.
     const auto three = ink_of(*bitmap::custom_coverage(text_mask("H\nH\nH"), 200, 120), 200);
-    EXPECT_NEAR(three.y, 60, 1.5);
+    EXPECT_NEAR(three.y, a.y, 0.5);
     EXPECT_GT(three.bottom - three.top, 2.4 * 30);
     EXPECT_LT(three.bottom - three.top, 2.4 * 30 + 30);
 }
