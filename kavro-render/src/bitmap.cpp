@@ -132,7 +132,8 @@ std::optional<Coverage> draw_path(const Mask& m, std::uint32_t w, std::uint32_t 
     const int stride = cairo_image_surface_get_stride(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     Coverage out(std::size_t{w} * h);
-    for (std::uint32_t y = 0; y < h; ++y) std::memcpy(out.data() + std::size_t{y} * w, data + std::size_t(stride) * y, w);
+    for (std::uint32_t y = 0; y < h; ++y)
+        std::memcpy(out.data() + std::size_t{y} * w, data + std::size_t(stride) * y, w);
     return out;
 }
 
@@ -206,7 +207,8 @@ void feather(Coverage& coverage, std::uint32_t w, std::uint32_t h, double sigma)
     }
     std::vector<double> column(static_cast<std::size_t>(H));
     for (std::int64_t x = 0; x < W; ++x) {
-        for (std::int64_t y = 0; y < H; ++y) column[static_cast<std::size_t>(y)] = across[static_cast<std::size_t>(y * W + x)];
+        for (std::int64_t y = 0; y < H; ++y)
+            column[static_cast<std::size_t>(y)] = across[static_cast<std::size_t>(y * W + x)];
         for (std::int64_t y = 0; y < H; ++y) {
             double acc = 0;
             const std::int64_t lo = std::max(-c, -y), hi = std::min(c, H - 1 - y);

@@ -156,13 +156,15 @@ TEST(CustomCoverage, WhatGivesNoBitmap) {
         {"a box too large to draw", pen({pt(0.1, 0.1), pt(0.9, 0.1), pt(0.1, 0.9)}), 40000, 2},
         {"a point that is not a number", nan_pen, 10, 10},
         {"a turn that is not a number", turned_nan, 10, 10},
-        {"a blank text", [] {
+        {"a blank text",
+         [] {
              Mask m = Mask::of_shape("text", 0.5, 0.5);
              m.text = "  \n ";
              return m;
          }(),
          10, 10},
-        {"a text without the text drawer", [] {
+        {"a text without the text drawer",
+         [] {
              Mask m = Mask::of_shape("text", 0.5, 0.5);
              m.text = "Hi";
              return m;
