@@ -486,3 +486,66 @@ TEST_F(Timeline, AMusicClipDraggedToALanesBorderOpensANewMusicLane) {
     EXPECT_EQ(state->doc.music[0].lane, 0u);
     EXPECT_EQ(state->doc.music[1].lane, 1u) << "the clip already there moves one lane down";
 }
+
+TEST_F(Timeline, ThePreviewAxisShowsTheHoveredFrameUntilThePointerLeavesOrPresses) {
+    const Node* axis = node("Preview axis");
+    ASSERT_NE(axis, nullptr);
+    window.click(drive, axis->bounds.center_x(), axis->bounds.center_y());
+    ASSERT_TRUE(state->editing.preview_axis);
+    state->seek(1);
+
+    const float main = y_mid(last().layout.main);
+    window.move_pointer(x_at(2.51), main);
+    frame();
+    frame();
+    ASSERT_TRUE(state->timeline_view.hover_time.has_value());
+    EXPECT_NEAR(*state->timeline_view.hover_time, std::round(2.51 * 30) / 30, 0.02) << "a frame of the grid";
+    EXPECT_NEAR(std::fmod(*state->timeline_view.hover_time * 30 + 1e-6, 1.0), 0, 1e-4);
+    EXPECT_EQ(timeline::preview_time(*state), *state->timeline_view.hover_time) << "the player shows the hover";
+    EXPECT_NE(node("Hovered frame"), nullptr);
+    EXPECT_DOUBLE_EQ(state->playhead, 1) << "hovering never moves the playhead";
+
+    window.move_pointer(x_at(2.5), ruler_y());
+    frame();
+    EXPECT_FALSE(state->timeline_view.hover_time.has_value()) << "the ruler is not part of the hover";
+    EXPECT_DOUBLE_EQ(timeline::preview_time(*state), 1);
+
+    window.move_pointer(x_at(3), main);
+    frame();
+    EXPECT_TRUE(state->timeline_view.hover_time.has_value());
+    window.set_button(0, true);
+    frame();
+    EXPECT_FALSE(state->timeline_view.hover_time.has_value()) << "a held button ends the hover";
+    window.set_button(0, false);
+    frame();
+
+    // Switched off, nothing is hovered any more.
+    axis = node("Preview axis");
+    window.click(drive, axis->bounds.center_x(), axis->bounds.center_y());
+    window.move_pointer(x_at(4), main);
+    frame();
+    EXPECT_FALSE(state->editing.preview_axis);
+    EXPECT_DOUBLE_EQ(timeline::preview_time(*state), state->playhead);
+}
+
+TEST_F(Timeline, ThePreviewAxisMenuChoosesWhetherTheHoverSounds) {
+    const Node* more = node("Preview axis — more");
+    ASSERT_NE(more, nullptr);
+    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
+    frame();
+    const Node* with_audio = node("Preview video and audio");
+    ASSERT_NE(with_audio, nullptr);
+    window.click(drive, with_audio->bounds.center_x(), with_audio->bounds.center_y());
+    frame();
+    EXPECT_TRUE(state->editing.axis_audio);
+    EXPECT_TRUE(state->editing.preview_axis) << "choosing a row turns the axis on";
+    EXPECT_FALSE(state->timeline_view.axis_menu.has_value());
+
+    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
+    frame();
+    const Node* video_only = node("Preview video only");
+    ASSERT_NE(video_only, nullptr);
+    window.click(drive, video_only->bounds.center_x(), video_only->bounds.center_y());
+    frame();
+    EXPECT_FALSE(state->editing.axis_audio);
+}

@@ -15,6 +15,8 @@
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/overlays.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::timeline {
@@ -116,6 +118,56 @@ void Frame::run() {
     if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
         menus::serve(state_, *ask);
     }
+    axis_menu();
+}
+
+void Frame::axis_menu() {
+    View& view = state_.timeline_view;
+    if (!view.axis_menu) {
+        return;
+    }
+    const bool audio = state_.editing.axis_audio;
+    overlays::Item video_only{"Preview video only", "", "", false, false, !audio};
+    overlays::Item with_audio{"Preview video and audio", "", "", false, false, audio};
+    const overlays::Item rows[] = {std::move(video_only), std::move(with_audio)};
+    const auto choice = overlays::menu_panel(ed_.night, ui_.gui(), "ed-axis-menu", overlays::Header{"Preview axis", ""},
+                                             rows, view.axis_menu->first, view.axis_menu->second);
+    if (choice.picked) {
+        state_.editing.axis_audio = *choice.picked == 1;
+        state_.editing.preview_axis = true;
+        view.axis_menu.reset();
+    } else if (choice.close) {
+        view.axis_menu.reset();
+    }
+}
+
+void Frame::hover_preview(const std::optional<std::pair<float, float>>& p, bool held) {
+    View& view = state_.timeline_view;
+    if (state_.editing.preview_axis) {
+        const bool counts = p && p->first >= lanes_.min_x && p->first <= lanes_.max_x &&
+                            p->second > lanes_.min_y + RULER && p->second <= lanes_.max_y;
+        if (held || state_.playing || state_.editing.tool != edit::Tool::Select || state_.timeline_drag || !counts) {
+            view.hover_time.reset();
+        } else {
+            const double fps = fps_of(state_);
+            const double t = std::round(std::clamp(time_at(p->first), 0.0, state_.length()) * fps) / fps;
+            if (!view.hover_time || *view.hover_time != t) {
+                view.hover_time = t;
+                if (state_.editing.axis_audio) {
+                    // A short burst of the sound at the hovered frame.
+                    state_.sound.position.store(std::round(std::max(t, 0.0) * state_.sound.sample_rate()));
+                    state_.sound.sounding.store(true);
+                    view.scrub_until = state_.clock() + std::chrono::milliseconds(100);
+                }
+            }
+        }
+    }
+    if (view.scrub_until && state_.clock() >= *view.scrub_until) {
+        view.scrub_until.reset();
+        if (!state_.playing) {
+            state_.sound.sounding.store(false);
+        }
+    }
 }
 
 void Frame::toolbar() {
@@ -201,6 +253,18 @@ void Frame::toolbar() {
     const bool own = own_project(state_);
     if (button(xr - 340, "kv-linkage", "Linkage", own, own && state_.editing.linkage)) {
         state_.editing.linkage = !state_.editing.linkage;
+    }
+    View& view = state_.timeline_view;
+    if (button(xr - 296, "kv-axis", "Preview axis", true, state_.editing.preview_axis)) {
+        state_.editing.preview_axis = !state_.editing.preview_axis;
+        view.hover_time.reset();
+    }
+    const ui::Rect more{xr - 268, y0 + 3, xr - 254, y0 + 29};
+    const ui::Response axis_more =
+        widgets::hit(bar, more, bar.id_of("Preview axis — more"), "Preview axis — more", widgets::Sense::Click);
+    icons::paint(bar, more, "chevron-down", colors_.ink_dim, 9);
+    if (axis_more.clicked) {
+        view.axis_menu = view.axis_menu ? std::nullopt : std::optional(std::pair{xr - 388, y0 + 33});
     }
     if (button(xr - 370, "kv-snap", "Snapping", true, state_.editing.snapping)) {
         state_.editing.snapping = !state_.editing.snapping;
@@ -389,6 +453,8 @@ void Frame::pointer(const ui::Response& lanes) {
         menus::open_at(state_, drag::hit(state_, layout_, p->second < ruler_bottom, cx, cy), p->first, p->second,
                        ImGui::GetTime());
     }
+
+    hover_preview(p, io.MouseDown[0]);
 
     // The press is taken where the button went down, which may lie before this frame's pointer position.
     const std::optional<std::pair<float, float>> down =
@@ -711,6 +777,12 @@ void Frame::playhead() {
     if (state_.timeline_drag && state_.timeline_drag->snap) {
         const float x = static_cast<float>(std::round(px(*state_.timeline_drag->snap)) + 0.5);
         ui::line(ui_, x, lanes_.min_y, x, lanes_.max_y, colors_.snap, 1);
+    }
+
+    if (state_.editing.preview_axis && view.hover_time && !state_.playing) {
+        const float x = static_cast<float>(std::round(px(*view.hover_time)) + 0.5);
+        ui::line(ui_, x, lanes_.min_y, x, lanes_.max_y, colors_.ink_dim, 1);
+        add_node(ui_, "tl-hover", "Hovered frame", {x - 1, lanes_.min_y, x + 1, lanes_.max_y});
     }
 
     // Follow the playhead while playing: page forward when it passes the right edge.

@@ -18,6 +18,8 @@ class Frame {
     void assemble();
     void wheel(const ui::Response& lanes);
     void pointer(const ui::Response& lanes);
+    void hover_preview(const std::optional<std::pair<float, float>>& pointer, bool held);
+    void axis_menu();
     void paint_lanes();
     void clip_labels();
     void cut_points();
