@@ -19,7 +19,7 @@ class Frame {
     void wheel(const ui::Response& lanes);
     void pointer(const ui::Response& lanes);
     void hover_preview(const std::optional<std::pair<float, float>>& pointer, bool held);
-    void axis_menu();
+    void keyframe_button(const ui::Ui& bar, float left, float y0);
     void paint_lanes();
     void clip_labels();
     void cut_points();

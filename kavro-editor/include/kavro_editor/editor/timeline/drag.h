@@ -107,6 +107,9 @@ struct View {
     std::optional<edit::Instant> scrub_until;
     /// The open preview-axis menu's anchor, screen points.
     std::optional<std::pair<float, float>> axis_menu;
+    /// The open linkage menu's anchor, screen points.
+    std::optional<std::pair<float, float>> link_menu;
+    bool link_window = false;  ///< the linkage settings window is open
     /// The lanes rectangle, origin and lane geometry of the last frame (the next frame's hover reads them).
     struct Last {
         ui::Rect lanes;
