@@ -582,12 +582,13 @@ TEST_F(Timeline, TheLinkageMenuOpensTheSettingsWhoseSwitchesReachThePreferences)
     };
     // Fresh settings: texts, stickers and sounds follow; "Music" switched on is written as the list of eight.
     EXPECT_TRUE(state->editing.link_kinds == kavro_core::linkage::LinkKinds{});
+    const std::size_t steps = state->editing.history.undo_steps().size();
     const Node* music = node("Music");
     ASSERT_NE(music, nullptr);
     window.click(drive, music->bounds.center_x(), music->bounds.center_y());
     frame();
     EXPECT_TRUE(state->editing.link_kinds.music);
-    EXPECT_EQ(state->editing.history.undo_steps().size(), 0u) << "not an edit of the project";
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "not an edit of the project";
     const auto list = kept_link_kinds();
     ASSERT_TRUE(list.is_array());
     ASSERT_EQ(list.as_array().size(), 8u);
@@ -630,11 +631,12 @@ TEST_F(Timeline, TheKeyframeButtonKeysThePickedCutAtThePlayhead) {
     state->editing.pick.cut = 0;
     state->seek(1);
     frame();
+    const std::size_t steps = state->editing.history.undo_steps().size();
     const Node* add = node("Add keyframe");
     ASSERT_NE(add, nullptr);
     window.click(drive, add->bounds.center_x(), add->bounds.center_y());
     frame();
-    ASSERT_EQ(state->editing.history.undo_steps().size(), 1u);
+    ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Keyframe on cut 1");
     const Node* remove = node("Delete keyframe");
     ASSERT_NE(remove, nullptr) << "the button turns into the delete button on a key";
