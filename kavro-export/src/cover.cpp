@@ -85,7 +85,7 @@ std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc
     // A time at or past the end takes the last frame: the frame at the duration itself shows nothing.
     const double t = std::clamp(safe(cover.at), 0.0, std::max(safe(doc.project.duration), 0.0));
     const auto frame = std::min(static_cast<std::int64_t>(std::floor(fps * t)), last_frame(doc, fps));
-    auto base = draw(frames::Project::of(doc), frame, fps, drawer);
+    auto base = draw(frames::Project::of(doc, frames::Project::Burn::Captions), frame, fps, drawer);
     if (base) lay_title(*base, cover);
     return base;
 }
@@ -106,7 +106,7 @@ std::vector<Picture> frames_at(const kavro_core::editor_doc::EditorDoc& doc, con
     if (times.empty()) return out;
     const double fps = project_fps(doc);
     const std::int64_t last = last_frame(doc, fps);
-    const frames::Project project = frames::Project::of(doc);
+    const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions);
     for (const double t : times) {
         const double f = std::floor(std::max(safe(t), 0.0) * fps);
         const auto frame = std::min(static_cast<std::int64_t>(std::min(f, 1e12)), last);

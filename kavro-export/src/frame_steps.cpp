@@ -40,11 +40,13 @@ void make_clear(plan::FramePlan& p) {
 
 }  // namespace
 
-Prepared prepare(const plan::PlanDoc& doc, sources::FrameSources& media, std::int64_t frame, std::uint32_t width,
-                 std::uint32_t height, double rate, bool planes, bool clear) {
+Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
+                 sources::FrameSources& media, std::int64_t frame, std::uint32_t width, std::uint32_t height,
+                 double rate, bool planes, bool clear) {
     Prepared p;
     auto t0 = Clock::now();
     p.plan = plan::plan_frame(doc, media, frame, width, height, rate);
+    for (const auto& shown : captions) plan::add_captions_as(p.plan, shown.layout, shown.id, rate);
     if (clear) make_clear(p.plan);
     p.planned = since(t0);
     t0 = Clock::now();

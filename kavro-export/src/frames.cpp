@@ -4,6 +4,8 @@
 #include "detail/frame_steps.h"
 #include "detail/gpu_draw.h"
 #include "kavro_export/sources.h"
+#include "kavro_text/captions/burn.h"
+#include "kavro_text/live.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,9 +25,13 @@ bool opaque(const std::vector<std::uint8_t>& rgba) {
 
 }  // namespace
 
-Project Project::of(const kavro_core::editor_doc::EditorDoc& doc) {
-    return Project{doc.project.items,          doc.overlays,         doc.effects,
-                   doc.project.options.canvas, doc.project.duration, doc.folder};
+Project Project::of(const kavro_core::editor_doc::EditorDoc& doc, Burn burn) {
+    Project p{doc.project.items,    doc.overlays, doc.effects, doc.project.options.canvas,
+              doc.project.duration, doc.folder,   {}};
+    // Captions have nothing to be drawn with before the fonts are loaded.
+    if (const auto world = kavro_text::live::world(); burn == Burn::Captions && world && world->fonts)
+        p.captions = kavro_text::captions::burn::shown_layouts(doc.project);
+    return p;
 }
 
 kavro_render::plan::PlanDoc Project::plan_doc() const {
@@ -50,7 +56,7 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     }
     media_->set_frame(frame);
     const kavro_render::plan::PlanDoc doc = project.plan_doc();
-    detail::Prepared prepared = detail::prepare(doc, *media_, frame, width_, height_, rate, false);
+    detail::Prepared prepared = detail::prepare(doc, project.captions, *media_, frame, width_, height_, rate, false);
     media_->forget_older(FORGET_AFTER);
     timing_.plan += prepared.planned;
     timing_.read += prepared.read;

@@ -183,7 +183,7 @@ tl::expected<void, ExportError> write_stills(const ExportJob& job, const std::ve
                                              const std::atomic<bool>& cancel) {
     const std::size_t n = std::min(paths.size(), frames.size());
     if (n == 0) return {};
-    const frames::Project project = frames::Project::of(job.doc);
+    const frames::Project project = frames::Project::of(job.doc, frames::Project::Burn::Captions);
     for (std::size_t k = 0; k < n; ++k) {
         if (cancel.load()) return tl::make_unexpected(ExportError::cancelled());
         progress(Progress{done, total, k, n, Part::Stills, 1});
@@ -299,7 +299,7 @@ tl::expected<void, ExportError> write_gif(const ExportJob& job, const std::files
     if (!out) return failed(fmt::format("The GIF could not be written in {}.", path.parent_path().string()));
     gif::GifEncoder writer(w, h, out);
     writer.set_loop(s.gif_loop);
-    const frames::Project project = frames::Project::of(job.doc);
+    const frames::Project project = frames::Project::of(job.doc, frames::Project::Burn::Captions);
     frames::FrameDrawer drawer(w, h);
     for (std::int64_t f = first; f < end; ++f) {
         if (cancel.load()) {

@@ -88,10 +88,11 @@ struct Finished {
 void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in, bool planes,
                   Channel<Staged>& out) {
     sources::FrameSources media(doc.folder, in.width, in.height);
-    const frames::Project project = frames::Project::of(doc);
+    const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions);
     const plan::PlanDoc plan_doc = project.plan_doc();
     for (std::int64_t f = in.first; f < in.end; ++f) {
-        Staged s{f - in.first, prepare(plan_doc, media, f, in.width, in.height, in.fps, planes, in.clear)};
+        Staged s{f - in.first,
+                 prepare(plan_doc, project.captions, media, f, in.width, in.height, in.fps, planes, in.clear)};
         media.forget_older(FORGET_AFTER);
         if (!out.send(std::move(s))) break;
     }

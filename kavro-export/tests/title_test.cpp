@@ -48,8 +48,9 @@ std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
     return f ? f->rgba : std::vector<std::uint8_t>{};
 }
 
-// Exports two seconds of a red 854x480 clip at 30 fps with the given overlays into a new scratch project.
-auto export_over_red(std::string_view folder, const std::string& overlays) {
+// Exports two seconds of a red 854x480 clip at 30 fps with the given overlays and project options into a new
+// scratch project.
+auto export_over_red(std::string_view folder, const std::string& overlays, std::string_view options = "") {
     const fs::path project = media_test::scratch() / folder;
     fs::create_directories(project / "media");
     fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
@@ -59,7 +60,7 @@ auto export_over_red(std::string_view folder, const std::string& overlays) {
     p.duration = 2;
     p.items = export_test::cut(0, 0, 2, "media/red.mp4");
     p.overlays = overlays;
-    p.options = R"("frameRate":30,)";
+    p.options = std::string(R"("frameRate":30,)") + std::string(options);
     ExportJob job;
     job.doc = export_test::open(p, project);
     job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
@@ -141,6 +142,37 @@ TEST_F(TitleExport, ShapesAndChartsAreInTheVideoAtTheirPlaceAndTime) {
         const std::uint8_t* px = f.data() + (s.y * 854 + s.x) * 4;
         const bool ok = s.want == 0 ? red(px) : s.want == 1 ? blue(px) : green(px);
         EXPECT_TRUE(ok) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+    }
+}
+
+TEST_F(TitleExport, CaptionsOfATrackThatIsOnAreBurnedIntoTheVideo) {
+    const std::string captions =
+        R"("captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.2,"e":0.6},)"
+        R"({"t":"there.","s":0.7,"e":1.0}]}},)";
+    const auto r = export_over_red("burned", "", captions);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->video);
+    // The page runs from 0.2 s to 1.15 s; its words are white with a black outline around 82 % of the height.
+    auto count = [](const std::vector<std::uint8_t>& f, auto&& test) {
+        int n = 0;
+        for (std::size_t y = 360; y < 430; ++y)
+            for (std::size_t x = 250; x < 604; ++x) n += test(f.data() + (y * 854 + x) * 4) ? 1 : 0;
+        return n;
+    };
+    auto white = [](const std::uint8_t* px) { return px[0] > 220 && px[1] > 220 && px[2] > 220; };
+    auto black = [](const std::uint8_t* px) { return px[0] < 40 && px[1] < 40 && px[2] < 40; };
+    for (const auto& [t, shown] : {std::pair{0.1, false}, std::pair{0.7, true}, std::pair{1.5, false}}) {
+        SCOPED_TRACE(t);
+        const auto f = frame_of(*r->video, t);
+        ASSERT_EQ(f.size(), 854U * 480 * 4);
+        if (shown) {
+            EXPECT_GT(count(f, white), 200);
+            EXPECT_GT(count(f, black), 100);
+        } else {
+            EXPECT_EQ(count(f, white), 0);
+        }
+        const std::uint8_t* above = f.data() + (200 * 854 + 427) * 4;  // the rest of the picture stays red
+        EXPECT_TRUE(above[0] > 200 && above[1] < 60 && above[2] < 60);
     }
 }
 

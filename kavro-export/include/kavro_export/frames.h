@@ -9,6 +9,7 @@
 #include "kavro_export/job.h"
 #include "kavro_export/sources.h"
 #include "kavro_render/plan.h"
+#include "kavro_render/plan/captions.h"
 #include "kavro_render/plan/planner.h"
 
 #include <tl/expected.hpp>
@@ -37,9 +38,15 @@ struct Project {
     std::optional<kavro_core::json::Value> canvas;  ///< the project's "canvas" option
     double duration = 0;                            ///< seconds
     std::filesystem::path folder;                   ///< where the project's media files are
+    /// The caption tracks burned into the picture, each laid out once (none before the text world is loaded).
+    std::vector<kavro_render::captions::ShownLayout> captions;
+
+    /// Whether `of` lays the caption tracks out to burn them in (once the text world is loaded). Laying out pages
+    /// every caption word, so a host that asks for many frames keeps the layouts it made instead.
+    enum class Burn { None, Captions };
 
     /// The frames' part of an open document.
-    [[nodiscard]] static Project of(const kavro_core::editor_doc::EditorDoc& doc);
+    [[nodiscard]] static Project of(const kavro_core::editor_doc::EditorDoc& doc, Burn burn = Burn::None);
     /// The planner's view of it, borrowing from this value.
     [[nodiscard]] kavro_render::plan::PlanDoc plan_doc() const;
 };

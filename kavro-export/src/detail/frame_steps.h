@@ -7,6 +7,7 @@
 #include "kavro_export/job.h"
 #include "kavro_export/sources.h"
 #include "kavro_render/plan.h"
+#include "kavro_render/plan/captions.h"
 #include "kavro_render/plan/planner.h"
 
 #include <tl/expected.hpp>
@@ -28,13 +29,16 @@ struct Prepared {
     double read = 0, planned = 0;
 };
 
-/// Plans `frame` at `rate` for the sources' picture size and fetches its pictures; in 4:2:0 when `planes` is
+/// Plans `frame` at `rate` for the sources' picture size, with the layers of the shown caption tracks on top, and
+/// fetches its pictures; in 4:2:0 when `planes` is
 /// asked and every picture of a CPU frame comes that way. With `clear` the frame keeps its transparency: a black
 /// ground becomes clear, no layer gets a black underlay, and the frame is drawn on the GPU. A file the planner found
 /// that gives no picture (damaged, or shorter than its cut) leaves its layer out and joins the plan's `missing` under
 /// its file name.
-[[nodiscard]] Prepared prepare(const kavro_render::plan::PlanDoc& doc, sources::FrameSources& media, std::int64_t frame,
-                               std::uint32_t width, std::uint32_t height, double rate, bool planes, bool clear = false);
+[[nodiscard]] Prepared prepare(const kavro_render::plan::PlanDoc& doc,
+                               const std::vector<kavro_render::captions::ShownLayout>& captions,
+                               sources::FrameSources& media, std::int64_t frame, std::uint32_t width,
+                               std::uint32_t height, double rate, bool planes, bool clear = false);
 
 /// Draws a prepared frame: on the CPU when its plan allows, else through `gpu`. The
 /// GPU's frames are premultiplied RGBA; the CPU's are opaque. Counts CPU and plane frames in `timing`.

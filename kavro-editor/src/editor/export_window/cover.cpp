@@ -84,23 +84,24 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
     work.asked = win.cover_time;
     if (work.drawing.joinable()) work.drawing.join();  // the last draw is over: `busy` was cleared at its end
     shared.busy.store(true);
-    work.drawing = std::thread([cover = work.shared, project = frames::Project::of(state->doc), index, rate, w = w,
-                                h = h, time = win.cover_time, wake = window.waker()] {
-        try {
-            if (!cover->drawer || cover->drawer->width() != w || cover->drawer->height() != h) {
-                cover->drawer = std::make_unique<frames::FrameDrawer>(w, h);
+    work.drawing =
+        std::thread([cover = work.shared, project = frames::Project::of(state->doc, frames::Project::Burn::Captions),
+                     index, rate, w = w, h = h, time = win.cover_time, wake = window.waker()] {
+            try {
+                if (!cover->drawer || cover->drawer->width() != w || cover->drawer->height() != h) {
+                    cover->drawer = std::make_unique<frames::FrameDrawer>(w, h);
+                }
+                auto drawn = cover->drawer->draw(project, index, rate, frames::Alpha::Straight);
+                if (drawn && drawn->rgba && drawn->rgba->size() == static_cast<std::size_t>(w) * h * 4) {
+                    const std::lock_guard lock(cover->lock);
+                    cover->done = std::make_pair(time, LivePicture{w, h, *drawn->rgba});
+                }
+            } catch (...) {
+                // Without a GPU or a readable file the preview keeps its earlier picture.
             }
-            auto drawn = cover->drawer->draw(project, index, rate, frames::Alpha::Straight);
-            if (drawn && drawn->rgba && drawn->rgba->size() == static_cast<std::size_t>(w) * h * 4) {
-                const std::lock_guard lock(cover->lock);
-                cover->done = std::make_pair(time, LivePicture{w, h, *drawn->rgba});
-            }
-        } catch (...) {
-            // Without a GPU or a readable file the preview keeps its earlier picture.
-        }
-        cover->busy.store(false);
-        wake();
-    });
+            cover->busy.store(false);
+            wake();
+        });
 }
 
 }  // namespace kavro_editor::editor::export_window

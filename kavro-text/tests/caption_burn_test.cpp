@@ -1,0 +1,113 @@
+// Captions in the picture: the painter's placement and wrapping, and the layouts of a project's caption tracks.
+#include <gtest/gtest.h>
+#include <boost/json.hpp>
+
+#include "kavro_core/json.h"
+
+#include <string>
+#include <vector>
+
+#include "kavro_text/captions/burn.h"
+#include "support.h"
+
+namespace kavro_text::captions::burn {
+namespace {
+
+namespace json = kavro_core::json;
+
+struct Ink {
+    std::int32_t top = INT32_MAX, bottom = -1, left = INT32_MAX, right = -1;  // frame pixels, inclusive
+    bool white = false, black = false;
+};
+
+// Where a picture has ink, in frame pixels, and whether it holds white fill and black outline.
+Ink ink_of(const kavro_render::live::LivePicture& p) {
+    Ink ink;
+    for (std::uint32_t y = 0; y < p.height; ++y)
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            const std::uint8_t* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+            if (px[3] < 128) continue;
+            const auto fy = static_cast<std::int32_t>(y) + p.y, fx = static_cast<std::int32_t>(x) + p.x;
+            ink.top = std::min(ink.top, fy);
+            ink.bottom = std::max(ink.bottom, fy);
+            ink.left = std::min(ink.left, fx);
+            ink.right = std::max(ink.right, fx);
+            ink.white = ink.white || (px[0] > 240 && px[1] > 240 && px[2] > 240);
+            ink.black = ink.black || (px[0] < 15 && px[1] < 15 && px[2] < 15);
+        }
+    return ink;
+}
+
+TEST(PaintPage, WhiteOutlinedWordsCentredLowInTheFrame) {
+    const auto p = paint_page(test::test_book(), "Hello there", 1920, 1080);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->rgba.size(), std::size_t{p->width} * p->height * 4);
+    const Ink ink = ink_of(*p);
+    EXPECT_TRUE(ink.white && ink.black);
+    // One line of a 65 px font centred at 82 % of the height, the words centred across.
+    EXPECT_NEAR((ink.top + ink.bottom) / 2.0, 0.82 * 1080, 12);
+    EXPECT_LT(ink.bottom - ink.top, 90);
+    EXPECT_NEAR((ink.left + ink.right) / 2.0, 960, 4);
+
+    // Portrait: higher up, and a long page wraps into lines no wider than 86 % of the frame.
+    const auto tall = paint_page(test::test_book(),
+                                 "This caption is far too long to stand on one line of a narrow frame", 1080, 1920);
+    ASSERT_TRUE(tall);
+    const Ink t = ink_of(*tall);
+    EXPECT_NEAR((t.top + t.bottom) / 2.0, 0.66 * 1920, 20);
+    EXPECT_GT(t.bottom - t.top, 2 * 65);
+    EXPECT_LE(t.right - t.left, 0.86 * 1080 + 2 * 0.08 * 65 + 2);
+
+    EXPECT_FALSE(paint_page(test::test_book(), " \n ", 1920, 1080));
+    EXPECT_FALSE(paint_page(test::test_book(), "Hi", 0, 1080));
+    EXPECT_FALSE(paint_page(nullptr, "Hi", 1920, 1080));
+}
+
+json::Value heard(std::initializer_list<std::tuple<const char*, double, double>> words) {
+    json::Array out;
+    for (const auto& [t, s, e] : words) out.push_back(json::Object{{"t", t}, {"s", s}, {"e", e}});
+    return json::Object{{"words", out}};
+}
+
+TEST(ShownLayouts, EveryTrackThatIsOnWithItsPagesAndTexts) {
+    kavro_core::model::Project p;
+    p.duration = 10;
+    json::Object main{{"on", true}, {"template", "plain"}};
+    main["heard"] = heard({{"Hello", 0.5, 0.9}, {"there.", 1.0, 1.4}, {"Bye.", 3.0, 3.2}});
+    json::Object de{{"on", true}, {"template", "plain"}};
+    de["heard"] = heard({{"Hallo.", 0.5, 0.9}});
+    json::Object fr{{"on", false}, {"template", "plain"}};
+    fr["heard"] = heard({{"Salut.", 0.5, 0.9}});
+    json::Array languages;
+    languages.push_back(json::Object{{"lang", "fr"}, {"captions", fr}});
+    languages.push_back(json::Object{{"lang", "de"}, {"captions", de}});
+    p.options.extra["captions"] = main;
+    p.options.extra["captionLanguages"] = languages;
+
+    const auto shown = shown_layouts(p);
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_EQ(shown[0].id, "captions");
+    EXPECT_EQ(shown[1].id, "captions:de");
+    const auto& layout = dynamic_cast<const PageLayout&>(*shown[0].layout);
+    EXPECT_EQ(layout.texts(), (std::vector<std::string>{"Hello there.", "Bye."}));
+    ASSERT_EQ(layout.pages().size(), 2U);
+    EXPECT_DOUBLE_EQ(layout.pages()[0].start, 0.5);
+    EXPECT_EQ(layout.page_at(2.0), std::nullopt);
+    EXPECT_EQ(layout.page_at(3.1), 1U);
+
+    // Equal tracks give equal payloads and forms; a changed word changes both.
+    EXPECT_TRUE(captions_of_track(p, 0)->equals(layout));
+    EXPECT_EQ(captions_of_track(p, 0)->text_form(), layout.text_form());
+    main["heard"] = heard({{"Hello", 0.5, 0.9}, {"where.", 1.0, 1.4}, {"Bye.", 3.0, 3.2}});
+    p.options.extra["captions"] = main;
+    EXPECT_FALSE(captions_of_track(p, 0)->equals(layout));
+    EXPECT_NE(captions_of_track(p, 0)->text_form(), layout.text_form());
+
+    main["on"] = false;
+    p.options.extra["captions"] = main;
+    EXPECT_EQ(captions_of_track(p, 0), nullptr);
+    EXPECT_EQ(shown_layouts(p).size(), 1U);
+}
+
+}  // namespace
+}  // namespace kavro_text::captions::burn
