@@ -180,4 +180,35 @@ void BM_SeekLatency(benchmark::State& bench) {
 }
 BENCHMARK(BM_SeekLatency)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
+// Seeks near the last one, as when looking for a cut by clicking about in a stretch of the clip: each seek lands
+// within a second before or after the last (a random walk over the 60 s clip). Times already decoded are answered
+// from the decoded pictures kept per clip; the rest decode from the key frame or on from the last picture.
+void BM_SeekNear(benchmark::State& bench) {
+    Editor ed(60);
+    if (ed.state == nullptr || !ed.settle()) {
+        bench.SkipWithError("the project did not open");
+        return;
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> step(-1.0, 1.0);
+    double at = 30;
+    ed.state->seek(at);
+    ed.settle();
+    std::vector<double> ms;
+    std::vector<double> cpu_ms;
+    for (auto _ : bench) {
+        at = std::clamp(at + step(random), 0.0, 59.9);
+        ed.state->seek(at);
+        const auto t0 = Clock::now();
+        const double c0 = process_cpu_ms();
+        ed.settle();
+        ms.push_back(Ms(Clock::now() - t0).count());
+        cpu_ms.push_back(process_cpu_ms() - c0);
+    }
+    bench.counters["seek_ms_median"] = percentile(ms, 0.5);
+    bench.counters["seek_ms_p90"] = percentile(ms, 0.9);
+    bench.counters["seek_cpu_ms_median"] = percentile(cpu_ms, 0.5);
+}
+BENCHMARK(BM_SeekNear)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
 }  // namespace

@@ -269,6 +269,63 @@ TEST_F(Preview, APictureLayerShowsOverTheClip) {
     EXPECT_LT(c.b, 60);
 }
 
+TEST_F(Preview, TracksHiddenInTheTimelineAreLeftOut) {
+    const std::string layer =
+        R"({"id":"o1","lane":0,"start":0,"end":4,"visual":{"id":"p1","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"media/logo.png","thumbnailUrl":"","localPath":"media/logo.png","width":400,"height":200},)"
+        R"("videoOffset":0})";
+    const fs::path media = data / "projects" / "p1" / "media";
+    fs::create_directories(media);
+    const auto done = kavro_os::process::run_output(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         "color=c=0xffcc00:size=400x200", "-frames:v", "1", (media / "logo.png").string()},
+        1 << 16);
+    ASSERT_TRUE(done && done->exit_code == 0);
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}}, layer);
+    using Kind = kavro_core::timeline::scene::TrackId::Kind;
+    const editor::TrackId lane{Kind::Overlay, 0};
+    const editor::TrackId main{Kind::Main, 0};
+    struct Step {
+        const char* what;
+        std::optional<editor::TrackId> toggle;
+        int r_min, r_max, g_min, g_max;
+    };
+    const Step steps[] = {
+        {"both shown: the yellow layer over the red clip", std::nullopt, 200, 255, 150, 255},
+        {"the layer lane hidden: the clip alone", lane, 200, 255, 0, 60},
+        {"the main track hidden too: nothing", main, 0, 30, 0, 30},
+        {"the layer lane shown again: the layer over black", lane, 200, 255, 150, 255},
+        {"the main track shown again", main, 200, 255, 150, 255},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.toggle) {
+            state->toggle_track(editor::edit::TrackSwitch::Hide, *s.toggle);
+        }
+        settle();
+        const Rgb c = shown_centre();
+        EXPECT_GE(c.r, s.r_min);
+        EXPECT_LE(c.r, s.r_max);
+        EXPECT_GE(c.g, s.g_min);
+        EXPECT_LE(c.g, s.g_max);
+        EXPECT_LT(c.b, 60);
+    }
+    state->toggle_track(editor::edit::TrackSwitch::Hide, main);
+    click("Snapshot");
+    settle();
+    frame();  // the editor writes the picture out
+    const fs::path file = data / "out" / "Trip_ Day 1 00-00-00-00.png";
+    ASSERT_TRUE(fs::exists(file));
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    const std::vector<std::uint8_t> rgba(px, px + static_cast<std::size_t>(w) * h * 4);
+    stbi_image_free(px);
+    const Rgb c = centre(rgba, w, h);
+    EXPECT_GT(c.r, 200) << "the snapshot leaves the hidden main track out as well: the layer over black";
+    EXPECT_GT(c.g, 150);
+}
+
 TEST_F(Preview, DamagedAndVanishedClipsLeaveThePlayerDrawing) {
     const fs::path media = data / "projects" / "p1" / "media";
     fs::create_directories(media);

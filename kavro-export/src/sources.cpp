@@ -23,6 +23,9 @@ namespace {
 
 // Still pictures larger than this are not read (a corrupt or hostile file).
 constexpr std::uintmax_t MAX_PICTURE_BYTES = 256ULL << 20;
+// Decoded pictures kept per clip while playing and seeking: about 80 pictures of 1080p, more than one GOP of two
+// seconds, so that a seek near the last one, or back over what was just played, decodes nothing.
+constexpr std::size_t KEPT_BYTES = 256ULL << 20;
 
 std::optional<kavro_media::picture::Picture> read_still(const std::filesystem::path& path, std::uint32_t height) {
     std::error_code ec;
@@ -44,7 +47,8 @@ std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) {
 
 struct FrameSources::Entry {
     std::optional<decode::VideoReader> reader;
-    std::unique_ptr<detail::ReadAhead> ahead;  // with `Ahead::Yes`: the clip's pictures decoded ahead of playback
+    std::shared_ptr<decode::DecodedFrames> kept;  // with `Ahead::Yes`: pictures decoded by both readers of the clip
+    std::unique_ptr<detail::ReadAhead> ahead;     // with `Ahead::Yes`: the clip's pictures decoded ahead of playback
     std::optional<Pixels> still;
     std::optional<kavro_media::stickers::StickerSheet> sheet;  // a sticker's frames are kept in `sticker_frames`
     std::vector<Pixels> sticker_frames;
@@ -86,30 +90,27 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
     if (entry->failed) return std::nullopt;
 
     if (const auto* clip = std::get_if<plan::ClipSource>(&source.v)) {
-        if (!entry->reader) {
+        // The first use opens the clip's reader (an unreadable file fails here, once); with a read-ahead, a reader
+        // given to its worker is replaced only when a time is missed.
+        if (!entry->reader && !entry->ahead) {
             auto reader = decode::VideoReader::open(clip->path.path, width_, height_, decode::Decoding::Preferred);
             if (!reader) {
                 entry->failed = true;
                 return std::nullopt;
             }
             entry->reader.emplace(std::move(*reader));
-            if (ahead_ == Ahead::Yes)
-                entry->ahead = std::make_unique<detail::ReadAhead>(clip->path.path, width_, height_);
-        }
-        if (entry->ahead) {
-            if (auto ready = entry->ahead->take(clip->at, frame_, planes)) return ready;
-        }
-        if (planes) {
-            if (auto p = entry->reader->planes_at(clip->at)) {
-                return Pixels{Pixels::Format::Yuv420,
-                              std::make_shared<const std::vector<std::uint8_t>>(std::move(p->bytes)), p->width,
-                              p->height, std::nullopt};
+            if (ahead_ == Ahead::Yes) {
+                entry->kept = std::make_shared<decode::DecodedFrames>(KEPT_BYTES);
+                entry->reader->keep_in(entry->kept);
+                entry->ahead = std::make_unique<detail::ReadAhead>(clip->path.path, width_, height_, entry->kept);
             }
         }
-        const decode::Frame* f = entry->reader->frame_at(clip->at);
-        if (f == nullptr) return std::nullopt;
-        return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(f->rgba), f->width,
-                      f->height, std::nullopt};
+        // While playing, the read-ahead answers, or reads with this entry's reader and may trade readers with its
+        // worker (the entry's reader can then be another one, or none until the next miss).
+        if (entry->ahead) return entry->ahead->take(clip->at, frame_, planes, entry->reader);
+        auto read = detail::read_picture(*entry->reader, clip->at, planes);
+        if (!read) return std::nullopt;
+        return std::move(read->second);
     }
     if (const auto* picture = std::get_if<plan::PictureSource>(&source.v)) {
         if (!entry->still) {

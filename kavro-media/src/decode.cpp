@@ -2,6 +2,7 @@
 
 #include "detail/av.h"
 #include "kavro_media/probe.h"
+#include "kavro_os/memory.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -10,8 +11,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 
 namespace kavro_media::decode {
 
@@ -32,6 +38,17 @@ constexpr int MAX_BAD_READS = 10'000;
 // this many seconds after the current picture: the frames before it need not be decoded, which outweighs the flush
 // of the decoder's frame threads a seek costs.
 constexpr double KEY_JUMP = 0.5;
+// A reader that keeps its pictures decodes every frame of this many seconds before the time asked (frames nothing
+// refers to included): about 40 % more decoding over that stretch, and seeks back into it (a step back, a second
+// look) decode nothing.
+constexpr double KEPT_WHOLE = 0.5;
+
+// How often a cache of decoded pictures asks whether the machine is short of memory.
+constexpr auto PRESSURE_EVERY = std::chrono::milliseconds(500);
+
+// Numbers of decoded pictures, unique in the process: a picture answered from a shared cache keeps the number it was
+// decoded with, so a reader tells pictures apart (and reuses a conversion) whichever reader decoded them.
+std::atomic<std::uint64_t> PICTURE_NUMBERS{0};
 
 struct Slot {
     double time = 0;
@@ -39,6 +56,145 @@ struct Slot {
     FramePtr frame;
     [[nodiscard]] bool empty() const { return !frame; }
 };
+
+// Bytes a decoded picture holds.
+std::size_t bytes_of(const AVFrame* f) {
+    std::size_t n = 0;
+    for (const AVBufferRef* b : f->buf)
+        if (b != nullptr) n += b->size;
+    for (int i = 0; i < f->nb_extended_buf; ++i) n += f->extended_buf[i]->size;
+    return std::max<std::size_t>(n, 1);
+}
+
+}  // namespace
+
+struct DecodedFrames::Impl {
+    struct Entry {
+        FramePtr frame;  // a reference to the decoder's picture, not a copy
+        std::uint64_t number = 0;
+        std::size_t bytes = 0;
+        std::uint64_t used = 0;
+        // The ticks of the picture the same reader decoded next, and whether a picture between the two may have been
+        // skipped (a frame nothing refers to, passed over on the way to a later time).
+        std::optional<std::int64_t> next;
+        bool gap = false;
+    };
+    mutable std::mutex mutex;
+    std::map<std::int64_t, Entry> by_ticks;
+    std::size_t budget = 0;
+    std::size_t bytes = 0;
+    std::uint64_t tick = 0;
+    std::uint64_t hits = 0;
+    std::chrono::steady_clock::time_point asked_memory{};
+
+    // Lets the least recently used pictures go until the cache fits its budget. Holds the lock.
+    void fit() {
+        while (bytes > budget && !by_ticks.empty()) {
+            const auto oldest = std::min_element(by_ticks.begin(), by_ticks.end(), [](const auto& a, const auto& b) {
+                return a.second.used < b.second.used;
+            });
+            bytes -= oldest->second.bytes;
+            by_ticks.erase(oldest);
+        }
+    }
+
+    // Keeps a decoded picture (a new reference to it) under its ticks and links the picture decoded before it by the
+    // same reader, `gap` saying whether one between them may have been skipped. While the machine is short of
+    // memory nothing is kept and the cache is emptied.
+    void put(const AVFrame* f, std::int64_t ticks, std::uint64_t number, std::optional<std::int64_t> before, bool gap) {
+        const auto now = std::chrono::steady_clock::now();
+        const std::lock_guard lock(mutex);
+        if (budget == 0) return;
+        if (now - asked_memory >= PRESSURE_EVERY) {
+            asked_memory = now;
+            if (kavro_os::memory::short_of_memory()) {
+                by_ticks.clear();
+                bytes = 0;
+                return;
+            }
+        }
+        if (before) {
+            if (auto it = by_ticks.find(*before); it != by_ticks.end() && !it->second.next) {
+                it->second.next = ticks;
+                it->second.gap = gap;
+            }
+        }
+        auto [it, added] = by_ticks.try_emplace(ticks);
+        it->second.used = ++tick;
+        if (!added) return;  // the same picture, decoded again by another pass
+        FramePtr ref(av_frame_alloc());
+        if (!ref || av_frame_ref(ref.get(), f) < 0) {
+            by_ticks.erase(it);
+            return;
+        }
+        it->second.bytes = bytes_of(ref.get());
+        it->second.frame = std::move(ref);
+        it->second.number = number;
+        bytes += it->second.bytes;
+        fit();
+    }
+
+    // The picture shown at `g` seconds (ticks converted with `to_time`) and the one after it, when both are kept and
+    // nothing between them was skipped; fills `at` and `after` with new references.
+    template <class ToTime>
+    bool find(double g, const ToTime& to_time, Slot& at, Slot& after) {
+        const std::lock_guard lock(mutex);
+        // The last picture at or before g: times rise with ticks.
+        auto it = std::partition_point(by_ticks.begin(), by_ticks.end(),
+                                       [&](const auto& kv) { return to_time(kv.first) <= g; });
+        if (it == by_ticks.begin()) return false;
+        --it;
+        Entry& e = it->second;
+        if (!e.next || e.gap || !(to_time(*e.next) > g)) return false;
+        const auto following = by_ticks.find(*e.next);
+        if (following == by_ticks.end()) return false;
+        FramePtr a(av_frame_alloc());
+        FramePtr b(av_frame_alloc());
+        if (!a || !b || av_frame_ref(a.get(), e.frame.get()) < 0 ||
+            av_frame_ref(b.get(), following->second.frame.get()) < 0)
+            return false;
+        e.used = ++tick;
+        following->second.used = ++tick;
+        ++hits;
+        at = Slot{to_time(it->first), e.number, std::move(a)};
+        after = Slot{to_time(following->first), following->second.number, std::move(b)};
+        return true;
+    }
+};
+
+DecodedFrames::DecodedFrames(std::size_t budget_bytes) : impl_(std::make_unique<Impl>()) {
+    impl_->budget = budget_bytes;
+}
+DecodedFrames::~DecodedFrames() = default;
+
+void DecodedFrames::set_budget(std::size_t budget_bytes) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->budget = budget_bytes;
+    impl_->fit();
+}
+
+void DecodedFrames::clear() {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->by_ticks.clear();
+    impl_->bytes = 0;
+}
+
+std::size_t DecodedFrames::bytes() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->bytes;
+}
+
+std::size_t DecodedFrames::size() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->by_ticks.size();
+}
+
+std::uint64_t DecodedFrames::hits() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->hits;
+}
+
+namespace {
 
 AVPixelFormat pick_videotoolbox(AVCodecContext* ctx, const AVPixelFormat* offered) {
     for (const AVPixelFormat* p = offered; *p != AV_PIX_FMT_NONE; ++p) {
@@ -87,11 +243,23 @@ struct VideoReader::Impl {
     std::uint32_t out_width = 1;
     std::uint32_t out_height = 1;
     std::uint16_t rotation = 0;
-    std::uint64_t decode_counter = 0;
     std::uint64_t picture_counter = 0;
     bool at_end = false;
     Slot current;
     Slot next;
+    // The picture the last call positioned on and the one after it (none when not decoded yet): the decoder's own
+    // slots, or pictures lent by the cache of decoded pictures.
+    const Slot* shown = nullptr;
+    const Slot* after = nullptr;
+    Slot lent;
+    Slot lent_after;
+    // Keeping decoded pictures: the cache, whether this pass of the decoder started at a key frame (pictures before
+    // it may lack what they refer to), the ticks of the last picture kept in this pass, and the times of packets
+    // sent while frames nothing refers to were being skipped that have not come out as pictures.
+    std::shared_ptr<DecodedFrames> kept;
+    bool pass_keyed = false;
+    std::optional<std::int64_t> last_kept;
+    std::set<std::int64_t> skippable;
     std::optional<Frame> cached;
     std::uint64_t cached_key = 0;
     std::optional<Frame> next_picture;
@@ -125,6 +293,9 @@ struct VideoReader::Impl {
         seek_to(input.get(), t + start);
         avcodec_flush_buffers(decoder.get());
         at_end = false;
+        pass_keyed = false;
+        last_kept.reset();
+        skippable.clear();
         give_back(std::move(current.frame));
         give_back(std::move(next.frame));
         clear_slots();
@@ -147,9 +318,14 @@ struct VideoReader::Impl {
                 av_packet_unref(packet.get());
                 continue;
             }
+            // Frames nothing refers to are skipped on the way to a later time. A reader that keeps its pictures
+            // decodes the last stretch before that time whole, so that a seek back into it is answered from the
+            // cache.
+            const double ahead = kept ? KEPT_WHOLE : static_cast<double>(2 * packet->duration) * time_base;
             bool early = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 &&
-                         static_cast<double>(packet->pts + 2 * packet->duration) * time_base - start <= g;
+                         static_cast<double>(packet->pts) * time_base - start + ahead <= g;
             decoder->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            if (early && kept) skippable.insert(packet->pts);
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
             // Frames are always received until the decoder asks for input, so it cannot refuse one for being
@@ -178,11 +354,32 @@ struct VideoReader::Impl {
             give_back(std::move(f));
             return false;
         }
-        ++decode_counter;
-        next.time = static_cast<double>(frame_ticks(f.get())) * time_base - start;
-        next.number = decode_counter;
+        const std::int64_t ticks = frame_ticks(f.get());
+        next.time = static_cast<double>(ticks) * time_base - start;
+        next.number = ++PICTURE_NUMBERS;
+        if (kept) keep(f.get(), ticks, next.number);
         next.frame = std::move(f);
         return true;
+    }
+
+    // Hands a decoded picture to the cache, linked to the one this pass decoded before it. A pass is kept from its
+    // first key frame on. Pictures come out in time order, so a skipped packet whose time lies between the two
+    // linked pictures did not become a picture: the link says so, and the cache does not answer across it.
+    void keep(const AVFrame* f, std::int64_t ticks, std::uint64_t number) {
+        if (!pass_keyed) {
+            if (f->key_frame == 0) return;
+            pass_keyed = true;
+            last_kept.reset();
+        }
+        if (last_kept && ticks <= *last_kept) last_kept.reset();
+        bool gap = false;
+        if (last_kept) {
+            const auto skipped = skippable.upper_bound(*last_kept);
+            gap = skipped != skippable.end() && *skipped < ticks;
+        }
+        skippable.erase(skippable.begin(), skippable.upper_bound(ticks));
+        kept->impl().put(f, ticks, number, last_kept, gap);
+        last_kept = ticks;
     }
 
     void decode_forward(double g) {
@@ -269,9 +466,8 @@ struct VideoReader::Impl {
         return r >= 0;
     }
 
-    // Converts the current slot (or the following one) into a new picture.
-    std::optional<Frame> picture_of(bool following) {
-        Slot& slot = (following || current.empty()) ? next : current;
+    // Converts a slot into a new picture.
+    std::optional<Frame> picture_of(const Slot& slot) {
         if (slot.empty()) return std::nullopt;
         const AVFrame* f = slot.frame.get();
         FramePtr downloaded;
@@ -389,6 +585,8 @@ const Slot* VideoReader::Impl::position(double t) {
     Impl& r = *this;
     if (!(t >= 0)) t = 0;
     double g = t + 0.001;
+    r.shown = nullptr;
+    r.after = nullptr;
     bool seek = false;
     bool shown_now = false;
     // Back, far ahead, or ahead past a key frame well after the current picture: seek (to the key frame at or
@@ -407,11 +605,28 @@ const Slot* VideoReader::Impl::position(double t) {
         seek = general();
     }
     if (!shown_now) {
+        // Pictures kept from an earlier pass answer a time the decoder would have to decode towards; the decoder
+        // stays where it is.
+        const bool ready = !seek && !r.current.empty() && r.current.time <= g && !r.next.empty() && r.next.time > g;
+        if (!ready && r.kept) {
+            const auto to_time = [&](std::int64_t ticks) { return static_cast<double>(ticks) * r.time_base - r.start; };
+            if (r.kept->impl().find(g, to_time, r.lent, r.lent_after)) {
+                r.shown = &r.lent;
+                r.after = &r.lent_after;
+                return r.shown;
+            }
+        }
         r.input.progress();
         if (seek) r.seek(t);
         r.decode_forward(g);
     }
-    return !r.current.empty() ? &r.current : (!r.next.empty() ? &r.next : nullptr);
+    if (!r.current.empty()) {
+        r.shown = &r.current;
+        r.after = r.next.empty() ? nullptr : &r.next;
+    } else if (!r.next.empty()) {
+        r.shown = &r.next;
+    }
+    return r.shown;
 }
 
 const Frame* VideoReader::frame_at(double t) {
@@ -420,7 +635,7 @@ const Frame* VideoReader::frame_at(double t) {
     if (slot == nullptr) return nullptr;
     if (r.cached && r.cached_key == slot->number) return &*r.cached;
     std::uint64_t key = slot->number;
-    auto picture = r.picture_of(false);
+    auto picture = r.picture_of(*slot);
     if (!picture) return nullptr;
     if (r.cached) r.reuse = std::move(r.cached->rgba);
     r.cached = std::move(picture);
@@ -459,14 +674,23 @@ std::optional<std::pair<Frame, std::optional<Frame>>> VideoReader::pair_at(doubl
     if (f == nullptr) return std::nullopt;
     Frame copy = *f;
     Impl& r = *impl_;
-    if (r.current.empty() || r.next.empty()) return std::make_pair(std::move(copy), std::optional<Frame>());
-    if (!r.next_picture || r.next_key != r.next.number) {
-        auto following = r.picture_of(true);
+    if (r.after == nullptr) return std::make_pair(std::move(copy), std::optional<Frame>());
+    if (!r.next_picture || r.next_key != r.after->number) {
+        auto following = r.picture_of(*r.after);
         if (!following) return std::nullopt;
         r.next_picture = std::move(following);
-        r.next_key = r.next.number;
+        r.next_key = r.after->number;
     }
     return std::make_pair(std::move(copy), std::optional<Frame>(*r.next_picture));
+}
+
+void VideoReader::keep_in(std::shared_ptr<DecodedFrames> kept) {
+    Impl& r = *impl_;
+    r.kept = std::move(kept);
+    // The pass so far was not kept: the next picture kept starts a pass of its own.
+    r.pass_keyed = false;
+    r.last_kept.reset();
+    r.skippable.clear();
 }
 
 void VideoReader::set_out_size(std::uint32_t width, std::uint32_t height) {

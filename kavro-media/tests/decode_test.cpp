@@ -268,3 +268,92 @@ TEST(VideoReader, PlanesOnlyWhenThePictureIsUnchanged) {
         EXPECT_NE(r->frame_at(0.5), nullptr);
     }
 }
+
+namespace {
+
+// 6 s at 30 fps, 64x48, near lossless, key frames every 30 frames and three B-frames between references, most of
+// which nothing refers to (those are skipped on the way to a later time): frame n is grey with luma 16 + 3n mod 180.
+fs::path counting_b_frames() {
+    return media_test::make("count-b2.mp4", {"-f",           "lavfi",
+                                             "-i",           "color=black:s=64x48:r=30:d=6",
+                                             "-vf",          "geq=lum='16+3*mod(N\\,60)':cb=128:cr=128",
+                                             "-c:v",         "libx264",
+                                             "-qp",          "4",
+                                             "-preset",      "veryfast",
+                                             "-g",           "30",
+                                             "-bf",          "3",
+                                             "-x264-params", "b-adapt=0",
+                                             "-pix_fmt",     "yuv420p"});
+}
+
+}  // namespace
+
+TEST(DecodedFrames, AnswersOnlyWithThePictureTheFileShows) {
+    // Seeks near each other, back over frames skipped on the way to a later time, back over frames decoded, and
+    // forward again; the same times asked of a second reader sharing the cache.
+    const double times[] = {2.95, 2.1,  2.2333, 2.3, 2.0667, 2.4, 2.5,  2.45, 2.0, 1.2, 2.4667, 2.2,   2.51,
+                            0.7,  2.88, 2.8,    4.1, 2.5,    4.0, 3.95, 4.2,  5.9, 5.1, 5.3667, 5.0333};
+    const auto kept = std::make_shared<DecodedFrames>(64ULL << 20);
+    VideoReader first = open(counting_b_frames());
+    VideoReader second = open(counting_b_frames());
+    first.keep_in(kept);
+    second.keep_in(kept);
+    for (VideoReader* r : {&first, &second}) {
+        for (double t : times) {
+            SCOPED_TRACE(t);
+            const int n = static_cast<int>(std::floor((t + 0.001) * 30));
+            const Frame* f = r->frame_at(t);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(index_of(*f), n % 60);
+            EXPECT_NEAR(f->time, n / 30.0, 1e-6);
+            const auto pair = r->pair_at(t);
+            ASSERT_TRUE(pair && pair->second);
+            EXPECT_EQ(index_of(*pair->second), (n + 1) % 60) << "the frame after it, for frame blending";
+        }
+    }
+    EXPECT_GT(kept->hits(), 10U) << "times near ones already decoded are answered from the cache";
+    EXPECT_GT(kept->size(), 30U);
+}
+
+TEST(DecodedFrames, ASeekBackByLessThanHalfASecondDecodesNothing) {
+    const auto kept = std::make_shared<DecodedFrames>(64ULL << 20);
+    VideoReader r = open(counting_b_frames());
+    r.keep_in(kept);
+    ASSERT_NE(r.frame_at(2.9), nullptr);
+    // The frames of the last half second before 2.9 s are answered from the cache, frames nothing refers to
+    // included (2.9 s itself is the picture the reader stands on).
+    for (int n = 86; n >= 73; --n) {
+        SCOPED_TRACE(n);
+        const std::uint64_t hits = kept->hits();
+        const Frame* f = r.frame_at(n / 30.0);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(index_of(*f), n % 60);
+        EXPECT_EQ(kept->hits(), hits + 1);
+    }
+}
+
+TEST(DecodedFrames, StaysWithinItsBudget) {
+    const auto kept = std::make_shared<DecodedFrames>(64ULL << 20);
+    VideoReader r = open(counting_b_frames());
+    r.keep_in(kept);
+    ASSERT_NE(r.frame_at(0.9), nullptr);
+    const std::size_t all = kept->size();
+    const std::size_t each = kept->bytes() / all;
+    ASSERT_GT(all, 20U);
+
+    kept->set_budget(each * 5);
+    EXPECT_LE(kept->bytes(), each * 5);
+    EXPECT_GE(kept->size(), 4U) << "the most recent pictures stay";
+    ASSERT_NE(r.frame_at(2.9), nullptr);
+    EXPECT_LE(kept->bytes(), each * 5) << "decoding more keeps it within the budget";
+    const Frame* f = r.frame_at(2.85);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(index_of(*f), 85 % 60);
+
+    kept->clear();
+    EXPECT_EQ(kept->size(), 0U);
+    EXPECT_EQ(kept->bytes(), 0U);
+    kept->set_budget(0);
+    ASSERT_NE(r.frame_at(4.5), nullptr);
+    EXPECT_EQ(kept->size(), 0U) << "a budget of 0 keeps nothing";
+}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
@@ -326,10 +327,58 @@ DrawnFrames& Player::cache() { return impl_->cache; }
 
 namespace {
 
-// The key a frame is shown and cached under: the document's edit count, the frame, its size and rate.
+using TrackKind = kavro_core::timeline::scene::TrackId::Kind;
+
+// The hidden rows of the timeline that change the picture, as text: the main track and the layer and effect lanes,
+// in a fixed order.
+std::string hidden_rows(const EditorState& state) {
+    std::vector<std::pair<int, std::uint64_t>> rows;
+    for (const auto& row : state.editing.hidden) {
+        if (row.kind == TrackKind::Main || row.kind == TrackKind::Overlay || row.kind == TrackKind::Effects) {
+            rows.emplace_back(static_cast<int>(row.kind), row.has_lane() ? row.lane : 0);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string out;
+    for (const auto& [kind, lane] : rows) {
+        out += fmt::format("{}:{};", kind, lane);
+    }
+    return out;
+}
+
+// The key a frame is shown and cached under: the document's edit count, the hidden rows, the frame, its size and
+// rate.
 std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rate, std::uint32_t w, std::uint32_t h) {
-    return kavro_core::hash::text_key(
-        fmt::format("{}|{}|{}|{}|{}|{}", state.editing.edit_count, frame, w, h, rate, state.doc.folder.string()));
+    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count, hidden_rows(state),
+                                                  frame, w, h, rate, state.doc.folder.string()));
+}
+
+// The project as the preview shows it: what lies on tracks hidden in the timeline is left out (every cut when the
+// main track is hidden, the layers of a hidden layer lane, the effect clips of a hidden effect lane). The lists
+// kept share their elements with the document's.
+frames::Project shown_project(const EditorState& state) {
+    frames::Project project = frames::Project::of(state.doc);
+    const auto& hidden = state.editing.hidden;
+    if (hidden.empty()) {
+        return project;
+    }
+    if (hidden.contains(TrackId{TrackKind::Main, 0})) {
+        project.items = {};
+    }
+    const auto keep = [&](auto& list, TrackKind kind) {
+        std::remove_cvref_t<decltype(list)> shown;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!hidden.contains(TrackId{kind, list[i].lane})) {
+                shown.push_back_from(list, i);
+            }
+        }
+        if (shown.size() != list.size()) {
+            list = std::move(shown);
+        }
+    };
+    keep(project.overlays, TrackKind::Overlay);
+    keep(project.effects, TrackKind::Effects);
+    return project;
 }
 
 // Takes what the render thread finished: a frame is uploaded (and cached when it lacks nothing), a snapshot is
@@ -389,7 +438,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
         state.player_ui.snapshot_requested = false;
         // The timecode of the file name counts whole frames per second; an absurd rate is held to a countable one.
         const auto fps = static_cast<unsigned>(std::lround(std::clamp(rate, 1.0, 1'000'000.0)));
-        Request snap{frames::Project::of(state.doc),
+        Request snap{shown_project(state),
                      frame_at(state.playhead, rate, state.length()),
                      rate,
                      preview.first,
@@ -411,7 +460,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
             p.asked_key = key;
         } else if (p.asked_key != key) {
             p.asked_key = key;
-            p.ask(Request{frames::Project::of(state.doc), frame, rate, w, h, key, std::nullopt});
+            p.ask(Request{shown_project(state), frame, rate, w, h, key, std::nullopt});
         }
     }
 

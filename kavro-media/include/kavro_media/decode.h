@@ -7,6 +7,7 @@
 
 #include <tl/expected.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -40,6 +41,36 @@ struct Planes {
 /// software only (small pictures: first frames, probing, thumbnails).
 enum class Decoding { Preferred, SoftwareOnly };
 
+/// Pictures decoded from one video file, kept by their time so that another look at a stretch of the clip already
+/// decoded (a seek back near the last one, scrubbing over it, a pause after playback) is answered without decoding
+/// from the key frame again. Shared by the readers of that file that decode alike (thread-safe). The least recently
+/// used pictures go first when the byte budget is exceeded, and everything goes while the machine is short of memory.
+/// A picture is answered only when the reader that decoded it also decoded the one after it with nothing skipped in
+/// between, so an answer is always the picture the file shows at that time.
+class DecodedFrames {
+  public:
+    /// A cache of at most `budget_bytes` of decoded pictures (0 keeps nothing).
+    explicit DecodedFrames(std::size_t budget_bytes);
+    ~DecodedFrames();
+    DecodedFrames(const DecodedFrames&) = delete;
+    DecodedFrames& operator=(const DecodedFrames&) = delete;
+
+    /// Changes the budget; a smaller one lets the least recently used pictures go now.
+    void set_budget(std::size_t budget_bytes);
+    /// Lets every picture go.
+    void clear();
+    [[nodiscard]] std::size_t bytes() const;
+    [[nodiscard]] std::size_t size() const;
+    /// Times answered from the cache so far.
+    [[nodiscard]] std::uint64_t hits() const;
+
+    struct Impl;
+    [[nodiscard]] Impl& impl() { return *impl_; }
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
 /// Reads the pictures of one video file. Used by one thread at a time; owners that share one guard it.
 class VideoReader {
   public:
@@ -65,6 +96,10 @@ class VideoReader {
 
     /// The picture at `t` and, when decoded, the frame after it (copies), for frame blending.
     [[nodiscard]] std::optional<std::pair<Frame, std::optional<Frame>>> pair_at(double t);
+
+    /// Keeps the pictures this reader decodes in `kept` and answers times from it when it can (null: stop keeping).
+    /// The readers sharing one cache must read the same file the same way.
+    void keep_in(std::shared_ptr<DecodedFrames> kept);
 
     /// Changes the size of later pictures; each side is clamped to [1, display side].
     void set_out_size(std::uint32_t width, std::uint32_t height);
