@@ -426,14 +426,35 @@ TEST(ExportJob, CaptionFilesBesideTheVideo) {
     EXPECT_EQ(media_test::read(fx.out / "Part.srt"),
               "1\n00:00:00,000 --> 00:00:00,350\nHello there.\n\n2\n00:00:01,000 --> 00:00:01,500\nBye now.\n");
 
-    // A format this version cannot write is refused before anything is made.
+    // Broadcast captions: SCC at 29.97 drop-frame, the cues of the whole timeline.
+    fx.job.range.reset();
     fx.job.settings.captions_format = "scc";
     fx.job.name = "Broadcast";
     r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(r->captions, fx.out / "Broadcast.scc");
+    const std::string scc = media_test::read(fx.out / "Broadcast.scc");
+    EXPECT_TRUE(scc.starts_with("Scenarist_SCC V1.0\n\n00:00:00;00\t9420 9420 94ae 94ae ")) << scc;
+    EXPECT_NE(scc.find("\t942c 942c\n\n"), std::string::npos) << scc;
+
+    // European broadcast: EBU STL at the project's 30 fps, one GSI block and a TTI block per caption.
+    fx.job.settings.captions_format = "stl";
+    fx.job.name = "Europe";
+    r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    const std::string stl = media_test::read(fx.out / "Europe.stl");
+    ASSERT_EQ(stl.size(), 1024U + 2 * 128U);
+    EXPECT_EQ(stl.substr(0, 11), "850STL30.01");
+    EXPECT_EQ(stl.substr(1024 + 16, 12), "Hello there.");
+
+    // A format this version cannot write is refused before anything is made.
+    fx.job.settings.captions_format = "mcc";
+    fx.job.name = "Refused";
+    r = run(fx.job);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message,
-              "SCC (CEA-608) caption files can\u2019t be written in this version yet: choose another captions format.");
-    EXPECT_FALSE(fs::exists(fx.out / "Broadcast.mp4"));
+              "mcc caption files can\u2019t be written in this version yet: choose another captions format.");
+    EXPECT_FALSE(fs::exists(fx.out / "Refused.mp4"));
 }
 
 TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {
