@@ -701,5 +701,58 @@ TEST(CanvasBatch, HeldBackLayersLandInPaintingOrder) {
     EXPECT_EQ(px(a, 60, 45)[3], 255);
 }
 
+// One-colour shapes and glyphs held back behind layered ops have their coverage made beside the layers and are laid
+// through it: turned, translucent, faded and overlapping, they give the pixels of drawing each at once, but for
+// a step of rounding at a few edge pixels (laying a colour through coverage rounds apart from painting it).
+TEST(CanvasBatch, HeldBackOneColourShapesGiveThePixelsOfDrawingAtOnce) {
+    const auto scene = [](Canvas& c, const std::function<void()>& after_each) {
+        c.set_font("bold 40px DejaVu Sans");
+        for (int i = 0; i < 40; ++i) {
+            c.save();
+            // A blurred glyph first (a layered op), so that what follows waits behind it.
+            c.state.filters = {filter::Blur{1.5f + static_cast<float>(i % 3)}};
+            c.set_fill_color("rgba(0, 0, 0, 0.6)");
+            c.fill_text("W", 10 + i % 7 * 17, 50 + i % 5 * 9);
+            after_each();
+            c.state.filters.clear();
+            c.translate(20 + i % 9 * 13.37, 40 + i % 4 * 11.1);
+            c.rotate(0.05 * (i % 11) - 0.2);
+            c.scale(0.6 + 0.05 * (i % 5), 0.6 + 0.05 * (i % 5));
+            c.state.alpha = i % 4 == 0 ? 0.55f : 1.0f;
+            c.set_stroke_color(i % 2 == 0 ? "#101010" : "rgba(30, 90, 200, 0.7)");
+            c.set_fill_color(i % 3 == 0 ? "#ffffff" : "rgba(250, 200, 20, 0.8)");
+            c.set_line_width(3 + i % 3);
+            c.state.line_join = LineJoin::Round;
+            c.stroke_text(i % 2 == 0 ? "Ag" : "ny", 0, 0);
+            after_each();
+            c.fill_text(i % 2 == 0 ? "Ag" : "ny", 0, 0);
+            after_each();
+            c.begin_path();
+            c.ellipse(30, -10, 12, 7, 0.4, 0, 2 * std::numbers::pi, false);
+            c.stroke();
+            after_each();
+            c.restore();
+        }
+    };
+    auto held = Canvas::create(180, 120, test::test_book());
+    auto at_once = Canvas::create(180, 120, test::test_book());
+    ASSERT_TRUE(held && at_once);
+    scene(*held, [] {});
+    scene(*at_once, [&] { (void)at_once->pixmap(); });  // reading the pixels lays down every op so far
+    const Pixmap a = held->pixmap(), b = at_once->pixmap();
+    int worst = 0, differ = 0;
+    for (std::size_t i = 0; i < a.data.size(); ++i) {
+        const int d = std::abs(a.data[i] - b.data[i]);
+        worst = std::max(worst, d);
+        differ += d > 0 ? 1 : 0;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(differ, static_cast<int>(a.data.size() / 500)) << differ << " bytes differ";
+    // Laid in the wrong place, or out of order, far more would differ by far more.
+    int opaque = 0;
+    for (std::size_t i = 3; i < a.data.size(); i += 4) opaque += a.data[i] == 255 ? 1 : 0;
+    EXPECT_GT(opaque, 300) << "the scene paints";
+}
+
 }  // namespace
 }  // namespace kavro_text::canvas

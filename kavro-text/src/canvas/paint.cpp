@@ -344,6 +344,32 @@ void make_layers(Deferred& d) {
     if (d.picture && has_shadow(st)) d.shadow = shadow_picture(d.picture.get(), st.shadow_color, st.shadow_blur * 0.5f);
 }
 
+/// Whether a direct op can be drawn as coverage made elsewhere and then laid with its colour: a filled or stroked
+/// shape or glyphs in one colour, laid over with no clip. Laying the colour through the coverage gives the pixels
+/// painting it directly gives.
+bool coverable(const Op& op, const Style& style, const State& s) {
+    if (const auto* g = std::get_if<GlyphsOp>(&op)) {
+        // Widened glyphs (darkened small text, synthetic bold) are drawn through tiles of the target's size.
+        if (std::any_of(g->glyphs.begin(), g->glyphs.end(), [](const DrawnGlyph& d) { return d.widen > 0; }))
+            return false;
+    }
+    return !std::holds_alternative<ImageOp>(op) && std::holds_alternative<Solid>(style) &&
+           s.composite == Composite::SourceOver && !s.clip;
+}
+
+/// The coverage of a held-back direct op on a one-channel layer of its box. The op keeps its canvas coordinates
+/// (the layer is offset instead), so its edges fall exactly where painting it directly puts them.
+void make_coverage(Deferred& d) {
+    d.picture = raster::new_surface(d.width, d.height, true);
+    if (!d.picture) return;
+    cairo_surface_set_device_offset(d.picture.get(), -d.x, -d.y);
+    State st = d.state;
+    st.alpha = 1;
+    paint_into(d.picture.get(), d.op, Solid{Rgba{1, 1, 1, 1}}, st, Composite::SourceOver, nullptr, 1);
+    cairo_surface_set_device_offset(d.picture.get(), 0, 0);
+    cairo_surface_mark_dirty(d.picture.get());
+}
+
 /// Paints an op straight onto the canvas's pixels with its state's opacity, operation and clip.
 void paint_direct(cairo_surface_t* image, const Op& op, const State& s, bool use_fill_style) {
     paint_into(image, op, use_fill_style ? s.fill_style : s.stroke_style, s, s.composite, s.clip.get(), s.alpha);
@@ -352,6 +378,17 @@ void paint_direct(cairo_surface_t* image, const Op& op, const State& s, bool use
 /// Lays a held-back op on the canvas's pixels: a direct op is painted, a layered one's shadow and picture drawn.
 void lay_down(cairo_surface_t* image, const Deferred& d) {
     const State& s = d.state;
+    if (d.covered) {
+        if (!d.picture) return;
+        raster::PatternPtr src =
+            raster::source_of(d.use_fill_style ? s.fill_style : s.stroke_style, s.transform, s.alpha);
+        if (!src) return;
+        raster::CairoPtr cr(cairo_create(image));
+        cairo_set_source(cr.get(), src.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+        cairo_mask_surface(cr.get(), d.picture.get(), d.x, d.y);
+        return;
+    }
     if (d.direct) {
         paint_direct(image, d.op, s, d.use_fill_style);
         return;
@@ -371,15 +408,32 @@ void Canvas::run(const Op& op, bool use_fill_style) {
         if (std::holds_alternative<ImageOp>(op)) flush();
         if (surface_->pending.empty()) {
             paint_direct(surface_->image.get(), op, state, use_fill_style);
-        } else {
-            // Behind layered ops still being made: it waits for them, in its place.
-            Deferred d;
-            d.op = op;
-            d.state = state;
-            d.use_fill_style = use_fill_style;
-            d.direct = true;
-            surface_->pending.push_back(std::move(d));
+            return;
         }
+        // Behind layered ops still being made: it waits for them, in its place. A one-colour shape's coverage is
+        // made alongside them (the outline strokes and faces of a title's glyphs), leaving only its laying here.
+        Deferred d;
+        d.use_fill_style = use_fill_style;
+        d.direct = true;
+        Box box;
+        bool covered = false;
+        if (coverable(op, use_fill_style ? state.fill_style : state.stroke_style, state)) {
+            if (const auto t = touched(op, state, width_, height_)) {
+                if (t->x1 <= t->x0 || t->y1 <= t->y0) return;
+                box = *t;
+                covered = true;
+            }
+        }
+        d.op = op;
+        d.state = state;
+        if (covered) {
+            d.covered = true;
+            d.x = box.x0;
+            d.y = box.y0;
+            d.width = static_cast<std::uint32_t>(box.x1 - box.x0);
+            d.height = static_cast<std::uint32_t>(box.y1 - box.y0);
+        }
+        surface_->pending.push_back(std::move(d));
     } else {
         paint_layered(op, use_fill_style);
     }
@@ -392,6 +446,7 @@ void Canvas::flush() const {
     const std::size_t n = pending.size();
     if (surface_->layered < 2) {
         for (auto& d : pending) {
+            if (d.covered) make_coverage(d);
             if (!d.direct) make_layers(d);
             lay_down(image, d);
         }
@@ -409,8 +464,10 @@ void Canvas::flush() const {
                 for (;;) {
                     const std::size_t i = next.fetch_add(1);
                     if (i >= n) return false;
-                    const bool layered = !(*jobs)[i].direct;
-                    if (layered) make_layers((*jobs)[i]);
+                    Deferred& d = (*jobs)[i];
+                    const bool layered = !d.direct || d.covered;
+                    if (d.covered) make_coverage(d);
+                    if (!d.direct) make_layers(d);
                     made[i].store(true, std::memory_order_release);
                     made[i].notify_all();
                     if (layered) return true;

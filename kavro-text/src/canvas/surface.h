@@ -14,6 +14,9 @@ struct Deferred {
     State state;
     bool use_fill_style = true;
     bool direct = false;
+    /// A direct op whose coverage is made beside the layers (on a one-channel layer of its box, in `picture`)
+    /// and laid with its colour through that coverage.
+    bool covered = false;
     int x = 0, y = 0;
     std::uint32_t width = 0, height = 0;
     raster::SurfacePtr picture;
