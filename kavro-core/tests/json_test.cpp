@@ -1,5 +1,6 @@
 #include "kavro_core/json.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -218,4 +219,23 @@ TEST(Lookups, NumStrFlag) {
     EXPECT_FALSE(json::flag_of(o, "missing"));
     EXPECT_EQ(json::round_us(1.0000004), 1.0);
     EXPECT_EQ(json::round_us(1.0000005), 1.000001);
+}
+
+// Small objects are searched in place and large ones through the library's table: both find every key, and none
+// finds a key that shares only its length or its first character with one present.
+TEST(Lookups, SmallAndLargeObjectsFindTheSameKeys) {
+    for (int size : {0, 1, 5, 16, 17, 40}) {
+        SCOPED_TRACE(size);
+        json::Object o;
+        for (int k = 0; k < size; ++k) o.emplace(fmt::format("k{:02}", k), k);
+        o.emplace("", -1);
+        o.emplace("kx", "text");
+        for (int k = 0; k < size; ++k) EXPECT_EQ(json::num_of(o, fmt::format("k{:02}", k)), k);
+        EXPECT_EQ(json::num_of(o, ""), -1.0);
+        EXPECT_EQ(json::str_of(o, "kx"), "text");
+        for (std::string_view absent : {"k", "k0", "x00", "k99", "ky", "kx "}) {
+            EXPECT_EQ(json::num_of(o, absent), std::nullopt) << absent;
+            EXPECT_EQ(json::str_of(o, absent), std::nullopt) << absent;
+        }
+    }
 }

@@ -111,7 +111,7 @@ void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page) {
         widgets::text(ui, LEFT_TOP, fmt::format("Repaired: {}", kavro_core::validate::note(repairs[i])),
                       fonts::jk(500, 13), p.accent, x0, y + 74 + LINE * static_cast<float>(i), w);
     }
-    const auto missing = kavro_core::requires_::missing_features(kavro_core::json::Value((*opened)->data));
+    const auto missing = kavro_core::requires_::missing_features((*opened)->data);
     const float top = y + 74 + LINE * static_cast<float>(repairs.size()) + 8;
     const float b = std::min(w, 720.0f);
     const ui::Rect panel{x0, top, x0 + b, top + panel_height(missing.size())};

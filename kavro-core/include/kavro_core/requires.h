@@ -50,6 +50,8 @@ inline constexpr std::size_t FEATURE_COUNT = 79;
 /// "requires" (in order, repeats kept), then "pictures", "voiceover", "layers", "transitions", "captions",
 /// "music", "looks" and "lyric video" for the kinds of content found in the document.
 [[nodiscard]] std::vector<std::string> missing_features(const json::Value& project);
+/// The same for a project object, read in place.
+[[nodiscard]] std::vector<std::string> missing_features(const json::Object& project);
 
 // ---- Tests the detectors share ----------------------------------------------------------------
 

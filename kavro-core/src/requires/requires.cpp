@@ -87,9 +87,12 @@ std::vector<std::string> unknown_requires(std::span<const std::string> stored) {
 }
 
 std::vector<std::string> missing_features(const Value& project) {
+    if (!project.is_object()) return {};
+    return missing_features(project.get_object());
+}
+
+std::vector<std::string> missing_features(const Object& p) {
     std::vector<std::string> out;
-    if (!project.is_object()) return out;
-    const Object& p = project.get_object();
     if (const Array* stored = arr(get(p, "requires"))) {
         for (const Value& v : *stored) {
             if (auto s = str(&v)) out.emplace_back(*s);
