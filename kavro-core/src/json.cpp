@@ -120,8 +120,6 @@ struct TreeBuilder {
 
 void append_value(std::string& out, const Value& v, int indent, int depth);
 
-void append_object(std::string& out, const Object& o, int indent, int depth);
-
 template <class Int>
 void append_integer(std::string& out, Int x) {
     char buf[24];
@@ -133,25 +131,6 @@ void newline(std::string& out, int indent, int depth) {
     if (indent <= 0) return;
     out.push_back('\n');
     out.append(static_cast<std::size_t>(indent * depth), ' ');
-}
-
-void append_object(std::string& out, const Object& o, int indent, int depth) {
-    out.push_back('{');
-    if (o.empty()) {
-        out.push_back('}');
-        return;
-    }
-    bool first = true;
-    for (const auto& kv : o) {
-        if (!first) out.push_back(',');
-        first = false;
-        newline(out, indent, depth + 1);
-        append_quoted(out, kv.key());
-        out += indent > 0 ? ": " : ":";
-        append_value(out, kv.value(), indent, depth + 1);
-    }
-    newline(out, indent, depth);
-    out.push_back('}');
 }
 
 void append_value(std::string& out, const Value& v, int indent, int depth) {
@@ -198,9 +177,26 @@ void append_value(std::string& out, const Value& v, int indent, int depth) {
             out.push_back(']');
             return;
         }
-        case boost::json::kind::object:
-            append_object(out, v.get_object(), indent, depth);
+        case boost::json::kind::object: {
+            const Object& o = v.get_object();
+            out.push_back('{');
+            if (o.empty()) {
+                out.push_back('}');
+                return;
+            }
+            bool first = true;
+            for (const auto& kv : o) {
+                if (!first) out.push_back(',');
+                first = false;
+                newline(out, indent, depth + 1);
+                append_quoted(out, kv.key());
+                out += indent > 0 ? ": " : ":";
+                append_value(out, kv.value(), indent, depth + 1);
+            }
+            newline(out, indent, depth);
+            out.push_back('}');
             return;
+        }
     }
 }
 
@@ -277,18 +273,6 @@ std::string to_text(const Value& v) {
 std::string to_pretty(const Value& v) {
     std::string out;
     append_value(out, v, 2, 0);
-    return out;
-}
-
-std::string to_text(const Object& o) {
-    std::string out;
-    append_object(out, o, 0, 0);
-    return out;
-}
-
-std::string to_pretty(const Object& o) {
-    std::string out;
-    append_object(out, o, 2, 0);
     return out;
 }
 
@@ -486,5 +470,9 @@ bool remove(Object& o, std::string_view key) { return o.erase(key) > 0; }
 void set(Kept& o, std::string_view key, Value v) { o[key] = std::move(v); }
 
 bool remove(Kept& o, std::string_view key) { return o.erase(key) > 0; }
+
+std::string to_text(const Object& o) { return to_text(Value(o)); }
+
+std::string to_pretty(const Object& o) { return to_pretty(Value(o)); }
 
 }  // namespace kavro_core::json

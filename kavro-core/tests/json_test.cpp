@@ -184,7 +184,11 @@ TEST(SharedTree, ACopyIsAValueThatCopiesItsTreeOnlyWhenChanged) {
         {"remove", [](json::Kept& k) { json::remove(k, "gap"); }, R"({"sound":{"volumeDb":-6}})"},
         {"nested edit", [](json::Kept& k) { k.edit().at("sound").get_object()["volumeDb"] = 0; },
          R"({"gap":true,"sound":{"volumeDb":0}})"},
-        {"assign", [](json::Kept& k) { k = json::Object{{"a", 1}}; }, R"({"a":1})"},
+        {"assign",
+         [](json::Kept& k) {
+             k = json::Object{{"a", 1}};
+         },
+         R"({"a":1})"},
         {"clear", [](json::Kept& k) { k.clear(); }, "{}"},
     };
     for (const Case& c : cases) {

@@ -10,13 +10,13 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <type_traits>
-#include <utility>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kavro_core::json {
@@ -48,14 +48,13 @@ class Shared {
     // Implicit, so that a record's part is set from a tree as before.
     Shared(T tree) : tree_(std::make_shared<T>(std::move(tree))) {}  // NOLINT(google-explicit-constructor)
     /// An object from its members: `Kept{{"gap", true}}`.
-    Shared(std::initializer_list<std::pair<std::string_view, boost::json::value_ref>> members)
-        requires std::same_as<T, Object>
-        : Shared(T(members)) {}
+    Shared(std::initializer_list<std::pair<std::string_view, boost::json::value_ref>> members) requires
+        std::same_as<T, Object> : Shared(T(members)) {}
     /// From anything the tree is made from (an object for a value).
     template <class U>
-        requires(!std::same_as<std::remove_cvref_t<U>, T> && !std::same_as<std::remove_cvref_t<U>, Shared> &&
-                 std::convertible_to<U &&, T>)
-    Shared(U&& tree) : Shared(T(std::forward<U>(tree))) {}  // NOLINT(google-explicit-constructor)
+    requires(!std::same_as<std::remove_cvref_t<U>, T> && !std::same_as<std::remove_cvref_t<U>, Shared> &&
+             std::convertible_to<U&&, T>) Shared(U&& tree)
+        : Shared(T(std::forward<U>(tree))) {}  // NOLINT(google-explicit-constructor)
 
     /// The tree, read only; an empty object (or null value) when none was set.
     [[nodiscard]] const T& get() const { return tree_ ? *tree_ : none(); }
@@ -79,96 +78,40 @@ class Shared {
     friend bool operator==(const Shared& a, const T& b) { return a.get() == b; }
 
     // ---- an object's read members ----
-    [[nodiscard]] std::size_t size() const
-        requires std::same_as<T, Object>
-    {
-        return get().size();
-    }
-    [[nodiscard]] bool empty() const
-        requires std::same_as<T, Object>
-    {
-        return get().empty();
-    }
-    [[nodiscard]] const Value* if_contains(std::string_view key) const
-        requires std::same_as<T, Object>
-    {
+    [[nodiscard]] std::size_t size() const requires std::same_as<T, Object> { return get().size(); }
+    [[nodiscard]] bool empty() const requires std::same_as<T, Object> { return get().empty(); }
+    [[nodiscard]] const Value* if_contains(std::string_view key) const requires std::same_as<T, Object> {
         return get().if_contains(key);
     }
-    [[nodiscard]] bool contains(std::string_view key) const
-        requires std::same_as<T, Object>
-    {
+    [[nodiscard]] bool contains(std::string_view key) const requires std::same_as<T, Object> {
         return get().contains(key);
     }
-    [[nodiscard]] std::size_t count(std::string_view key) const
-        requires std::same_as<T, Object>
-    {
+    [[nodiscard]] std::size_t count(std::string_view key) const requires std::same_as<T, Object> {
         return get().count(key);
     }
-    [[nodiscard]] const Value& at(std::string_view key) const
-        requires std::same_as<T, Object>
-    {
-        return get().at(key);
-    }
-    [[nodiscard]] auto find(std::string_view key) const
-        requires std::same_as<T, Object>
-    {
-        return get().find(key);
-    }
-    [[nodiscard]] auto begin() const
-        requires std::same_as<T, Object>
-    {
-        return get().begin();
-    }
-    [[nodiscard]] auto end() const
-        requires std::same_as<T, Object>
-    {
-        return get().end();
-    }
+    [[nodiscard]] const Value& at(std::string_view key) const requires std::same_as<T, Object> { return get().at(key); }
+    [[nodiscard]] auto find(std::string_view key) const requires std::same_as<T, Object> { return get().find(key); }
+    [[nodiscard]] auto begin() const requires std::same_as<T, Object> { return get().begin(); }
+    [[nodiscard]] auto end() const requires std::same_as<T, Object> { return get().end(); }
     [[nodiscard]] Storage storage() const { return get().storage(); }
 
     // ---- a value's read members ----
-    [[nodiscard]] bool is_null() const
-        requires std::same_as<T, Value>
-    {
-        return get().is_null();
-    }
-    [[nodiscard]] bool is_object() const
-        requires std::same_as<T, Value>
-    {
-        return get().is_object();
-    }
-    [[nodiscard]] const Object* if_object() const
-        requires std::same_as<T, Value>
-    {
-        return get().if_object();
-    }
-    [[nodiscard]] const Object& get_object() const
-        requires std::same_as<T, Value>
-    {
-        return get().get_object();
-    }
+    [[nodiscard]] bool is_null() const requires std::same_as<T, Value> { return get().is_null(); }
+    [[nodiscard]] bool is_object() const requires std::same_as<T, Value> { return get().is_object(); }
+    [[nodiscard]] const Object* if_object() const requires std::same_as<T, Value> { return get().if_object(); }
+    [[nodiscard]] const Object& get_object() const requires std::same_as<T, Value> { return get().get_object(); }
 
     // ---- an object's write members (each copies a shared tree first) ----
-    Value& operator[](std::string_view key)
-        requires std::same_as<T, Object>
-    {
-        return edit()[key];
-    }
+    Value& operator[](std::string_view key) requires std::same_as<T, Object> { return edit()[key]; }
     template <class V>
-    auto emplace(std::string_view key, V&& v)
-        requires std::same_as<T, Object>
-    {
+    auto emplace(std::string_view key, V&& v) requires std::same_as<T, Object> {
         return edit().emplace(key, std::forward<V>(v));
     }
     template <class V>
-    auto insert_or_assign(std::string_view key, V&& v)
-        requires std::same_as<T, Object>
-    {
+    auto insert_or_assign(std::string_view key, V&& v) requires std::same_as<T, Object> {
         return edit().insert_or_assign(key, std::forward<V>(v));
     }
-    std::size_t erase(std::string_view key)
-        requires std::same_as<T, Object>
-    {
+    std::size_t erase(std::string_view key) requires std::same_as<T, Object> {
         return contains(key) ? edit().erase(key) : 0;
     }
     void clear() { tree_.reset(); }
