@@ -48,7 +48,7 @@ class Shared {
     // Implicit, so that a record's part is set from a tree as before.
     Shared(T tree) : tree_(std::make_shared<T>(std::move(tree))) {}  // NOLINT(google-explicit-constructor)
     /// An object from its members: `Kept{{"gap", true}}`.
-    Shared(std::initializer_list<std::pair<std::string_view, boost::json::value_ref>> members) requires
+    Shared(std::initializer_list<std::pair<boost::json::string_view, boost::json::value_ref>> members) requires
         std::same_as<T, Object> : Shared(T(members)) {}
     /// From anything the tree is made from (an object for a value).
     template <class U>
