@@ -152,13 +152,20 @@ std::optional<json::Value> paste_parts(std::optional<model::Visual>& visual, jso
 
 }  // namespace
 
-void put(json::Kept& map, std::string_view key, const json::Value* value) {
+namespace {
+template <class Map>
+void put_in(Map& map, std::string_view key, const json::Value* value) {
     if (value != nullptr) {
         json::set(map, key, *value);
     } else {
         json::remove(map, key);
     }
 }
+}  // namespace
+
+void put(json::Kept& map, std::string_view key, const json::Value* value) { put_in(map, key, value); }
+
+void put(json::Object& map, std::string_view key, const json::Value* value) { put_in(map, key, value); }
 
 model::Item paste_attrs_on_cut(model::Item cut, const AttrCopy& copy, const std::vector<std::string_view>& ids,
                                const PasteOpts& opts) {

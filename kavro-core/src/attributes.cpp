@@ -126,7 +126,7 @@ bool visual_id_set(std::string_view id, const Copied& c, std::uint8_t kind) {
         const auto s = json::num_of(k, "speed");
         return (s && *s != 1) || set_at(k, "curve");
     }
-    if (id == "adjust") return non_empty_object(&k, "adjust") || has_track(k, id);
+    if (id == "adjust") return non_empty_object(&k.get(), "adjust") || has_track(k, id);
     if (id == "hsl" || id == "curves") return non_empty_object(grade, id);
     if (id == "wheels")
         return grade != nullptr && (non_empty_object(grade, "wheels") || grade->contains("wheelAmount"));

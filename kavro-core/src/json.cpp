@@ -518,4 +518,12 @@ void set(Object& o, std::string_view key, Value v) { o[key] = std::move(v); }
 
 bool remove(Object& o, std::string_view key) { return o.erase(key) > 0; }
 
+void set(Kept& o, std::string_view key, Value v) { o[key] = std::move(v); }
+
+bool remove(Kept& o, std::string_view key) { return o.erase(key) > 0; }
+
+std::string to_text(const Object& o) { return to_text(Value(o)); }
+
+std::string to_pretty(const Object& o) { return to_pretty(Value(o)); }
+
 }  // namespace kavro_core::json

@@ -254,7 +254,7 @@ lists::List<model::Item> filled_items(const VideoTemplate& t, const std::vector<
         cut.visual = visual;
         cut.video_offset = 0;
         cut.motion = own_track::neutral_motion();
-        copy_looks(slot, cut.extra, k == 0);
+        copy_looks(slot, cut.extra.edit(), k == 0);
         if (visual.kind == "video") cut.extra["sound"] = Object{{"volumeDb", 0}};
         out.push_back(std::move(cut));
     }

@@ -172,6 +172,62 @@ TEST(JsonObject, EqualityIgnoresOrderButNotNumberKind) {
     EXPECT_NE(json::parse(R"({"a":1})").value(), json::parse(R"({"a":1.0})").value());
 }
 
+TEST(SharedTree, ACopyIsAValueThatCopiesItsTreeOnlyWhenChanged) {
+    const json::Kept original = json::parse(R"({"gap":true,"sound":{"volumeDb":-6}})").value().get_object();
+    struct Case {
+        const char* name;
+        void (*change)(json::Kept&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"subscript", [](json::Kept& k) { k["gap"] = false; }, R"({"gap":false,"sound":{"volumeDb":-6}})"},
+        {"set", [](json::Kept& k) { json::set(k, "off", true); }, R"({"gap":true,"sound":{"volumeDb":-6},"off":true})"},
+        {"remove", [](json::Kept& k) { json::remove(k, "gap"); }, R"({"sound":{"volumeDb":-6}})"},
+        {"nested edit", [](json::Kept& k) { k.edit().at("sound").get_object()["volumeDb"] = 0; },
+         R"({"gap":true,"sound":{"volumeDb":0}})"},
+        {"assign",
+         [](json::Kept& k) {
+             k = json::Object{{"a", 1}};
+         },
+         R"({"a":1})"},
+        {"clear", [](json::Kept& k) { k.clear(); }, "{}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Kept copy = original;
+        EXPECT_TRUE(copy.shares(original));
+        c.change(copy);
+        EXPECT_EQ(json::to_text(copy), c.expected);
+        EXPECT_EQ(json::to_text(original), R"({"gap":true,"sound":{"volumeDb":-6}})") << "the original never changes";
+        EXPECT_FALSE(copy.shares(original));
+    }
+
+    json::Kept copy = original;
+    EXPECT_FALSE(json::remove(copy, "absent"));
+    EXPECT_TRUE(copy.shares(original)) << "a write that changes nothing copies nothing";
+    const json::Object* alone = &copy.edit();
+    copy["more"] = 1;
+    EXPECT_EQ(&copy.get(), alone) << "a tree held alone is changed in place";
+}
+
+TEST(SharedTree, ComparesByContentAndDefaultsToEmpty) {
+    const json::Kept a = json::parse(R"({"a":1,"b":2})").value().get_object();
+    const json::Kept b = json::parse(R"({"b":2,"a":1})").value().get_object();
+    EXPECT_EQ(a, b) << "separate trees with equal members, in any order";
+    EXPECT_NE(a, json::Kept(json::Object{{"a", 1}}));
+
+    const json::Kept none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none, json::Kept(json::Object{}));
+    EXPECT_EQ(none.if_contains("a"), nullptr);
+    EXPECT_EQ(json::to_text(none), "{}");
+    const json::Shared<json::Value> no_value;
+    EXPECT_TRUE(no_value.is_null());
+    const json::Shared<json::Value> motion = json::Object{{"zoomTo", 1.1}};
+    EXPECT_TRUE(motion.is_object());
+    EXPECT_EQ(json::to_text(motion), R"({"zoomTo":1.1})");
+}
+
 TEST(JsonText, PrettyAndCompact) {
     auto v = json::parse(R"({"a":[1,2.5,{}],"b":{"c":"x\"\n\u0001"},"d":[]})").value();
     EXPECT_EQ(json::to_text(v), R"({"a":[1,2.5,{}],"b":{"c":"x\"\n\u0001"},"d":[]})");

@@ -160,6 +160,29 @@ TEST(RippleDelete, RemovesAndLaysOutTheRest) {
     }
 }
 
+TEST(RippleDelete, TheCutsThatMoveKeepSharingTheirTrees) {
+    // A cut moved and renumbered by a delete before it is a new cut of a few numbers: its JSON parts stay the
+    // stored trees of the track before, so that a delete in a long track costs what it changes.
+    Cuts track;
+    for (int k = 0; k < 6; ++k) {
+        Item c = cut(k, k + 1, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2})", true);
+        c.visual->extra = json::Object{{"localPath", "media/clip.mp4"}, {"durationSeconds", 30}};
+        track.push_back(std::move(c));
+    }
+    track = numbered(std::move(track));
+    const Cuts out = own_track::ripple_delete(track, {1});
+    ASSERT_EQ(out.size(), 5u);
+    expect_contiguous(out);
+    for (std::size_t k = 1; k < out.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Item& before = track[k + 1];
+        EXPECT_EQ(out[k].start, before.start - 1);
+        EXPECT_TRUE(out[k].extra.shares(before.extra));
+        EXPECT_TRUE(out[k].motion.shares(before.motion));
+        EXPECT_TRUE(out[k].visual->extra.shares(before.visual->extra));
+    }
+}
+
 TEST(RippleDelete, NoPositionInRangeGivesTheTrackUnchanged) {
     // Indexes that do not match positions show that nothing was renumbered or laid out.
     Cuts track = {cut(1, 2), gap(2, 5), cut(5, 6, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};

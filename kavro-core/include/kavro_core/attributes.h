@@ -86,6 +86,7 @@ struct PasteOpts {
 
 /// Sets the key to a copy of `value` (in place when present, else appended) or removes it when none.
 void put(json::Kept& map, std::string_view key, const json::Value* value);
+void put(json::Object& map, std::string_view key, const json::Value* value);
 
 /// The cut with the fitting groups of `ids` pasted; a pasted speed refits its footage offset.
 [[nodiscard]] model::Item paste_attrs_on_cut(model::Item cut, const AttrCopy& copy,

@@ -7,11 +7,16 @@
 #include <boost/json/value.hpp>
 #include <tl/expected.hpp>
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kavro_core::json {
@@ -24,8 +29,104 @@ using Array = boost::json::array;
 /// resource makes building and freeing a large written document cheap).
 using Storage = boost::json::storage_ptr;
 
-/// The keys of a record's JSON object that the record does not declare, in the order they were met.
-using Kept = boost::json::object;
+// ---- Shared trees -----------------------------------------------------------------------------
+
+/// A JSON object or value held as shared immutable storage: copying one copies a pointer, and changing a copy
+/// first copies the tree when another copy still holds it, so a copy never sees another's change. Records that
+/// are copied by the thousand (a cut, its visual, a layer) keep their JSON parts this way, so that an edit
+/// copying a record does not copy its trees.
+///
+/// Reads go through `get()` (or the object's read members, mirrored here); writes through the mirrored writing
+/// members or `edit()`. A reference from `edit()` or a write member stays valid until the holder is next copied
+/// or assigned: a copy made while it is held would see later writes through it.
+///
+/// A tree may be read from several threads at once; changing one is for its owner only.
+template <class T>
+class Shared {
+  public:
+    Shared() = default;
+    // Implicit, so that a record's part is set from a tree as before.
+    Shared(T tree) : tree_(std::make_shared<T>(std::move(tree))) {}  // NOLINT(google-explicit-constructor)
+    /// An object from its members: `Kept{{"gap", true}}`.
+    Shared(std::initializer_list<std::pair<boost::json::string_view, boost::json::value_ref>> members) requires
+        std::same_as<T, Object> : Shared(T(members)) {}
+    /// From anything the tree is made from (an object for a value).
+    template <class U>
+    requires(!std::same_as<std::remove_cvref_t<U>, T> && !std::same_as<std::remove_cvref_t<U>, Shared> &&
+             std::convertible_to<U&&, T>) Shared(U&& tree)
+        : Shared(T(std::forward<U>(tree))) {}  // NOLINT(google-explicit-constructor)
+
+    /// The tree, read only; an empty object (or null value) when none was set.
+    [[nodiscard]] const T& get() const { return tree_ ? *tree_ : none(); }
+    operator const T&() const { return get(); }  // NOLINT(google-explicit-constructor)
+    [[nodiscard]] const T& operator*() const { return get(); }
+    [[nodiscard]] const T* operator->() const { return &get(); }
+
+    /// The tree to change in place; copied first when another holder shares it.
+    [[nodiscard]] T& edit() {
+        if (!tree_) {
+            tree_ = std::make_shared<T>();
+        } else if (tree_.use_count() != 1) {
+            tree_ = std::make_shared<T>(std::as_const(*tree_), Storage());
+        }
+        return *tree_;
+    }
+    /// Whether both hold the same stored tree.
+    [[nodiscard]] bool shares(const Shared& other) const { return tree_ == other.tree_; }
+
+    friend bool operator==(const Shared& a, const Shared& b) { return a.tree_ == b.tree_ || a.get() == b.get(); }
+    friend bool operator==(const Shared& a, const T& b) { return a.get() == b; }
+
+    // ---- an object's read members ----
+    [[nodiscard]] std::size_t size() const requires std::same_as<T, Object> { return get().size(); }
+    [[nodiscard]] bool empty() const requires std::same_as<T, Object> { return get().empty(); }
+    [[nodiscard]] const Value* if_contains(std::string_view key) const requires std::same_as<T, Object> {
+        return get().if_contains(key);
+    }
+    [[nodiscard]] bool contains(std::string_view key) const requires std::same_as<T, Object> {
+        return get().contains(key);
+    }
+    [[nodiscard]] std::size_t count(std::string_view key) const requires std::same_as<T, Object> {
+        return get().count(key);
+    }
+    [[nodiscard]] const Value& at(std::string_view key) const requires std::same_as<T, Object> { return get().at(key); }
+    [[nodiscard]] auto find(std::string_view key) const requires std::same_as<T, Object> { return get().find(key); }
+    [[nodiscard]] auto begin() const requires std::same_as<T, Object> { return get().begin(); }
+    [[nodiscard]] auto end() const requires std::same_as<T, Object> { return get().end(); }
+    [[nodiscard]] Storage storage() const { return get().storage(); }
+
+    // ---- a value's read members ----
+    [[nodiscard]] bool is_null() const requires std::same_as<T, Value> { return get().is_null(); }
+    [[nodiscard]] bool is_object() const requires std::same_as<T, Value> { return get().is_object(); }
+    [[nodiscard]] const Object* if_object() const requires std::same_as<T, Value> { return get().if_object(); }
+    [[nodiscard]] const Object& get_object() const requires std::same_as<T, Value> { return get().get_object(); }
+
+    // ---- an object's write members (each copies a shared tree first) ----
+    Value& operator[](std::string_view key) requires std::same_as<T, Object> { return edit()[key]; }
+    template <class V>
+    auto emplace(std::string_view key, V&& v) requires std::same_as<T, Object> {
+        return edit().emplace(key, std::forward<V>(v));
+    }
+    template <class V>
+    auto insert_or_assign(std::string_view key, V&& v) requires std::same_as<T, Object> {
+        return edit().insert_or_assign(key, std::forward<V>(v));
+    }
+    std::size_t erase(std::string_view key) requires std::same_as<T, Object> {
+        return contains(key) ? edit().erase(key) : 0;
+    }
+    void clear() { tree_.reset(); }
+
+  private:
+    static const T& none() {
+        static const T tree;
+        return tree;
+    }
+    std::shared_ptr<T> tree_;  // null when empty; never changed while another holder shares it
+};
+
+/// The keys of a record's JSON object that the record does not declare, in the order they were met; shared
+/// between copies of the record until one of them changes.
+using Kept = Shared<Object>;
 
 /// The one message of a failed strict read or parse.
 struct ReadError {
@@ -63,6 +164,9 @@ inline constexpr int MAX_DEPTH = 128;
 
 /// Indented text of a value: two spaces per level, `"key": value`, empty containers as `[]` and `{}`.
 [[nodiscard]] std::string to_pretty(const Value& v);
+/// The same for an object (kept keys print as they are, without a copy).
+[[nodiscard]] std::string to_text(const Object& o);
+[[nodiscard]] std::string to_pretty(const Object& o);
 
 /// Appends the quoted, escaped form of a string.
 void append_quoted(std::string& out, std::string_view s);
@@ -118,5 +222,8 @@ void append_quoted(std::string& out, std::string_view s);
 void set(Object& o, std::string_view key, Value v);
 /// Removes a key, moving the object's last key into its place. Returns whether the key was present.
 bool remove(Object& o, std::string_view key);
+/// The same on kept keys; a shared tree is copied only when it changes.
+void set(Kept& o, std::string_view key, Value v);
+bool remove(Kept& o, std::string_view key);
 
 }  // namespace kavro_core::json

@@ -124,7 +124,7 @@ struct Item {
     std::uint64_t phrase_index = 0;
     std::optional<Visual> visual;
     double video_offset = 0;
-    json::Value motion;  ///< the picture's move, not interpreted here
+    json::Shared<json::Value> motion;  ///< the picture's move, not interpreted here
     std::string keyword;
     json::Kept extra;
     EditMark mark;  ///< not saved, not compared

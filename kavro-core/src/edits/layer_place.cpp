@@ -21,7 +21,7 @@ bool overlaps(const Overlay& o, double start, double end) { return o.end > start
 // The bin's trimmed range of a video, taken off the visual: {offset, length}.
 std::optional<std::pair<double, double>> take_bin_range(model::Visual& visual) {
     json::Value bin = nullptr;
-    if (json::Value* held = visual.extra.if_contains("bin")) bin = std::move(*held);
+    if (const json::Value* held = visual.extra.if_contains("bin")) bin = *held;
     json::remove(visual.extra, "bin");
     if (visual.kind != "video") return std::nullopt;
     const json::Object* b = bin.if_object();

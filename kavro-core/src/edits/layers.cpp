@@ -45,8 +45,8 @@ void split_graphic(const Overlay& layer, Overlay& first, Overlay& second) {
     if (!kind || (*kind != "glyphworks" && *kind != "glyphworks-shape")) return;
     const json::Object& graphic = layer.visual.extra.at("graphic").get_object();
     if (!graphic.contains("in") && !graphic.contains("out")) return;
-    json::remove(first.visual.extra.at("graphic").get_object(), "out");
-    json::remove(second.visual.extra.at("graphic").get_object(), "in");
+    if (graphic.contains("out")) json::remove(first.visual.extra.edit().at("graphic").get_object(), "out");
+    if (graphic.contains("in")) json::remove(second.visual.extra.edit().at("graphic").get_object(), "in");
 }
 
 }  // namespace

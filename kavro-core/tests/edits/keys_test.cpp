@@ -66,7 +66,7 @@ TEST(SetKeys, StoresOnlyPropertiesWithKeyframes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
-        json::Object extra = test_clips::object(c.extra);
+        json::Kept extra = test_clips::object(c.extra);
         std::optional<json::Object> keys;
         if (c.keys) keys = test_clips::object(*c.keys);
         edits::set_keys(extra, std::move(keys));

@@ -258,17 +258,17 @@ bool EditorState::change_extra(const Target& target, std::string_view label, std
     return edit_merge(label, key, [&](Snapshot s) {
         std::visit(Overloaded{[&](const Cut& c) {
                                   if (c.index < s.items.size()) {
-                                      change(s.items.edit(c.index).extra);
+                                      change(s.items.edit(c.index).extra.edit());
                                   }
                               },
                               [&](const Layer& l) {
                                   if (const auto i = index_of(s.overlays, l.id)) {
-                                      change(s.overlays.edit(*i).extra);
+                                      change(s.overlays.edit(*i).extra.edit());
                                   }
                               },
                               [&](const Effect& e) {
                                   if (const auto i = index_of(s.effects, e.id)) {
-                                      change(s.effects.edit(*i).extra);
+                                      change(s.effects.edit(*i).extra.edit());
                                   }
                               }},
                    target);

@@ -79,7 +79,7 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     // A keyed cut is planned from its values at this moment.
     std::optional<json::Object> keyed;
     if (item.extra.contains("keys")) keyed = keys::at_time(item.extra, t - item.start, keys::KeepKeys::No);
-    const json::Object& props = keyed ? *keyed : item.extra;
+    const json::Object& props = keyed ? *keyed : item.extra.get();
     const ShownWith shown(base, props);
     if (model::is_gap(item) || shown.is_off() || !item.visual) return out;
     const model::Visual& visual = *item.visual;

@@ -124,7 +124,7 @@ Planned overlay_layer(const Overlay& overlay, Media& media, double frame, double
     const double t = frame / rate;
     std::optional<json::Object> keyed;
     if (overlay.extra.contains("keys")) keyed = keys::at_time(overlay.extra, t - overlay.start, keys::KeepKeys::No);
-    const json::Object& props = keyed ? *keyed : overlay.extra;
+    const json::Object& props = keyed ? *keyed : overlay.extra.get();
     const Family family = family_of(model::graphic_kind(overlay.visual));
     switch (family) {
         case Family::None:

@@ -87,15 +87,16 @@ Overlay sample_overlay(const Overlay& o) {
     copy.extra.erase("motionBlur");
     copy.extra.erase("opacity");
     copy.extra.erase("blend");
-    if (json::Value* keys = copy.extra.if_contains("keys"); keys != nullptr && keys->is_object())
-        keys->get_object().erase("opacity");
+    if (const json::Value* keys = copy.extra.if_contains("keys");
+        keys != nullptr && keys->is_object() && keys->get_object().contains("opacity"))
+        copy.extra.edit().at("keys").get_object().erase("opacity");
     return copy;
 }
 
 double whole_opacity(const Overlay& o, double t) {
     std::optional<json::Object> keyed;
     if (o.extra.contains("keys")) keyed = keys::at_time(o.extra, t - o.start, keys::KeepKeys::No);
-    const auto v = json::num_of(keyed ? *keyed : o.extra, "opacity");
+    const auto v = json::num_of(keyed ? *keyed : o.extra.get(), "opacity");
     if (!v || !std::isfinite(*v)) return 1;
     return std::floor(std::clamp(*v, 0.0, 1.0) * 100 + 0.5) / 100;
 }

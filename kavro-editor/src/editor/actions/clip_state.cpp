@@ -41,16 +41,15 @@ double nudged(double old, double step) { return std::round(std::clamp(old + step
 
 // Nudges the "volumeDb" of a clip's kept "sound" object; false when it has none.
 void nudge_sound(json::Kept& extra, double step) {
-    json::Value* sound = extra.if_contains("sound");
+    const json::Value* sound = extra.if_contains("sound");
     if (sound == nullptr || !sound->is_object()) {
         return;
     }
-    json::Object& o = sound->get_object();
-    const json::Value* old = o.if_contains("volumeDb");
+    const json::Value* old = sound->get_object().if_contains("volumeDb");
     const double was = old != nullptr && old->is_number() ? old->to_number<double>() : 0;
     const double now = nudged(was, step);
     if (old == nullptr || !old->is_number() || now != was) {
-        o["volumeDb"] = now;
+        extra.edit().at("sound").get_object()["volumeDb"] = now;
     }
 }
 

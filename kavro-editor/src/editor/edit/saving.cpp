@@ -46,23 +46,9 @@ std::string local_clock_time(std::string_view at) {
 
 std::function<json::Value()> EditorState::document_builder() {
     Snapshot lists = snapshot();
-    // The rest of the project is copied without what the lists stand for: the cuts and the stored lists, which
-    // the document replaces anyway (null holds their places, so the keys keep their order).
-    static constexpr std::array<const char*, 4> STORED = {"overlays", "music", "effects", "markers"};
-    kavro_core::lists::List<kavro_core::model::Item> cuts = std::move(doc.project.items);
-    std::array<std::optional<json::Value>, 4> stored;
-    for (std::size_t i = 0; i < STORED.size(); ++i) {
-        if (json::Value* v = doc.project.extra.if_contains(STORED[i])) {
-            stored[i] = std::exchange(*v, nullptr);
-        }
-    }
+    // The project's lists and kept keys are shared, not copied; the stored lists among the kept keys are replaced
+    // by the document's own lists when it is written, in their places.
     auto project = std::make_shared<kavro_core::model::Project>(doc.project);
-    for (std::size_t i = 0; i < STORED.size(); ++i) {
-        if (stored[i]) {
-            doc.project.extra.at(STORED[i]) = std::move(*stored[i]);
-        }
-    }
-    doc.project.items = std::move(cuts);
     return [project, lists = std::move(lists), folder = doc.folder]() mutable {
         kavro_core::editor_doc::EditorDoc built;
         built.project = std::move(*project);
