@@ -271,16 +271,21 @@ void Frame::toolbar() {
 void Frame::keyframe_button(const ui::Ui& bar, float left, float y0) {
     struct Look {
         std::string_view label;
-        std::string_view tip;
+        std::string tip;
         bool enabled;
     };
-    static constexpr std::string_view ADD_TIP = "Keyframe every value of the selected clip at the playhead (⇧⌥K)";
+    // The key of the command is shown as this system writes it (and as the user may have changed it).
+    const std::string key = keymap::shortcut_label("keyEverything");
+    const auto keyed = [&](std::string_view text) {
+        return key.empty() ? std::string(text) : fmt::format("{} ({})", text, key);
+    };
+    const std::string add_tip = keyed("Keyframe every value of the selected clip at the playhead");
     const std::string_view word = state_.key_button_state();
     const Look look = word == "none"     ? Look{"Add keyframe", "Select a clip to keyframe it", false}
                       : word == "off"    ? Look{"Add keyframe", "Move the playhead onto it to set a keyframe.", false}
-                      : word == "add"    ? Look{"Add keyframe", ADD_TIP, true}
-                      : word == "remove" ? Look{"Delete keyframe", "Delete the keyframes at the playhead (⇧⌥K)", true}
-                                         : Look{"Add keyframe", ADD_TIP, false};
+                      : word == "add"    ? Look{"Add keyframe", add_tip, true}
+                      : word == "remove" ? Look{"Delete keyframe", keyed("Delete the keyframes at the playhead"), true}
+                                         : Look{"Add keyframe", add_tip, false};
     const bool on = word == "remove";
     const ui::Rect rect{left, y0 + 2, left + 28, y0 + 30};
     const ui::Response r = widgets::hit(bar, rect, bar.id_of("ed-icon", look.label), look.label,
