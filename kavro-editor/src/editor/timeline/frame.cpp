@@ -169,7 +169,17 @@ void Frame::toolbar() {
     static constexpr std::string_view TOOL_ICONS[] = {"mouse-pointer-2", "kv-split", "hand"};
     static constexpr std::string_view TOOL_LABELS[] = {"Select tool (A)", "Blade tool (B)", "Hand tool (H)"};
     const auto tool = static_cast<std::size_t>(state_.editing.tool);
-    if (button(x0 + 8, TOOL_ICONS[tool % 3], TOOL_LABELS[tool % 3], true)) {
+    // The tool button: the tool's icon with a small chevron; a click swaps select and blade (hand goes back to select).
+    const ui::Rect tool_rect{x0 + 8, y0 + 2, x0 + 42, y0 + 30};
+    const ui::Response tool_hit =
+        widgets::hit(bar, tool_rect, bar.id_of("ed-tool-menu"), TOOL_LABELS[tool % 3], widgets::Sense::Click);
+    if (tool_hit.hovered) {
+        ui::fill_rect(bar, tool_rect, colors_.raised, 6);
+        ui::tooltip(bar, TOOL_LABELS[tool % 3]);
+    }
+    icons::paint(bar, {x0 + 12, y0 + 8, x0 + 28, y0 + 24}, TOOL_ICONS[tool % 3], colors_.ink_soft, 16);
+    icons::paint(bar, {x0 + 29.5f, y0 + 11.5f, x0 + 38.5f, y0 + 20.5f}, "chevron-down", colors_.ink_dim, 9);
+    if (tool_hit.clicked) {
         state_.editing.tool = state_.editing.tool == edit::Tool::Select ? edit::Tool::Blade : edit::Tool::Select;
     }
     separator(x0 + 50);
