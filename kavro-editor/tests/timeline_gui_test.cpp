@@ -252,6 +252,14 @@ TEST_F(Timeline, ToolbarZoomsFitsAndTheBladeSplits) {
     click_at(x_at(2), y_mid(last().layout.main));
     EXPECT_EQ(state->doc.project.items.size(), cuts + 1);
     EXPECT_NEAR(state->doc.project.items[0].end, 2, 1.0 / 30);
+
+    // From the hand tool the button goes back to select, not on to blade.
+    state->editing.tool = edit::Tool::Hand;
+    frame();
+    tool = node("Hand tool (H)");
+    ASSERT_NE(tool, nullptr);
+    window.click(drive, tool->bounds.center_x(), tool->bounds.center_y());
+    EXPECT_EQ(state->editing.tool, edit::Tool::Select);
 }
 
 TEST_F(Timeline, WheelScrollsAndCtrlWheelZoomsAboutThePointer) {

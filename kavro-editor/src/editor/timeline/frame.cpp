@@ -169,7 +169,17 @@ void Frame::toolbar() {
     static constexpr std::string_view TOOL_ICONS[] = {"mouse-pointer-2", "kv-split", "hand"};
     static constexpr std::string_view TOOL_LABELS[] = {"Select tool (A)", "Blade tool (B)", "Hand tool (H)"};
     const auto tool = static_cast<std::size_t>(state_.editing.tool);
-    if (button(x0 + 8, TOOL_ICONS[tool % 3], TOOL_LABELS[tool % 3], true)) {
+    // The tool button: the tool's icon with a small chevron; a click swaps select and blade (hand goes back to select).
+    const ui::Rect tool_rect{x0 + 8, y0 + 2, x0 + 42, y0 + 30};
+    const ui::Response tool_hit =
+        widgets::hit(bar, tool_rect, bar.id_of("ed-tool-menu"), TOOL_LABELS[tool % 3], widgets::Sense::Click);
+    if (tool_hit.hovered) {
+        ui::fill_rect(bar, tool_rect, colors_.raised, 6);
+        ui::tooltip(bar, TOOL_LABELS[tool % 3]);
+    }
+    icons::paint(bar, {x0 + 12, y0 + 8, x0 + 28, y0 + 24}, TOOL_ICONS[tool % 3], colors_.ink_soft, 16);
+    icons::paint(bar, {x0 + 29.5f, y0 + 11.5f, x0 + 38.5f, y0 + 20.5f}, "chevron-down", colors_.ink_dim, 9);
+    if (tool_hit.clicked) {
         state_.editing.tool = state_.editing.tool == edit::Tool::Select ? edit::Tool::Blade : edit::Tool::Select;
     }
     separator(x0 + 50);
@@ -271,16 +281,21 @@ void Frame::toolbar() {
 void Frame::keyframe_button(const ui::Ui& bar, float left, float y0) {
     struct Look {
         std::string_view label;
-        std::string_view tip;
+        std::string tip;
         bool enabled;
     };
-    static constexpr std::string_view ADD_TIP = "Keyframe every value of the selected clip at the playhead (⇧⌥K)";
+    // The key of the command is shown as this system writes it (and as the user may have changed it).
+    const std::string key = keymap::shortcut_label("keyEverything");
+    const auto keyed = [&](std::string_view text) {
+        return key.empty() ? std::string(text) : fmt::format("{} ({})", text, key);
+    };
+    const std::string add_tip = keyed("Keyframe every value of the selected clip at the playhead");
     const std::string_view word = state_.key_button_state();
     const Look look = word == "none"     ? Look{"Add keyframe", "Select a clip to keyframe it", false}
                       : word == "off"    ? Look{"Add keyframe", "Move the playhead onto it to set a keyframe.", false}
-                      : word == "add"    ? Look{"Add keyframe", ADD_TIP, true}
-                      : word == "remove" ? Look{"Delete keyframe", "Delete the keyframes at the playhead (⇧⌥K)", true}
-                                         : Look{"Add keyframe", ADD_TIP, false};
+                      : word == "add"    ? Look{"Add keyframe", add_tip, true}
+                      : word == "remove" ? Look{"Delete keyframe", keyed("Delete the keyframes at the playhead"), true}
+                                         : Look{"Add keyframe", add_tip, false};
     const bool on = word == "remove";
     const ui::Rect rect{left, y0 + 2, left + 28, y0 + 30};
     const ui::Response r = widgets::hit(bar, rect, bar.id_of("ed-icon", look.label), look.label,
