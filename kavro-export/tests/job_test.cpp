@@ -3,6 +3,7 @@
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
+#include "kavro_render/gpu/device.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,40 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     for (const auto& [x, y] : {std::pair{2, 240}, std::pair{427, 2}, std::pair{427, 240}}) {
         SCOPED_TRACE(testing::Message() << x << "," << y);
         EXPECT_GT(at(x, y) + f[(y * 854 + x) * 4 + 2], 20) << "the picture covers the frame";
+    }
+}
+
+TEST(ExportJob, ALostDeviceIsMadeAgainOnceThenTheExportStopsWithOneSentence) {
+    Fixture fx("lost");
+    fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
+    export_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = export_test::cut(0, 0, 1, "media/small.mp4");
+    fx.job.doc = export_test::open(p, fx.project);
+    struct Case {
+        int losses;
+        bool exported;
+    };
+    for (const auto& c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.losses);
+        testing::internal::CaptureStderr();
+        kavro_render::gpu::lose_next_submits(c.losses);
+        auto r = run(fx.job);
+        kavro_render::gpu::lose_next_submits(0);
+        (void)testing::internal::GetCapturedStderr();
+        ASSERT_EQ(r.has_value(), c.exported);
+        if (c.exported) {
+            EXPECT_EQ(r->frames, 30);
+            EXPECT_EQ(r->timing.cpu_frames, 0);
+            const auto f = frame_of(*r->video, 0.5);
+            ASSERT_EQ(f.size(), 854U * 480 * 4);
+            EXPECT_GT(f[(240 * 854 + 427) * 4] + f[(240 * 854 + 427) * 4 + 1] + f[(240 * 854 + 427) * 4 + 2], 20);
+            fs::remove_all(fx.out);
+        } else {
+            EXPECT_EQ(r.error().debug(),
+                      ExportError::failed(std::string(kavro_render::gpu::DEVICE_LOST_TWICE)).debug());
+            EXPECT_TRUE(names_in(fx.out).empty());
+        }
     }
 }
 
