@@ -408,8 +408,10 @@ TEST(ExportRun, ShareStaysBetweenZeroAndOne) {
 TEST(ExportKit, FileIconsPartWordsAndBytes) {
     const struct {
         std::string_view path, icon;
-    } icons[] = {{"a.JPG", "film"},      {"a.mov", "film"},  {"a.FLAC", "music"}, {"a.srt", "file-text"},
-                 {"a.txt", "file-text"}, {"a.gif", "image"}, {"", "film"},        {"a.g", "film"}};
+    } icons[] = {{"a.JPG", "film"},      {"a.mov", "film"},      {"a.FLAC", "music"},
+                 {"a.srt", "file-text"}, {"a.txt", "file-text"}, {"a.gif", "image"},
+                 {"", "film"},           {"a.g", "film"},        {"Trip.de.SCC", "file-text"},
+                 {"a.stl", "file-text"}, {"a.vtt", "file-text"}, {"a.dfxp", "file-text"}};
     for (const auto& c : icons) EXPECT_EQ(ew::file_icon(c.path), c.icon) << c.path;
 
     ExportSettings s = ExportSettings::defaults("1080p", 29.97);

@@ -85,3 +85,98 @@ TEST(WriteCaptionFile, FrameRateReachesTheLibraryWriters) {
 
 }  // namespace
 }  // namespace kavro_text::captions::files
+
+namespace kavro_text::captions::files {
+namespace {
+
+std::vector<Cue> cues_of(std::initializer_list<Cue> list) { return list; }
+
+TEST(ParseSrt, LenientBlocksTimesAndMarkup) {
+    const auto cues = parse_srt(
+        "\xEF\xBB\xBF"
+        "1\r\n00:00:02,25 --> 00:00:03,000\r\n<i>two</i> {\\an8}lines\r\nhere\r\n \r\n"
+        "0\n00:00:01,5-->00:00:02,000 X1:1\nfirst\n\nstray block\n\n00:00:05,000 --> 00:00:05,000\nno length\n\n"
+        "01:02.000 --> 01:03.000\nno hours: skipped\n");
+    ASSERT_TRUE(cues);
+    EXPECT_EQ(*cues, cues_of({{1.5, 2, "first"}, {2.25, 3, "two lines here"}}));
+    EXPECT_FALSE(parse_srt("no timing here\n"));
+}
+
+TEST(ParseLrc, OffsetsEndsAndWordTags) {
+    const struct {
+        std::string text;
+        std::vector<Cue> want;
+    } cases[] = {
+        {"[offset:+500]\n[00:10.00]ten", {{9.5, 14.5, "ten"}}},
+        {"[offset: 1000]\n[00:00.20]early", {{0, 5, "early"}}},
+        {"[ar:someone]\n[00:01.00]a\n[00:03.00]\n[00:20.00]b", {{1, 3, "a"}, {20, 25, "b"}}},
+        {"[00:01.00]one\n[00:30.00]two", {{1, 9, "one"}, {30, 35, "two"}}},
+        {"[00:02.5][00:01.05]<00:01.10>both <00:01.50>tags", {{1.05, 2.5, "both tags"}, {2.5, 7.5, "both tags"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto cues = parse_lrc(c.text);
+        ASSERT_TRUE(cues);
+        ASSERT_EQ(cues->size(), c.want.size());
+        for (std::size_t i = 0; i < c.want.size(); ++i) {
+            EXPECT_NEAR((*cues)[i].start, c.want[i].start, 1e-9);
+            EXPECT_NEAR((*cues)[i].end, c.want[i].end, 1e-9);
+            EXPECT_EQ((*cues)[i].text, c.want[i].text);
+        }
+    }
+    EXPECT_FALSE(parse_lrc("[00:01.00]\n[ti:title]\n"));
+}
+
+TEST(ParseAss, EventsFormatCommasAndOverrides) {
+    const auto cues = parse_ass(
+        "[Script Info]\nTitle: x\n\n[V4+ Styles]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,in styles\n\n"
+        "[EVENTS]\nDialogue: 0,0:00:00.00,0:00:09.00,before the format line\n"
+        "Format: End , START, Text\n"
+        "Dialogue: 0:00:04.5,0:00:03.25,  {\\i1}Hello{\\i0}, you\\Nthere\n"
+        "Comment: 0:00:05.00,0:00:01.00,a comment\n"
+        "Dialogue: bad time,0:00:01.00,x\n"
+        "Dialogue: 0:00:01.00,0:00:00.50,first\n");
+    ASSERT_TRUE(cues);
+    EXPECT_EQ(*cues, cues_of({{0.5, 1, "first"}, {3.25, 4.5, "Hello, you there"}}));
+}
+
+TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
+    const std::string vtt =
+        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 align:start\n<v Host>Hi <b>there</b>\n\n"
+        "00:03.000 --> 00:04.000\nno hours\n";
+    struct Case {
+        std::string bytes;
+        std::optional<std::string_view> name;
+        std::optional<std::string> format;
+        std::vector<Cue> cues;
+    } cases[] = {
+        // SubRip reading of WebVTT text: the hour-less cue does not match and the header block is skipped.
+        {vtt, "a.srt", "srt", {{1, 2, "Hi there"}}},
+        {vtt, "A.VTT", "vtt", {{1, 2, "Hi there"}, {3, 4, "no hours"}}},
+        {vtt, std::nullopt, "vtt", {{1, 2, "Hi there"}, {3, 4, "no hours"}}},
+        {"1\n00:00:01,000 --> 00:00:02,000\nsub\nrip\n", "notes.txt", "srt", {{1, 2, "sub rip"}}},
+        {"garbage that is no caption file", "x.vtt", std::nullopt, {}},
+        {"[Script Info]\n[Events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,ass\n",
+         std::nullopt,
+         "ass",
+         {{1, 2, "ass"}}},
+        {"[00:01.00]lyric", "song.lrc", "lrc", {{1, 6, "lyric"}}},
+        {"Scenarist_SCC V1.0\n\n00:00:00:00\t9420 9420 94ae 94ae 9452 9452 97a1 97a1 c845 4c4c 4f80 942f 942f\n\n"
+         "00:00:02:00\t942c 942c\n",
+         "x.scc",
+         "scc",
+         {{0.367, 2.002, "HELLO"}}},
+        {"", "empty.srt", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 30));
+        const auto read = read_caption_bytes(c.bytes, c.name);
+        ASSERT_EQ(read.has_value(), c.format.has_value());
+        if (!read) continue;
+        EXPECT_EQ(read->first, *c.format);
+        EXPECT_EQ(read->second, c.cues);
+    }
+}
+
+}  // namespace
+}  // namespace kavro_text::captions::files

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "captions/files_detail.h"
 #include "kavro_core/text.h"
 #include "kavro_text/captions/files.h"
 #include "vellumrig_captions/model.h"
@@ -15,6 +16,8 @@ namespace kavro_text::captions::files {
 namespace {
 
 namespace vc = vellumrig_captions;
+using detail::collapsed;
+using detail::to_ms;
 
 // The white-space runs of `s`: calls `run(begin, end, has_line_feed)` for each and `other(begin, end)` for the
 // text between them.
@@ -63,21 +66,6 @@ std::string one_line(std::string_view s) {
     return out;
 }
 
-// The words of `s` joined by single spaces.
-std::string collapsed(std::string_view s) {
-    std::string out;
-    walk_space(
-        s, [](std::int32_t, std::int32_t, bool) {},
-        [&](std::int32_t a, std::int32_t b) {
-            if (a == b) return;
-            if (!out.empty()) out.push_back(' ');
-            out.append(s.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
-        });
-    return out;
-}
-
-double to_ms(double t) { return std::floor(t * 1000 + 0.5); }
-
 std::string srt_clock(double t) {
     const double ms = std::clamp(to_ms(t), 0.0, 9.0e15);
     const auto v = static_cast<std::int64_t>(ms);
@@ -94,6 +82,24 @@ vc::Tick tick_of(double seconds) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string collapsed(std::string_view s) {
+    std::string out;
+    walk_space(
+        s, [](std::int32_t, std::int32_t, bool) {},
+        [&](std::int32_t a, std::int32_t b) {
+            if (a == b) return;
+            if (!out.empty()) out.push_back(' ');
+            out.append(s.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+        });
+    return out;
+}
+
+double to_ms(double t) { return std::floor(t * 1000 + 0.5); }
+
+}  // namespace detail
 
 std::optional<vc::Format> fc_format(std::string_view ext) {
     if (ext == "vtt") return vc::Format::WebVtt;

@@ -190,7 +190,7 @@ std::string_view file_icon(std::string_view path) {
     for (std::string_view end : {".wav", ".m4a", ".mp3", ".flac"}) {
         if (l.ends_with(end)) return "music";
     }
-    for (std::string_view end : {".srt", ".txt"}) {
+    for (std::string_view end : {".srt", ".txt", ".vtt", ".scc", ".stl", ".ttml", ".dfxp"}) {
         if (l.ends_with(end)) return "file-text";
     }
     return "film";

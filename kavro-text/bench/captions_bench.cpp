@@ -1,0 +1,47 @@
+// Speed of burned-in captions: laying out a caption track of 3,000 heard words (about twenty minutes of speech),
+// which a host does once per export or cover and a preview does whenever the captions change, and painting one
+// 1080p page, which happens once per shown page.
+//
+// Goals: the layout well under one 60 Hz frame (16 ms) so that a host may make it on the interface thread; the
+// page paint well under a frame's drawing time.
+#include "kavro_text/captions/burn.h"
+#include "support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/json.hpp>
+
+#include <string>
+
+namespace {
+
+using namespace kavro_text::captions;
+
+kavro_core::model::Project long_track() {
+    kavro_core::model::Project p;
+    p.duration = 1200;
+    boost::json::array words;
+    const char* text[] = {"Well,", "this", "is", "a", "caption", "track", "with", "plenty", "of", "words."};
+    for (int i = 0; i < 3000; ++i) {
+        const double s = i * 0.4;
+        words.push_back(boost::json::object{{"t", text[i % 10]}, {"s", s}, {"e", s + 0.3}});
+    }
+    boost::json::object settings{{"on", true}, {"template", "plain"}};
+    settings["heard"] = boost::json::object{{"words", words}};
+    p.options.extra["captions"] = settings;
+    return p;
+}
+
+void BM_CaptionLayout3000Words(benchmark::State& st) {
+    const auto project = long_track();
+    for (auto _ : st) benchmark::DoNotOptimize(burn::shown_layouts(project));
+}
+BENCHMARK(BM_CaptionLayout3000Words)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CaptionPage1080p(benchmark::State& st) {
+    const auto book = kavro_text::test::test_book();
+    for (auto _ : st) benchmark::DoNotOptimize(burn::paint_page(book, "Well, this is a caption track", 1920, 1080));
+}
+BENCHMARK(BM_CaptionPage1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
