@@ -154,7 +154,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     take_lane_sizes(state, prefs);
 
     state.looks = {value_of(prefs, "adjustPresets"), value_of(prefs, "luts"), data_folder / "luts", false};
-    state.text_ui = {{value_of(prefs, "text"), false}, data_folder / "fonts"};
+    state.text_ui = {{value_of(prefs, "text"), false}, data_folder / "fonts", std::nullopt};
     state.captions_ui = {{value_of(prefs, "captionPresets"), false}};
     state.stickers_ui = {{value_of(prefs, "stickers"), false}};
     state.transitions_ui = {{value_of(prefs, "transitions"), false}, std::nullopt};
@@ -209,6 +209,14 @@ bool put_panels(EditorState& state, json::Object& prefs) {
     changed |= put_list(prefs, "captionPresets", state.captions_ui.presets);
     changed |= put_list(prefs, "text", state.text_ui.prefs);
     return changed;
+}
+
+void take_edit_settings(EditorState& state, const kavro_editor::prefs::EditSettings& settings) {
+    state.drop_frame = settings.drop_frame;
+    state.many_frames = settings.many_frames;
+    state.render_cache_mb = settings.render_cache_mb;
+    state.scrub_audio = settings.scrub_audio;
+    state.follow_trim = settings.follow_trim;
 }
 
 bool panels_changed(const EditorState& s) {
