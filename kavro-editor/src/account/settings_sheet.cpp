@@ -10,7 +10,6 @@
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -312,7 +311,11 @@ void SettingsSheet::save(app::KavroApp& app) {
     prefs::set_frames_clock(app.prefs(), pending_clock_);
     if (auto* state = app.editor()) {
         state->frames_clock = pending_clock_;
-        editor::prefs::take_edit_settings(*state, settings);
+        state->drop_frame = settings.drop_frame;
+        state->many_frames = settings.many_frames;
+        state->render_cache_mb = settings.render_cache_mb;
+        state->scrub_audio = settings.scrub_audio;
+        state->follow_trim = settings.follow_trim;
         if (state->output_device != settings.output) {
             state->output_device = settings.output;
             state->open_sound(app.audio_output(), state->output_device);

@@ -64,7 +64,11 @@ bool KavroApp::editor_for(std::string_view id) {
     state->close_gaps_if_magnet();
     const auto settings = prefs::edit_settings(prefs_);
     state->output_device = settings.output;
-    editor::prefs::take_edit_settings(*state, settings);
+    state->drop_frame = settings.drop_frame;
+    state->many_frames = settings.many_frames;
+    state->render_cache_mb = settings.render_cache_mb;
+    state->scrub_audio = settings.scrub_audio;
+    state->follow_trim = settings.follow_trim;
     state->player.set_waker(waker());
     state->media.open(state->doc, waker());
     state->sound.set_waker(waker());

@@ -211,14 +211,6 @@ bool put_panels(EditorState& state, json::Object& prefs) {
     return changed;
 }
 
-void take_edit_settings(EditorState& state, const kavro_editor::prefs::EditSettings& settings) {
-    state.drop_frame = settings.drop_frame;
-    state.many_frames = settings.many_frames;
-    state.render_cache_mb = settings.render_cache_mb;
-    state.scrub_audio = settings.scrub_audio;
-    state.follow_trim = settings.follow_trim;
-}
-
 bool panels_changed(const EditorState& s) {
     return s.looks.changed || s.stickers_ui.prefs.changed || s.effects_ui.prefs.changed || s.anim_ui.prefs.changed ||
            s.audio_ui.music.changed || s.audio_ui.sounds.changed || s.transitions_ui.prefs.changed ||

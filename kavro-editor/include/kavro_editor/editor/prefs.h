@@ -9,7 +9,6 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/state.h"
-#include "kavro_editor/prefs.h"
 
 namespace kavro_editor::editor::prefs {
 
@@ -17,10 +16,6 @@ namespace kavro_editor::editor::prefs {
 /// one of their known values fall back to the defaults; unknown layout names are ignored; only the first three
 /// saved layouts are taken. `data_folder` locates the LUT, font and listening folders.
 void take(EditorState& state, const kavro_core::json::Object& prefs, const std::filesystem::path& data_folder);
-
-/// Hands the editor the edit settings it reads while it runs (drop-frame clock, many-frames step, preview memory,
-/// scrub sound, trim following). The sound output is the caller's, as changing it reopens the device.
-void take_edit_settings(EditorState& state, const kavro_editor::prefs::EditSettings& settings);
 
 /// Writes the layout in use and the three panel sizes into the "editor" group ("layout", "leftW", "rightW",
 /// "timelineH"; an unset size removes its key). True when the document changed.
