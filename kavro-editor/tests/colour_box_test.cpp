@@ -173,7 +173,10 @@ TEST_F(ColourPopup, PresetsSavedColoursAndClosing) {
 
     click("Save this colour");
     EXPECT_EQ(saved_colours(state.text_ui), (std::vector<std::string>{"#22c55e"}));
-    EXPECT_TRUE(state.text_ui.prefs.changed) << "the saved list goes into the preferences";
+    const auto kept = json::parse(app->prefs().kept);
+    ASSERT_TRUE(kept && kept->is_object());
+    EXPECT_EQ(kept->as_object().at("text").at("savedColours"), (json::Value(json::Array{"#22c55e"})))
+        << "the saved list goes into the preferences";
     click("Use #3D7BFF");
     right_click(last("Use #22C55E"));
     EXPECT_TRUE(saved_colours(state.text_ui).empty()) << "a right click removes a saved colour";
@@ -190,7 +193,7 @@ TEST_F(ColourPopup, PresetsSavedColoursAndClosing) {
     EXPECT_FALSE(state.text_ui.colour_pop) << "a second click on its box closes it";
     click("Background colour");
     ASSERT_TRUE(state.text_ui.colour_pop);
-    click("Canvas");
+    click("Shape and canvas change \u2014 one step you can undo");
     EXPECT_FALSE(state.text_ui.colour_pop) << "a press beside the popup and its box closes it";
     EXPECT_TRUE(state.ps_draft);
 }

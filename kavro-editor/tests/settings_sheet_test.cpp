@@ -350,6 +350,10 @@ TEST_F(SettingsSheet, SavedSettingsTakeEffectInTheOpenEditor) {
     EXPECT_NE(node(account::prefs_pages::NO_KEYED_SLIDERS), nullptr) << "the sheet says no slider takes the keys";
     click("Hear sound while dragging");
     click("Show the edge while trimming");
+    window.move_pointer(720, 470);  // the loudness row lies below the fold of the page
+    window.scroll_wheel(0, -20);
+    step();
+    step();
     click("\u221223 \u00B7 TV", Role::RadioButton);
     EXPECT_EQ(state->many_frames, 10u) << "nothing changes before Save";
     EXPECT_FALSE(state->scrub_audio);

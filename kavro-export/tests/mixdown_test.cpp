@@ -78,6 +78,7 @@ TEST(Mixdown, VoiceLoudnessFollowsTheSetting) {
     const fs::path dir = project_folder("voice-target");
     ProjectSpec p;
     p.duration = 1.5;
+    p.kind = "";  // a script project: it has a voiceover
     const auto mixed_at = [&](double target) {
         VOICE_TARGET_LUFS = target;
         return level(soundtrack_muted(export_test::open(p, dir), RATE, {}), 0.1, 1.4);
