@@ -1,5 +1,7 @@
 #include "kavro_core/json.h"
 
+#include "detail/member.h"
+
 #include <fmt/format.h>
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 namespace kavro_core::json {
 
@@ -119,6 +122,62 @@ struct TreeBuilder {
 };
 
 void append_value(std::string& out, const Value& v, int indent, int depth);
+
+// The longest text `append_double` writes: a sign, "0.", four zeros and 17 digits, or a sign, 17 digits, a point, "e"
+// and a three-digit negative exponent.
+constexpr std::size_t MAX_DOUBLE_TEXT = 24;
+
+template <class Int>
+std::size_t digits_of(Int x) {
+    std::size_t n = 1;
+    if constexpr (std::is_signed_v<Int>) n += x < 0 ? 1 : 0;
+    for (; x / 10 != 0; x /= 10) ++n;
+    return n;
+}
+
+// The length of the text `append_value` writes, or a little more; strings are counted without escapes, which are
+// rare (a text with many of them grows the buffer once more while it is written). A whole document is so written
+// into one buffer: growing the buffer while writing a large document copied it over and over, and touched twice
+// the memory the text needs.
+std::size_t text_size(const Value& v, int indent, int depth) {
+    switch (v.kind()) {
+        case boost::json::kind::null:
+            return 4;
+        case boost::json::kind::bool_:
+            return 5;
+        case boost::json::kind::int64:
+            return digits_of(v.get_int64());
+        case boost::json::kind::uint64:
+            return digits_of(v.get_uint64());
+        case boost::json::kind::double_:
+            return MAX_DOUBLE_TEXT;
+        case boost::json::kind::string:
+            return v.get_string().size() + 2;
+        case boost::json::kind::array: {
+            // Each element: a comma and a line break with its indent; then the closing line.
+            const std::size_t line = indent > 0 ? 1 + static_cast<std::size_t>(indent * (depth + 1)) : 0;
+            std::size_t n = 2 + line;
+            for (const Value& e : v.get_array()) n += 1 + line + text_size(e, indent, depth + 1);
+            return n;
+        }
+        case boost::json::kind::object: {
+            const std::size_t line = indent > 0 ? 1 + static_cast<std::size_t>(indent * (depth + 1)) : 0;
+            std::size_t n = 2 + line;
+            for (const auto& kv : v.get_object()) {
+                n += 1 + line + kv.key().size() + 2 + 2 + text_size(kv.value(), indent, depth + 1);
+            }
+            return n;
+        }
+    }
+    return 0;
+}
+
+std::string text_of(const Value& v, int indent) {
+    std::string out;
+    out.reserve(text_size(v, indent, 0));
+    append_value(out, v, indent, 0);
+    return out;
+}
 
 template <class Int>
 void append_integer(std::string& out, Int x) {
@@ -264,17 +323,9 @@ Read<Value> parse(std::string_view text) {
     return p.handler().st.release();
 }
 
-std::string to_text(const Value& v) {
-    std::string out;
-    append_value(out, v, 0, 0);
-    return out;
-}
+std::string to_text(const Value& v) { return text_of(v, 0); }
 
-std::string to_pretty(const Value& v) {
-    std::string out;
-    append_value(out, v, 2, 0);
-    return out;
-}
+std::string to_pretty(const Value& v) { return text_of(v, 2); }
 
 void append_quoted(std::string& out, std::string_view s) {
     static constexpr char HEX[] = "0123456789abcdef";
@@ -438,21 +489,21 @@ Read<std::vector<std::string>> read_strings(const Value& v) {
 }
 
 std::optional<double> num_of(const Object& o, std::string_view key) {
-    auto it = o.find(key);
-    if (it == o.end()) return std::nullopt;
-    return as_number(it->value());
+    const Value* v = detail::member(o, key);
+    if (v == nullptr) return std::nullopt;
+    return as_number(*v);
 }
 
 std::optional<std::string_view> str_of(const Object& o, std::string_view key) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->value().is_string()) return std::nullopt;
-    const boost::json::string& s = it->value().get_string();
+    const Value* v = detail::member(o, key);
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    const boost::json::string& s = v->get_string();
     return std::string_view(s.data(), s.size());
 }
 
 bool flag_of(const Object& o, std::string_view key) {
-    auto it = o.find(key);
-    return it != o.end() && it->value().is_bool() && it->value().get_bool();
+    const Value* v = detail::member(o, key);
+    return v != nullptr && v->is_bool() && v->get_bool();
 }
 
 std::uint64_t to_count(double x) {

@@ -190,6 +190,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // The export benchmark runs beside a running editor: before the lock and the log.
     // Titles, shapes and charts are drawn with the process's text world.
     kavro_text::live::install_graphic_reader();
+    kavro_text::live::install_text_masks();
     if (mode.kind == Mode::Kind::ExportBench) {
         kavro_text::live::load_world(folders.data / "fonts");
         return export_bench(mode.project, mode.seconds);

@@ -14,7 +14,9 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
     if (!renderer_) {
         auto gpu = kavro_render::gpu::Gpu::shared();
         if (!gpu) return tl::make_unexpected(gpu.error());
-        renderer_ = std::make_unique<kavro_render::gpu::Renderer>(*gpu);
+        auto made = kavro_render::gpu::Renderer::make(*gpu);
+        if (!made) return tl::make_unexpected(made.error());
+        renderer_ = std::move(*made);
     }
     auto provider = [&](const kavro_render::plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
         const auto it = by_key.find(s.key());
@@ -29,11 +31,12 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
     auto frame = renderer_->render(plan, provider);
     // Only the sources of this frame keep their bytes held.
     std::erase_if(given_, [&](const auto& g) { return !by_key.contains(g.first); });
-    timing.upload += frame.spent.upload_secs;
-    timing.gpu += frame.spent.gpu_secs;
-    timing.copy += frame.spent.copy_secs;
-    return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(frame.rgba)),
-                  frame.width, frame.height, std::nullopt};
+    if (!frame) return tl::make_unexpected(frame.error());
+    timing.upload += frame->spent.upload_secs;
+    timing.gpu += frame->spent.gpu_secs;
+    timing.copy += frame->spent.copy_secs;
+    return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(frame->rgba)),
+                  frame->width, frame->height, std::nullopt};
 }
 
 }  // namespace kavro_export::detail

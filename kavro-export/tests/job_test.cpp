@@ -3,6 +3,7 @@
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
+#include "kavro_render/gpu/device.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,40 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     }
 }
 
+TEST(ExportJob, ALostDeviceIsMadeAgainOnceThenTheExportStopsWithOneSentence) {
+    Fixture fx("lost");
+    fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
+    export_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = export_test::cut(0, 0, 1, "media/small.mp4");
+    fx.job.doc = export_test::open(p, fx.project);
+    struct Case {
+        int losses;
+        bool exported;
+    };
+    for (const auto& c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.losses);
+        testing::internal::CaptureStderr();
+        kavro_render::gpu::lose_next_submits(c.losses);
+        auto r = run(fx.job);
+        kavro_render::gpu::lose_next_submits(0);
+        (void)testing::internal::GetCapturedStderr();
+        ASSERT_EQ(r.has_value(), c.exported);
+        if (c.exported) {
+            EXPECT_EQ(r->frames, 30);
+            EXPECT_EQ(r->timing.cpu_frames, 0);
+            const auto f = frame_of(*r->video, 0.5);
+            ASSERT_EQ(f.size(), 854U * 480 * 4);
+            EXPECT_GT(f[(240 * 854 + 427) * 4] + f[(240 * 854 + 427) * 4 + 1] + f[(240 * 854 + 427) * 4 + 2], 20);
+            fs::remove_all(fx.out);
+        } else {
+            EXPECT_EQ(r.error().debug(),
+                      ExportError::failed(std::string(kavro_render::gpu::DEVICE_LOST_TWICE)).debug());
+            EXPECT_TRUE(names_in(fx.out).empty());
+        }
+    }
+}
+
 fs::path solid_clip(std::string_view colour) {
     return media_test::make(fmt::format("export-{}.mp4", colour),
                             {"-f", "lavfi", "-i", fmt::format("color=c={}:s=854x480:r=30:d=2", colour), "-c:v",
@@ -391,14 +426,35 @@ TEST(ExportJob, CaptionFilesBesideTheVideo) {
     EXPECT_EQ(media_test::read(fx.out / "Part.srt"),
               "1\n00:00:00,000 --> 00:00:00,350\nHello there.\n\n2\n00:00:01,000 --> 00:00:01,500\nBye now.\n");
 
-    // A format this version cannot write is refused before anything is made.
+    // Broadcast captions: SCC at 29.97 drop-frame, the cues of the whole timeline.
+    fx.job.range.reset();
     fx.job.settings.captions_format = "scc";
     fx.job.name = "Broadcast";
     r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    EXPECT_EQ(r->captions, fx.out / "Broadcast.scc");
+    const std::string scc = media_test::read(fx.out / "Broadcast.scc");
+    EXPECT_TRUE(scc.starts_with("Scenarist_SCC V1.0\n\n00:00:00;00\t9420 9420 94ae 94ae ")) << scc;
+    EXPECT_NE(scc.find("\t942c 942c\n\n"), std::string::npos) << scc;
+
+    // European broadcast: EBU STL at the project's 30 fps, one GSI block and a TTI block per caption.
+    fx.job.settings.captions_format = "stl";
+    fx.job.name = "Europe";
+    r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    const std::string stl = media_test::read(fx.out / "Europe.stl");
+    ASSERT_EQ(stl.size(), 1024U + 2 * 128U);
+    EXPECT_EQ(stl.substr(0, 11), "850STL30.01");
+    EXPECT_EQ(stl.substr(1024 + 16, 12), "Hello there.");
+
+    // A format this version cannot write is refused before anything is made.
+    fx.job.settings.captions_format = "mcc";
+    fx.job.name = "Refused";
+    r = run(fx.job);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message,
-              "SCC (CEA-608) caption files can\u2019t be written in this version yet: choose another captions format.");
-    EXPECT_FALSE(fs::exists(fx.out / "Broadcast.mp4"));
+              "mcc caption files can\u2019t be written in this version yet: choose another captions format.");
+    EXPECT_FALSE(fs::exists(fx.out / "Refused.mp4"));
 }
 
 TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {

@@ -226,21 +226,24 @@ VideoWriter::VideoWriter(VideoWriter&&) noexcept = default;
 VideoWriter& VideoWriter::operator=(VideoWriter&&) noexcept = default;
 VideoWriter::~VideoWriter() = default;
 
-tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem::path& path, const EncodeSpec& spec) {
-    probe::init();
-    if (spec.fps_num <= 0 || spec.fps_den <= 0 || spec.width == 0 || spec.height == 0 || spec.width > 16384 ||
-        spec.height > 16384) {
-        return tl::make_unexpected(err("The video encoder didn't start", av_error(AVERROR(EINVAL))));
-    }
-    const char* muxer = spec.container == Container::Mov ? "mov" : spec.container == Container::WebM ? "webm" : "mp4";
-    auto out = Output::create(path, muxer);
-    if (!out) return tl::make_unexpected(out.error());
-    auto w = std::make_unique<Impl>();
-    w->out = std::move(*out);
-    w->width = spec.width;
-    w->height = spec.height;
-    AVFormatContext* oc = w->out.ctx.get();
+namespace {
 
+using Step = tl::expected<void, std::string>;
+
+// The frame size and rate an encoder can take.
+bool spec_usable(const EncodeSpec& spec) {
+    return spec.fps_num > 0 && spec.fps_den > 0 && spec.width > 0 && spec.height > 0 && spec.width <= 16384 &&
+           spec.height <= 16384;
+}
+
+const char* muxer_of(Container c) {
+    if (c == Container::Mov) return "mov";
+    if (c == Container::WebM) return "webm";
+    return "mp4";
+}
+
+// The encoder for the spec's codec, or its software stand-in where the platform has no VideoToolbox.
+tl::expected<Setup, std::string> choose_encoder(const EncodeSpec& spec) {
     Setup setup;
     setup.alpha = spec.alpha && honours_alpha(spec.codec);
     setup.codec = avcodec_find_encoder_by_name(std::string(spec.codec.encoder_name()).c_str());
@@ -252,60 +255,153 @@ tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem
         return tl::make_unexpected(fmt::format("This computer has no {} encoder", spec.codec.encoder_name()));
     }
     setup.format = pixel_format(spec.codec, setup.alpha, setup.software);
+    return setup;
+}
 
-    std::uint8_t pref = ENCODER_PREFERENCE.load();
+// Opens the encoder in the mode the user prefers, falling back to the automatic mode when that fails.
+tl::expected<CodecPtr, std::string> open_preferred_encoder(const Setup& setup, const EncodeSpec& spec,
+                                                           bool global_headers) {
+    const std::uint8_t pref = ENCODER_PREFERENCE.load();
     tl::expected<CodecPtr, std::string> enc = tl::make_unexpected(std::string());
     if (pref == 1 || pref == 2) {
         enc = open_video_encoder(setup, spec, pref == 1 ? EncoderMode::HardwareOnly : EncoderMode::SoftwareOnly,
-                                 w->out.global_headers);
+                                 global_headers);
     }
-    if (!enc) enc = open_video_encoder(setup, spec, EncoderMode::Automatic, w->out.global_headers);
-    if (!enc) return tl::make_unexpected(enc.error());
-    w->encoder = std::move(*enc);
-    w->encoder_name = setup.codec->name;
+    if (!enc) enc = open_video_encoder(setup, spec, EncoderMode::Automatic, global_headers);
+    return enc;
+}
 
-    w->stream = avformat_new_stream(oc, setup.codec);
-    if (w->stream == nullptr) return tl::make_unexpected(err("Video track", av_error(AVERROR(ENOMEM))));
-    if (int r = avcodec_parameters_from_context(w->stream->codecpar, w->encoder.get()); r < 0) {
+// The video track, described from the open encoder.
+tl::expected<AVStream*, std::string> add_video_stream(AVFormatContext* oc, const Setup& setup,
+                                                      const AVCodecContext* encoder, const EncodeSpec& spec) {
+    AVStream* stream = avformat_new_stream(oc, setup.codec);
+    if (stream == nullptr) return tl::make_unexpected(err("Video track", av_error(AVERROR(ENOMEM))));
+    if (int r = avcodec_parameters_from_context(stream->codecpar, encoder); r < 0) {
         return tl::make_unexpected(err("Video track", av_error(r)));
     }
-    w->stream->time_base = AVRational{spec.fps_den, spec.fps_num};
+    stream->time_base = AVRational{spec.fps_den, spec.fps_num};
     if (spec.codec.value == VideoCodec::Hevc || spec.codec.value == VideoCodec::Hevc10) {
-        w->stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+        stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     }
+    return stream;
+}
 
-    if (spec.sound) {
-        // ProRes masters in MOV keep their sound uncompressed; WebM takes Opus; everything else AAC.
-        bool prores = spec.codec.value >= VideoCodec::ProRes;
-        const char* name =
-            spec.container == Container::WebM ? "opus" : (prores && spec.container == Container::Mov ? "pcm" : "aac");
-        Headers headers = w->out.global_headers ? Headers::Global : Headers::InStream;
-        auto mix = Sound::open(w->out, spec.sound->rate, spec.sound->channels, headers, name);
-        if (!mix) return tl::make_unexpected(mix.error());
-        w->sound = std::move(*mix);
-        if (!spec.track_names.empty()) {
-            w->sound->set_title("Mix");
-            for (const std::string& track : spec.track_names) {
-                auto stem = Sound::open(w->out, spec.sound->rate, spec.sound->channels, headers, name);
-                if (!stem) return tl::make_unexpected(stem.error());
-                stem->set_title(track);
-                w->tracks.push_back(std::move(*stem));
-            }
-        }
-    }
+// The attached cover picture's track, when the container takes one; null when there is no cover.
+tl::expected<AVStream*, std::string> add_cover_stream(AVFormatContext* oc, const EncodeSpec& spec) {
+    if (spec.container == Container::WebM || !spec.cover) return nullptr;
+    if (avcodec_find_encoder(AV_CODEC_ID_MJPEG) == nullptr) return tl::make_unexpected(std::string("No JPEG writer"));
+    AVStream* cover = avformat_new_stream(oc, nullptr);
+    if (cover == nullptr) return tl::make_unexpected(err("The cover", av_error(AVERROR(ENOMEM))));
+    cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    cover->codecpar->codec_id = AV_CODEC_ID_MJPEG;
+    cover->codecpar->width = static_cast<int>(spec.cover_width);
+    cover->codecpar->height = static_cast<int>(spec.cover_height);
+    cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    return cover;
+}
 
-    AVStream* cover = nullptr;
-    if (spec.container != Container::WebM && spec.cover) {
-        if (avcodec_find_encoder(AV_CODEC_ID_MJPEG) == nullptr)
-            return tl::make_unexpected(std::string("No JPEG writer"));
-        cover = avformat_new_stream(oc, nullptr);
-        if (cover == nullptr) return tl::make_unexpected(err("The cover", av_error(AVERROR(ENOMEM))));
-        cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-        cover->codecpar->codec_id = AV_CODEC_ID_MJPEG;
-        cover->codecpar->width = static_cast<int>(spec.cover_width);
-        cover->codecpar->height = static_cast<int>(spec.cover_height);
-        cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+// Writes the cover's JPEG bytes as the one packet of its track.
+Step write_cover(AVFormatContext* oc, AVStream* cover, AVPacket* packet, const std::string& bytes) {
+    if (int r = av_new_packet(packet, static_cast<int>(bytes.size())); r < 0) {
+        return tl::make_unexpected(err("The cover", av_error(r)));
     }
+    std::copy(bytes.begin(), bytes.end(), packet->data);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    packet->stream_index = cover->index;
+    if (int r = av_interleaved_write_frame(oc, packet); r < 0) {
+        return tl::make_unexpected(err("The cover", av_error(r)));
+    }
+    return {};
+}
+
+// The RGBA to encoder-format conversion, BT.709 in limited range.
+tl::expected<SwsPtr, std::string> make_scaler(int width, int height, AVPixelFormat format) {
+    SwsPtr scaler(sws_alloc_context());
+    if (!scaler) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
+    SwsContext* sc = scaler.get();
+    av_opt_set_int(sc, "srcw", width, 0);
+    av_opt_set_int(sc, "srch", height, 0);
+    av_opt_set_int(sc, "src_format", AV_PIX_FMT_RGBA, 0);
+    av_opt_set_int(sc, "dstw", width, 0);
+    av_opt_set_int(sc, "dsth", height, 0);
+    av_opt_set_int(sc, "dst_format", format, 0);
+    av_opt_set_int(sc, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+    // The conversion runs on the caller's thread between encoder calls: large frames are split over threads so
+    // that it does not hold up the encoder's own threads.
+    av_opt_set_int(sc, "threads", std::int64_t{width} * height >= 1280 * 720 ? CONVERT_THREADS : 1, 0);
+    if (int r = sws_init_context(sc, nullptr, nullptr); r < 0) {
+        return tl::make_unexpected(err("Colour conversion", av_error(r)));
+    }
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(sc, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return scaler;
+}
+
+// The frame each picture is converted into before it is sent to the encoder.
+tl::expected<FramePtr, std::string> make_encoder_frame(int width, int height, AVPixelFormat format) {
+    auto frame = new_frame();
+    if (!frame) return tl::make_unexpected(err("Colour conversion", frame.error()));
+    AVFrame* f = frame->get();
+    f->format = format;
+    f->width = width;
+    f->height = height;
+    f->color_range = format == AV_PIX_FMT_BGRA ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    f->color_primaries = AVCOL_PRI_BT709;
+    f->color_trc = AVCOL_TRC_BT709;
+    f->colorspace = AVCOL_SPC_BT709;
+    if (int r = av_frame_get_buffer(f, 32); r < 0) return tl::make_unexpected(err("Colour conversion", av_error(r)));
+    return std::move(*frame);
+}
+
+// The sound tracks: the mix, then one stem per named track. ProRes masters in MOV keep their sound
+// uncompressed; WebM takes Opus; everything else AAC.
+Step add_sound(VideoWriter::Impl& w, const EncodeSpec& spec) {
+    if (!spec.sound) return {};
+    const bool prores = spec.codec.value >= VideoCodec::ProRes;
+    const char* name =
+        spec.container == Container::WebM ? "opus" : (prores && spec.container == Container::Mov ? "pcm" : "aac");
+    const Headers headers = w.out.global_headers ? Headers::Global : Headers::InStream;
+    auto mix = Sound::open(w.out, spec.sound->rate, spec.sound->channels, headers, name);
+    if (!mix) return tl::make_unexpected(mix.error());
+    w.sound = std::move(*mix);
+    if (spec.track_names.empty()) return {};
+    w.sound->set_title("Mix");
+    for (const std::string& track : spec.track_names) {
+        auto stem = Sound::open(w.out, spec.sound->rate, spec.sound->channels, headers, name);
+        if (!stem) return tl::make_unexpected(stem.error());
+        stem->set_title(track);
+        w.tracks.push_back(std::move(*stem));
+    }
+    return {};
+}
+
+}  // namespace
+
+tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem::path& path, const EncodeSpec& spec) {
+    probe::init();
+    if (!spec_usable(spec))
+        return tl::make_unexpected(err("The video encoder didn't start", av_error(AVERROR(EINVAL))));
+    auto out = Output::create(path, muxer_of(spec.container));
+    if (!out) return tl::make_unexpected(out.error());
+    auto w = std::make_unique<Impl>();
+    w->out = std::move(*out);
+    w->width = spec.width;
+    w->height = spec.height;
+    AVFormatContext* oc = w->out.ctx.get();
+
+    auto setup = choose_encoder(spec);
+    if (!setup) return tl::make_unexpected(setup.error());
+    auto enc = open_preferred_encoder(*setup, spec, w->out.global_headers);
+    if (!enc) return tl::make_unexpected(enc.error());
+    w->encoder = std::move(*enc);
+    w->encoder_name = setup->codec->name;
+
+    auto stream = add_video_stream(oc, *setup, w->encoder.get(), spec);
+    if (!stream) return tl::make_unexpected(stream.error());
+    w->stream = *stream;
+    if (auto s = add_sound(*w, spec); !s) return tl::make_unexpected(s.error());
+    auto cover = add_cover_stream(oc, spec);
+    if (!cover) return tl::make_unexpected(cover.error());
 
     if (int r = avformat_write_header(oc, nullptr); r < 0) {
         return tl::make_unexpected(err("The file's header", av_error(r)));
@@ -313,52 +409,18 @@ tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem
     auto packet = new_packet();
     if (!packet) return tl::make_unexpected(err("Encoding", packet.error()));
     w->packet = std::move(*packet);
-
-    if (cover != nullptr) {
-        const std::string& bytes = *spec.cover;
-        if (int r = av_new_packet(w->packet.get(), static_cast<int>(bytes.size())); r < 0) {
-            return tl::make_unexpected(err("The cover", av_error(r)));
-        }
-        std::copy(bytes.begin(), bytes.end(), w->packet->data);
-        w->packet->flags |= AV_PKT_FLAG_KEY;
-        w->packet->stream_index = cover->index;
-        if (int r = av_interleaved_write_frame(oc, w->packet.get()); r < 0) {
-            return tl::make_unexpected(err("The cover", av_error(r)));
-        }
+    if (*cover != nullptr) {
+        if (auto c = write_cover(oc, *cover, w->packet.get(), *spec.cover); !c) return tl::make_unexpected(c.error());
     }
 
-    auto size_w = static_cast<int>(spec.width);
-    auto size_h = static_cast<int>(spec.height);
-    w->scaler.reset(sws_alloc_context());
-    if (!w->scaler) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
-    SwsContext* sc = w->scaler.get();
-    av_opt_set_int(sc, "srcw", size_w, 0);
-    av_opt_set_int(sc, "srch", size_h, 0);
-    av_opt_set_int(sc, "src_format", AV_PIX_FMT_RGBA, 0);
-    av_opt_set_int(sc, "dstw", size_w, 0);
-    av_opt_set_int(sc, "dsth", size_h, 0);
-    av_opt_set_int(sc, "dst_format", setup.format, 0);
-    av_opt_set_int(sc, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
-    // The conversion runs on the caller's thread between encoder calls: large frames are split over threads so
-    // that it does not hold up the encoder's own threads.
-    av_opt_set_int(sc, "threads", std::int64_t{size_w} * size_h >= 1280 * 720 ? CONVERT_THREADS : 1, 0);
-    if (int r = sws_init_context(sc, nullptr, nullptr); r < 0)
-        return tl::make_unexpected(err("Colour conversion", av_error(r)));
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(w->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-
-    auto frame = new_frame();
-    if (!frame) return tl::make_unexpected(err("Colour conversion", frame.error()));
+    const auto size_w = static_cast<int>(spec.width);
+    const auto size_h = static_cast<int>(spec.height);
+    auto scaler = make_scaler(size_w, size_h, setup->format);
+    if (!scaler) return tl::make_unexpected(scaler.error());
+    w->scaler = std::move(*scaler);
+    auto frame = make_encoder_frame(size_w, size_h, setup->format);
+    if (!frame) return tl::make_unexpected(frame.error());
     w->frame = std::move(*frame);
-    AVFrame* f = w->frame.get();
-    f->format = setup.format;
-    f->width = size_w;
-    f->height = size_h;
-    f->color_range = setup.format == AV_PIX_FMT_BGRA ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    f->color_primaries = AVCOL_PRI_BT709;
-    f->color_trc = AVCOL_TRC_BT709;
-    f->colorspace = AVCOL_SPC_BT709;
-    if (int r = av_frame_get_buffer(f, 32); r < 0) return tl::make_unexpected(err("Colour conversion", av_error(r)));
     return VideoWriter(std::move(w));
 }
 

@@ -132,8 +132,12 @@ void BM_RenderVideoLayer1080p(benchmark::State& state) {
     for (auto _ : state) {
         ++media.frame;
         auto frame = r.render(plan, provider);
-        add(sum, frame.spent);
-        benchmark::DoNotOptimize(frame.rgba.data());
+        if (!frame) {
+            state.SkipWithError(frame.error().c_str());
+            return;
+        }
+        add(sum, frame->spent);
+        benchmark::DoNotOptimize(frame->rgba.data());
     }
     report(state, sum);
 }
@@ -182,8 +186,12 @@ void BM_RenderThreeLayersDissolveAdjust1080p(benchmark::State& state) {
         ++media.frame;
         plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
         auto frame = r.render(plan, provider);
-        add(sum, frame.spent);
-        benchmark::DoNotOptimize(frame.rgba.data());
+        if (!frame) {
+            state.SkipWithError(frame.error().c_str());
+            return;
+        }
+        add(sum, frame->spent);
+        benchmark::DoNotOptimize(frame->rgba.data());
     }
     report(state, sum);
 }

@@ -1,6 +1,8 @@
 // Arbitrary clip JSON through resolve-at-time and every reader of looks, at the time under "__t": no
-// crash, and what the readers give is in range. Writers then store what was read and must read back equal.
+// crash, and what the readers give is in range (drawn masks are rasterised small). Writers then store what was read and
+// must read back equal.
 #include "kavro_core/json.h"
+#include "kavro_render/bitmap.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/chroma.h"
 #include "kavro_render/colour/deflicker.h"
@@ -46,6 +48,10 @@ void read_all(const json::Object& item) {
         check(looks::mask_of(o) == m);
         (void)looks::mask_params(*m, 1920, 1080);
         (void)m->custom_empty();
+        // A drawn mask rasterised at a small size: a bitmap has exactly its size.
+        if (auto bits = bitmap::mask_bitmap(*m, 48, 27)) check(bits->size() == 48u * 27);
+        const auto [tw, th] = bitmap::text_mask_size(*m, 48, 27);
+        check(tw > 0 && th > 0);
     }
     if (auto a = colour::adjust::adjust_of(item)) {
         json::Object o;

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "detail/text.h"
+#include "vellumrig_captions/scc.h"
 #include "vellumrig_captions/srt.h"
+#include "vellumrig_captions/stl.h"
 #include "vellumrig_captions/ttml.h"
 #include "vellumrig_captions/vtt.h"
 
@@ -23,16 +26,111 @@ std::string clock_text(Tick t, char sep) {
                        (r / (TICKS_PER_SECOND * 60)) % 60, (r / TICKS_PER_SECOND) % 60, sep, (r / TICKS_PER_MS) % 1000);
 }
 
+std::string_view format_name(Format format) {
+    switch (format) {
+        case Format::Srt:
+            return "SubRip";
+        case Format::WebVtt:
+            return "WebVTT";
+        case Format::Scc:
+            return "Scenarist SCC";
+        case Format::Mcc:
+            return "MacCaption MCC";
+        case Format::EbuStl:
+            return "EBU STL";
+        case Format::Ttml:
+        case Format::Dfxp:
+            return "TTML";
+    }
+    return "";
+}
+
+namespace {
+
+constexpr std::size_t DETECT_BYTES = 4096;
+constexpr std::size_t DETECT_LINES = 40;
+
+std::string lowered_extension(std::string_view ext) {
+    while (ext.starts_with('.')) ext.remove_prefix(1);
+    std::string out(ext);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::optional<Format> markup_format(std::string_view head, std::string_view ext) {
+    if (!head.starts_with('<')) return std::nullopt;
+    const bool tt = head.find("<tt ") != std::string_view::npos || head.find("<tt>") != std::string_view::npos ||
+                    head.find(":tt ") != std::string_view::npos;
+    const bool ttaf1 = head.find("ttaf1") != std::string_view::npos;
+    if (!tt || (head.find("ns/ttml") == std::string_view::npos && !ttaf1)) return std::nullopt;
+    if (ext == "ttml") return Format::Ttml;
+    if (ext == "dfxp") return Format::Dfxp;
+    if (ttaf1 || head.find("dfxp") != std::string_view::npos) return Format::Dfxp;
+    return Format::Ttml;
+}
+
+}  // namespace
+
+std::optional<Format> detect(std::string_view bytes, std::optional<std::string_view> extension) {
+    if (bytes.size() >= 1024 && (bytes.substr(3, 8) == "STL25.01" || bytes.substr(3, 8) == "STL30.01"))
+        return Format::EbuStl;
+    const std::string decoded = decode_text(bytes.substr(0, DETECT_BYTES));
+    std::string_view head = decoded;
+    for (bool moved = true; moved;) {
+        moved = false;
+        while (head.starts_with("\uFEFF")) head.remove_prefix(3), moved = true;
+        if (const std::size_t n = detail::space_at(head, 0); n > 0) head.remove_prefix(n), moved = true;
+    }
+    if (head.starts_with("WEBVTT")) return Format::WebVtt;
+    if (head.starts_with("Scenarist_SCC")) return Format::Scc;
+    if (head.starts_with("File Format=MacCaption_MCC")) return Format::Mcc;
+    const std::string ext = extension ? lowered_extension(*extension) : std::string();
+    if (auto markup = markup_format(head, ext)) return markup;
+    bool timing = false;
+    std::size_t count = 0;
+    for (const std::string_view line : detail::lines(head)) {
+        if (count++ == DETECT_LINES) break;
+        if (srt::parse_timing_line(line)) {
+            timing = true;
+            break;
+        }
+    }
+    if (ext == "srt") return timing || head.empty() ? std::optional(Format::Srt) : std::nullopt;
+    if (ext == "vtt") return timing ? std::optional(Format::WebVtt) : std::nullopt;
+    for (const std::string_view refused : {"scc", "mcc", "stl", "xml", "ttml", "dfxp"})
+        if (ext == refused) return std::nullopt;
+    return timing ? std::optional(Format::Srt) : std::nullopt;
+}
+
+tl::expected<Document, CaptionError> parse(std::string_view bytes, Format format) {
+    switch (format) {
+        case Format::Srt:
+            return srt::parse(decode_text(bytes));
+        case Format::WebVtt:
+            return vtt::parse(decode_text(bytes));
+        case Format::Scc:
+            return scc::parse(decode_text(bytes));
+        case Format::EbuStl:
+            return stl::parse(bytes);
+        case Format::Mcc:
+        case Format::Ttml:
+        case Format::Dfxp:
+            break;
+    }
+    return tl::make_unexpected(CaptionError{CaptionError::Kind::NotFormat, std::string(format_name(format)), 0, {}});
+}
+
 bool has_writer(Format format) {
     switch (format) {
         case Format::Srt:
         case Format::WebVtt:
         case Format::Ttml:
         case Format::Dfxp:
-            return true;
         case Format::Scc:
-        case Format::Mcc:
         case Format::EbuStl:
+            return true;
+        case Format::Mcc:
             return false;
     }
     return false;
@@ -49,8 +147,10 @@ std::optional<std::string> write(const Document& doc, Format format, const Write
         case Format::Dfxp:
             return ttml::write(doc, ttml::Flavour::Dfxp, options.frame_rate, "en");
         case Format::Scc:
-        case Format::Mcc:
+            return scc::write(doc, options.drop_frame ? vellumrig_time::Drop::Yes : vellumrig_time::Drop::No);
         case Format::EbuStl:
+            return stl::write(doc, options);
+        case Format::Mcc:
             return std::nullopt;
     }
     return std::nullopt;

@@ -8,6 +8,73 @@
 #include "detail/text.h"
 
 namespace vellumrig_captions::srt {
+namespace {
+
+// A cue number: one to ten ASCII digits.
+bool cue_number(std::string_view line) {
+    return !line.empty() && line.size() <= 10 && line.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<TimingLine> parse_timing_line(std::string_view line) {
+    const std::size_t arrow = line.find("-->");
+    if (arrow == std::string_view::npos) return std::nullopt;
+    const auto start = parse_clock(line.substr(0, arrow));
+    if (!start) return std::nullopt;
+    std::size_t i = arrow + 3;
+    while (i < line.size()) {
+        const std::size_t n = detail::space_at(line, i);
+        if (n == 0) break;
+        i += n;
+    }
+    std::size_t j = i;
+    while (j < line.size() && detail::space_at(line, j) == 0) ++j;
+    const auto end = parse_clock(line.substr(i, j - i));
+    if (!end) return std::nullopt;
+    return TimingLine{*start, *end, detail::trim(line.substr(j))};
+}
+
+tl::expected<Document, CaptionError> parse(std::string_view text) {
+    const std::vector<std::string_view> lines = detail::lines(text);
+    Document doc;
+    bool timing_seen = false;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        const auto timing = parse_timing_line(lines[i]);
+        if (!timing) {
+            const std::string_view line = detail::trim(lines[i]);
+            if (!line.empty() && !cue_number(line) && timing_seen)
+                doc.warnings.push_back(fmt::format("line {}: ignored stray text \"{}\"", i + 1, line));
+            ++i;
+            continue;
+        }
+        timing_seen = true;
+        std::string body;
+        std::size_t k = i + 1;
+        for (; k < lines.size(); ++k) {
+            const std::string_view line = lines[k];
+            if (detail::trim(line).empty() || parse_timing_line(line)) break;
+            if (cue_number(detail::trim(line)) && k + 1 < lines.size() && parse_timing_line(lines[k + 1])) break;
+            if (k > i + 1) body.push_back('\n');
+            body.append(detail::trim_end(line));
+        }
+        if (timing->start < timing->end) {
+            Cue cue;
+            cue.start = timing->start;
+            cue.end = timing->end;
+            cue.text = std::move(body);
+            doc.cues.push_back(std::move(cue));
+        } else {
+            doc.warnings.push_back(
+                fmt::format("cue at {} has end before start; skipped", clock_text(timing->start, ',')));
+        }
+        i = k;
+    }
+    if (!timing_seen && !detail::trim(text).empty())
+        return tl::make_unexpected(CaptionError{CaptionError::Kind::NotFormat, "SubRip", 0, {}});
+    return doc;
+}
 
 std::string write(const Document& doc) {
     std::string out;

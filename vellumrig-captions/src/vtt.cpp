@@ -2,9 +2,137 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
 #include "detail/text.h"
+#include "vellumrig_captions/srt.h"
 
 namespace vellumrig_captions::vtt {
+namespace {
+
+// "WORD" alone or followed by a space or a tab.
+bool keyword_line(std::string_view line, std::string_view word) {
+    return line.starts_with(word) &&
+           (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
+}
+
+// "<v" followed by a space, a tab or a full stop, at `from` or later.
+std::size_t voice_tag(std::string_view s, std::size_t from) {
+    for (std::size_t k = s.find("<v", from); k != std::string_view::npos; k = s.find("<v", k + 1))
+        if (k + 2 < s.size() && (s[k + 2] == ' ' || s[k + 2] == '\t' || s[k + 2] == '.')) return k;
+    return std::string_view::npos;
+}
+
+using Block = std::vector<std::string_view>;
+
+}  // namespace
+
+std::pair<std::optional<std::string>, std::string> split_voice(std::string_view payload) {
+    const auto unchanged = [&] { return std::pair{std::optional<std::string>{}, std::string(payload)}; };
+    std::size_t i = 0;
+    while (i < payload.size()) {
+        const std::size_t n = detail::space_at(payload, i);
+        if (n == 0) break;
+        i += n;
+    }
+    if (voice_tag(payload, i) != i) return unchanged();
+    const std::size_t close = payload.find('>', i + 2);
+    if (close == std::string_view::npos) return unchanged();
+    const std::string_view annotation = payload.substr(i + 2, close - i - 2);
+    std::string_view name;
+    if (const std::size_t gap = annotation.find_first_of(" \t"); gap != std::string_view::npos)
+        name = detail::trim(annotation.substr(gap));
+    std::string_view body = payload.substr(close + 1);
+    if (const std::size_t end_tag = body.find("</v>"); end_tag != std::string_view::npos) {
+        if (!detail::trim(body.substr(end_tag + 4)).empty()) return unchanged();
+        body = body.substr(0, end_tag);
+    }
+    if (voice_tag(body, 0) != std::string_view::npos) return unchanged();
+    return {name.empty() ? std::nullopt : std::optional<std::string>(name), std::string(body)};
+}
+
+tl::expected<Document, CaptionError> parse(std::string_view text) {
+    const std::vector<std::string_view> lines = detail::lines(text);
+    std::size_t i = 0;
+    std::string_view first = lines.front();
+    while (first.starts_with("\uFEFF")) first.remove_prefix(3);
+    const bool header = keyword_line(first, "WEBVTT");
+    if (header) {
+        while (i < lines.size() && !detail::trim(lines[i]).empty()) ++i;
+    }
+    std::vector<Block> blocks;
+    Block current;
+    for (; i < lines.size(); ++i) {
+        if (detail::trim(lines[i]).empty()) {
+            if (!current.empty()) blocks.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(lines[i]);
+        }
+    }
+    if (!current.empty()) blocks.push_back(std::move(current));
+
+    Document doc;
+    bool timing_accepted = false;
+    const auto joined = [](const Block& b, std::size_t from) {
+        std::string out;
+        for (std::size_t k = from; k < b.size(); ++k) {
+            if (k > from) out.push_back('\n');
+            out.append(b[k]);
+        }
+        return out;
+    };
+    for (const Block& block : blocks) {
+        const std::string_view head = detail::trim(block.front());
+        const bool arrow = block.front().find("-->") != std::string_view::npos;
+        if (!arrow && keyword_line(head, "NOTE")) {
+            doc.blocks.push_back(joined(block, 0));
+            continue;
+        }
+        if (!arrow && !timing_accepted && (head == "STYLE" || head == "REGION")) {
+            doc.blocks.push_back(joined(block, 0));
+            continue;
+        }
+        std::optional<std::string> id;
+        std::size_t timing_at = 0;
+        if (!arrow) {
+            if (block.size() < 2) {
+                doc.warnings.push_back(fmt::format("ignored block \"{}\"", head));
+                continue;
+            }
+            id = std::string(head);
+            timing_at = 1;
+        }
+        const auto timing = srt::parse_timing_line(block[timing_at]);
+        if (!timing) {
+            doc.warnings.push_back(fmt::format("bad timing line \"{}\"", detail::trim(block[timing_at])));
+            continue;
+        }
+        timing_accepted = true;
+        if (timing->end <= timing->start) {
+            doc.warnings.push_back(
+                fmt::format("cue at {} has end before start; skipped", clock_text(timing->start, '.')));
+            continue;
+        }
+        std::string payload;
+        for (std::size_t k = timing_at + 1; k < block.size(); ++k) {
+            if (k > timing_at + 1) payload.push_back('\n');
+            payload.append(detail::trim_end(block[k]));
+        }
+        auto [speaker, body] = split_voice(payload);
+        Cue cue;
+        cue.start = timing->start;
+        cue.end = timing->end;
+        cue.text = std::move(body);
+        cue.settings = std::string(timing->settings);
+        cue.speaker = std::move(speaker);
+        cue.id = std::move(id);
+        doc.cues.push_back(std::move(cue));
+    }
+    if (!header && doc.cues.empty() && !detail::trim(text).empty())
+        return tl::make_unexpected(CaptionError{CaptionError::Kind::NotFormat, "WebVTT", 0, {}});
+    return doc;
+}
 
 std::string write(const Document& doc) {
     std::string out = "WEBVTT\n\n";

@@ -2,6 +2,7 @@
 // another type or a non-object step along a path all read as "absent".
 #pragma once
 
+#include "detail/member.h"
 #include "kavro_core/json.h"
 
 #include <initializer_list>
@@ -16,20 +17,8 @@ using json::Value;
 
 inline const Object* obj(const Value* v) { return v != nullptr && v->is_object() ? &v->get_object() : nullptr; }
 
-// Small objects (every clip, holder and graphic) are searched in place: most lookups are for absent keys, and a
-// scan that compares lengths and first characters before any bytes answers those in a few instructions, where the
-// library's out-of-line find dominated a walk over a large project.
 inline const Value* get(const Object* o, std::string_view key) {
-    if (o == nullptr) return nullptr;
-    if (o->size() > 16) {
-        auto it = o->find(key);
-        return it == o->end() ? nullptr : &it->value();
-    }
-    for (const auto& kv : *o) {
-        const std::string_view k = kv.key();
-        if (k.size() == key.size() && (key.empty() || (k.front() == key.front() && k == key))) return &kv.value();
-    }
-    return nullptr;
+    return o == nullptr ? nullptr : json::detail::member(*o, key);
 }
 inline const Value* get(const Object& o, std::string_view key) { return get(&o, key); }
 

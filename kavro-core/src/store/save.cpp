@@ -109,7 +109,11 @@ Result<Opened> Store::open(std::string_view id) {
         valid = std::move(from_backup);
     }
     if (valid->project.id != id) return tl::make_unexpected(errors::open_id_mismatch());
-    remember(id, path, valid->data, had_items);
+    // The record reads a few keys of the document: it is lent as a value by moving it there and back, where
+    // passing the object made a copy of the whole document.
+    json::Value lent(std::move(valid->data));
+    remember(id, path, lent, had_items);
+    valid->data = std::move(lent.get_object());
     return std::move(*valid);
 }
 

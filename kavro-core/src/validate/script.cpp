@@ -1,6 +1,7 @@
 // The script lists (refusing), keyword cleaning and the picture-plan data (dropped when damaged).
 #include "validate/steps.h"
 
+#include "detail/member.h"
 #include "detail/text.h"
 #include "detail/whole.h"
 
@@ -24,13 +25,15 @@ constexpr std::size_t MAX_QUERIES_PER_SEARCH = 3;
 constexpr std::size_t MAX_QUERY_UNITS = 200;
 constexpr std::size_t MAX_TOPIC_CANDIDATES = 60;
 
+using json::detail::member;
+
 bool is_num(const Object& o, std::string_view key) {
-    const Value* v = o.if_contains(key);
+    const Value* v = member(o, key);
     return v != nullptr && json::as_number(*v).has_value();
 }
 
 bool is_str(const Object& o, std::string_view key) {
-    const Value* v = o.if_contains(key);
+    const Value* v = member(o, key);
     return v != nullptr && v->is_string();
 }
 
@@ -140,16 +143,16 @@ bool is_item(const Value& entry) {
         !is_num(*o, "phraseIndex") || !is_num(*o, "videoOffset") || !is_str(*o, "keyword")) {
         return false;
     }
-    const Value* visual = o->if_contains("visual");
+    const Value* visual = member(*o, "visual");
     if (visual == nullptr || !(visual->is_null() || is_visual(*visual))) return false;
-    const Value* motion = o->if_contains("motion");
+    const Value* motion = member(*o, "motion");
     const Object* m = motion != nullptr ? motion->if_object() : nullptr;
     return m != nullptr && is_num(*m, "zoomFrom") && is_num(*m, "zoomTo") && is_num(*m, "panX") && is_num(*m, "panY");
 }
 
 bool is_visual(const Value& value) {
     const Object* o = value.if_object();
-    return o != nullptr && is_str(*o, "id") && is_text_in(o->if_contains("kind"), {"image", "video"}) &&
+    return o != nullptr && is_str(*o, "id") && is_text_in(member(*o, "kind"), {"image", "video"}) &&
            is_num(*o, "pexelsId") && is_str(*o, "sourceUrl");
 }
 

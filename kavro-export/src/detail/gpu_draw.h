@@ -25,7 +25,8 @@ class GpuDraw {
     GpuDraw& operator=(const GpuDraw&) = delete;
 
     /// Draws the plan from the pictures of its sources (RGBA, by source key) and reads it back; adds the
-    /// renderer's upload, GPU and copy times to `timing`. The device's own sentence when it cannot start.
+    /// renderer's upload, GPU and copy times to `timing`. The device's own sentence when it cannot start, or the
+    /// renderer's when the device is lost twice in one frame.
     [[nodiscard]] tl::expected<sources::Pixels, std::string> draw(const kavro_render::plan::FramePlan& plan,
                                                                   const std::map<std::string, sources::Pixels>& by_key,
                                                                   job::Timing& timing);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -14,6 +15,29 @@ namespace kavro_render::gpu {
 namespace {
 
 std::atomic<LogSink> g_sink{nullptr};
+std::atomic<int> g_lose_next{0};
+
+// Takes one injected loss when any are left.
+bool take_injected_loss() {
+    int n = g_lose_next.load();
+    while (n > 0 && !g_lose_next.compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0;
+}
+
+using Outcome = tl::expected<std::shared_ptr<const Gpu>, std::string>;
+
+// The shared cell: the outcome of the first attempt, replaced only when its device is lost and made anew.
+struct SharedCell {
+    std::once_flag made;
+    std::mutex lock;
+    Outcome outcome = tl::make_unexpected(std::string());
+};
+
+SharedCell& cell() {
+    static SharedCell c;
+    return c;
+}
 
 void log_line(LogLevel level, std::string_view message) {
     if (auto sink = g_sink.load()) {
@@ -85,6 +109,26 @@ std::string_view type_name(vk::PhysicalDeviceType type) {
 
 void set_log_sink(LogSink sink) { g_sink.store(sink); }
 
+void lose_next_submits(int count) { g_lose_next.store(std::max(count, 0)); }
+
+vk::Result Gpu::Impl::submit_wait(vk::CommandBuffer cmd, vk::Fence fence) const {
+    if (lost.load()) throw vk::DeviceLostError("the device was lost");
+    if (take_injected_loss()) {
+        lost = true;
+        throw vk::DeviceLostError("the device was lost (injected)");
+    }
+    try {
+        {
+            std::lock_guard hold(queue_lock);
+            queue.submit(vk::SubmitInfo{.commandBufferCount = 1, .pCommandBuffers = &cmd}, fence);
+        }
+        return device->waitForFences(fence, VK_TRUE, UINT64_MAX);
+    } catch (const vk::DeviceLostError&) {
+        lost = true;
+        throw;
+    }
+}
+
 void report_gpu_error(std::string_view what) {
     auto message = fmt::format("a GPU error (the frame is drawn without that step): {}", what);
     std::fprintf(stderr, "Kavro: %s\n", message.c_str());
@@ -130,18 +174,42 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::headless() {
 }
 
 tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::shared() {
-    // A function-local static is initialised once; concurrent first callers wait for it.
-    static const tl::expected<std::shared_ptr<const Gpu>, std::string> outcome = [] {
+    auto& c = cell();
+    // Made once; concurrent first callers wait for it.
+    std::call_once(c.made, [&] {
         auto made = headless();
         if (made) {
+            (*made)->impl().in_shared_cell = true;
             log_line(LogLevel::Info, fmt::format("renderer: {}", (*made)->info()));
         } else {
             log_line(LogLevel::Error, fmt::format("renderer: {}", made.error()));
         }
-        return made;
-    }();
-    return outcome;
+        std::lock_guard hold(c.lock);
+        c.outcome = std::move(made);
+    });
+    std::lock_guard hold(c.lock);
+    return c.outcome;
 }
+
+tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::renew(const std::shared_ptr<const Gpu>& lost) {
+    if (!lost || !lost->impl().in_shared_cell) return headless();
+    auto& c = cell();
+    std::lock_guard hold(c.lock);
+    // Another renderer on the same device may have renewed the cell already.
+    if (c.outcome && c.outcome->get() != lost.get()) return c.outcome;
+    auto made = headless();
+    if (!made) {
+        log_line(LogLevel::Error,
+                 fmt::format("renderer: the lost GPU device could not be made again: {}", made.error()));
+        return made;
+    }
+    (*made)->impl().in_shared_cell = true;
+    log_line(LogLevel::Warn, fmt::format("renderer: the GPU device was lost and is made again: {}", (*made)->info()));
+    c.outcome = made;
+    return made;
+}
+
+bool Gpu::lost() const { return impl_->lost.load(); }
 
 std::string Gpu::info() const {
     const auto& p = impl_->properties;

@@ -1,9 +1,13 @@
 // Drawing one picture into a target, the blur and the mip passes.
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "gpu/parts.h"
+#include "kavro_render/bitmap.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -163,7 +167,75 @@ LayerBlock layer_block(const LayerDraw& d, std::uint32_t w, std::uint32_t h) {
     return u;
 }
 
+// Masks drawn by the user (pen, brush, text) are pictures of the box rather than shapes.
+bool drawn_mask(const looks::Mask& m) { return m.shape == "pen" || m.shape == "brush" || m.shape == "text"; }
+
+// Every field of a mask, numbers in their shortest exact form: any change of the mask changes its key.
+std::string describe(const looks::Mask& m) {
+    auto out =
+        fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|", m.shape, m.x, m.y, m.w, m.h, m.rotation, m.feather,
+                    m.radius, m.invert, m.text.value_or("\x01"), m.font.value_or("\x01"), m.bold, m.italic);
+    const auto handle = [](const std::optional<std::pair<double, double>>& h) {
+        return h ? fmt::format("{},{}", h->first, h->second) : std::string("-");
+    };
+    for (const auto& p : m.pen) out += fmt::format("p{},{},{},{};", p.x, p.y, handle(p.i), handle(p.o));
+    for (const auto& b : m.brush) {
+        out += fmt::format("b{},{}:", b.size, b.erase);
+        for (const auto& [x, y] : b.points) out += fmt::format("{},{} ", x, y);
+        out += ';';
+    }
+    return out;
+}
+
+// Side length in whole pixels of a drawn mask's bitmap; none for sizes no bitmap can have.
+std::optional<std::uint32_t> bitmap_side(double length) {
+    if (!std::isfinite(length)) return std::nullopt;
+    const double side = std::max(std::round(length), 1.0);
+    if (side > 32767) return std::nullopt;
+    return static_cast<std::uint32_t>(side);
+}
+
+// The one-channel texture of a drawn mask's coverage, written by the encoder.
+Tex coverage_texture(Renderer::Parts& p, Encoder::Impl& e, const bitmap::Coverage& bytes, std::uint32_t w,
+                     std::uint32_t h) {
+    auto img = vkx::image(p.g, vk::Format::eR8Unorm, w, h, 1, 1,
+                          vk::ImageUsageFlagBits::eSampled | vk::ImageUsageFlagBits::eTransferDst);
+    e.prepare(*img);
+    auto slice = e.staging.take(bytes.size());
+    std::memcpy(slice.data, bytes.data(), bytes.size());
+    vkx::barrier(*e.cmd);
+    vk::BufferImageCopy region{.bufferOffset = slice.offset,
+                               .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                               .imageOffset = {0, 0, 0},
+                               .imageExtent = {w, h, 1}};
+    e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral, region);
+    // The cache may drop it before the frame has run.
+    e.keep.push_back(img);
+    return Tex{0, img};
+}
+
 }  // namespace
+
+std::optional<Tex> Renderer::mask_texture(Encoder& encoder, const looks::Mask& mask, double box_w, double box_h) {
+    auto& p = *parts_;
+    const auto bw = bitmap_side(box_w), bh = bitmap_side(box_h);
+    if (!bw || !bh) return std::nullopt;
+    auto key = fmt::format("{}x{}|{}", *bw, *bh, describe(mask));
+    const std::lock_guard hold(p.masks_lock);
+    for (auto it = p.masks.begin(); it != p.masks.end(); ++it) {
+        if (it->first != key) continue;
+        p.masks.splice(p.masks.end(), p.masks, it);
+        return p.masks.back().second;
+    }
+    auto bytes = bitmap::mask_bitmap(mask, *bw, *bh);
+    if (!bytes) return std::nullopt;
+    p.masks.emplace_back(std::move(key), coverage_texture(p, encoder.impl(), *bytes, *bw, *bh));
+    ++p.mask_bitmaps_made;
+    if (p.masks.size() > 6) p.masks.pop_front();
+    return p.masks.back().second;
+}
+
+std::uint64_t Renderer::mask_bitmaps_made() const { return parts_->mask_bitmaps_made; }
 
 LayerDraw LayerDraw::frame_filling(double w, double h, const Rect4& picture) {
     LayerDraw d;
@@ -181,8 +253,10 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
     auto& e = encoder.impl();
     if (!picture.texture || !target.texture) return;
 
-    // Drawn masks (pen, brush, text) read a bitmap of the box; until one is made they show everything.
-    const Tex& mask_tex = p.no_mask;
+    // Drawn masks (pen, brush, text) read a bitmap of the box; one that gives none shows everything.
+    std::optional<Tex> drawn;
+    if (d.mask && drawn_mask(*d.mask)) drawn = mask_texture(encoder, *d.mask, d.box_w, d.box_h);
+    const Tex& mask_tex = drawn ? *drawn : p.no_mask;
 
     const bool copied = under && under->texture && d.blend != looks::Blend::Normal;
     const auto q = placement_of(d);

@@ -83,6 +83,7 @@ struct Renderer::Parts {
     std::map<std::array<std::uint8_t, 4>, Tex> solids;
     std::mutex masks_lock;
     std::list<std::pair<std::string, Tex>> masks;  // least recently used first, at most 6
+    std::uint64_t mask_bitmaps_made = 0;
     Timings timings;
     std::uint64_t renders = 0;
     std::vector<std::unique_ptr<Encoder::Impl>> free_encoders;

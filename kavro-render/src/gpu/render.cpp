@@ -173,19 +173,18 @@ void draw_top(Renderer& r, Encoder& e, const Target& frame, const Target& under,
     }
 }
 
-}  // namespace
-
-Frame Renderer::render(const plan::FramePlan& plan, const PictureProvider& provider) {
-    auto& p = *parts_;
-    const Timings before = p.timings;
+// Draws the plan on the renderer's current device. A lost device is thrown on (vk::DeviceLostError); other
+// failures are reported and give a frame of zero bytes.
+Frame draw_plan(Renderer& r, const plan::FramePlan& plan, const PictureProvider& provider) {
+    auto& p = r.parts();
     Frame out;
     out.width = std::max(plan.width, 1u);
     out.height = std::max(plan.height, 1u);
     const std::uint32_t W = out.width, H = out.height;
     try {
-        auto encoder = begin();
+        auto encoder = r.begin();
         if (!p.frame_targets || p.frame_targets->first.width != W || p.frame_targets->first.height != H) {
-            p.frame_targets = std::pair{target(encoder, W, H), target(encoder, W, H)};
+            p.frame_targets = std::pair{r.target(encoder, W, H), r.target(encoder, W, H)};
         }
         const auto [frame, under] = *p.frame_targets;
 
@@ -194,34 +193,80 @@ Frame Renderer::render(const plan::FramePlan& plan, const PictureProvider& provi
         keys.reserve(sources.size());
         for (const auto* s : sources) keys.push_back(s->key());
         mark_and_evict(p, keys);
-        const auto pictures = upload_plan(*this, encoder, plan, sources, keys, provider);
+        const auto pictures = upload_plan(r, encoder, plan, sources, keys, provider);
 
-        clear_pass(encoder, frame, ground_colour(plan.ground));
-        paint_ground(encoder, frame, plan.ground, pictures, W, H, false);
-        if (plan.transition)
-            draw_transition(*this, encoder, frame, under, *plan.transition, pictures, W, H, plan.frame);
+        r.clear_pass(encoder, frame, ground_colour(plan.ground));
+        r.paint_ground(encoder, frame, plan.ground, pictures, W, H, false);
+        if (plan.transition) draw_transition(r, encoder, frame, under, *plan.transition, pictures, W, H, plan.frame);
 
         // The main-track looks act on what lies under the first layer that is not a main-track cut.
         bool main_done = false;
         for (const auto& layer : plan.layers) {
             if (!main_done && !std::holds_alternative<plan::WhoCut>(layer.who)) {
-                frame_passes(encoder, frame, plan.main_looks, W, H, plan.frame);
+                r.frame_passes(encoder, frame, plan.main_looks, W, H, plan.frame);
                 main_done = true;
             }
-            paint_layer(encoder, frame, &under, layer, pictures, W, H, plan.frame);
+            r.paint_layer(encoder, frame, &under, layer, pictures, W, H, plan.frame);
         }
-        if (!main_done) frame_passes(encoder, frame, plan.main_looks, W, H, plan.frame);
-        frame_passes(encoder, frame, plan.all_looks, W, H, plan.frame);
-        draw_top(*this, encoder, frame, under, plan, pictures, W, H);
+        if (!main_done) r.frame_passes(encoder, frame, plan.main_looks, W, H, plan.frame);
+        r.frame_passes(encoder, frame, plan.all_looks, W, H, plan.frame);
+        draw_top(r, encoder, frame, under, plan, pictures, W, H);
 
-        out.rgba = finish_read(std::move(encoder), frame);
+        out.rgba = r.finish_read(std::move(encoder), frame);
+    } catch (const vk::DeviceLostError&) {
+        throw;
     } catch (const std::exception& ex) {
-        // Resources the device refuses (out of memory, a lost device) end the frame; the caller still gets one.
+        // Resources the device refuses (out of memory) end the frame; the caller still gets one.
         report_gpu_error(ex.what());
         out.rgba.assign(std::size_t{W} * H * 4, 0);
     }
-    out.spent = minus(p.timings, before);
     return out;
+}
+
+}  // namespace
+
+tl::expected<std::unique_ptr<Renderer>, std::string> Renderer::make(std::shared_ptr<const Gpu> gpu) {
+    for (int losses = 0;;) {
+        try {
+            return std::make_unique<Renderer>(gpu);
+        } catch (const vk::DeviceLostError& ex) {
+            gpu->impl().lost = true;
+            report_gpu_error(ex.what());
+            if (++losses >= 2) return tl::make_unexpected(std::string(DEVICE_LOST_TWICE));
+            auto next = Gpu::renew(gpu);
+            if (!next) return tl::make_unexpected(next.error());
+            gpu = std::move(*next);
+        } catch (const std::exception& ex) {
+            return tl::make_unexpected(fmt::format("No GPU device: {}", ex.what()));
+        }
+    }
+}
+
+tl::expected<Frame, std::string> Renderer::render(const plan::FramePlan& plan, const PictureProvider& provider) {
+    const Timings before = parts_->timings;
+    // A lost device is made anew once per frame and the frame drawn again; a second loss ends the frame.
+    for (int losses = 0;;) {
+        try {
+            if (parts_->gpu->lost()) {
+                auto next = Gpu::renew(parts_->gpu);
+                if (!next) return tl::make_unexpected(next.error());
+                auto fresh = std::make_unique<Parts>(std::move(*next));
+                fresh->timings = parts_->timings;
+                fresh->renders = parts_->renders;
+                parts_ = std::move(fresh);
+            }
+            Frame out = draw_plan(*this, plan, provider);
+            out.spent = minus(parts_->timings, before);
+            return out;
+        } catch (const vk::DeviceLostError& ex) {
+            parts_->g.lost = true;
+            report_gpu_error(ex.what());
+            if (++losses >= 2) return tl::make_unexpected(std::string(DEVICE_LOST_TWICE));
+        } catch (const std::exception& ex) {
+            // The renderer's own pipelines could not be made on the new device.
+            return tl::make_unexpected(fmt::format("No GPU device: {}", ex.what()));
+        }
+    }
 }
 
 }  // namespace kavro_render::gpu

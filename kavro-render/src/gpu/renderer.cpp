@@ -42,11 +42,7 @@ Tex one_pixel(Renderer::Parts& p, vk::Format format, std::span<const std::uint8_
     vkx::barrier(*cmd);
     cmd->end();
     auto fence = p.g.device->createFenceUnique({});
-    {
-        std::lock_guard lock(p.g.queue_lock);
-        p.g.queue.submit(vk::SubmitInfo{.commandBufferCount = 1, .pCommandBuffers = &*cmd}, *fence);
-    }
-    (void)p.g.device->waitForFences(*fence, VK_TRUE, UINT64_MAX);
+    (void)p.g.submit_wait(*cmd, *fence);
     img->fresh = false;
     return Tex{0, img};
 }
@@ -189,11 +185,7 @@ void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fil
     e.start();
     fill(e);
     e.cmd->end();
-    {
-        std::lock_guard lock(p.g.queue_lock);
-        p.g.queue.submit(vk::SubmitInfo{.commandBufferCount = 1, .pCommandBuffers = &*e.cmd}, *e.fence);
-    }
-    (void)p.g.device->waitForFences(*e.fence, VK_TRUE, UINT64_MAX);
+    (void)p.g.submit_wait(*e.cmd, *e.fence);
 }
 
 // ---- the encoder ----
@@ -330,9 +322,12 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
 
 Renderer::Renderer(std::shared_ptr<const Gpu> gpu) : parts_(std::make_unique<Parts>(std::move(gpu))) {}
 Renderer::~Renderer() {
-    if (parts_) {
+    if (!parts_) return;
+    try {
         std::lock_guard lock(parts_->g.queue_lock);
         parts_->g.queue.waitIdle();
+    } catch (const std::exception&) {
+        // A lost device has nothing left to wait for.
     }
 }
 
@@ -355,22 +350,21 @@ Encoder Renderer::begin() {
 
 namespace {
 
-// Runs the encoder and waits; false when the device refused the work.
+// Runs the encoder and waits; false when the device refused the work. A lost device is thrown on
+// (vk::DeviceLostError): only a new device helps, which `render` makes.
 bool run(Renderer::Parts& p, Encoder::Impl& e) {
     try {
         e.cmd->end();
         e.recording = false;
         p.g.device->resetFences(*e.fence);
-        {
-            std::lock_guard lock(p.g.queue_lock);
-            p.g.queue.submit(vk::SubmitInfo{.commandBufferCount = 1, .pCommandBuffers = &*e.cmd}, *e.fence);
-        }
-        auto waited = p.g.device->waitForFences(*e.fence, VK_TRUE, UINT64_MAX);
+        auto waited = p.g.submit_wait(*e.cmd, *e.fence);
         if (waited != vk::Result::eSuccess) {
             report_gpu_error(vk::to_string(waited));
             return false;
         }
         return true;
+    } catch (const vk::DeviceLostError&) {
+        throw;
     } catch (const std::exception& ex) {
         report_gpu_error(ex.what());
         return false;

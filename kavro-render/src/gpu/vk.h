@@ -1,6 +1,7 @@
 #pragma once
 // Vulkan internals of the renderer. Only the renderer's own sources include this header: vulkan.hpp is heavy.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,14 @@ struct Gpu::Impl {
     vk::PhysicalDeviceMemoryProperties memory;
     // Vulkan queues take one submitter at a time; every renderer of the process shares this one.
     mutable std::mutex queue_lock;
+    // Set when a submission or wait finds the device lost; a lost device never works again.
+    mutable std::atomic<bool> lost{false};
+    // Set while this device is (or was) the one in the shared cell.
+    mutable std::atomic<bool> in_shared_cell{false};
+
+    /// Submits one command buffer and waits for its fence. Throws vk::DeviceLostError when the device is lost
+    /// (marking it lost); the wait's result otherwise.
+    vk::Result submit_wait(vk::CommandBuffer cmd, vk::Fence fence) const;
 
     /// The index of a memory type allowed by `bits` with all of `flags`; throws when there is none.
     [[nodiscard]] std::uint32_t memory_type(std::uint32_t bits, vk::MemoryPropertyFlags flags) const;

@@ -284,5 +284,68 @@ TEST(DrawPicture, MasksShowTheirShapeAndInvert) {
     }
 }
 
+// A pen square over the middle half of the box: hand-checked coverage of pixels 2 to 5 on an 8 × 8 box.
+looks::Mask pen_square() {
+    auto m = looks::Mask::of_shape("pen", 0.5, 0.5);
+    m.pen = {{0.25, 0.25, {}, {}}, {0.75, 0.25, {}, {}}, {0.75, 0.75, {}, {}}, {0.25, 0.75, {}, {}}};
+    return m;
+}
+
+TEST(DrawPicture, DrawnMasksShowTheirBitmap) {
+    KAVRO_NEED_GPU();
+    struct Case {
+        const char* name;
+        bool invert;
+        double turn;
+    };
+    // A layer box of 8 × 8 pixels lies at (4, 2) on a 16 × 12 frame; its mask covers box pixels 2 to 5.
+    for (const auto& c : {Case{"plain", false, 0}, Case{"inverted", true, 0}, Case{"layer turned", false, 90}}) {
+        SCOPED_TRACE(c.name);
+        auto d = whole_box(8, 8, 8, 6);
+        d.rotation = c.turn;
+        auto mask = pen_square();
+        mask.invert = c.invert;
+        d.mask = mask;
+        const auto frame = over_ground(*rnd, {0, 0, 0, 0}, flat(1, 8, 8, {255, 255, 255, 255}), d);
+        // Every pixel but the box's own soft edge.
+        for (std::uint32_t y = 3; y < 9; ++y) {
+            for (std::uint32_t x = 5; x < 11; ++x) {
+                const bool in_square = x >= 6 && x < 10 && y >= 4 && y < 8;
+                SCOPED_TRACE(::testing::Message() << x << "," << y);
+                EXPECT_EQ(at(frame, W, x, y)[3], in_square != c.invert ? 255 : 0);
+            }
+        }
+    }
+}
+
+TEST(DrawPicture, MaskBitmapsAreMadeAtTheBoxSizeAndTheSixLastAreKept) {
+    KAVRO_NEED_GPU();
+    auto enc = rnd->begin();
+    const auto made = [&] { return rnd->mask_bitmaps_made(); };
+    const auto start = made();
+    auto first = rnd->mask_texture(enc, pen_square(), 100.5, 40.4);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->width(), 101u);
+    EXPECT_EQ(first->height(), 40u);
+    EXPECT_EQ(made(), start + 1);
+    (void)rnd->mask_texture(enc, pen_square(), 100.5, 40.4);
+    EXPECT_EQ(made(), start + 1) << "the same mask at the same size is kept";
+    // Six other masks: the first becomes the seventh most recent and is dropped.
+    for (int i = 1; i <= 6; ++i) {
+        auto other = pen_square();
+        other.x = 0.01 * i;
+        ASSERT_TRUE(rnd->mask_texture(enc, other, 100.5, 40.4).has_value());
+    }
+    EXPECT_EQ(made(), start + 7);
+    (void)rnd->mask_texture(enc, pen_square(), 100.5, 40.4);
+    EXPECT_EQ(made(), start + 8);
+    // Masks that give no bitmap, and boxes no bitmap can have, give none.
+    auto empty = looks::Mask::of_shape("pen", 0.5, 0.5);
+    EXPECT_FALSE(rnd->mask_texture(enc, empty, 10, 10).has_value());
+    EXPECT_FALSE(rnd->mask_texture(enc, pen_square(), NAN, 10).has_value());
+    EXPECT_FALSE(rnd->mask_texture(enc, pen_square(), 1e12, 10).has_value());
+    rnd->finish(std::move(enc));
+}
+
 }  // namespace
 }  // namespace kavro_render::gpu

@@ -9,6 +9,7 @@ namespace {
 using testing::at;
 using testing::blank_plan;
 using testing::flat;
+using testing::frame_of;
 using testing::layer_at;
 using testing::near;
 using testing::Pictures;
@@ -24,7 +25,7 @@ TEST(RenderPlan, FrameSizeAndRowsWithoutPadding) {
     KAVRO_NEED_GPU();
     // A 0 × 0 plan draws one pixel.
     Pictures none;
-    auto tiny = rnd->render(blank_plan(0, 0, plan::GroundColor{10, 20, 30}), none.provider());
+    auto tiny = frame_of(rnd->render(blank_plan(0, 0, plan::GroundColor{10, 20, 30}), none.provider()));
     EXPECT_EQ(tiny.width, 1u);
     EXPECT_EQ(tiny.height, 1u);
     ASSERT_EQ(tiny.rgba.size(), 4u);
@@ -38,7 +39,7 @@ TEST(RenderPlan, FrameSizeAndRowsWithoutPadding) {
     });
     auto plan = blank_plan(W, H);
     plan.layers.push_back(layer_at(still("grad.png"), 0, 0, W, H));
-    auto frame = rnd->render(plan, pics.provider());
+    auto frame = frame_of(rnd->render(plan, pics.provider()));
     ASSERT_EQ(frame.rgba.size(), std::size_t{W} * H * 4);
     for (std::uint32_t y = 0; y < H; ++y) {
         SCOPED_TRACE(y);
@@ -73,7 +74,7 @@ TEST(RenderPlan, HalfTransparentLayerOverEachGround) {
         SCOPED_TRACE(c.name);
         auto plan = blank_plan(W, H, c.ground);
         plan.layers.push_back(layer_at(still("layer.png"), 16, 16, 32, 32, 2, 2));
-        auto frame = rnd->render(plan, pics.provider());
+        auto frame = frame_of(rnd->render(plan, pics.provider()));
         EXPECT_TRUE(near(at(frame.rgba, W, 32, 4), c.ground_colour, 2));
         const auto& g = c.ground_colour;
         EXPECT_TRUE(near(at(frame.rgba, W, 32, 32), {128 + g[0] * k, g[1] * k, g[2] * k, 128 + g[3] * k}, 2));
@@ -97,7 +98,7 @@ TEST(RenderPlan, BlendModeLayersCompositeOverWhatIsDrawnBelow) {
         auto layer = layer_at(still("grey.png"), 0, 0, 4, 4, 2, 2);
         layer.blend = c.blend;
         plan.layers.push_back(layer);
-        auto frame = rnd->render(plan, pics.provider());
+        auto frame = frame_of(rnd->render(plan, pics.provider()));
         EXPECT_TRUE(near(at(frame.rgba, 4, 2, 2), c.want, 1.5));
     }
 }
@@ -110,20 +111,20 @@ TEST(RenderPlan, PicturesAreAskedOnceAndUploadedOnlyWhenTheirKeyOrSizeChanges) {
     for (double x : {0.0, 2.0, 4.0}) plan.layers.push_back(layer_at(still("shared.png"), x, 0, 2, 2));
     plan.layers.push_back(layer_at(still("absent.png"), 0, 0, 6, 2));
 
-    auto first = rnd->render(plan, pics.provider());
+    auto first = frame_of(rnd->render(plan, pics.provider()));
     EXPECT_EQ(pics.asked["shared.png"], 1);
     EXPECT_EQ(pics.asked["absent.png"], 1);
     EXPECT_TRUE(near(at(first.rgba, 6, 5, 1), {255, 0, 0, 255}, 0));
 
     // The same key with other pixels: the kept texture is drawn, nothing is uploaded.
     pics.by_key["shared.png"] = flat(10, 2, 2, {0, 255, 0, 255});
-    auto second = rnd->render(plan, pics.provider());
+    auto second = frame_of(rnd->render(plan, pics.provider()));
     EXPECT_EQ(pics.asked["shared.png"], 2);
     EXPECT_TRUE(near(at(second.rgba, 6, 5, 1), {255, 0, 0, 255}, 0));
 
     // A new key is uploaded.
     pics.by_key["shared.png"] = flat(11, 2, 2, {0, 255, 0, 255});
-    auto third = rnd->render(plan, pics.provider());
+    auto third = frame_of(rnd->render(plan, pics.provider()));
     EXPECT_TRUE(near(at(third.rgba, 6, 5, 1), {0, 255, 0, 255}, 0));
 }
 
@@ -135,7 +136,7 @@ TEST(RenderPlan, UploadPremultipliesOnlyPicturesWithTransparency) {
     auto plan = blank_plan(2, 1, plan::GroundClear{});
     plan.layers.push_back(layer_at(still("half.png"), 0, 0, 1, 1));
     plan.layers.push_back(layer_at(still("opaque.png"), 1, 0, 1, 1));
-    auto frame = rnd->render(plan, pics.provider());
+    auto frame = frame_of(rnd->render(plan, pics.provider()));
     EXPECT_TRUE(near(at(frame.rgba, 2, 0, 0), {100, 50, 25, 128}, 0));
     EXPECT_TRUE(near(at(frame.rgba, 2, 1, 0), {201, 99, 3, 255}, 0));
 }
@@ -188,7 +189,7 @@ TEST(RenderPlan, MipChainsOnlyForPicturesDrawnSmallOrUsedOtherwise) {
         if (c.origin) pics.by_key[key].origin = std::array<std::int32_t, 2>{0, 0};
         auto plan = blank_plan(64, 32);
         c.use(plan, still(key));
-        (void)rnd->render(plan, pics.provider());
+        (void)frame_of(rnd->render(plan, pics.provider()));
         ASSERT_NE(rnd->texture_of(key), nullptr);
         EXPECT_EQ(rnd->texture_of(key)->levels(), c.levels);
     }
@@ -201,16 +202,16 @@ TEST(RenderPlan, TexturesOutliveTwentyNinePlansWithoutTheirSourceButNotThirty) {
     auto with = blank_plan(1, 1);
     with.layers.push_back(layer_at(still("kept.png"), 0, 0, 1, 1));
     const auto without = blank_plan(1, 1);
-    (void)rnd->render(with, pics.provider());
-    for (int i = 0; i < 29; ++i) (void)rnd->render(without, pics.provider());
+    (void)frame_of(rnd->render(with, pics.provider()));
+    for (int i = 0; i < 29; ++i) (void)frame_of(rnd->render(without, pics.provider()));
     // Back after 29 plans: still kept, so the old pixels of the same key are drawn.
     pics.by_key["kept.png"] = flat(40, 1, 1, {0, 255, 0, 255});
-    EXPECT_TRUE(near(at(rnd->render(with, pics.provider()).rgba, 1, 0, 0), {255, 0, 0, 255}, 0));
-    for (int i = 0; i < 29; ++i) (void)rnd->render(without, pics.provider());
+    EXPECT_TRUE(near(at(frame_of(rnd->render(with, pics.provider())).rgba, 1, 0, 0), {255, 0, 0, 255}, 0));
+    for (int i = 0; i < 29; ++i) (void)frame_of(rnd->render(without, pics.provider()));
     EXPECT_NE(rnd->texture_of("kept.png"), nullptr);
-    (void)rnd->render(without, pics.provider());
+    (void)frame_of(rnd->render(without, pics.provider()));
     EXPECT_EQ(rnd->texture_of("kept.png"), nullptr);
-    EXPECT_TRUE(near(at(rnd->render(with, pics.provider()).rgba, 1, 0, 0), {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(near(at(frame_of(rnd->render(with, pics.provider())).rgba, 1, 0, 0), {0, 255, 0, 255}, 0));
 }
 
 constexpr const char* MIX_PROGRAM = R"(
@@ -261,7 +262,7 @@ TEST(RenderPlan, TransitionsMixTheirTwoSides) {
         plan.transition->mix = c.mix;
         plan.transition->from.layer = layer_at(still("from.png"), 0, 0, W, H);
         plan.transition->to.layer = layer_at(still("to.png"), 0, 0, W, H);
-        auto frame = rnd->render(plan, pics.provider());
+        auto frame = frame_of(rnd->render(plan, pics.provider()));
         EXPECT_TRUE(near(at(frame.rgba, W, c.x, 2), c.want, 2));
     }
     EXPECT_TRUE(rnd->failed_programs().contains("broken-render"));
@@ -281,19 +282,20 @@ TEST(RenderPlan, MainTrackLooksActBeforeTheFirstLayerThatIsNotACut) {
 
     auto ground_only = blank_plan(W, H, plan::GroundColor{255, 0, 0});
     ground_only.main_looks = {grey};
-    EXPECT_TRUE(near(at(rnd->render(ground_only, pics.provider()).rgba, W, 4, 4), {54.2, 54.2, 54.2, 255}, 2));
+    EXPECT_TRUE(
+        near(at(frame_of(rnd->render(ground_only, pics.provider())).rgba, W, 4, 4), {54.2, 54.2, 54.2, 255}, 2));
 
     auto layered = blank_plan(W, H, plan::GroundColor{255, 0, 0});
     layered.layers.push_back(layer_at(still("green.png"), 0, 0, W, H, 1, 1));
     layered.layers.push_back(overlay);
     layered.main_looks = {grey};
-    auto frame = rnd->render(layered, pics.provider());
+    auto frame = frame_of(rnd->render(layered, pics.provider()));
     EXPECT_TRUE(near(at(frame.rgba, W, 6, 6), {182.4, 182.4, 182.4, 255}, 2));
     EXPECT_TRUE(near(at(frame.rgba, W, 1, 1), {0, 0, 255, 255}, 1));
 
     // The whole-frame looks come after every layer.
     layered.all_looks = {grey};
-    EXPECT_TRUE(near(at(rnd->render(layered, pics.provider()).rgba, W, 1, 1), {18.4, 18.4, 18.4, 255}, 2));
+    EXPECT_TRUE(near(at(frame_of(rnd->render(layered, pics.provider())).rgba, W, 1, 1), {18.4, 18.4, 18.4, 255}, 2));
 }
 
 TEST(RenderPlan, TopLayersAreDrawnAtTheirOriginAndSkippedWithoutOne) {
@@ -308,13 +310,13 @@ TEST(RenderPlan, TopLayersAreDrawnAtTheirOriginAndSkippedWithoutOne) {
     Pictures pics;
     pics.by_key["live:captions"] = flat(70, 2, 2, {255, 255, 255, 255});
     pics.by_key["live:captions"].origin = std::array<std::int32_t, 2>{3, 1};
-    auto placed = rnd->render(plan, pics.provider());
+    auto placed = frame_of(rnd->render(plan, pics.provider()));
     EXPECT_TRUE(near(at(placed.rgba, 8, 3, 1), {255, 255, 255, 255}, 0));
     EXPECT_TRUE(near(at(placed.rgba, 8, 5, 1), {0, 0, 0, 255}, 0));
     EXPECT_TRUE(near(at(placed.rgba, 8, 3, 0), {0, 0, 0, 255}, 0));
 
     pics.by_key["live:captions"] = flat(71, 2, 2, {255, 255, 255, 255});
-    auto unplaced = rnd->render(plan, pics.provider());
+    auto unplaced = frame_of(rnd->render(plan, pics.provider()));
     EXPECT_TRUE(near(at(unplaced.rgba, 8, 3, 1), {0, 0, 0, 255}, 0));
 }
 
@@ -347,7 +349,7 @@ TEST(RenderPlan, LibraryEffectIsLaidThroughItsMask) {
         plan.layers.push_back(layer_at(still("halves.png"), 0, 0, W, H));
         invert.mask = c.mask;
         plan.all_looks = {invert};
-        auto frame = rnd->render(plan, pics.provider());
+        auto frame = frame_of(rnd->render(plan, pics.provider()));
         const std::array<double, 4> red{255, 0, 0, 255}, cyan{0, 255, 255, 255}, blue{0, 0, 255, 255},
             yellow{255, 255, 0, 255};
         EXPECT_TRUE(near(at(frame.rgba, W, 2, 2), c.left_inverted ? cyan : red));
@@ -371,7 +373,7 @@ TEST(RenderPlan, BadInputStillGivesAFrame) {
     auto looked = layer_at(still("fine.png"), 0, 0, 0, 0, 1, 1);
     looked.look = look_with("exposure", 1);
     plan.layers.push_back(looked);
-    auto frame = rnd->render(plan, pics.provider());
+    auto frame = frame_of(rnd->render(plan, pics.provider()));
     ASSERT_EQ(frame.rgba.size(), std::size_t{W} * H * 4);
     EXPECT_TRUE(near(at(frame.rgba, W, 6, 6), {0, 100, 0, 255}, 0));
     ASSERT_NE(rnd->texture_of("wide.png"), nullptr);

@@ -13,18 +13,28 @@
 
 namespace kavro_render::gpu::testing {
 
-/// The shared renderer; the test is skipped when the machine has no Vulkan device.
+/// The shared renderer; the test is skipped when the machine has no Vulkan device. Made again when a test lost
+/// its device.
 inline Renderer* renderer() {
-    static std::unique_ptr<Renderer> r = [] {
+    static std::unique_ptr<Renderer> r;
+    static bool made = false;
+    if (!made || (r && r->gpu()->lost())) {
+        made = true;
         auto gpu = Gpu::shared();
-        return gpu ? std::make_unique<Renderer>(*gpu) : nullptr;
-    }();
+        r = gpu ? std::make_unique<Renderer>(*gpu) : nullptr;
+    }
     return r.get();
 }
 
 #define KAVRO_NEED_GPU()                                  \
     auto* rnd = ::kavro_render::gpu::testing::renderer(); \
     if (rnd == nullptr) GTEST_SKIP() << "no Vulkan device on this machine"
+
+/// The frame of a render that must succeed (an empty frame after a failed expectation).
+inline Frame frame_of(tl::expected<Frame, std::string> rendered) {
+    EXPECT_TRUE(rendered.has_value()) << (rendered ? "" : rendered.error());
+    return rendered ? std::move(*rendered) : Frame{};
+}
 
 /// A library program with no parameters.
 inline lab::LabImpl lab_program(std::string id, std::string glsl, bool helpers = false) {

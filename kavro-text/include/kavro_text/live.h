@@ -89,4 +89,7 @@ void load_world(const std::filesystem::path& own_fonts_folder, const kavro_core:
 /// Installs the frame planner's reader of text items, whose records draw themselves with the installed world.
 void install_graphic_reader();
 
+/// Installs the renderer's drawer of text masks, which draws and measures them with the installed world.
+void install_text_masks();
+
 }  // namespace kavro_text::live

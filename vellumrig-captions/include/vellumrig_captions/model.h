@@ -1,10 +1,14 @@
 // The caption file library's model: cues on the tick time base, a caption file as a document, the formats, and
-// the one entry point that writes a document in a format.
+// the entry points that recognise, read and write a document in a format.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <tl/expected.hpp>
 
 #include "vellumrig_time/time.h"
 
@@ -42,6 +46,40 @@ struct WriteOptions {
     std::optional<FrameRate> frame_rate;  ///< the programme's rate (EBU STL, TTML)
     bool drop_frame = false;              ///< drop-frame timecode where the rate allows it (SCC, MCC)
 };
+
+/// Why `parse` gave no document. The library gives it no display text; a caller takes any error to mean that the
+/// bytes are not readable as that format.
+struct CaptionError {
+    enum class Kind {
+        NotFormat,  ///< no cue and no structure of the format; `format_name` names it
+        Invalid,    ///< the format's structure, but unreadable; `line` (1-based) and `sentence` say where and why
+    };
+    Kind kind = Kind::NotFormat;
+    std::string format_name;  ///< "SubRip", "WebVTT", "Scenarist SCC", "MacCaption MCC", "EBU STL", "TTML"
+    std::size_t line = 0;
+    std::string sentence;
+
+    bool operator==(const CaptionError&) const = default;
+};
+
+/// The display name of a format in a `NotFormat` error ("TTML" also for DFXP).
+[[nodiscard]] std::string_view format_name(Format format);
+
+/// The format of a file, from its first bytes and, where they do not settle it, its extension (leading dots and
+/// letter case ignored). Nothing when no rule matches. Looks at most at the first 4,096 bytes.
+[[nodiscard]] std::optional<Format> detect(std::string_view bytes, std::optional<std::string_view> extension);
+
+/// The document in the file's bytes, read as `format`. Readers are lenient: what they skip or repair is a sentence
+/// in `warnings`; an error only when the bytes have no structure of the format or a document-wide value is unusable.
+[[nodiscard]] tl::expected<Document, CaptionError> parse(std::string_view bytes, Format format);
+
+/// The text of a caption file's bytes: UTF-8 after a mark, UTF-16 after its mark, valid UTF-8, else Windows-1252;
+/// one leading U+FEFF removed and every CR LF or lone CR made a line feed. Never fails.
+[[nodiscard]] std::string decode_text(std::string_view bytes);
+
+/// One clock of a SubRip or WebVTT timing line: "[h:]mm:ss[,.fraction]" with up to nine digits per part and of
+/// fraction, minutes and seconds at most 59, hours at most 9999; white space around it ignored.
+[[nodiscard]] std::optional<Tick> parse_clock(std::string_view text);
 
 /// The bytes of `doc` in `format`: UTF-8 without a byte-order mark, line feeds only, for the text formats.
 /// Writing never fails; nothing only for a format whose writer this build does not have (`has_writer`).

@@ -1,12 +1,29 @@
-// SubRip writing and the bare text of a marked-up cue.
+// SubRip reading and writing, the timing line shared with WebVTT and detection, and the bare text of a marked-up
+// cue.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "vellumrig_captions/model.h"
 
 namespace vellumrig_captions::srt {
+
+/// A timing line: start clock, "-->", end clock, then anything (the settings, trimmed).
+struct TimingLine {
+    Tick start = 0;
+    Tick end = 0;
+    std::string_view settings;
+};
+
+/// The timing line in `line`, or nothing. Spaces around the arrow are optional; the end clock runs to the next
+/// white space.
+[[nodiscard]] std::optional<TimingLine> parse_timing_line(std::string_view line);
+
+/// The cues of SubRip text (from `decode_text`). Cue numbers and blank lines between cues are optional; stray
+/// lines and reversed cues are skipped with a warning. `NotFormat` ("SubRip") for text with no timing line.
+[[nodiscard]] tl::expected<Document, CaptionError> parse(std::string_view text);
 
 /// Numbered blocks of a timing line and the cue's non-blank lines, each block followed by an empty line. Settings,
 /// speakers and ids are not written; markup passes through. An empty document gives empty output.

@@ -8,14 +8,6 @@
 namespace vellumrig_captions::detail {
 namespace {
 
-// Length in bytes of the white-space character starting at `i`, or 0.
-std::size_t space_at(std::string_view s, std::size_t i) {
-    std::int32_t j = static_cast<std::int32_t>(i);
-    UChar32 c = 0;
-    U8_NEXT(s.data(), j, static_cast<std::int32_t>(s.size()), c);
-    return c >= 0 && u_isUWhiteSpace(c) ? static_cast<std::size_t>(j) - i : 0;
-}
-
 // Length in bytes of the white-space character that ends just before `end`, or 0.
 std::size_t space_before(std::string_view s, std::size_t end) {
     std::int32_t j = static_cast<std::int32_t>(end);
@@ -25,6 +17,37 @@ std::size_t space_before(std::string_view s, std::size_t end) {
 }
 
 }  // namespace
+
+std::size_t space_at(std::string_view s, std::size_t i) {
+    std::int32_t j = static_cast<std::int32_t>(i);
+    UChar32 c = 0;
+    U8_NEXT(s.data(), j, static_cast<std::int32_t>(s.size()), c);
+    return c >= 0 && u_isUWhiteSpace(c) ? static_cast<std::size_t>(j) - i : 0;
+}
+
+void append_utf8(std::string& out, std::int32_t c) {
+    char buf[4];
+    std::int32_t n = 0;
+    U8_APPEND_UNSAFE(buf, n, c);
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
+std::string utf8_repaired(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    const auto n = static_cast<std::int32_t>(s.size());
+    std::int32_t i = 0;
+    while (i < n) {
+        const std::int32_t from = i;
+        UChar32 c = 0;
+        U8_NEXT(s.data(), i, n, c);
+        if (c < 0)
+            append_utf8(out, 0xFFFD);
+        else
+            out.append(s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(i - from)));
+    }
+    return out;
+}
 
 std::string_view trim_end(std::string_view s) {
     std::size_t end = s.size();

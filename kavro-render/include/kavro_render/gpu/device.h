@@ -26,6 +26,14 @@ void set_log_sink(LogSink sink);
 /// effect; the rest of the frame is drawn.
 void report_gpu_error(std::string_view what);
 
+/// What a frame gets when the device is lost, made anew, and lost again while the same frame is drawn.
+inline constexpr std::string_view DEVICE_LOST_TWICE =
+    "The graphics device stopped working twice while drawing this frame, so the frame could not be drawn.";
+
+/// Test seam: each of the next `count` submissions to any device of the process reports a lost device, and the
+/// device it hit stays lost from then on (as a real lost device does). 0 turns it off.
+void lose_next_submits(int count);
+
 /// The shared device and queue. Immutable once made; every renderer holds a reference.
 class Gpu {
   public:
@@ -39,6 +47,16 @@ class Gpu {
     /// The process's device, made on the first call (concurrent first callers wait for it). A failure is logged
     /// once as "renderer: {error}" and handed to every later caller without a second attempt.
     [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, std::string> shared();
+
+    /// A working device in place of `lost`, whose device was lost. For the shared device the shared cell then
+    /// holds a new device, made once however many renderers ask (a renderer asking after the cell was renewed gets
+    /// the new one); a device made by `headless` is followed by another made the same way. The error of
+    /// `headless` when no device can be made.
+    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, std::string> renew(
+        const std::shared_ptr<const Gpu>& lost);
+
+    /// True once the device was lost: it never works again, and its renderers move to `renew`'s device.
+    [[nodiscard]] bool lost() const;
 
     /// The adapter's description as the log's "renderer: {}" line shows it (name, vendor, device, type, driver).
     [[nodiscard]] std::string info() const;

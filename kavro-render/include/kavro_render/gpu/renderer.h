@@ -94,8 +94,8 @@ struct LayerDraw {
     std::optional<std::pair<std::array<float, 4>, double>> stroke;
     /// Corner pin: three rows of three, from a point of the box (fractions) to the point of the picture it shows.
     std::optional<std::array<double, 9>> pin;
-    /// The layer's mask; its shader numbers are taken for the box size. Drawn masks (pen, brush, text) need
-    /// their bitmap, which this renderer does not make yet: they draw as fully shown.
+    /// The layer's mask; its shader numbers are taken for the box size. Drawn masks (pen, brush, text) are
+    /// drawn from their coverage bitmap at the box size (`mask_texture`).
     std::optional<looks::Mask> mask;
     std::optional<plan::RevealDraw> reveal;
     /// Draw the layer's coverage in this one colour instead of its picture.
@@ -153,9 +153,14 @@ class Renderer {
   public:
     struct Parts;
 
-    /// A ready renderer on the shared device, with empty caches and no targets. Never fails: a resource the
-    /// device refuses is reported and later draws that need it come out without that step.
+    /// A ready renderer on the shared device, with empty caches and no targets. A resource the device refuses is
+    /// reported and later draws that need it come out without that step; a lost device or a built-in pipeline
+    /// that cannot be made is thrown on (`make` gives them as errors).
     explicit Renderer(std::shared_ptr<const Gpu> gpu);
+    /// A renderer on `gpu`; a device lost while the renderer is built is made anew once (`Gpu::renew`). Errors:
+    /// `DEVICE_LOST_TWICE` when the new device is lost too, the device's sentence when no new one can be made,
+    /// "No GPU device: {why}" when the built-in pipelines cannot be made.
+    [[nodiscard]] static tl::expected<std::unique_ptr<Renderer>, std::string> make(std::shared_ptr<const Gpu> gpu);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -163,15 +168,21 @@ class Renderer {
     /// Draws a plan and reads it back: uploads what changed (pictures are kept by source key while their key and
     /// size stay the same, and dropped after 30 renders without their source), then ground, transition, layers
     /// with the main-track looks, whole-frame looks and top layers. Blocks until the frame is read back; a zero
-    /// width or height draws as 1. When the device fails the frame, its bytes are all zero.
-    [[nodiscard]] Frame render(const plan::FramePlan& plan, const PictureProvider& provider);
+    /// width or height draws as 1. When the device refuses a resource or a step, its bytes are all zero.
+    /// A lost device (this renderer's, or another renderer's on the same device) is replaced by `Gpu::renew`'s:
+    /// the renderer drops everything it made, builds it again on the new device and draws the frame again (the
+    /// provider is then asked again). Errors: `DEVICE_LOST_TWICE` when the new device is lost too while drawing
+    /// the same frame; the device's own sentence when no new device or pipelines can be made.
+    [[nodiscard]] tl::expected<Frame, std::string> render(const plan::FramePlan& plan, const PictureProvider& provider);
 
     /// A fresh encoder for one frame. Its command buffer, descriptors and upload memory are reused across frames.
     [[nodiscard]] Encoder begin();
-    /// Runs the encoder's commands and waits for them.
+    /// Runs the encoder's commands and waits for them. A lost device is thrown on (an exception derived from
+    /// std::exception); `render` recovers from it, other callers make a new renderer.
     void finish(Encoder&& encoder);
     /// Copies the target's level 0 out after the encoder's commands, runs them and waits: W × H × 4 bytes of
-    /// premultiplied RGBA, rows from the top (all zero when the device fails the frame).
+    /// premultiplied RGBA, rows from the top (all zero when the device refuses the work; a lost device is thrown
+    /// on as by `finish`).
     [[nodiscard]] std::vector<std::uint8_t> finish_read(Encoder&& encoder, const Target& target);
 
     /// A new w × h target (at least 1 × 1) with `levels` mip levels.
@@ -190,6 +201,13 @@ class Renderer {
     /// composited over that copy.
     void draw(Encoder& encoder, const Target& target, const Target* under, const Tex& picture, const LayerDraw& draw,
               std::uint32_t w, std::uint32_t h, std::optional<Colour> clear = std::nullopt);
+    /// The bitmap texture of a drawn mask (pen, brush, text) on a box of box_w × box_h pixels (rounded, at least
+    /// 1 × 1): one of the six kept last, or made by `bitmap::mask_bitmap` and written by the encoder. None when the
+    /// mask gives no bitmap (the draw then shows everything).
+    [[nodiscard]] std::optional<Tex> mask_texture(Encoder& encoder, const looks::Mask& mask, double box_w,
+                                                  double box_h);
+    /// The number of mask bitmaps this renderer has made.
+    [[nodiscard]] std::uint64_t mask_bitmaps_made() const;
     /// Clears a target to one colour (premultiplied).
     void clear_pass(Encoder& encoder, const Target& target, const Colour& colour);
     /// One axis of a Gaussian of standard deviation `sigma` from `source` into `dest` (same size); pixels past

@@ -1,0 +1,95 @@
+// Scenarist SCC: pop-on CEA-608 captions on data channel 1 at 29.97 frames per second. The writer schedules each
+// cue's code words so that it shows at its start frame; the reader runs a small CEA-608 decoder over the words.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "vellumrig_captions/model.h"
+
+namespace vellumrig_captions::scc {
+
+/// A code word: first and second byte, without parity.
+using Pair = std::pair<std::uint8_t, std::uint8_t>;
+/// Frame number at 30000/1001 from tick 0 → the one code word sent in that frame.
+using Schedule = std::map<std::int64_t, Pair>;
+
+/// The rows a caption text fills: words wrapped greedily at 32 characters, a longer word cut, one row at least per
+/// non-empty line, at most 15 rows.
+[[nodiscard]] std::vector<std::u32string> wrap_rows(std::string_view text);
+
+/// The code words of every cue with a positive length, each cue erased at its end unless the next one replaces it.
+[[nodiscard]] Schedule schedule(const Document& doc);
+
+/// The SCC text of the document; drop-frame timecode ("00:00:01;00") when `drop` is set.
+[[nodiscard]] std::string write(const Document& doc, vellumrig_time::Drop drop);
+
+/// The frame at 30000/1001 of an SCC timecode ("00:01:00;02" is 1800); drop-frame when it holds ";", "," or ".".
+[[nodiscard]] std::optional<std::int64_t> parse_timecode(std::string_view text);
+
+/// The cues of SCC text (from `decode_text`). `NotFormat` without the "Scenarist_SCC" header, `Invalid` at a line
+/// that does not start with a timecode; a bad code word is a warning.
+[[nodiscard]] tl::expected<Document, CaptionError> parse(std::string_view text);
+
+/// 15 rows of 32 cells; 0 is an empty cell.
+using Memory = std::array<std::array<char32_t, 32>, 15>;
+
+/// The text a caption memory shows: each row trimmed, empty rows dropped, rows joined by line feeds.
+[[nodiscard]] std::string memory_text(const Memory& memory);
+
+/// A CEA-608 decoder following data channel 1: caption memories, cursor and mode; colours and attributes are
+/// ignored. A cue is what the displayed memory shows between two changes of its text.
+class Decoder {
+  public:
+    enum class Mode { PopOn, RollUp, PaintOn };
+
+    struct Closed {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        std::string text;
+    };
+
+    /// Feeds the code word received at `frame` (parity bits are ignored).
+    void pair(std::int64_t frame, std::uint8_t b1, std::uint8_t b2);
+    /// Closes the cue on screen when the displayed text has changed, and opens one for the new text.
+    void sync(std::int64_t frame);
+    /// The cues closed so far, in closing order.
+    [[nodiscard]] const std::vector<Closed>& finished() const { return finished_; }
+    /// The cue on screen: its start frame and text.
+    [[nodiscard]] const std::optional<std::pair<std::int64_t, std::string>>& open_cue() const { return open_cue_; }
+    /// Closes the cue on screen, if any, at `frame`.
+    void close(std::int64_t frame);
+
+  private:
+    Memory& current() { return mode_ == Mode::PopOn ? non_displayed_ : displayed_; }
+    void write_char(char32_t c);
+    void control(std::uint8_t c1, std::uint8_t c2, std::int64_t frame);
+    void misc(std::uint8_t c2);
+    void roll_up();
+    void preamble(std::uint8_t c1, std::uint8_t c2);
+
+    Mode mode_ = Mode::PopOn;
+    unsigned roll_up_rows_ = 2;
+    std::vector<Closed> finished_;
+    std::optional<std::pair<std::int64_t, std::string>> open_cue_;
+    Memory displayed_{};
+    Memory non_displayed_{};
+    unsigned row_ = 14;
+    unsigned column_ = 0;
+    std::optional<Pair> last_control_;
+    bool channel_one_ = true;
+};
+
+/// The cues of CEA-608 code words (frame, first byte, second byte) in the given order, frames at `rate`; a caption
+/// still shown at the end stays about a second after the last word.
+[[nodiscard]] std::vector<Cue> decode_pairs(
+    const std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>>& triples, FrameRate rate);
+
+}  // namespace vellumrig_captions::scc

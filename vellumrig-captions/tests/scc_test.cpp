@@ -1,0 +1,244 @@
+// SCC: CEA-608 characters, row wrapping, the code schedule written byte for byte, and the decoder reading it back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vellumrig_captions/cea608.h"
+#include "vellumrig_captions/model.h"
+#include "vellumrig_captions/scc.h"
+
+namespace vellumrig_captions {
+namespace {
+
+constexpr Tick S = 254'016'000'000;  // one second
+constexpr Tick FRAME = 8'475'667'200;
+
+Cue cue(Tick start, Tick end, std::string text) {
+    Cue c;
+    c.start = start;
+    c.end = end;
+    c.text = std::move(text);
+    return c;
+}
+
+Document doc_of(std::vector<Cue> cues) {
+    Document d;
+    d.cues = std::move(cues);
+    return d;
+}
+
+TEST(Cea608, EncodesEachSetAndDropsTheRest) {
+    using namespace cea608;
+    const std::pair<char32_t, std::optional<Encoded>> cases[] = {
+        {U'A', Standard{0x41}},
+        {U'\u00E9', Standard{0x5C}},  // é takes the backslash's byte
+        {U'\u2588', Standard{0x7F}},
+        {U'\u2019', Standard{0x27}},  // right quote → apostrophe
+        {U'\t', Standard{0x20}},
+        {U'\u2013', Standard{0x2D}},
+        {U'\u266A', Special{0x11, 0x37}},
+        {U'\u00A0', Special{0x11, 0x39}},
+        {U'\u00DC', Extended{'U', 0x12, 0x24}},
+        {U'*', Extended{'.', 0x12, 0x28}},  // the asterisk's byte is á
+        {U'\\', Extended{'-', 0x13, 0x2B}},
+        {U'{', Extended{'[', 0x13, 0x29}},
+        {U'\u00F8', Extended{'o', 0x13, 0x3B}},
+        {U'\u2518', Extended{']', 0x13, 0x3F}},
+        {U'\u00AB', Extended{'"', 0x12, 0x3E}},
+        {U'\U0001F600', std::nullopt},
+        {U'\u4E2D', std::nullopt},
+    };
+    for (const auto& [c, want] : cases) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c));
+        EXPECT_EQ(encode_char(c), want);
+    }
+    // Every character the tables read encodes back to the same code.
+    for (std::uint8_t b = 0x20; b <= 0x7F; ++b) EXPECT_EQ(encode_char(standard_char(b)), Encoded{Standard{b}});
+    for (std::uint8_t b = 0x30; b <= 0x3F; ++b) EXPECT_EQ(encode_char(special_char(b)), (Encoded{Special{0x11, b}}));
+    for (const std::uint8_t first : {0x12, 0x13})
+        for (std::uint8_t b = 0x20; b <= 0x3F; ++b) {
+            const char32_t c = extended_char(first, b);
+            if (c == U'\'') continue;  // the plain apostrophe is also a standard byte, which wins
+            const auto e = encode_char(c);
+            ASSERT_TRUE(e && std::holds_alternative<Extended>(*e)) << static_cast<std::uint32_t>(c);
+            EXPECT_EQ(std::get<Extended>(*e).first, first);
+            EXPECT_EQ(std::get<Extended>(*e).second, b);
+        }
+}
+
+TEST(SccWrapRows, GreedyCutAndCapped) {
+    EXPECT_EQ(scc::wrap_rows("one two\n\n  three\u00A0four"), (std::vector<std::u32string>{U"one two", U"three four"}));
+    const std::string long_word(40, 'x');
+    EXPECT_EQ(scc::wrap_rows("ab " + long_word),
+              (std::vector<std::u32string>{U"ab", std::u32string(32, U'x'), std::u32string(8, U'x')}));
+    EXPECT_EQ(scc::wrap_rows("aaaaaaaaaaaaaaa bbbbbbbbbbbbbbbb c"),  // 15 + 1 + 16 = 32 fits, "c" does not
+              (std::vector<std::u32string>{U"aaaaaaaaaaaaaaa bbbbbbbbbbbbbbbb", U"c"}));
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += "row" + std::to_string(i) + "\n";
+    const auto rows = scc::wrap_rows(twenty);
+    ASSERT_EQ(rows.size(), 15U);
+    EXPECT_EQ(rows.back(), U"row14");
+}
+
+TEST(SccWrite, OneCueByteForByte) {
+    const std::string want =
+        "Scenarist_SCC V1.0\n\n"
+        "00:00:00;19\t9420 9420 94ae 94ae 9476 9476 97a1 97a1 c845 4c4c 4f80 942f 942f\n\n"
+        "00:00:03;00\t942c 942c\n\n";
+    const Document d = doc_of({cue(S, 3 * S, "<i>HELLO</i>")});
+    EXPECT_EQ(scc::write(d, vellumrig_time::Drop::Yes), want);
+    EXPECT_EQ(write(d, Format::Scc, WriteOptions{.frame_rate = std::nullopt, .drop_frame = true}), want);
+    EXPECT_EQ(scc::write(doc_of({cue(2 * S, 2 * S, "x"), cue(S, 0, "y")}), vellumrig_time::Drop::Yes),
+              "Scenarist_SCC V1.0\n\n");
+}
+
+TEST(SccWrite, TwoCuesShareTheFramesTheyNeed) {
+    const Document d = doc_of({cue(0, 2 * S, "Hi there"), cue(2 * S, 4 * S, "Second line\nof text")});
+    const scc::Schedule s = scc::schedule(d);
+    // Cue 1 cannot start before frame 0: its ten codes take 0–9 and its End Of Caption 10 and 11.
+    EXPECT_EQ(s.at(0), (scc::Pair{0x14, 0x20}));
+    EXPECT_EQ(s.at(10), (scc::Pair{0x14, 0x2F}));
+    EXPECT_EQ(s.at(11), (scc::Pair{0x14, 0x2F}));
+    EXPECT_FALSE(s.contains(12));
+    // Cue 2 fills 40–59, shows at 60 and replaces cue 1 there without an erase before it.
+    EXPECT_FALSE(s.contains(39));
+    EXPECT_EQ(s.at(40), (scc::Pair{0x14, 0x20}));
+    EXPECT_EQ(s.at(44), (scc::Pair{0x14, 0x54}));  // row 14, indent 4, then tab offset 2
+    EXPECT_EQ(s.at(46), (scc::Pair{0x17, 0x22}));
+    EXPECT_EQ(s.at(60), (scc::Pair{0x14, 0x2F}));
+    EXPECT_EQ(s.at(120), (scc::Pair{0x14, 0x2C}));
+    EXPECT_EQ(s.at(121), (scc::Pair{0x14, 0x2C}));
+    EXPECT_EQ(s.size(), 12U + 22U + 2U);
+    // Drop-frame off: a colon and 30 labels a second.
+    EXPECT_NE(scc::write(d, vellumrig_time::Drop::No).find("00:00:01:10\t9420"), std::string::npos);
+}
+
+TEST(SccWrite, SameStartFrameShowsAfterTheFirstCuesCodes) {
+    const Document d = doc_of({cue(S, 5 * S, "A"), cue(S, 2 * S, "B")});
+    const scc::Schedule s = scc::schedule(d);
+    // "A": 4 + 2 + 2 + 1 codes at 21–29, EOC 30, 31. "B" goes after them, shows at its own EOC, no erase between.
+    EXPECT_EQ(s.at(30), (scc::Pair{0x14, 0x2F}));
+    EXPECT_EQ(s.at(32), (scc::Pair{0x14, 0x20}));
+    EXPECT_EQ(s.at(41), (scc::Pair{0x14, 0x2F}));
+    for (const auto& [frame, code] : s)
+        if (frame < 60) {
+            EXPECT_NE(code, (scc::Pair{0x14, 0x2C})) << frame;
+        }
+}
+
+TEST(SccWrite, SpecialExtendedAndDroppedCharacters) {
+    const scc::Schedule s = scc::schedule(doc_of({cue(10 * S, 11 * S, "\u00E9\u266A\u00DC\U0001F600")}));
+    std::vector<scc::Pair> codes;
+    for (const auto& [frame, code] : s) codes.push_back(code);
+    // Three characters count for centring (free 29: indent 12, tab 2); the emoji is dropped.
+    const std::vector<scc::Pair> row = {{0x14, 0x76}, {0x14, 0x76}, {0x17, 0x22}, {0x17, 0x22}, {0x5C, 0x00},
+                                        {0x11, 0x37}, {0x11, 0x37}, {'U', 0x00},  {0x12, 0x24}, {0x12, 0x24}};
+    ASSERT_GE(codes.size(), 4 + row.size());
+    EXPECT_EQ(std::vector<scc::Pair>(codes.begin() + 4, codes.begin() + 4 + static_cast<long>(row.size())), row);
+}
+
+TEST(SccRead, TheWorkedFile) {
+    const auto doc = parse(
+        "Scenarist_SCC V1.0\n\n"
+        "00:00:00:00\t9420 9420 94ae 94ae 9452 9452 97a1 97a1 c845 4c4c 4f80 942f 942f\n\n"
+        "00:00:02:00\t942c 942c\n",
+        Format::Scc);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->cues.size(), 1U);
+    EXPECT_EQ(doc->cues[0].text, "HELLO");
+    EXPECT_EQ(doc->cues[0].start, 93'232'339'200);
+    EXPECT_EQ(doc->cues[0].end, 508'540'032'000);
+}
+
+TEST(SccRead, HeaderTimecodesAndBadWords) {
+    EXPECT_EQ(parse("\n Scenarist_SCC V1.0\n", Format::Scc), Document{});
+    const auto not_scc = parse("Scenarist SCC V1.0\n", Format::Scc);
+    ASSERT_FALSE(not_scc);
+    EXPECT_EQ(not_scc.error().kind, CaptionError::Kind::NotFormat);
+    EXPECT_EQ(not_scc.error().format_name, "Scenarist SCC");
+
+    const auto bad = parse("Scenarist_SCC V1.0\n\n00:00:00:00\t9420\nnonsense 9420\n", Format::Scc);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(),
+              (CaptionError{CaptionError::Kind::Invalid, "Scenarist SCC", 4, "bad timecode \"nonsense\""}));
+
+    EXPECT_EQ(scc::parse_timecode("00:00:01:00"), 30);
+    EXPECT_EQ(scc::parse_timecode("00:01:00;02"), 1800);
+    EXPECT_EQ(scc::parse_timecode("01:00:00;00"), 107'892);
+    EXPECT_EQ(scc::parse_timecode("1:2:3"), std::nullopt);
+    EXPECT_EQ(scc::parse_timecode("0000:00:00:00"), std::nullopt);
+
+    // A bad word uses up its frame; the caption stays 30 frames past the word after the last.
+    const auto doc = parse("Scenarist_SCC V1.0\n\n\n\n00:00:00:00\t9429 xyz c1c1 +00c2\n", Format::Scc);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->warnings, std::vector<std::string>{"line 5: bad code word \"xyz\""});
+    ASSERT_EQ(doc->cues.size(), 2U);  // paint-on: the text grows frame by frame
+    EXPECT_EQ(doc->cues[0].text, "AA");
+    EXPECT_EQ(doc->cues[0].start, 2 * FRAME);
+    EXPECT_EQ(doc->cues[1].text, "AAB");
+    EXPECT_EQ(doc->cues[1].start, 3 * FRAME);
+    EXPECT_EQ(doc->cues[1].end, (4 + 30) * FRAME);
+}
+
+TEST(SccDecoder, DoublingChannelsRollUpAndExtended) {
+    using scc::Decoder;
+    {  // 9420 9420 9420 acts on the first and third; a character pair in between breaks the doubling.
+        Decoder d;
+        d.pair(0, 0x94, 0x29);  // RDC: paint-on
+        d.pair(1, 0x94, 0x20);  // RCL
+        d.pair(2, 0x94, 0x29);  // RDC again (not a repeat: RCL came between)
+        d.pair(3, 0xC1, 0x80);
+        EXPECT_TRUE(d.open_cue());  // paint-on shows at once
+    }
+    {  // Channel 2 switches character data off until a channel-1 control word.
+        Decoder d;
+        d.pair(0, 0x94, 0x29);
+        d.pair(1, 0x1C, 0x20);
+        d.pair(2, 0xC1, 0xC1);
+        EXPECT_FALSE(d.open_cue());
+        d.pair(3, 0x94, 0x2C);
+        d.pair(4, 0xC1, 0x80);
+        ASSERT_TRUE(d.open_cue());
+        EXPECT_EQ(d.open_cue()->second, "A");
+    }
+    {  // Roll-up: the first line moves up at the carriage return.
+        Decoder d;
+        d.pair(0, 0x94, 0x25);
+        d.pair(1, 0x94, 0x25);
+        d.pair(2, 0xC1, 0xC2);  // AB
+        d.pair(3, 0x94, 0xAD);  // CR
+        d.pair(4, 0x43, 0x80);  // C
+        ASSERT_TRUE(d.open_cue());
+        EXPECT_EQ(d.open_cue()->second, "AB\nC");
+        ASSERT_EQ(d.finished().size(), 1U);
+        EXPECT_EQ(d.finished()[0].text, "AB");
+    }
+    {  // An extended character replaces the standard one sent before it.
+        Decoder d;
+        d.pair(0, 0x94, 0x29);
+        d.pair(1, 0x75, 0x80);  // u
+        d.pair(2, 0x92, 0x25);  // ü
+        ASSERT_TRUE(d.open_cue());
+        EXPECT_EQ(d.open_cue()->second, "\u00FC");
+    }
+}
+
+TEST(SccRoundTrip, WrittenFilesReadBackAtFrameTimes) {
+    const Document d = doc_of({cue(S, 3 * S, "Caf\u00E9 <b>ol\u00E9</b> \u266A"),
+                               cue(4 * S, 6 * S, "A rather long caption that has to wrap onto a second row"),
+                               cue(6 * S, 7 * S, "\u00DCber \u00AB1\u00BB {x}")});
+    const auto back = parse(scc::write(d, vellumrig_time::Drop::Yes), Format::Scc);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->cues.size(), 3U);
+    EXPECT_EQ(back->cues[0].text, "Caf\u00E9 ol\u00E9 \u266A");
+    EXPECT_EQ(back->cues[0].start, 30 * FRAME);
+    EXPECT_EQ(back->cues[0].end, 90 * FRAME);
+    EXPECT_EQ(back->cues[1].text, "A rather long caption that has\nto wrap onto a second row");
+    EXPECT_EQ(back->cues[1].start, 120 * FRAME);
+    EXPECT_EQ(back->cues[1].end, 180 * FRAME);
+    EXPECT_EQ(back->cues[2].text, "\u00DCber \u00AB1\u00BB {x}");
+    EXPECT_EQ(back->cues[2].end, 210 * FRAME);
+}
+
+}  // namespace
+}  // namespace vellumrig_captions
