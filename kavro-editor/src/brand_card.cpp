@@ -9,6 +9,8 @@
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/overlays.h"
@@ -203,7 +205,13 @@ void card(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     ui::end_floating();
 
     const kit::BrandKit k = kit_of(app.folders().data);
-    const auto refresh = [&] { st.kit = kit::list(k); };
+    const auto refresh = [&] {
+        st.kit = kit::list(k);
+        editor::yours::show_brand_colours(st.kit);
+        if (auto* editor = app.editor()) {
+            editor->yours_ui.kit.reset();  // the editor's brand kit page reads the changed kit again
+        }
+    };
     if (asked.remove_colour) {
         if (auto r = kit::remove_colour(k, *asked.remove_colour); !r) {
             app.toast(r.error(), true);

@@ -6,6 +6,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/keymap.h"
+#include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -307,6 +308,7 @@ void set_edit_settings(Prefs& prefs, const EditSettings& s) {
 
 void publish(const EditSettings& settings) {
     kavro_media::encode::ENCODER_PREFERENCE = kavro_media::encode::encoder_preference_of(settings.encoder);
+    kavro_export::sound::VOICE_TARGET_LUFS = static_cast<double>(EditSettings::clean(settings).loudness);
 }
 
 bool frames_clock(const Prefs& prefs) {

@@ -121,6 +121,13 @@ void fill_rect(const Ui& ui, const Rect& r, Color color, float radius) {
                                          radius);
 }
 
+void gradient_rect(const Ui& ui, const Rect& r, Color top_left, Color top_right, Color bottom_right,
+                   Color bottom_left) {
+    detail::draw_list(ui)->AddRectFilledMultiColor(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y),
+                                                   detail::im_color(top_left), detail::im_color(top_right),
+                                                   detail::im_color(bottom_right), detail::im_color(bottom_left));
+}
+
 void stroke_rect(const Ui& ui, const Rect& r, Color color, float radius, float width) {
     if (color.a == 0 || width <= 0) {
         return;

@@ -8,6 +8,7 @@
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/widget.h"
 
 using namespace kavro_editor;
 using namespace kavro_editor::editor;
@@ -209,4 +210,75 @@ TEST_F(Editor, PickedCutsAreCopiedWholeInPickOrder) {
     ASSERT_EQ(copies.size(), 2u) << "an index outside the track yields nothing";
     EXPECT_EQ(copies[0], state->doc.project.items[2]);
     EXPECT_EQ(copies[1], state->doc.project.items[0]);
+}
+
+TEST_F(Editor, ScrubbingPlaysAShortSoundOnlyWhenAskedAndPaused) {
+    state->scrub_to(2);
+    EXPECT_EQ(state->playhead, 2);
+    EXPECT_FALSE(state->sound.sounding.load()) << "the scrub sound is off by default";
+    EXPECT_FALSE(state->scrub_sound_until);
+
+    state->scrub_audio = true;
+    state->scrub_to(2 + 1.0 / 60);
+    EXPECT_FALSE(state->sound.sounding.load()) << "less than one frame makes no sound";
+    state->scrub_to(2.5);
+    EXPECT_TRUE(state->sound.sounding.load());
+    EXPECT_EQ(state->sound.position.load(), 2.5 * 48000);
+    ASSERT_TRUE(state->scrub_sound_until);
+    EXPECT_EQ(*state->scrub_sound_until, now + 100ms);
+    now += 60ms;
+    state->end_scrub_sound();
+    EXPECT_TRUE(state->sound.sounding.load()) << "the sound lasts 100 ms";
+    now += 40ms;
+    state->end_scrub_sound();
+    EXPECT_FALSE(state->sound.sounding.load());
+    EXPECT_FALSE(state->scrub_sound_until);
+
+    state->play();
+    state->scrub_to(7);
+    EXPECT_FALSE(state->scrub_sound_until) << "while playing a scrub only restarts play";
+    EXPECT_TRUE(state->sound.sounding.load());
+    EXPECT_EQ(state->sound.position.load(), 7 * 48000.0);
+}
+
+TEST_F(Editor, TrimmingMovesThePlayheadToTheDraggedEdge) {
+    using timeline::drag::Edge;
+    using Kind = timeline::drag::Target::Kind;
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::optional<Edge> edge;
+        double shown;
+        bool moved;
+        bool playing;
+        bool follow;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {"cut end: the last frame kept", Kind::CutEnd, std::nullopt, 4, true, false, true, 4 - 1.0 / 30},
+        {"cut start", Kind::CutStart, std::nullopt, 2, true, false, true, 2},
+        {"layer end near 0", Kind::Layer, Edge::End, 0.01, true, false, true, 0},
+        {"layer start", Kind::Layer, Edge::Start, 1.5, true, false, true, 1.5},
+        {"music end", Kind::Music, Edge::End, 3, true, false, true, 3 - 1.0 / 30},
+        {"a body is no trim", Kind::Music, std::nullopt, 3, true, false, true, std::nullopt},
+        {"a transition's length", Kind::TransitionEdge, std::nullopt, 1, true, false, true, std::nullopt},
+        {"not moved yet", Kind::CutEnd, std::nullopt, 4, false, false, true, std::nullopt},
+        {"playing", Kind::CutEnd, std::nullopt, 4, true, true, true, std::nullopt},
+        {"setting off", Kind::CutEnd, std::nullopt, 4, true, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        timeline::drag::TlDrag d;
+        d.target.kind = c.kind;
+        d.target.edge = c.edge;
+        d.shown = c.shown;
+        d.moved = c.moved;
+        state->playing = c.playing;
+        state->follow_trim = c.follow;
+        const auto at = timeline::drag::follow_time(*state, d);
+        ASSERT_EQ(at.has_value(), c.want.has_value());
+        if (at) {
+            EXPECT_NEAR(*at, *c.want, 1e-12);
+        }
+    }
 }

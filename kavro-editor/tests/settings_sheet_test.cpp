@@ -11,10 +11,12 @@
 #include "editor_fixture.h"
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
+#include "kavro_editor/account/prefs_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/palette.h"
+#include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
@@ -301,6 +303,7 @@ TEST_F(SettingsSheet, PerformancePageCopiesOutputAndCopiesDeleted) {
     EXPECT_FALSE(fs::exists(cache / "proxy-1.mp4"));
     EXPECT_TRUE(fs::exists(cache / "proxy-2.part.mp4")) << "a copy being written stays";
 
+    EXPECT_NE(node(account::prefs_pages::NO_PLAYBACK_COPIES), nullptr) << "the sheet says no copies are made yet";
     click("Prefer software", Role::RadioButton);
     click("Save");
     EXPECT_FALSE(prefs::edit_settings(app->prefs()).proxies);
@@ -344,11 +347,24 @@ TEST_F(SettingsSheet, SavedSettingsTakeEffectInTheOpenEditor) {
     click("Big step with Shift: more");
     click("Seconds", Role::RadioButton);
     click("Drop-frame clock");
+    EXPECT_NE(node(account::prefs_pages::NO_KEYED_SLIDERS), nullptr) << "the sheet says no slider takes the keys";
+    click("Hear sound while dragging");
+    click("Show the edge while trimming");
+    window.move_pointer(720, 470);  // the loudness row lies below the fold of the page
+    window.scroll_wheel(0, -20);
+    step();
+    step();
+    click("\u221223 \u00B7 TV", Role::RadioButton);
     EXPECT_EQ(state->many_frames, 10u) << "nothing changes before Save";
+    EXPECT_FALSE(state->scrub_audio);
     click("Save");
     EXPECT_EQ(state->many_frames, 11u);
     EXPECT_TRUE(state->drop_frame);
     EXPECT_FALSE(state->frames_clock);
+    EXPECT_TRUE(state->scrub_audio) << "scrubbing now plays its short sounds";
+    EXPECT_FALSE(state->follow_trim) << "trims no longer move the playhead";
+    EXPECT_EQ(kavro_export::sound::VOICE_TARGET_LUFS.load(), -23) << "the voiceover is brought to the TV level";
+    prefs::set_edit_settings(app->prefs(), EditSettings{});
     click("Close");
     EXPECT_FALSE(sheet().page());
 }

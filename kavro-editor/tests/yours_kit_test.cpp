@@ -10,6 +10,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
@@ -88,6 +89,23 @@ TEST_F(YoursKit, AColourIsAddedRenamedAndDeleted) {
     click_in_panel("Delete");
     step();
     EXPECT_TRUE(kit::list(the_kit()).colours.empty());
+}
+
+TEST_F(YoursKit, TheColourToAddComesFromTheColourBox) {
+    click("Colour to add", Role::Button);
+    step();
+    click("Use #3D7BFF", Role::Button);
+    step();
+    window.press_combo(*this, "Escape");
+    step();
+    EXPECT_EQ(state->yours_ui.colour_draft, "#3d7bff");
+    click("Add colour", Role::Button);
+    step();
+    const auto colours = kit::list(the_kit()).colours;
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours[0].hex, "#3d7bff");
+    ASSERT_TRUE(kavro_editor::editor::text::colour::brand_colours());
+    EXPECT_EQ(kavro_editor::editor::text::colour::brand_colours()->size(), 1u) << "the popups see the new colour";
 }
 
 TEST_F(YoursKit, APictureIsUploadedUsedAndDeletedAfterItsQuestion) {

@@ -120,8 +120,9 @@ Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix
 
     const std::filesystem::path file = doc.folder / "voiceover.wav";
     const FileKey fk = file_key(file);
+    const double target = VOICE_TARGET_LUFS.load();
     const std::string key = fmt::format("{}|{}|{}|{}|{}", fk.text(), rate, boost::json::serialize(settings.to_value()),
-                                        key_number(TARGET), denoise || enhance ? ranges_text(speech) : std::string());
+                                        key_number(target), denoise || enhance ? ranges_text(speech) : std::string());
 
     Channels bed;
     if (auto kept = last_voice(key)) {
@@ -135,7 +136,7 @@ Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix
         }
         std::optional<kavro_core::sound::loudness::GainSearch> gain;
         if (settings.normalize)
-            gain = kavro_core::sound::loudness::search_gain(bed, nullptr, rate, TARGET, CEILING_DBTP);
+            gain = kavro_core::sound::loudness::search_gain(bed, nullptr, rate, target, CEILING_DBTP);
         kavro_core::sound::voice_mix::mix_voice_channels(bed, rate, settings, gain, CEILING_DBTP);
         keep_voice(key, bed);
     } else {

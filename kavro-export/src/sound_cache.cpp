@@ -23,6 +23,7 @@
 namespace kavro_export::sound {
 
 std::atomic<std::uint64_t> VOICES_MADE{0};
+std::atomic<double> VOICE_TARGET_LUFS{-14.0};
 
 namespace {
 

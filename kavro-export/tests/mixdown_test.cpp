@@ -74,6 +74,23 @@ TEST(Mixdown, VoiceBedFollowsTheProjectKind) {
     EXPECT_TRUE(mix[0].empty());
 }
 
+TEST(Mixdown, VoiceLoudnessFollowsTheSetting) {
+    const fs::path dir = project_folder("voice-target");
+    ProjectSpec p;
+    p.duration = 1.5;
+    p.kind = "";  // a script project: it has a voiceover
+    const auto mixed_at = [&](double target) {
+        VOICE_TARGET_LUFS = target;
+        return level(soundtrack_muted(export_test::open(p, dir), RATE, {}), 0.1, 1.4);
+    };
+    const double youtube = mixed_at(-14);
+    const double tv = mixed_at(-23);
+    VOICE_TARGET_LUFS = -14;
+    ASSERT_GT(youtube, 0.01);
+    // 9 dB quieter is a level ratio of about 0.35; the cached voiceover of the first target must not be reused.
+    EXPECT_NEAR(tv / youtube, std::pow(10.0, -9.0 / 20), 0.05);
+}
+
 TEST(Mixdown, ClipSoundAndMutedRows) {
     const fs::path dir = project_folder("clip-rows");
     ProjectSpec p;

@@ -181,6 +181,10 @@ void end_root();
 /// Painting primitives on the area's layer.
 void fill_rect(const Ui& ui, const Rect& rect, Color color, float radius = 0);
 void stroke_rect(const Ui& ui, const Rect& rect, Color color, float radius, float width);
+/// A square-cornered rectangle whose colour blends between its four corners (top left, top right, bottom right,
+/// bottom left).
+void gradient_rect(const Ui& ui, const Rect& rect, Color top_left, Color top_right, Color bottom_right,
+                   Color bottom_left);
 void line(const Ui& ui, float x0, float y0, float x1, float y1, Color color, float width);
 /// Paints a texture over `rect` with texture coordinates from (u0, v0) to (u1, v1), tinted.
 void image(const Ui& ui, const Texture& texture, const Rect& rect, float u0, float v0, float u1, float v1, Color tint,

@@ -10,6 +10,13 @@
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::account::prefs_pages {
+
+const std::string_view NO_KEYED_SLIDERS =
+    "No slider in this version takes the arrow keys yet; the step is kept for when one does.";
+const std::string_view NO_PLAYBACK_COPIES =
+    "This version plays every clip from its original file and makes no copies yet; these three choices are kept "
+    "for when it does.";
+
 namespace {
 
 using ui::Rect;
@@ -50,6 +57,13 @@ bool switch_row(Rows& rows, const ui::Ui& ui, const theme::Palette& p, std::stri
     }
     rows.end(h, SWITCH_ROW);
     return clicked;
+}
+
+// A sentence under the row before it, saying that nothing in this version acts on that setting yet.
+void note_row(Rows& rows, const ui::Ui& ui, const theme::Palette& p, std::string_view text) {
+    const float top = rows.y() - 6;
+    const float h = widgets::paragraph(ui, text, fonts::sf(400, 11.5f), p.muted, rows.x(), top, rows.width());
+    rows.set_y(top + h + 14);
 }
 
 // A pill row over `values`; a click stores the pill's value in `field`.
@@ -95,6 +109,7 @@ PageOut editing_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSetti
                            "Click a slider, then hold Shift and press an arrow: it moves this many steps "
                            "at once.",
                            STEP_LABELS, STEPS, index_of(STEPS, e.shift_step, 1), "prefs-shift", e.shift_step);
+            note_row(rows, u, p, NO_KEYED_SLIDERS);
             out.changed |= switch_row(rows, u, p, "Hear sound while dragging", "Hear the audio as you scrub.",
                                       "Short bits of sound play as you drag the playhead, so you can find a word or a "
                                       "beat.",
@@ -315,6 +330,7 @@ PageOut performance_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditS
                                       "Some phone and screen-recording clips are slow to jump around in; Kavro makes "
                                       "a copy that moves instantly.",
                                       e.smooth_copies);
+            note_row(rows, u, p, NO_PLAYBACK_COPIES);
 
             const float ry = rows.next();
             const std::string second =

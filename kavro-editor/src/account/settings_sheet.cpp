@@ -314,6 +314,8 @@ void SettingsSheet::save(app::KavroApp& app) {
         state->drop_frame = settings.drop_frame;
         state->many_frames = settings.many_frames;
         state->render_cache_mb = settings.render_cache_mb;
+        state->scrub_audio = settings.scrub_audio;
+        state->follow_trim = settings.follow_trim;
         if (state->output_device != settings.output) {
             state->output_device = settings.output;
             state->open_sound(app.audio_output(), state->output_device);

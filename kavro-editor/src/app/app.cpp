@@ -11,8 +11,10 @@
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/brand_card.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/crash_reports.h"
+#include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
 #include "kavro_editor/home/page.h"
@@ -97,6 +99,8 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
     prefs::publish(prefs::edit_settings(prefs_));
+    // The colour popups show the brand kit's colours from the first frame on.
+    editor::yours::show_brand_colours(kavro_core::brand_kit::list(brand_card::kit_of(folders_.data)));
     take_shared_templates();
     if (const auto said = prefs::install_keymap(prefs_)) {
         toast(*said, true);

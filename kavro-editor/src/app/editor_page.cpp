@@ -67,6 +67,8 @@ bool KavroApp::editor_for(std::string_view id) {
     state->drop_frame = settings.drop_frame;
     state->many_frames = settings.many_frames;
     state->render_cache_mb = settings.render_cache_mb;
+    state->scrub_audio = settings.scrub_audio;
+    state->follow_trim = settings.follow_trim;
     state->player.set_waker(waker());
     state->media.open(state->doc, waker());
     state->sound.set_waker(waker());

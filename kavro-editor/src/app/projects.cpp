@@ -152,17 +152,18 @@ void KavroApp::create_with_files(std::vector<std::filesystem::path> files) {
         toast("Only pictures and videos start a project.", false);
         return;
     }
-    const std::string name = next_project_name();
-    const std::optional<std::string_view> shape =
-        prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string_view>(prefs_.next_shape);
+    const std::optional<std::string> shape =
+        prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string>(prefs_.next_shape);
     const auto settings = prefs::edit_settings(prefs_);
-    auto made = store_->create_own_at(name, shape, settings.default_fps);
-    if (!made) {
-        failed(made.error());
-        return;
-    }
     busy_ = adding(files.size());
-    jobs_.run(waker(), [store = store_, id = made->id, files = std::move(files), seconds = settings.photo_seconds] {
+    // The project is made on the job too: its folder and file are written with fsync, which can hold a frame.
+    jobs_.run(waker(), [store = store_, name = next_project_name(), shape, fps = settings.default_fps,
+                        files = std::move(files), seconds = settings.photo_seconds] {
+        auto made = store->create_own_at(name, shape ? std::optional<std::string_view>(*shape) : std::nullopt, fps);
+        if (!made) {
+            return Done{done::Made{"", false, made.error().message}};
+        }
+        const std::string id = made->id;
         auto imported = store->import_files(id, files, seconds);
         done::Made out{id, true, std::vector<LeftOut>{}};
         if (imported) {

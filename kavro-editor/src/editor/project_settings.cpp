@@ -11,6 +11,7 @@
 #include "kavro_core/text.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 
@@ -36,6 +37,8 @@ constexpr std::array<Shape, 11> SHAPES = {{
     {"1:1", "Square"},
     {"4:5", "Instagram feed"},
 }};
+// The key of the background colour's box.
+constexpr std::string_view BACKGROUND_BOX = "ps-background";
 constexpr std::array<double, 5> RATES = {24, 25, 30, 50, 60};
 constexpr std::array<double, 4> MORE_RATES = {23.976, 29.97, 59.94, 120};
 
@@ -221,7 +224,12 @@ void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorSt
             y += 34;
             const std::string colour = o ? std::string(json::str_of(*o, "color").value_or("#000000")) : "#000000";
             label(ui, ed, "Colour", X, y + 13);
-            view::text(ui, widgets::LEFT_CENTER, colour, 400, ed.text, F, y + 13, 12);
+            const text::colour::ColourPick pick = text::colour::colour_box(
+                ui, ed, {F, y, F + 110, y + 26}, BACKGROUND_BOX, "Background colour", colour, state.text_ui, true);
+            if (pick.kind != text::colour::ColourPick::Kind::None) {
+                d.background = json::Object{{"background", "color"}, {"color", pick.hex}};
+                d.canvas_touched = true;
+            }
             last = y;
         } else if (kind == "image") {
             y += 34;
@@ -358,6 +366,8 @@ void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     if (!state.ps_draft) {
         return;
     }
+    // Escape first closes the background colour's popup, and only then the dialog.
+    const bool popup_open = state.text_ui.colour_pop && state.text_ui.colour_pop->id == BACKGROUND_BOX;
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-ps-area", screen);
     const Asked asked = card(area, ed, screen, state, *state.ps_draft);
     ui::end_floating();
@@ -368,8 +378,11 @@ void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
         PsDraft draft = std::move(*state.ps_draft);
         state.ps_draft.reset();
         state.save_project_settings(std::move(draft));
-    } else if (asked.close || escape) {
+    } else if (asked.close || (escape && !popup_open)) {
         state.ps_draft.reset();
+    }
+    if (!state.ps_draft && state.text_ui.colour_pop && state.text_ui.colour_pop->id == BACKGROUND_BOX) {
+        state.text_ui.colour_pop.reset();  // its box is gone with the dialog
     }
 }
 

@@ -399,6 +399,7 @@ void serve_requests(app::KavroApp& app) {
     if (std::exchange(state->export_selection_request, false)) {
         export_window::open_selection(app);
     }
+    yours::take_colour_add(app, *state);
 }
 
 void save_snapshot(app::KavroApp& app) {

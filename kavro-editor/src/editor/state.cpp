@@ -54,6 +54,27 @@ void EditorState::seek(double t) {
     }
 }
 
+void EditorState::scrub_to(double t) {
+    const double before = playhead;
+    seek(t);
+    const double fps = doc.frame_rate() > 0 ? doc.frame_rate() : 30;
+    if (!playing && scrub_audio && std::abs(playhead - before) >= 1 / fps) {
+        sound.position.store(std::round(playhead * sound.sample_rate()));
+        sound.step.store(1.0);
+        sound.sounding.store(true);
+        scrub_sound_until = clock() + std::chrono::milliseconds(100);
+    }
+}
+
+void EditorState::end_scrub_sound() {
+    if (scrub_sound_until && clock() >= *scrub_sound_until) {
+        scrub_sound_until.reset();
+        if (!playing) {
+            sound.sounding.store(false);
+        }
+    }
+}
+
 void EditorState::play() {
     stop_at.reset();
     if (playhead >= length() - 0.001) {

@@ -11,6 +11,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/prefs.h"
@@ -46,26 +47,8 @@ std::string without_stop(std::string text) {
 }
 
 std::optional<ui::Color> colour_of_hex(std::string_view text) {
-    std::string_view t = text;
-    if (!t.empty() && t.front() == '#') {
-        t.remove_prefix(1);
-    }
-    if (t.size() != 6) {
-        return std::nullopt;
-    }
-    unsigned v = 0;
-    for (const char c : t) {
-        const int d = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-        if (d < 0) {
-            return std::nullopt;
-        }
-        v = v * 16 + static_cast<unsigned>(d);
-    }
-    return ui::Color{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>((v >> 8) & 0xFF),
-                     static_cast<std::uint8_t>(v & 0xFF), 255};
+    const auto rgb = text::colour::parse_hex(text);
+    return rgb ? std::optional(ui::Color{(*rgb)[0], (*rgb)[1], (*rgb)[2], 255}) : std::nullopt;
 }
 
 // A small button on a section's head, right-aligned at `right`.
@@ -120,24 +103,22 @@ std::optional<std::string> rename_field(const ui::Ui& ui, const tokens::Ed& ed, 
     return std::nullopt;
 }
 
-float colours_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette& p, YoursUi& page, float x, float y,
-                      float width, Asked& asked) {
+float colours_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette& p, YoursUi& page, TextUi& text_ui,
+                      float x, float y, float width, Asked& asked) {
     const auto& colours = page.kit->colours;
     head(ui, ed, "palette", "Colours", fmt::format("{}/{}", colours.size(), MAX_COLOURS), x, y);
     if (head_button(ui, ed, "add-colour", "Add colour", "plus", x + width, y, colours.size() < MAX_COLOURS)) {
         asked.add_colour = page.colour_draft;
     }
-    // In a narrow panel the field would cover the title: it goes on a row of its own under the head.
+    // In a narrow panel the box would cover the title: it goes on a row of its own under the head.
     const bool narrow = width < 380;
     const Rect field =
-        narrow ? Rect{x, y + 32, x + 80, y + 56} : Rect{x + width - 110 - 80, y + 2, x + width - 110, y + 26};
-    ui::fill_rect(ui, field, ed.field, 5);
-    const auto swatch = colour_of_hex(page.colour_draft);
-    ui::fill_rect(ui, {field.min_x + 4, field.center_y() - 6, field.min_x + 16, field.center_y() + 6},
-                  swatch.value_or(ed.card), 6);
-    (void)widgets::text_edit(ui, {field.min_x + 20, field.min_y, field.max_x - 4, field.max_y},
-                             ui.id_of("yours-colour-draft"), page.colour_draft, fonts::sf(400, 11), ed.text,
-                             "Colour to add", false);
+        narrow ? Rect{x, y + 32, x + 110, y + 58} : Rect{x + width - 110 - 118, y + 1, x + width - 118, y + 27};
+    const text::colour::ColourPick pick = text::colour::colour_box(ui, ed, field, "yours-colour-draft", "Colour to add",
+                                                                   page.colour_draft, text_ui, true);
+    if (pick.kind != text::colour::ColourPick::Kind::None) {
+        page.colour_draft = pick.hex;
+    }
     float top = y + (narrow ? 64 : 34);
     if (colours.empty()) {
         widgets::text(ui, widgets::LEFT_CENTER, "Nothing here yet", fonts::sf(400, 12), ed.text_muted, x, top + 10, 0);
@@ -331,7 +312,7 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
 
 // Carries out what the page asked for; every change reads the kit again on the next frame.
 void carry_out(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, Asked asked) {
-    YoursUi& page = page_of(state);
+    YoursUi& page = state.yours_ui;
     const kit::KitList listing = page.kit.value_or(kit::KitList{});
     const auto say_failure = [&](const auto& result) {
         if (!result) {
@@ -413,20 +394,33 @@ const std::vector<Section>& sections() {
     return SECTIONS;
 }
 
-void refresh(YoursUi& ui, const kit::BrandKit& k) { ui.kit = kit::list(k); }
+void refresh(YoursUi& ui, const kit::BrandKit& k) {
+    ui.kit = kit::list(k);
+    show_brand_colours(*ui.kit);
+}
 
-YoursUi& page_of(const EditorState& state) {
-    // One editor is open at a time and only the UI thread draws it, so one page state serves; another editor (or
-    // another project) starts afresh, reading the kit again.
-    static YoursUi page;
-    static const EditorState* owner = nullptr;
-    static std::string project;
-    if (owner != &state || project != state.id) {
-        page = YoursUi{};
-        owner = &state;
-        project = state.id;
+void show_brand_colours(const kit::KitList& listing) {
+    if (!listing.ok) {
+        text::colour::brand_kit_gone();
+        return;
     }
-    return page;
+    std::vector<std::pair<std::string, std::string>> colours;
+    colours.reserve(listing.colours.size());
+    for (const auto& c : listing.colours) {
+        colours.emplace_back(c.name, c.hex);
+    }
+    text::colour::set_brand_colours(std::move(colours));
+}
+
+void take_colour_add(const app::KavroApp& app, EditorState& state) {
+    const auto hex = text::colour::take_brand_add();
+    if (!hex) {
+        return;
+    }
+    const kit::BrandKit k = brand_card::kit_of(app.folders().data);
+    const auto added = add_colour(k, *hex);
+    state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error()));
+    refresh(state.yours_ui, k);
 }
 
 kit::Said<kit::BrandColour> add_colour(const kit::BrandKit& k, std::string_view hex) {
@@ -540,7 +534,7 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
 }
 
 void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, EditorState& state) {
-    YoursUi& page = page_of(state);
+    YoursUi& page = state.yours_ui;
     const kit::BrandKit k = brand_card::kit_of(app.folders().data);
     if (!page.kit) {
         refresh(page, k);
@@ -569,7 +563,7 @@ void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const 
     }
     y += 34 + 12;
     if (page.kit_chip <= 1) {
-        y += colours_section(scroll.ui, ed, p, page, x, y, width, asked);
+        y += colours_section(scroll.ui, ed, p, page, state.text_ui, x, y, width, asked);
     }
     const bool own = state.doc.project.kind == kavro_core::model::Kind::Own;
     for (std::size_t n = 0; n < sections().size(); ++n) {

@@ -20,8 +20,10 @@ namespace kavro_export::sound {
 
 using kavro_core::sound::Channels;
 
-/// Loudness the voiceover is brought to, LUFS, and the true-peak ceiling in dB.
-inline constexpr double TARGET = -14.0;
+/// Loudness the voiceover is brought to, LUFS: the user's voice loudness setting (-14, -16 or -23), published by the
+/// application; -14 until it is. Read once per voiceover processing, on whichever thread mixes.
+extern std::atomic<double> VOICE_TARGET_LUFS;
+/// The true-peak ceiling of the voiceover, dB.
 inline constexpr double CEILING_DBTP = -1.5;
 
 /// Fresh voiceover processings since the process started.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct PageOut {
     bool changed = false;        ///< the working edit settings changed
     std::optional<PageAct> act;  ///< what the sheet is asked to do
 };
+
+/// The sentences under settings that nothing in this version acts on yet: the slider step of Shift with an arrow,
+/// and the playback copies (no copy maker exists, so the player always reads the originals).
+extern const std::string_view NO_KEYED_SLIDERS;
+extern const std::string_view NO_PLAYBACK_COPIES;
 
 /// The Editing page: timeline steps, the player clock, what new projects start with, export notices. Edits
 /// `edit` and `frames_clock` (true: frames) in place.

@@ -4,6 +4,7 @@
 // project read or write, and nothing here starts work or shows anything.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,13 +12,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "kavro_core/brand_kit.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/menu_model.h"
+#include "kavro_editor/editor/text/colour_pop.h"
 #include "kavro_editor/editor/timeline/drag.h"
 
 namespace kavro_editor::editor {
@@ -66,10 +70,12 @@ struct AnimUi {
 struct StickersUi {
     LibraryPrefs prefs;
 };
-/// The text panel: its preferences, the user fonts folder.
+/// The text panel: its preferences (the saved colours of every colour box among them), the user fonts folder and
+/// the editor's one colour popup.
 struct TextUi {
     LibraryPrefs prefs;
     std::filesystem::path fonts_folder;
+    std::optional<text::colour::ColourPop> colour_pop;
 };
 /// The captions panel: the user's caption presets.
 struct CaptionsUi {
@@ -95,7 +101,17 @@ struct LibraryUi {
     std::optional<std::string> selected;
     bool pending = false;
 };
-struct YoursUi {};
+/// The brand kit page of the "Yours" view: the listing it draws (none: read again before the next frame), the colour
+/// being typed, the colour or file being renamed as (id, typed name), the file whose deletion waits for
+/// confirmation, the open menu and the chip chosen (0 All, 1 Colours, 2–6 one per kind of brand file).
+struct YoursUi {
+    std::optional<kavro_core::brand_kit::KitList> kit;
+    std::string colour_draft = "#e9552b";
+    std::optional<std::pair<std::string, std::string>> renaming;
+    std::optional<std::string> confirm_delete;
+    std::optional<std::string> menu;
+    std::size_t kit_chip = 0;
+};
 struct LinkUi {
     bool open = false;
 };

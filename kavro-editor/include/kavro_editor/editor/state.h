@@ -115,6 +115,11 @@ class EditorState {
     [[nodiscard]] double length() const;
     /// Moves the playhead to `t` clamped to [0, length]; clears `stop_at`; restarts the clock while playing.
     void seek(double t);
+    /// The playhead dragged by the pointer: `seek`, and while paused with `scrub_audio` on and a move of at least one
+    /// frame, 100 ms of sound from `t` (`scrub_sound_until`).
+    void scrub_to(double t);
+    /// Ends the scrub sound once its time has passed (silent again unless playing). Called every frame.
+    void end_scrub_sound();
     /// Starts play from the playhead (from 0 when it is at the end).
     void play();
     /// Stops play.
@@ -623,10 +628,13 @@ class EditorState {
     WaveSize wave_size = WaveSize::Middle;
     bool frames_clock = true;
     PreviewQuality preview_quality = PreviewQuality::High;
-    std::optional<std::string> output_device;       ///< the sound output named in the edit settings; none: the default
-    bool drop_frame = false;                        ///< the frame clock counts drop-frame timecode (edit settings)
-    std::uint32_t many_frames = 10;                 ///< frames of one many-frames step of the keys (edit settings)
-    std::uint32_t render_cache_mb = 512;            ///< MiB of drawn preview frames kept (edit settings; 0: none)
+    std::optional<std::string> output_device;  ///< the sound output named in the edit settings; none: the default
+    bool drop_frame = false;                   ///< the frame clock counts drop-frame timecode (edit settings)
+    std::uint32_t many_frames = 10;            ///< frames of one many-frames step of the keys (edit settings)
+    std::uint32_t render_cache_mb = 512;       ///< MiB of drawn preview frames kept (edit settings; 0: none)
+    bool scrub_audio = false;                  ///< dragging the playhead plays short bits of sound (edit settings)
+    bool follow_trim = true;  ///< the playhead follows a dragged edge so the player shows it (edit settings)
+    std::optional<Instant> scrub_sound_until;       ///< when the short sound of a scrub ends
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches
     PanelSizes written_sizes;                       ///< as last copied into the preferences

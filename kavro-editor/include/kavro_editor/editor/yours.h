@@ -5,13 +5,13 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "kavro_core/brand_kit.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -27,19 +27,8 @@ namespace kavro_editor::editor::yours {
 
 namespace kit = kavro_core::brand_kit;
 
-/// The page's state for one open project: the listing it draws (none: read again before the next frame), the
-/// colour being typed, the colour or file being renamed, the file whose deletion waits for confirmation, the open
-/// menu and the chip chosen (0 All, 1 Colours, 2–6 one per kind of brand file).
-struct YoursUi {
-    std::optional<kit::KitList> kit;
-    std::string colour_draft = "#e9552b";
-    std::optional<std::pair<std::string, std::string>> renaming;
-    std::optional<std::string> confirm_delete;
-    std::optional<std::string> menu;
-    std::size_t kit_chip = 0;
-};
-/// The page state of the editor `state`, made afresh the first time that editor (or project) asks for it.
-[[nodiscard]] YoursUi& page_of(const EditorState& state);
+/// The page's state lives in the editor state (`EditorState::yours_ui`), so each open project starts afresh.
+using editor::YoursUi;
 
 /// Where a used brand file goes.
 enum class UsePlace : std::uint8_t { Default, Start, End };
@@ -56,8 +45,14 @@ struct Section {
 };
 [[nodiscard]] const std::vector<Section>& sections();
 
-/// Reads the kit's listing into the panel state (an unreachable kit gives an empty listing with `ok` false).
+/// Reads the kit's listing into the panel state (an unreachable kit gives an empty listing with `ok` false) and
+/// hands its colours to the colour popups.
 void refresh(YoursUi& ui, const kit::BrandKit& kit);
+/// Hands the colours of a listing to every colour popup (none when the kit is unreachable).
+void show_brand_colours(const kit::KitList& listing);
+/// Adds the colour a colour popup asked to add to the brand kit, says how it went and reads the kit again. Called
+/// by the editor screen every frame; does nothing when no colour is waiting.
+void take_colour_add(const app::KavroApp& app, EditorState& state);
 
 /// Adds `hex` (white space trimmed) as a new colour named "Colour {n}", n the first free number from the count + 1.
 [[nodiscard]] kit::Said<kit::BrandColour> add_colour(const kit::BrandKit& kit, std::string_view hex);

@@ -486,6 +486,14 @@ double transition_length_at(const EditorState& s, std::size_t cut, double t) {
     return std::floor(std::min(std::max(tenths, 0.2), limit) * 10 + 0.5) / 10;
 }
 
+std::optional<double> follow_time(const EditorState& s, const TlDrag& d) {
+    if (!d.moved || !d.target.is_edge() || d.target.kind == Kind::TransitionEdge || s.playing || !s.follow_trim) {
+        return std::nullopt;
+    }
+    const bool end = d.target.kind == Kind::CutEnd || (d.target.edge && *d.target.edge == Edge::End);
+    return end ? std::max(d.shown - 1 / fps_of(s), 0.0) : d.shown;
+}
+
 void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&, bool command, bool option, double t) {
     d.moved = true;
     d.copy = option;

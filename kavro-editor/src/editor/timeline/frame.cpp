@@ -89,6 +89,7 @@ double Frame::time_at(float screen_x) const {
 std::pair<double, double> Frame::content(float x, float y) const { return {x - origin_.first, y - origin_.second}; }
 
 void Frame::run() {
+    state_.end_scrub_sound();
     ui::fill_rect(ui_, rect_, colors_.panel, 8);
     lanes_ = {r_.min_x + HEADS_WIDTH, r_.min_y + TOOLBAR_HEIGHT, r_.max_x - 4, r_.max_y - 4};
     width_ = std::max(static_cast<double>(lanes_.width()), 0.0);
@@ -512,7 +513,7 @@ void Frame::pointer(const ui::Response& lanes) {
                 }
             }
         } else if (!target) {
-            state_.seek(std::clamp(time_at(down->first), 0.0, state_.length()));
+            state_.scrub_to(std::clamp(time_at(down->first), 0.0, state_.length()));
         }
         view.press = drag::Press{down->first, down->second, std::move(target)};
     }
@@ -551,6 +552,9 @@ void Frame::pointer(const ui::Response& lanes) {
                     }
                 }
                 drag::update(state_, d, geometry::hit_lane(layout_, y), layout_, command, option, time_at(p->first));
+                if (const auto at = drag::follow_time(state_, d)) {
+                    state_.seek(*at);
+                }
                 ui_.gui().window().repaint_after(std::chrono::milliseconds(0));
             }
         } else if (press.y >= ruler_bottom) {
@@ -576,7 +580,7 @@ void Frame::pointer(const ui::Response& lanes) {
                                                       drag::marquee_pick(state_, layout_, m.x0, m.y0, m.x1, m.y1));
             }
         } else {
-            state_.seek(std::clamp(time_at(p->first), 0.0, state_.length()));
+            state_.scrub_to(std::clamp(time_at(p->first), 0.0, state_.length()));
         }
     }
 

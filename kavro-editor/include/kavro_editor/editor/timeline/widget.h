@@ -73,6 +73,10 @@ void click(EditorState& state, std::optional<Target> target, bool toggle, bool r
 /// present project. `command` turns snapping off, `option` copies.
 void update(EditorState& state, TlDrag& drag, geometry::LaneHit lane, const geometry::LaneLayout& layout, bool command,
             bool option, double t);
+/// Where the playhead goes while an edge is dragged so that the player shows it: the edge's time, one frame before
+/// it for an end edge (not below 0). None when the drag has not moved, is not an edge trim (a transition's length
+/// is not), the player is playing or the editor's follow-trim setting is off.
+[[nodiscard]] std::optional<double> follow_time(const EditorState& state, const TlDrag& drag);
 /// Commits a finished drag as exactly one editor action (one undo step, or a refusal said to the user).
 void finish(EditorState& state, TlDrag drag);
 
