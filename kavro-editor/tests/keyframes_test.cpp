@@ -252,3 +252,88 @@ TEST_F(Keyframes, ALyricProjectTakesNoPropertyEdit) {
     EXPECT_FALSE(state->write_values(Cut{0}, Values{{"opacity", 0.2}}, "Opacity", "o"));
     EXPECT_EQ(steps(), 0u);
 }
+
+TEST_F(Keyframes, TheKeyframeButtonFollowsTheSelectionAndThePlayhead) {
+    auto adjust = clips::effect("adj", 0, 0, 4);
+    adjust.kind = kavro_core::effects::LayerKind::Adjust;
+    open(cuts({cut_with(0, 4, "{}"), clips::gap(4, 6), cut_with(6, 8, R"({"keys":{"opacity":[{"t":1,"v":0.5}]}})")})
+             .with_effects({adjust}));
+
+    struct Case {
+        const char* what;
+        edit::Pick pick;
+        double playhead;
+        std::string_view state;
+    };
+    edit::Pick first;
+    first.cut = 0;
+    edit::Pick gap;
+    gap.cut = 1;
+    edit::Pick keyed;
+    keyed.cut = 2;
+    const Case cases[] = {
+        {"nothing picked", {}, 1, "none"},
+        {"a gap has no keys", gap, 5, "none"},
+        {"an adjustment layer is not keyed from here", edit::Pick::of_effect("adj"), 1, "none"},
+        {"playhead off the cut", first, 5, "off"},
+        {"on the cut's end frame is off it", first, 4, "off"},
+        {"on a cut without keys", first, 1, "add"},
+        {"the playhead within the key's frame", keyed, 7.01, "remove"},
+        {"the frame after the key's", keyed, 7.04, "add"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state->editing.pick = c.pick;
+        state->playhead = c.playhead;
+        EXPECT_EQ(state->key_button_state(), c.state);
+    }
+}
+
+TEST_F(Keyframes, TheKeyframeButtonKeysEverythingThenRemovesWhatIsAtThePlayhead) {
+    open(cuts({cut_with(0, 4, R"({"adjust":{"saturation":20,"contrast":0},"transform":{"scaleY":1.2}})")}));
+    state->editing.pick.cut = 0;
+    state->playhead = 1;
+
+    ASSERT_TRUE(state->toggle_keys_at_playhead());
+    const auto& item = state->doc.project.items[0].extra;
+    for (const char* name : {"x", "y", "scale", "rotation", "opacity", "scaleY", "adjust.saturation"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(key_count(item, name), 1u);
+        EXPECT_NEAR(kavro_render::keys::keys_of(item, name)[0].time, 1, 1e-6);
+    }
+    EXPECT_EQ(key_count(item, "adjust.contrast"), 0u) << "an adjustment at 0 is not keyed";
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Keyframe on cut 1");
+    EXPECT_EQ(state->key_button_state(), "remove");
+
+    ASSERT_TRUE(state->toggle_keys_at_playhead());
+    const auto& after = state->doc.project.items[0].extra;
+    EXPECT_EQ(key_count(after, "x"), 0u);
+    EXPECT_EQ(key_count(after, "adjust.saturation"), 0u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Removed a keyframe from cut 1");
+    EXPECT_EQ(steps(), 2u);
+
+    // Off the cut nothing is keyed, and the user is told why.
+    state->playhead = 5;
+    EXPECT_FALSE(state->toggle_keys_at_playhead());
+    EXPECT_EQ(state->messages.back(), "Move the playhead onto it to set a keyframe.");
+    EXPECT_EQ(steps(), 2u);
+}
+
+TEST_F(Keyframes, KeyingEverythingKeepsExistingKeysAndRefusesAFullValueWhole) {
+    // Fifty opacity keys inside the cut: keying a new time would make a 51st.
+    open(cuts({cut_with(0, 60, opacity_keys(50, 0.5, 1))}));
+    state->editing.pick.cut = 0;
+    state->playhead = 0.2;
+    EXPECT_EQ(state->key_button_state(), "add");
+    EXPECT_FALSE(state->toggle_keys_at_playhead());
+    EXPECT_EQ(state->messages.back(), "At most 50 keyframes on one value.");
+    EXPECT_EQ(key_count(state->doc.project.items[0].extra, "x"), 0u) << "nothing is keyed when one value is full";
+    EXPECT_EQ(steps(), 0u);
+
+    // At a time that already holds an opacity key, the other values are keyed there and the key stays one.
+    open(cuts({cut_with(0, 4, R"({"keys":{"opacity":[{"t":0,"v":0.2},{"t":2,"v":0.8}]}})")}));
+    ASSERT_TRUE(state->key_everything(Cut{0}));
+    const auto& item = state->doc.project.items[0].extra;
+    EXPECT_EQ(key_count(item, "opacity"), 2u);
+    EXPECT_EQ(key_count(item, "x"), 1u);
+}

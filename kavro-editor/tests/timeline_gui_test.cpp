@@ -486,3 +486,180 @@ TEST_F(Timeline, AMusicClipDraggedToALanesBorderOpensANewMusicLane) {
     EXPECT_EQ(state->doc.music[0].lane, 0u);
     EXPECT_EQ(state->doc.music[1].lane, 1u) << "the clip already there moves one lane down";
 }
+
+TEST_F(Timeline, ThePreviewAxisShowsTheHoveredFrameUntilThePointerLeavesOrPresses) {
+    const Node* axis = node("Preview axis");
+    ASSERT_NE(axis, nullptr);
+    window.click(drive, axis->bounds.center_x(), axis->bounds.center_y());
+    ASSERT_TRUE(state->editing.preview_axis);
+    state->seek(1);
+
+    const float main = y_mid(last().layout.main);
+    window.move_pointer(x_at(2.51), main);
+    frame();
+    frame();
+    ASSERT_TRUE(state->timeline_view.hover_time.has_value());
+    EXPECT_NEAR(*state->timeline_view.hover_time, std::round(2.51 * 30) / 30, 0.02) << "a frame of the grid";
+    EXPECT_NEAR(std::fmod(*state->timeline_view.hover_time * 30 + 1e-6, 1.0), 0, 1e-4);
+    EXPECT_EQ(timeline::preview_time(*state), *state->timeline_view.hover_time) << "the player shows the hover";
+    EXPECT_NE(node("Hovered frame"), nullptr);
+    EXPECT_DOUBLE_EQ(state->playhead, 1) << "hovering never moves the playhead";
+
+    window.move_pointer(x_at(2.5), ruler_y());
+    frame();
+    EXPECT_FALSE(state->timeline_view.hover_time.has_value()) << "the ruler is not part of the hover";
+    EXPECT_DOUBLE_EQ(timeline::preview_time(*state), 1);
+
+    window.move_pointer(x_at(3), main);
+    frame();
+    EXPECT_TRUE(state->timeline_view.hover_time.has_value());
+    window.set_button(0, true);
+    frame();
+    EXPECT_FALSE(state->timeline_view.hover_time.has_value()) << "a held button ends the hover";
+    window.set_button(0, false);
+    frame();
+
+    // Switched off, nothing is hovered any more.
+    axis = node("Preview axis");
+    window.click(drive, axis->bounds.center_x(), axis->bounds.center_y());
+    window.move_pointer(x_at(4), main);
+    frame();
+    EXPECT_FALSE(state->editing.preview_axis);
+    EXPECT_DOUBLE_EQ(timeline::preview_time(*state), state->playhead);
+}
+
+TEST_F(Timeline, ThePreviewAxisMenuChoosesWhetherTheHoverSounds) {
+    const Node* more = node("Preview axis — more");
+    ASSERT_NE(more, nullptr);
+    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
+    frame();
+    const Node* with_audio = node("Preview video and audio");
+    ASSERT_NE(with_audio, nullptr);
+    window.click(drive, with_audio->bounds.center_x(), with_audio->bounds.center_y());
+    frame();
+    EXPECT_TRUE(state->editing.axis_audio);
+    EXPECT_TRUE(state->editing.preview_axis) << "choosing a row turns the axis on";
+    EXPECT_FALSE(state->timeline_view.axis_menu.has_value());
+
+    // Each newly hovered frame sounds for 100 ms.
+    auto now = std::chrono::steady_clock::now();
+    state->clock = [&now] { return now; };
+    window.move_pointer(x_at(2), y_mid(last().layout.main));
+    frame();
+    ASSERT_TRUE(state->timeline_view.hover_time.has_value());
+    EXPECT_TRUE(state->sound.sounding.load());
+    EXPECT_NEAR(state->sound.position.load(), std::round(*state->timeline_view.hover_time * state->sound.sample_rate()),
+                0.5);
+    now += std::chrono::milliseconds(150);
+    frame();
+    EXPECT_FALSE(state->sound.sounding.load()) << "the burst ends after its 100 ms";
+
+    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
+    frame();
+    const Node* video_only = node("Preview video only");
+    ASSERT_NE(video_only, nullptr);
+    window.click(drive, video_only->bounds.center_x(), video_only->bounds.center_y());
+    frame();
+    EXPECT_FALSE(state->editing.axis_audio);
+}
+
+TEST_F(Timeline, TheLinkageMenuOpensTheSettingsWhoseSwitchesReachThePreferences) {
+    const Node* more = node("Linkage — more");
+    ASSERT_NE(more, nullptr);
+    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
+    frame();
+    const Node* row = node("Linkage settings…");
+    ASSERT_NE(row, nullptr);
+    window.click(drive, row->bounds.center_x(), row->bounds.center_y());
+    frame();
+    EXPECT_FALSE(state->timeline_view.link_menu.has_value());
+    ASSERT_TRUE(state->timeline_view.link_window);
+
+    const auto kept_link_kinds = [&] {
+        const auto kept = kavro_core::json::parse(app->prefs().kept);
+        EXPECT_TRUE(kept && kept->is_object());
+        return kept->at("editor").at("linkKinds");
+    };
+    // Fresh settings: texts, stickers and sounds follow; "Music" switched on is written as the list of eight.
+    EXPECT_TRUE(state->editing.link_kinds == kavro_core::linkage::LinkKinds{});
+    const std::size_t steps = state->editing.history.undo_steps().size();
+    const Node* music = node("Music");
+    ASSERT_NE(music, nullptr);
+    window.click(drive, music->bounds.center_x(), music->bounds.center_y());
+    frame();
+    EXPECT_TRUE(state->editing.link_kinds.music);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "not an edit of the project";
+    const auto list = kept_link_kinds();
+    ASSERT_TRUE(list.is_array());
+    ASSERT_EQ(list.as_array().size(), 8u);
+    EXPECT_EQ(list.as_array()[4], kavro_core::json::Value(true));
+    EXPECT_EQ(list.as_array()[2], kavro_core::json::Value(false));
+
+    // Off again: the defaults are written as null. Escape closes the window and keeps what was switched.
+    window.click(drive, music->bounds.center_x(), music->bounds.center_y());
+    frame();
+    EXPECT_TRUE(kept_link_kinds().is_null());
+    window.click(drive, music->bounds.center_x(), music->bounds.center_y());
+    window.press_combo(drive, "Escape");
+    frame();
+    EXPECT_FALSE(state->timeline_view.link_window);
+    EXPECT_TRUE(state->editing.link_kinds.music);
+}
+
+TEST_F(Timeline, TheLinkageSettingsRowIsDisabledOutsideOwnProjects) {
+    state->doc.project.kind = kavro_core::model::Kind::Lyric;
+    frame();
+    const Node* more = node("Linkage — more");
+    ASSERT_NE(more, nullptr);
+    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
+    frame();
+    const Node* row = node("Linkage settings…");
+    ASSERT_NE(row, nullptr);
+    window.click(drive, row->bounds.center_x(), row->bounds.center_y());
+    frame();
+    EXPECT_FALSE(state->timeline_view.link_window);
+    EXPECT_TRUE(state->timeline_view.link_menu.has_value()) << "a click on a disabled row keeps the menu open";
+    // A press beside the menu dismisses it.
+    window.click(drive, x_at(1), ruler_y());
+    frame();
+    EXPECT_FALSE(state->timeline_view.link_menu.has_value());
+}
+
+TEST_F(Timeline, TheKeyframeButtonKeysThePickedCutAtThePlayhead) {
+    ASSERT_NE(node("Add keyframe"), nullptr);
+    EXPECT_EQ(state->key_button_state(), "none");
+    state->editing.pick.cut = 0;
+    state->seek(1);
+    frame();
+    const std::size_t steps = state->editing.history.undo_steps().size();
+    const Node* add = node("Add keyframe");
+    ASSERT_NE(add, nullptr);
+    window.click(drive, add->bounds.center_x(), add->bounds.center_y());
+    frame();
+    ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Keyframe on cut 1");
+    const Node* remove = node("Delete keyframe");
+    ASSERT_NE(remove, nullptr) << "the button turns into the delete button on a key";
+    window.click(drive, remove->bounds.center_x(), remove->bounds.center_y());
+    frame();
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Removed a keyframe from cut 1");
+}
+
+TEST_F(Timeline, TheRecordButtonsSayWhyTheyCannotRecordAndAreOffInLyricProjects) {
+    for (const char* label : {"Record a voiceover", "Record screen"}) {
+        SCOPED_TRACE(label);
+        const Node* button = node(label);
+        ASSERT_NE(button, nullptr);
+        const std::size_t before = app->toasts().size();
+        window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+        ASSERT_EQ(app->toasts().size(), before + 1);
+        EXPECT_NE(app->toasts().back().text.find("isn't available"), std::string::npos);
+    }
+    state->doc.project.kind = kavro_core::model::Kind::Lyric;
+    frame();
+    const Node* mic = node("Record a voiceover");
+    ASSERT_NE(mic, nullptr);
+    const std::size_t before = app->toasts().size();
+    window.click(drive, mic->bounds.center_x(), mic->bounds.center_y());
+    EXPECT_EQ(app->toasts().size(), before) << "disabled in a lyric project";
+}

@@ -110,10 +110,11 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     if (state->tidy()) {
         ctx.repaint_after(50ms);
     }
-    // The layout, the panel sizes and the panels' lists go into the preferences when they change; a panel edge
-    // being dragged is written once, when the drag ends, not on every frame of it.
+    // The layout, the panel sizes, the timeline's settings and the panels' lists go into the preferences when they
+    // change; a panel edge being dragged is written once, when the drag ends, not on every frame of it.
     const bool dragging = state->edge_drag.edge != editor::EdgeDrag::Edge::None;
-    if (!dragging && (state->panel_sizes() != state->written_sizes || editor::prefs::panels_changed(*state))) {
+    if (!dragging && (state->panel_sizes() != state->written_sizes || state->editor_flags() != state->written_flags ||
+                      editor::prefs::panels_changed(*state))) {
         auto kept = kavro_core::json::parse(app.prefs().kept);
         kavro_core::json::Object doc;
         if (kept && kept->is_object()) {
@@ -121,8 +122,10 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
         }
         const bool sizes = editor::prefs::put_sizes(*state, doc);
         const bool panels = editor::prefs::put_panels(*state, doc);
+        const bool flags = editor::prefs::put_flags(*state, doc);
         state->written_sizes = state->panel_sizes();
-        if (sizes || panels) {
+        state->written_flags = state->editor_flags();
+        if (sizes || panels || flags) {
             app.prefs().kept = kavro_core::json::to_text(doc);
             app.save_prefs();
         }

@@ -21,8 +21,7 @@ namespace {
 using kavro_core::edits::layers::ArrangeStep;
 
 /// The actions whose editor command this build does not have yet: a key or a tool call says so.
-constexpr std::array<std::string_view, 6> NOT_BUILT = {"freeze",     "compound",   "uncompound",
-                                                       "speedPanel", "curvePanel", "keyEverything"};
+constexpr std::array<std::string_view, 5> NOT_BUILT = {"freeze", "compound", "uncompound", "speedPanel", "curvePanel"};
 
 /// The player zoom steps of the zoom keys.
 constexpr std::array<double, 10> PLAYER_ZOOMS = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8};
@@ -212,6 +211,9 @@ Ran perform(EditorState& state, std::string_view a, double now) {
     } else if (a == "previewAxis") {
         state.editing.preview_axis = !state.editing.preview_axis;
         state.layer_drag.reset();
+    } else if (a == "keyEverything") {
+        const auto target = state.selected_key_target();
+        r.worked = target && state.key_everything(*target);
     } else if (a == "keyLanes") {
         state.key_lanes = !state.key_lanes;
     } else if (a == "addMarker" || a == "markerColour") {
@@ -276,7 +278,8 @@ Plan plan(const keymap::Keymap& keymap, std::span<const std::string> pressed) {
 bool blocked(const EditorState& state) {
     return state.ps_draft || state.shortcuts_open || (state.export_win && !state.export_win->background) ||
            state.player_ui.ratio_menu_open || state.player_ui.quality_menu_open || state.open_menu ||
-           state.layout_menu_at || state.attr_paste || state.link_ui.open || state.crop_win || state.trim_win;
+           state.layout_menu_at || state.attr_paste || state.link_ui.open || state.crop_win || state.trim_win ||
+           state.timeline_view.axis_menu || state.timeline_view.link_menu || state.timeline_view.link_window;
 }
 
 std::optional<std::string> run(EditorState& state, std::string_view action, double now) {

@@ -1,6 +1,7 @@
 // The preview player: frame requests from the UI thread, the render thread that draws them through the export's
 // frame drawer, the drawn-frame cache and the one texture the picture is uploaded into.
 #include "kavro_editor/editor/player.h"
+#include "kavro_editor/editor/timeline/widget.h"
 
 #include <fmt/format.h>
 
@@ -450,7 +451,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
 
     take_results(gui, p, state);
 
-    const std::int64_t frame = frame_at(state.playhead, rate, state.length());
+    const std::int64_t frame = frame_at(timeline::preview_time(state), rate, state.length());
     const std::uint64_t key = frame_key(state, frame, rate, w, h);
     if (p.shown_key != key) {
         if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {

@@ -7,6 +7,10 @@ namespace kavro_editor::editor::prefs {
 namespace json = kavro_core::json;
 namespace {
 
+// The stored names of the row and waveform sizes, by their enumeration's value.
+constexpr std::array<std::string_view, 3> TRACK_SIZES = {"short", "default", "tall"};
+constexpr std::array<std::string_view, 3> WAVE_SIZES = {"small", "default", "large"};
+
 const json::Object& empty_object() {
     static const json::Object EMPTY;
     return EMPTY;
@@ -125,10 +129,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     }
     take_flag(ed, "previewAxis", state.editing.preview_axis);
     take_flag(ed, "axisAudio", state.editing.axis_audio);
-    state.track_size =
-        static_cast<TrackSize>(choice(ed, "trackSize", std::array<std::string_view, 3>{"short", "default", "tall"}, 1));
-    state.wave_size =
-        static_cast<WaveSize>(choice(ed, "waveSize", std::array<std::string_view, 3>{"small", "", "large"}, 1));
+    state.track_size = static_cast<TrackSize>(choice(ed, "trackSize", TRACK_SIZES, 1));
+    state.wave_size = static_cast<WaveSize>(choice(ed, "waveSize", WAVE_SIZES, 1));
     take_flag(ed, "framesClock", state.frames_clock);
     state.preview_quality = static_cast<PreviewQuality>(
         choice(ed, "previewQuality", std::array<std::string_view, 4>{"full", "high", "medium", "low"}, 1));
@@ -164,6 +166,38 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
         {value_of(prefs, "music"), false}, {value_of(prefs, "sounds"), false}, data_folder / "cache" / "listen", false};
     state.data_folder = data_folder;
     state.written_sizes = state.panel_sizes();
+    state.written_flags = state.editor_flags();
+}
+
+bool put_flags(const EditorState& state, json::Object& prefs) {
+    auto* v = prefs.if_contains("editor");
+    if (v == nullptr || !v->is_object()) {
+        prefs["editor"] = json::Object();
+        v = prefs.if_contains("editor");
+    }
+    json::Object& ed = v->get_object();
+    const EditorFlags f = state.editor_flags();
+    bool changed = false;
+    for (const auto& [key, on] :
+         {std::pair{"snapping", f.snapping}, std::pair{"mainMagnet", f.magnet}, std::pair{"linkage", f.linkage},
+          std::pair{"previewAxis", f.preview_axis}, std::pair{"axisAudio", f.axis_audio}}) {
+        changed |= put(ed, key, json::Value(on));
+    }
+    changed |= put(ed, "trackSize", json::Value(TRACK_SIZES[static_cast<std::size_t>(f.track_size)]));
+    changed |= put(ed, "waveSize", json::Value(WAVE_SIZES[static_cast<std::size_t>(f.wave_size)]));
+    // The link switches are kept only when they differ from the defaults.
+    const auto& k = f.link_kinds;
+    if (k == kavro_core::linkage::LinkKinds{}) {
+        changed |= put(ed, "linkKinds", json::Value(nullptr));
+    } else {
+        json::Array list;
+        for (const bool on :
+             {k.texts, k.stickers, k.pictures_and_videos, k.sounds, k.music, k.effects, k.filters, k.adjustments}) {
+            list.emplace_back(on);
+        }
+        changed |= put(ed, "linkKinds", json::Value(std::move(list)));
+    }
+    return changed;
 }
 
 bool put_sizes(const EditorState& state, json::Object& prefs) {

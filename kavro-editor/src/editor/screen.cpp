@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/shortcuts.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
@@ -370,6 +371,7 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
+    tracks_view::link_window(ui, ed, screen, *state);
     if (shortcuts::window(ui, ed, screen, *state)) {
         app.sheets().open_settings(account::SHORTCUTS_PAGE);
     }

@@ -200,6 +200,11 @@ double EditorState::fit() {
 
 std::optional<double> EditorState::param_default(std::string_view) const { return std::nullopt; }
 
+// The recorders (microphone and screen capture) are not in this build; their buttons say so instead of doing nothing.
+void EditorState::toggle_recorder() { say("Recording a voiceover isn't available in this version of Kavro yet."); }
+
+void EditorState::open_screen_recorder() { say("Recording the screen isn't available in this version of Kavro yet."); }
+
 kavro_core::lists::List<kavro_core::model::Item> EditorState::picked_as_copied(
     std::span<const std::size_t> picked) const {
     kavro_core::lists::List<kavro_core::model::Item> copies;

@@ -21,6 +21,11 @@ void take(EditorState& state, const kavro_core::json::Object& prefs, const std::
 /// "timelineH"; an unset size removes its key). True when the document changed.
 bool put_sizes(const EditorState& state, kavro_core::json::Object& prefs);
 
+/// Writes the timeline's editor settings into the "editor" group: the switches ("snapping", "mainMagnet",
+/// "linkage", "previewAxis", "axisAudio"), "trackSize", "waveSize" and "linkKinds" (null while the link switches
+/// are the defaults, else the list of eight). True when the document changed.
+bool put_flags(const EditorState& state, kavro_core::json::Object& prefs);
+
 /// Copies every panel list marked changed into the document and clears the marks. True when something changed.
 bool put_panels(EditorState& state, kavro_core::json::Object& prefs);
 /// Whether a panel marked its lists changed.

@@ -68,6 +68,19 @@ struct PanelSizes {
 /// Sizes of the timeline rows and waveforms.
 enum class TrackSize : std::uint8_t { Short, Default, Tall };
 enum class WaveSize : std::uint8_t { Small, Middle, Large };
+
+/// The editor settings the timeline's switches and row popups change, as the preferences keep them.
+struct EditorFlags {
+    bool snapping = true;
+    bool magnet = true;
+    bool linkage = true;
+    bool preview_axis = false;
+    bool axis_audio = false;
+    kavro_core::linkage::LinkKinds link_kinds;
+    TrackSize track_size = TrackSize::Default;
+    WaveSize wave_size = WaveSize::Middle;
+    bool operator==(const EditorFlags&) const = default;
+};
 enum class PreviewQuality : std::uint8_t { Full, High, Medium, Low };
 
 /// Whether a paste places clipboard clips or duplicates picked ones (only the undo labels differ).
@@ -429,6 +442,31 @@ class EditorState {
     /// Where the playhead lies on a record, on the project's frame grid.
     [[nodiscard]] keyframes::Moment moment_on(double start, double end) const;
 
+    // ---- Keyframes of the selection (see keyframe_ops.cpp) ----
+
+    /// The keyframe target of the selection: the picked effect clip when it has no kind, else the picked layer,
+    /// else the picked cut when it lies inside the main track and is not a gap; none otherwise.
+    [[nodiscard]] std::optional<details::Target> selected_key_target() const;
+    /// The properties the target can key, in order: its own keyable values, then every property keyed in `values`
+    /// that is not listed yet.
+    [[nodiscard]] std::vector<std::string> every_keyable(const details::Target& target,
+                                                         const kavro_core::json::Object& values) const;
+    /// The timeline's keyframe button: "none" (no key target), "off" (the playhead is off the record), "remove" (a
+    /// keyed property has a key at the playhead) or "add".
+    [[nodiscard]] std::string_view key_button_state() const;
+    /// Keys every keyable property of the target at the playhead as one step, "Keyframe on {}".
+    bool key_everything(const details::Target& target);
+    /// The timeline's keyframe button: removes the selection's keys at the playhead ("Removed a keyframe from {}"),
+    /// or keys everything when there are none there.
+    bool toggle_keys_at_playhead();
+
+    // ---- Recorders ----
+
+    /// Opens or closes the voiceover recorder.
+    void toggle_recorder();
+    /// Opens the screen recorder.
+    void open_screen_recorder();
+
     // ---- Project settings (see actions/project_settings.cpp) ----
 
     /// Opens the project settings dialog with a fresh draft of the open project's settings.
@@ -475,6 +513,11 @@ class EditorState {
     /// The layout and panel sizes now.
     [[nodiscard]] PanelSizes panel_sizes() const {
         return {layout, left_width, right_width, timeline_height, saved_layouts};
+    }
+    /// The editor settings of the timeline now.
+    [[nodiscard]] EditorFlags editor_flags() const {
+        return {editing.snapping,   editing.magnet,     editing.linkage, editing.preview_axis,
+                editing.axis_audio, editing.link_kinds, track_size,      wave_size};
     }
     /// Whether an autosave is armed.
     [[nodiscard]] bool save_pending() const { return editing.autosave_at.has_value(); }
@@ -587,6 +630,7 @@ class EditorState {
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches
     PanelSizes written_sizes;                       ///< as last copied into the preferences
+    EditorFlags written_flags;                      ///< as last copied into the preferences
 
     /// Where saves go; set by the application when it opens the project.
     edit::SaveLink saves;

@@ -14,7 +14,9 @@
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::timeline {
@@ -116,6 +118,37 @@ void Frame::run() {
     if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
         menus::serve(state_, *ask);
     }
+    tracks_view::toolbar_menus(ui_, ed_, state_);
+}
+
+void Frame::hover_preview(const std::optional<std::pair<float, float>>& p, bool held) {
+    View& view = state_.timeline_view;
+    if (state_.editing.preview_axis) {
+        const bool counts = p && p->first >= lanes_.min_x && p->first <= lanes_.max_x &&
+                            p->second > lanes_.min_y + RULER && p->second <= lanes_.max_y;
+        if (held || state_.playing || state_.editing.tool != edit::Tool::Select || state_.timeline_drag || !counts) {
+            view.hover_time.reset();
+        } else {
+            const double fps = fps_of(state_);
+            const double t = std::round(std::clamp(time_at(p->first), 0.0, state_.length()) * fps) / fps;
+            if (!view.hover_time || *view.hover_time != t) {
+                view.hover_time = t;
+                if (state_.editing.axis_audio) {
+                    // A short burst of the sound at the hovered frame.
+                    state_.sound.position.store(std::round(std::max(t, 0.0) * state_.sound.sample_rate()));
+                    state_.sound.step.store(1);
+                    state_.sound.sounding.store(true);
+                    view.scrub_until = state_.clock() + std::chrono::milliseconds(100);
+                }
+            }
+        }
+    }
+    if (view.scrub_until && state_.clock() >= *view.scrub_until) {
+        view.scrub_until.reset();
+        if (!state_.playing) {
+            state_.sound.sounding.store(false);
+        }
+    }
 }
 
 void Frame::toolbar() {
@@ -173,6 +206,7 @@ void Frame::toolbar() {
     if (button(x0 + 254, "kv-marker", "Add a marker", true)) {
         (void)state_.add_marker_at_playhead(false);
     }
+    keyframe_button(bar, x0 + 284, y0);
 
     // Zoom controls first, each working on the scale the one before it left.
     if (button(xr - 36, "zoom-in", "Zoom the timeline in", true)) {
@@ -202,11 +236,67 @@ void Frame::toolbar() {
     if (button(xr - 340, "kv-linkage", "Linkage", own, own && state_.editing.linkage)) {
         state_.editing.linkage = !state_.editing.linkage;
     }
+    View& view = state_.timeline_view;
+    // A menu chevron flips its menu open, anchored 120 points left of the chevron and under the band.
+    auto chevron = [&](float left, std::string_view label, std::optional<std::pair<float, float>>& menu) {
+        const ui::Rect more{left, y0 + 3, left + 14, y0 + 29};
+        const ui::Response r = widgets::hit(bar, more, bar.id_of(label), label, widgets::Sense::Click);
+        icons::paint(bar, more, "chevron-down", colors_.ink_dim, 9);
+        if (r.clicked) {
+            menu = menu ? std::nullopt : std::optional(std::pair{left - 120, y0 + 33});
+        }
+    };
+    chevron(xr - 312, "Linkage — more", view.link_menu);
+    if (button(xr - 296, "kv-axis", "Preview axis", true, state_.editing.preview_axis)) {
+        state_.editing.preview_axis = !state_.editing.preview_axis;
+        view.hover_time.reset();
+    }
+    chevron(xr - 268, "Preview axis — more", view.axis_menu);
     if (button(xr - 370, "kv-snap", "Snapping", true, state_.editing.snapping)) {
         state_.editing.snapping = !state_.editing.snapping;
     }
     if (button(xr - 400, "kv-magnet", "Main track magnet", own, own && state_.editing.magnet)) {
         state_.toggle_magnet();
+    }
+    separator(xr - 409);
+    const bool records = !lyric_project(state_);
+    if (button(xr - 446, "mic", "Record a voiceover", records)) {
+        state_.toggle_recorder();
+    }
+    if (button(xr - 478, "monitor-play", "Record screen", records)) {
+        state_.open_screen_recorder();
+    }
+}
+
+void Frame::keyframe_button(const ui::Ui& bar, float left, float y0) {
+    struct Look {
+        std::string_view label;
+        std::string_view tip;
+        bool enabled;
+    };
+    static constexpr std::string_view ADD_TIP = "Keyframe every value of the selected clip at the playhead (⇧⌥K)";
+    const std::string_view word = state_.key_button_state();
+    const Look look = word == "none"     ? Look{"Add keyframe", "Select a clip to keyframe it", false}
+                      : word == "off"    ? Look{"Add keyframe", "Move the playhead onto it to set a keyframe.", false}
+                      : word == "add"    ? Look{"Add keyframe", ADD_TIP, true}
+                      : word == "remove" ? Look{"Delete keyframe", "Delete the keyframes at the playhead (⇧⌥K)", true}
+                                         : Look{"Add keyframe", ADD_TIP, false};
+    const bool on = word == "remove";
+    const ui::Rect rect{left, y0 + 2, left + 28, y0 + 30};
+    const ui::Response r = widgets::hit(bar, rect, bar.id_of("ed-icon", look.label), look.label,
+                                        look.enabled ? widgets::Sense::Click : widgets::Sense::Hover);
+    if (on) {
+        ui::fill_rect(bar, rect, colors_.field, 6);
+    } else if (look.enabled && r.hovered) {
+        ui::fill_rect(bar, rect, colors_.raised, 6);
+    }
+    const ui::Color ink = !look.enabled ? colors_.ink_disabled : on ? colors_.accent_ink : colors_.ink_soft;
+    icons::paint(bar, rect, "diamond", ink, 15);
+    if (r.hovered) {
+        ui::tooltip(bar, look.tip);
+    }
+    if (r.clicked && look.enabled) {
+        (void)state_.toggle_keys_at_playhead();
     }
 }
 
@@ -389,6 +479,8 @@ void Frame::pointer(const ui::Response& lanes) {
         menus::open_at(state_, drag::hit(state_, layout_, p->second < ruler_bottom, cx, cy), p->first, p->second,
                        ImGui::GetTime());
     }
+
+    hover_preview(p, io.MouseDown[0]);
 
     // The press is taken where the button went down, which may lie before this frame's pointer position.
     const std::optional<std::pair<float, float>> down =
@@ -711,6 +803,12 @@ void Frame::playhead() {
     if (state_.timeline_drag && state_.timeline_drag->snap) {
         const float x = static_cast<float>(std::round(px(*state_.timeline_drag->snap)) + 0.5);
         ui::line(ui_, x, lanes_.min_y, x, lanes_.max_y, colors_.snap, 1);
+    }
+
+    if (state_.editing.preview_axis && view.hover_time && !state_.playing) {
+        const float x = static_cast<float>(std::round(px(*view.hover_time)) + 0.5);
+        ui::line(ui_, x, lanes_.min_y, x, lanes_.max_y, colors_.ink_dim, 1);
+        add_node(ui_, "tl-hover", "Hovered frame", {x - 1, lanes_.min_y, x + 1, lanes_.max_y});
     }
 
     // Follow the playhead while playing: page forward when it passes the right edge.

@@ -18,6 +18,8 @@ class Frame {
     void assemble();
     void wheel(const ui::Response& lanes);
     void pointer(const ui::Response& lanes);
+    void hover_preview(const std::optional<std::pair<float, float>>& pointer, bool held);
+    void keyframe_button(const ui::Ui& bar, float left, float y0);
     void paint_lanes();
     void clip_labels();
     void cut_points();

@@ -34,6 +34,11 @@ double slider_scale(int value) {
     return std::clamp(std::exp(value / 100.0 * std::log(15000.0) - std::log(5.0)), MIN_ZOOM, MAX_ZOOM);
 }
 
+double preview_time(const EditorState& state) {
+    const auto& hover = state.timeline_view.hover_time;
+    return state.editing.preview_axis && hover && !state.playing ? *hover : state.playhead;
+}
+
 void timeline(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     Frame f(ui, ed, rect, state);
     f.run();

@@ -100,6 +100,16 @@ struct View {
     double playhead_at_press = 0;
     std::optional<drag::Marquee> marquee;
     std::optional<std::string> open_compound;  ///< the compound clip whose inside the timeline shows
+    /// The frame time under the pointer while the preview axis is on; the player shows that frame instead of the
+    /// playhead's. None while the pointer is off the lanes, a button is held, a drag runs or the player plays.
+    std::optional<double> hover_time;
+    /// When the short burst of sound of a hovered frame ends (preview with audio).
+    std::optional<edit::Instant> scrub_until;
+    /// The open preview-axis menu's anchor, screen points.
+    std::optional<std::pair<float, float>> axis_menu;
+    /// The open linkage menu's anchor, screen points.
+    std::optional<std::pair<float, float>> link_menu;
+    bool link_window = false;  ///< the linkage settings window is open
     /// The lanes rectangle, origin and lane geometry of the last frame (the next frame's hover reads them).
     struct Last {
         ui::Rect lanes;

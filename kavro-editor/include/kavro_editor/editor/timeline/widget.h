@@ -33,6 +33,9 @@ void timeline(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
 [[nodiscard]] double auto_fit_scale(double duration, double width);
 /// Zooms by `factor` keeping the time under `anchor` (points from the lanes' left edge) in place.
 void zoom_about(EditorState& state, double factor, double anchor);
+/// The time whose frame the player shows: the hovered frame while the preview axis is on and the player is not
+/// playing, else the playhead.
+[[nodiscard]] double preview_time(const EditorState& state);
 /// The zoom slider's value 0–100 at `scale`, and the scale of a slider value.
 [[nodiscard]] int slider_value(double scale);
 [[nodiscard]] double slider_scale(int value);
