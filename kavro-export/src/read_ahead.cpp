@@ -116,6 +116,7 @@ std::uint64_t ReadAhead::misses() const {
 }
 
 void ReadAhead::work(const std::stop_token& stop) {
+    std::unique_ptr<decode::VideoReader> reader;
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
         wake_.wait(lock, stop, [&] { return step_ > 0 && queue_.size() < DEPTH; });
@@ -123,14 +124,11 @@ void ReadAhead::work(const std::stop_token& stop) {
         const std::uint64_t round = round_;
         const double t = next_;
         const bool planes = planes_;
-        std::unique_ptr<decode::VideoReader> reader = std::move(reader_);
-        reading_ = true;
         lock.unlock();
         if (!reader) {
             auto opened = decode::VideoReader::open(path_, width_, height_, decode::Decoding::Preferred);
             if (!opened) {
                 lock.lock();
-                reading_ = false;
                 gone_ = true;  // the caller's reader says why; nothing is read ahead
                 return;
             }
@@ -138,8 +136,6 @@ void ReadAhead::work(const std::stop_token& stop) {
         }
         auto picture = read_picture(*reader, t, planes);
         lock.lock();
-        reader_ = std::move(reader);
-        reading_ = false;
         if (round != round_) continue;  // restarted meanwhile
         if (!picture) {
             step_ = 0;  // past the end, or an unreadable picture: the caller's reader takes over

@@ -81,9 +81,6 @@ class ReadAhead {
     std::optional<std::pair<double, std::int64_t>> last_;  // the time and frame asked last
     std::uint64_t hits_ = 0, misses_ = 0;
     bool gone_ = false;  // the worker could not open the file and has ended
-    // The worker's reader while it is not decoding with it; `reading_` while it is.
-    std::unique_ptr<kavro_media::decode::VideoReader> reader_;
-    bool reading_ = false;
     std::jthread worker_;
 };
 
