@@ -38,9 +38,8 @@ std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reade
                                      f->width, f->height, std::nullopt}};
 }
 
-ReadAhead::ReadAhead(std::filesystem::path path, std::uint32_t width, std::uint32_t height,
-                     std::shared_ptr<decode::DecodedFrames> kept)
-    : path_(std::move(path)), width_(width), height_(height), kept_(std::move(kept)) {
+ReadAhead::ReadAhead(std::filesystem::path path, std::uint32_t width, std::uint32_t height)
+    : path_(std::move(path)), width_(width), height_(height) {
     worker_ = std::jthread([this](const std::stop_token& stop) { work(stop); });
 }
 
@@ -58,50 +57,6 @@ std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, bool planes
     }
     wake_.notify_one();
     return found;
-}
-
-std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, bool planes,
-                                      std::optional<decode::VideoReader>& own) {
-    if (!std::isfinite(at)) return std::nullopt;
-    std::optional<Pixels> found;
-    std::uint64_t round = 0;
-    {
-        const std::lock_guard lock(mutex_);
-        if (step(at, frame, planes, found) && !found) {
-            // The worker waits for the reader this call is about to position at `at`.
-            held_ = true;
-            round = round_;
-        }
-    }
-    if (found) {
-        wake_.notify_one();
-        return found;
-    }
-    if (!own) {
-        if (auto opened = decode::VideoReader::open(path_, width_, height_, decode::Decoding::Preferred)) {
-            own.emplace(std::move(*opened));
-            if (kept_) own->keep_in(kept_);
-        }
-    }
-    std::optional<std::pair<double, Pixels>> read;
-    if (own) read = read_picture(*own, at, planes);
-    {
-        const std::lock_guard lock(mutex_);
-        if (held_ && round == round_) {
-            held_ = false;
-            // Only a reader that gave this picture stands where playback goes on; the worker's own reader, if any,
-            // is not in use while it waits, and goes to the caller.
-            if (read && own && !reading_) {
-                std::unique_ptr<decode::VideoReader> mine = std::make_unique<decode::VideoReader>(std::move(*own));
-                own.reset();
-                if (reader_) own.emplace(std::move(*reader_));
-                reader_ = std::move(mine);
-            }
-        }
-    }
-    wake_.notify_one();
-    if (!read) return std::nullopt;
-    return std::move(read->second);
 }
 
 bool ReadAhead::step(double at, std::int64_t frame, bool planes, std::optional<Pixels>& found) {
@@ -135,6 +90,11 @@ bool ReadAhead::step(double at, std::int64_t frame, bool planes, std::optional<P
     return restarted;
 }
 
+bool ReadAhead::playing() const {
+    const std::lock_guard lock(mutex_);
+    return step_ > 0;
+}
+
 bool ReadAhead::busy() const {
     const std::lock_guard lock(mutex_);
     return step_ > 0 && queue_.size() < DEPTH && !gone_;
@@ -155,39 +115,27 @@ std::uint64_t ReadAhead::misses() const {
     return misses_;
 }
 
-std::uint64_t ReadAhead::opened() const {
-    const std::lock_guard lock(mutex_);
-    return opened_;
-}
-
 void ReadAhead::work(const std::stop_token& stop) {
+    std::unique_ptr<decode::VideoReader> reader;
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
-        wake_.wait(lock, stop, [&] { return step_ > 0 && queue_.size() < DEPTH && !held_; });
+        wake_.wait(lock, stop, [&] { return step_ > 0 && queue_.size() < DEPTH; });
         if (stop.stop_requested()) return;
         const std::uint64_t round = round_;
         const double t = next_;
         const bool planes = planes_;
-        std::unique_ptr<decode::VideoReader> reader = std::move(reader_);
-        reading_ = true;
         lock.unlock();
-        const bool fresh = !reader;
         if (!reader) {
             auto opened = decode::VideoReader::open(path_, width_, height_, decode::Decoding::Preferred);
             if (!opened) {
                 lock.lock();
-                reading_ = false;
                 gone_ = true;  // the caller's reader says why; nothing is read ahead
                 return;
             }
             reader = std::make_unique<decode::VideoReader>(std::move(*opened));
-            if (kept_) reader->keep_in(kept_);
         }
         auto picture = read_picture(*reader, t, planes);
         lock.lock();
-        reader_ = std::move(reader);
-        reading_ = false;
-        if (fresh) ++opened_;
         if (round != round_) continue;  // restarted meanwhile
         if (!picture) {
             step_ = 0;  // past the end, or an unreadable picture: the caller's reader takes over

@@ -47,8 +47,11 @@ std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) {
 
 struct FrameSources::Entry {
     std::optional<decode::VideoReader> reader;
-    std::shared_ptr<decode::DecodedFrames> kept;  // with `Ahead::Yes`: pictures decoded by both readers of the clip
-    std::unique_ptr<detail::ReadAhead> ahead;     // with `Ahead::Yes`: the clip's pictures decoded ahead of playback
+    // With `Ahead::Yes` (the player): the pictures this entry's reader decoded, so that a seek near the last one is
+    // answered without decoding. The read-ahead worker's reader keeps none: playback decodes every frame once.
+    std::shared_ptr<decode::DecodedFrames> kept;
+    bool keeping = false;                      // whether the reader keeps its pictures in `kept` now
+    std::unique_ptr<detail::ReadAhead> ahead;  // with `Ahead::Yes`: the clip's pictures decoded ahead of playback
     std::optional<Pixels> still;
     std::optional<kavro_media::stickers::StickerSheet> sheet;  // a sticker's frames are kept in `sticker_frames`
     std::vector<Pixels> sticker_frames;
@@ -90,9 +93,7 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
     if (entry->failed) return std::nullopt;
 
     if (const auto* clip = std::get_if<plan::ClipSource>(&source.v)) {
-        // The first use opens the clip's reader (an unreadable file fails here, once); with a read-ahead, a reader
-        // given to its worker is replaced only when a time is missed.
-        if (!entry->reader && !entry->ahead) {
+        if (!entry->reader) {
             auto reader = decode::VideoReader::open(clip->path.path, width_, height_, decode::Decoding::Preferred);
             if (!reader) {
                 entry->failed = true;
@@ -102,12 +103,20 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
             if (ahead_ == Ahead::Yes) {
                 entry->kept = std::make_shared<decode::DecodedFrames>(KEPT_BYTES);
                 entry->reader->keep_in(entry->kept);
-                entry->ahead = std::make_unique<detail::ReadAhead>(clip->path.path, width_, height_, entry->kept);
+                entry->keeping = true;
+                entry->ahead = std::make_unique<detail::ReadAhead>(clip->path.path, width_, height_);
             }
         }
-        // While playing, the read-ahead answers, or reads with this entry's reader and may trade readers with its
-        // worker (the entry's reader can then be another one, or none until the next miss).
-        if (entry->ahead) return entry->ahead->take(clip->at, frame_, planes, entry->reader);
+        if (entry->ahead) {
+            if (auto ready = entry->ahead->take(clip->at, frame_, planes)) return ready;
+            // While playing, this reader only catches up with playback where the worker fell behind: it keeps
+            // nothing and skips what it can, as fast as it can.
+            const bool keep = !entry->ahead->playing();
+            if (keep != entry->keeping) {
+                entry->reader->keep_in(keep ? entry->kept : nullptr);
+                entry->keeping = keep;
+            }
+        }
         auto read = detail::read_picture(*entry->reader, clip->at, planes);
         if (!read) return std::nullopt;
         return std::move(read->second);

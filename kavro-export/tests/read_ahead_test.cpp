@@ -37,67 +37,33 @@ TEST(ReadAhead, GivesExactlyThePictureTheReaderGives) {
         {"twice as fast", media_test::h264_aac(), 2},
     };
     for (const Case& c : cases) {
-        // Without a reader of the caller's, times not decoded ahead get nothing; with one (which the worker may
-        // take in exchange for its own, and which keeps what it decodes in a cache shared with the worker's), every
-        // time gets its picture.
-        for (const bool own_reader : {false, true}) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(own_reader ? "with the caller's reader" : "alone");
-            const auto kept = own_reader ? std::make_shared<decode::DecodedFrames>(16 << 20) : nullptr;
-            ReadAhead ahead(c.file, 160, 120, kept);
-            std::optional<decode::VideoReader> own;
-            auto reader = decode::VideoReader::open(c.file, 160, 120, decode::Decoding::Preferred);
-            ASSERT_TRUE(reader);
-            for (const bool planes : {false, true}) {
-                for (const std::int64_t frame : FRAMES) {
-                    SCOPED_TRACE(frame);
-                    const double at = static_cast<double>(frame) / 30 * c.speed;
-                    settle(ahead, 3);
-                    const auto got = own_reader ? ahead.take(at, frame, planes, own) : ahead.take(at, frame, planes);
-                    if (own_reader) {
-                        ASSERT_TRUE(got);
-                    }
-                    if (!got) continue;  // not decoded ahead: the caller's own reader answers
-                    std::optional<decode::Planes> want_planes = planes ? reader->planes_at(at) : std::nullopt;
-                    if (want_planes) {
-                        ASSERT_EQ(got->format, Pixels::Format::Yuv420);
-                        EXPECT_EQ(*got->bytes, want_planes->bytes);
-                    } else {
-                        const decode::Frame* want = reader->frame_at(at);
-                        ASSERT_NE(want, nullptr);
-                        ASSERT_EQ(got->format, Pixels::Format::Rgba);
-                        EXPECT_EQ(*got->bytes, want->rgba);
-                        EXPECT_EQ(got->width, want->width);
-                    }
+        SCOPED_TRACE(c.name);
+        ReadAhead ahead(c.file, 160, 120);
+        auto reader = decode::VideoReader::open(c.file, 160, 120, decode::Decoding::Preferred);
+        ASSERT_TRUE(reader);
+        for (const bool planes : {false, true}) {
+            for (const std::int64_t frame : FRAMES) {
+                SCOPED_TRACE(frame);
+                const double at = static_cast<double>(frame) / 30 * c.speed;
+                settle(ahead, 3);
+                const auto got = ahead.take(at, frame, planes);
+                if (!got) continue;  // not decoded ahead: the caller's own reader answers
+                std::optional<decode::Planes> want_planes = planes ? reader->planes_at(at) : std::nullopt;
+                if (want_planes) {
+                    ASSERT_EQ(got->format, Pixels::Format::Yuv420);
+                    EXPECT_EQ(*got->bytes, want_planes->bytes);
+                } else {
+                    const decode::Frame* want = reader->frame_at(at);
+                    ASSERT_NE(want, nullptr);
+                    ASSERT_EQ(got->format, Pixels::Format::Rgba);
+                    EXPECT_EQ(*got->bytes, want->rgba);
+                    EXPECT_EQ(got->width, want->width);
                 }
             }
-            EXPECT_GT(ahead.hits(), 10U) << "playback is served from the pictures decoded ahead";
-            EXPECT_GT(ahead.misses(), 3U) << "seeks and the first frame are not";
         }
+        EXPECT_GT(ahead.hits(), 10U) << "playback is served from the pictures decoded ahead";
+        EXPECT_GT(ahead.misses(), 3U) << "seeks and the first frame are not";
     }
-}
-
-TEST(ReadAhead, PlaybackRightAfterASeekGoesOnFromTheCallersReader) {
-    const auto file = media_test::h264_aac();
-    ReadAhead ahead(file, 160, 120);
-    std::optional<decode::VideoReader> own;
-    auto reader = decode::VideoReader::open(file, 160, 120, decode::Decoding::Preferred);
-    ASSERT_TRUE(reader);
-    // A seek to frame 40, then playback from there: the caller's reader decodes the seek and the first frame of
-    // playback, and the worker goes on with that reader instead of opening one and decoding from the key frame.
-    std::int64_t frame = 40;
-    ASSERT_TRUE(ahead.take(frame / 30.0, frame, false, own));
-    for (++frame; frame < 52; ++frame) {
-        SCOPED_TRACE(frame);
-        settle(ahead, 2);
-        const auto got = ahead.take(frame / 30.0, frame, false, own);
-        ASSERT_TRUE(got);
-        const decode::Frame* want = reader->frame_at(frame / 30.0);
-        ASSERT_NE(want, nullptr);
-        EXPECT_EQ(*got->bytes, want->rgba);
-    }
-    EXPECT_EQ(ahead.opened(), 0U) << "the worker was handed the reader standing at the seek";
-    EXPECT_GE(ahead.hits(), 9U);
 }
 
 TEST(ReadAhead, StopsWhenPlaybackStopsAndOnFilesItCannotRead) {

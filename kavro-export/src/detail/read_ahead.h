@@ -2,8 +2,7 @@
 // of playback will ask for into a small bounded queue, so that a frame drawn while playing finds its picture
 // decoded. A picture is handed out only when it is exactly the one the reader would give at the time asked; any
 // other time (a seek, a scrub, a change of speed) restarts the read-ahead from there and is answered by the caller's
-// own reader. When playback starts from a time the caller's reader has just decoded, that reader is handed to the
-// worker, which decodes on from there instead of from the key frame again.
+// own reader.
 #pragma once
 
 #include "kavro_export/sources.h"
@@ -20,7 +19,6 @@
 
 namespace kavro_media::decode {
 class VideoReader;
-class DecodedFrames;
 }  // namespace kavro_media::decode
 
 namespace kavro_export::sources::detail {
@@ -36,10 +34,8 @@ class ReadAhead {
     /// drawing that takes a few frames' time.
     static constexpr std::size_t DEPTH = 12;
 
-    /// Starts the worker; it opens its reader of `path` (pictures fitted into `width` × `height`) on first use,
-    /// keeping what it decodes in `kept` when given.
-    ReadAhead(std::filesystem::path path, std::uint32_t width, std::uint32_t height,
-              std::shared_ptr<kavro_media::decode::DecodedFrames> kept = nullptr);
+    /// Starts the worker; it opens its reader of `path` (pictures fitted into `width` × `height`) on first use.
+    ReadAhead(std::filesystem::path path, std::uint32_t width, std::uint32_t height);
     /// Stops the worker (after the picture it is decoding, if any).
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -51,13 +47,8 @@ class ReadAhead {
     /// other time (a seek, a scrub, a new speed) restarts it from `at` or stops it.
     [[nodiscard]] std::optional<Pixels> take(double at, std::int64_t frame, bool planes);
 
-    /// As `take`, with the caller's own reader `own` (of the same file at the same size; opened here when empty):
-    /// a time not decoded ahead is read with it, and when playback starts from that time the reader, now standing
-    /// there, is exchanged for the worker's, so the worker decodes on from there. None only when no reader gives a
-    /// picture at `at`.
-    [[nodiscard]] std::optional<Pixels> take(double at, std::int64_t frame, bool planes,
-                                             std::optional<kavro_media::decode::VideoReader>& own);
-
+    /// Whether the last times asked were frames of playback going forward.
+    [[nodiscard]] bool playing() const;
     /// Whether the worker has frames to decode ahead (it is playing and its queue is not full).
     [[nodiscard]] bool busy() const;
     /// Pictures decoded ahead and waiting.
@@ -65,8 +56,6 @@ class ReadAhead {
     /// Pictures handed out from the queue, and times asked that it did not have.
     [[nodiscard]] std::uint64_t hits() const;
     [[nodiscard]] std::uint64_t misses() const;
-    /// Readers the worker opened itself (not handed over by a caller).
-    [[nodiscard]] std::uint64_t opened() const;
 
   private:
     struct Ahead {
@@ -82,7 +71,6 @@ class ReadAhead {
 
     std::filesystem::path path_;
     std::uint32_t width_, height_;
-    std::shared_ptr<kavro_media::decode::DecodedFrames> kept_;
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<Ahead> queue_;
@@ -91,12 +79,8 @@ class ReadAhead {
     bool planes_ = false;
     std::uint64_t round_ = 0;  // changes when the read-ahead restarts: a picture of an older round is dropped
     std::optional<std::pair<double, std::int64_t>> last_;  // the time and frame asked last
-    std::uint64_t hits_ = 0, misses_ = 0, opened_ = 0;
+    std::uint64_t hits_ = 0, misses_ = 0;
     bool gone_ = false;  // the worker could not open the file and has ended
-    // The worker's reader while it is not decoding with it; `reading_` while it is.
-    std::unique_ptr<kavro_media::decode::VideoReader> reader_;
-    bool reading_ = false;
-    bool held_ = false;  // a caller is reading the first time of a new round and will hand its reader over
     std::jthread worker_;
 };
 
