@@ -80,7 +80,7 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     std::optional<json::Object> keyed;
     if (item.extra.contains("keys")) keyed = keys::at_time(item.extra, t - item.start, keys::KeepKeys::No);
     const json::Object& props = keyed ? *keyed : item.extra.get();
-    const ShownWith shown(base, props);
+    const ShownWith shown(base, keyed ? json::Kept(*keyed) : item.extra);
     if (model::is_gap(item) || shown.is_off() || !item.visual) return out;
     const model::Visual& visual = *item.visual;
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace kavro_render::plan {
 
@@ -43,7 +44,9 @@ void deflickered(const json::Object& props, Layer& layer);
 /// The `Shown` view of a clip with other kept keys: a keyed clip resolved at a time reads through it.
 class ShownWith final : public kavro_core::model::Shown {
   public:
-    ShownWith(const kavro_core::model::Shown& base, const json::Kept& extra) : base_(base), extra_(extra) {}
+    // The kept keys are held, not referred to: a tree made for the call (a keyed cut's values at one moment) would
+    // be gone before the view is read. Holding a shared tree copies a pointer.
+    ShownWith(const kavro_core::model::Shown& base, json::Kept extra) : base_(base), extra_(std::move(extra)) {}
     double start() const override { return base_.start(); }
     double end() const override { return base_.end(); }
     const kavro_core::model::Visual* visual() const override { return base_.visual(); }
@@ -52,7 +55,7 @@ class ShownWith final : public kavro_core::model::Shown {
 
   private:
     const kavro_core::model::Shown& base_;
-    const json::Kept& extra_;
+    json::Kept extra_;
 };
 
 }  // namespace kavro_render::plan
