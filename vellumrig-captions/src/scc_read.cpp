@@ -61,22 +61,6 @@ std::optional<std::uint16_t> code_word(std::string_view w) {
     return static_cast<std::uint16_t>(v);
 }
 
-std::vector<std::string_view> pieces_of(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (const std::size_t n = detail::space_at(line, i); n > 0) {
-            i += n;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < line.size() && detail::space_at(line, j) == 0) ++j;
-        out.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string memory_text(const Memory& memory) {
@@ -256,7 +240,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     Decoder decoder;
     std::int64_t last = 0;
     for (++i; i < lines.size(); ++i) {
-        const auto pieces = pieces_of(lines[i]);
+        const auto pieces = detail::words(lines[i]);
         if (pieces.empty()) continue;
         const auto start = parse_timecode(pieces[0]);
         if (!start)

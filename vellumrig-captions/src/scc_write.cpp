@@ -64,17 +64,7 @@ std::u32string to_u32(std::string_view s) {
 
 std::vector<std::u32string> words_of(std::string_view line) {
     std::vector<std::u32string> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (const std::size_t n = detail::space_at(line, i); n > 0) {
-            i += n;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < line.size() && detail::space_at(line, j) == 0) ++j;
-        out.push_back(to_u32(line.substr(i, j - i)));
-        i = j;
-    }
+    for (const std::string_view word : detail::words(line)) out.push_back(to_u32(word));
     return out;
 }
 

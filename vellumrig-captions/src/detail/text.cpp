@@ -25,6 +25,22 @@ std::size_t space_at(std::string_view s, std::size_t i) {
     return c >= 0 && u_isUWhiteSpace(c) ? static_cast<std::size_t>(j) - i : 0;
 }
 
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (const std::size_t n = space_at(s, i); n > 0) {
+            i += n;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < s.size() && space_at(s, j) == 0) ++j;
+        out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
 void append_utf8(std::string& out, std::int32_t c) {
     char buf[4];
     std::int32_t n = 0;

@@ -16,6 +16,8 @@ namespace vellumrig_captions::detail {
 [[nodiscard]] std::vector<std::string_view> lines(std::string_view s);
 /// Length in bytes of the Unicode white-space character that starts at byte `i` of `s`, or 0.
 [[nodiscard]] std::size_t space_at(std::string_view s, std::size_t i);
+/// The runs of `s` between Unicode white space, in order (no empty runs).
+[[nodiscard]] std::vector<std::string_view> words(std::string_view s);
 /// Appends the UTF-8 form of the code point `c` to `out`.
 void append_utf8(std::string& out, std::int32_t c);
 /// `s` with every invalid UTF-8 sequence replaced by U+FFFD.
