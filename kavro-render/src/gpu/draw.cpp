@@ -204,11 +204,7 @@ Tex coverage_texture(Renderer::Parts& p, Encoder::Impl& e, const bitmap::Coverag
     auto slice = e.staging.take(bytes.size());
     std::memcpy(slice.data, bytes.data(), bytes.size());
     vkx::barrier(*e.cmd);
-    vk::BufferImageCopy region{.bufferOffset = slice.offset,
-                               .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
-                               .imageOffset = {0, 0, 0},
-                               .imageExtent = {w, h, 1}};
-    e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral, region);
+    vkx::copy_into(*e.cmd, slice.buffer, slice.offset, *img);
     // The cache may drop it before the frame has run.
     e.keep.push_back(img);
     return Tex{0, img};

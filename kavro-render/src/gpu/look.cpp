@@ -121,10 +121,7 @@ Tex float_table(Encoder::Impl& e, std::uint32_t w, std::uint32_t h, std::uint32_
         out[i * 4 + 3] = 1;
     }
     vkx::barrier(*e.cmd);
-    e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral,
-                             vk::BufferImageCopy{.bufferOffset = slice.offset,
-                                                 .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
-                                                 .imageExtent = {img->width, img->height, img->depth}});
+    vkx::copy_into(*e.cmd, slice.buffer, slice.offset, *img);
     return Tex{0, img};
 }
 

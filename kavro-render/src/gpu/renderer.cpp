@@ -34,11 +34,7 @@ Tex one_pixel(Renderer::Parts& p, vk::Format format, std::span<const std::uint8_
                                       .subresourceRange = {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1}};
     cmd->pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe, vk::PipelineStageFlagBits::eTransfer, {}, {}, {},
                          to_general);
-    vk::BufferImageCopy region{.bufferOffset = 0,
-                               .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
-                               .imageOffset = {0, 0, 0},
-                               .imageExtent = {1, 1, 1}};
-    cmd->copyBufferToImage(*staging.buffer, *img->image, vk::ImageLayout::eGeneral, region);
+    vkx::copy_into(*cmd, *staging.buffer, 0, *img);
     vkx::barrier(*cmd);
     cmd->end();
     auto fence = p.g.device->createFenceUnique({});
@@ -489,11 +485,7 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
         }
     }
     vkx::barrier(*e.cmd);
-    vk::BufferImageCopy region{.bufferOffset = slice.offset,
-                               .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
-                               .imageOffset = {0, 0, 0},
-                               .imageExtent = {w, h, 1}};
-    e.cmd->copyBufferToImage(slice.buffer, *img->image, vk::ImageLayout::eGeneral, region);
+    vkx::copy_into(*e.cmd, slice.buffer, slice.offset, *img);
     Tex tex{picture.key, img, opaque};
     mips_into(encoder, tex, levels);
     return tex;

@@ -94,5 +94,8 @@ enum class Stage { Vertex, Fragment };
 /// general layout, so no layout changes are needed between passes.
 void barrier(vk::CommandBuffer cmd);
 
+/// Records a copy of the bytes at `offset` of `from` into the whole first level of `to` (in the general layout).
+void copy_into(vk::CommandBuffer cmd, vk::Buffer from, vk::DeviceSize offset, const Image& to);
+
 }  // namespace vkx
 }  // namespace kavro_render::gpu

@@ -105,4 +105,12 @@ void barrier(vk::CommandBuffer cmd) {
                         {});
 }
 
+void copy_into(vk::CommandBuffer cmd, vk::Buffer from, vk::DeviceSize offset, const Image& to) {
+    cmd.copyBufferToImage(from, *to.image, vk::ImageLayout::eGeneral,
+                          vk::BufferImageCopy{.bufferOffset = offset,
+                                              .imageSubresource = {vk::ImageAspectFlagBits::eColor, 0, 0, 1},
+                                              .imageOffset = {0, 0, 0},
+                                              .imageExtent = {to.width, to.height, to.depth}});
+}
+
 }  // namespace kavro_render::gpu::vkx
