@@ -195,12 +195,13 @@ std::string_view trimmed(std::string_view s) {
 std::vector<Cue> from_library(const vc::Document& doc) {
     std::vector<Cue> out;
     for (const vc::Cue& cue : doc.cues) {
-        if (!(cue.start < cue.end)) continue;
-        const std::string bare(kavro_core::text::trim(vc::plain::plain_text(cue.text)));
-        if (bare.empty()) continue;
         const double s =
             round_ms(static_cast<double>(cue.start) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
         const double e = round_ms(static_cast<double>(cue.end) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
+        // Checked after rounding: a cue shorter than a millisecond would otherwise start where it ends.
+        if (!(s < e)) continue;
+        const std::string bare(kavro_core::text::trim(vc::plain::plain_text(cue.text)));
+        if (bare.empty()) continue;
         out.push_back(Cue{s, e, bare});
     }
     return out;
