@@ -242,7 +242,7 @@ const char* muxer_of(Container c) {
     return "mp4";
 }
 
-// The encoder for the spec's codec, or its software stand-in where the platform has no VideoToolbox.
+// The encoder for the codec asked for, or its software stand-in where the platform has no VideoToolbox.
 tl::expected<Setup, std::string> choose_encoder(const EncodeSpec& spec) {
     Setup setup;
     setup.alpha = spec.alpha && honours_alpha(spec.codec);
