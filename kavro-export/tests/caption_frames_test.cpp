@@ -30,11 +30,11 @@ struct Captioned {
     Captioned() {
         fs::create_directories(folder / "media");
         // Tagged BT.709 limited range, so that frames without a page can pass as the decoder's own planes.
-        fs::copy_file(media_test::make("caption-frames-709.mp4",
-                                       {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=2", "-c:v", "libx264",
-                                        "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
-                                        "-color_range", "tv"}),
-                      folder / "media" / "pattern.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(
+            media_test::make("caption-frames-709.mp4",
+                             {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=2", "-c:v", "libx264", "-preset",
+                              "ultrafast", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"}),
+            folder / "media" / "pattern.mp4", fs::copy_options::overwrite_existing);
         export_test::ProjectSpec p;
         p.items = export_test::cut(0, 0, 2, "media/pattern.mp4");
         p.options = R"("frameRate":30,"captions":{"on":true,"template":"plain","heard":{"words":[)"
