@@ -339,6 +339,14 @@ class EditorState {
     /// False when nothing was added (no media, not own footage, a locked track).
     bool add_to_own_video(std::vector<kavro_core::model::Visual> visuals, std::optional<std::size_t> position,
                           double photo_seconds);
+    /// Places media dropped on the timeline as one step: new cuts at a main-track position (a picture lasting
+    /// `photo_seconds`), the picture of a cut, or a layer on a track. True when something was added or replaced.
+    bool drop_media(kavro_core::model::Visual visual, const media_actions::DropTarget& target, double photo_seconds);
+    /// Adds `visual` as a layer starting at `start` on layer track `track` (taken when free over the layer's span,
+    /// else the first free track above it; none: a new track above all) as one step, and picks it. The new layer's
+    /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.
+    std::optional<std::string> add_overlay(kavro_core::model::Visual visual, std::optional<std::uint64_t> track,
+                                           double start);
     /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in
     /// front of the bin lists (at most 300 each; autosave follows), and with `place` also appends the pictures and
     /// videos to the main track of an own-footage project.
