@@ -189,7 +189,8 @@ tl::expected<CodecPtr, std::string> open_video_encoder(const Setup& s, const Enc
 std::int64_t usable_dts(std::int64_t pts, std::int64_t dts, std::optional<std::int64_t> last_dts,
                         std::int64_t frames_sent) {
     // Compared without subtracting `dts`: an undefined one may be anywhere in the range.
-    const bool usable = dts != AV_NOPTS_VALUE && dts <= pts && dts >= pts - frames_sent && (!last_dts || dts > *last_dts);
+    const bool usable =
+        dts != AV_NOPTS_VALUE && dts <= pts && dts >= pts - frames_sent && (!last_dts || dts > *last_dts);
     if (usable) return dts;
     return last_dts ? *last_dts + 1 : pts - frames_sent;
 }
