@@ -120,7 +120,7 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // Ten seconds of playback at 60 UI frames per second: frames shown against the 300 the project has in that time,
-// and the UI thread's time per frame.
+// the UI thread's time per frame, and the process's CPU time per frame shown.
 void BM_Playback(benchmark::State& bench) {
     Editor ed(12);
     if (ed.state == nullptr || !ed.settle()) {
@@ -132,6 +132,7 @@ void BM_Playback(benchmark::State& bench) {
         ed.settle();
         const auto shown0 = ed.state->player.shown_count();
         std::vector<double> ui_ms;
+        const double cpu0 = process_cpu_ms();
         ed.state->play();
         const auto start = Clock::now();
         auto next = start;
@@ -143,7 +144,11 @@ void BM_Playback(benchmark::State& bench) {
             std::this_thread::sleep_until(next);
         }
         ed.state->stop();
+        const double cpu_ms = process_cpu_ms() - cpu0;
         const double shown = static_cast<double>(ed.state->player.shown_count() - shown0);
+        // The work of playback on all threads per frame shown (decoding, drawing, reading back, the UI): unlike
+        // the frames shown it barely depends on what else the machine runs.
+        bench.counters["cpu_ms_per_frame"] = shown > 0 ? cpu_ms / shown : 0;
         bench.counters["frames_shown"] = shown;
         bench.counters["frames_dropped"] = std::max(300.0 - shown, 0.0);
         bench.counters["ui_ms_median"] = percentile(ui_ms, 0.5);

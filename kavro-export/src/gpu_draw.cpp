@@ -1,5 +1,6 @@
 #include "detail/gpu_draw.h"
 
+#include "kavro_core/buffers.h"
 #include "kavro_render/gpu/renderer.h"
 
 namespace kavro_export::detail {
@@ -35,8 +36,9 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
     timing.upload += frame->spent.upload_secs;
     timing.gpu += frame->spent.gpu_secs;
     timing.copy += frame->spent.copy_secs;
-    return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(frame->rgba)),
-                  frame->width, frame->height, std::nullopt};
+    // Shared through the picture recycler: the buffer serves a later frame's read-back once every holder is done.
+    return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(frame->rgba)), frame->width,
+                  frame->height, std::nullopt};
 }
 
 }  // namespace kavro_export::detail

@@ -1,6 +1,7 @@
 // The read-ahead worker of one clip.
 #include "detail/read_ahead.h"
 
+#include "kavro_core/buffers.h"
 #include "kavro_media/decode.h"
 
 #include <algorithm>
@@ -34,18 +35,44 @@ std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reade
     }
     const decode::Frame* f = reader.frame_at(t);
     if (f == nullptr) return std::nullopt;
-    return std::pair{f->time, Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(f->rgba),
-                                     f->width, f->height, std::nullopt}};
+    // The reader keeps its picture: the copy goes into a recycled buffer rather than fresh memory.
+    auto& recycler = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> copy = recycler.take(f->rgba.size());
+    std::copy(f->rgba.begin(), f->rgba.end(), copy.begin());
+    return std::pair{f->time,
+                     Pixels{Pixels::Format::Rgba, recycler.share(std::move(copy)), f->width, f->height, std::nullopt}};
 }
 
-ReadAhead::ReadAhead(std::filesystem::path path, std::uint32_t width, std::uint32_t height)
-    : path_(std::move(path)), width_(width), height_(height) {
+ReadAhead::ReadAhead(std::shared_ptr<SharedReader> reader, std::shared_ptr<decode::DecodedFrames> kept)
+    : reader_(std::move(reader)), kept_(std::move(kept)) {
     worker_ = std::jthread([this](const std::stop_token& stop) { work(stop); });
 }
 
 ReadAhead::~ReadAhead() {
     worker_.request_stop();
     wake_.notify_all();
+}
+
+std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, bool planes) {
+    if (auto found = take(at, frame, planes)) return found;
+    // The worker's picture in progress ends first; when it was this one, it is in the queue now.
+    const std::lock_guard reading(reader_->mutex);
+    bool playing = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (auto found = queued(at, planes)) return found;
+        playing = step_ > 0;
+    }
+    // While playing, the reader only catches up where the worker fell behind: it keeps nothing and skips what it
+    // can, as fast as it can.
+    const bool keep = kept_ && !playing;
+    if (keep != keeping_) {
+        reader_->reader->keep_in(keep ? kept_ : nullptr);
+        keeping_ = keep;
+    }
+    auto read = read_picture(*reader_->reader, at, planes);
+    if (!read) return std::nullopt;
+    return std::move(read->second);
 }
 
 std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, bool planes) {
@@ -59,35 +86,41 @@ std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, bool planes
     return found;
 }
 
-bool ReadAhead::step(double at, std::int64_t frame, bool planes, std::optional<Pixels>& found) {
+std::optional<Pixels> ReadAhead::queued(double at, bool planes) {
     // Pictures decoded for earlier times are behind the playhead now.
     while (!queue_.empty() && queue_.front().asked < at) queue_.pop_front();
     // The picture decoded for a time at or after `at` is the one `at` shows when no other picture lies between:
     // the reader gave the last picture up to that time, and that picture is already shown at `at`.
     if (!queue_.empty() && queue_.front().planes == planes && queue_.front().time <= at + LEEWAY)
-        found = queue_.front().pixels;
+        return queue_.front().pixels;
+    return std::nullopt;
+}
+
+void ReadAhead::step(double at, std::int64_t frame, bool planes, std::optional<Pixels>& found) {
+    found = queued(at, planes);
     ++(found ? hits_ : misses_);
 
     double per_frame = 0;
     if (last_ && frame > last_->second && frame - last_->second <= LONGEST_STEP)
         per_frame = (at - last_->first) / static_cast<double>(frame - last_->second);
-    bool restarted = false;
     if (!(per_frame > 0)) {
         // Not playing forward: nothing to read ahead.
         step_ = 0;
         ++round_;
         queue_.clear();
-    } else if (!found || planes != planes_ || std::abs(per_frame - step_) > 1e-9 * std::max(1.0, per_frame)) {
-        // Playback from here, or the worker fell behind: decode the frames after this one.
+    } else if (planes != planes_ || std::abs(per_frame - step_) > 1e-9 * std::max(1.0, per_frame)) {
+        // Playback from here: decode the frames after this one.
         step_ = per_frame;
         planes_ = planes;
         ++round_;
         queue_.clear();
         next_ = at + per_frame + LATE;
-        restarted = true;
+    } else if (!found) {
+        // The worker fell behind: the caller reads this picture (or takes the worker's, when it is the one in
+        // progress), and the worker goes on after it. Nothing decoded is dropped.
+        next_ = std::max(next_, at + per_frame + LATE);
     }
     last_ = std::pair{at, frame};
-    return restarted;
 }
 
 bool ReadAhead::playing() const {
@@ -97,7 +130,7 @@ bool ReadAhead::playing() const {
 
 bool ReadAhead::busy() const {
     const std::lock_guard lock(mutex_);
-    return step_ > 0 && queue_.size() < DEPTH && !gone_;
+    return step_ > 0 && queue_.size() < DEPTH;
 }
 
 std::size_t ReadAhead::ready() const {
@@ -116,7 +149,6 @@ std::uint64_t ReadAhead::misses() const {
 }
 
 void ReadAhead::work(const std::stop_token& stop) {
-    std::unique_ptr<decode::VideoReader> reader;
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
         wake_.wait(lock, stop, [&] { return step_ > 0 && queue_.size() < DEPTH; });
@@ -124,25 +156,33 @@ void ReadAhead::work(const std::stop_token& stop) {
         const std::uint64_t round = round_;
         const double t = next_;
         const bool planes = planes_;
-        lock.unlock();
-        if (!reader) {
-            auto opened = decode::VideoReader::open(path_, width_, height_, decode::Decoding::Preferred);
-            if (!opened) {
-                lock.lock();
-                gone_ = true;  // the caller's reader says why; nothing is read ahead
-                return;
-            }
-            reader = std::make_unique<decode::VideoReader>(std::move(*opened));
-        }
-        auto picture = read_picture(*reader, t, planes);
-        lock.lock();
-        if (round != round_) continue;  // restarted meanwhile
-        if (!picture) {
-            step_ = 0;  // past the end, or an unreadable picture: the caller's reader takes over
-            continue;
-        }
-        queue_.push_back(Ahead{t, picture->first, planes, std::move(picture->second)});
         next_ = t + step_;
+        lock.unlock();
+        std::optional<std::pair<double, Pixels>> picture;
+        {
+            const std::lock_guard reading(reader_->mutex);
+            // The drawing thread may have read this time itself, or moved on, while the reader was its.
+            bool wanted = false;
+            {
+                const std::lock_guard check(mutex_);
+                wanted = round == round_ && !(last_ && t <= last_->first + LATE);
+            }
+            if (wanted) {
+                if (keeping_) {
+                    reader_->reader->keep_in(nullptr);
+                    keeping_ = false;
+                }
+                picture = read_picture(*reader_->reader, t, planes);
+                if (!picture) {
+                    lock.lock();
+                    if (round == round_) step_ = 0;  // past the end, or an unreadable picture: the caller reads
+                    continue;
+                }
+            }
+        }
+        lock.lock();
+        if (!picture || round != round_) continue;  // not wanted, or restarted meanwhile
+        queue_.push_back(Ahead{t, picture->first, planes, std::move(picture->second)});
     }
 }
 

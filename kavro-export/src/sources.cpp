@@ -24,8 +24,8 @@ namespace {
 
 // Still pictures larger than this are not read (a corrupt or hostile file).
 constexpr std::uintmax_t MAX_PICTURE_BYTES = 256ULL << 20;
-// Decoded pictures kept per clip while playing and seeking: about 80 pictures of 1080p, more than one GOP of two
-// seconds, so that a seek near the last one, or back over what was just played, decodes nothing.
+// Decoded pictures kept per clip in the player while not playing: about 80 pictures of 1080p, more than one GOP of
+// two seconds, so that a seek near the last one decodes nothing.
 constexpr std::size_t KEPT_BYTES = 256ULL << 20;
 
 std::optional<kavro_media::picture::Picture> read_still(const std::filesystem::path& path, std::uint32_t height) {
@@ -47,12 +47,10 @@ std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) {
 }
 
 struct FrameSources::Entry {
-    std::optional<decode::VideoReader> reader;
-    // With `Ahead::Yes` (the player): the pictures this entry's reader decoded, so that a seek near the last one is
-    // answered without decoding. The read-ahead worker's reader keeps none: playback decodes every frame once.
-    std::shared_ptr<decode::DecodedFrames> kept;
-    bool keeping = false;                      // whether the reader keeps its pictures in `kept` now
-    std::unique_ptr<detail::ReadAhead> ahead;  // with `Ahead::Yes`: the clip's pictures decoded ahead of playback
+    // The clip's one reader; with `Ahead::Yes` (the player) shared with its read-ahead worker, which decodes the
+    // pictures of playback ahead of the playhead.
+    std::shared_ptr<detail::SharedReader> reader;
+    std::unique_ptr<detail::ReadAhead> ahead;
     std::optional<Pixels> still;
     std::optional<kavro_media::stickers::StickerSheet> sheet;  // a sticker's frames are kept in `sticker_frames`
     std::vector<Pixels> sticker_frames;
@@ -100,25 +98,18 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
                 entry->failed = true;
                 return std::nullopt;
             }
-            entry->reader.emplace(std::move(*reader));
+            entry->reader = std::make_shared<detail::SharedReader>();
+            entry->reader->reader = std::make_unique<decode::VideoReader>(std::move(*reader));
             if (ahead_ == Ahead::Yes) {
-                entry->kept = std::make_shared<decode::DecodedFrames>(KEPT_BYTES);
-                entry->reader->keep_in(entry->kept);
-                entry->keeping = true;
-                entry->ahead = std::make_unique<detail::ReadAhead>(clip->path.path, width_, height_);
+                // The pictures the reader decoded while not playing, so that a seek near the last one is
+                // answered without decoding.
+                entry->ahead = std::make_unique<detail::ReadAhead>(entry->reader,
+                                                                   std::make_shared<decode::DecodedFrames>(KEPT_BYTES));
             }
         }
-        if (entry->ahead) {
-            if (auto ready = entry->ahead->take(clip->at, frame_, planes)) return ready;
-            // While playing, this reader only catches up with playback where the worker fell behind: it keeps
-            // nothing and skips what it can, as fast as it can.
-            const bool keep = !entry->ahead->playing();
-            if (keep != entry->keeping) {
-                entry->reader->keep_in(keep ? entry->kept : nullptr);
-                entry->keeping = keep;
-            }
-        }
-        auto read = detail::read_picture(*entry->reader, clip->at, planes);
+        if (entry->ahead) return entry->ahead->picture(clip->at, frame_, planes);
+        const std::lock_guard reading(entry->reader->mutex);
+        auto read = detail::read_picture(*entry->reader->reader, clip->at, planes);
         if (!read) return std::nullopt;
         return std::move(read->second);
     }

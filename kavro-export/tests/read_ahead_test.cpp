@@ -12,7 +12,16 @@ namespace {
 
 using kavro_export::sources::Pixels;
 using kavro_export::sources::detail::ReadAhead;
+using kavro_export::sources::detail::SharedReader;
 namespace decode = kavro_media::decode;
+
+std::shared_ptr<SharedReader> shared_reader(const std::filesystem::path& file) {
+    auto opened = decode::VideoReader::open(file, 160, 120, decode::Decoding::Preferred);
+    EXPECT_TRUE(opened);
+    auto out = std::make_shared<SharedReader>();
+    if (opened) out->reader = std::make_unique<decode::VideoReader>(std::move(*opened));
+    return out;
+}
 
 // Waits (without sleeping) until the worker has `n` pictures ready or nothing to do, at most a few seconds.
 void settle(const ReadAhead& ahead, std::size_t n) {
@@ -24,6 +33,8 @@ void settle(const ReadAhead& ahead, std::size_t n) {
 // three and four frames, a pause on one frame, a seek back and a seek forward.
 constexpr std::int64_t FRAMES[] = {0, 1, 2, 3, 6, 10, 11, 12, 12, 15, 19, 22, 5, 6, 7, 8, 9, 40, 41, 42, 45, 49};
 
+// Every answer is the picture a reader of its own gives at that time, whether the worker decoded it ahead or the
+// clip's reader (shared with the worker) read it on the spot.
 TEST(ReadAhead, GivesExactlyThePictureTheReaderGives) {
     struct Case {
         const char* name;
@@ -38,7 +49,7 @@ TEST(ReadAhead, GivesExactlyThePictureTheReaderGives) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReadAhead ahead(c.file, 160, 120);
+        ReadAhead ahead(shared_reader(c.file), std::make_shared<decode::DecodedFrames>(64 << 20));
         auto reader = decode::VideoReader::open(c.file, 160, 120, decode::Decoding::Preferred);
         ASSERT_TRUE(reader);
         for (const bool planes : {false, true}) {
@@ -46,8 +57,8 @@ TEST(ReadAhead, GivesExactlyThePictureTheReaderGives) {
                 SCOPED_TRACE(frame);
                 const double at = static_cast<double>(frame) / 30 * c.speed;
                 settle(ahead, 3);
-                const auto got = ahead.take(at, frame, planes);
-                if (!got) continue;  // not decoded ahead: the caller's own reader answers
+                const auto got = ahead.picture(at, frame, planes);
+                ASSERT_TRUE(got);
                 std::optional<decode::Planes> want_planes = planes ? reader->planes_at(at) : std::nullopt;
                 if (want_planes) {
                     ASSERT_EQ(got->format, Pixels::Format::Yuv420);
@@ -66,8 +77,25 @@ TEST(ReadAhead, GivesExactlyThePictureTheReaderGives) {
     }
 }
 
-TEST(ReadAhead, StopsWhenPlaybackStopsAndOnFilesItCannotRead) {
-    ReadAhead ahead(media_test::h264_aac(), 160, 120);
+// Playback asked without waiting for the worker, as a drawing thread that outruns it: every frame is still the
+// right picture, whichever of the two decoded it.
+TEST(ReadAhead, ADrawingThreadThatOutrunsTheWorkerGetsTheRightPictures) {
+    ReadAhead ahead(shared_reader(media_test::h264_aac()));
+    auto reader = decode::VideoReader::open(media_test::h264_aac(), 160, 120, decode::Decoding::Preferred);
+    ASSERT_TRUE(reader);
+    for (std::int64_t frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        const double at = static_cast<double>(frame) / 30;
+        const auto got = ahead.picture(at, frame, false);
+        ASSERT_TRUE(got);
+        const decode::Frame* want = reader->frame_at(at);
+        ASSERT_NE(want, nullptr);
+        EXPECT_EQ(*got->bytes, want->rgba);
+    }
+}
+
+TEST(ReadAhead, StopsWhenPlaybackStopsAndAtTheEnd) {
+    ReadAhead ahead(shared_reader(media_test::h264_aac()));
     EXPECT_FALSE(ahead.take(0, 0, false));
     EXPECT_FALSE(ahead.take(1.0 / 30, 1, false));
     settle(ahead, ReadAhead::DEPTH);
@@ -75,10 +103,11 @@ TEST(ReadAhead, StopsWhenPlaybackStopsAndOnFilesItCannotRead) {
     EXPECT_FALSE(ahead.take(1.5, 0, false)) << "a jump back is no playback";
     EXPECT_EQ(ahead.ready(), 0U) << "a seek drops what was read ahead, and nothing more is read";
 
-    const auto dir = media_test::scratch();
-    media_test::write(dir / "broken.mp4", "not a video");
-    ReadAhead broken(dir / "broken.mp4", 160, 120);
-    for (std::int64_t f = 0; f < 5; ++f) EXPECT_FALSE(broken.take(static_cast<double>(f) / 30, f, false));
+    // Playback past the end of the two-second clip: the worker stops, and the last picture still answers.
+    EXPECT_FALSE(ahead.take(1.9, 57, false));
+    for (std::int64_t f = 58; f < 75; ++f) EXPECT_TRUE(ahead.picture(static_cast<double>(f) / 30, f, false));
+    settle(ahead, ReadAhead::DEPTH);
+    EXPECT_FALSE(ahead.busy()) << "nothing left to read ahead";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Decoding ahead of a playhead: a worker with its own reader of one clip file decodes the pictures the next frames
-// of playback will ask for into a small bounded queue, so that a frame drawn while playing finds its picture
-// decoded. A picture is handed out only when it is exactly the one the reader would give at the time asked; any
-// other time (a seek, a scrub, a change of speed) restarts the read-ahead from there and is answered by the caller's
-// own reader.
+// Decoding ahead of a playhead: a worker decodes the pictures the next frames of playback will ask for into a
+// small bounded queue, so that a frame drawn while playing finds its picture decoded. The worker and the drawing
+// thread share the clip's one reader, taking turns: after a seek the drawing thread's reader stands at the
+// playhead, and playback goes on decoding from there instead of decoding the same stretch again in a second
+// reader. A picture is handed out only when it is exactly the one the reader would give at the time asked; any
+// other time (a seek, a scrub, a change of speed) restarts the read-ahead from there.
 #pragma once
 
 #include "kavro_export/sources.h"
@@ -10,7 +11,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +18,7 @@
 #include <utility>
 
 namespace kavro_media::decode {
+class DecodedFrames;
 class VideoReader;
 }  // namespace kavro_media::decode
 
@@ -28,18 +29,31 @@ namespace kavro_export::sources::detail {
 [[nodiscard]] std::optional<std::pair<double, Pixels>> read_picture(kavro_media::decode::VideoReader& reader, double t,
                                                                     bool planes);
 
+/// One clip's reader, used by one thread at a time: whoever holds `mutex`.
+struct SharedReader {
+    std::mutex mutex;
+    std::unique_ptr<kavro_media::decode::VideoReader> reader;
+};
+
 class ReadAhead {
   public:
     /// Pictures decoded ahead per clip, one per frame of playback: 0.4 s at 30 frames per second, enough for a
     /// drawing that takes a few frames' time.
     static constexpr std::size_t DEPTH = 12;
 
-    /// Starts the worker; it opens its reader of `path` (pictures fitted into `width` × `height`) on first use.
-    ReadAhead(std::filesystem::path path, std::uint32_t width, std::uint32_t height);
+    /// Starts the worker over the clip's reader. While not playing the reader keeps the pictures it decodes in
+    /// `kept` (when given), so that a seek near the last one decodes nothing; while playing it keeps none.
+    explicit ReadAhead(std::shared_ptr<SharedReader> reader,
+                       std::shared_ptr<kavro_media::decode::DecodedFrames> kept = nullptr);
     /// Stops the worker (after the picture it is decoding, if any).
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
+
+    /// The picture at `at` seconds of the clip for frame `frame` of the project: decoded ahead when it was, else
+    /// read with the shared reader once the worker's picture in progress is done (often it is this one). None
+    /// when the reader gives no picture. `at` is taken as where playback is, as `take` says.
+    [[nodiscard]] std::optional<Pixels> picture(double at, std::int64_t frame, bool planes);
 
     /// The picture at `at` seconds of the clip, for frame `frame` of the project, when it was decoded ahead (as
     /// planes when `planes`, where the reader gives them), else none. Either way `at` is taken as where playback
@@ -64,13 +78,15 @@ class ReadAhead {
         bool planes = false;
         Pixels pixels;
     };
-    // The queue step of `take`: hands out a picture decoded ahead and restarts or stops the worker. Holds the lock;
-    // true when playback restarted from `at`.
-    bool step(double at, std::int64_t frame, bool planes, std::optional<Pixels>& found);
+    // The queue step of `take`: hands out a picture decoded ahead and restarts or stops the worker. Holds the lock.
+    void step(double at, std::int64_t frame, bool planes, std::optional<Pixels>& found);
+    // The picture for `at` when the queue has it, after dropping those behind it. Holds the lock.
+    [[nodiscard]] std::optional<Pixels> queued(double at, bool planes);
     void work(const std::stop_token& stop);
 
-    std::filesystem::path path_;
-    std::uint32_t width_, height_;
+    std::shared_ptr<SharedReader> reader_;
+    std::shared_ptr<kavro_media::decode::DecodedFrames> kept_;
+    bool keeping_ = false;  // whether the reader keeps its pictures in `kept_` now (changed under the reader's lock)
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<Ahead> queue_;
@@ -80,7 +96,6 @@ class ReadAhead {
     std::uint64_t round_ = 0;  // changes when the read-ahead restarts: a picture of an older round is dropped
     std::optional<std::pair<double, std::int64_t>> last_;  // the time and frame asked last
     std::uint64_t hits_ = 0, misses_ = 0;
-    bool gone_ = false;  // the worker could not open the file and has ended
     std::jthread worker_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
+#include "kavro_core/buffers.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -383,7 +384,9 @@ std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target&
     const std::uint32_t w = std::max(target.width, 1u);
     const std::uint32_t h = std::max(target.height, 1u);
     const vk::DeviceSize row = (w + 63) / 64 * 256;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4, 0);
+    // A recycled buffer: every byte is written below (or cleared on failure), and fresh memory would cost the
+    // system's page faults on every frame.
+    std::vector<std::uint8_t> out = kavro_core::buffers::pictures().take(static_cast<std::size_t>(w) * h * 4);
     if (!p.readback.buffer || p.readback.size < row * h) {
         p.readback = vkx::host_buffer(p.g, row * h, vk::BufferUsageFlagBits::eTransferDst);
     }
@@ -408,6 +411,8 @@ std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target&
             std::memcpy(out.data() + static_cast<std::size_t>(y) * w * 4, p.readback.mapped + y * row,
                         static_cast<std::size_t>(w) * 4);
         }
+    } else {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
     }
     p.timings.copy_secs += secs_since(t2);
     p.free_encoders.push_back(encoder.release());

@@ -1,0 +1,62 @@
+// Recycled picture buffers: a buffer shared out comes back when its last holder lets go and is handed out again;
+// the free buffers stay within their budget, and nothing comes back to a recycler that is gone.
+#include <gtest/gtest.h>
+
+#include "kavro_core/buffers.h"
+
+#include <thread>
+
+namespace kavro_core::buffers {
+namespace {
+
+TEST(Recycler, HandsOutAgainWhatItsLastHolderLetGo) {
+    const auto recycler = Recycler::make(3 * 1000);
+    auto bytes = recycler->take(1000);
+    ASSERT_EQ(bytes.size(), 1000U);
+    EXPECT_EQ(bytes[999], 0) << "a new buffer is zeros";
+    bytes[0] = 7;
+    const std::uint8_t* where = bytes.data();
+    auto shared = recycler->share(std::move(bytes));
+    auto other_holder = shared;
+    shared.reset();
+    EXPECT_EQ(recycler->free_bytes(), 0U) << "still held";
+    other_holder.reset();
+    EXPECT_EQ(recycler->free_bytes(), 1000U);
+
+    // Another size is a new buffer; the same size is the one given back, as it was.
+    EXPECT_EQ(recycler->take(500).size(), 500U);
+    EXPECT_EQ(recycler->reused(), 0U);
+    const auto again = recycler->take(1000);
+    EXPECT_EQ(again.data(), where);
+    EXPECT_EQ(again[0], 7);
+    EXPECT_EQ(recycler->reused(), 1U);
+    EXPECT_EQ(recycler->free_bytes(), 0U);
+}
+
+TEST(Recycler, KeepsTheNewestWithinItsBudgetAndOutlivesNoHolder) {
+    const auto recycler = Recycler::make(2 * 1000);
+    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> held;
+    std::vector<const std::uint8_t*> where;
+    for (int i = 0; i < 3; ++i) {
+        auto b = recycler->take(1000);
+        where.push_back(b.data());
+        held.push_back(recycler->share(std::move(b)));
+    }
+    // Let go on other threads, oldest first: the budget keeps the last two.
+    for (auto& h : held) std::thread([h = std::move(h)]() mutable { h.reset(); }).join();
+    EXPECT_EQ(recycler->free_bytes(), 2000U);
+    const auto newest = recycler->take(1000);
+    EXPECT_EQ(newest.data(), where[2]);
+    EXPECT_EQ(recycler->take(1000).data(), where[1]);
+
+    // A holder that outlives its recycler frees the bytes itself.
+    auto orphan = recycler->share(recycler->take(1000));
+    auto gone = Recycler::make(1000);
+    auto from_gone = gone->share(gone->take(1000));
+    gone.reset();
+    from_gone.reset();
+    EXPECT_EQ(orphan->size(), 1000U);
+}
+
+}  // namespace
+}  // namespace kavro_core::buffers
