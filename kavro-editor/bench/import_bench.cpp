@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -62,16 +63,27 @@ std::deque<fs::path> clips(const fs::path& dir) {
     return out;
 }
 
-// Frame times of one run, milliseconds.
+// The UI thread's own processor time, milliseconds: on a loaded machine a frame's wall time also holds the time
+// the thread waited for a processor, which no code of ours can shorten.
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Frame times of one run, milliseconds: wall and processor time.
 struct Frames {
     std::vector<double> ms;
+    double longest_cpu_ms = 0;
 
     template <class Until>
     bool run(kavro_os::window::Headless& window, Drive& drive, Until until) {
         const auto start = Clock::now();
         while (!until()) {
             const auto frame_start = Clock::now();
+            const double cpu_start = thread_cpu_ms();
             window.frame(drive);
+            longest_cpu_ms = std::max(longest_cpu_ms, thread_cpu_ms() - cpu_start);
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
             if (Clock::now() - start > std::chrono::minutes(2)) {
                 return false;
@@ -85,6 +97,7 @@ struct Frames {
         }
         std::sort(ms.begin(), ms.end());
         state.counters["longest_frame_ms"] = ms.back();
+        state.counters["longest_frame_cpu_ms"] = longest_cpu_ms;
         state.counters["median_frame_ms"] = ms[ms.size() / 2];
         state.counters["frames"] = static_cast<double>(ms.size());
     }
