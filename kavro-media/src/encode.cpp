@@ -1,6 +1,7 @@
 // The video writer.
 #include "kavro_media/encode.h"
 
+#include "detail/convert.h"
 #include "detail/output.h"
 #include "kavro_media/probe.h"
 
@@ -339,15 +340,14 @@ tl::expected<SwsPtr, std::string> make_scaler(int width, int height, AVPixelForm
     av_opt_set_int(sc, "dstw", width, 0);
     av_opt_set_int(sc, "dsth", height, 0);
     av_opt_set_int(sc, "dst_format", format, 0);
-    av_opt_set_int(sc, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+    av_opt_set_int(sc, "sws_flags", detail::WRITE_SCALE_FLAGS, 0);
     // The conversion runs on the caller's thread between encoder calls: large frames are split over threads so
     // that it does not hold up the encoder's own threads.
     av_opt_set_int(sc, "threads", std::int64_t{width} * height >= 1280 * 720 ? CONVERT_THREADS : 1, 0);
     if (int r = sws_init_context(sc, nullptr, nullptr); r < 0) {
         return tl::make_unexpected(err("Colour conversion", av_error(r)));
     }
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sc, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    detail::set_matrix(sc, SWS_CS_ITU709, false, false);
     return scaler;
 }
 
