@@ -85,8 +85,8 @@ void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h
 // on its neighbours, so the rows put back are converted as they would be in the whole frame.
 constexpr std::uint32_t BAND_MARGIN = 8;
 
-// Lays a straight-alpha picture over 4:2:0 planes (even height) as `lay_over` lays it over the same frame in RGBA
-// and the encoder converts that frame: only the band of rows it covers goes to RGBA and back, and only the rows it
+// Lays a straight-alpha picture over 4:2:0 planes (even width and height) as `lay_over` lays it over the same frame in
+// RGBA and the encoder converts that frame: only the band of rows it covers goes to RGBA and back, and only the rows it
 // can change are put back. False when a conversion fails.
 bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h, const Pixels& top,
                      kavro_media::planes::Bands& bands) {
@@ -165,7 +165,8 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     const std::size_t bytes = format == Pixels::Format::Yuv420 ? sources::yuv420_bytes(w, h) : std::size_t{w} * h * 4;
     // The frame's own pictures first, then the pictures laid on top.
     const bool yuv = format == Pixels::Format::Yuv420;
-    if (all.size() < p.top.size() || (!p.top.empty() && yuv && (!bands || h % 2 != 0))) return std::nullopt;
+    if (all.size() < p.top.size() || (!p.top.empty() && yuv && (!bands || w % 2 != 0 || h % 2 != 0)))
+        return std::nullopt;
     const std::vector<Pixels> pictures(all.begin(), all.end() - static_cast<std::ptrdiff_t>(p.top.size()));
     for (const auto& pic : pictures)
         if (pic.format != format || pic.width != w || pic.height != h || !pic.bytes || pic.bytes->size() != bytes)

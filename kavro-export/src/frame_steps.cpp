@@ -56,7 +56,8 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
     if (wanted) {
         // Pictures laid on top (caption pages) go over 4:2:0 planes a band of whole chroma rows at a time.
         const std::size_t below = wanted->size() - p.plan.top.size();
-        p.format = planes && (p.plan.top.empty() || height % 2 == 0) ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+        const bool even = width % 2 == 0 && height % 2 == 0;
+        p.format = planes && (p.plan.top.empty() || even) ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
         bool complete = true;
         for (int attempt = 0; attempt < 2 && complete; ++attempt) {
             p.pictures.clear();

@@ -430,7 +430,7 @@ struct VideoReader::Impl {
         av_opt_set_int(c, "dstw", width, 0);
         av_opt_set_int(c, "dsth", height, 0);
         av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGBA, 0);
-        av_opt_set_int(c, "sws_flags", detail::READ_SCALE_FLAGS, 0);
+        av_opt_set_int(c, "sws_flags", detail::read_scale_flags(width), 0);
         // Large pictures are converted in slices on several threads; small ones are cheaper on one.
         av_opt_set_int(c, "threads", std::int64_t{width} * height >= 1280 * 720 ? SCALE_THREADS : 1, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) return false;

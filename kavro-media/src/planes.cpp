@@ -28,7 +28,8 @@ struct Scaler {
         av_opt_set_int(c, "dstw", w, 0);
         av_opt_set_int(c, "dsth", h, 0);
         av_opt_set_int(c, "dst_format", to_rgba ? rgba : yuv, 0);
-        av_opt_set_int(c, "sws_flags", to_rgba ? detail::READ_SCALE_FLAGS : detail::WRITE_SCALE_FLAGS, 0);
+        av_opt_set_int(c, "sws_flags",
+                       to_rgba ? detail::read_scale_flags(static_cast<int>(w)) : detail::WRITE_SCALE_FLAGS, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) {
             sws.reset();
             return nullptr;
@@ -56,8 +57,8 @@ Bands& Bands::operator=(Bands&&) noexcept = default;
 std::vector<std::uint8_t> Bands::to_rgba(std::span<const std::uint8_t> yuv, std::uint32_t width, std::uint32_t height,
                                          std::uint32_t y0, std::uint32_t rows) {
     const std::size_t cw = chroma(width), ch = chroma(height);
-    if (width == 0 || rows == 0 || rows % 2 != 0 || y0 % 2 != 0 || y0 > height || rows > height - y0 ||
-        yuv.size() < std::size_t{width} * height + 2 * cw * ch)
+    if (width == 0 || width % 2 != 0 || rows == 0 || rows % 2 != 0 || y0 % 2 != 0 || y0 > height ||
+        rows > height - y0 || yuv.size() < std::size_t{width} * height + 2 * cw * ch)
         return {};
     SwsContext* c = impl_->reading.get(width, rows, true);
     if (c == nullptr) return {};
@@ -75,7 +76,8 @@ std::vector<std::uint8_t> Bands::to_rgba(std::span<const std::uint8_t> yuv, std:
 std::vector<std::uint8_t> Bands::to_planes(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                            std::uint32_t rows) {
     const std::size_t cw = chroma(width), ch = rows / 2;
-    if (width == 0 || rows == 0 || rows % 2 != 0 || rgba.size() != std::size_t{width} * rows * 4) return {};
+    if (width == 0 || width % 2 != 0 || rows == 0 || rows % 2 != 0 || rgba.size() != std::size_t{width} * rows * 4)
+        return {};
     SwsContext* c = impl_->writing.get(width, rows, false);
     if (c == nullptr) return {};
     std::vector<std::uint8_t> out(std::size_t{width} * rows + 2 * cw * ch);

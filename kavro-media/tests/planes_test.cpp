@@ -69,3 +69,29 @@ TEST(PlaneBands, TheReadersConversionAndBandsOfIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlaneBands, NarrowPicturesInTightBuffers) {
+    // 34 × 8 grey planes in a buffer with no room after the last chroma row: the conversions stay inside it.
+    constexpr std::uint32_t W = 34, H = 8, CW = W / 2;
+    std::vector<std::uint8_t> yuv(std::size_t{W} * H, 126);
+    yuv.resize(yuv.size() + 2 * std::size_t{CW} * (H / 2), 128);
+    Bands bands;
+    const auto rgba = bands.to_rgba(yuv, W, H, 2, 6);
+    ASSERT_EQ(rgba.size(), std::size_t{W} * 6 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        EXPECT_NEAR(rgba[i], 128, 1);
+        EXPECT_EQ(rgba[i], rgba[i + 1]);
+        EXPECT_EQ(rgba[i + 1], rgba[i + 2]);
+        EXPECT_EQ(rgba[i + 3], 255);
+    }
+    const auto back = bands.to_planes(rgba, W, 6);
+    ASSERT_EQ(back.size(), std::size_t{W} * 6 + 2 * std::size_t{CW} * 3);
+    for (std::size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(back[i], i < std::size_t{W} * 6 ? 126 : 128, 1);
+    // An odd width would leave the last column unconverted: refused.
+    EXPECT_TRUE(bands.to_rgba(yuv, W - 1, H, 0, 2).empty());
+    EXPECT_TRUE(bands.to_planes(std::span(rgba).subspan(0, (W - 1) * 2 * 4), W - 1, 2).empty());
+}
+
+}  // namespace

@@ -21,8 +21,8 @@ namespace kavro_export::detail {
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
 /// `height` and all in `format`, then one RGBA picture with its frame origin per top layer (empty when it shows
 /// nothing). In 4:2:0 the top layers are laid over the rows they cover through `bands` (needed then, with an even
-/// height), as the encoder would convert the frame drawn in RGBA. None when a picture is missing or of another
-/// size, or a conversion fails.
+/// width and height), as the encoder would convert the frame drawn in RGBA. None when a picture is missing or of
+/// another size, or a conversion fails.
 [[nodiscard]] std::optional<sources::Pixels> cpu_draw(const kavro_render::plan::FramePlan& plan,
                                                       const std::vector<sources::Pixels>& pictures,
                                                       sources::Pixels::Format format,

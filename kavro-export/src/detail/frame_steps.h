@@ -32,10 +32,10 @@ struct Prepared {
 
 /// Plans `frame` at `rate` for the sources' picture size, with the layers of the shown caption tracks on top, and
 /// fetches its pictures; in 4:2:0 when `planes` is asked and every picture of a CPU frame comes that way (a frame
-/// with caption pages then needs an even height, and `compose` needs plane bands). With `clear` the frame keeps its
-/// transparency: a black ground becomes clear, no layer gets a black underlay, and the frame is drawn on the GPU. A
-/// file the planner found that gives no picture (damaged, or shorter than its cut) leaves its layer out and joins the
-/// plan's `missing` under its file name.
+/// with caption pages then needs an even width and height, and `compose` needs plane bands). With `clear` the frame
+/// keeps its transparency: a black ground becomes clear, no layer gets a black underlay, and the frame is drawn on the
+/// GPU. A file the planner found that gives no picture (damaged, or shorter than its cut) leaves its layer out and
+/// joins the plan's `missing` under its file name.
 [[nodiscard]] Prepared prepare(const kavro_render::plan::PlanDoc& doc,
                                const std::vector<kavro_render::captions::ShownLayout>& captions,
                                sources::FrameSources& media, std::int64_t frame, std::uint32_t width,

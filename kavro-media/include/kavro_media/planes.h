@@ -20,13 +20,14 @@ class Bands {
     Bands& operator=(Bands&&) noexcept;
 
     /// RGBA (width × rows × 4 bytes) of rows [y0, y0 + rows) of `yuv`, a whole width × height picture (Y, then
-    /// U, then V, rows without padding); `y0` and `rows` even, so that the band holds whole chroma rows. Empty
-    /// when the band lies outside the picture, `yuv` is too small or the conversion fails.
+    /// U, then V, rows without padding); `width`, `y0` and `rows` even, so that the band holds whole chroma
+    /// samples (the reader's conversion leaves the last column of an odd width unwritten). Empty when the band
+    /// lies outside the picture, `yuv` is too small or the conversion fails.
     [[nodiscard]] std::vector<std::uint8_t> to_rgba(std::span<const std::uint8_t> yuv, std::uint32_t width,
                                                     std::uint32_t height, std::uint32_t y0, std::uint32_t rows);
 
-    /// 4:2:0 planes of a width × rows band of RGBA (`rows` even): Y rows, then rows / 2 rows of U and of V. Empty
-    /// when `rgba` does not hold such a band or the conversion fails.
+    /// 4:2:0 planes of a width × rows band of RGBA (`width` and `rows` even): Y rows, then rows / 2 rows of U and
+    /// of V. Empty when `rgba` does not hold such a band or the conversion fails.
     [[nodiscard]] std::vector<std::uint8_t> to_planes(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                       std::uint32_t rows);
 

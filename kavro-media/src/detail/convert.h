@@ -6,9 +6,15 @@
 
 namespace kavro_media::detail {
 
-/// Reading into RGBA: full chroma interpolation, without the exact-rounding mode: that mode changes values by at
-/// most one level and takes the slow generic path, which halves the decode rate of 1080p on two cores.
-inline constexpr int READ_SCALE_FLAGS = SWS_BILINEAR | SWS_FULL_CHR_H_INT;
+/// Reading into RGBA `width` pixels wide: full chroma interpolation, without the exact-rounding mode where the
+/// width allows: that mode changes values by at most one level and takes the slow generic path, which halves the
+/// decode rate of 1080p on two cores. But the fast path of this FFmpeg (5.1) is only right for widths that are a
+/// multiple of 16: it leaves the last `width % 16` pixels of every row unwritten (854: six transparent columns)
+/// or, for widths 8 past a multiple of 16 (40, 360, 1080), writes 32 bytes past the picture's last row.
+[[nodiscard]] inline int read_scale_flags(int width) {
+    const int fast = SWS_BILINEAR | SWS_FULL_CHR_H_INT;
+    return width % 16 == 0 ? fast : fast | SWS_ACCURATE_RND;
+}
 /// Writing RGBA into the encoder's format.
 inline constexpr int WRITE_SCALE_FLAGS = SWS_BILINEAR | SWS_ACCURATE_RND;
 
