@@ -1,5 +1,6 @@
 #include "kavro_core/json.h"
 
+#include "detail/exact_number.h"
 #include "detail/member.h"
 
 #include <fmt/format.h>
@@ -27,11 +28,8 @@ Value number_form(double x, double bound) {
     return Value(nullptr);
 }
 
-// Builds the tree as Boost.JSON's own parser does, except for floating-point numbers: Boost.JSON 1.81 does not
-// round them correctly (about one shortest-form double in ten reads back one unit in the last place off, so an
-// unedited document changed on every save), so their text is converted again with `std::from_chars`, which is
-// correctly rounded. A literal beyond the largest double is an error rather than infinity; one below the
-// smallest subnormal rounds to zero, as correct rounding says.
+// Builds the tree as Boost.JSON's own parser does, except for floating-point numbers, which are read correctly
+// rounded (`detail::ExactNumber`).
 struct TreeBuilder {
     static constexpr std::size_t max_object_size = boost::json::object::max_size();
     static constexpr std::size_t max_array_size = boost::json::array::max_size();
@@ -39,8 +37,7 @@ struct TreeBuilder {
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
 
     boost::json::value_stack st;
-    std::string number;  // the text of the number being read, when it came in more than one part
-    bool out_of_range = false;
+    detail::ExactNumber number;
 
     explicit TreeBuilder() { st.reset(); }
 
@@ -76,37 +73,26 @@ struct TreeBuilder {
         return true;
     }
     bool on_number_part(sv_t s, ec_t&) {
-        number.append(s.data(), s.size());
+        number.part({s.data(), s.size()});
         return true;
     }
     bool on_int64(std::int64_t i, sv_t, ec_t&) {
-        number.clear();
+        number.integer();
         st.push_int64(i);
         return true;
     }
     bool on_uint64(std::uint64_t u, sv_t, ec_t&) {
-        number.clear();
+        number.integer();
         st.push_uint64(u);
         return true;
     }
     bool on_double(double rough, sv_t s, ec_t& ec) {
-        std::string_view text(s.data(), s.size());
-        if (!number.empty()) {
-            number.append(s.data(), s.size());
-            text = number;
-        }
-        double x = 0;
-        const auto r = std::from_chars(text.data(), text.data() + text.size(), x);
-        if (r.ec == std::errc::result_out_of_range && std::fabs(rough) < 1.0) {
-            x = text.starts_with('-') ? -0.0 : 0.0;  // below the smallest subnormal
-        } else if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-            number.assign(text);
-            out_of_range = true;
+        const auto x = number.finish(rough, {s.data(), s.size()});
+        if (!x) {
             ec = boost::json::error::exponent_overflow;
             return false;
         }
-        number.clear();
-        st.push_double(x);
+        st.push_double(*x);
         return true;
     }
     bool on_bool(bool b, ec_t&) {
@@ -315,9 +301,7 @@ Read<Value> parse(std::string_view text) {
     boost::json::basic_parser<TreeBuilder> p(opts);
     boost::system::error_code ec;
     const std::size_t n = p.write_some(false, text.data(), text.size(), ec);
-    if (p.handler().out_of_range) {
-        return tl::make_unexpected(ReadError{fmt::format("number out of range: {}", p.handler().number)});
-    }
+    if (auto e = p.handler().number.error()) return tl::make_unexpected(std::move(*e));
     if (!ec && n < text.size()) ec = boost::json::error::extra_data;
     if (ec) return tl::make_unexpected(ReadError{ec.message()});
     return p.handler().st.release();

@@ -1,10 +1,14 @@
 #include "kavro_core/music.h"
 #include "music_test_util.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace kavro_core;
 using namespace music_test;
@@ -399,6 +403,41 @@ TEST(MusicClipRead, TextFormRefusesRepeatedDeclaredKeysAtAnyDepth) {
         } else {
             ASSERT_FALSE(got.has_value());
             EXPECT_EQ(got.error().message, c.error);
+        }
+    }
+}
+
+// The text form reads numbers as the document parser does: correctly rounded, and a number beyond the largest
+// double is an error rather than infinity (which no later check would expect).
+TEST(MusicClipRead, TextFormReadsNumbersAsTheDocumentParserDoes) {
+    const std::string clip = json::to_text(music::write_music_clip(full_clip()));
+    ASSERT_NE(clip.find(R"("start":12,)"), std::string::npos);
+    struct Case {
+        const char* start;
+        std::optional<double> read;  // empty: the read fails with "number out of range"
+    };
+    const Case cases[] = {
+        {"1983.3537061419497", 1983.3537061419497},
+        {"12.000000000000002", 12.000000000000002},
+        {"1e-400", 0.0},
+        {"1e400", std::nullopt},
+        {"-1.7976931348623159e308", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::string text = clip;
+        text.replace(text.find(R"("start":12,)"), 11, fmt::format(R"("start":{},)", c.start));
+        for (const std::string& t : {text, "[" + text + "]"}) {
+            const auto one = t.front() == '[' ? music::read_music_clips_text(t).map([](auto&& l) { return l[0]; })
+                                              : music::read_music_clip_text(t);
+            EXPECT_EQ(one.has_value(), json::parse(t).has_value());
+            if (!c.read) {
+                ASSERT_FALSE(one.has_value());
+                EXPECT_EQ(one.error().message, fmt::format("number out of range: {}", c.start));
+                continue;
+            }
+            ASSERT_TRUE(one.has_value()) << one.error().message;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(one->start), std::bit_cast<std::uint64_t>(*c.read));
         }
     }
 }

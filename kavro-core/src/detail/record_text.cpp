@@ -1,5 +1,7 @@
 #include "detail/record_text.h"
 
+#include "detail/exact_number.h"
+
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
 
@@ -24,6 +26,7 @@ class Handler {
 
     boost::json::value_stack st;
     std::string duplicate;  // the declared key met twice, when the parse stopped on one
+    ExactNumber number;
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
@@ -74,19 +77,29 @@ class Handler {
         value_done();
         return true;
     }
-    bool on_number_part(string_view, error_code&) { return true; }
+    bool on_number_part(string_view s, error_code&) {
+        number.part({s.data(), s.size()});
+        return true;
+    }
     bool on_int64(std::int64_t i, string_view, error_code&) {
+        number.integer();
         st.push_int64(i);
         value_done();
         return true;
     }
     bool on_uint64(std::uint64_t u, string_view, error_code&) {
+        number.integer();
         st.push_uint64(u);
         value_done();
         return true;
     }
-    bool on_double(double d, string_view, error_code&) {
-        st.push_double(d);
+    bool on_double(double rough, string_view s, error_code& ec) {
+        const auto x = number.finish(rough, {s.data(), s.size()});
+        if (!x) {
+            ec = boost::json::error::exponent_overflow;
+            return false;
+        }
+        st.push_double(*x);
         value_done();
         return true;
     }
@@ -140,6 +153,7 @@ Read<Value> parse_record_text(std::string_view text, DeclaredKey declared) {
     error_code ec;
     const std::size_t n = parser.write_some(false, text.data(), text.size(), ec);
     if (!parser.handler().duplicate.empty()) return tl::make_unexpected(duplicate_field(parser.handler().duplicate));
+    if (auto e = parser.handler().number.error()) return tl::make_unexpected(std::move(*e));
     if (!ec && n < text.size()) ec = boost::json::error::extra_data;
     if (ec) return tl::make_unexpected(ReadError{ec.message()});
     return parser.handler().st.release();
