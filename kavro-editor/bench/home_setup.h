@@ -39,7 +39,12 @@ struct HomeWithProject {
         app = std::make_unique<kavro_editor::app::KavroApp>(
             kavro_editor::app::Folders{data / "data", data / "projects"}, window, kavro_editor::app::JobMode::Threads);
         drive.app = app.get();
-        window.frame(drive);
+        // The home page lists the projects from a job: frames until the card shows (a long project takes a while).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            (void)app->jobs().wait(std::chrono::milliseconds(50));
+            window.frame(drive);
+        } while (card() == nullptr && std::chrono::steady_clock::now() < until);
         window.frame(drive);
     }
     HomeWithProject(const HomeWithProject&) = delete;
@@ -50,11 +55,16 @@ struct HomeWithProject {
         std::filesystem::remove_all(data);
     }
 
+    /// The project's card on the home page, when it shows.
+    [[nodiscard]] const kavro_editor::ui::a11y::Node* card() const {
+        return app->a11y().find_label("Large project", kavro_editor::ui::a11y::Role::Button);
+    }
+
     /// Clicks the project's card and draws the first editor frame; the time from the button's release to the end
     /// of that frame in milliseconds, or none when the card is missing or the editor did not open. The editor is
     /// closed again (untimed).
     std::optional<double> open_and_close() {
-        const auto* card = app->a11y().find_label("Large project", kavro_editor::ui::a11y::Role::Button);
+        const auto* card = this->card();
         if (card == nullptr) {
             return std::nullopt;
         }
