@@ -41,7 +41,7 @@ std::variant<Range, BakeWhy> bake_run(const lists::List<Item>& cuts, const std::
 lists::List<Item> bake_input(lists::List<Item> range, double range_start) {
     for (std::size_t k = 0; k < range.size(); ++k) {
         Item& cut = range.edit(k);
-        cut.index = k;
+        cut.index_shift = 0;
         cut.start -= range_start;
         cut.end -= range_start;
     }

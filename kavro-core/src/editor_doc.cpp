@@ -46,14 +46,7 @@ EditorDoc EditorDoc::make(model::Project project, std::filesystem::path folder) 
     return doc;
 }
 
-void EditorDoc::refresh_windows() {
-    windows.clear();
-    for (transitions::TransitionWindow& w :
-         transitions::transition_windows(project.items, frame_rate(), project.duration)) {
-        const std::uint64_t cut = w.cut;
-        windows.insert_or_assign(cut, std::move(w));
-    }
-}
+void EditorDoc::refresh_windows() { windows = transitions::Windows(project.items, frame_rate(), project.duration); }
 
 json::Value EditorDoc::data() const {
     // The written document is built in one monotonic resource: allocating and freeing its many small

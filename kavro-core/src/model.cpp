@@ -290,7 +290,7 @@ json::Read<Item> item_from(ObjectOf<V>& o) {
         if (key == "index" || key == "phraseIndex") {
             auto n = take_count(v);
             if (!n) return tl::make_unexpected(n.error());
-            (key == "index" ? item.index : item.phrase_index) = *n;
+            (key == "index" ? item.index_shift : item.phrase_index) = *n;
             seen[key == "index" ? INDEX : PHRASE] = true;
         } else if (key == "start") {
             if (!number(item.start, START)) return tl::make_unexpected(json::wrong_type(v, "f64"));
@@ -332,6 +332,7 @@ json::Read<lists::List<Item>> items_of(V& v) {
         if (!e.is_object()) return tl::make_unexpected(json::wrong_type(e, "struct Item"));
         auto item = item_from<V>(e.get_object());
         if (!item) return tl::make_unexpected(item.error());
+        item->index_shift -= static_cast<std::uint64_t>(items.size());  // the saved index less the position
         items.push_back(std::move(*item));
     }
     return items;
@@ -343,9 +344,9 @@ json::Read<Item> read_item(Object&& o) { return item_from<Value>(o); }
 
 json::Read<lists::List<Item>> read_items(Value&& v) { return items_of(v); }
 
-Object write_item(const Item& item, json::Storage sp) {
+Object write_item(const Item& item, std::uint64_t position, json::Storage sp) {
     Object o(item.extra.size() + 8, sp);
-    o.emplace("index", item.index);
+    o.emplace("index", position + item.index_shift);
     o.emplace("start", json::num(item.start));
     o.emplace("end", json::num(item.end));
     o.emplace("phraseIndex", item.phrase_index);
@@ -360,13 +361,15 @@ Object write_item(const Item& item, json::Storage sp) {
 json::Array write_items(const lists::List<Item>& items, json::Storage sp) {
     json::Array a(sp);
     a.reserve(items.size());
-    for (const Item& i : items) a.emplace_back(write_item(i, sp));
+    for (std::size_t k = 0; k < items.size(); ++k) a.emplace_back(write_item(items[k], k, sp));
     return a;
 }
 
+Object write_item(const Item& item, json::Storage sp) { return write_item(item, 0, sp); }
+
 void renumber(lists::List<Item>& items) {
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (items[k].index != k) items.edit(k).index = k;
+        if (items[k].index_shift != 0) items.edit(k).index_shift = 0;
     }
 }
 

@@ -27,11 +27,11 @@ lists::List<Item> laid_out(lists::List<Item> cuts) {
         // Each start is the previous end as it stands, so rounding never accumulates across the track.
         const double stop = json::round_us(end + (cut.end - cut.start));
         // A cut already in its place stays shared.
-        if (!same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index != k) {
+        if (!same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0) {
             Item& moved = cuts.edit(k);
             moved.start = start;
             moved.end = stop;
-            moved.index = k;
+            moved.index_shift = 0;
         }
         end = stop;
     }
@@ -138,6 +138,82 @@ lists::List<Item> insert_own_cut(lists::List<Item> cuts, model::Visual visual, s
     cuts.insert(cuts.begin() + static_cast<std::ptrdiff_t>(p), std::move(cut));
     model::renumber(cuts);
     return cuts;
+}
+
+}  // namespace kavro_core::own_track
+
+namespace kavro_core::own_track {
+
+namespace {
+
+bool in_order(const Item& a, const Item& b) { return b.start >= a.start && b.end >= a.end; }
+
+bool sorted_between(const lists::List<Item>& cuts, std::size_t from, std::size_t to) {
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
+        if (!in_order(cuts[i - 1], cuts[i])) return false;
+    }
+    return true;
+}
+
+// Gap facts of a track read as runs of cuts, front to back.
+struct GapWalk {
+    std::size_t at = 0;
+    bool seen_gap = false;
+    TrackFacts::Gaps gaps{false, 0};
+    bool first_found = false;
+
+    void run(bool gap, std::size_t count) {
+        if (count == 0) return;
+        if (gap) {
+            if (!first_found) gaps.first = at;
+            first_found = true;
+            seen_gap = true;
+        } else if (seen_gap) {
+            gaps.inside = true;
+        }
+        at += count;
+    }
+    TrackFacts::Gaps done() {
+        if (!first_found) gaps.first = at;
+        return gaps;
+    }
+};
+
+}  // namespace
+
+TrackFacts facts_of(const lists::List<Item>& cuts) {
+    TrackFacts f;
+    f.sorted = sorted_between(cuts, 0, cuts.size());
+    GapWalk walk;
+    for (const Item& cut : cuts) walk.run(model::is_gap(cut), 1);
+    f.gaps = walk.done();
+    return f;
+}
+
+TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known, const lists::List<Item>& after) {
+    const auto ends = before.common_ends(after);
+    const std::size_t nb = before.size();
+    const std::size_t na = after.size();
+    const std::size_t back_from = na - ends.back;  // first shared cut at the back of `after`
+    TrackFacts f;
+    // The shared runs keep their order; only the touched cuts and their two neighbours are compared.
+    f.sorted =
+        known.sorted ? sorted_between(after, ends.front, std::min(back_from + 1, na)) : sorted_between(after, 0, na);
+    if (known.gaps && !known.gaps->inside) {
+        // `before` is cuts, then gaps only: each shared run is cuts then gaps too.
+        const std::size_t g = known.gaps->first;
+        GapWalk walk;
+        const std::size_t front_cuts = std::min(ends.front, g);
+        walk.run(false, front_cuts);
+        walk.run(true, ends.front - front_cuts);
+        for (std::size_t j = ends.front; j < back_from; ++j) walk.run(model::is_gap(after[j]), 1);
+        const std::size_t back_start = nb - ends.back;
+        const std::size_t back_cuts = g > back_start ? std::min(g - back_start, ends.back) : 0;
+        walk.run(false, back_cuts);
+        walk.run(true, ends.back - back_cuts);
+        f.gaps = walk.done();
+    }
+    return f;
 }
 
 }  // namespace kavro_core::own_track

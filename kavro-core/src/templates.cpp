@@ -246,7 +246,6 @@ lists::List<model::Item> filled_items(const VideoTemplate& t, const std::vector<
         const auto limit = limit_of(visual);
         const double d = round3(limit ? std::min(length, *limit) : length);
         model::Item cut;
-        cut.index = k;
         cut.start = round3(sum);
         sum += d;
         cut.end = round3(sum);

@@ -20,7 +20,6 @@ json::Object mark(std::string_view id, std::string_view name) {
 
 Item cut(std::size_t i) {
     Item c;
-    c.index = i;
     c.start = static_cast<double>(i);
     c.end = c.start + 1;
     c.keyword = "k" + std::to_string(i);

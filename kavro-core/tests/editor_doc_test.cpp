@@ -143,15 +143,15 @@ TEST(OpenDocument, DerivesWordsPhrasesAndTransitionWindows) {
     EXPECT_EQ(doc.spans.size(), 2u);
     EXPECT_EQ(doc.line_starts, (std::set<std::uint64_t>{0, 1}));
     // The dissolve of 0.4 s into the cut at 4 s, at the project's 25 fps: 10 frames around frame 100.
-    ASSERT_EQ(doc.windows.count(1), 1u);
-    EXPECT_EQ(doc.windows.at(1).first, 95);
-    EXPECT_EQ(doc.windows.at(1).end, 105);
+    ASSERT_TRUE(doc.windows.contains(1));
+    EXPECT_EQ(doc.windows.find(1)->first, 95);
+    EXPECT_EQ(doc.windows.find(1)->end, 105);
 
     auto value = json::parse(fixtures::data_file("project-markers.json")).value();
     json::remove(value.at("options").as_object(), "frameRate");
     EditorDoc at30 = open_text(json::to_text(value));
-    ASSERT_EQ(at30.windows.count(1), 1u);
-    EXPECT_EQ(at30.windows.at(1).frames, 12) << "without a frame rate the windows use 30 fps";
+    ASSERT_TRUE(at30.windows.contains(1));
+    EXPECT_EQ(at30.windows.find(1)->frames, 12) << "without a frame rate the windows use 30 fps";
 }
 
 TEST(OpenDocument, MarkersAreCleanedButNotCounted) {
@@ -197,6 +197,6 @@ TEST(OpenDocument, LargeProjectOpensCleansAndSavesStably) {
     EXPECT_EQ(doc.markers.size(), 150u);
     // Every overlay is looked at; of the music only the first 100 elements are, and 50 are kept.
     EXPECT_EQ(doc.dropped, (2000u - 100u) + (100u - 50u));
-    EXPECT_FALSE(doc.windows.empty());
+    EXPECT_FALSE(doc.windows.all().empty());
     expect_stable(doc);
 }

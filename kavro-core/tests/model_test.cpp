@@ -144,7 +144,7 @@ TEST(ItemRecord, CountsConvertThroughFloat) {
         SCOPED_TRACE(c.index);
         std::string text = std::string(R"({"index":)") + c.index +
                            R"(,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null,"keyword":""})";
-        EXPECT_EQ(read_item(parse(text).as_object()).value().index, c.expected);
+        EXPECT_EQ(read_item(parse(text).as_object()).value().index_shift, c.expected);
     }
 }
 

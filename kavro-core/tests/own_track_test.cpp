@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 using namespace kavro_core;
 using namespace kavro_test;
 
@@ -126,7 +129,7 @@ TEST(WithGaps, EdgeCases) {
         const Cuts out = own_track::with_gaps(c.in);
         EXPECT_EQ(kinds(out), c.kinds);
         EXPECT_EQ(spans(out), c.want);
-        for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k].index, k);
+        for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(kavro_core::model::index_of(out, k), k);
     }
 }
 
@@ -186,7 +189,7 @@ TEST(RippleDelete, TheCutsThatMoveKeepSharingTheirTrees) {
 TEST(RippleDelete, NoPositionInRangeGivesTheTrackUnchanged) {
     // Indexes that do not match positions show that nothing was renumbered or laid out.
     Cuts track = {cut(1, 2), gap(2, 5), cut(5, 6, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
-    track.edit(0).index = 9;
+    track.edit(0).index_shift = 9;
     for (const std::vector<std::size_t>& positions : {std::vector<std::size_t>{}, std::vector<std::size_t>{3, 7}}) {
         SCOPED_TRACE(positions.size());
         EXPECT_EQ(own_track::ripple_delete(track, positions), track);
@@ -259,4 +262,64 @@ TEST(InsertOwnCut, LaterCutsMoveRightAndGapsStay) {
         EXPECT_EQ(kinds(out), c.kinds);
         EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
     }
+}
+
+TEST(TrackFacts, CarriedOverAChangeTheyMatchTheFactsOfTheWholeTrack) {
+    const Cuts track = numbered({cut(0, 2), cut(2, 4), cut(4, 6), cut(6, 8), cut(8, 10)});
+    const Cuts trailing = numbered({cut(0, 2), cut(2, 4), cut(4, 6), gap(6, 8), gap(8, 10)});
+    struct Case {
+        const char* name;
+        Cuts before;
+        std::function<void(Cuts&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", track, [](Cuts&) {}},
+        {"a cut split in the middle", track,
+         [](Cuts& c) {
+             c.edit(2).end = 5;
+             c.insert(3, cut(5, 6));
+         }},
+        {"a cut taken out and the rest laid out", track, [](Cuts& c) { c = own_track::ripple_delete(c, {1}); }},
+        {"a gap in the middle", track, [](Cuts& c) { c.set(2, gap(4, 6)); }},
+        {"a gap at the front", track, [](Cuts& c) { c.set(0, gap(0, 2)); }},
+        {"room at the end", track, [](Cuts& c) { c.push_back(gap(10, 12)); }},
+        {"a cut after trailing gaps", trailing, [](Cuts& c) { c.push_back(cut(10, 12)); }},
+        {"a cut before trailing gaps", trailing, [](Cuts& c) { c.insert(2, cut(4, 5)); }},
+        {"trailing gaps dropped", trailing, [](Cuts& c) { c.truncate(3); }},
+        {"a trailing gap turned into a cut", trailing, [](Cuts& c) { c.set(4, cut(8, 10)); }},
+        {"the first cut changed before trailing gaps", trailing, [](Cuts& c) { c.edit(0).end = 1.5; }},
+        {"a cut moved to the front", track, [](Cuts& c) { c.move(3, 0); }},
+        {"the last cut longer than the track", track, [](Cuts& c) { c.edit(4).end = 20; }},
+        {"a cut with no start", track, [](Cuts& c) { c.edit(1).start = std::nan(""); }},
+        {"everything", track, [](Cuts& c) { c = Cuts{}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cuts after = c.before;
+        c.change(after);
+        const own_track::TrackFacts whole = own_track::facts_of(after);
+        EXPECT_EQ(own_track::facts_after(c.before, own_track::facts_of(c.before), after), whole);
+        EXPECT_EQ(whole.gaps->inside, own_track::needs_packing(after));
+    }
+}
+
+TEST(TrackFacts, WhatIsNotKnownIsWorkedOutOrLeftOpen) {
+    // Gaps inside the track before: the gaps of the track after are not carried over.
+    const Cuts holes = numbered({cut(0, 2), gap(2, 4), cut(4, 6)});
+    Cuts packed = own_track::packed(holes);
+    own_track::TrackFacts f = own_track::facts_after(holes, own_track::facts_of(holes), packed);
+    EXPECT_TRUE(f.sorted);
+    EXPECT_FALSE(f.gaps.has_value());
+    EXPECT_EQ(own_track::facts_of(packed).gaps, (own_track::TrackFacts::Gaps{false, 2}));
+
+    // A track out of order before: the order of the track after is checked whole.
+    const Cuts swapped = numbered({cut(2, 4), cut(0, 2), cut(4, 6)});
+    Cuts mended = swapped;
+    mended.swap_elements(0, 1);
+    mended.edit(2).end = 7;
+    f = own_track::facts_after(swapped, own_track::facts_of(swapped), mended);
+    EXPECT_TRUE(f.sorted);
+    Cuts still = swapped;
+    still.edit(2).end = 7;
+    EXPECT_FALSE(own_track::facts_after(swapped, own_track::facts_of(swapped), still).sorted);
 }

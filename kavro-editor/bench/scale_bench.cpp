@@ -1,18 +1,23 @@
 // How an edit grows with the project: a split through the whole edit transaction and its undo, back to back with
-// no quiet frames between, on the generated project at 1,000, 5,000, 20,000 and 50,000 cuts with everything else
-// grown alike; and the memory that 200 undo steps of single-cut edits keep, against the open project's own.
-// Goals: split under 4 ms and undo under 1 ms at every size (an edit costs what it changes, not the project's
-// size); 200 undo steps under twice the open project's memory.
+// no quiet frames between, a ripple delete, closing every gap and recording an undo step, and opening the project
+// from the home page into the editor, on the generated project at 1,000, 5,000, 20,000 and 50,000 cuts with
+// everything else grown alike; and the memory that 200 undo steps of single-cut edits keep, against the open
+// project's own. Goals: split under 4 ms and undo under 1 ms at every size (an edit costs what it changes, not the
+// project's size); recording an undo step under 0.1 ms; opening under 250 ms at 5,000 cuts and under 1 s at
+// 50,000; 200 undo steps under twice the open project's memory. A ripple delete and closing gaps move every later
+// cut and linked clip, so they grow with what lies after the change.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
+#include "home_setup.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/state.h"
@@ -93,6 +98,97 @@ void BM_UndoAtSize(benchmark::State& bench) { split_and_undo(bench, false, true)
 void BM_SplitAtSizeOwn(benchmark::State& bench) { split_and_undo(bench, true, false); }
 void BM_UndoAtSizeOwn(benchmark::State& bench) { split_and_undo(bench, true, true); }
 
+// A command on the own-footage project at the middle cut, timed alone: `prepare` sets it up (untimed), and every
+// step made is undone (untimed) with the quiet frames of a person's pace between iterations.
+void command_at_size(benchmark::State& bench, const std::function<void(EditorState&, std::size_t)>& prepare,
+                     const std::function<bool(EditorState&)>& run) {
+    auto state = editor_of(static_cast<int>(bench.range(0)), true);
+    if (!state) {
+        bench.SkipWithError("the generated project did not validate");
+        return;
+    }
+    const std::size_t middle = state->doc.project.items.size() / 2;
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const std::size_t steps = state->editing.history.undo_steps().size();
+        const bool magnet = state->editing.magnet;
+        state->editing.pick = {};
+        prepare(*state, middle);
+        while (state->tidy()) {
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool made = run(*state);
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        if (!made) {
+            bench.SkipWithError("no edit was made");
+            break;
+        }
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        while (state->editing.history.undo_steps().size() > steps && state->undo()) {
+        }
+        state->editing.magnet = magnet;
+        while (state->tidy()) {
+        }
+    }
+    bench.counters["median_ms"] = median(times);
+}
+
+void pick_middle(EditorState& s, std::size_t middle) { s.editing.pick.cut = middle; }
+
+void BM_DeleteAtSizeOwn(benchmark::State& bench) {
+    command_at_size(bench, pick_middle, [](EditorState& s) { return s.delete_selection(); });
+}
+
+// A gap made by deleting the middle cut with the magnet off, then closed.
+void BM_CloseGapsAtSizeOwn(benchmark::State& bench) {
+    command_at_size(
+        bench,
+        [](EditorState& s, std::size_t middle) {
+            s.editing.magnet = false;
+            pick_middle(s, middle);
+            s.delete_selection();
+        },
+        [](EditorState& s) { return s.close_every_gap(); });
+}
+
+// Recording an undo step: the snapshot of the open project kept in the history.
+void BM_RecordStepAtSize(benchmark::State& bench) {
+    auto state = editor_of(static_cast<int>(bench.range(0)), true);
+    if (!state) {
+        bench.SkipWithError("the generated project did not validate");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        state->editing.history.record("Step", state->snapshot());
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    bench.counters["median_ms"] = median(times);
+}
+
+// From the click on the project's card on the home page to the first editor frame (the project read, checked and
+// opened, the editor's first frame drawn), as the program does it.
+void BM_OpenAtSize(benchmark::State& bench) {
+    const int cuts = static_cast<int>(bench.range(0));
+    bench_editor::HomeWithProject home(kavro_core::fixtures::large_project_text(grown(cuts)));
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const auto ms = home.open_and_close();
+        if (!ms) {
+            bench.SkipWithError("the project's card is not on the home page, or the editor did not open");
+            break;
+        }
+        bench.SetIterationTime(*ms / 1000);
+        times.push_back(*ms);
+    }
+    bench.counters["median_ms"] = median(times);
+    bench.counters["first_ms"] = times.empty() ? 0 : times.front();
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int cuts : {1000, 5000, 20000, 50000}) {
         b->Arg(cuts);
@@ -103,6 +199,10 @@ BENCHMARK(BM_SplitAtSize)->Apply(sizes);
 BENCHMARK(BM_UndoAtSize)->Apply(sizes);
 BENCHMARK(BM_SplitAtSizeOwn)->Apply(sizes);
 BENCHMARK(BM_UndoAtSizeOwn)->Apply(sizes);
+BENCHMARK(BM_DeleteAtSizeOwn)->Apply(sizes)->Iterations(10);
+BENCHMARK(BM_CloseGapsAtSizeOwn)->Apply(sizes)->Iterations(10);
+BENCHMARK(BM_RecordStepAtSize)->Apply(sizes)->Iterations(100);
+BENCHMARK(BM_OpenAtSize)->Apply(sizes)->Iterations(5);
 
 // 200 single-cut edits (each cut's clip turned off in turn) with the editor's quiet frames between them, as at a
 // person's pace: the resident memory they add, against what opening the project added. Run alone in its own

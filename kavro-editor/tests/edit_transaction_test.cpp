@@ -169,7 +169,7 @@ TEST_F(Transaction, AnOwnProjectIsPackedAndKeepsRoomForItsLayers) {
     ASSERT_EQ(state->doc.project.items.size(), 2u);
     EXPECT_EQ(state->doc.project.items[1].start, 2);
     EXPECT_EQ(state->doc.project.items[1].end, 4);
-    EXPECT_EQ(state->doc.project.items[1].index, 1u);
+    EXPECT_EQ(kavro_core::model::index_of(state->doc.project.items, 1), 1u);
     EXPECT_EQ(state->doc.project.duration, 4);
     expect_in_step();
     ASSERT_TRUE(state->undo());
@@ -481,6 +481,7 @@ TEST_F(Transaction, AChangeOfAnyOneFieldOfACutIsRecordedWithLinkFollowingOn) {
         {"a kept key changed", [](Item& c) { c.extra["hookIntro"] = true; }},
         {"keyword", [](Item& c) { c.keyword = "beach"; }},
         {"phrase index", [](Item& c) { c.phrase_index = 7; }},
+        {"the saved index", [](Item& c) { c.index_shift = 3; }},
         {"motion",
          [](Item& c) {
              c.motion = kavro_core::json::Object{{"zoomFrom", 2}};

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,13 +30,13 @@ struct EditorDoc {
     lists::List<edits::markers::Marker> markers;
 
     // Derived once from the script and the voiceover.
-    std::vector<lines::TimedWord> words;
+    lines::Words words;  ///< shared by copies
     std::vector<lines::ScriptPhrase> phrases;
     std::vector<lines::LineSpan> spans;
     std::set<std::uint64_t> line_starts;  ///< word positions at which a script line begins
 
-    /// Transition windows by the index of the cut they lead into.
-    std::map<std::uint64_t, transitions::TransitionWindow> windows;
+    /// Transition windows by the index of the cut they lead into, read from the project's cuts.
+    transitions::Windows windows;
 
     /// How many overlay, music and effect entries the load-time cleaning left out (markers not counted).
     std::uint64_t dropped = 0;
@@ -54,7 +53,8 @@ struct EditorDoc {
     /// The project's frame rate: the options' "frameRate" when present, else 30.
     [[nodiscard]] double frame_rate() const;
 
-    /// Recomputes `windows` from the project's cuts; the editor calls it after every applied change.
+    /// Points `windows` at the project's cuts, rate and duration as they are now; the editor calls it after every
+    /// applied change.
     void refresh_windows();
 };
 

@@ -14,9 +14,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavro_core::lines {
@@ -29,6 +31,29 @@ struct TimedWord {
     bool cut = false;  ///< cut out of the narration and not heard
 
     bool operator==(const TimedWord&) const = default;
+};
+
+/// The timed words of an open project, held as one shared vector that is never changed: a copy shares it, so the
+/// sound mix a job makes after every edit takes the words without copying them.
+class Words {
+  public:
+    Words() = default;
+    // Implicit, so that the words read from a project are handed on as they are.
+    Words(std::vector<TimedWord> words)  // NOLINT(google-explicit-constructor)
+        : words_(std::make_shared<const std::vector<TimedWord>>(std::move(words))) {}
+
+    [[nodiscard]] std::span<const TimedWord> all() const {
+        return words_ ? std::span<const TimedWord>(*words_) : std::span<const TimedWord>();
+    }
+    operator std::span<const TimedWord>() const { return all(); }  // NOLINT(google-explicit-constructor)
+    [[nodiscard]] std::size_t size() const { return all().size(); }
+    [[nodiscard]] bool empty() const { return all().empty(); }
+    [[nodiscard]] const TimedWord& operator[](std::size_t i) const { return all()[i]; }
+    [[nodiscard]] auto begin() const { return all().begin(); }
+    [[nodiscard]] auto end() const { return all().end(); }
+
+  private:
+    std::shared_ptr<const std::vector<TimedWord>> words_;
 };
 
 /// One phrase (line) of the script, naming a range of the words.

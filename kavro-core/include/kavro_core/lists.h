@@ -148,6 +148,33 @@ class List {
         return (*table_)[i] == (*other.table_)[j];
     }
 
+    /// How many elements two lists share at their front and at their back.
+    struct Ends {
+        std::size_t front = 0;
+        std::size_t back = 0;  ///< counted among the elements past `front` only
+
+        bool operator==(const Ends&) const = default;
+    };
+    /// The stored elements this list and `other` have in common at both ends: the two differ at most in
+    /// [front, size() - back) here and [front, other.size() - back) there, which is all an edit between them can
+    /// have touched. Reads the tables only, never an element.
+    [[nodiscard]] Ends common_ends(const List& other) const {
+        const Table& x = table();
+        const Table& y = other.table();
+        if (&x == &y) {
+            return {x.size(), 0};
+        }
+        const std::size_t n = std::min(x.size(), y.size());
+        Ends e;
+        while (e.front < n && x[e.front] == y[e.front]) {
+            ++e.front;
+        }
+        while (e.back < n - e.front && x[x.size() - 1 - e.back] == y[y.size() - 1 - e.back]) {
+            ++e.back;
+        }
+        return e;
+    }
+
     // ---- changing -------------------------------------------------------------------------------------------
 
     /// The element at `i` to change in place; copied first when another list shares it. The reference stays valid

@@ -118,7 +118,10 @@ class EditMark {
 };
 
 struct Item {
-    std::uint64_t index = 0;
+    /// The saved "index" less the cut's position in its track, modulo 2^64: 0 on a numbered track (every index its
+    /// position). Held as a difference so that putting a cut in or taking one out renumbers the cuts after it
+    /// without touching them; a cut outside a track counts as at position 0. `index_of` gives the saved number.
+    std::uint64_t index_shift = 0;
     double start = 0;
     double end = 0;
     std::uint64_t phrase_index = 0;
@@ -133,13 +136,22 @@ struct Item {
 };
 static_assert(std::is_nothrow_move_constructible_v<Item>, "lists of cuts move their cuts");
 
+/// Reads one cut as if it stood at position 0 of a track (its "index" becomes its `index_shift`).
 [[nodiscard]] json::Read<Item> read_item(json::Object&& o);
 /// The list of cuts: the value must be an array of cut objects ("struct Item").
 [[nodiscard]] json::Read<lists::List<Item>> read_items(json::Value&& v);
+/// Writes one cut standing at `position` of its track.
+[[nodiscard]] json::Object write_item(const Item& item, std::uint64_t position, json::Storage sp = {});
+/// Writes one cut outside a track (as at position 0).
 [[nodiscard]] json::Object write_item(const Item& item, json::Storage sp = {});
 [[nodiscard]] json::Array write_items(const lists::List<Item>& items, json::Storage sp = {});
 
-/// Sets each cut's "index" to its position, copying only the cuts whose index changes.
+/// The saved "index" of the cut at position `k` of `items`.
+[[nodiscard]] inline std::uint64_t index_of(const lists::List<Item>& items, std::size_t k) {
+    return static_cast<std::uint64_t>(k) + items[k].index_shift;
+}
+
+/// Sets each cut's "index" to its position, copying only the cuts whose index differs.
 void renumber(lists::List<Item>& items);
 
 /// True when the cut's kept "gap" is the JSON value true.

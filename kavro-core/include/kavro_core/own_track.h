@@ -28,6 +28,33 @@ namespace kavro_core::own_track {
 /// gaps alone, and a track of gaps only, leave it as it is.
 [[nodiscard]] bool needs_packing(const lists::List<model::Item>& cuts);
 
+/// What the magnet and link following ask of a whole track. Worked out once by reading every cut (`facts_of`),
+/// then carried from one version of the track to the next (`facts_after`) by reading only the cuts a change
+/// touched, so that an edit of a long track costs what it changes.
+struct TrackFacts {
+    bool sorted = true;  ///< starts and ends both rise along the track (not-a-number breaks the order)
+    /// Where the gap cuts lie: whether one lies before the last cut that is not a gap (`needs_packing`), and the
+    /// position of the first gap (the track's size when none). None when not carried over (see `facts_after`).
+    struct Gaps {
+        bool inside = false;
+        std::size_t first = 0;
+        bool operator==(const Gaps&) const = default;
+    };
+    std::optional<Gaps> gaps;
+
+    bool operator==(const TrackFacts&) const = default;
+};
+
+/// The facts of a track, reading every cut.
+[[nodiscard]] TrackFacts facts_of(const lists::List<model::Item>& cuts);
+
+/// The facts of `after` from `known`, the facts of `before`, reading only the cuts of `after` it does not share with
+/// `before` at its front and back (and the two next to them). When `before` was out of order, the order of `after`
+/// is checked whole; the gaps are carried only when `known` has them with none inside, and are left unknown
+/// otherwise.
+[[nodiscard]] TrackFacts facts_after(const lists::List<model::Item>& before, const TrackFacts& known,
+                                     const lists::List<model::Item>& after);
+
 /// The cuts ordered by start (stable), each keeping its start, with every hole of more than 1 µs before a cut
 /// filled by a gap cut made from that cut; neighbouring gaps are then merged (`edits::gaps::tidy_gaps`).
 /// Overlapping cuts stay overlapping.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavro_core::transitions {
@@ -42,6 +43,29 @@ struct TransitionWindow {
 /// cuts i - 1 to i + 1 are read, so a planner can look at the cuts around one frame without reading the track.
 [[nodiscard]] std::optional<TransitionWindow> transition_window(const lists::List<model::Item>& items, std::size_t i,
                                                                 double rate, double duration);
+
+/// The transition windows of a track by the index of the cut they lead into, each worked out when asked from the
+/// cuts around it (`transition_window`), so that keeping them up to date after an edit costs nothing however long
+/// the track. Holds the track it was made from (a shared copy).
+class Windows {
+  public:
+    Windows() = default;
+    Windows(lists::List<model::Item> items, double rate, double duration)
+        : items_(std::move(items)), rate_(rate), duration_(duration) {}
+
+    /// The window of the transition into cut `cut`; none when it has none.
+    [[nodiscard]] std::optional<TransitionWindow> find(std::size_t cut) const {
+        return transition_window(items_, cut, rate_, duration_);
+    }
+    [[nodiscard]] bool contains(std::size_t cut) const { return find(cut).has_value(); }
+    /// Every window, in cut order (reads the whole track).
+    [[nodiscard]] std::vector<TransitionWindow> all() const { return transition_windows(items_, rate_, duration_); }
+
+  private:
+    lists::List<model::Item> items_;
+    double rate_ = 30;
+    double duration_ = 0;
+};
 
 /// The longest transition cut `i` (1 to n - 1) allows, in seconds: the shorter of the cut before it and the cut
 /// itself, counted in frames as the windows are, rounded down to a tenth and kept within 0.2 … 5 s.

@@ -93,10 +93,8 @@ lists::List<Item> split_at_frame(lists::List<Item> cuts, std::size_t index, doub
 
     cuts.set(index, pieces[0]);
     cuts.insert(index + 1, pieces[1]);
-    // Only the cuts whose number changed are copied.
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        if (cuts[i].index != i) cuts.edit(i).index = i;
-    }
+    // The cuts after the new piece keep their numbers relative to their places; a track not numbered yet is.
+    model::renumber(cuts);
     return cuts;
 }
 

@@ -37,7 +37,7 @@ lists::List<Item> around(const lists::List<Item>& cuts, std::size_t index, lists
 Item still_of(const Item& source, model::Visual picture, const LookAt& look, double local) {
     Item still;
     still.keyword = source.keyword;
-    still.index = source.index;
+    still.index_shift = source.index_shift;
     still.start = source.start;
     still.end = source.end;
     still.phrase_index = source.phrase_index;

@@ -53,7 +53,7 @@ bool trailer(const Item& cut) { return json::flag_of(cut.extra, "hookIntro"); }
 
 Item as_gap(const Item& cut) {
     Item gap;
-    gap.index = cut.index;
+    gap.index_shift = cut.index_shift;
     gap.start = cut.start;
     gap.end = cut.end;
     gap.phrase_index = cut.phrase_index;

@@ -23,16 +23,69 @@ constexpr double EFFECT_MIN_LENGTH = 0.1;
 
 double rate(const model::Item& cut) { return speed::rate_of(model::shown(cut)); }
 
+// The segment one cut of the changed track gives: none unless it carries a mark of this change naming a cut of
+// `before` with a finite start.
+std::optional<Segment> segment_of(const model::Item& cut, Tags tags, const lists::List<model::Item>& before) {
+    const model::EditMark::Value mark = cut.mark.get();
+    if (mark.epoch != tags.epoch || tags.epoch == 0 || mark.index >= before.size() || !std::isfinite(mark.start)) {
+        return std::nullopt;
+    }
+    const model::Item& was = before[mark.index];
+    Segment seg;
+    seg.index = mark.index;
+    seg.old_start = mark.start;
+    seg.new_start = cut.start;
+    seg.new_end = cut.end;
+    // A cut the change left alone is the very cut of the track before: same rate, nothing to read.
+    seg.scale = &was == &cut ? 1 : rate(was) / rate(cut);
+    seg.old_end = seg.old_start + (seg.new_end - seg.new_start) / seg.scale;
+    return seg;
+}
+
+// What a change did to the track: the cuts both tracks share at their front and back (the same stored cuts, in
+// place) and the segments of the marked cuts between them, in track order. Built from the tables and the touched
+// cuts only.
+struct Touched {
+    lists::List<model::Item>::Ends ends;
+    std::size_t before_size = 0;
+    std::vector<Segment> middle;
+    bool shared_marked = false;  // the shared cuts carry this change's marks (as `tag_items` wrote them)
+
+    // Segments given as they are, with no shared cuts.
+    explicit Touched(std::vector<Segment> segments) : middle(std::move(segments)) {}
+
+    Touched(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags)
+        : ends(before.common_ends(after)), before_size(before.size()) {
+        for (std::size_t j = ends.front; j + ends.back < after.size(); ++j) {
+            if (auto seg = segment_of(after[j], tags, before)) middle.push_back(*seg);
+        }
+        const std::size_t one = ends.front > 0 ? 0 : before_size - ends.back;
+        shared_marked =
+            tags.epoch != 0 && (ends.front > 0 || ends.back > 0) && before[one].mark.get().epoch == tags.epoch;
+    }
+    // Whether cut `b` of the track before is one of the shared cuts at the front or the back.
+    [[nodiscard]] bool kept(std::size_t b) const {
+        return shared_marked && (b < ends.front || b >= before_size - ends.back);
+    }
+    [[nodiscard]] bool empty() const { return middle.empty() && !shared_marked; }
+};
+
 // Places clips against one change of the main track. Built once per following, so that finding the cut under a
 // clip's start and the segments that cut became costs a search, not a pass over the track.
 class Placer {
   public:
-    Placer(const lists::List<model::Item>& before, const std::vector<Segment>& segments, double track_end)
-        : before_(before), segments_(segments), track_end_(track_end) {
-        sorted_ = true;
-        for (std::size_t i = 1; i < before.size() && sorted_; ++i) {
-            sorted_ = before[i].start >= before[i - 1].start && before[i].end >= before[i - 1].end;
+    Placer(const lists::List<model::Item>& before, Tags tags, const Touched& touched, double track_end,
+           std::optional<bool> sorted)
+        : before_(before), tags_(tags), touched_(touched), track_end_(track_end) {
+        if (sorted) {
+            sorted_ = *sorted;
+        } else {
+            sorted_ = true;
+            for (std::size_t i = 1; i < before.size() && sorted_; ++i) {
+                sorted_ = before[i].start >= before[i - 1].start && before[i].end >= before[i - 1].end;
+            }
         }
+        const std::vector<Segment>& segments = touched.middle;
         by_index_.reserve(segments.size());
         for (std::size_t k = 0; k < segments.size(); ++k) by_index_.emplace_back(segments[k].index, k);
         std::stable_sort(by_index_.begin(), by_index_.end(),
@@ -43,16 +96,27 @@ class Placer {
         const double len = b - a;
         double start = a;
         if (auto anchor = anchor_of(a)) {
-            auto [first, last] = std::equal_range(by_index_.begin(), by_index_.end(), std::pair(*anchor, 0),
-                                                  [](const auto& x, const auto& y) { return x.first < y.first; });
-            if (first == last) return {Verdict::Removed, 0, 0};
+            // The segments of the anchor in track order: its own where the change left it in place (at the front of
+            // the track, before the touched cuts; at the back, after them), and those of the touched cuts.
+            std::optional<Segment> kept;
+            if (touched_.kept(*anchor)) {
+                kept = segment_of(before_[*anchor], tags_, before_);
+                if (kept && kept->index != *anchor) kept.reset();
+            }
+            const bool kept_first = *anchor < touched_.ends.front;
             const Segment* inside = nullptr;
             const Segment* nearest = nullptr;
-            for (auto it = first; it != last && inside == nullptr; ++it) {
-                const Segment& s = segments_[it->second];
+            auto consider = [&](const Segment& s) {
+                if (inside != nullptr) return;
                 if (s.old_start <= a + NEAR && a < s.old_end - NEAR) inside = &s;
                 if (nearest == nullptr || std::abs(s.old_start - a) < std::abs(nearest->old_start - a)) nearest = &s;
-            }
+            };
+            if (kept && kept_first) consider(*kept);
+            auto [first, last] = std::equal_range(by_index_.begin(), by_index_.end(), std::pair(*anchor, 0),
+                                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (auto it = first; it != last; ++it) consider(touched_.middle[it->second]);
+            if (kept && !kept_first) consider(*kept);
+            if (nearest == nullptr) return {Verdict::Removed, 0, 0};
             if (inside != nullptr) {
                 start = inside->new_start + (a - inside->old_start) * inside->scale;
             } else {
@@ -69,6 +133,18 @@ class Placer {
         if (std::abs(start - a) <= NEAR && std::abs(end - b) <= NEAR) return {Verdict::Unchanged, 0, 0};
         return {Verdict::Moved, start, end};
     }
+
+    // The stretch of clip starts where a clip can be placed by a touched cut, when the track before is in order
+    // and its shared cuts are marked: a clip starting elsewhere lies on a cut the change left in place, or on none.
+    // `std::nullopt` when any start may be; an empty stretch (from > to) when none can.
+    [[nodiscard]] std::optional<std::pair<double, double>> touched_starts() const {
+        if (!sorted_ || (!touched_.shared_marked && before_.size() > 0)) return std::nullopt;
+        const std::size_t from = touched_.ends.front;
+        const std::size_t to = before_.size() - touched_.ends.back;  // one past the last touched cut
+        if (from >= to) return std::pair(1.0, 0.0);
+        return std::pair(before_[from].start - 2 * NEAR, before_[to - 1].end + 2 * NEAR);
+    }
+    [[nodiscard]] double track_end() const { return track_end_; }
 
   private:
     bool holds(const model::Item& cut, double a) const {
@@ -96,22 +172,50 @@ class Placer {
     }
 
     const lists::List<model::Item>& before_;
-    const std::vector<Segment>& segments_;
+    Tags tags_;
+    const Touched& touched_;
     double track_end_;
     bool sorted_ = false;
     std::vector<std::pair<std::uint64_t, std::size_t>> by_index_;  // (segment index, position), by index
 };
 
-// Follows one list: `considered` picks the linked clips, `min_length` gives a clip's shortest allowed length and
-// `lane` the lane of a moved clip among the clips placed so far (none: it stays where it was).
+// A clip's placement can differ from where it lies only when its start lies on a touched cut, when it reaches past
+// the changed track's end, when it is shorter than the fixed shortest length of its list (`fixed_min`; 0 for a list
+// whose shortest length never exceeds a clip's own), or when its times are not finite. The positions of those
+// clips in list order, found through the list's index; none when every clip must be looked at. Lengths within this
+// of the shortest allowed are looked at too (times are rounded to the microsecond).
+constexpr double LENGTH_SLACK = 0.000004;
+
+std::optional<std::vector<std::size_t>> candidates(const ClipIndex* index, const Placer& placer, double fixed_min) {
+    if (index == nullptr) return std::nullopt;
+    const auto starts = placer.touched_starts();
+    if (!starts || index->latest_end > placer.track_end() || index->shortest < fixed_min + LENGTH_SLACK) {
+        return std::nullopt;
+    }
+    std::vector<std::size_t> out = index->odd;
+    auto it =
+        std::lower_bound(index->by_start.begin(), index->by_start.end(), std::pair(starts->first, std::size_t{0}));
+    for (; it != index->by_start.end() && it->first <= starts->second; ++it) out.push_back(it->second);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Follows one list: `considered` picks the linked clips, `min_length` gives a clip's shortest allowed length
+// (`fixed_min` as `candidates` takes it) and `lane` the lane of a moved clip among the clips placed so far (none: it
+// stays where it was).
 template <class Clip, class Considered, class MinLength, class Lane>
-lists::List<Clip> follow_list(const lists::List<Clip>& list, const Placer& placer, Considered considered,
-                              MinLength min_length, Lane lane, bool& changed) {
+lists::List<Clip> follow_list(const lists::List<Clip>& list, const Placer& placer, const ClipIndex* index,
+                              double fixed_min, Considered considered, MinLength min_length, Lane lane, bool& changed) {
     std::unordered_map<std::string_view, Placement> verdicts;
-    for (const Clip& clip : list) {
-        if (!considered(clip)) continue;
+    auto look_at = [&](const Clip& clip) {
+        if (!considered(clip)) return;
         Placement p = placer.place(clip.start, clip.end, min_length(clip));
         if (p.verdict != Verdict::Unchanged) verdicts.insert_or_assign(clip.id, p);
+    };
+    if (const auto some = candidates(index, placer, fixed_min)) {
+        for (std::size_t i : *some) look_at(list[i]);
+    } else {
+        for (const Clip& clip : list) look_at(clip);
     }
     changed = !verdicts.empty();
     if (verdicts.empty()) return list;
@@ -176,40 +280,55 @@ std::vector<Segment> segments_of(const lists::List<model::Item>& cuts, Tags tags
     std::vector<Segment> out;
     out.reserve(cuts.size());
     for (const model::Item& cut : cuts) {
-        const model::EditMark::Value mark = cut.mark.get();
-        if (mark.epoch != tags.epoch || tags.epoch == 0 || mark.index >= before.size() || !std::isfinite(mark.start))
-            continue;
-        const model::Item& was = before[mark.index];
-        Segment seg;
-        seg.index = mark.index;
-        seg.old_start = mark.start;
-        seg.new_start = cut.start;
-        seg.new_end = cut.end;
-        // A cut the change left alone is the very cut of the track before: same rate, nothing to read.
-        seg.scale = &was == &cut ? 1 : rate(was) / rate(cut);
-        seg.old_end = seg.old_start + (seg.new_end - seg.new_start) / seg.scale;
-        out.push_back(seg);
+        if (auto seg = segment_of(cut, tags, before)) out.push_back(*seg);
     }
     return out;
 }
 
 Placement place_of(const lists::List<model::Item>& before, const std::vector<Segment>& segments, double track_end,
                    double a, double b, double min_length) {
-    return Placer(before, segments, track_end).place(a, b, min_length);
+    return Placer(before, {}, Touched(segments), track_end, std::nullopt).place(a, b, min_length);
 }
+
+namespace {
+
+template <class Clip>
+ClipIndex index_of(const lists::List<Clip>& clips) {
+    ClipIndex x;
+    x.by_start.reserve(clips.size());
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const Clip& c = clips[i];
+        if (c.end > x.latest_end) x.latest_end = c.end;
+        if (!std::isfinite(c.start) || !std::isfinite(c.end)) {
+            x.odd.push_back(i);
+            continue;
+        }
+        x.by_start.emplace_back(c.start, i);
+        x.shortest = std::min(x.shortest, c.end - c.start);
+    }
+    std::sort(x.by_start.begin(), x.by_start.end());
+    return x;
+}
+
+}  // namespace
+
+ClipIndex ClipIndex::of(const lists::List<overlays::Overlay>& clips) { return index_of(clips); }
+ClipIndex ClipIndex::of(const lists::List<music::MusicClip>& clips) { return index_of(clips); }
+ClipIndex ClipIndex::of(const lists::List<effects::EffectClip>& clips) { return index_of(clips); }
 
 Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
                        const lists::List<overlays::Overlay>& layers, const lists::List<music::MusicClip>& music,
                        const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
-                       const linkage::LinkKinds& kinds) {
-    const std::vector<Segment> segments = segments_of(after, tags, before);
-    if (segments.empty()) return {layers, music, effects};
-    const Placer placer(before, segments, after.back().end);
+                       const linkage::LinkKinds& kinds, const Known* known) {
+    const Touched touched(before, after, tags);
+    if (touched.empty()) return {layers, music, effects};
+    const Placer placer(before, tags, touched, after.back().end,
+                        known != nullptr ? std::optional(known->before_sorted) : std::nullopt);
     Followed out;
     bool changed = false;
 
     out.overlays = follow_list(
-        layers, placer,
+        layers, placer, known != nullptr ? known->layers : nullptr, 0,
         [&](const overlays::Overlay& o) {
             return linkage::linked_overlay(o, kinds) && !locked.layers.contains(o.lane);
         },
@@ -226,7 +345,7 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
     if (changed) out.overlays = overlays::compact_lanes(std::move(out.overlays));
 
     out.music = follow_list(
-        music, placer,
+        music, placer, known != nullptr ? known->music : nullptr, MUSIC_MIN_LENGTH,
         [&](const music::MusicClip& c) {
             auto recording = json::str_of(c.extra, "recording");
             const bool linked = (recording && !recording->empty()) || (c.sfx ? kinds.sounds : kinds.music);
@@ -239,7 +358,7 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
         changed);
 
     out.effects = follow_list(
-        effects, placer,
+        effects, placer, known != nullptr ? known->effects : nullptr, 0,
         [&](const effects::EffectClip& c) { return switch_of(c, kinds) && !locked.effects.contains(c.lane); },
         [](const effects::EffectClip& c) { return std::min(c.end - c.start, EFFECT_MIN_LENGTH); },
         [](const lists::List<effects::EffectClip>& placed, const effects::EffectClip& c, double start, double end) {

@@ -42,7 +42,6 @@ std::optional<Plan> plan(const lists::List<Item>& cuts, double end) {
 void add_room(lists::List<Item>& out, const Plan& p) {
     if (!p.room) return;
     Item gap;
-    gap.index = out.size();
     gap.start = p.track_end;
     gap.end = p.room_end;
     gap.motion = own_track::neutral_motion();

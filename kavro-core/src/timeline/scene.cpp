@@ -244,9 +244,8 @@ std::optional<JoinDraw> join_of(const SceneInput& in, std::size_t cut, bool has_
     j.hovered = in.hover_join == cut;
     j.picked = in.picked_join == cut;
     if (!has_transition && !j.picked && !j.hovered) return std::nullopt;
-    const auto& windows = in.windows.get();
-    if (auto found = windows.find(cut); found != windows.end()) {
-        const transitions::TransitionWindow& win = found->second;
+    if (const auto found = in.windows.get().find(cut)) {
+        const transitions::TransitionWindow& win = *found;
         j.transition = XSpan{LEFT_PX + scale * (static_cast<double>(win.first) / in.fps),
                              scale * (static_cast<double>(win.frames) / in.fps)};
     }

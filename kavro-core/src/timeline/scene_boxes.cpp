@@ -25,8 +25,8 @@ const std::set<std::uint64_t>& no_line_starts() {
     return none;
 }
 
-const std::map<std::uint64_t, transitions::TransitionWindow>& no_windows() {
-    static const std::map<std::uint64_t, transitions::TransitionWindow> none;
+const transitions::Windows& no_windows() {
+    static const transitions::Windows none;
     return none;
 }
 

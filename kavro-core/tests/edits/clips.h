@@ -44,7 +44,7 @@ inline model::Item gap(double start, double end) { return cut(start, end, "", R"
 
 /// Cuts numbered by position.
 inline kavro_core::lists::List<model::Item> track(kavro_core::lists::List<model::Item> cuts) {
-    for (std::size_t i = 0; i < cuts.size(); ++i) cuts.edit(i).index = i;
+    model::renumber(cuts);
     return cuts;
 }
 

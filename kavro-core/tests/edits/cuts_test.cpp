@@ -73,7 +73,7 @@ TEST(SplitAtFrame, SplitsOnTheFrameGridOrNotAtAll) {
         EXPECT_EQ(out[c.index].end, *c.at);
         EXPECT_EQ(out[c.index + 1].start, *c.at);
         EXPECT_EQ(out[c.index + 1].end, cuts[c.index].end);
-        for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].index, i);
+        for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(kavro_core::model::index_of(out, i), i);
     }
 }
 
@@ -211,7 +211,7 @@ TEST(CutContent, TakesAndAppliesWhatACutShows) {
 
     Item to = cut(5, 9, "image",
                   R"({"grade":1,"weakReason":"x","a":1,"transitionIn":{"type":"wipe"},"replaced":true,"b":2})");
-    to.index = 3;
+    to.index_shift = 3;
     Item out = edits::cuts::with_content(to, content);
     EXPECT_EQ(text(out.extra),
               R"({"b":2,"transitionIn":{"type":"wipe"},"a":1,"speed":2,"keys":{},"sound":{"volumeDb":-3}})");
@@ -219,7 +219,7 @@ TEST(CutContent, TakesAndAppliesWhatACutShows) {
     EXPECT_EQ(out.motion, from.motion);
     EXPECT_EQ(out.video_offset, 4);
     EXPECT_EQ(out.start, 5);
-    EXPECT_EQ(out.index, 3u);
+    EXPECT_EQ(out.index_shift, 3u);
 
     // The offset is fitted to the footage: 4 s at speed 2 use 8 s of a 10 s clip.
     content.visual->extra["durationSeconds"] = 10;

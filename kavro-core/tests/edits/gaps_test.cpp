@@ -31,11 +31,11 @@ double first_key_time(const Item& c) {
 
 TEST(AsGap, KeepsPlaceAndNamesOnly) {
     Item c = cut(2, 5, R"({"transitionIn": {"type": "wipe", "duration": 1}, "hookIntro": true, "speed": 2})", true);
-    c.index = 3;
+    c.index_shift = 3;
     c.phrase_index = 4;
     c.video_offset = 7;
     const Item g = gaps::as_gap(c);
-    EXPECT_EQ(g.index, 3u);
+    EXPECT_EQ(g.index_shift, 3u);
     EXPECT_EQ(spans({g}), (Spans{{2, 5}}));
     EXPECT_EQ(g.phrase_index, 4u);
     EXPECT_EQ(g.keyword, "sea");
@@ -67,7 +67,7 @@ TEST(DeleteCuts, TurnsCutsIntoMergedGapsWithoutMovingAnything) {
         EXPECT_EQ(spans(out).back().second, 6);
         EXPECT_EQ(kinds(out), c.kinds);
         EXPECT_EQ(spans(out), c.want);
-        for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k].index, k);
+        for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(kavro_core::model::index_of(out, k), k);
     }
     // Gaps and positions out of range are ignored: nothing to delete gives an equal copy.
     EXPECT_EQ(gaps::delete_cuts(track, {3, 40}), track);
@@ -92,7 +92,7 @@ TEST(TidyGaps, MergesOnlyGapsWithTheSameHookMark) {
 
 TEST(TidyGaps, TrackWithoutGapsIsReturnedAsItWas) {
     Cuts in = {cut(0, 1, WIPE), cut(1, 2, WIPE)};
-    in.edit(0).index = 5;
+    in.edit(0).index_shift = 5;
     EXPECT_EQ(gaps::tidy_gaps(in), in);
 }
 
@@ -220,7 +220,7 @@ TEST(MoveCutToGap, PlacesTheCutInTheGap) {
         EXPECT_EQ(moved.phrase_index, 6u);
         EXPECT_EQ(kept_text(moved), R"({"hookIntro":true})");
         EXPECT_EQ(moved.visual, track[0].visual);
-        for (std::size_t k = 0; k < out->size(); ++k) EXPECT_EQ((*out)[k].index, k);
+        for (std::size_t k = 0; k < out->size(); ++k) EXPECT_EQ(kavro_core::model::index_of(*out, k), k);
     }
 }
 

@@ -1,12 +1,15 @@
 #include "kavro_core/edits/link.h"
 
 #include "kavro_core/edits/cuts.h"
+#include "kavro_core/own_track.h"
 
 #include "edits/clips.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,17 @@ struct Change {
 
     edits::link::Tags tags;
 
+    // Followed as the editor does it, with what it keeps between changes; checked against following that reads
+    // every cut and clip.
     Followed follow(const kavro_core::lists::List<Item>& changed) const {
-        return edits::link::follow_linked(before, changed, tags, layers, music, effects, locked, kinds);
+        const Followed whole = edits::link::follow_linked(before, changed, tags, layers, music, effects, locked, kinds);
+        const auto layer_index = edits::link::ClipIndex::of(layers);
+        const auto music_index = edits::link::ClipIndex::of(music);
+        const auto effect_index = edits::link::ClipIndex::of(effects);
+        const edits::link::Known known{own_track::facts_of(before).sorted, &layer_index, &music_index, &effect_index};
+        EXPECT_EQ(edits::link::follow_linked(before, changed, tags, layers, music, effects, locked, kinds, &known),
+                  whole);
+        return whole;
     }
     // The cuts before, marked for a change: the change works on (copies of) these.
     kavro_core::lists::List<Item> tagged() {
@@ -320,4 +332,66 @@ TEST(FollowLinked, UntaggedCutsLeaveEverythingAsItWas) {
     Followed f = c.follow(track({cut(0, 5)}));
     EXPECT_EQ(f.overlays, c.layers);
     EXPECT_EQ(f.music, c.music);
+}
+
+TEST(FollowLinked, TheKeptIndexPlacesTheSameClipsAsReadingThemAll) {
+    // Long tracks with clips all over them, reaching past the end or shorter than a clip may be now and then, and
+    // a change of each kind at a random place; `Change::follow` checks both ways agree.
+    std::mt19937 random(11);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(round);
+        Change c;
+        kavro_core::lists::List<Item> cuts;
+        double at = 0;
+        for (int i = 0; i < 40; ++i) {
+            const double length = std::round(uniform(1, 3) * 30) / 30;
+            cuts.push_back(i % 9 == 4 ? gap(at, at + length) : cut(at, at + length, i % 5 == 0 ? "video" : "image"));
+            at += length;
+        }
+        c.before = track(cuts);
+        auto span = [&](double shortest) {
+            const double a = uniform(0, at - 1);
+            return std::pair(a, std::min(at, a + (below(15) == 0 ? uniform(0.1, 0.45) : uniform(shortest, 6))));
+        };
+        for (int i = 0; i < 30; ++i) {
+            const auto [a, b] = span(0.6);
+            c.layers.push_back(layer("ov" + std::to_string(i), below(4), a, b, i % 3 == 0 ? "sticker" : "text"));
+        }
+        for (int i = 0; i < 10; ++i) {
+            const auto [a, b] = span(0.6);
+            c.music.push_back(music_clip("m" + std::to_string(i), below(4), a, b, i % 2 == 0));
+        }
+        for (int i = 0; i < 10; ++i) {
+            const auto [a, b] = span(0.2);
+            c.effects.push_back(effect("fx" + std::to_string(i), below(3), a, b));
+        }
+        if (round % 4 == 0) c.layers.edit(0).end = at + 3;  // past the end
+
+        kavro_core::lists::List<Item> tagged = c.tagged();
+        const std::size_t k = below(tagged.size());
+        kavro_core::lists::List<Item> changed;
+        switch (round % 5) {
+            case 0:
+                changed = edits::cuts::split_at_frame(tagged, k, uniform(tagged[k].start, tagged[k].end), 30);
+                break;
+            case 1:
+                changed = own_track::ripple_delete(tagged, {k});
+                break;
+            case 2:
+                changed = own_track::trim_own_end(tagged, k, uniform(tagged[k].start + 0.2, tagged[k].end + 2));
+                break;
+            case 3:
+                changed = own_track::move_own_cut(tagged, k, below(tagged.size()));
+                break;
+            default:
+                changed = tagged;
+                changed.edit(k).extra["speed"] = 2;
+                changed.edit(k).visual = model::Visual{"v", "video", {}};
+                break;
+        }
+        c.follow(changed);
+        if (HasFailure()) return;
+    }
 }

@@ -20,7 +20,7 @@ TEST(WithLayerRoom, GrowsThenKeepsThenShrinksWithTheLayers) {
     EXPECT_EQ(kinds(*grown), "ccg");
     EXPECT_EQ(spans(*grown), (Spans{{0, 5}, {5, 8}, {8, 12}}));
     const Item& room = grown->back();
-    EXPECT_EQ(room.index, 2u);
+    EXPECT_EQ(kavro_core::model::index_of(*grown, 2), 2u);
     EXPECT_EQ(kept_text(room), R"({"gap":true})");
     EXPECT_EQ(room.keyword, "");
     EXPECT_EQ(room.phrase_index, 0u);

@@ -39,7 +39,7 @@ inline Item gap(double start, double end, bool hook = false) {
 
 /// Sets every cut's index to its position, as a well-formed track has.
 inline Cuts numbered(Cuts cuts) {
-    for (std::size_t k = 0; k < cuts.size(); ++k) cuts.edit(k).index = k;
+    kavro_core::model::renumber(cuts);
     return cuts;
 }
 
@@ -58,7 +58,7 @@ inline std::string kinds(const Cuts& cuts) {
 
 inline std::vector<std::uint64_t> indexes(const Cuts& cuts) {
     std::vector<std::uint64_t> out;
-    for (const Item& c : cuts) out.push_back(c.index);
+    for (std::size_t k = 0; k < cuts.size(); ++k) out.push_back(kavro_core::model::index_of(cuts, k));
     return out;
 }
 
@@ -71,7 +71,7 @@ inline void expect_contiguous(const Cuts& cuts) {
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(cuts[k].start, end);
-        EXPECT_EQ(cuts[k].index, k);
+        EXPECT_EQ(kavro_core::model::index_of(cuts, k), k);
         end = cuts[k].end;
     }
 }

@@ -210,11 +210,12 @@ TEST(BuildScene, PickedFocusedAndMarkedCutsAndCompounds) {
 TEST(BuildScene, JoinsAtTransitionsPicksAndHover) {
     kavro_core::lists::List<model::Item> items = cuts(6);
     set_transition(items.edit(0));  // the first cut never gets a join
-    items.set(2, gap(2, 2, 3));
+    items.set(2, gap(2, 3));
     set_transition(items.edit(2));  // nor does a gap
     set_transition(items.edit(4));
-    std::map<std::uint64_t, transitions::TransitionWindow> windows;
-    windows[4] = transitions::TransitionWindow{"dissolve", 4, 113, 128, 15};
+    // Only cut 4's window shows: the gap and the first cut get no join.
+    const transitions::Windows windows(items, 30, 6);
+    ASSERT_EQ(windows.find(4), (transitions::TransitionWindow{"dissolve", 4, 113, 128, 15}));
     SceneInput in(items, 6, 30);
     in.windows = windows;
 
@@ -236,7 +237,7 @@ TEST(BuildScene, JoinsAtTransitionsPicksAndHover) {
 }
 
 TEST(BuildScene, GapBoxCarriesOnlyItsPlaceAndFlags) {
-    kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), gap(1, 1, 3)};
+    kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), gap(1, 3)};
     items.edit(1).extra["weakReason"] = "reject";
     SceneInput in(items, 3, 30);
     in.picked_cuts = {1};

@@ -36,7 +36,6 @@ inline model::Visual visual(std::string_view id, std::string_view kind = "image"
 /// A cut showing a picture (or footage with kind "video").
 inline model::Item cut(std::size_t index, double start, double end, std::string_view kind = "image") {
     model::Item c;
-    c.index = index;
     c.start = start;
     c.end = end;
     c.visual = visual("v" + std::to_string(index), kind);
@@ -44,9 +43,8 @@ inline model::Item cut(std::size_t index, double start, double end, std::string_
     return c;
 }
 
-inline model::Item gap(std::size_t index, double start, double end) {
+inline model::Item gap(double start, double end) {
     model::Item c;
-    c.index = index;
     c.start = start;
     c.end = end;
     c.extra["gap"] = true;

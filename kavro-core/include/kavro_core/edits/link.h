@@ -10,6 +10,10 @@
 //     tags = tag_items(before.items);
 //     after = change(before);
 //     if (after.items != before.items) lists = follow_linked(before.items, after.items, tags, ...);
+//
+// Only the cuts the change touched are read: the cuts both tracks share at their front and back (the same stored
+// cuts) stay where they were, and with what the caller keeps between changes (`Known`) only the clips over the
+// touched stretch of the track are placed again.
 #pragma once
 
 #include "kavro_core/effects.h"
@@ -18,9 +22,12 @@
 #include "kavro_core/music.h"
 #include "kavro_core/overlays.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavro_core::edits::link {
@@ -72,6 +79,29 @@ struct Followed {
     bool operator==(const Followed&) const = default;
 };
 
+/// The clips of one list by start, and what following asks of the list as a whole. Made once per list (`of`) and
+/// kept by the caller while the list stays the same, so that following finds the clips over the changed stretch of
+/// the track without reading the others.
+struct ClipIndex {
+    std::vector<std::pair<double, std::size_t>> by_start;  ///< (start, position) of the clips with finite times
+    std::vector<std::size_t> odd;                          ///< positions of clips with a start or end not finite
+    double latest_end = -std::numeric_limits<double>::infinity();  ///< not-a-number ends skipped
+    double shortest = std::numeric_limits<double>::infinity();     ///< least length of the finite clips
+
+    [[nodiscard]] static ClipIndex of(const lists::List<overlays::Overlay>& clips);
+    [[nodiscard]] static ClipIndex of(const lists::List<music::MusicClip>& clips);
+    [[nodiscard]] static ClipIndex of(const lists::List<effects::EffectClip>& clips);
+};
+
+/// What the caller knows of the lists before the change. Given, following reads only the cuts and clips the change
+/// touched; each member must describe exactly the list handed over with it.
+struct Known {
+    bool before_sorted = false;  ///< starts and ends both rise along the track before the change
+    const ClipIndex* layers = nullptr;
+    const ClipIndex* music = nullptr;
+    const ClipIndex* effects = nullptr;
+};
+
 /// Marks every cut with its position and start, in place (the cuts stay shared; see `EditMark`), in a new epoch.
 /// The track's owner only: a cut is marked for one change at a time.
 [[nodiscard]] Tags tag_items(const lists::List<model::Item>& cuts);
@@ -100,6 +130,6 @@ void move_tag(model::Item& piece, double w);
                                      Tags tags, const lists::List<overlays::Overlay>& layers,
                                      const lists::List<music::MusicClip>& music,
                                      const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
-                                     const linkage::LinkKinds& kinds);
+                                     const linkage::LinkKinds& kinds, const Known* known = nullptr);
 
 }  // namespace kavro_core::edits::link

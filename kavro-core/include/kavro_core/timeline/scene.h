@@ -116,7 +116,7 @@ struct SceneInput {
     std::span<const lines::TimedWord> words;
     std::reference_wrapper<const std::set<std::uint64_t>> line_starts;  ///< word positions opening a line
     std::span<const lines::LineSpan> lines;
-    std::reference_wrapper<const std::map<std::uint64_t, transitions::TransitionWindow>> windows;  ///< by cut
+    std::reference_wrapper<const transitions::Windows> windows;  ///< by cut
     lists::List<overlays::Overlay> overlays;
     lists::List<music::MusicClip> music;
     std::optional<std::span<const CaptionSpan>> captions;  ///< none: no caption row

@@ -680,6 +680,9 @@ class EditorState {
     edit::Graveyard graveyard_;
     /// `edit_count` when `tidy` last looked; none before the first frame, which it leaves alone too.
     std::optional<std::uint64_t> tidied_at_;
+    /// What earlier transactions learned about the lists they installed, so that the next one reads only the part
+    /// its change touched; private to the transaction, made by its first run.
+    std::shared_ptr<edit::Memo> memo_;
 };
 
 }  // namespace kavro_editor::editor

@@ -1,17 +1,22 @@
 // The edit transaction: every change of the timeline passes through here as one undoable step.
 //
 // The snapshot before the change shares the document's lists and the working copy shares them too: a change
-// copies only the elements it changes, and a list it leaves alone compares equal at its first pointer.
+// copies only the elements it changes, and a list it leaves alone compares equal at its first pointer. What the
+// rules ask of whole lists (the gaps and order of the main track, where each clip list's clips start and end) is
+// kept between transactions (`edit::Memo`) and carried over each change by reading only what it touched.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 #include "kavro_core/edits/link.h"
 #include "kavro_core/edits/room.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/state.h"
+#include "memo.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -30,22 +35,38 @@ void take_if_changed(edit::List<T>& list, edit::List<T>&& followed) {
     }
 }
 
+// The index of a clip list, made when the list is new and kept while it is in use.
+template <class T>
+const link::ClipIndex& index_of(edit::Recent<T, link::ClipIndex>& recent, const edit::List<T>& list) {
+    if (const link::ClipIndex* known = recent.find(list)) {
+        return *known;
+    }
+    return recent.remember(list, link::ClipIndex::of(list));
+}
+
+// The latest end of a clip list (not-a-number ends skipped): kept with its index, or read from every clip.
+template <class T>
+double latest_end(edit::Recent<T, link::ClipIndex>& recent, const edit::List<T>& list) {
+    if (const link::ClipIndex* known = recent.find(list)) {
+        return known->latest_end;
+    }
+    double end = -std::numeric_limits<double>::infinity();
+    for (const T& clip : list) {
+        if (clip.end > end) {
+            end = clip.end;
+        }
+    }
+    return end;
+}
+
 // The latest end of the layers, effect clips, music clips and captions; not-a-number ends are skipped.
-double layers_end(const Snapshot& s) {
+double layers_end(const Snapshot& s, edit::Memo& memo) {
     double end = edit::captions_end(s);
-    auto reach = [&end](double e) {
+    for (const double e :
+         {latest_end(memo.layers, s.overlays), latest_end(memo.effects, s.effects), latest_end(memo.music, s.music)}) {
         if (e > end) {
             end = e;
         }
-    };
-    for (const auto& o : s.overlays) {
-        reach(o.end);
-    }
-    for (const auto& e : s.effects) {
-        reach(e.end);
-    }
-    for (const auto& m : s.music) {
-        reach(m.end);
     }
     return end;
 }
@@ -73,6 +94,9 @@ class EditorState::Transaction {
         using kavro_core::model::Kind;
         own_ = ed_.doc.project.kind == Kind::Own;
         follow_ = ed_.editing.linkage && own_;
+        if (!ed_.memo_) {
+            ed_.memo_ = std::make_shared<edit::Memo>();
+        }
     }
 
     Outcome run(Change change) {
@@ -95,6 +119,9 @@ class EditorState::Transaction {
             ed_.say(fmt::format("The {} track is locked.", edit::track_name(*row)));
             return Outcome::Locked;
         }
+        if (own_) {
+            remember_track(after);
+        }
         record_step();
         ed_.install(std::move(after));
         remember_gesture();
@@ -112,9 +139,31 @@ class EditorState::Transaction {
         return before_;
     }
 
+    // The facts of the track before the change: kept from an earlier transaction, or read from every cut once.
+    // `gaps`: the gaps must be known.
+    kavro_core::own_track::TrackFacts before_facts(bool gaps) {
+        edit::Memo& memo = *ed_.memo_;
+        const kavro_core::own_track::TrackFacts* known = memo.tracks.find(before_.items);
+        if (known == nullptr || (gaps && !known->gaps)) {
+            return memo.tracks.remember(before_.items, kavro_core::own_track::facts_of(before_.items));
+        }
+        return *known;
+    }
+
+    // The facts of the track the transaction installs, carried over from those of the track before.
+    void remember_track(const Snapshot& after) {
+        const auto known = before_facts(false);
+        ed_.memo_->tracks.remember(after.items, kavro_core::own_track::facts_after(before_.items, known, after.items));
+    }
+
     // The magnet closes the gaps between cuts.
-    void apply_magnet(Snapshot& after) const {
-        if (ed_.editing.magnet && edit::content_gaps(after.items)) {
+    void apply_magnet(Snapshot& after) {
+        if (!ed_.editing.magnet) {
+            return;
+        }
+        const auto facts = kavro_core::own_track::facts_after(before_.items, before_facts(true), after.items);
+        const bool gaps = facts.gaps ? facts.gaps->inside : edit::content_gaps(after.items);
+        if (gaps) {
             after.items = kavro_core::own_track::packed(std::move(after.items));
         }
     }
@@ -127,17 +176,20 @@ class EditorState::Transaction {
             return;
         }
         const auto& locks = ed_.editing.locks;
-        link::Followed followed =
-            link::follow_linked(before_.items, after.items, tags_, after.overlays, after.music, after.effects,
-                                link::LockedLanes{locks.layers, locks.music, locks.effects}, ed_.editing.link_kinds);
+        edit::Memo& memo = *ed_.memo_;
+        const link::Known known{before_facts(false).sorted, &index_of(memo.layers, after.overlays),
+                                &index_of(memo.music, after.music), &index_of(memo.effects, after.effects)};
+        link::Followed followed = link::follow_linked(
+            before_.items, after.items, tags_, after.overlays, after.music, after.effects,
+            link::LockedLanes{locks.layers, locks.music, locks.effects}, ed_.editing.link_kinds, &known);
         take_if_changed(after.overlays, std::move(followed.overlays));
         take_if_changed(after.music, std::move(followed.music));
         take_if_changed(after.effects, std::move(followed.effects));
     }
 
     // Room on the main track for the layers that reach past its end.
-    static void make_layer_room(Snapshot& after) {
-        const double end = layers_end(after);
+    void make_layer_room(Snapshot& after) {
+        const double end = layers_end(after, *ed_.memo_);
         if (auto roomed = kavro_core::edits::room::with_layer_room(std::move(after.items), end)) {
             after.items = std::move(*roomed);
         }

@@ -315,12 +315,9 @@ void Frame::assemble() {
     const auto overlays = preview ? preview->overlays : doc.overlays;
     const auto music = preview ? preview->music : doc.music;
     const auto effects = preview ? preview->effects : doc.effects;
-    std::map<std::uint64_t, kavro_core::transitions::TransitionWindow> windows;
-    if (preview) {
-        for (auto& w : kavro_core::transitions::transition_windows(items, fps_of(state_), state_.length())) {
-            windows.emplace(w.cut, std::move(w));
-        }
-    }
+    const kavro_core::transitions::Windows windows =
+        preview ? kavro_core::transitions::Windows(items, fps_of(state_), state_.length())
+                : kavro_core::transitions::Windows();
 
     clamp_scroll_x(state_, width_);
 

@@ -60,12 +60,12 @@ std::optional<Target> hit_clips(const EditorState& s, const List& clips, Kind ki
 bool has_transition(const EditorState& s, std::size_t cut) { return s.doc.windows.contains(cut); }
 
 double mark_half_of(const EditorState& s, std::size_t cut) {
-    const auto it = s.doc.windows.find(cut);
-    if (it == s.doc.windows.end()) {
+    const auto window = s.doc.windows.find(cut);
+    if (!window) {
         return 8;
     }
     const double fps = kavro_core::frame_grid::usable_rate(s.doc.frame_rate());
-    return std::max(it->second.frames / fps * s.zoom * 0.5, 8.0);
+    return std::max(window->frames / fps * s.zoom * 0.5, 8.0);
 }
 
 /// Whether cut `i` lies inside a closed compound run and is not its last cut.

@@ -107,9 +107,13 @@ void each_list(F&& f) {
     [&]<class... L>(std::tuple<L...>*) { (f(L{}), ...); }(static_cast<undoable::All*>(nullptr));
 }
 
+/// Frees `s` on a background thread of its own: what only it held goes there, never on the caller's thread. The
+/// elements it shares with lists still in use stay (their counts are atomic).
+void free_elsewhere(Snapshot&& s);
+
 /// Values the editor let go of (dropped undo steps), kept until frames without an edit free them a piece at a time,
 /// so that freeing the elements only a dropped step held never lengthens an edit or a frame. At most `LIMIT` wait;
-/// beyond that the oldest is freed at once.
+/// beyond that (edits with no quiet frame between, as with a held key) the oldest is freed on a background thread.
 class Graveyard {
   public:
     static constexpr std::size_t LIMIT = 8;
@@ -119,6 +123,7 @@ class Graveyard {
     /// Keeps the lists of a snapshot; they are let go a piece at a time.
     void keep(Snapshot&& s) {
         if (graves_.size() >= LIMIT) {
+            free_elsewhere(std::move(graves_.front()));
             graves_.pop_front();
         }
         graves_.push_back(std::move(s));
@@ -151,6 +156,9 @@ class Graveyard {
   private:
     std::deque<Snapshot> graves_;
 };
+
+/// What earlier edit transactions learned about the lists they installed (private to the transaction).
+struct Memo;
 
 /// The options keys of the four JSON values of a snapshot, in the order they are written back.
 inline constexpr const char* CAPTIONS = "captions";

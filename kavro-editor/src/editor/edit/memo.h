@@ -1,0 +1,80 @@
+#pragma once
+// What the edit transaction keeps between changes about the lists it saw: the facts of the main track and the
+// index of each clip list, each for the few lists seen last (an undo installs one of them again). An entry holds its
+// list, so a list is known by its table (`List::shares`) and never mistaken for a later one at the same address.
+
+#include <deque>
+#include <type_traits>
+#include <utility>
+
+#include "kavro_core/edits/link.h"
+#include "kavro_core/own_track.h"
+#include "kavro_editor/editor/edit/snapshot.h"
+
+namespace kavro_editor::editor::edit {
+
+/// Facts about the last few lists of one kind, newest first.
+template <class T, class Facts>
+class Recent {
+  public:
+    static constexpr std::size_t SIZE = 4;
+
+    Recent() = default;
+    Recent(const Recent&) = delete;
+    Recent& operator=(const Recent&) = delete;
+    ~Recent() {
+        while (!entries_.empty()) {
+            drop_last();
+        }
+    }
+
+    /// The facts of `list`, when it is one of the lists kept.
+    [[nodiscard]] const Facts* find(const List<T>& list) {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first.shares(list)) {
+                if (it != entries_.begin()) {
+                    std::rotate(entries_.begin(), it, std::next(it));
+                }
+                return &entries_.front().second;
+            }
+        }
+        return nullptr;
+    }
+
+    /// Keeps `facts` as those of `list`, in place of any it had.
+    const Facts& remember(const List<T>& list, Facts facts) {
+        if (const Facts* known = find(list)) {
+            entries_.front().second = std::move(facts);
+            return *known;
+        }
+        entries_.emplace_front(list, std::move(facts));
+        if (entries_.size() > SIZE) {
+            drop_last();
+        }
+        return entries_.front().second;
+    }
+
+  private:
+    // The list of the oldest entry may be the last holder of its table: it is freed off this thread.
+    void drop_last() {
+        Snapshot s;
+        each_list([&](auto l) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(l.of(s))>, List<T>>) {
+                l.of(s) = std::move(entries_.back().first);
+            }
+        });
+        entries_.pop_back();
+        free_elsewhere(std::move(s));
+    }
+
+    std::deque<std::pair<List<T>, Facts>> entries_;
+};
+
+struct Memo {
+    Recent<kavro_core::model::Item, kavro_core::own_track::TrackFacts> tracks;
+    Recent<kavro_core::overlays::Overlay, kavro_core::edits::link::ClipIndex> layers;
+    Recent<kavro_core::music::MusicClip, kavro_core::edits::link::ClipIndex> music;
+    Recent<kavro_core::effects::EffectClip, kavro_core::edits::link::ClipIndex> effects;
+};
+
+}  // namespace kavro_editor::editor::edit
