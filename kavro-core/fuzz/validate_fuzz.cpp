@@ -32,10 +32,12 @@ void check(const json::Value& document) {
     json::Value handed = document;
     auto moved = validate::validate(std::move(handed));
     if (moved.has_value() != first.has_value()) std::abort();
-    if (first && (moved->repairs != first->repairs || !(moved->project == first->project) ||
-                  json::to_text(json::Value(moved->data)) != json::to_text(json::Value(first->data)))) {
+    if (first && (moved->repairs != first->repairs ||
+                  json::to_text(json::Value(moved->data())) != json::to_text(json::Value(first->data())))) {
         std::abort();
     }
+    // The project moved out of the document is the one read by copying it.
+    if (first && !(moved->take_project() == first->project())) std::abort();
     if (!first && moved.error() != first.error()) std::abort();
     if (!first) {
         if (first.error().rfind("This project file can't be opened: ", 0) != 0 || first.error().back() != '.') {
@@ -48,20 +50,20 @@ void check(const json::Value& document) {
         if (repairs[i] == validate::Repair::BackupRestored) std::abort();
         if (i > 0 && !(repairs[i - 1] < repairs[i])) std::abort();
     }
-    if (first->data.begin()->key() != "schemaVersion") std::abort();
-    auto project = model::read_project(json::Value(first->data));
-    if (!project || !(*project == first->project)) std::abort();
+    if (first->data().begin()->key() != "schemaVersion") std::abort();
+    auto project = model::read_project(json::Value(first->data()));
+    if (!project || !(*project == first->project())) std::abort();
 
-    auto second = validate::validate(json::Value(first->data));
-    if (!second || !second->repairs.empty() || !(second->data == first->data)) std::abort();
+    auto second = validate::validate(json::Value(first->data()));
+    if (!second || !second->repairs.empty() || !(second->data() == first->data())) std::abort();
 
     // What a save writes opens again: the written text reads back, validates without repairs and is written
     // byte for byte the same.
-    const std::string written = json::to_text(json::Value(first->data));
+    const std::string written = json::to_text(json::Value(first->data()));
     auto reread = json::parse(written);
     if (!reread) std::abort();
     auto third = validate::validate(*reread);
-    if (!third || !third->repairs.empty() || json::to_text(json::Value(third->data)) != written) std::abort();
+    if (!third || !third->repairs.empty() || json::to_text(json::Value(third->data())) != written) std::abort();
 }
 
 // Sets the k-th number of the tree (depth first) to a value JSON cannot hold.

@@ -334,13 +334,35 @@ tl::expected<Validated, std::string> run(const Value& document, Object* owned) {
     // read look at refuses them already; one left in a part kept as it is (extra keys) becomes null here, so
     // the document accepted is exactly the one a save writes and the next open reads.
     null_non_finite(data);
-    // The typed project copies what it keeps out of the document, which stays whole for the caller.
-    auto project = model::read_project(std::as_const(data));
-    if (!project) return refuse(fmt::format("it is not a project ({}).", project.error().message));
-    return Validated{std::move(*project), notes.list(), std::move(data)};
+    // The typed project is read when the caller asks for it; here the document is only checked to read as one,
+    // which copies nothing.
+    if (auto read = model::check_project(data); !read) {
+        return refuse(fmt::format("it is not a project ({}).", read.error().message));
+    }
+    return Validated(std::move(data), notes.list());
 }
 
 }  // namespace
+
+const model::Project& Validated::project() const {
+    if (!project_) {
+        // The document was checked to read as a project; it reads as none only once taken apart.
+        auto read = model::read_project(data_);
+        project_ = read ? std::move(*read) : model::Project();
+    }
+    return *project_;
+}
+
+model::Project Validated::take_project() {
+    if (project_) {
+        model::Project out = std::move(*project_);
+        project_.reset();
+        return out;
+    }
+    auto read = model::read_project(std::move(data_));
+    data_ = json::Object();
+    return read ? std::move(*read) : model::Project();
+}
 
 tl::expected<Validated, std::string> validate(const Value& document) { return run(document, nullptr); }
 
