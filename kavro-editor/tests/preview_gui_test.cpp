@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -16,6 +17,9 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_text/fonts/book.h"
+#include "kavro_text/fonts/face.h"
+#include "kavro_text/live.h"
 #include "support/drive.h"
 
 namespace fs = std::filesystem;
@@ -48,15 +52,16 @@ std::string cut(int index, double start, double end, std::string_view id, std::s
         index, start, end, id, file, file);
 }
 
+// `options` is added to the project's options after the frame rate (",\"captions\":{…}").
 std::string project(std::string_view cuts, double duration, std::string_view overlays = "",
-                    std::string_view rate = "30") {
+                    std::string_view rate = "30", std::string_view options = "") {
     return fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Trip: Day 1","createdAt":"2026-01-01T10:00:00.000Z",)"
         R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
-        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":{}}},)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":{}{}}},)"
         R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"overlays":[{}],)"
         R"("duration":{}}})",
-        rate, cuts, overlays, duration);
+        rate, options, cuts, overlays, duration);
 }
 
 struct Rgb {
@@ -89,13 +94,13 @@ class Preview : public ::testing::Test {
     editor::EditorState* state = nullptr;
 
     void open(std::string_view cuts, double duration, std::vector<std::pair<std::string, std::string>> clips,
-              std::string_view overlays = "", std::string_view rate = "30") {
+              std::string_view overlays = "", std::string_view rate = "30", std::string_view options = "") {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         for (const auto& [file, colour] : clips) {
             solid_clip(folder / "media" / file, colour);
         }
-        editor_fixture::write_project(data / "projects", "p1", project(cuts, duration, overlays, rate));
+        editor_fixture::write_project(data / "projects", "p1", project(cuts, duration, overlays, rate, options));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
         app->set_dialogs(app::Dialogs::canned({}, data / "out"));
@@ -324,6 +329,78 @@ TEST_F(Preview, TracksHiddenInTheTimelineAreLeftOut) {
     const Rgb c = centre(rgba, w, h);
     EXPECT_GT(c.r, 200) << "the snapshot leaves the hidden main track out as well: the layer over black";
     EXPECT_GT(c.g, 150);
+}
+
+// Installs a text world over DejaVu Sans (a Debian package installed by scripts/deps) for the life of the object.
+struct WithTextWorld {
+    WithTextWorld() {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto face =
+            kavro_text::fonts::face::Face::create(bytes, 0, "DejaVu Sans", kavro_text::fonts::face::Fixed{400}, false);
+        EXPECT_TRUE(face.has_value());
+        auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
+        if (face) {
+            book->add(*face);
+        }
+        book->set_generic("sans-serif", "DejaVu Sans");
+        book->add_fallback("DejaVu Sans");
+        kavro_text::live::set_world(
+            std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld{std::move(book)}));
+    }
+    ~WithTextWorld() { kavro_text::live::set_world(nullptr); }
+    WithTextWorld(const WithTextWorld&) = delete;
+    WithTextWorld& operator=(const WithTextWorld&) = delete;
+};
+
+TEST_F(Preview, CaptionsShowWhileTheirPageDoesAndGoWithTheirRow) {
+    const WithTextWorld world;
+    // One page, "Hello there.", from 0.5 s; the plain look paints white words with a black outline low in the frame.
+    const std::string captions =
+        R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
+        R"({"t":"there.","s":1.0,"e":1.4}]}})";
+    open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
+    // White pixels in the lower third of the picture: caption ink over a blue clip.
+    const auto caption_pixels = [&] {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        int white = 0;
+        for (int y = image ? image->height * 2 / 3 : 0; image && y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const std::uint8_t* px = &image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4];
+                white += px[0] > 200 && px[1] > 200 && px[2] > 200 ? 1 : 0;
+            }
+        }
+        return white;
+    };
+    using Kind = kavro_core::timeline::scene::TrackId::Kind;
+    const editor::TrackId row{Kind::Captions, 0};
+    struct Step {
+        const char* what;
+        double at;
+        bool toggle_row;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"before the page", 0.2, false, false},        {"while the page shows", 1.0, false, true},
+        {"after the page", 3.5, false, false},         {"back on the page", 1.2, false, true},
+        {"the captions row hidden", 1.2, true, false}, {"the captions row shown again", 1.1, true, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.toggle_row) {
+            state->toggle_track(editor::edit::TrackSwitch::Hide, row);
+        }
+        state->seek(s.at);
+        settle();
+        if (s.shown) {
+            EXPECT_GT(caption_pixels(), 200);
+        } else {
+            EXPECT_EQ(caption_pixels(), 0);
+        }
+        expect_blue(shown_centre());
+    }
 }
 
 TEST_F(Preview, DamagedAndVanishedClipsLeaveThePlayerDrawing) {

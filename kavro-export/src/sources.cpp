@@ -8,6 +8,7 @@
 #include "kavro_media/probe.h"
 #include "kavro_media/stickers.h"
 #include "kavro_render/colour/filter.h"
+#include "kavro_text/captions/burn.h"
 
 #include <fstream>
 #include <iterator>
@@ -141,7 +142,17 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
         if (entry->live_serial != serial) {
             entry->live_serial = serial;
             entry->live.reset();
-            if (auto picture = live->draw->picture(); picture && picture->width > 0 && picture->height > 0) {
+            const auto* page = dynamic_cast<const kavro_text::captions::burn::PageLayout*>(
+                live->draw->what.payload ? live->draw->what.payload.get() : nullptr);
+            if (page != nullptr) {
+                // A caption page comes from the page pictures kept for every host, shared rather than copied.
+                if (auto picture = page->shared_picture(*live->draw);
+                    picture && picture->width > 0 && picture->height > 0) {
+                    entry->live = Pixels{Pixels::Format::Rgba,
+                                         std::shared_ptr<const std::vector<std::uint8_t>>(picture, &picture->rgba),
+                                         picture->width, picture->height, std::array{picture->x, picture->y}};
+                }
+            } else if (auto picture = live->draw->picture(); picture && picture->width > 0 && picture->height > 0) {
                 entry->live = Pixels{Pixels::Format::Rgba,
                                      std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba)),
                                      picture->width, picture->height, std::array{picture->x, picture->y}};

@@ -5,6 +5,7 @@
 #include "kavro_core/json.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kavro_text/captions/burn.h"
@@ -61,6 +62,53 @@ TEST(PaintPage, WhiteOutlinedWordsCentredLowInTheFrame) {
     EXPECT_FALSE(paint_page(test::test_book(), " \n ", 1920, 1080));
     EXPECT_FALSE(paint_page(test::test_book(), "Hi", 0, 1080));
     EXPECT_FALSE(paint_page(nullptr, "Hi", 1920, 1080));
+}
+
+TEST(PagePictures, PaintsAPageOnceAndKeepsTheLatestWithinItsBudget) {
+    const auto book = test::test_book();
+    PagePictures cache(64 << 20);
+    const auto first = cache.page(book, "Hello there", 1920, 1080);
+    ASSERT_TRUE(first);
+    // The same page is the same picture, painted once; what `paint_page` gives.
+    EXPECT_EQ(cache.page(book, "Hello there", 1920, 1080), first);
+    EXPECT_EQ(cache.paints(), 1U);
+    EXPECT_EQ(cache.hits(), 1U);
+    const auto direct = paint_page(book, "Hello there", 1920, 1080);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(first->rgba, direct->rgba);
+    EXPECT_EQ(std::tie(first->x, first->y, first->width, first->height),
+              std::tie(direct->x, direct->y, direct->width, direct->height));
+
+    // Another text or another frame size is another picture; a blank page is kept as showing nothing.
+    const auto other = cache.page(book, "Hello where", 1920, 1080);
+    const auto smaller = cache.page(book, "Hello there", 960, 540);
+    ASSERT_TRUE(other && smaller);
+    EXPECT_NE(other->rgba, first->rgba);
+    EXPECT_EQ(smaller->width, 960U);
+    EXPECT_FALSE(cache.page(book, "  ", 1920, 1080));
+    EXPECT_FALSE(cache.page(book, "  ", 1920, 1080));
+    EXPECT_EQ(cache.paints(), 4U);
+    EXPECT_EQ(cache.size(), 4U);
+
+    // A budget of two 1080p pages keeps the two used last; a picture handed out stays valid when it goes.
+    const std::size_t page_bytes = first->rgba.size();
+    ASSERT_EQ(other->rgba.size(), page_bytes);
+    EXPECT_EQ(cache.page(book, "Hello there", 1920, 1080), first);  // used again: the small one is now the oldest
+    EXPECT_EQ(cache.page(book, "Hello where", 1920, 1080), other);
+    cache.set_budget(2 * page_bytes + page_bytes / 8);
+    EXPECT_LE(cache.bytes(), 2 * page_bytes + page_bytes / 8);
+    EXPECT_EQ(cache.page(book, "Hello there", 1920, 1080), first);
+    EXPECT_EQ(cache.page(book, "Hello where", 1920, 1080), other);
+    const auto paints = cache.paints();
+    EXPECT_NE(cache.page(book, "Hello there", 960, 540), smaller);  // it went: painted again
+    EXPECT_EQ(cache.paints(), paints + 1);
+    EXPECT_EQ(smaller->width, 960U);
+
+    cache.set_budget(0);
+    EXPECT_EQ(cache.size(), 0U);
+    EXPECT_EQ(cache.bytes(), 0U);
+    EXPECT_TRUE(cache.page(book, "Hello there", 1920, 1080));
+    EXPECT_EQ(cache.size(), 0U);
 }
 
 json::Value heard(std::initializer_list<std::tuple<const char*, double, double>> words) {

@@ -23,6 +23,8 @@
 #include "kavro_export/frames.h"
 #include "kavro_export/sources.h"
 #include "kavro_media/picture.h"
+#include "kavro_text/captions/burn.h"
+#include "kavro_text/live.h"
 
 namespace kavro_editor::editor::player {
 namespace {
@@ -149,6 +151,12 @@ struct Player::Impl {
     bool snapshot_waiting = false;
     std::uint64_t shown_count = 0;
     DrawnFrames cache;
+    // The caption tracks shown in the picture, laid out again only when what they are made of changed.
+    struct Captions {
+        std::optional<std::uint64_t> edit_count;  // the document's edit count when last looked at
+        std::optional<std::uint64_t> made_of;     // key of the caption settings, words and length they came from
+        std::vector<kavro_render::captions::ShownLayout> shown;
+    } captions;
 
     Impl() {
         thread = std::jthread([this](const std::stop_token& stop) { render_loop(stop, slots); });
@@ -329,12 +337,13 @@ namespace {
 
 using TrackKind = kavro_core::timeline::scene::TrackId::Kind;
 
-// The hidden rows of the timeline that change the picture, as text: the main track and the layer and effect lanes,
-// in a fixed order.
+// The hidden rows of the timeline that change the picture, as text: the captions, the main track and the layer and
+// effect lanes, in a fixed order.
 std::string hidden_rows(const EditorState& state) {
     std::vector<std::pair<int, std::uint64_t>> rows;
     for (const auto& row : state.editing.hidden) {
-        if (row.kind == TrackKind::Main || row.kind == TrackKind::Overlay || row.kind == TrackKind::Effects) {
+        if (row.kind == TrackKind::Main || row.kind == TrackKind::Overlay || row.kind == TrackKind::Effects ||
+            row.kind == TrackKind::Captions) {
             rows.emplace_back(static_cast<int>(row.kind), row.has_lane() ? row.lane : 0);
         }
     }
@@ -347,17 +356,60 @@ std::string hidden_rows(const EditorState& state) {
 }
 
 // The key a frame is shown and cached under: the document's edit count, the hidden rows, the frame, its size and
-// rate.
+// rate, and the text world captions are drawn with (a frame drawn before the fonts were loaded lacks them).
 std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rate, std::uint32_t w, std::uint32_t h) {
-    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count, hidden_rows(state),
-                                                  frame, w, h, rate, state.doc.folder.string()));
+    const auto world = kavro_text::live::world();
+    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,
+                                                  hidden_rows(state), frame, w, h, rate, state.doc.folder.string(),
+                                                  fmt::ptr(world ? world.get() : nullptr)));
+}
+
+// The key of what the project's caption tracks are made of: their settings (which hold the words of a language
+// track), the project's timed words when there are captions at all, and the project's length. None without
+// caption settings: such a project spends nothing more on captions.
+std::optional<std::uint64_t> captions_made_of(const kavro_core::model::Project& project) {
+    const auto& options = project.options.extra;
+    const auto* main = options.if_contains("captions");
+    const auto* languages = options.if_contains("captionLanguages");
+    if (main == nullptr && languages == nullptr) {
+        return std::nullopt;
+    }
+    namespace json = kavro_core::json;
+    return kavro_core::hash::text_key(fmt::format("{}\n{}\n{}\n{}", main ? json::to_text(*main) : "",
+                                                  languages ? json::to_text(*languages) : "",
+                                                  json::to_text(json::Value(project.words)), project.duration));
+}
+
+// The caption tracks the preview shows: none while the captions row is hidden or before the text world is loaded
+// (there is nothing to draw them with), else every track that is on, laid out once per change of what it is made
+// of.
+const std::vector<kavro_render::captions::ShownLayout>& shown_captions(Player::Impl& p, const EditorState& state) {
+    static const std::vector<kavro_render::captions::ShownLayout> none;
+    const auto world = kavro_text::live::world();
+    if (state.editing.hidden.contains(TrackId{TrackKind::Captions, 0}) || !world || !world->fonts) {
+        return none;
+    }
+    auto& c = p.captions;
+    if (c.edit_count == state.editing.edit_count) {
+        return c.shown;
+    }
+    c.edit_count = state.editing.edit_count;
+    const auto made_of = captions_made_of(state.doc.project);
+    if (!made_of) {
+        c.shown.clear();
+    } else if (made_of != c.made_of) {
+        c.shown = kavro_text::captions::burn::shown_layouts(state.doc.project);
+    }
+    c.made_of = made_of;
+    return c.shown;
 }
 
 // The project as the preview shows it: what lies on tracks hidden in the timeline is left out (every cut when the
-// main track is hidden, the layers of a hidden layer lane, the effect clips of a hidden effect lane). The lists
-// kept share their elements with the document's.
-frames::Project shown_project(const EditorState& state) {
+// main track is hidden, the layers of a hidden layer lane, the effect clips of a hidden effect lane, the captions
+// when their row is hidden). The lists kept share their elements with the document's.
+frames::Project shown_project(Player::Impl& p, const EditorState& state) {
     frames::Project project = frames::Project::of(state.doc);
+    project.captions = shown_captions(p, state);
     const auto& hidden = state.editing.hidden;
     if (hidden.empty()) {
         return project;
@@ -438,7 +490,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
         state.player_ui.snapshot_requested = false;
         // The timecode of the file name counts whole frames per second; an absurd rate is held to a countable one.
         const auto fps = static_cast<unsigned>(std::lround(std::clamp(rate, 1.0, 1'000'000.0)));
-        Request snap{shown_project(state),
+        Request snap{shown_project(p, state),
                      frame_at(state.playhead, rate, state.length()),
                      rate,
                      preview.first,
@@ -460,7 +512,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
             p.asked_key = key;
         } else if (p.asked_key != key) {
             p.asked_key = key;
-            p.ask(Request{shown_project(state), frame, rate, w, h, key, std::nullopt});
+            p.ask(Request{shown_project(p, state), frame, rate, w, h, key, std::nullopt});
         }
     }
 

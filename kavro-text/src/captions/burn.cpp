@@ -1,5 +1,6 @@
 #include "kavro_text/captions/burn.h"
 
+#include "kavro_os/memory.h"
 #include "kavro_text/canvas.h"
 #include "kavro_text/canvas/text.h"
 #include "kavro_text/captions/cues.h"
@@ -24,6 +25,10 @@ constexpr double WIDTH_PORTRAIT = 0.86;
 constexpr double CENTRE_LANDSCAPE = 0.82;
 constexpr double CENTRE_PORTRAIT = 0.66;
 constexpr std::string_view FONT = "Montserrat, sans-serif";
+// The name of that look in the keys of kept page pictures.
+constexpr std::string_view PLAIN_LOOK = "plain";
+// The process's page cache: some 40 pages of a 1080p frame (a page is about 1920 × 200 pixels).
+constexpr std::size_t PAGE_CACHE_BYTES = 64ULL << 20;
 
 std::vector<std::string> words_of(std::string_view text) {
     std::vector<std::string> out;
@@ -105,6 +110,93 @@ std::optional<rl::LivePicture> paint_page(const fonts::book::BookPtr& fonts, std
     return rl::LivePicture{c->rgba(), 0, top, width, pic_h};
 }
 
+PagePictures::PagePictures(std::size_t budget_bytes) : budget_(budget_bytes) {}
+
+std::shared_ptr<const rl::LivePicture> PagePictures::page(const fonts::book::BookPtr& fonts, std::string_view text,
+                                                          std::uint32_t width, std::uint32_t height) {
+    Key key{fonts.get(), std::string(PLAIN_LOOK), std::string(text), width, height};
+    {
+        const std::lock_guard lock(mutex_);
+        if (auto it = kept_.find(key); it != kept_.end()) {
+            it->second.tick = ++tick_;
+            ++hits_;
+            return it->second.picture;
+        }
+    }
+    // Painted outside the lock: another page, or another host's frame, need not wait for this one.
+    auto painted = paint_page(fonts, text, width, height);
+    std::shared_ptr<const rl::LivePicture> picture;
+    if (painted) picture = std::make_shared<const rl::LivePicture>(std::move(*painted));
+    const bool keep = !kavro_os::memory::short_of_memory();
+    const std::lock_guard lock(mutex_);
+    ++paints_;
+    if (!keep) {
+        kept_.clear();
+        bytes_ = 0;
+        return picture;
+    }
+    // Two hosts may have painted the same page at once: the first kept picture stays.
+    auto [it, added] = kept_.try_emplace(std::move(key), Kept{picture, fonts, 0});
+    it->second.tick = ++tick_;
+    std::shared_ptr<const rl::LivePicture> out = it->second.picture;
+    if (added) {
+        bytes_ += cost(it->first, it->second);
+        trim();
+    }
+    return out;
+}
+
+std::size_t PagePictures::cost(const Key& key, const Kept& kept) {
+    // The key's text counts too, so that pages showing nothing cannot pile up unbounded.
+    return (kept.picture ? kept.picture->rgba.size() : 0) + key.text.size() + sizeof(Key) + sizeof(Kept);
+}
+
+void PagePictures::trim() {
+    while (bytes_ > budget_ && !kept_.empty()) {
+        const auto oldest = std::min_element(
+            kept_.begin(), kept_.end(), [](const auto& a, const auto& b) { return a.second.tick < b.second.tick; });
+        bytes_ -= cost(oldest->first, oldest->second);
+        kept_.erase(oldest);
+    }
+}
+
+void PagePictures::set_budget(std::size_t budget_bytes) {
+    const std::lock_guard lock(mutex_);
+    budget_ = budget_bytes;
+    trim();
+}
+
+void PagePictures::clear() {
+    const std::lock_guard lock(mutex_);
+    kept_.clear();
+    bytes_ = 0;
+}
+
+std::size_t PagePictures::bytes() const {
+    const std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+std::size_t PagePictures::size() const {
+    const std::lock_guard lock(mutex_);
+    return kept_.size();
+}
+
+std::uint64_t PagePictures::hits() const {
+    const std::lock_guard lock(mutex_);
+    return hits_;
+}
+
+std::uint64_t PagePictures::paints() const {
+    const std::lock_guard lock(mutex_);
+    return paints_;
+}
+
+PagePictures& page_pictures() {
+    static PagePictures cache(PAGE_CACHE_BYTES);
+    return cache;
+}
+
 PageLayout::PageLayout(std::vector<Page> pages, std::vector<std::string> texts)
     : CaptionLayout(std::move(pages)), texts_(std::move(texts)) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -123,12 +215,18 @@ bool PageLayout::equals(const rl::LivePayload& other) const {
 
 std::string PageLayout::text_form() const { return form_; }
 
-std::optional<rl::LivePicture> PageLayout::picture(const rl::LiveDraw& draw) const {
+std::shared_ptr<const rl::LivePicture> PageLayout::shared_picture(const rl::LiveDraw& draw) const {
     const auto page = page_at(draw.t);
-    if (!page || *page >= texts_.size()) return std::nullopt;
+    if (!page || *page >= texts_.size()) return nullptr;
     const auto w = live::world();
-    if (!w || !w->fonts) return std::nullopt;
-    return paint_page(w->fonts, texts_[*page], draw.frame.first, draw.frame.second);
+    if (!w || !w->fonts) return nullptr;
+    return page_pictures().page(w->fonts, texts_[*page], draw.frame.first, draw.frame.second);
+}
+
+std::optional<rl::LivePicture> PageLayout::picture(const rl::LiveDraw& draw) const {
+    auto shared = shared_picture(draw);
+    if (!shared) return std::nullopt;
+    return *shared;
 }
 
 std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Project& project, std::size_t n) {

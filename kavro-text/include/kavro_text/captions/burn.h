@@ -9,7 +9,9 @@
 #include "kavro_text/fonts/book.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,60 @@ namespace kavro_text::captions::burn {
                                                                         std::string_view text, std::uint32_t width,
                                                                         std::uint32_t height);
 
+/// Pictures of caption pages kept for reuse, so that a page is painted once however many frames, seeks and hosts
+/// show it: the player's preview and the export take their pages from the one cache of the process
+/// (`page_pictures`). A picture is kept under its page text, the caption look, the frame size and the fonts it was
+/// painted with; the least recently used go first when the byte budget is exceeded, and nothing is kept while the
+/// machine is short of memory. Thread-safe; painting happens outside the lock.
+class PagePictures {
+  public:
+    /// A cache of at most `budget_bytes` of pictures (0 keeps nothing).
+    explicit PagePictures(std::size_t budget_bytes);
+    PagePictures(const PagePictures&) = delete;
+    PagePictures& operator=(const PagePictures&) = delete;
+
+    /// The picture `paint_page` gives for these arguments, painted only when no kept picture has the same key;
+    /// null when the page shows nothing. Shared read-only: the caller may keep it as long as it likes.
+    [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> page(const fonts::book::BookPtr& fonts,
+                                                                              std::string_view text,
+                                                                              std::uint32_t width,
+                                                                              std::uint32_t height);
+
+    /// Changes the budget; a smaller one lets the least recently used pictures go now.
+    void set_budget(std::size_t budget_bytes);
+    /// Lets every picture go.
+    void clear();
+    [[nodiscard]] std::size_t bytes() const;
+    [[nodiscard]] std::size_t size() const;
+    /// Pages answered from the cache, and pages painted, so far.
+    [[nodiscard]] std::uint64_t hits() const;
+    [[nodiscard]] std::uint64_t paints() const;
+
+  private:
+    struct Key {
+        const void* fonts = nullptr;  // the font book painted with: another book may shape the words otherwise
+        std::string look;             // the caption look: one today, the plain one
+        std::string text;
+        std::uint32_t width = 0, height = 0;
+        auto operator<=>(const Key&) const = default;
+    };
+    struct Kept {
+        std::shared_ptr<const kavro_render::live::LivePicture> picture;  // null: the page shows nothing
+        fonts::book::BookPtr fonts;  // held so that the key's book address stays its own while kept
+        std::uint64_t tick = 0;
+    };
+    [[nodiscard]] static std::size_t cost(const Key& key, const Kept& kept);
+    void trim();  // holds the lock
+
+    mutable std::mutex mutex_;
+    std::map<Key, Kept> kept_;
+    std::size_t budget_ = 0, bytes_ = 0;
+    std::uint64_t tick_ = 0, hits_ = 0, paints_ = 0;
+};
+
+/// The process's one cache of caption page pictures (64 MiB: some 40 pages of a 1080p frame).
+[[nodiscard]] PagePictures& page_pictures();
+
 /// A laid-out caption track: its pages with their texts. Draws with the installed text world.
 class PageLayout final : public kavro_render::captions::CaptionLayout {
   public:
@@ -32,8 +88,12 @@ class PageLayout final : public kavro_render::captions::CaptionLayout {
     [[nodiscard]] const std::vector<std::string>& texts() const { return texts_; }
     [[nodiscard]] bool equals(const kavro_render::live::LivePayload& other) const override;
     [[nodiscard]] std::string text_form() const override;
+    /// The picture of the page shown at the record's time, from the process's page cache (`page_pictures`).
     [[nodiscard]] std::optional<kavro_render::live::LivePicture> picture(
         const kavro_render::live::LiveDraw& draw) const override;
+    /// The same picture without a copy: null when no page is shown or the text world is not installed.
+    [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> shared_picture(
+        const kavro_render::live::LiveDraw& draw) const;
 
   private:
     std::vector<std::string> texts_;
