@@ -45,15 +45,15 @@ void BM_ValidateBorrowed(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateBorrowed)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
-// The form the store uses: the parsed document is handed over and repaired in place. The parse of a fresh
-// document for each call is untimed.
+// The form the store uses: the document just parsed from text is handed over and repaired in place. The parse
+// of a fresh document for each call, and the freeing of the result, are untimed.
 void BM_ValidateMovedIn(benchmark::State& state) {
     const std::string& text = text_of(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         json::Value document = json::parse(text).value();
         state.ResumeTiming();
-        auto v = validate::validate(std::move(document));
+        auto v = validate::validate(std::move(document), validate::Origin::Text);
         if (!v) state.SkipWithError(v.error().c_str());
         benchmark::DoNotOptimize(v);
         state.PauseTiming();
@@ -72,7 +72,7 @@ void BM_ValidateForms(benchmark::State& state) {
         state.PauseTiming();
         json::Value document = json::parse(text).value();
         state.ResumeTiming();
-        auto v = validate::validate(std::move(document));
+        auto v = validate::validate(std::move(document), validate::Origin::Text);
         if (!v) {
             state.SkipWithError(v.error().c_str());
             break;
@@ -123,7 +123,7 @@ BENCHMARK(BM_BareParseSerialize)->Apply(sizes)->Unit(benchmark::kMillisecond);
 void BM_OpenAndSave(benchmark::State& state) {
     const std::string& text = text_of(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        auto valid = validate::validate(json::parse(text).value());
+        auto valid = validate::validate(json::parse(text).value(), validate::Origin::Text);
         if (!valid) {
             state.SkipWithError(valid.error().c_str());
             break;

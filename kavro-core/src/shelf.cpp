@@ -23,7 +23,7 @@ bool exists_at(const fs::path& p) {
 std::optional<validate::Validated> validated_at(const fs::path& folder) {
     auto doc = fsx::read_json(folder / "project.json");
     if (!doc) return std::nullopt;
-    auto valid = validate::validate(std::move(*doc));
+    auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
     if (!valid) return std::nullopt;
     return std::move(*valid);
 }

@@ -442,5 +442,10 @@ TEST(Validate, ADocumentHandedOverGivesWhatTheBorrowedFormGives) {
         EXPECT_EQ(json::to_text(json::Value(moved->data())), json::to_text(json::Value(borrowed->data())));
         // Moved out of the document, the typed project is the one read by copying it.
         EXPECT_EQ(moved->take_project(), borrowed->project());
+        // Every case is read from text, which holds no NaN: not searching for it changes nothing.
+        const auto from_text = validate::validate(json::Value(doc), validate::Origin::Text);
+        ASSERT_TRUE(from_text.has_value());
+        EXPECT_EQ(from_text->repairs, borrowed->repairs);
+        EXPECT_EQ(from_text->data(), borrowed->data());
     }
 }

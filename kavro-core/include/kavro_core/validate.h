@@ -101,9 +101,16 @@ class Validated {
 /// Refuses the document with one finished sentence ("This project file can't be opened: …"), or returns it
 /// rebuilt and repaired, checked to read as a project. The document is borrowed and left as it is.
 [[nodiscard]] tl::expected<Validated, std::string> validate(const json::Value& document);
+/// Where a document handed to `validate` was made.
+enum class Origin : std::uint8_t {
+    Memory,  ///< built or changed in memory: any number may be NaN or infinite, and is turned into null
+    Text,    ///< just read from JSON text (`json::parse`, `fsx::read_json`), which has no such numbers
+};
+
 /// The same for a document handed over: the parts it keeps are moved into the rebuilt document, not copied.
-/// What is left of `document` afterwards is unspecified.
-[[nodiscard]] tl::expected<Validated, std::string> validate(json::Value&& document);
+/// What is left of `document` afterwards is unspecified. A document of `Origin::Text` is not searched for NaN
+/// and infinities.
+[[nodiscard]] tl::expected<Validated, std::string> validate(json::Value&& document, Origin origin = Origin::Memory);
 
 /// The project id rule: 1 to 80 characters, the first a digit or a lowercase letter a–z, every one a digit, a
 /// lowercase letter or "-". Folder names that break it are never treated as projects.

@@ -118,7 +118,7 @@ std::vector<Summary> Store::list() {
             forget();
             continue;
         }
-        auto valid = validate::validate(std::move(*doc));
+        auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
         if (!valid || json::str_of(valid->data(), "id") != name) {
             forget();
             continue;
@@ -140,7 +140,7 @@ std::vector<std::string> Store::glance(std::string_view id) const {
     if (!validate::is_project_id(id)) return out;
     auto doc = fsx::read_json(root_ / id / "project.json");
     if (!doc) return out;
-    auto valid = validate::validate(std::move(*doc));
+    auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
     if (!valid) return out;
     const model::Project project = valid->take_project();
     if (project.kind != model::Kind::Own) return out;

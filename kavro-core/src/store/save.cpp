@@ -97,10 +97,11 @@ Result<Opened> Store::open(std::string_view id) {
                            .value_or(std::nullopt)
                      : std::nullopt;
     const bool had_items = doc && detail::has_items(*doc);
-    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr));
+    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) {
         auto backup = fsx::read_json(folder / "project.json.bak");
-        auto from_backup = backup ? validate::validate(std::move(*backup)) : tl::make_unexpected(std::string());
+        auto from_backup = backup ? validate::validate(std::move(*backup), validate::Origin::Text)
+                                  : tl::make_unexpected(std::string());
         if (!from_backup) {
             auto refused = bytes ? std::nullopt : not_read(bytes.error());
             return tl::make_unexpected(refused ? *refused : errors::invalid(valid.error()));

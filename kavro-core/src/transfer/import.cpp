@@ -152,7 +152,7 @@ Result<Imported> import_body(const fs::path& package, const fs::path& root, cons
     za.reset();
 
     auto doc = fsx::read_json(work / "project.json");
-    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr));
+    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) return tl::make_unexpected(store::errors::import_invalid("its project could not be read"));
 
     // The project's name and id are read from the document: the typed project is not needed.
