@@ -28,7 +28,7 @@ const editor_doc::EditorDoc& large_doc() {
         if (!value) std::abort();
         auto valid = validate::validate(*value);
         if (!valid) std::abort();
-        return editor_doc::EditorDoc::make(std::move(valid->project), {});
+        return editor_doc::EditorDoc::make(valid->take_project(), {});
     }();
     return doc;
 }

@@ -13,6 +13,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -44,15 +45,15 @@ void BM_ValidateBorrowed(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateBorrowed)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
-// The form the store uses: the parsed document is handed over and repaired in place. The parse of a fresh
-// document for each call is untimed.
+// The form the store uses: the document just parsed from text is handed over and repaired in place. The parse
+// of a fresh document for each call, and the freeing of the result, are untimed.
 void BM_ValidateMovedIn(benchmark::State& state) {
     const std::string& text = text_of(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         json::Value document = json::parse(text).value();
         state.ResumeTiming();
-        auto v = validate::validate(std::move(document));
+        auto v = validate::validate(std::move(document), validate::Origin::Text);
         if (!v) state.SkipWithError(v.error().c_str());
         benchmark::DoNotOptimize(v);
         state.PauseTiming();
@@ -62,6 +63,40 @@ void BM_ValidateMovedIn(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateMovedIn)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
+// What opening into the editor asks of validation: the handed-over document validated, then the typed project
+// moved out of it (arg 1) or read by copying it, both forms kept (arg 2). Parsing and freeing are untimed.
+void BM_ValidateForms(benchmark::State& state) {
+    const std::string& text = text_of(static_cast<int>(state.range(0)));
+    const bool copy = state.range(1) == 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        json::Value document = json::parse(text).value();
+        state.ResumeTiming();
+        auto v = validate::validate(std::move(document), validate::Origin::Text);
+        if (!v) {
+            state.SkipWithError(v.error().c_str());
+            break;
+        }
+        std::optional<model::Project> taken;
+        if (copy) {
+            benchmark::DoNotOptimize(v->project());
+        } else {
+            taken = v->take_project();
+        }
+        benchmark::DoNotOptimize(taken);
+        state.PauseTiming();
+        {
+            auto gone = std::move(v);
+            auto project_gone = std::move(taken);
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ValidateForms)
+    ->ArgsProduct({{1000, 5000, 20000, 50000}, {1, 2}})
+    ->ArgNames({"cuts", "form"})
+    ->Unit(benchmark::kMillisecond);
+
 // What a save asks: the features of the document the editor writes.
 void BM_RequiresOf(benchmark::State& state) {
     auto valid = validate::validate(json::parse(text_of(static_cast<int>(state.range(0)))).value());
@@ -69,7 +104,7 @@ void BM_RequiresOf(benchmark::State& state) {
         state.SkipWithError(valid.error().c_str());
         return;
     }
-    const json::Value data(std::move(valid->data));
+    const json::Value data(valid->take_data());
     for (auto _ : state) benchmark::DoNotOptimize(requires_::requires_of(data, {}));
 }
 BENCHMARK(BM_RequiresOf)->Apply(sizes)->Unit(benchmark::kMillisecond);
@@ -88,12 +123,12 @@ BENCHMARK(BM_BareParseSerialize)->Apply(sizes)->Unit(benchmark::kMillisecond);
 void BM_OpenAndSave(benchmark::State& state) {
     const std::string& text = text_of(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        auto valid = validate::validate(json::parse(text).value());
+        auto valid = validate::validate(json::parse(text).value(), validate::Origin::Text);
         if (!valid) {
             state.SkipWithError(valid.error().c_str());
             break;
         }
-        benchmark::DoNotOptimize(json::to_pretty(json::Value(std::move(valid->data))));
+        benchmark::DoNotOptimize(json::to_pretty(json::Value(valid->take_data())));
     }
 }
 BENCHMARK(BM_OpenAndSave)->Apply(sizes)->Unit(benchmark::kMillisecond);

@@ -54,7 +54,7 @@ void BM_ValidateAndWriteLarge(benchmark::State& state) {
     const json::Value& doc = large_document();
     for (auto _ : state) {
         auto valid = validate::validate(doc);
-        write_plain(dir.path() / "project.json", json::to_text(json::Value(std::move(valid->data))));
+        write_plain(dir.path() / "project.json", json::to_text(json::Value(valid->take_data())));
     }
 }
 BENCHMARK(BM_ValidateAndWriteLarge)->Unit(benchmark::kMillisecond)->UseRealTime();

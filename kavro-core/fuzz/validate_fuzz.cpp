@@ -24,18 +24,26 @@ constexpr std::string_view BASE =
     R"("items":[{"index":0,"start":0,"end":2,"phraseIndex":0,"visual":null,"videoOffset":0,)"
     R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}],"duration":2})";
 
-void check(const json::Value& document) {
+void check(const json::Value& document, validate::Origin origin) {
     const json::Value before = document;
     auto first = validate::validate(document);
     if (json::to_text(document) != json::to_text(before)) std::abort();  // NaN equals nothing, not even itself
+    // A document read from text validates the same without the search for NaN.
+    if (origin == validate::Origin::Text) {
+        auto from_text = validate::validate(json::Value(document), origin);
+        if (from_text.has_value() != first.has_value()) std::abort();
+        if (first && (from_text->repairs != first->repairs || !(from_text->data() == first->data()))) std::abort();
+    }
     // Handed over, the document gives the same result, rebuilt from its own parts.
     json::Value handed = document;
     auto moved = validate::validate(std::move(handed));
     if (moved.has_value() != first.has_value()) std::abort();
-    if (first && (moved->repairs != first->repairs || !(moved->project == first->project) ||
-                  json::to_text(json::Value(moved->data)) != json::to_text(json::Value(first->data)))) {
+    if (first && (moved->repairs != first->repairs ||
+                  json::to_text(json::Value(moved->data())) != json::to_text(json::Value(first->data())))) {
         std::abort();
     }
+    // The project moved out of the document is the one read by copying it.
+    if (first && !(moved->take_project() == first->project())) std::abort();
     if (!first && moved.error() != first.error()) std::abort();
     if (!first) {
         if (first.error().rfind("This project file can't be opened: ", 0) != 0 || first.error().back() != '.') {
@@ -48,20 +56,20 @@ void check(const json::Value& document) {
         if (repairs[i] == validate::Repair::BackupRestored) std::abort();
         if (i > 0 && !(repairs[i - 1] < repairs[i])) std::abort();
     }
-    if (first->data.begin()->key() != "schemaVersion") std::abort();
-    auto project = model::read_project(json::Value(first->data));
-    if (!project || !(*project == first->project)) std::abort();
+    if (first->data().begin()->key() != "schemaVersion") std::abort();
+    auto project = model::read_project(json::Value(first->data()));
+    if (!project || !(*project == first->project())) std::abort();
 
-    auto second = validate::validate(json::Value(first->data));
-    if (!second || !second->repairs.empty() || !(second->data == first->data)) std::abort();
+    auto second = validate::validate(json::Value(first->data()));
+    if (!second || !second->repairs.empty() || !(second->data() == first->data())) std::abort();
 
     // What a save writes opens again: the written text reads back, validates without repairs and is written
     // byte for byte the same.
-    const std::string written = json::to_text(json::Value(first->data));
+    const std::string written = json::to_text(json::Value(first->data()));
     auto reread = json::parse(written);
     if (!reread) std::abort();
     auto third = validate::validate(*reread);
-    if (!third || !third->repairs.empty() || json::to_text(json::Value(third->data)) != written) std::abort();
+    if (!third || !third->repairs.empty() || json::to_text(json::Value(third->data())) != written) std::abort();
 }
 
 // Sets the k-th number of the tree (depth first) to a value JSON cannot hold.
@@ -88,17 +96,17 @@ bool poison(json::Value& v, std::size_t& k, double x) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto v = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!v) return 0;
-    check(*v);
+    check(*v, validate::Origin::Text);
     if (v->is_object()) {
         json::Value laid = json::parse(BASE).value();
         for (const auto& kv : v->get_object()) json::set(laid.get_object(), kv.key(), kv.value());
-        check(laid);
+        check(laid, validate::Origin::Text);
         // The same document with one of its numbers made NaN or infinite, as an edit in memory could.
         if (size > 0) {
             const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity()};
             std::size_t k = data[0];
-            if (poison(laid, k, bad[size % 3])) check(laid);
+            if (poison(laid, k, bad[size % 3])) check(laid, validate::Origin::Memory);
         }
     }
     return 0;

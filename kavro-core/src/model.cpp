@@ -13,29 +13,35 @@ namespace {
 using json::Object;
 using json::Value;
 
-// The readers below either consume their document (`V` is `Value`: members are moved out of it) or borrow it
-// (`V` is `const Value`: members are copied out, into the default heap whatever the document's storage, so that
-// the typed project never holds on to a caller's resource).
-template <class V>
-constexpr bool BORROWED = std::is_const_v<V>;
+// The readers below consume their document (members are moved out of it), borrow it (members are copied out,
+// into the default heap whatever the document's storage, so that the typed project never holds on to a caller's
+// resource), or only check it (the record is read as far as its types go, and nothing JSON is copied: the tests
+// of a read at the cost of a walk).
+enum class Take { Move, Copy, Check };
 
-template <class V>
-using ObjectOf = std::conditional_t<BORROWED<V>, const Object, Object>;
+template <Take T>
+using ValueOf = std::conditional_t<T == Take::Move, Value, const Value>;
 
-// A member handed on to the typed record: moved out of a consumed document, copied from a borrowed one.
-template <class V>
-Value hand_on(V& v) {
-    if constexpr (BORROWED<V>) {
+template <Take T>
+using ObjectOf = std::conditional_t<T == Take::Move, Object, const Object>;
+
+// A member handed on to the typed record: moved out of a consumed document, copied from a borrowed one, left
+// out of a checked one.
+template <Take T>
+Value hand_on(ValueOf<T>& v) {
+    if constexpr (T == Take::Copy) {
         return Value(v, json::Storage());
-    } else {
+    } else if constexpr (T == Take::Move) {
         return std::move(v);
+    } else {
+        return Value();
     }
 }
 
 // Moves or copies a member into the kept entries. Keys of a JSON object are unique, so appending is enough.
-template <class V>
-void keep(json::Kept& kept, std::string_view key, V& v) {
-    kept.emplace(key, hand_on(v));
+template <Take T>
+void keep(json::Kept& kept, std::string_view key, ValueOf<T>& v) {
+    if constexpr (T != Take::Check) kept.emplace(key, hand_on<T>(v));
 }
 
 json::Read<std::string> take_string(const Value& v) {
@@ -43,13 +49,15 @@ json::Read<std::string> take_string(const Value& v) {
     return std::string(v.get_string());
 }
 
-template <class V>
-json::Read<json::Array> take_array(V& v) {
+template <Take T>
+json::Read<json::Array> take_array(ValueOf<T>& v) {
     if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
-    if constexpr (BORROWED<V>) {
+    if constexpr (T == Take::Copy) {
         return json::Array(v.get_array(), json::Storage());
-    } else {
+    } else if constexpr (T == Take::Move) {
         return std::move(v.get_array());
+    } else {
+        return json::Array();
     }
 }
 
@@ -66,8 +74,8 @@ json::Read<std::uint64_t> take_count(const Value& v) {
 
 namespace {
 
-template <class V>
-json::Read<Visual> visual_from(ObjectOf<V>& o) {
+template <Take T>
+json::Read<Visual> visual_from(ObjectOf<T>& o) {
     Visual v;
     bool seen_id = false;
     bool seen_kind = false;
@@ -84,7 +92,7 @@ json::Read<Visual> visual_from(ObjectOf<V>& o) {
             v.kind = std::move(*s);
             seen_kind = true;
         } else {
-            keep(v.extra, key, kv.value());
+            keep<T>(v.extra, key, kv.value());
         }
     }
     if (!seen_id) return tl::make_unexpected(json::missing_field("id"));
@@ -92,27 +100,27 @@ json::Read<Visual> visual_from(ObjectOf<V>& o) {
     return v;
 }
 
-template <class V>
-json::Read<Visual> visual_of(V& v) {
+template <Take T>
+json::Read<Visual> visual_of(ValueOf<T>& v) {
     if (!v.is_object()) return tl::make_unexpected(json::wrong_type(v, "struct Visual"));
-    return visual_from<V>(v.get_object());
+    return visual_from<T>(v.get_object());
 }
 
-template <class V>
-json::Read<std::optional<Visual>> optional_visual_of(V& v) {
+template <Take T>
+json::Read<std::optional<Visual>> optional_visual_of(ValueOf<T>& v) {
     if (v.is_null()) return std::optional<Visual>{};
-    auto r = visual_of(v);
+    auto r = visual_of<T>(v);
     if (!r) return tl::make_unexpected(r.error());
     return std::optional<Visual>(std::move(*r));
 }
 
 }  // namespace
 
-json::Read<Visual> read_visual(Object&& o) { return visual_from<Value>(o); }
+json::Read<Visual> read_visual(Object&& o) { return visual_from<Take::Move>(o); }
 
-json::Read<Visual> read_visual(Value&& v) { return visual_of(v); }
+json::Read<Visual> read_visual(Value&& v) { return visual_of<Take::Move>(v); }
 
-json::Read<std::optional<Visual>> read_optional_visual(Value&& v) { return optional_visual_of(v); }
+json::Read<std::optional<Visual>> read_optional_visual(Value&& v) { return optional_visual_of<Take::Move>(v); }
 
 json::Read<Visual> read_visual_text(std::string_view text) {
     auto members = json::detail::object_members(text, "struct Visual");
@@ -176,8 +184,8 @@ std::optional<std::string_view> graphic_kind(const Visual& v) {
 
 namespace {
 
-template <class V>
-json::Read<Options> options_of(V& value) {
+template <Take T>
+json::Read<Options> options_of(ValueOf<T>& value) {
     if (!value.is_object()) return tl::make_unexpected(json::wrong_type(value, "struct Options"));
     Options o;
     bool seen[5] = {};
@@ -199,7 +207,7 @@ json::Read<Options> options_of(V& value) {
         } else if (key == "mix") {
             r = text(o.mix, seen[2]);
         } else if (key == "voice") {
-            o.voice = hand_on(v);
+            o.voice = hand_on<T>(v);
             seen[3] = true;
         } else if (key == "cutLengthMode") {
             r = text(o.cut_length_mode, seen[4]);
@@ -217,7 +225,7 @@ json::Read<Options> options_of(V& value) {
             if (v.is_null()) {
                 target.reset();
             } else {
-                target = hand_on(v);
+                target = hand_on<T>(v);
             }
         } else if (key == "frameRate") {
             if (v.is_null()) {
@@ -236,7 +244,7 @@ json::Read<Options> options_of(V& value) {
                 o.frame_original = *b;
             }
         } else {
-            keep(o.extra, key, v);
+            keep<T>(o.extra, key, v);
         }
         if (!r) return tl::make_unexpected(r.error());
     }
@@ -249,7 +257,7 @@ json::Read<Options> options_of(V& value) {
 
 }  // namespace
 
-json::Read<Options> read_options(Value&& v) { return options_of(v); }
+json::Read<Options> read_options(Value&& v) { return options_of<Take::Move>(v); }
 
 Object write_options(const Options& o, json::Storage sp) {
     Object out(o.extra.size() + 11, sp);
@@ -272,8 +280,8 @@ Object write_options(const Options& o, json::Storage sp) {
 
 namespace {
 
-template <class V>
-json::Read<Item> item_from(ObjectOf<V>& o) {
+template <Take T>
+json::Read<Item> item_from(ObjectOf<T>& o) {
     Item item;
     enum { INDEX, START, END, PHRASE, OFFSET, MOTION, KEYWORD, N };
     bool seen[N] = {};
@@ -299,11 +307,11 @@ json::Read<Item> item_from(ObjectOf<V>& o) {
         } else if (key == "videoOffset") {
             if (!number(item.video_offset, OFFSET)) return tl::make_unexpected(json::wrong_type(v, "f64"));
         } else if (key == "visual") {
-            auto vis = optional_visual_of(v);
+            auto vis = optional_visual_of<T>(v);
             if (!vis) return tl::make_unexpected(vis.error());
             item.visual = std::move(*vis);
         } else if (key == "motion") {
-            item.motion = hand_on(v);
+            if constexpr (T != Take::Check) item.motion = hand_on<T>(v);
             seen[MOTION] = true;
         } else if (key == "keyword") {
             auto s = take_string(v);
@@ -311,7 +319,7 @@ json::Read<Item> item_from(ObjectOf<V>& o) {
             item.keyword = std::move(*s);
             seen[KEYWORD] = true;
         } else {
-            keep(item.extra, key, v);
+            keep<T>(item.extra, key, v);
         }
     }
     static constexpr std::string_view REQUIRED[N] = {"index",       "start",  "end",    "phraseIndex",
@@ -323,26 +331,28 @@ json::Read<Item> item_from(ObjectOf<V>& o) {
     return item;
 }
 
-template <class V>
-json::Read<lists::List<Item>> items_of(V& v) {
+template <Take T>
+json::Read<lists::List<Item>> items_of(ValueOf<T>& v) {
     if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
     lists::List<Item> items;
-    items.reserve(v.get_array().size());
+    if constexpr (T != Take::Check) items.reserve(v.get_array().size());
     for (auto& e : v.get_array()) {
         if (!e.is_object()) return tl::make_unexpected(json::wrong_type(e, "struct Item"));
-        auto item = item_from<V>(e.get_object());
+        auto item = item_from<T>(e.get_object());
         if (!item) return tl::make_unexpected(item.error());
-        item->index_shift -= static_cast<std::uint64_t>(items.size());  // the saved index less the position
-        items.push_back(std::move(*item));
+        if constexpr (T != Take::Check) {
+            item->index_shift -= static_cast<std::uint64_t>(items.size());  // the saved index less the position
+            items.push_back(std::move(*item));
+        }
     }
     return items;
 }
 
 }  // namespace
 
-json::Read<Item> read_item(Object&& o) { return item_from<Value>(o); }
+json::Read<Item> read_item(Object&& o) { return item_from<Take::Move>(o); }
 
-json::Read<lists::List<Item>> read_items(Value&& v) { return items_of(v); }
+json::Read<lists::List<Item>> read_items(Value&& v) { return items_of<Take::Move>(v); }
 
 Object write_item(const Item& item, std::uint64_t position, json::Storage sp) {
     Object o(item.extra.size() + 8, sp);
@@ -417,8 +427,8 @@ std::uint8_t clamp_schema_version(double x) {
 
 namespace {
 
-template <class V>
-json::Read<Project> project_from(ObjectOf<V>& o) {
+template <Take T>
+json::Read<Project> project_from(ObjectOf<T>& o) {
     Project p;
     enum {
         SCHEMA,
@@ -452,7 +462,7 @@ json::Read<Project> project_from(ObjectOf<V>& o) {
             return {};
         };
         auto array = [&](json::Array& out, int slot) -> tl::expected<void, json::ReadError> {
-            auto a = take_array(v);
+            auto a = take_array<T>(v);
             if (!a) return tl::make_unexpected(a.error());
             out = std::move(*a);
             seen[slot] = true;
@@ -497,7 +507,7 @@ json::Read<Project> project_from(ObjectOf<V>& o) {
         } else if (key == "script") {
             r = text(p.script, SCRIPT);
         } else if (key == "options") {
-            auto opts = options_of(v);
+            auto opts = options_of<T>(v);
             if (!opts) return tl::make_unexpected(opts.error());
             p.options = std::move(*opts);
             seen[OPTIONS] = true;
@@ -512,14 +522,14 @@ json::Read<Project> project_from(ObjectOf<V>& o) {
         } else if (key == "seed") {
             r = number(p.seed, SEED);
         } else if (key == "items") {
-            auto items = items_of(v);
+            auto items = items_of<T>(v);
             if (!items) return tl::make_unexpected(items.error());
             p.items = std::move(*items);
             seen[ITEMS] = true;
         } else if (key == "duration") {
             r = number(p.duration, DURATION);
         } else {
-            keep(p.extra, key, v);
+            keep<T>(p.extra, key, v);
         }
         if (!r) return tl::make_unexpected(r.error());
     }
@@ -531,9 +541,15 @@ json::Read<Project> project_from(ObjectOf<V>& o) {
 
 }  // namespace
 
-json::Read<Project> read_project(Object&& o) { return project_from<Value>(o); }
+json::Read<Project> read_project(Object&& o) { return project_from<Take::Move>(o); }
 
-json::Read<Project> read_project(const Object& o) { return project_from<const Value>(o); }
+json::Read<Project> read_project(const Object& o) { return project_from<Take::Copy>(o); }
+
+json::Read<void> check_project(const Object& o) {
+    auto read = project_from<Take::Check>(o);
+    if (!read) return tl::make_unexpected(std::move(read.error()));
+    return {};
+}
 
 json::Read<Project> read_project(Value&& v) {
     if (!v.is_object()) return tl::make_unexpected(json::wrong_type(v, "struct Project"));

@@ -20,12 +20,18 @@ bool exists_at(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-std::optional<validate::Validated> read_project(const fs::path& folder) {
+std::optional<validate::Validated> validated_at(const fs::path& folder) {
     auto doc = fsx::read_json(folder / "project.json");
     if (!doc) return std::nullopt;
-    auto valid = validate::validate(std::move(*doc));
+    auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
     if (!valid) return std::nullopt;
     return std::move(*valid);
+}
+
+std::optional<model::Project> read_project(const fs::path& folder) {
+    auto valid = validated_at(folder);
+    if (!valid) return std::nullopt;
+    return valid->take_project();
 }
 
 std::optional<std::string> embedded_thumbnail(const model::Project& p) {
@@ -64,7 +70,7 @@ Result<void> Shelf::trash(std::span<const std::string> ids) {
         fs::path live = root_ / id;
         if (!exists_at(live)) continue;
         auto project = read_project(live);
-        std::string name = project ? project->project.name : id;
+        std::string name = project ? project->name : id;
         gone(id);
         json::Object mark;
         mark["deletedAt"] = utc::rfc3339_ms(now_());
@@ -117,18 +123,18 @@ std::vector<Trashed> Shelf::trash_list() {
         Trashed row;
         row.id = id;
         if (project) {
-            row.name = project->project.name;
+            row.name = project->name;
         } else if (auto n = mark_object ? json::str_of(*mark_object, "name") : std::nullopt) {
             row.name = std::string(*n);
         } else {
             row.name = id;
         }
-        if (project && project->project.kind == model::Kind::Own) row.thumbnail = embedded_thumbnail(project->project);
+        if (project && project->kind == model::Kind::Own) row.thumbnail = embedded_thumbnail(*project);
         row.deleted_at = utc::rfc3339_ms(*deleted);
         std::int64_t left = 30 - floor_div(elapsed, DAY_MS);
         row.days_left = left > 0 ? static_cast<std::uint64_t>(left) : 0;
         row.bytes = fsx::folder_bytes(trash / id);
-        row.duration = project ? project->project.duration : 0;
+        row.duration = project ? project->duration : 0;
         rows.push_back(std::move(row));
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -164,12 +170,12 @@ Result<void> Shelf::empty_trash() {
 Result<Duplicated> Shelf::duplicate(store::Store& store, std::string_view id) {
     if (!validate::is_project_id(id)) return tl::make_unexpected(store::errors::invalid_project());
     fs::path source = root_ / id;
-    auto project = read_project(source);
+    auto project = validated_at(source);
     if (!project) return tl::make_unexpected(store::errors::gone());
 
     std::vector<std::string> taken;
     for (auto& s : store.list()) taken.push_back(std::move(s.name));
-    std::string name = names::next_copy_name(project->project.name, taken, MAX_NAME_UNITS);
+    std::string name = names::next_copy_name(project->project().name, taken, MAX_NAME_UNITS);
     std::string new_id;
     for (int i = 0; i < DUPLICATE_TRIES; ++i) {
         new_id = store::new_folder_id(name);
@@ -183,7 +189,7 @@ Result<Duplicated> Shelf::duplicate(store::Store& store, std::string_view id) {
         return tl::make_unexpected(store::errors::duplicate_failed());
     };
     if (!copy_project(source, work, Level::Top) || !kavro_os::make_folders(work / "exports")) return fail();
-    json::Object& data = project->data;
+    json::Object& data = project->data();
     std::string now = utc::rfc3339_ms(now_());
     json::set(data, "id", json::Value(new_id));
     json::set(data, "name", json::Value(name));

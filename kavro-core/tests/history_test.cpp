@@ -189,7 +189,7 @@ TEST(HistoryIndex, ADamagedHistoryDoesNotStopOpeningTheProject) {
     EXPECT_TRUE(history::list(made->folder).empty());
     EXPECT_FALSE(history::current(made->folder));
     auto step =
-        history::record(made->folder, {"Opened"}, json::Value(store.open(made->id)->data), utc::from_unix_ms(0));
+        history::record(made->folder, {"Opened"}, json::Value(store.open(made->id)->data()), utc::from_unix_ms(0));
     ASSERT_TRUE(step);
     EXPECT_EQ(history::current(made->folder), step->id);
 }

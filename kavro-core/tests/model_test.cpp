@@ -330,3 +330,44 @@ TEST(ProjectRecord, BorrowedReadEqualsTheConsumingOneAndLeavesTheDocument) {
     EXPECT_EQ(borrowed_error, read_project(std::move(refused)).error());
     EXPECT_EQ(borrowed_error.message, "invalid type: string \"cut\", expected struct Item");
 }
+
+TEST(ProjectRecord, CheckGivesTheAnswerOfTheRead) {
+    // Each case replaces "items":[] (or adds members) so that the fault sits at every depth the reader walks.
+    struct Case {
+        const char* name;
+        std::string items;  // the value of "items"
+        const char* more;   // members added after "duration"
+    };
+    const std::string cut = CUT;
+    std::string bad_visual = cut;
+    bad_visual.replace(bad_visual.find(R"("id":"v1")"), 9, R"("id":7)");
+    const Case cases[] = {
+        {"clean", "[]", ""},
+        {"cuts and kept keys", "[" + cut + "," + cut + "]", R"(,"overlays":[{"id":"o"}],"kind":"own")"},
+        {"a cut that is not an object", R"(["cut"])", ""},
+        {"a cut without its keyword",
+         R"([{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":null,)"
+         R"("videoOffset":0,"motion":{}}])",
+         ""},
+        {"the second cut's visual", "[" + cut + "," + bad_visual + "]", ""},
+        {"a visual without its kind",
+         R"([{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":{"id":"v"},)"
+         R"("videoOffset":0,"motion":{},"keyword":""}])",
+         ""},
+        {"a stored list", "[]", R"(,"requires":"x")"},
+        {"the kind", "[]", R"(,"kind":3)"},
+        {"a list that is not one", "[]", R"(,"words":{})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = project_text(c.more);
+        text.replace(text.find(R"("items":[])"), 10, std::string(R"("items":)") + c.items);
+        const json::Value document = parse(text);
+        const auto read = read_project(document.get_object());
+        const auto checked = check_project(document.get_object());
+        ASSERT_EQ(checked.has_value(), read.has_value());
+        if (!read) {
+            EXPECT_EQ(checked.error(), read.error());
+        }
+    }
+}

@@ -31,6 +31,27 @@ struct DetectCase {
     bool fires;
 };
 
+// The project with every element of its lists holding 24 more keys that no detector reads: the walk's summary
+// of an element's keys then has most of its bits set, and the element is past the size searched in place.
+json::Value crowded(json::Value project) {
+    json::Object* p = project.if_object();
+    if (p == nullptr) return project;
+    for (std::string_view list : {"items", "overlays", "effects", "music", "words", "bin", "timelines"}) {
+        json::Value* elements = p->if_contains(list);
+        if (elements == nullptr || !elements->is_array()) continue;
+        for (json::Value& e : elements->get_array()) {
+            if (!e.is_object()) continue;
+            for (int k = 0; k < 24; ++k) e.get_object().emplace(std::string(1 + k % 7, static_cast<char>('A' + k)), k);
+        }
+    }
+    return project;
+}
+
+bool lists(const json::Value& project, std::string_view feature) {
+    const Names listed = requires_::requires_of(project, {});
+    return std::find(listed.begin(), listed.end(), feature) != listed.end();
+}
+
 void run_cases(std::initializer_list<DetectCase> cases) {
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(std::string(c.feature) + " on " + c.project);
@@ -38,9 +59,12 @@ void run_cases(std::initializer_list<DetectCase> cases) {
         ASSERT_NE(d, nullptr);
         const json::Value project = parsed(c.project);
         EXPECT_EQ(d(project), c.fires);
-        // The shared walk over the lists gives the same answer as the detector on its own.
-        const Names listed = requires_::requires_of(project, {});
-        EXPECT_EQ(std::find(listed.begin(), listed.end(), c.feature) != listed.end(), c.fires);
+        // The shared walk over the lists gives the same answer as the detector on its own, also when the
+        // elements hold many other keys.
+        EXPECT_EQ(lists(project, c.feature), c.fires);
+        const json::Value crowd = crowded(project);
+        EXPECT_EQ(d(crowd), c.fires);
+        EXPECT_EQ(lists(crowd, c.feature), c.fires);
     }
 }
 

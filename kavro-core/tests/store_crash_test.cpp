@@ -100,7 +100,7 @@ TEST(StoreCrash, AKilledSaveLeavesOneOfTheTwoVersions) {
     store::Store store(root, [] { return t0(); });
     auto opened = store.open("crash");
     if (!opened) _exit(5);
-    auto doc = editor_doc::EditorDoc::make(std::move(opened->project), root / "crash");
+    auto doc = editor_doc::EditorDoc::make(opened->take_project(), root / "crash");
 
     std::mutex mutex;
     std::condition_variable due;

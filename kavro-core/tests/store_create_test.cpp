@@ -149,7 +149,7 @@ TEST(StoreRestore, UsesTheDocumentsIdWhenFreeElseANewOne) {
     // The cleaned document as validation rebuilds it, indented.
     auto cleaned = validate::validate(project(Doc("abc").name("Trip")));
     ASSERT_TRUE(cleaned);
-    EXPECT_EQ(slurp(f.root / "abc" / "project.json"), json::to_pretty(json::Value(cleaned->data)));
+    EXPECT_EQ(slurp(f.root / "abc" / "project.json"), json::to_pretty(json::Value(cleaned->data())));
     for (const char* sub : {"media", "cache", "exports"}) EXPECT_TRUE(fs::is_directory(f.root / "abc" / sub));
 
     auto again = f.store.restore_from_account(project(Doc("abc").name("Trip")));

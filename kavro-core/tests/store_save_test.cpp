@@ -39,7 +39,7 @@ TEST(StoreOpen, FallsBackToAValidBackupWithoutWriting) {
     ASSERT_FALSE(opened->repairs.empty());
     EXPECT_EQ(opened->repairs.front(), validate::Repair::BackupRestored);
     EXPECT_EQ(validate::note(opened->repairs.front()), "The last save was damaged; the previous save was restored.");
-    EXPECT_EQ(opened->project.id, "abc");
+    EXPECT_EQ(opened->project().id, "abc");
     EXPECT_EQ(slurp(f.root / "abc" / "project.json"), "{ damaged");
     EXPECT_EQ(fsx::mark_of(f.root / "abc" / "project.json"), before);
     EXPECT_EQ(f.store.seen("abc")->mark, before);
@@ -224,7 +224,7 @@ TEST(StoreSave, TheFirstSaveThatNeedsGlyphworksKeepsAPreGlyphworksCopy) {
     auto doc = project(Doc("abc").extra(GLYPH_LAYER));
     auto valid = validate::validate(doc);
     ASSERT_TRUE(valid) << valid.error();
-    ASSERT_TRUE(store::requires_has(json::Value(valid->data))) << json::to_text(json::Value(valid->data));
+    ASSERT_TRUE(store::requires_has(json::Value(valid->data()))) << json::to_text(json::Value(valid->data()));
     ASSERT_TRUE(f.store.save("abc", doc));
     EXPECT_EQ(slurp(f.root / "abc" / "project.json.pre-glyphworks.bak"), before);
     EXPECT_FALSE(fs::exists(f.root / "abc" / "project.json.bak"));

@@ -126,14 +126,14 @@ TEST(ValidateNumbers, NonFiniteNumbersAreRefusedOrRepairedEverywhere) {
                 auto valid = validate::validate(doc);
                 ++checked;
                 if (!valid) continue;
-                ASSERT_FALSE(has_non_finite(json::Value(valid->data)));
-                const std::string written = json::to_text(json::Value(valid->data));
+                ASSERT_FALSE(has_non_finite(json::Value(valid->data())));
+                const std::string written = json::to_text(json::Value(valid->data()));
                 auto reread = json::parse(written);
                 ASSERT_TRUE(reread.has_value());
                 auto again = validate::validate(*reread);
                 ASSERT_TRUE(again.has_value()) << again.error();
                 EXPECT_TRUE(again->repairs.empty());
-                EXPECT_EQ(json::to_text(json::Value(again->data)), written);
+                EXPECT_EQ(json::to_text(json::Value(again->data())), written);
             }
         }
     }

@@ -42,10 +42,10 @@ TEST(ValidateOptions, CutLengthRange) {
         EXPECT_EQ(json::to_text(r.range), c.written);
         EXPECT_EQ(r.reset, c.reset);
         validate::Validated v = accepted(options_with({{"cutLength", c.stored}}));
-        EXPECT_EQ(text_at(v.data, "options.cutLength"), c.written);
+        EXPECT_EQ(text_at(v.data(), "options.cutLength"), c.written);
         EXPECT_EQ(v.repairs, c.reset ? Repairs{Repair::CutLength} : Repairs{});
     }
-    EXPECT_EQ(text_at(accepted(base()).data, "options.cutLength"), "absent");
+    EXPECT_EQ(text_at(accepted(base()).data(), "options.cutLength"), "absent");
 }
 
 TEST(ValidateOptions, SavedHook) {
@@ -90,7 +90,7 @@ TEST(ValidateOptions, SavedHook) {
         validate::Validated v = accepted(options_with({{"hook", c.stored}}));
         if (c.written == nullptr) {
             EXPECT_FALSE(hook.has_value());
-            EXPECT_EQ(text_at(v.data, "options.hook"), "absent");
+            EXPECT_EQ(text_at(v.data(), "options.hook"), "absent");
             EXPECT_EQ(v.repairs, Repairs{Repair::Hook});
             continue;
         }
@@ -98,7 +98,7 @@ TEST(ValidateOptions, SavedHook) {
         if (std::string_view(c.written) != "kept") {
             EXPECT_EQ(json::to_text(*hook), c.written);
         }
-        EXPECT_EQ(text_at(v.data, "options.hook"), json::to_text(*hook));
+        EXPECT_EQ(text_at(v.data(), "options.hook"), json::to_text(*hook));
         EXPECT_TRUE(v.repairs.empty());
     }
 }
@@ -159,14 +159,14 @@ TEST(ValidateOptions, RepairsAndDroppedValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} = {}", c.key, c.stored));
         validate::Validated v = accepted(options_with({{c.key, c.stored}}));
-        EXPECT_EQ(text_at(v.data, fmt::format("options.{}", c.key)), c.written);
+        EXPECT_EQ(text_at(v.data(), fmt::format("options.{}", c.key)), c.written);
         EXPECT_EQ(v.repairs, c.repairs);
     }
     // Landscape's first shape is 16:9.
     validate::Validated v = accepted(options_with({{"orientation", R"("landscape")"}, {"frame", R"("16:9")"}}));
-    EXPECT_EQ(text_at(v.data, "options.frame"), "absent");
+    EXPECT_EQ(text_at(v.data(), "options.frame"), "absent");
     v = accepted(options_with({{"orientation", R"("landscape")"}, {"frame", R"("9:16")"}}));
-    EXPECT_EQ(text_at(v.data, "options.frame"), R"("9:16")");
+    EXPECT_EQ(text_at(v.data(), "options.frame"), R"("9:16")");
 }
 
 TEST(ValidateOptions, Styles) {
@@ -191,8 +191,8 @@ TEST(ValidateOptions, Styles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
         validate::Validated v = accepted(options_with({{"style", c.style}, {"ownStyle", c.own}}));
-        EXPECT_EQ(text_at(v.data, "options.style"), c.written_style);
-        EXPECT_EQ(text_at(v.data, "options.ownStyle"), c.written_own);
+        EXPECT_EQ(text_at(v.data(), "options.style"), c.written_style);
+        EXPECT_EQ(text_at(v.data(), "options.ownStyle"), c.written_own);
         EXPECT_TRUE(v.repairs.empty());
     }
     EXPECT_TRUE(validate::OWN_STYLE("own:abcdef012345"));
@@ -210,9 +210,9 @@ TEST(ValidateOptions, RebuiltKeyOrder) {
                R"("voice":null,"mix":"videos","quality":"720p","orientation":"landscape","junk":1})");
     validate::Validated v = accepted(doc);
     EXPECT_TRUE(v.repairs.empty());
-    EXPECT_EQ(keys_of(v.data.at("options").get_object()),
+    EXPECT_EQ(keys_of(v.data().at("options").get_object()),
               "orientation,quality,mix,voice,cutLengthMode,voiceService,ai33,cutLength,captions,captionLanguages,"
               "voiceAudio,laneVolume,hook,frame,canvas,frameRate,cover,frameOriginal,style,ownStyle");
-    EXPECT_EQ(v.project.options.frame_rate, 60);
-    EXPECT_EQ(v.project.options.voice_service, "ai33pro");
+    EXPECT_EQ(v.project().options.frame_rate, 60);
+    EXPECT_EQ(v.project().options.voice_service, "ai33pro");
 }

@@ -106,7 +106,7 @@ TEST(ValidateScript, KeywordBeats) {
                                              : "phraseIndex,keyword,query,fallbackQuery");
         EXPECT_EQ(text_at(cleaned, "beat"), c.cleaned);
         EXPECT_EQ(
-            text_at(accepted(with(base(), "keywords", fmt::format("[{}]", json::to_text(entry)))).data, "keywords"),
+            text_at(accepted(with(base(), "keywords", fmt::format("[{}]", json::to_text(entry)))).data(), "keywords"),
             fmt::format("[{}]", json::to_text(cleaned)));
     }
     EXPECT_EQ(json::to_text(validate::clean_keyword(parsed(R"({"query":"q"})"))),
@@ -171,13 +171,13 @@ TEST(ValidateScript, LineItems) {
         validate::Validated v = accepted(with(with(base(), "lineItems", c.items), "candidatesByItem", c.candidates));
         if (!c.kept) {
             EXPECT_EQ(v.repairs, Repairs{Repair::LineItems});
-            EXPECT_EQ(text_at(v.data, "lineItems"), "absent");
-            EXPECT_EQ(text_at(v.data, "candidatesByItem"), "absent");
+            EXPECT_EQ(text_at(v.data(), "lineItems"), "absent");
+            EXPECT_EQ(text_at(v.data(), "candidatesByItem"), "absent");
             continue;
         }
         EXPECT_TRUE(v.repairs.empty());
-        EXPECT_EQ(text_at(v.data, "lineItems"), json::to_text(parsed(c.items)));
-        EXPECT_EQ(text_at(v.data, "candidatesByItem"),
+        EXPECT_EQ(text_at(v.data(), "lineItems"), json::to_text(parsed(c.items)));
+        EXPECT_EQ(text_at(v.data(), "candidatesByItem"),
                   c.written_candidates ? c.written_candidates : json::to_text(parsed(c.candidates)));
     }
     // The last word end comes from the last phrase: with no phrases every line item fails.
@@ -227,10 +227,10 @@ TEST(ValidateScript, LineParts) {
         validate::Validated v = accepted(with(with(base(), "lineParts", c.parts), "candidatesByPart", c.candidates));
         EXPECT_EQ(v.repairs, c.repairs);
         const bool written = c.written_candidates == nullptr || std::string_view(c.written_candidates) != "absent";
-        EXPECT_EQ(text_at(v.data, "lineParts"), written ? json::to_text(parsed(c.parts)) : "absent");
-        EXPECT_EQ(text_at(v.data, "candidatesByPart"),
+        EXPECT_EQ(text_at(v.data(), "lineParts"), written ? json::to_text(parsed(c.parts)) : "absent");
+        EXPECT_EQ(text_at(v.data(), "candidatesByPart"),
                   c.written_candidates ? c.written_candidates : json::to_text(parsed(c.candidates)));
-        EXPECT_EQ(text_at(v.data, "schemaVersion"), written ? "2" : "1");
+        EXPECT_EQ(text_at(v.data(), "schemaVersion"), written ? "2" : "1");
     }
 }
 
@@ -279,7 +279,7 @@ TEST(ValidateScript, PlanDataIsLeftOutSilently) {
         SCOPED_TRACE(fmt::format("{} = {}", c.key, c.value.substr(0, 80)));
         validate::Validated v = accepted(with(base(), c.key, c.value));
         EXPECT_TRUE(v.repairs.empty());
-        EXPECT_EQ(text_at(v.data, c.key), c.kept ? json::to_text(parsed(c.value)) : "absent");
+        EXPECT_EQ(text_at(v.data(), c.key), c.kept ? json::to_text(parsed(c.value)) : "absent");
     }
     EXPECT_EQ(accepted(with(base(), "sources", "7")).repairs, Repairs{Repair::Sources});
 }

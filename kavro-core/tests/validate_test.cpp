@@ -22,18 +22,18 @@ TEST(Validate, CleanProjectPassesUnchanged) {
     validate::Validated v = accepted(doc);
     EXPECT_EQ(doc, before);
     EXPECT_TRUE(v.repairs.empty());
-    EXPECT_EQ(keys_of(v.data),
+    EXPECT_EQ(keys_of(v.data()),
               "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
               "candidatesByPhrase,seed,items,duration");
-    EXPECT_EQ(text_at(v.data, "schemaVersion"), "1");
-    EXPECT_EQ(keys_of(v.data.at("options").get_object()),
+    EXPECT_EQ(text_at(v.data(), "schemaVersion"), "1");
+    EXPECT_EQ(keys_of(v.data().at("options").get_object()),
               "orientation,quality,mix,voice,cutLengthMode,voiceService,ai33");
-    EXPECT_EQ(v.data.at("items"), before.get_object().at("items"));
-    EXPECT_EQ(v.project.id, "p-1");
-    EXPECT_EQ(v.project.schema_version, 1);
-    ASSERT_EQ(v.project.items.size(), 1u);
-    EXPECT_EQ(v.project.items[0].visual->id, "v1");
-    EXPECT_EQ(v.project.options.cut_length_mode, "free");
+    EXPECT_EQ(v.data().at("items"), before.get_object().at("items"));
+    EXPECT_EQ(v.project().id, "p-1");
+    EXPECT_EQ(v.project().schema_version, 1);
+    ASSERT_EQ(v.project().items.size(), 1u);
+    EXPECT_EQ(v.project().items[0].visual->id, "v1");
+    EXPECT_EQ(v.project().options.cut_length_mode, "free");
 }
 
 TEST(Validate, RefusalsInTheirOrder) {
@@ -112,9 +112,9 @@ TEST(Validate, AcceptedEdges) {
         if (std::string_view(path) == "duration") doc = with(with(doc, "items", "[]"), "duration", value);
         validate::Validated v = accepted(doc);
         EXPECT_TRUE(v.repairs.empty());
-        EXPECT_FALSE(v.data.contains("extra"));
+        EXPECT_FALSE(v.data().contains("extra"));
     }
-    EXPECT_EQ(accepted(with(base(), "id", std::string(80, 'a').insert(0, "\"").append("\""))).data.at("id"),
+    EXPECT_EQ(accepted(with(base(), "id", std::string(80, 'a').insert(0, "\"").append("\""))).data().at("id"),
               std::string(80, 'a').c_str());
     EXPECT_EQ(refusal_of(with(base(), "id", std::string(81, 'a').insert(0, "\"").append("\""))),
               "This project file can't be opened: the project id is invalid.");
@@ -176,14 +176,14 @@ TEST(Validate, RebuildKeepsKnownKeysInTheirOrder) {
     }
     validate::Validated v = accepted(doc);
     EXPECT_TRUE(v.repairs.empty());
-    EXPECT_EQ(keys_of(v.data),
+    EXPECT_EQ(keys_of(v.data()),
               "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
               "candidatesByPhrase,seed,items,duration,sources,candidateOrder,searchedQueries,topic,"
               "topicCandidates,topicSheet,partsVersion,markers,made95,effects,bin,fonts,sound,music,"
               "kind,requires");
-    EXPECT_EQ(text_at(v.data, "requires"), R"(["effects","ownFonts"])");
-    EXPECT_EQ(text_at(v.data, "schemaVersion"), "5");
-    EXPECT_EQ(v.project.kind, model::Kind::Own);
+    EXPECT_EQ(text_at(v.data(), "requires"), R"(["effects","ownFonts"])");
+    EXPECT_EQ(text_at(v.data(), "schemaVersion"), "5");
+    EXPECT_EQ(v.project().kind, model::Kind::Own);
 }
 
 TEST(Validate, ExtraKeysOfKeywordsAndOptionsAreLeftOut) {
@@ -191,16 +191,16 @@ TEST(Validate, ExtraKeysOfKeywordsAndOptionsAreLeftOut) {
         with(base(), "keywords", R"([{"fallbackQuery":"f","query":"q","keyword":"k","phraseIndex":0,"x":1}])");
     doc = with(std::move(doc), "options.unknown", "1");
     validate::Validated v = accepted(doc);
-    EXPECT_EQ(text_at(v.data, "keywords"), R"([{"phraseIndex":0,"keyword":"k","query":"q","fallbackQuery":"f"}])");
-    EXPECT_EQ(text_at(v.data, "options.unknown"), "absent");
+    EXPECT_EQ(text_at(v.data(), "keywords"), R"([{"phraseIndex":0,"keyword":"k","query":"q","fallbackQuery":"f"}])");
+    EXPECT_EQ(text_at(v.data(), "options.unknown"), "absent");
 }
 
 TEST(Validate, InconsistentItemsAreEmptied) {
     validate::Validated v = accepted(with(base(), "duration", "3"));
     EXPECT_EQ(v.repairs, (Repairs{Repair::Items}));
-    EXPECT_EQ(text_at(v.data, "items"), "[]");
-    EXPECT_EQ(text_at(v.data, "duration"), "3");
-    EXPECT_TRUE(v.project.items.empty());
+    EXPECT_EQ(text_at(v.data(), "items"), "[]");
+    EXPECT_EQ(text_at(v.data(), "duration"), "3");
+    EXPECT_TRUE(v.project().items.empty());
 }
 
 TEST(Validate, KindAndLyric) {
@@ -225,7 +225,7 @@ TEST(Validate, KindAndLyric) {
         SCOPED_TRACE(fmt::format("kind {} lyric {}", c.kind, c.lyric));
         json::Value doc = with(with(base(), "kind", c.kind), "lyric", c.lyric);
         validate::Validated v = accepted(doc);
-        std::string keys = keys_of(v.data);
+        std::string keys = keys_of(v.data());
         EXPECT_EQ(keys.substr(keys.find("duration")), c.keys);
         EXPECT_EQ(v.repairs, c.repairs);
     }
@@ -234,22 +234,22 @@ TEST(Validate, KindAndLyric) {
 TEST(Validate, DerivedKeysAreRecomputed) {
     // A detector-less feature stays while the stored list names it; an empty list leaves no key.
     validate::Validated v = accepted(with(base(), "requires", "[]"));
-    EXPECT_FALSE(v.data.contains("requires"));
-    EXPECT_EQ(text_at(v.data, "schemaVersion"), "1");
+    EXPECT_FALSE(v.data().contains("requires"));
+    EXPECT_EQ(text_at(v.data(), "schemaVersion"), "1");
 
     json::Value doc = with(base(), "schemaVersion", "5");
     doc = with(std::move(doc), "requires", R"(["speedCurves"])");
     v = accepted(doc);
-    EXPECT_FALSE(v.data.contains("requires"));
-    EXPECT_EQ(text_at(v.data, "schemaVersion"), "1");
+    EXPECT_FALSE(v.data().contains("requires"));
+    EXPECT_EQ(text_at(v.data(), "schemaVersion"), "1");
 
     doc = with(base(), "schemaVersion", "5");
     doc = with(std::move(doc), "requires", R"(["keyframes","speedCurves","keyframes"])");
     v = accepted(doc);
-    EXPECT_EQ(text_at(v.data, "requires"), R"(["keyframes"])");
-    EXPECT_EQ(text_at(v.data, "schemaVersion"), "5");
-    EXPECT_EQ(keys_of(v.data).substr(keys_of(v.data).rfind(',') + 1), "requires");
-    EXPECT_EQ(v.project.requires_, (std::vector<std::string>{"keyframes"}));
+    EXPECT_EQ(text_at(v.data(), "requires"), R"(["keyframes"])");
+    EXPECT_EQ(text_at(v.data(), "schemaVersion"), "5");
+    EXPECT_EQ(keys_of(v.data()).substr(keys_of(v.data()).rfind(',') + 1), "requires");
+    EXPECT_EQ(v.project().requires_, (std::vector<std::string>{"keyframes"}));
 
     doc = with(base(), "items",
                R"([{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":null,"videoOffset":0,"gap":true,)"
@@ -257,10 +257,10 @@ TEST(Validate, DerivedKeysAreRecomputed) {
                R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":null,"videoOffset":0,)"
                R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}])");
     v = accepted(doc);
-    EXPECT_EQ(text_at(v.data, "schemaVersion"), "3");
-    EXPECT_EQ(text_at(accepted(with(base(), "kind", R"("own")")).data, "schemaVersion"), "4");
-    EXPECT_EQ(v.project.schema_version, 3);
-    EXPECT_EQ(keys_of(v.data).substr(0, 14), "schemaVersion,");
+    EXPECT_EQ(text_at(v.data(), "schemaVersion"), "3");
+    EXPECT_EQ(text_at(accepted(with(base(), "kind", R"("own")")).data(), "schemaVersion"), "4");
+    EXPECT_EQ(v.project().schema_version, 3);
+    EXPECT_EQ(keys_of(v.data()).substr(0, 14), "schemaVersion,");
 }
 
 TEST(Validate, SavedTimelinesAreRebuilt) {
@@ -271,18 +271,18 @@ TEST(Validate, SavedTimelinesAreRebuilt) {
         fmt::format(R"([{{"id":"t2","name":"Two","data":{}}},{{"id":"main","name":"Dup","data":{}}}])", part, part));
     validate::Validated v = accepted(doc);
     EXPECT_EQ(v.repairs, (Repairs{Repair::SavedTimeline}));
-    EXPECT_EQ(text_at(v.data, "timeline"), R"({"id":"main","name":"Main","at":1})");
-    EXPECT_EQ(text_at(v.data, "timelines"), R"([{"id":"t2","name":"Two","data":{"items":[],"duration":1}}])");
+    EXPECT_EQ(text_at(v.data(), "timeline"), R"({"id":"main","name":"Main","at":1})");
+    EXPECT_EQ(text_at(v.data(), "timelines"), R"([{"id":"t2","name":"Two","data":{"items":[],"duration":1}}])");
 
     // A default open timeline without stored ones needs neither key.
     v = accepted(with(base(), "timeline", R"({"id":"t7","name":"Timeline 1","at":0})"));
     EXPECT_TRUE(v.repairs.empty());
-    EXPECT_FALSE(v.data.contains("timeline"));
+    EXPECT_FALSE(v.data().contains("timeline"));
     v = accepted(with(base(), "timeline", R"({"id":"t7","name":"Cut A","pinned":true})"));
-    EXPECT_EQ(text_at(v.data, "timeline"), R"({"id":"t7","name":"Cut A","pinned":true})");
+    EXPECT_EQ(text_at(v.data(), "timeline"), R"({"id":"t7","name":"Cut A","pinned":true})");
     v = accepted(with(base(), "timelines", R"("damaged")"));
     EXPECT_EQ(v.repairs, (Repairs{Repair::SavedTimeline}));
-    EXPECT_FALSE(v.data.contains("timelines"));
+    EXPECT_FALSE(v.data().contains("timelines"));
 }
 
 TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
@@ -311,9 +311,9 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
     EXPECT_EQ(v.repairs, all);
 
     // Validating the repaired document again needs no repair and changes nothing.
-    validate::Validated again = accepted(json::Value(v.data));
+    validate::Validated again = accepted(json::Value(v.data()));
     EXPECT_TRUE(again.repairs.empty());
-    EXPECT_EQ(again.data, v.data);
+    EXPECT_EQ(again.data(), v.data());
 }
 
 TEST(Validate, RepairNotes) {
@@ -359,11 +359,11 @@ TEST(Validate, LargeProjectValidatesWithoutLoss) {
     const json::Object& in = doc.get_object();
     for (const char* key : {"overlays", "music", "effects", "markers", "words", "phrases"}) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(v.data.at(key), in.at(key));
+        EXPECT_EQ(v.data().at(key), in.at(key));
     }
-    ASSERT_EQ(v.project.items.size(), 5000u);
+    ASSERT_EQ(v.project().items.size(), 5000u);
     // Cuts that follow a gap lose their transition; everything else of the main track is kept.
-    const json::Array& items = v.data.at("items").get_array();
+    const json::Array& items = v.data().at("items").get_array();
     const json::Array& stored = in.at("items").get_array();
     std::size_t lost = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -372,15 +372,15 @@ TEST(Validate, LargeProjectValidatesWithoutLoss) {
         EXPECT_EQ(items[i], expected) << i;
     }
     EXPECT_GT(lost, 0u);
-    EXPECT_EQ(v.project.duration, 10000);
-    EXPECT_EQ(text_at(v.data, "options.frameRate"), "absent");
+    EXPECT_EQ(v.project().duration, 10000);
+    EXPECT_EQ(text_at(v.data(), "options.frameRate"), "absent");
 }
 
 TEST(Validate, RepairedDocumentValidatesAgainUnchanged) {
     const json::Value doc = parsed(fixtures::data_file("project-validate.json"));
     validate::Validated v = accepted(doc);
     EXPECT_EQ(v.repairs, (Repairs{Repair::CaptionLanguage, Repair::SavedTimeline}));
-    EXPECT_EQ(text_at(v.data, "items"),
+    EXPECT_EQ(text_at(v.data(), "items"),
               R"([{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":null,"videoOffset":0,)"
               R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"","gap":true,"hookIntro":true},)"
               R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":null,"videoOffset":0,)"
@@ -388,16 +388,16 @@ TEST(Validate, RepairedDocumentValidatesAgainUnchanged) {
               R"({"index":2,"start":2,"end":4,"phraseIndex":1,"visual":{"id":"v1","kind":"video","pexelsId":1,)"
               R"("sourceUrl":"u"},"videoOffset":0,"motion":{"zoomFrom":1,"zoomTo":1.1,"panX":0,"panY":0},)"
               R"("keyword":"again","speed":1.5}])");
-    EXPECT_EQ(text_at(v.data, "options.hook"), R"({"on":true,"line":"Look","cards":["Card"],"seconds":5})");
-    EXPECT_EQ(text_at(v.data, "candidatesByPart"), "[[]]");
-    EXPECT_EQ(text_at(v.data, "timeline"), R"({"id":"main","name":"Main","at":1})");
-    EXPECT_EQ(text_at(v.data, "kind"), R"("lyric")");
-    EXPECT_EQ(v.project.kind, model::Kind::Lyric);
+    EXPECT_EQ(text_at(v.data(), "options.hook"), R"({"on":true,"line":"Look","cards":["Card"],"seconds":5})");
+    EXPECT_EQ(text_at(v.data(), "candidatesByPart"), "[[]]");
+    EXPECT_EQ(text_at(v.data(), "timeline"), R"({"id":"main","name":"Main","at":1})");
+    EXPECT_EQ(text_at(v.data(), "kind"), R"("lyric")");
+    EXPECT_EQ(v.project().kind, model::Kind::Lyric);
 
-    validate::Validated again = accepted(json::Value(v.data));
+    validate::Validated again = accepted(json::Value(v.data()));
     EXPECT_TRUE(again.repairs.empty());
-    EXPECT_EQ(again.data, v.data);
-    EXPECT_EQ(again.project, v.project);
+    EXPECT_EQ(again.data(), v.data());
+    EXPECT_EQ(again.project(), v.project());
 }
 
 // A document handed over is rebuilt from its own parts: the result is the one the borrowed form gives, key for
@@ -432,14 +432,20 @@ TEST(Validate, ADocumentHandedOverGivesWhatTheBorrowedFormGives) {
         SCOPED_TRACE(name);
         const auto borrowed = validate::validate(doc);
         json::Value handed = doc;
-        const auto moved = validate::validate(std::move(handed));
+        auto moved = validate::validate(std::move(handed));
         ASSERT_EQ(moved.has_value(), borrowed.has_value());
         if (!borrowed) {
             EXPECT_EQ(moved.error(), borrowed.error());
             continue;
         }
         EXPECT_EQ(moved->repairs, borrowed->repairs);
-        EXPECT_EQ(moved->project, borrowed->project);
-        EXPECT_EQ(json::to_text(json::Value(moved->data)), json::to_text(json::Value(borrowed->data)));
+        EXPECT_EQ(json::to_text(json::Value(moved->data())), json::to_text(json::Value(borrowed->data())));
+        // Moved out of the document, the typed project is the one read by copying it.
+        EXPECT_EQ(moved->take_project(), borrowed->project());
+        // Every case is read from text, which holds no NaN: not searching for it changes nothing.
+        const auto from_text = validate::validate(json::Value(doc), validate::Origin::Text);
+        ASSERT_TRUE(from_text.has_value());
+        EXPECT_EQ(from_text->repairs, borrowed->repairs);
+        EXPECT_EQ(from_text->data(), borrowed->data());
     }
 }

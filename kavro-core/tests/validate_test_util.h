@@ -90,7 +90,7 @@ inline std::string keys_of(const json::Object& o) {
 inline validate::Validated accepted(const json::Value& doc) {
     auto r = validate::validate(doc);
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
-    if (!r) return validate::Validated{};
+    if (!r) return validate::Validated(json::Object(), {});
     return std::move(*r);
 }
 

@@ -55,7 +55,7 @@ std::unique_ptr<editor::EditorState> large_editor(benchmark::State& bench, Kind 
         bench.SkipWithError("the fixture project did not validate");
         return nullptr;
     }
-    kavro_core::model::Project project = std::move(valid->project);
+    kavro_core::model::Project project = valid->take_project();
     if (kind == Kind::Own) {
         project.kind = kavro_core::model::Kind::Own;
         project.items = kavro_core::own_track::packed(std::move(project.items));

@@ -97,7 +97,7 @@ std::pair<double, double> bare_export(const fs::path& root, const fs::path& out)
     auto opened = store.open("b1");
     if (!opened) return {-1, -1};
     kavro_export::job::ExportJob job;
-    job.doc = kavro_core::editor_doc::EditorDoc::make(std::move(opened->project), root / "b1");
+    job.doc = kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root / "b1");
     job.folder = out;
     job.name = "bare";
     job.settings = kavro_export::settings::ExportSettings::defaults("1080p", 30);

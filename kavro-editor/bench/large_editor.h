@@ -21,7 +21,7 @@ inline std::unique_ptr<kavro_editor::editor::EditorState> large_own_editor() {
     if (!valid) {
         return nullptr;
     }
-    kavro_core::model::Project project = std::move(valid->project);
+    kavro_core::model::Project project = valid->take_project();
     project.kind = kavro_core::model::Kind::Own;
     project.items = kavro_core::own_track::packed(std::move(project.items));
     project.duration = project.items.back().end;

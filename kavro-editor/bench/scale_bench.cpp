@@ -38,7 +38,7 @@ std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
     if (!valid) {
         return nullptr;
     }
-    kavro_core::model::Project project = std::move(valid->project);
+    kavro_core::model::Project project = valid->take_project();
     if (own) {
         project.kind = kavro_core::model::Kind::Own;
         project.items = kavro_core::own_track::packed(std::move(project.items));

@@ -53,7 +53,7 @@ std::unique_ptr<editor::EditorState> large(benchmark::State& bench) {
         return nullptr;
     }
     auto state = std::make_unique<editor::EditorState>(
-        "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(valid->project), "/nonexistent/large-1"), true);
+        "large-1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), "/nonexistent/large-1"), true);
     state->playhead = state->doc.project.items[2500].start + 1.01;
     return state;
 }

@@ -47,7 +47,7 @@ int export_bench(const std::string& project_folder, double seconds) {
         return 2;
     }
     kavro_export::job::ExportJob job;
-    job.doc = kavro_core::editor_doc::EditorDoc::make(std::move(opened->project), folder);
+    job.doc = kavro_core::editor_doc::EditorDoc::make(opened->take_project(), folder);
     job.folder = fs::temp_directory_path() / fmt::format("kavro-export-bench-{}", kavro_os::process_id());
     job.name = "bench";
     job.settings =

@@ -101,7 +101,7 @@ void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page) {
         widgets::readable(ui, {x0, y + 44, x0 + w, y + 44 + h}, message);
         return;
     }
-    const auto& project = (*opened)->project;
+    const auto& project = (*opened)->project();
     widgets::heading(ui, LEFT_TOP, project.name, 700, p.text, x0, y, 27, w);
     widgets::text(ui, LEFT_TOP,
                   facts_line(project, home::view::when_words(project.updated_at, std::chrono::system_clock::now())),
@@ -111,7 +111,7 @@ void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page) {
         widgets::text(ui, LEFT_TOP, fmt::format("Repaired: {}", kavro_core::validate::note(repairs[i])),
                       fonts::jk(500, 13), p.accent, x0, y + 74 + LINE * static_cast<float>(i), w);
     }
-    const auto missing = kavro_core::requires_::missing_features((*opened)->data);
+    const auto missing = kavro_core::requires_::missing_features((*opened)->data());
     const float top = y + 74 + LINE * static_cast<float>(repairs.size()) + 8;
     const float b = std::min(w, 720.0f);
     const ui::Rect panel{x0, top, x0 + b, top + panel_height(missing.size())};

@@ -33,7 +33,7 @@ constexpr const char* ID = "trip-1";
         _exit(5);
     }
     kavro_editor::app::Jobs jobs(kavro_editor::app::JobMode::Threads);
-    EditorState state(ID, kavro_core::editor_doc::EditorDoc::make(std::move(opened->project), root / ID), true);
+    EditorState state(ID, kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root / ID), true);
     Instant now = Instant{} + 1000s;
     state.clock = [&now] { return now; };
     state.saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};

@@ -66,7 +66,7 @@ inline std::unique_ptr<EditorState> editor_of(Tracks t, bool silent = true) {
     auto text = kavro_core::json::parse(editor_fixture::small_project("trip-1", "Trip"));
     auto valid = kavro_core::validate::validate(*text);
     EXPECT_TRUE(valid.has_value());
-    kavro_core::model::Project project = valid->project;
+    kavro_core::model::Project project = valid->take_project();
     project.kind = t.kind;
     for (Item& cut : t.cuts) {
         // What a stored cut always has, so that saved versions of the project read back.

@@ -20,7 +20,7 @@ kavro_core::model::Project project_of(std::string_view text) {
     auto doc = kavro_core::json::parse(text);
     auto valid = kavro_core::validate::validate(*doc);
     EXPECT_TRUE(valid.has_value());
-    return valid->project;
+    return valid->take_project();
 }
 
 // An editor over the small fixture project (10 s, three cuts) with a clock the test moves by hand.

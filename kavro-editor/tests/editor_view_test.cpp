@@ -19,7 +19,7 @@ std::unique_ptr<EditorState> small_editor() {
     auto doc = json::parse(editor_fixture::small_project("trip-1", "Trip"));
     auto valid = kavro_core::validate::validate(*doc);
     return std::make_unique<EditorState>(
-        "trip-1", kavro_core::editor_doc::EditorDoc::make(std::move(valid->project), "/tmp/trip-1"), true);
+        "trip-1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), "/tmp/trip-1"), true);
 }
 
 json::Object object_of(std::string_view text) { return json::parse(text)->get_object(); }

@@ -44,7 +44,7 @@ kavro_core::editor_doc::EditorDoc doc_of(const std::string& text, const fs::path
     EXPECT_TRUE(json.has_value());
     auto valid = kavro_core::validate::validate(*json);
     EXPECT_TRUE(valid.has_value()) << (valid ? "" : valid.error());
-    return kavro_core::editor_doc::EditorDoc::make(std::move(valid->project), folder);
+    return kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder);
 }
 
 // Two cuts: the generated clip ("v1") and a still picture ("p1"), and an overlay of the same clip.

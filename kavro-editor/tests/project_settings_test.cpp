@@ -33,7 +33,7 @@ std::unique_ptr<editor::EditorState> editor_of(std::string_view kind, std::strin
         return nullptr;
     }
     return std::make_unique<editor::EditorState>(
-        "p-1", kavro_core::editor_doc::EditorDoc::make(std::move(valid->project), "/tmp/p-1"), true);
+        "p-1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), "/tmp/p-1"), true);
 }
 
 constexpr const char* LANDSCAPE = R"({"orientation":"landscape","quality":"1080p"})";

@@ -100,8 +100,7 @@ TEST(TimelineMedia, FilmstripAndWaveformArriveFromTheMediaCache) {
     ASSERT_TRUE(valid.has_value()) << valid.error();
     {
         kavro_os::window::Headless window{1200, 400};
-        editor::EditorState state("t1", kavro_core::editor_doc::EditorDoc::make(std::move(valid->project), folder),
-                                  true);
+        editor::EditorState state("t1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder), true);
         std::atomic<int> repaints = 0;
         state.media.open(state.doc, [&] { ++repaints; });
         Panel panel(window);

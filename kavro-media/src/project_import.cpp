@@ -113,7 +113,7 @@ tl::expected<ImportReport, StoreError> import_files(Store& store, std::string_vi
                                                     double still_seconds, heic::Converter& heic) {
     auto opened = store.open(project_id);
     if (!opened) return tl::make_unexpected(opened.error());
-    json::Object project = std::move(opened->data);
+    json::Object project = opened->take_data();
     std::size_t room = BIN_LIMIT;
     if (const json::Array* bin = array_of(project, "bin")) room = bin->size() > BIN_LIMIT ? 0 : BIN_LIMIT - bin->size();
 

@@ -51,7 +51,7 @@ struct Fixture : ::testing::Test {
     fs::path png = media_test::picture("p400.png", 400, 300);
     fs::path clip = media_test::h264_aac();
 
-    json::Object doc() { return store.open(id)->data; }
+    json::Object doc() { return store.open(id)->take_data(); }
     void put(const json::Object& o) {
         auto saved = store.save(id, json::Value(o));
         ASSERT_TRUE(saved.has_value()) << saved.error().message;

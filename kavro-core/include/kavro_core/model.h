@@ -249,6 +249,8 @@ struct Project {
 [[nodiscard]] json::Read<Project> read_project(json::Object&& o);
 /// Reads a project from a borrowed document, copying only what the project keeps (into the default heap).
 [[nodiscard]] json::Read<Project> read_project(const json::Object& o);
+/// Whether the document reads as a project, with the error `read_project` would give; nothing is copied.
+[[nodiscard]] json::Read<void> check_project(const json::Object& o);
 /// Writes into `sp` when given, so that a caller can build the whole document in one resource.
 [[nodiscard]] json::Object write_project(const Project& p, json::Storage sp = {});
 

@@ -67,19 +67,50 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
 /// The one-sentence note of a repair.
 [[nodiscard]] constexpr std::string_view note(Repair r) { return REPAIR_NOTES[static_cast<std::size_t>(r)]; }
 
-/// A document that passed validation.
-struct Validated {
-    model::Project project;       ///< read from `data`
+/// A document that passed validation: the repairs made and the rebuilt document, which is known to read as a
+/// typed project. The typed project is read from the document when it is first asked for, not by `validate`: a
+/// caller that needs only one of the two forms never pays for the other. `project()` copies what the project
+/// keeps out of the document and keeps both; `take_project()` moves it out of the document, which is then gone.
+/// One thread uses a result at a time.
+class Validated {
+  public:
+    Validated(json::Object data, std::vector<Repair> repairs) : repairs(std::move(repairs)), data_(std::move(data)) {}
+
     std::vector<Repair> repairs;  ///< each at most once, in ascending order
-    json::Object data;            ///< the rebuilt document ("schemaVersion" first, "requires" last when present)
+
+    /// The rebuilt document ("schemaVersion" first, "requires" last when present); empty once the project was
+    /// taken out of it.
+    [[nodiscard]] const json::Object& data() const { return data_; }
+    /// The document to change before it is written. A project read after a change reads the changed document.
+    [[nodiscard]] json::Object& data() { return data_; }
+    /// Hands the document over; the project, when not yet read, can no longer be.
+    [[nodiscard]] json::Object take_data() { return std::move(data_); }
+
+    /// The typed project, read from the document the first time (copying what it keeps) and kept.
+    [[nodiscard]] const model::Project& project() const;
+    /// Hands the typed project over. When it was not read yet it is moved out of the document, which is left
+    /// empty (and a project read from it afterwards is empty too): cheaper than `project()` where the document is
+    /// not needed any more.
+    [[nodiscard]] model::Project take_project();
+
+  private:
+    json::Object data_;
+    mutable std::optional<model::Project> project_;
 };
 
 /// Refuses the document with one finished sentence ("This project file can't be opened: …"), or returns it
-/// rebuilt, repaired and read. The document is borrowed and left as it is.
+/// rebuilt and repaired, checked to read as a project. The document is borrowed and left as it is.
 [[nodiscard]] tl::expected<Validated, std::string> validate(const json::Value& document);
+/// Where a document handed to `validate` was made.
+enum class Origin : std::uint8_t {
+    Memory,  ///< built or changed in memory: any number may be NaN or infinite, and is turned into null
+    Text,    ///< just read from JSON text (`json::parse`, `fsx::read_json`), which has no such numbers
+};
+
 /// The same for a document handed over: the parts it keeps are moved into the rebuilt document, not copied.
-/// What is left of `document` afterwards is unspecified.
-[[nodiscard]] tl::expected<Validated, std::string> validate(json::Value&& document);
+/// What is left of `document` afterwards is unspecified. A document of `Origin::Text` is not searched for NaN
+/// and infinities.
+[[nodiscard]] tl::expected<Validated, std::string> validate(json::Value&& document, Origin origin = Origin::Memory);
 
 /// The project id rule: 1 to 80 characters, the first a digit or a lowercase letter a–z, every one a digit, a
 /// lowercase letter or "-". Folder names that break it are never treated as projects.

@@ -19,11 +19,11 @@ namespace {
 
 // ---- Parts of the project and its clips ---------------------------------------------------------
 
-const Object* options(const Object& p) { return obj(get(p, "options")); }
+const Object* options(const Keyed& p) { return obj(get(p, "options")); }
 
 // The sound holders of a cut or layer: its "sound" and "soundOff" objects.
 template <class F>
-bool any_holder(const Object& clip, F&& f) {
+bool any_holder(const Keyed& clip, F&& f) {
     const Object* sound = obj(get(clip, "sound"));
     const Object* off = obj(get(clip, "soundOff"));
     return (sound != nullptr && f(*sound)) || (off != nullptr && f(*off));
@@ -31,13 +31,13 @@ bool any_holder(const Object& clip, F&& f) {
 
 // A holder test run over the sound holders of one cut or layer.
 template <ElementTest Holder>
-bool in_holders(const Object& clip) {
+bool in_holders(const Keyed& clip) {
     return any_holder(clip, Holder);
 }
 
 // A holder test run over the voiceover's "voiceAudio" holder.
 template <ElementTest Holder>
-bool in_voice_audio(const Object& p) {
+bool in_voice_audio(const Keyed& p) {
     const Object* voice = obj(get(options(p), "voiceAudio"));
     return voice != nullptr && Holder(*voice);
 }
@@ -56,11 +56,11 @@ constexpr Parts any_clip(ElementTest test) { return {.items = test, .overlays = 
 // The same test of every cut, layer and effect clip.
 constexpr Parts any_clip_or_effect(ElementTest test) { return {.items = test, .overlays = test, .effects = test}; }
 
-const Object* graphic(const Object& layer) { return obj(path(layer, {"visual", "graphic"})); }
+const Object* graphic(const Keyed& layer) { return obj(path(layer, {"visual", "graphic"})); }
 
 // The graphic of a layer whose graphic kind is `Kind`, tested by `Test`.
 template <const std::string_view& Kind, ElementTest Test>
-bool graphic_test(const Object& layer) {
+bool graphic_test(const Keyed& layer) {
     const Object* g = graphic(layer);
     return g != nullptr && is_str(get(g, "kind"), Kind) && Test(*g);
 }
@@ -79,6 +79,9 @@ constexpr Parts any_graphic() {
 bool any_key_of(const Object* o, std::initializer_list<std::string_view> keys) {
     return std::any_of(keys.begin(), keys.end(), [o](std::string_view k) { return has(o, k); });
 }
+bool any_key_of(const Keyed& o, std::initializer_list<std::string_view> keys) {
+    return std::any_of(keys.begin(), keys.end(), [&o](std::string_view k) { return has(o, k); });
+}
 
 bool is_one_of(const Value* v, std::initializer_list<std::string_view> texts) {
     auto s = str(v);
@@ -96,13 +99,13 @@ bool is_tagged(const Value* v, std::string_view prefix, std::size_t min_rest, st
            std::all_of(rest.begin(), rest.end(), is_lower_alnum_or_dash);
 }
 
-bool sound_params_in(const Object& holder) {
+bool sound_params_in(const Keyed& holder) {
     const Array* fx = arr(get(holder, "fx"));
     return fx != nullptr && std::any_of(fx->begin(), fx->end(),
                                         [](const Value& step) { return obj(get(obj(&step), "params")) != nullptr; });
 }
 
-bool clean_step_in(const Object& holder) {
+bool clean_step_in(const Keyed& holder) {
     const Array* fx = arr(get(holder, "fx"));
     if (fx == nullptr) return false;
     if (fx->size() > 8) return true;
@@ -112,24 +115,41 @@ bool clean_step_in(const Object& holder) {
     });
 }
 
-bool is_any(const Object&) { return true; }
-bool has_fx(const Object& h) { return has(h, "fx"); }
-bool has_voice_enhance(const Object& h) { return has(h, "voiceEnhance"); }
-bool changes_voice(const Object& h) { return has(h, "voice") || has(h, "fill"); }
-bool has_pan(const Object& h) { return has(h, "pan"); }
-bool is_video_cut(const Object& o) { return is_str(path(o, {"visual", "kind"}), "video"); }
+bool polish_in(const Keyed& entry) {
+    // The key under "keys" is "adjust." and the control's name; spelled out so no key is composed per entry.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> CONTROLS = {{
+        {"backlight", "adjust.backlight"},
+        {"colorBoost", "adjust.colorBoost"},
+        {"dehaze", "adjust.dehaze"},
+        {"soften", "adjust.soften"},
+        {"detail", "adjust.detail"},
+    }};
+    const Object* adjust = obj(get(entry, "adjust"));
+    const Object* keys = obj(get(entry, "keys"));
+    if (adjust == nullptr && keys == nullptr) return false;
+    return std::any_of(CONTROLS.begin(), CONTROLS.end(), [&](const auto& c) {
+        return truthy(get(adjust, c.first)) || arr(get(keys, c.second)) != nullptr;
+    });
+}
+
+bool is_any(const Keyed&) { return true; }
+bool has_fx(const Keyed& h) { return has(h, "fx"); }
+bool has_voice_enhance(const Keyed& h) { return has(h, "voiceEnhance"); }
+bool changes_voice(const Keyed& h) { return has(h, "voice") || has(h, "fill"); }
+bool has_pan(const Keyed& h) { return has(h, "pan"); }
+bool is_video_cut(const Keyed& o) { return is_str(path(o, {"visual", "kind"}), "video"); }
 
 // ---- Detectors, in table order --------------------------------------------------------------------
 
-constexpr Parts SPEED_CURVES{.items = [](const Object& o) { return has(o, "curve") && is_video_cut(o); }};
+constexpr Parts SPEED_CURVES{.items = [](const Keyed& o) { return has(o, "curve") && is_video_cut(o); }};
 
 constexpr Parts NARRATION{.whole =
-                              [](const Object& p) {
+                              [](const Keyed& p) {
                                   return non_empty_array(path(p, {"sources", "voiceover", "narration", "edits"}));
                               },
-                          .words = [](const Object& w) { return is_true(get(w, "cut")); }};
+                          .words = [](const Keyed& w) { return is_true(get(w, "cut")); }};
 
-constexpr Parts FRAME{.whole = [](const Object& p) {
+constexpr Parts FRAME{.whole = [](const Keyed& p) {
     const Object* opts = options(p);
     if (has(opts, "canvas")) return true;
     const Value* f = get(opts, "frame");
@@ -138,90 +158,90 @@ constexpr Parts FRAME{.whole = [](const Object& p) {
     return !is_str(f, own);
 }};
 
-constexpr Parts FRAME_SHAPES{.whole = [](const Object& p) {
+constexpr Parts FRAME_SHAPES{.whole = [](const Keyed& p) {
     return is_one_of(get(options(p), "frame"), {"4:3", "2:1", "3:4", "2.35:1", "1.85:1", "5.8-inch"});
 }};
 
-constexpr Parts GLYPHWORKS_CAPTIONS{.whole = [](const Object& p) {
+constexpr Parts GLYPHWORKS_CAPTIONS{.whole = [](const Keyed& p) {
     const Object* captions = obj(get(options(p), "captions"));
     return truthy(get(captions, "on")) && truthy(get(captions, "textLook"));
 }};
 
-constexpr Parts HEARD_CAPTIONS{.whole = [](const Object& p) {
+constexpr Parts HEARD_CAPTIONS{.whole = [](const Keyed& p) {
     return non_empty_array(path(options(p), {"captions", "heard", "words"}));
 }};
 
 constexpr Parts DOWNLOADED_CONTENT{.whole =
-                                       [](const Object& p) {
+                                       [](const Keyed& p) {
                                            const Object* captions = obj(get(options(p), "captions"));
                                            return is_downloaded_id(get(captions, "template")) ||
                                                   is_downloaded_id(get(captions, "textLook"));
                                        },
                                    .items =
-                                       [](const Object& o) {
+                                       [](const Keyed& o) {
                                            return is_downloaded_id(path(o, {"transitionIn", "type"}));
                                        },
-                                   .effects = [](const Object& fx) { return is_downloaded_id(get(fx, "effect")); }};
+                                   .effects = [](const Keyed& fx) { return is_downloaded_id(get(fx, "effect")); }};
 
-constexpr Parts GLYPHWORKS_LAYERS{.overlays = [](const Object& layer) {
+constexpr Parts GLYPHWORKS_LAYERS{.overlays = [](const Keyed& layer) {
     return is_one_of(get(graphic(layer), "kind"), {"glyphworks", "glyphworks-shape"});
 }};
 
-constexpr Parts EFFECTS{.whole = [](const Object& p) { return non_empty_array(get(p, "effects")); }};
+constexpr Parts EFFECTS{.whole = [](const Keyed& p) { return non_empty_array(get(p, "effects")); }};
 
 constexpr Parts ANIMATED_STICKERS = any_graphic<ANIMATED, is_any>();
 
 constexpr Parts LIBRARY_STICKER =
-    any_graphic<ANIMATED, [](const Object& g) { return is_str(get(g, "set"), "library"); }>();
+    any_graphic<ANIMATED, [](const Keyed& g) { return is_str(get(g, "set"), "library"); }>();
 
-constexpr Parts REVERSE = any_clip([](const Object& o) { return truthy(path(o, {"visual", "reverseOf"})); });
+constexpr Parts REVERSE = any_clip([](const Keyed& o) { return truthy(path(o, {"visual", "reverseOf"})); });
 
-constexpr Parts ADJUST_LAYERS{.effects = [](const Object& fx) { return has(fx, "kind"); }};
+constexpr Parts ADJUST_LAYERS{.effects = [](const Keyed& fx) { return has(fx, "kind"); }};
 
-constexpr Parts EFFECT_MASKS{.effects = [](const Object& fx) {
+constexpr Parts EFFECT_MASKS{.effects = [](const Keyed& fx) {
     return has(fx, "mask") || is_one_of(get(fx, "effect"), {"part-mosaic", "part-blur"});
 }};
 
-constexpr Parts SPEED_RANGE{.items = [](const Object& o) {
+constexpr Parts SPEED_RANGE{.items = [](const Keyed& o) {
     if (!is_video_cut(o)) return false;
     auto speed = number(get(o, "speed"));
     return (speed && (*speed < 0.25 || *speed > 4)) || is_true(get(o, "pitch"));
 }};
 
 constexpr Parts VOICE_CHANGER{.whole =
-                                  [](const Object& p) {
+                                  [](const Keyed& p) {
                                       return truthy(path(options(p), {"voiceAudio", "voice"}));
                                   },
                               .items = in_holders<changes_voice>,
                               .overlays = in_holders<changes_voice>,
                               .music = changes_voice};
 
-constexpr Parts CAPTION_SPLIT{.whole = [](const Object& p) { return truthy(path(options(p), {"captions", "split"})); }};
+constexpr Parts CAPTION_SPLIT{.whole = [](const Keyed& p) { return truthy(path(options(p), {"captions", "split"})); }};
 
 constexpr Parts QM_EFFECTS{
-    .effects = [](const Object& fx) { return !truthy(get(fx, "kind")) && is_tagged(get(fx, "effect"), "qm:", 1, 80); }};
+    .effects = [](const Keyed& fx) { return !truthy(get(fx, "kind")) && is_tagged(get(fx, "effect"), "qm:", 1, 80); }};
 
 constexpr Parts SOUND_CHAIN = any_sound<has_fx>();
 
-constexpr Parts STABILIZE = any_clip([](const Object& o) { return truthy(get(o, "stabilize")); });
+constexpr Parts STABILIZE = any_clip([](const Keyed& o) { return truthy(get(o, "stabilize")); });
 
-constexpr Parts FRAME_RATE{.whole = [](const Object& p) {
+constexpr Parts FRAME_RATE{.whole = [](const Keyed& p) {
     const Value* fps = get(options(p), "frameRate");
     return fps != nullptr && number(fps) != 30.0;
 }};
 
-constexpr Parts TEXT_EXTRAS = any_graphic<GLYPHWORKS, [](const Object& g) {
+constexpr Parts TEXT_EXTRAS = any_graphic<GLYPHWORKS, [](const Keyed& g) {
     return is_str(path(g, {"typography", "textCase"}), "title") || has(obj(get(g, "typography")), "vertical") ||
            has(g, "bubble");
 }>();
 
-constexpr Parts WEB_FOOTAGE = any_clip([](const Object& o) { return is_str(path(o, {"visual", "source"}), "web"); });
+constexpr Parts WEB_FOOTAGE = any_clip([](const Keyed& o) { return is_str(path(o, {"visual", "source"}), "web"); });
 
-constexpr Parts FOOTAGE_LIBRARY = any_clip([](const Object& o) {
+constexpr Parts FOOTAGE_LIBRARY = any_clip([](const Keyed& o) {
     return is_str(path(o, {"visual", "source"}), "library");
 });
 
-constexpr Parts TRACK_VOLUME{.whole = [](const Object& p) {
+constexpr Parts TRACK_VOLUME{.whole = [](const Keyed& p) {
     const Array* lanes = arr(get(options(p), "laneVolume"));
     return lanes != nullptr && std::any_of(lanes->begin(), lanes->end(), [](const Value& v) {
                auto n = json::as_number(v);
@@ -229,54 +249,52 @@ constexpr Parts TRACK_VOLUME{.whole = [](const Object& p) {
            });
 }};
 
-constexpr ElementTest IS_OFF = [](const Object& o) { return is_true(get(o, "off")); };
+constexpr ElementTest IS_OFF = [](const Keyed& o) { return is_true(get(o, "off")); };
 constexpr Parts CLIP_OFF{.items = IS_OFF, .overlays = IS_OFF, .music = IS_OFF};
 
-constexpr Parts BIN_FOLDERS{.whole = [](const Object& p) { return non_empty_array(get(p, "binFolders")); }};
+constexpr Parts BIN_FOLDERS{.whole = [](const Keyed& p) { return non_empty_array(get(p, "binFolders")); }};
 
-constexpr Parts BIN_AUDIO{.whole = [](const Object& p) { return non_empty_array(get(p, "binAudio")); }};
+constexpr Parts BIN_AUDIO{.whole = [](const Keyed& p) { return non_empty_array(get(p, "binAudio")); }};
 
-constexpr Parts BIN_RANGE{.bin = [](const Object& e) { return has(obj(get(e, "bin")), "range"); }};
+constexpr Parts BIN_RANGE{.bin = [](const Keyed& e) { return has(obj(get(e, "bin")), "range"); }};
 
-constexpr Parts STROKE_STYLES = any_graphic<GLYPHWORKS, [](const Object& g) {
+constexpr Parts STROKE_STYLES = any_graphic<GLYPHWORKS, [](const Keyed& g) {
     const Array* strokes = arr(path(g, {"look", "strokes"}));
     return strokes != nullptr &&
            std::any_of(strokes->begin(), strokes->end(), [](const Value& s) { return has(obj(&s), "style"); });
 }>();
 
-constexpr Parts TEXT_CURVE = any_graphic<GLYPHWORKS, [](const Object& g) {
+constexpr Parts TEXT_CURVE = any_graphic<GLYPHWORKS, [](const Keyed& g) {
     return any_key_of(obj(get(g, "typography")), {"curve", "path"});
 }>();
 
-constexpr Parts TEXT_SPANS =
-    any_graphic<GLYPHWORKS, [](const Object& g) { return non_empty_array(get(g, "spans")); }>();
+constexpr Parts TEXT_SPANS = any_graphic<GLYPHWORKS, [](const Keyed& g) { return non_empty_array(get(g, "spans")); }>();
 
 constexpr Parts CHARTS = any_graphic<CHART, is_any>();
 
-constexpr Parts OWN_STICKERS = any_graphic<ANIMATED, [](const Object& g) {
+constexpr Parts OWN_STICKERS = any_graphic<ANIMATED, [](const Keyed& g) {
     return is_str(get(g, "set"), "own") || is_str(get(g, "play"), "once");
 }>();
 
-constexpr Parts MOTION_BLUR = any_clip([](const Object& o) { return truthy(get(o, "motionBlur")); });
+constexpr Parts MOTION_BLUR = any_clip([](const Keyed& o) { return truthy(get(o, "motionBlur")); });
 
 constexpr Parts LAYER_SPEED{
-    .overlays = [](const Object& o) { return has(o, "speed") || has(o, "curve") || is_true(get(o, "pitch")); }};
+    .overlays = [](const Keyed& o) { return has(o, "speed") || has(o, "curve") || is_true(get(o, "pitch")); }};
 
-constexpr Parts FRAME_BLEND = any_clip([](const Object& o) { return is_true(get(o, "frameBlend")); });
+constexpr Parts FRAME_BLEND = any_clip([](const Keyed& o) { return is_true(get(o, "frameBlend")); });
 
-constexpr Parts POLISH = any_clip_or_effect(uses_polish);
+constexpr Parts POLISH = any_clip_or_effect(polish_in);
 
-constexpr Parts PICTURE_DENOISE =
-    any_clip([](const Object& o) { return number(get(o, "pictureDenoise")).has_value(); });
+constexpr Parts PICTURE_DENOISE = any_clip([](const Keyed& o) { return number(get(o, "pictureDenoise")).has_value(); });
 
-constexpr Parts SKIN_PROTECT = any_clip_or_effect([](const Object& o) { return is_true(path(o, {"filter", "skin"})); });
+constexpr Parts SKIN_PROTECT = any_clip_or_effect([](const Keyed& o) { return is_true(path(o, {"filter", "skin"})); });
 
 constexpr Parts BEAT_EDITS{
-    .music = [](const Object& m) { return number(get(m, "beatEvery")) == 2.0 || non_empty_array(get(m, "marks")); }};
+    .music = [](const Keyed& m) { return number(get(m, "beatEvery")) == 2.0 || non_empty_array(get(m, "marks")); }};
 
 constexpr Parts VOICE_SETTINGS = any_sound<sound_params_in>();
 
-constexpr Parts EFFECT_PARAMS{.effects = [](const Object& fx) {
+constexpr Parts EFFECT_PARAMS{.effects = [](const Keyed& fx) {
     if (truthy(get(fx, "params"))) return true;
     const Object* keys = obj(get(fx, "keys"));
     return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
@@ -284,33 +302,33 @@ constexpr Parts EFFECT_PARAMS{.effects = [](const Object& fx) {
            });
 }};
 
-constexpr Parts TRANSITION_PARAMS{.items = [](const Object& o) { return truthy(path(o, {"transitionIn", "params"})); }};
+constexpr Parts TRANSITION_PARAMS{.items = [](const Keyed& o) { return truthy(path(o, {"transitionIn", "params"})); }};
 
-constexpr Parts SHAPE_STYLES = any_graphic<SHAPE, [](const Object& g) {
+constexpr Parts SHAPE_STYLES = any_graphic<SHAPE, [](const Keyed& g) {
     return !is_one_of(get(g, "shape"), {"rect", "line", "ellipse"}) ||
-           any_key_of(&g, {"texture", "fillOpacity", "shadow"}) ||
+           any_key_of(g, {"texture", "fillOpacity", "shadow"}) ||
            any_key_of(obj(get(g, "stroke")), {"style", "opacity", "start", "end"});
 }>();
 
-constexpr Parts OWN_FONTS{.whole = [](const Object& p) { return non_empty_array(get(p, "fonts")); }};
+constexpr Parts OWN_FONTS{.whole = [](const Keyed& p) { return non_empty_array(get(p, "fonts")); }};
 
-constexpr Parts HIGH_FRAME_RATE{.whole = [](const Object& p) {
+constexpr Parts HIGH_FRAME_RATE{.whole = [](const Keyed& p) {
     auto fps = number(get(options(p), "frameRate"));
     return fps && *fps > 60;
 }};
 
-constexpr Parts LAYER_STYLE = any_clip([](const Object& o) {
-    return any_key_of(&o, {"corners", "shadow", "maskStroke", "maskShadow", "cornerPin"});
+constexpr Parts LAYER_STYLE = any_clip([](const Keyed& o) {
+    return any_key_of(o, {"corners", "shadow", "maskStroke", "maskShadow", "cornerPin"});
 });
 
-constexpr Parts DEFLICKER = any_clip([](const Object& o) { return has(o, "deflicker"); });
+constexpr Parts DEFLICKER = any_clip([](const Keyed& o) { return has(o, "deflicker"); });
 
-constexpr ElementTest PANS_CLIP = [](const Object& o) {
+constexpr ElementTest PANS_CLIP = [](const Keyed& o) {
     return any_holder(o, has_pan) || has(obj(get(o, "keys")), "pan");
 };
 constexpr Parts SOUND_PAN{.items = PANS_CLIP, .overlays = PANS_CLIP, .music = has_pan};
 
-constexpr Parts MORE_KEYS = any_clip([](const Object& o) {
+constexpr Parts MORE_KEYS = any_clip([](const Keyed& o) {
     const Object* keys = obj(get(o, "keys"));
     return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
                std::string_view k = kv.key();
@@ -319,20 +337,20 @@ constexpr Parts MORE_KEYS = any_clip([](const Object& o) {
            });
 });
 
-constexpr Parts ENHANCE = any_clip([](const Object& o) { return number(get(o, "enhance")).has_value(); });
+constexpr Parts ENHANCE = any_clip([](const Keyed& o) { return number(get(o, "enhance")).has_value(); });
 
 constexpr Parts VOICE_ENHANCE = any_sound<has_voice_enhance>();
 
-constexpr Parts CUSTOM_FRAME{.whole = [](const Object& p) {
+constexpr Parts CUSTOM_FRAME{.whole = [](const Keyed& p) {
     auto f = str(get(options(p), "frame"));
     return f && frames::is_custom_frame(*f);
 }};
 
-constexpr Parts LOG_WHEELS = any_clip_or_effect([](const Object& o) {
+constexpr Parts LOG_WHEELS = any_clip_or_effect([](const Keyed& o) {
     return is_str(path(o, {"grade", "wheelMode"}), "log");
 });
 
-constexpr Parts KEY_GRAPH = any_clip_or_effect([](const Object& o) {
+constexpr Parts KEY_GRAPH = any_clip_or_effect([](const Keyed& o) {
     const Object* keys = obj(get(o, "keys"));
     return keys != nullptr && std::any_of(keys->begin(), keys->end(), [](const auto& kv) {
                const Array* list = arr(&kv.value());
@@ -341,7 +359,7 @@ constexpr Parts KEY_GRAPH = any_clip_or_effect([](const Object& o) {
            });
 });
 
-constexpr Parts MULTICAM9 = any_clip([](const Object& o) {
+constexpr Parts MULTICAM9 = any_clip([](const Keyed& o) {
     const Array* angles = arr(path(o, {"multicam", "angles"}));
     return angles != nullptr && angles->size() > 4;
 });
@@ -349,9 +367,9 @@ constexpr Parts MULTICAM9 = any_clip([](const Object& o) {
 constexpr Parts SOUND_CLEAN{.whole = in_voice_audio<clean_step_in>,
                             .items = in_holders<clean_step_in>,
                             .overlays = in_holders<clean_step_in>,
-                            .music = [](const Object& m) { return clean_step_in(m) || has(m, "duckDb"); }};
+                            .music = [](const Keyed& m) { return clean_step_in(m) || has(m, "duckDb"); }};
 
-constexpr Parts ANIM_RECIPES = any_clip([](const Object& o) {
+constexpr Parts ANIM_RECIPES = any_clip([](const Keyed& o) {
     const Object* anim = obj(get(o, "animation"));
     if (anim == nullptr) return false;
     for (std::string_view slot : {"in", "out", "combo", "loop"}) {
@@ -361,36 +379,36 @@ constexpr Parts ANIM_RECIPES = any_clip([](const Object& o) {
 });
 
 constexpr Parts CAPTION_LANGUAGES{
-    .whole = [](const Object& p) { return non_empty_array(get(options(p), "captionLanguages")); }};
+    .whole = [](const Keyed& p) { return non_empty_array(get(options(p), "captionLanguages")); }};
 
 constexpr Parts TIMELINES{.timelines = is_any};
 
-constexpr ElementTest ISOLATES_CLIP = [](const Object& o) { return has(obj(get(o, "sound")), "isolate"); };
+constexpr ElementTest ISOLATES_CLIP = [](const Keyed& o) { return has(obj(get(o, "sound")), "isolate"); };
 constexpr Parts ISOLATE_VOICE{
-    .items = ISOLATES_CLIP, .overlays = ISOLATES_CLIP, .music = [](const Object& m) { return has(m, "isolate"); }};
+    .items = ISOLATES_CLIP, .overlays = ISOLATES_CLIP, .music = [](const Keyed& m) { return has(m, "isolate"); }};
 
-constexpr Parts SCREEN_RECORD = any_clip([](const Object& o) { return obj(get(o, "screen")) != nullptr; });
+constexpr Parts SCREEN_RECORD = any_clip([](const Keyed& o) { return obj(get(o, "screen")) != nullptr; });
 
-constexpr Parts PERSON_CUTOUT = any_clip([](const Object& o) {
+constexpr Parts PERSON_CUTOUT = any_clip([](const Keyed& o) {
     const Value* c = get(o, "cutout");
     return is_true(c) || is_str(c, "better");
 });
 
-constexpr Parts CUT_CANVAS{.items = [](const Object& o) { return obj(get(o, "canvas")) != nullptr; }};
+constexpr Parts CUT_CANVAS{.items = [](const Keyed& o) { return obj(get(o, "canvas")) != nullptr; }};
 
-constexpr ElementTest LINKED = [](const Object& o) {
-    const Object* media = has(o, "visual") ? obj(get(o, "visual")) : &o;
+constexpr ElementTest LINKED = [](const Keyed& o) {
+    const Object* media = has(o, "visual") ? obj(get(o, "visual")) : &o.object();
     return has(media, "linkedPath");
 };
 constexpr Parts LINKED_MEDIA{.items = LINKED, .overlays = LINKED, .bin = LINKED};
 
-constexpr Parts TEXT_KEYS{.overlays = [](const Object& o) {
+constexpr Parts TEXT_KEYS{.overlays = [](const Keyed& o) {
     const Object* keys = obj(get(o, "keys"));
     return non_empty_array(get(keys, "text.size")) || non_empty_array(get(keys, "text.bgOpacity")) ||
            non_empty_array(get(keys, "text.bgRadius"));
 }};
 
-constexpr Parts BRILLIANCE = any_clip_or_effect([](const Object& o) {
+constexpr Parts BRILLIANCE = any_clip_or_effect([](const Keyed& o) {
     auto b = number(path(o, {"adjust", "brilliance"}));
     return b && *b != 0;
 });
@@ -553,22 +571,7 @@ bool has_clean_step(const Value* holder) {
     return h != nullptr && clean_step_in(*h);
 }
 
-bool uses_polish(const Object& entry) {
-    // The key under "keys" is "adjust." and the control's name; spelled out so no key is composed per entry.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> CONTROLS = {{
-        {"backlight", "adjust.backlight"},
-        {"colorBoost", "adjust.colorBoost"},
-        {"dehaze", "adjust.dehaze"},
-        {"soften", "adjust.soften"},
-        {"detail", "adjust.detail"},
-    }};
-    const Object* adjust = obj(get(entry, "adjust"));
-    const Object* keys = obj(get(entry, "keys"));
-    if (adjust == nullptr && keys == nullptr) return false;
-    return std::any_of(CONTROLS.begin(), CONTROLS.end(), [&](const auto& c) {
-        return truthy(get(adjust, c.first)) || arr(get(keys, c.second)) != nullptr;
-    });
-}
+bool uses_polish(const Object& entry) { return polish_in(entry); }
 
 bool is_downloaded_id(const Value* v) {
     auto s = str(v);

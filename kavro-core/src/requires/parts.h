@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "requires/walk.h"
 
 #include <array>
 #include <cstddef>
@@ -14,7 +15,7 @@
 namespace kavro_core::requires_ {
 
 /// A test of one object element of a list (or of the project, for `Parts::whole`).
-using ElementTest = bool (*)(const json::Object& element);
+using ElementTest = bool (*)(const walk::Keyed& element);
 
 /// The lists a detector looks into element by element.
 enum class ListOf : std::size_t { Items, Overlays, Effects, Music, Words, Bin, Timelines };

@@ -28,8 +28,9 @@ std::vector<std::string> requires_of(const Value& project, std::span<const std::
     const std::span<const Parts* const> parts = feature_parts();
     std::bitset<FEATURE_COUNT> fired;
     if (const Object* p = project.if_object()) {
+        const Keyed whole(*p);
         for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
-            if (parts[i]->whole != nullptr && parts[i]->whole(*p)) fired.set(i);
+            if (parts[i]->whole != nullptr && parts[i]->whole(whole)) fired.set(i);
         }
         // Every list is walked once with the tests of the features still open; a feature that fires leaves the
         // walk, and the walk ends early once none is left.
@@ -47,10 +48,12 @@ std::vector<std::string> requires_of(const Value& project, std::span<const std::
                 if (test != nullptr && !fired[i]) open[n++] = {i, test};
             }
             for (auto e = elements->begin(); n > 0 && e != elements->end(); ++e) {
-                const Object* element = e->if_object();
-                if (element == nullptr) continue;
+                const Object* object = e->if_object();
+                if (object == nullptr) continue;
+                // Most tests look for keys the element does not hold; a summary of its keys answers those.
+                const Keyed element = n > 2 ? Keyed(*object) : Keyed::unsummed(*object);
                 for (std::size_t k = 0; k < n;) {
-                    if (open[k].test(*element)) {
+                    if (open[k].test(element)) {
                         fired.set(open[k].feature);
                         open[k] = open[--n];
                     } else {

@@ -5,6 +5,7 @@
 #include "detail/member.h"
 #include "kavro_core/json.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -36,6 +37,57 @@ inline const Value* path(const Object& o, std::initializer_list<std::string_view
 
 inline bool has(const Object* o, std::string_view key) { return get(o, key) != nullptr; }
 inline bool has(const Object& o, std::string_view key) { return get(&o, key) != nullptr; }
+
+/// An object with its keys summed up in 64 bits (each key sets one bit chosen by its length and three of its
+/// characters), so that the lookup of a key it does not hold is mostly answered without a search. The feature
+/// tests look up dozens of keys per clip and find almost none of them: one pass over the clip's keys to make the
+/// summary answers them for about the price of one search.
+class Keyed {
+  public:
+    // Implicit, so that a test of an element runs on any object.
+    Keyed(const Object& o) : o_(&o), keys_(summary(o)) {}  // NOLINT(google-explicit-constructor)
+
+    /// An object that is searched on every lookup: for one or two lookups a summary costs more than it saves.
+    [[nodiscard]] static Keyed unsummed(const Object& o) { return Keyed(o, ~std::uint64_t{0}); }
+
+    [[nodiscard]] const Object& object() const { return *o_; }
+    operator const Object&() const { return *o_; }  // NOLINT(google-explicit-constructor)
+
+    [[nodiscard]] const Value* get(std::string_view key) const {
+        return (keys_ & bit(key)) != 0 ? json::detail::member(*o_, key) : nullptr;
+    }
+
+    /// The bit a key sets; a constant for a key written in the code.
+    [[nodiscard]] static constexpr std::uint64_t bit(std::string_view key) {
+        if (key.empty()) return 1;
+        const auto c = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
+        const std::uint64_t h = key.size() * 0x9E3779B1u + c(0) * 31 + c(key.size() / 2) * 7 + c(key.size() - 1);
+        return std::uint64_t{1} << ((h ^ (h >> 6) ^ (h >> 12)) & 63);
+    }
+
+  private:
+    Keyed(const Object& o, std::uint64_t keys) : o_(&o), keys_(keys) {}
+
+    static std::uint64_t summary(const Object& o) {
+        std::uint64_t keys = 0;
+        for (const auto& kv : o) keys |= bit(kv.key());
+        return keys;
+    }
+
+    const Object* o_;
+    std::uint64_t keys_;
+};
+
+inline const Value* get(const Keyed& o, std::string_view key) { return o.get(key); }
+inline bool has(const Keyed& o, std::string_view key) { return o.get(key) != nullptr; }
+/// Follows the keys, the first looked up through the summary.
+inline const Value* path(const Keyed& o, std::initializer_list<std::string_view> keys) {
+    auto k = keys.begin();
+    if (k == keys.end()) return nullptr;
+    const Value* v = o.get(*k);
+    for (++k; v != nullptr && k != keys.end(); ++k) v = get(obj(v), *k);
+    return v;
+}
 
 inline bool is_true(const Value* v) { return v != nullptr && v->is_bool() && v->get_bool(); }
 

@@ -12,12 +12,14 @@ namespace kavro_core::store::detail {
 
 /// "schemaVersion" as a non-negative whole number taken modulo 256; 0 otherwise.
 [[nodiscard]] std::uint8_t schema_byte(const json::Value& document);
+[[nodiscard]] std::uint8_t schema_byte(const json::Object& document);
 
 /// "requires" is an array holding "glyphworks".
 [[nodiscard]] bool requires_glyphworks(const json::Object& document);
 
 /// "items" is a non-empty array.
 [[nodiscard]] bool has_items(const json::Value& document);
+[[nodiscard]] bool has_items(const json::Object& document);
 
 /// A file read at most once, on first use.
 class LazyJson {

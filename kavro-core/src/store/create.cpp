@@ -187,14 +187,14 @@ Result<void> Store::rename(std::string_view id, std::string_view raw_name) {
     if (!folder) return tl::make_unexpected(folder.error());
     fs::path path = *folder / "project.json";
     auto doc = fsx::read_json(path);
-    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr));
+    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) return tl::make_unexpected(errors::invalid(valid.error()));
-    json::set(valid->data, "name", json::Value(*name));
-    json::set(valid->data, "updatedAt", json::Value(utc::rfc3339_ms(now_())));
+    json::set(valid->data(), "name", json::Value(*name));
+    json::set(valid->data(), "updatedAt", json::Value(utc::rfc3339_ms(now_())));
     if (auto b = fsx::link_or_copy(path, *folder / "project.json.bak"); !b) {
         return tl::make_unexpected(errors::save_failed(b.error()));
     }
-    json::Value written(std::move(valid->data));
+    json::Value written(valid->take_data());
     if (auto w = fsx::atomic_write(path, json::to_text(written)); !w) {
         return tl::make_unexpected(errors::save_failed(w.error()));
     }
@@ -217,13 +217,14 @@ Result<Restored> Store::restore_from_account(const json::Value& document) {
     if (!valid || !valid->repairs.empty()) return tl::make_unexpected(errors::restore_unreadable());
     if (auto m = kavro_os::make_folders(root_); !m) return tl::make_unexpected(errors::restore_root_failed(m.error()));
 
-    Restored out{"", valid->project.name, false};
-    const std::string& own_id = valid->project.id;
+    // The project's name and id are read from the document: the typed project is not needed.
+    Restored out{"", std::string(json::str_of(valid->data(), "name").value_or("")), false};
+    const std::string own_id(json::str_of(valid->data(), "id").value_or(""));
     if (validate::is_project_id(own_id) && !exists_at(root_ / own_id)) {
         out.id = own_id;
     } else {
         for (int i = 0; i < RESTORE_TRIES && out.id.empty(); ++i) {
-            std::string candidate = names::js_slice(new_folder_id(valid->project.name), 80);
+            std::string candidate = names::js_slice(new_folder_id(out.name), 80);
             if (!exists_at(root_ / candidate)) out.id = candidate;
         }
         if (out.id.empty()) return tl::make_unexpected(errors::restore_no_name());
@@ -237,9 +238,8 @@ Result<Restored> Store::restore_from_account(const json::Value& document) {
         return tl::make_unexpected(errors::restore_failed(e));
     };
     if (auto m = make_standard_folders(staging); !m) return fail(m.error());
-    json::set(valid->data, "id", json::Value(out.id));
-    if (auto w = fsx::atomic_write(staging / "project.json", json::to_pretty(json::Value(std::move(valid->data))));
-        !w) {
+    json::set(valid->data(), "id", json::Value(out.id));
+    if (auto w = fsx::atomic_write(staging / "project.json", json::to_pretty(json::Value(valid->take_data()))); !w) {
         return fail(w.error());
     }
     std::error_code ec;

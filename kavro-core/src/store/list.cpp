@@ -118,12 +118,12 @@ std::vector<Summary> Store::list() {
             forget();
             continue;
         }
-        auto valid = validate::validate(std::move(*doc));
-        if (!valid || valid->project.id != name) {
+        auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
+        if (!valid || json::str_of(valid->data(), "id") != name) {
             forget();
             continue;
         }
-        Summary s = summary_of(valid->project);
+        Summary s = summary_of(valid->take_project());
         {
             std::lock_guard lock(summaries_mutex_);
             summaries_.insert_or_assign(key, std::make_pair(mark, s));
@@ -140,9 +140,11 @@ std::vector<std::string> Store::glance(std::string_view id) const {
     if (!validate::is_project_id(id)) return out;
     auto doc = fsx::read_json(root_ / id / "project.json");
     if (!doc) return out;
-    auto valid = validate::validate(std::move(*doc));
-    if (!valid || valid->project.kind != model::Kind::Own) return out;
-    for (const auto& item : valid->project.items) {
+    auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
+    if (!valid) return out;
+    const model::Project project = valid->take_project();
+    if (project.kind != model::Kind::Own) return out;
+    for (const auto& item : project.items) {
         if (out.size() == GLANCE_PICTURES) break;
         if (!item.visual) continue;
         if (auto url = embedded_picture(*item.visual)) out.emplace_back(*url);
@@ -176,7 +178,11 @@ namespace detail {
 
 std::uint8_t schema_byte(const json::Value& document) {
     const json::Object* o = document.if_object();
-    const json::Value* v = o ? o->if_contains("schemaVersion") : nullptr;
+    return o != nullptr ? schema_byte(*o) : 0;
+}
+
+std::uint8_t schema_byte(const json::Object& document) {
+    const json::Value* v = document.if_contains("schemaVersion");
     if (v == nullptr) return 0;
     if (v->is_uint64()) return static_cast<std::uint8_t>(v->get_uint64() % 256);
     if (v->is_int64()) return v->get_int64() >= 0 ? static_cast<std::uint8_t>(v->get_int64() % 256) : 0;
@@ -190,7 +196,11 @@ std::uint8_t schema_byte(const json::Value& document) {
 
 bool has_items(const json::Value& document) {
     const json::Object* o = document.if_object();
-    const json::Value* items = o ? o->if_contains("items") : nullptr;
+    return o != nullptr && has_items(*o);
+}
+
+bool has_items(const json::Object& document) {
+    const json::Value* items = document.if_contains("items");
     return items != nullptr && items->is_array() && !items->get_array().empty();
 }
 

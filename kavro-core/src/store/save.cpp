@@ -97,10 +97,11 @@ Result<Opened> Store::open(std::string_view id) {
                            .value_or(std::nullopt)
                      : std::nullopt;
     const bool had_items = doc && detail::has_items(*doc);
-    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr));
+    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) {
         auto backup = fsx::read_json(folder / "project.json.bak");
-        auto from_backup = backup ? validate::validate(std::move(*backup)) : tl::make_unexpected(std::string());
+        auto from_backup = backup ? validate::validate(std::move(*backup), validate::Origin::Text)
+                                  : tl::make_unexpected(std::string());
         if (!from_backup) {
             auto refused = bytes ? std::nullopt : not_read(bytes.error());
             return tl::make_unexpected(refused ? *refused : errors::invalid(valid.error()));
@@ -108,12 +109,12 @@ Result<Opened> Store::open(std::string_view id) {
         from_backup->repairs.insert(from_backup->repairs.begin(), validate::Repair::BackupRestored);
         valid = std::move(from_backup);
     }
-    if (valid->project.id != id) return tl::make_unexpected(errors::open_id_mismatch());
+    if (json::str_of(valid->data(), "id") != id) return tl::make_unexpected(errors::open_id_mismatch());
     // The record reads a few keys of the document: it is lent as a value by moving it there and back, where
     // passing the object made a copy of the whole document.
-    json::Value lent(std::move(valid->data));
+    json::Value lent(valid->take_data());
     remember(id, path, lent, had_items);
-    valid->data = std::move(lent.get_object());
+    valid->data() = std::move(lent.get_object());
     return std::move(*valid);
 }
 
@@ -122,9 +123,10 @@ Result<void> Store::save(std::string_view id, const json::Value& document) {
     if (!folder) return tl::make_unexpected(folder.error());
     fs::path path = *folder / "project.json";
 
+    // Only the document is written: the typed project is never read here.
     auto valid = validate::validate(document);
     if (!valid) return tl::make_unexpected(errors::invalid(valid.error()));
-    if (valid->project.id != id) return tl::make_unexpected(errors::save_id_mismatch());
+    if (json::str_of(valid->data(), "id") != id) return tl::make_unexpected(errors::save_id_mismatch());
     if (!valid->repairs.empty()) return tl::make_unexpected(errors::not_saved(validate::note(valid->repairs.front())));
 
     auto record = seen(id);
@@ -148,7 +150,7 @@ Result<void> Store::save(std::string_view id, const json::Value& document) {
     utc::Time now = now_();
 
     bool disk_had_items = unchanged ? record->had_items : disk.get() && detail::has_items(*disk.get());
-    if (valid->project.items.empty() && disk_had_items) {
+    if (!detail::has_items(valid->data()) && disk_had_items) {
         if (auto c = keep_cuts_copy(*folder, path, now); !c) return tl::make_unexpected(errors::save_failed(c.error()));
     }
 
@@ -156,10 +158,10 @@ Result<void> Store::save(std::string_view id, const json::Value& document) {
 
     std::optional<std::string> label;
     bool disk_glyphworks = unchanged ? record->glyphworks_required : disk.get() && requires_has(*disk.get());
-    if (detail::requires_glyphworks(valid->data) && !disk_glyphworks) {
+    if (detail::requires_glyphworks(valid->data()) && !disk_glyphworks) {
         label = "glyphworks";
     } else {
-        std::uint8_t version = valid->project.schema_version;
+        std::uint8_t version = detail::schema_byte(valid->data());
         if (version > 2 && !(unchanged && record->schema_version == version)) {
             std::uint8_t on_disk = disk.get() ? detail::schema_byte(*disk.get()) : 0;
             if (on_disk < version) label = fmt::format("v{}", version);
@@ -171,7 +173,7 @@ Result<void> Store::save(std::string_view id, const json::Value& document) {
         return tl::make_unexpected(errors::save_failed(b.error()));
     }
 
-    json::Object& data = valid->data;
+    json::Object& data = valid->data();
     json::set(data, "createdAt", json::Value(created_at));
     json::set(data, "updatedAt", json::Value(utc::rfc3339_ms(now)));
     json::Value written(std::move(data));

@@ -152,23 +152,24 @@ Result<Imported> import_body(const fs::path& package, const fs::path& root, cons
     za.reset();
 
     auto doc = fsx::read_json(work / "project.json");
-    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr));
+    auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) return tl::make_unexpected(store::errors::import_invalid("its project could not be read"));
 
-    Imported out{"", valid->project.name, false};
-    const std::string& own_id = valid->project.id;
+    // The project's name and id are read from the document: the typed project is not needed.
+    Imported out{"", std::string(json::str_of(valid->data(), "name").value_or("")), false};
+    const std::string own_id(json::str_of(valid->data(), "id").value_or(""));
     if (validate::is_project_id(own_id) && !exists_at(root / own_id)) {
         out.id = own_id;
     } else {
         for (int i = 0; i < ID_TRIES && out.id.empty(); ++i) {
             std::string candidate =
-                names::js_slice(fmt::format("{}-{}", names::slugify(valid->project.name), fsx::random_hex(3)), 80);
+                names::js_slice(fmt::format("{}-{}", names::slugify(out.name), fsx::random_hex(3)), 80);
             if (!exists_at(root / candidate)) out.id = candidate;
         }
         if (out.id.empty()) return tl::make_unexpected(store::errors::import_no_name());
         out.id_changed = true;
-        json::set(valid->data, "id", json::Value(out.id));
-        auto text = json::to_pretty(json::Value(std::move(valid->data)));
+        json::set(valid->data(), "id", json::Value(out.id));
+        auto text = json::to_pretty(json::Value(valid->take_data()));
         if (auto w = fsx::atomic_write(work / "project.json", text); !w) {
             return tl::make_unexpected(store::errors::import_failed(w.error().text));
         }

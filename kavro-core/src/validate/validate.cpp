@@ -142,15 +142,17 @@ std::optional<std::string> refusal_reason(const Value& document) {
     return std::nullopt;
 }
 
+void null_non_finite(Array& a);
 void null_non_finite(Object& o);
 
-void null_non_finite(Value& v) {
+// One member or element; leaves are tested here, in the loop over their container, and only containers recurse.
+inline void null_non_finite_in(Value& v) {
     switch (v.kind()) {
         case boost::json::kind::double_:
             if (!std::isfinite(v.get_double())) v = nullptr;
             return;
         case boost::json::kind::array:
-            for (Value& e : v.get_array()) null_non_finite(e);
+            null_non_finite(v.get_array());
             return;
         case boost::json::kind::object:
             null_non_finite(v.get_object());
@@ -160,8 +162,12 @@ void null_non_finite(Value& v) {
     }
 }
 
+void null_non_finite(Array& a) {
+    for (Value& e : a) null_non_finite_in(e);
+}
+
 void null_non_finite(Object& o) {
-    for (auto& kv : o) null_non_finite(kv.value());
+    for (auto& kv : o) null_non_finite_in(kv.value());
 }
 
 // The rebuilt document being written. A borrowed document's kept keys are copied; a document handed over keeps
@@ -247,7 +253,7 @@ std::string js_string(const Value* value) {
 namespace {
 
 // Validation of a borrowed document (`owned` null) or of one handed over (`owned` is its object).
-tl::expected<Validated, std::string> run(const Value& document, Object* owned) {
+tl::expected<Validated, std::string> run(const Value& document, Object* owned, Origin origin) {
     if (auto reason = refusal_reason(document)) return refuse(*reason);
     const Object& d = document.get_object();
     detail::Notes notes;
@@ -332,21 +338,44 @@ tl::expected<Validated, std::string> run(const Value& document, Object* owned) {
 
     // NaN and the infinities have no JSON form and are written as null. Every value the checks and the typed
     // read look at refuses them already; one left in a part kept as it is (extra keys) becomes null here, so
-    // the document accepted is exactly the one a save writes and the next open reads.
-    null_non_finite(data);
-    // The typed project copies what it keeps out of the document, which stays whole for the caller.
-    auto project = model::read_project(std::as_const(data));
-    if (!project) return refuse(fmt::format("it is not a project ({}).", project.error().message));
-    return Validated{std::move(*project), notes.list(), std::move(data)};
+    // the document accepted is exactly the one a save writes and the next open reads. Text holds none, and the
+    // search visits every value of the document: a third of the time of validating one read from a file.
+    if (origin == Origin::Memory) null_non_finite(data);
+    // The typed project is read when the caller asks for it; here the document is only checked to read as one,
+    // which copies nothing.
+    if (auto read = model::check_project(data); !read) {
+        return refuse(fmt::format("it is not a project ({}).", read.error().message));
+    }
+    return Validated(std::move(data), notes.list());
 }
 
 }  // namespace
 
-tl::expected<Validated, std::string> validate(const Value& document) { return run(document, nullptr); }
+const model::Project& Validated::project() const {
+    if (!project_) {
+        // The document was checked to read as a project; it reads as none only once taken apart.
+        auto read = model::read_project(data_);
+        project_ = read ? std::move(*read) : model::Project();
+    }
+    return *project_;
+}
 
-tl::expected<Validated, std::string> validate(Value&& document) {
+model::Project Validated::take_project() {
+    if (project_) {
+        model::Project out = std::move(*project_);
+        project_.reset();
+        return out;
+    }
+    auto read = model::read_project(std::move(data_));
+    data_ = json::Object();
+    return read ? std::move(*read) : model::Project();
+}
+
+tl::expected<Validated, std::string> validate(const Value& document) { return run(document, nullptr, Origin::Memory); }
+
+tl::expected<Validated, std::string> validate(Value&& document, Origin origin) {
     Object* owned = document.if_object();
-    return run(document, owned);
+    return run(document, owned, origin);
 }
 
 }  // namespace kavro_core::validate

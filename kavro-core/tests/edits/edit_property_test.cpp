@@ -142,7 +142,7 @@ TEST(EditProperty, RandomEditsOfTheLargeProjectOpenAgainUnrepaired) {
     ASSERT_TRUE(parsed);
     auto valid = validate::validate(*parsed);
     ASSERT_TRUE(valid) << valid.error();
-    editor_doc::EditorDoc doc = editor_doc::EditorDoc::make(std::move(valid->project), {});
+    editor_doc::EditorDoc doc = editor_doc::EditorDoc::make(valid->take_project(), {});
     Lists l{doc.project.items, doc.overlays, doc.music, doc.effects, doc.markers};
     with_keys(l);
     Edits r(20261217);
@@ -367,7 +367,7 @@ TEST(EditProperty, RandomEditsOfTheLargeProjectOpenAgainUnrepaired) {
         auto reopened = validate::validate(doc.data());
         ASSERT_TRUE(reopened) << reopened.error();
         ASSERT_TRUE(reopened->repairs.empty()) << validate::note(reopened->repairs.front());
-        const editor_doc::EditorDoc again = editor_doc::EditorDoc::make(std::move(reopened->project), {});
+        const editor_doc::EditorDoc again = editor_doc::EditorDoc::make(reopened->take_project(), {});
         ASSERT_EQ(again.dropped, 0u);
         ASSERT_EQ(again.overlays.size(), l.overlays.size());
         ASSERT_EQ(again.music.size(), l.music.size());

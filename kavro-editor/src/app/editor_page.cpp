@@ -23,8 +23,9 @@ bool KavroApp::editor_for(std::string_view id) {
         return false;
     }
     const fs::path folder = folders_.projects / std::string(id);
+    // The typed project moves out of the opened document, which nothing reads once the editor exists.
     auto state = std::make_unique<editor::EditorState>(
-        std::string(id), kavro_core::editor_doc::EditorDoc::make((*opened_)->project, folder),
+        std::string(id), kavro_core::editor_doc::EditorDoc::make((*opened_)->take_project(), folder),
         jobs_.mode() == JobMode::Inline);
 
     auto& line = write_lines_[std::string(id)];
@@ -34,7 +35,8 @@ bool KavroApp::editor_for(std::string_view id) {
     state->saves = {store_, &jobs_, waker(), line};
 
     // Saved versions, newest first. A project seen for the first time keeps the opened document as its first
-    // version, written by a job: the opened project goes to the job, which builds the document there.
+    // version, written by a job: a copy of the opened project (its lists and kept keys shared, not copied) goes
+    // to the job, which builds the document there.
     for (auto& v : store_->versions(folder)) {
         state->editing.versions.push_back(std::move(v));
     }
@@ -42,7 +44,7 @@ bool KavroApp::editor_for(std::string_view id) {
     if (state->editing.versions.empty() && state->doc.project.kind != kavro_core::model::Kind::Lyric) {
         const std::uint64_t ticket = state->saves.line->ticket();
         jobs_.run(waker(),
-                  [store = store_, line = state->saves.line, ticket, project = std::move((*opened_)->project), folder,
+                  [store = store_, line = state->saves.line, ticket, project = state->doc.project, folder,
                    id = std::string(id)]() mutable -> Done {
                       return line->in_turn(ticket, [&] {
                           const auto data = kavro_core::editor_doc::EditorDoc::make(std::move(project), folder).data();

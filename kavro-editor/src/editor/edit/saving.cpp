@@ -174,11 +174,11 @@ bool EditorState::revert_to(std::string_view version_id) {
     const std::string target_id = version->id;
     const std::string label = "Reverted to " + local_clock_time(version->at);
 
-    std::optional<kavro_core::validate::Validated> kept;
+    std::optional<kavro_core::model::Project> kept;
     if (saves.store) {
         if (auto data = saves.store->read_version(doc.folder, target_id)) {
             if (auto valid = kavro_core::validate::validate(std::move(*data))) {
-                kept = std::move(*valid);
+                kept = valid->take_project();
             }
         }
     }
@@ -205,13 +205,13 @@ bool EditorState::revert_to(std::string_view version_id) {
 
     // The named timelines come back with the version; they are not part of the undoable state.
     for (const char* key : {"timeline", "timelines"}) {
-        if (const json::Value* v = kept->project.extra.if_contains(key)) {
+        if (const json::Value* v = kept->extra.if_contains(key)) {
             json::set(doc.project.extra, key, *v);
         } else {
             json::remove(doc.project.extra, key);
         }
     }
-    Snapshot target = edit::snapshot_of(kavro_core::editor_doc::EditorDoc::make(std::move(kept->project), doc.folder));
+    Snapshot target = edit::snapshot_of(kavro_core::editor_doc::EditorDoc::make(std::move(*kept), doc.folder));
     const Outcome outcome =
         transact(label, std::nullopt, [target = std::move(target)](Snapshot) mutable { return std::move(target); });
     editing.pending_steps.clear();
