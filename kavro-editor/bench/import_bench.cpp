@@ -13,6 +13,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_os/temp_folder.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ std::deque<fs::path> clips(const fs::path& dir) {
 }
 
 void BM_ProjectFromTwentyClips(benchmark::State& state) {
-    const fs::path root = kavro_os::folders::fresh_temp_dir("kavro-import-bench");
+    const kavro_os::folders::TempFolder root_folder("kavro-import-bench");
+    const std::filesystem::path& root = root_folder.path();
     const auto picked = clips(root / "in");
     if (picked.size() != 20) {
         state.SkipWithError("ffmpeg could not make the clips");
@@ -95,7 +97,6 @@ void BM_ProjectFromTwentyClips(benchmark::State& state) {
         application.finish_writes(std::chrono::seconds(10));
     }
     state.counters["longest_frame_ms"] = longest_ms;
-    fs::remove_all(root);
 }
 BENCHMARK(BM_ProjectFromTwentyClips)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 #include "support/drive.h"
 
 namespace fs = std::filesystem;
@@ -136,7 +137,8 @@ TEST_F(YoursKit, APictureIsUploadedUsedAndDeletedAfterItsQuestion) {
 }
 
 TEST(YoursRules, RefusalsColourNamesAndCopies) {
-    const fs::path dir = kavro_os::folders::fresh_temp_dir("kavro-yours-rules");
+    const kavro_os::folders::TempFolder dir_folder("kavro-yours-rules");
+    const std::filesystem::path& dir = dir_folder.path();
     const kit::BrandKit k{dir / "brand", true};
     const fs::path text = dir / "notes.txt";
     std::ofstream(text) << "plain words";
@@ -165,5 +167,4 @@ TEST(YoursRules, RefusalsColourNamesAndCopies) {
     EXPECT_EQ(copy->filename(), "a-b-c.png");
     EXPECT_EQ(fs::file_size(*copy), png.size());
     fs::remove_all(copy->parent_path());
-    fs::remove_all(dir);
 }
