@@ -3,6 +3,7 @@
 // files in, and a project filled from imported files.
 #pragma once
 
+#include "kavro_media/error.h"
 #include "kavro_media/heic.h"
 
 #include <kavro_core/json.h>

@@ -3,6 +3,7 @@
 // helpers the picture import shares (HEIC pictures, Live Photo pairs).
 #pragma once
 
+#include "kavro_media/error.h"
 #include "kavro_media/heic.h"
 
 #include <kavro_core/json.h>

@@ -2,6 +2,7 @@
 // durations, and a sequence of pictures written as one looping animated PNG.
 #pragma once
 
+#include "kavro_media/error.h"
 #include "kavro_media/picture.h"
 
 #include <tl/expected.hpp>
