@@ -3,8 +3,11 @@
 // rules under it (colour names, refusal sentences, readable copies).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
@@ -28,6 +31,10 @@ class YoursKit : public support::AppFrames {
   protected:
     void SetUp() override {
         data = kavro_os::folders::fresh_temp_dir("kavro-yours");
+        // The readable copies a use makes go to the system's temporary folder: here, this test's own.
+        if (const char* tmp = std::getenv("TMPDIR")) saved_tmpdir = tmp;
+        fs::create_directories(data / "tmp");
+        ::setenv("TMPDIR", (data / "tmp").c_str(), 1);
         editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
         picture = support::ffmpeg(data, "logo.png", {"-f", "lavfi", "-i", "color=c=red:size=64x48", "-frames:v", "1"});
         app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline,
@@ -43,8 +50,14 @@ class YoursKit : public support::AppFrames {
     }
     void TearDown() override {
         app.reset();
+        if (saved_tmpdir) {
+            ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
         fs::remove_all(data);
     }
+    std::optional<std::string> saved_tmpdir;
     kit::BrandKit the_kit() const { return brand_card::kit_of(data / "data"); }
     /// Clicks the button of this label inside the editor's left panel (the timeline has buttons of the same name).
     void click_in_panel(std::string_view label) {
