@@ -6,6 +6,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_core/store.h"
 #include "kavro_core/validate.h"
+#include "kavro_os/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -19,19 +20,9 @@ using namespace kavro_core;
 namespace fs = std::filesystem;
 
 /// A fresh folder for one benchmark, removed at its end.
-class Folder {
+class Folder : public kavro_os::folders::TempFolder {
   public:
-    Folder() : path_(fs::temp_directory_path() / ("kavro-store-bench-" + fsx::random_hex(6))) {
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+    Folder() : TempFolder("kavro-store-bench") {}
 };
 
 const json::Value& large_document() {

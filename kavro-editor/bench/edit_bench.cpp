@@ -21,6 +21,7 @@
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 using namespace kavro_editor;
 
@@ -178,7 +179,8 @@ void BM_SaveOnTheUiThread(benchmark::State& bench) {
     if (!state) {
         return;
     }
-    const auto root = kavro_os::folders::fresh_temp_dir("kavro-edit-bench");
+    const kavro_os::folders::TempFolder root_folder("kavro-edit-bench");
+    const std::filesystem::path& root = root_folder.path();
     app::Jobs jobs(app::JobMode::Threads);
     state->saves = {app::open_store(root), &jobs, {}, std::make_shared<editor::edit::WriteLine>()};
     std::vector<double> times;
@@ -196,7 +198,6 @@ void BM_SaveOnTheUiThread(benchmark::State& bench) {
         bench.ResumeTiming();
     }
     bench.counters["median_ms"] = median(times);
-    std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_SaveOnTheUiThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -36,6 +36,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_os/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -111,7 +112,8 @@ std::pair<double, double> bare_export(const fs::path& root, const fs::path& out)
 }
 
 void BM_ExportThroughTheWindow(benchmark::State& st) {
-    const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-export-window-bench");
+    const kavro_os::folders::TempFolder data_folder("kavro-export-window-bench");
+    const std::filesystem::path& data = data_folder.path();
     const fs::path root = data / "projects";
     if (!make_project(root)) {
         st.SkipWithError("ffmpeg could not make the clip");
@@ -213,8 +215,6 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         st.counters["finish_frame_ms"] = finish_ms;  // the frame that took the outcome
         app.reset();
     }
-    std::error_code ec;
-    fs::remove_all(data, ec);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "../tests/fake_store.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/headless.h"
+#include "kavro_os/temp_folder.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ struct Drive final : kavro_os::window::App {
 };
 
 void BM_HomeGridFrame(benchmark::State& state) {
-    const auto data = std::filesystem::temp_directory_path() / fmt::format("kavro-home-bench-{}", ::getpid());
-    std::filesystem::remove_all(data);
+    const kavro_os::folders::TempFolder data_folder("kavro-home-bench");
+    const std::filesystem::path& data = data_folder.path();
     auto store = std::make_shared<fakes::Store>(data / "projects");
     const char* frames[] = {"16:9", "9:16", "1:1", "4:5"};
     for (int i = 0; i < state.range(0); ++i) {
@@ -52,7 +52,6 @@ void BM_HomeGridFrame(benchmark::State& state) {
     std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["vertices"] = window.last_vertex_count;
-    std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_HomeGridFrame)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

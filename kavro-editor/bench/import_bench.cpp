@@ -17,6 +17,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_os/temp_folder.h"
 
 namespace {
 
@@ -104,11 +105,11 @@ struct Frames {
 };
 
 void BM_ProjectFromTwentyClips(benchmark::State& state) {
-    const fs::path root = kavro_os::folders::fresh_temp_dir("kavro-import-bench");
+    const kavro_os::folders::TempFolder root_folder("kavro-import-bench");
+    const std::filesystem::path& root = root_folder.path();
     const auto picked = clips(root / "in");
     if (picked.size() != 20) {
         state.SkipWithError("ffmpeg could not make the clips");
-        fs::remove_all(root);
         return;
     }
     Frames frames;
@@ -135,14 +136,14 @@ void BM_ProjectFromTwentyClips(benchmark::State& state) {
         application.finish_writes(std::chrono::seconds(10));
     }
     frames.report(state);
-    fs::remove_all(root);
 }
 BENCHMARK(BM_ProjectFromTwentyClips)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A folder of 2,000 files dropped on an open editor: 300 small pictures (the bin's limit) and 1,700 text files,
 // each of which is refused with its own sentence.
 void BM_FolderOfTwoThousandFiles(benchmark::State& state) {
-    const fs::path root = kavro_os::folders::fresh_temp_dir("kavro-folder-bench");
+    const kavro_os::folders::TempFolder root_folder("kavro-folder-bench");
+    const std::filesystem::path& root = root_folder.path();
     const fs::path folder = root / "in";
     fs::create_directories(folder);
     const fs::path first = folder / "p-0.png";
@@ -152,7 +153,6 @@ void BM_FolderOfTwoThousandFiles(benchmark::State& state) {
                                       1 << 16);
     if (!made || made->exit_code != 0) {
         state.SkipWithError("ffmpeg could not make the picture");
-        fs::remove_all(root);
         return;
     }
     for (int i = 1; i < 300; ++i) {
@@ -195,7 +195,6 @@ void BM_FolderOfTwoThousandFiles(benchmark::State& state) {
         application.finish_writes(std::chrono::seconds(10));
     }
     frames.report(state);
-    fs::remove_all(root);
 }
 BENCHMARK(BM_FolderOfTwoThousandFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

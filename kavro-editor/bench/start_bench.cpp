@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kavro_editor/app/project_store.h"
+#include "kavro_os/temp_folder.h"
 
 extern char** environ;
 
@@ -61,8 +62,8 @@ double first_frame_ms(const std::filesystem::path& data) {
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-    const auto data = std::filesystem::temp_directory_path() / "kavro-start-bench";
-    std::filesystem::remove_all(data);
+    const kavro_os::folders::TempFolder data_folder("kavro-start-bench");
+    const std::filesystem::path& data = data_folder.path();
     // The projects root holds `range(0)` own-footage projects, made through the program's own store.
     const auto store = kavro_editor::app::open_store(data / "projects");
     for (int i = 0; i < state.range(0); ++i) {
@@ -77,7 +78,6 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         }
         state.SetIterationTime(ms / 1000.0);
     }
-    std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_StartToFirstFrame)->Arg(0)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -67,10 +67,11 @@ TEST(LogWriteLine, UnwritablePlaceIsSilentlyDropped) {
     EXPECT_FALSE(fs::is_directory(dir / "logs"));
 }
 
-// The log path is process-wide and set once, so its whole life is one test.
+// The log path is process-wide and set once, so its whole life is one test. Every later test of the process logs
+// into the first folder, so both folders last as long as the process and go with it.
 TEST(LogInit, LinesBeforeInitAreDroppedAndTheFirstFolderStays) {
-    const TempFolder first_tmp("kavro-log-init-a");
-    const TempFolder second_tmp("kavro-log-init-b");
+    static const TempFolder first_tmp("kavro-log-init-a");
+    static const TempFolder second_tmp("kavro-log-init-b");
     const auto& first = first_tmp.path();
     const auto& second = second_tmp.path();
     applog::line("too early");

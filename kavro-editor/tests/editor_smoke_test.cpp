@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 #include "support/shots.h"
 
 #include <stb/stb_image_write.h>
@@ -50,7 +51,8 @@ class EditorShot final : public kavro_os::window::App {
 }  // namespace
 
 TEST(EditorSmoke, EditorScreenOfAFixtureProjectToPng) {
-    const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-smoke");
+    const kavro_os::folders::TempFolder data_folder("kavro-editor-smoke");
+    const std::filesystem::path& data = data_folder.path();
     editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
     kavro_os::window::Options options;
     options.title = "Kavro";
@@ -73,11 +75,11 @@ TEST(EditorSmoke, EditorScreenOfAFixtureProjectToPng) {
     EXPECT_GT(colours[0x141414], area / 50) << "the editor's night background shows between the panels";
     EXPECT_GT(colours[0x262626], area / 3) << "the panels' cards fill most of the screen";
     EXPECT_GT(colours.size(), 10u) << "title, icons and rail labels add shades";
-    fs::remove_all(data);
 }
 
 TEST(EditorSmoke, EditorScreenAfterAnImportToPng) {
-    const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-import-smoke");
+    const kavro_os::folders::TempFolder data_folder("kavro-editor-import-smoke");
+    const std::filesystem::path& data = data_folder.path();
     // A 64 × 36 orange picture, written here so the test needs no media tool.
     std::vector<std::uint8_t> orange(64 * 36 * 3);
     for (std::size_t i = 0; i < orange.size(); i += 3) {
@@ -124,5 +126,4 @@ TEST(EditorSmoke, EditorScreenAfterAnImportToPng) {
     const auto area = static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height);
     EXPECT_GT(colours[0x141414], area / 50) << "the editor's night background shows between the panels";
     EXPECT_GT(colours[0x262626], area / 3) << "the top bar, rail and panel frames are drawn as cards";
-    fs::remove_all(data);
 }

@@ -17,6 +17,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_os/notify.h"
+#include "kavro_os/temp_folder.h"
 #include "support/app_on_project.h"
 
 namespace fs = std::filesystem;
@@ -261,7 +262,8 @@ TEST(ExportPresets, SavedNamesAreTrimmedCutUniqueAndAtMostThirty) {
 }
 
 TEST(ExportPlan, PlannedFilesPartsAndRanges) {
-    const fs::path folder = kavro_os::folders::fresh_temp_dir("kavro-export-plan");
+    const kavro_os::folders::TempFolder temp_folder("kavro-export-plan");
+    const std::filesystem::path& folder = temp_folder.path();
     ExportSettings s = ExportSettings::defaults("1080p", 30);
     ExportWin win = window_with(s, folder, "Trip");
     EXPECT_EQ(ew::planned_files(win, 0, false), (std::vector<std::string>{"Trip.mp4"}));
@@ -294,7 +296,6 @@ TEST(ExportPlan, PlannedFilesPartsAndRanges) {
     parts.audio = false;
     parts.gif = true;
     EXPECT_EQ(ew::parts_of(parts, true), (std::vector<P>{P::Gif})) << "a GIF alone has no captions";
-    fs::remove_all(folder);
 }
 
 TEST(ExportPlan, ShortPaths) {
@@ -309,7 +310,8 @@ TEST(ExportPlan, ShortPaths) {
 }
 
 TEST(ExportPlan, FolderAndNameProblemsSayOneSentence) {
-    const fs::path root = kavro_os::folders::fresh_temp_dir("kavro-export-refuse");
+    const kavro_os::folders::TempFolder root_folder("kavro-export-refuse");
+    const std::filesystem::path& root = root_folder.path();
     const ExportSettings s = ExportSettings::defaults("1080p", 30);
     EXPECT_FALSE(ew::target_problem(window_with(s, root, "Trip")));
     EXPECT_FALSE(ew::target_problem(window_with(s, root / "exports", "Trip"))) << "a new folder in a folder is made";
@@ -326,7 +328,6 @@ TEST(ExportPlan, FolderAndNameProblemsSayOneSentence) {
         ASSERT_TRUE(problem.has_value());
         EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
     }
-    fs::remove_all(root);
 }
 
 TEST_F(ExportWindow, ARefusedStartShowsItsSentenceAndStartsNothing) {

@@ -6,6 +6,7 @@
 #include "fake_store.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 #include "support/shots.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,8 @@ class HomeShot final : public kavro_os::window::App {
 }  // namespace
 
 TEST(HomeSmoke, HomeScreenRendersToAPngThatIsNotBlank) {
-    const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-home-smoke");
+    const kavro_os::folders::TempFolder data_folder("kavro-home-smoke");
+    const std::filesystem::path& data = data_folder.path();
     auto store = std::make_shared<fakes::Store>(data / "projects");
     store->add("a", "Summer trip", "2025-03-01T10:00:00.000Z").frame = "16:9";
     store->add("b", "Morning run", "2025-03-02T10:00:00.000Z").frame = "9:16";
@@ -57,5 +59,4 @@ TEST(HomeSmoke, HomeScreenRendersToAPngThatIsNotBlank) {
     EXPECT_GT(colours.size(), 50u) << "texts, icons, cards and covers give many shades";
     EXPECT_GT(accent, 500u) << "the primary buttons are there";
     EXPECT_GT(page, static_cast<std::size_t>(shot.width * shot.height) / 10) << "the night page background is there";
-    fs::remove_all(data);
 }

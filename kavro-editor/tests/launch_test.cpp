@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -138,7 +139,8 @@ struct Program {
 }  // namespace
 
 TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
-    const auto data = kavro_os::folders::fresh_temp_dir("kavro-two-starts");
+    const kavro_os::folders::TempFolder data_folder("kavro-two-starts");
+    const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
     Program first(data, {});
     ASSERT_GT(first.pid, 0);
@@ -154,11 +156,11 @@ TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
     // Another data folder runs alongside; the first still runs and ends cleanly when asked to.
     ::kill(first.pid, SIGTERM);
     EXPECT_EQ(first.wait(), 0);
-    fs::remove_all(data);
 }
 
 TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
-    const auto data = kavro_os::folders::fresh_temp_dir("kavro-missing-modes");
+    const kavro_os::folders::TempFolder data_folder("kavro-missing-modes");
+    const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
     for (const char* option : {"--mcp", "--chat-tools", "--agent-gate", "--media-check"}) {
         SCOPED_TRACE(option);
@@ -168,11 +170,11 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
         EXPECT_NE(out.find(std::string("kavro: ") + option + " is not in this build\n"), std::string::npos) << out;
     }
     EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "windowless modes take no lock";
-    fs::remove_all(data);
 }
 
 TEST(Launch, HeldLockAndTraceStartLines) {
-    const auto data = kavro_os::folders::fresh_temp_dir("kavro-held-lock");
+    const kavro_os::folders::TempFolder data_folder("kavro-held-lock");
+    const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
     const int held = single::AppLock::take(data);
     ASSERT_GE(held, 0);
@@ -186,7 +188,6 @@ TEST(Launch, HeldLockAndTraceStartLines) {
     EXPECT_TRUE(out.ends_with("kavro: another Kavro is running on this data folder\n")) << out;
     EXPECT_FALSE(fs::exists(data / "logs" / "kavro.log")) << "the log is not open yet";
     single::AppLock::release(held);
-    fs::remove_all(data);
 }
 
 namespace {
@@ -227,7 +228,8 @@ fs::path bench_project(const fs::path& root, double seconds) {
 }  // namespace
 
 TEST(Launch, ExportBenchReportsAndExitCodes) {
-    const auto data = kavro_os::folders::fresh_temp_dir("kavro-export-bench");
+    const kavro_os::folders::TempFolder data_folder("kavro-export-bench");
+    const std::filesystem::path& data = data_folder.path();
     const fs::path project = bench_project(data, 2);
     struct Case {
         std::vector<std::string> args;
@@ -251,5 +253,4 @@ TEST(Launch, ExportBenchReportsAndExitCodes) {
         }
     }
     EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "the benchmark takes no lock";
-    fs::remove_all(data);
 }

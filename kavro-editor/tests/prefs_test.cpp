@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <unistd.h>
 #include <filesystem>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "kavro_editor/prefs.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 namespace fs = std::filesystem;
 using kavro_editor::home::view::SortKey;
@@ -17,12 +17,8 @@ using kavro_editor::prefs::Prefs;
 namespace {
 
 struct PrefsFile : ::testing::Test {
-    fs::path data = fs::temp_directory_path() / fmt::format("kavro-prefs-{}", ::getpid());
-    void SetUp() override {
-        fs::remove_all(data);
-        fs::create_directories(data);
-    }
-    void TearDown() override { fs::remove_all(data); }
+    const kavro_os::folders::TempFolder folder{"kavro-prefs"};
+    const fs::path data = folder.path();
     void write(std::string_view text) { std::ofstream(data / "kavro-editor.json") << text; }
 };
 

@@ -8,6 +8,7 @@
 #include "kavro_editor/theme.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 #include "support/shots.h"
 
 using namespace kavro_editor;
@@ -64,9 +65,9 @@ TEST(Smoke, OffscreenFrameToPngIsNotBlank) {
     ASSERT_GT(shot.width, 0);
     ASSERT_EQ(shot.rgba.size(), static_cast<std::size_t>(shot.width * shot.height * 4));
 
-    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-smoke");
+    const kavro_os::folders::TempFolder dir_folder("kavro-smoke");
+    const std::filesystem::path& dir = dir_folder.path();
     auto colours = shots::colours_through_png(shot, dir / "smoke.png");
-    std::filesystem::remove_all(dir);
     ASSERT_FALSE(colours.empty());
     const std::size_t accent = colours[0xC9441C];
     EXPECT_GT(colours.size(), 20u) << "text, icons and controls give many shades";

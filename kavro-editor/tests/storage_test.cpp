@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +30,8 @@ TEST(SizeWords, UnitsOf1024) {
 }
 
 TEST(ChosenRoot, TrimmedExistingFolderOnly) {
-    const auto data = kavro_os::folders::fresh_temp_dir("kavro-chosen-root");
+    const kavro_os::folders::TempFolder data_folder("kavro-chosen-root");
+    const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
     fs::create_directories(data / "my projects");
     EXPECT_EQ(storage::chosen_root(data), std::nullopt) << "no file";
@@ -46,7 +48,6 @@ TEST(ChosenRoot, TrimmedExistingFolderOnly) {
     fs::remove(data / "projects-root.txt");
     fs::create_directories(data / "projects-root.txt");
     EXPECT_EQ(storage::chosen_root(data), std::nullopt) << "unreadable: a folder in the file's place";
-    fs::remove_all(data);
 }
 
 namespace {
@@ -68,7 +69,8 @@ std::vector<std::string> names_of(const std::vector<storage::FileEntry>& list) {
 }  // namespace
 
 TEST(ChooseRoot, WritesThePathThatChosenRootReadsBack) {
-    const auto base = kavro_os::folders::fresh_temp_dir("kavro-choose-root");
+    const kavro_os::folders::TempFolder base_folder("kavro-choose-root");
+    const std::filesystem::path& base = base_folder.path();
     fs::create_directories(base / "Videos");
     const fs::path data = base / "new" / "data";
     ASSERT_TRUE(storage::choose_root(data, base / "Videos")) << "the data folder is made";
@@ -77,11 +79,11 @@ TEST(ChooseRoot, WritesThePathThatChosenRootReadsBack) {
     const auto refused = storage::choose_root(base / "blocker" / "data", base / "Videos");
     ASSERT_FALSE(refused);
     EXPECT_FALSE(refused.error().empty()) << "the reason is given to the caller";
-    fs::remove_all(base);
 }
 
 TEST(CleanCache, OldFilesFirstThenTheOldestUntilWithinTheLimit) {
-    const auto cache = kavro_os::folders::fresh_temp_dir("kavro-clean-cache");
+    const kavro_os::folders::TempFolder cache_folder("kavro-clean-cache");
+    const std::filesystem::path& cache = cache_folder.path();
     aged(cache / "old.bin", 100, std::chrono::hours(24 * 40));
     aged(cache / "a" / "week.bin", 200, std::chrono::hours(24 * 7));
     aged(cache / "a" / "b" / "new.bin", 300, std::chrono::hours(1));
@@ -96,11 +98,11 @@ TEST(CleanCache, OldFilesFirstThenTheOldestUntilWithinTheLimit) {
     EXPECT_TRUE(storage::files(cache).empty());
     EXPECT_TRUE(fs::is_directory(cache / "a" / "b")) << "folders stay";
     EXPECT_TRUE(fs::is_symlink(cache / "link"));
-    fs::remove_all(cache);
 }
 
 TEST(ClearCache, RemovesEverythingInsideAndCountsWhatItHeld) {
-    const auto base = kavro_os::folders::fresh_temp_dir("kavro-clear-cache");
+    const kavro_os::folders::TempFolder base_folder("kavro-clear-cache");
+    const std::filesystem::path& base = base_folder.path();
     const fs::path cache = base / "cache";
     aged(cache / "a.bin", 10, std::chrono::hours(1));
     aged(cache / "sub" / "b.bin", 20, std::chrono::hours(1));
@@ -111,11 +113,11 @@ TEST(ClearCache, RemovesEverythingInsideAndCountsWhatItHeld) {
     EXPECT_TRUE(fs::is_empty(cache)) << "the link entry goes too";
     EXPECT_TRUE(fs::exists(base / "outside.bin")) << "what a link points at stays";
     EXPECT_EQ(storage::clear_cache(base / "missing"), 0u);
-    fs::remove_all(base);
 }
 
 TEST(Usage, CountsProjectsCacheLibraryAndPlaybackCopies) {
-    const auto base = kavro_os::folders::fresh_temp_dir("kavro-usage");
+    const kavro_os::folders::TempFolder base_folder("kavro-usage");
+    const std::filesystem::path& base = base_folder.path();
     aged(base / "projects" / "p1" / "project.json", 100, std::chrono::hours(1));
     aged(base / "projects" / "p1" / "cache" / "proxy-1.mp4", 50, std::chrono::hours(1));
     aged(base / "projects" / "p1" / "cache" / "proxy-2.part.mp4", 7, std::chrono::hours(1));
@@ -129,5 +131,4 @@ TEST(Usage, CountsProjectsCacheLibraryAndPlaybackCopies) {
     EXPECT_GT(u.free, 0u);
     EXPECT_EQ(storage::usage_words({2048, 0, 1'048'576, 0, 0}),
               "Projects 2 KB \u00B7 Cache 0 KB \u00B7 Library 1 MB \u00B7 0 KB free");
-    fs::remove_all(base);
 }

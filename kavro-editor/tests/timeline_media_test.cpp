@@ -17,6 +17,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_os/temp_folder.h"
 #include "support/drive.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,8 @@ Drawn drawn(const kavro_os::window::Headless& window) {
 }  // namespace
 
 TEST(TimelineMedia, FilmstripAndWaveformArriveFromTheMediaCache) {
-    const fs::path folder = kavro_os::folders::fresh_temp_dir("kavro-timeline-media");
+    const kavro_os::folders::TempFolder temp_folder("kavro-timeline-media");
+    const std::filesystem::path& folder = temp_folder.path();
     fs::create_directories(folder / "media");
     support::ffmpeg(folder / "media", "tone.mp4",
                     {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f", "lavfi", "-i",
@@ -131,8 +133,6 @@ TEST(TimelineMedia, FilmstripAndWaveformArriveFromTheMediaCache) {
         }
         EXPECT_EQ(window.texture_names.size(), loaded);
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }
 
 TEST(TimelineMedia, TheVoiceRowReadsThePyramidLevelOfAboutOnePoint) {

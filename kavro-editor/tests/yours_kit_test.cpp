@@ -3,8 +3,11 @@
 // rules under it (colour names, refusal sentences, readable copies).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
@@ -13,6 +16,7 @@
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 #include "support/drive.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +31,10 @@ class YoursKit : public support::AppFrames {
   protected:
     void SetUp() override {
         data = kavro_os::folders::fresh_temp_dir("kavro-yours");
+        // The readable copies a use makes go to the system's temporary folder: here, this test's own.
+        if (const char* tmp = std::getenv("TMPDIR")) saved_tmpdir = tmp;
+        fs::create_directories(data / "tmp");
+        ::setenv("TMPDIR", (data / "tmp").c_str(), 1);
         editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
         picture = support::ffmpeg(data, "logo.png", {"-f", "lavfi", "-i", "color=c=red:size=64x48", "-frames:v", "1"});
         app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline,
@@ -42,8 +50,14 @@ class YoursKit : public support::AppFrames {
     }
     void TearDown() override {
         app.reset();
+        if (saved_tmpdir) {
+            ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
         fs::remove_all(data);
     }
+    std::optional<std::string> saved_tmpdir;
     kit::BrandKit the_kit() const { return brand_card::kit_of(data / "data"); }
     /// Clicks the button of this label inside the editor's left panel (the timeline has buttons of the same name).
     void click_in_panel(std::string_view label) {
@@ -136,7 +150,8 @@ TEST_F(YoursKit, APictureIsUploadedUsedAndDeletedAfterItsQuestion) {
 }
 
 TEST(YoursRules, RefusalsColourNamesAndCopies) {
-    const fs::path dir = kavro_os::folders::fresh_temp_dir("kavro-yours-rules");
+    const kavro_os::folders::TempFolder dir_folder("kavro-yours-rules");
+    const std::filesystem::path& dir = dir_folder.path();
     const kit::BrandKit k{dir / "brand", true};
     const fs::path text = dir / "notes.txt";
     std::ofstream(text) << "plain words";
@@ -165,5 +180,4 @@ TEST(YoursRules, RefusalsColourNamesAndCopies) {
     EXPECT_EQ(copy->filename(), "a-b-c.png");
     EXPECT_EQ(fs::file_size(*copy), png.size());
     fs::remove_all(copy->parent_path());
-    fs::remove_all(dir);
 }

@@ -245,7 +245,7 @@ tl::expected<void, ExportError> write_video(const ExportJob& job, const std::fil
     auto writer = kavro_media::encode::VideoWriter::create(temp, spec);
     if (!writer) {
         remove_quietly(temp);
-        return tl::make_unexpected(ExportError::failed(writer.error()));
+        return tl::make_unexpected(ExportError::failed(writer.error().text));
     }
     result.encoder = writer->encoder_name();
     auto ran = detail::run_pipeline(job.doc, input, std::move(*writer), result, progress, cancel, job.live.get());
@@ -267,7 +267,7 @@ tl::expected<void, ExportError> write_sound_file(const ExportJob& job, const std
     const std::filesystem::path temp = hidden(path);
     if (auto w = kavro_media::encode::write_sound(temp, job.settings.audio_format, mix, RATE); !w) {
         remove_quietly(temp);
-        return tl::make_unexpected(ExportError::failed(w.error()));
+        return tl::make_unexpected(ExportError::failed(w.error().text));
     }
     if (auto placed = commit(temp, path); !placed) {
         remove_quietly(temp);

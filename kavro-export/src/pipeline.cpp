@@ -116,24 +116,24 @@ void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& 
         const auto& bytes = *message->picture.bytes;
         auto pushed =
             message->picture.format == Pixels::Format::Yuv420 ? writer.push_planes(bytes) : writer.push_frame(bytes);
-        if (!pushed) return fail(pushed.error());
+        if (!pushed) return fail(pushed.error().text);
         auto push_sound = [&](kavro_media::encode::Sound* stream, const kavro_core::sound::Channels& slice) {
             std::vector<std::span<const float>> spans(slice.begin(), slice.end());
             return stream->push(writer.output(), spans);
         };
         if (auto* mixed = writer.sound(); mixed != nullptr && !message->sounds.empty()) {
-            if (auto r = push_sound(mixed, message->sounds[0]); !r) return fail(r.error());
+            if (auto r = push_sound(mixed, message->sounds[0]); !r) return fail(r.error().text);
         }
         auto tracks = writer.tracks();
         for (std::size_t k = 1; k < message->sounds.size() && k - 1 < tracks.size(); ++k) {
-            if (auto r = push_sound(&tracks[k - 1], message->sounds[k]); !r) return fail(r.error());
+            if (auto r = push_sound(&tracks[k - 1], message->sounds[k]); !r) return fail(r.error().text);
         }
         ++outcome.frames;
         outcome.seconds += since(t0);
     }
     if (abort.load()) return;  // cancelled: the file is dropped unfinished
     const auto t0 = Clock::now();
-    if (auto r = writer.finish(); !r) return fail(r.error());
+    if (auto r = writer.finish(); !r) return fail(r.error().text);
     outcome.seconds += since(t0);
 }
 

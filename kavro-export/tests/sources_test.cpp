@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +14,8 @@ namespace plan = kavro_render::plan;
 using kavro_export::sources::FrameSources;
 
 TEST(FrameSources, StickersShowTheFrameOfTheirTimeAndLoopOrHold) {
-    const fs::path dir = fs::temp_directory_path() / ("kavro-sticker-sources-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const kavro_os::folders::TempFolder folder("kavro-sticker-sources");
+    const fs::path& dir = folder.path();
     const fs::path gif = dir / "blink.gif";
     // Four frames of 0.5 s: red for a second, then blue for a second.
     const std::string make =
@@ -47,7 +45,6 @@ TEST(FrameSources, StickersShowTheFrameOfTheirTimeAndLoopOrHold) {
     }
     const plan::Source missing{plan::StickerSource{plan::Path{dir / "none.gif"}, 0, false, 0}};
     EXPECT_FALSE(sources.pixels(missing, false).has_value());
-    fs::remove_all(dir);
 }
 
 TEST(FrameSources, FilterLutsComeFromTheProjectOrTheBuiltInLooks) {

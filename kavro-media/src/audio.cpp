@@ -24,7 +24,11 @@ using namespace kavro_media::detail;
 
 namespace {
 
-constexpr int MAX_BAD_READS = 10'000;
+// A frame beginning this much later than the previous one ended follows packets lost to damage: silence fills the
+// gap, so that the sound after it keeps its time. Smaller differences are the rounding of frame times; jumps of more
+// than GAP_MAX are taken for a new clock, not for lost sound.
+constexpr double GAP_MIN = 0.02;
+constexpr double GAP_MAX = 600;
 
 struct Decoder {
     Input input;
@@ -33,7 +37,7 @@ struct Decoder {
 };
 
 // Opens the input and the decoder of its chosen sound stream; stream -1 when there is none.
-tl::expected<Decoder, AvError> open_sound(const std::filesystem::path& path, std::optional<std::size_t> track) {
+tl::expected<Decoder, MediaError> open_sound(const std::filesystem::path& path, std::optional<std::size_t> track) {
     probe::init();
     auto input = open_input(path);
     if (!input) return tl::make_unexpected(input.error());
@@ -79,6 +83,7 @@ struct Collector {
     AVChannelLayout out_layout{};
     SwrPtr swr;
     std::optional<double> first_time;
+    std::optional<double> next_time;  // where the previous frame ended (seconds from the stream's start)
     // Receives each converted block: one pointer per output channel, `n` samples each, and the time of the
     // first decoded frame (seconds from the stream's start).
     std::function<void(const float* const* planes, std::size_t n, double first_time)> emit;
@@ -101,8 +106,8 @@ struct Collector {
         return n;
     }
 
-    // Handles one decoded frame; true when it began past the span's end (reading may stop).
-    tl::expected<bool, AvError> handle(AVFrame* f) {
+    // Handles one decoded frame; true when it began past the span's end (reading stops).
+    tl::expected<bool, MediaError> handle(AVFrame* f) {
         double time = static_cast<double>(frame_ticks(f)) * tb - stream_start;
         if (!first_time) first_time = time;
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels == 0) {
@@ -118,22 +123,18 @@ struct Collector {
             if (r < 0) return tl::make_unexpected(av_error(r));
             if (r = swr_init(swr.get()); r < 0) return tl::make_unexpected(av_error(r));
         }
+        if (next_time && f->sample_rate > 0) {
+            const double gap = time - *next_time;
+            if (gap > GAP_MIN && gap < GAP_MAX) {
+                const int r = swr_inject_silence(swr.get(), static_cast<int>(std::lround(gap * f->sample_rate)));
+                if (r < 0) return tl::make_unexpected(av_error(r));
+            }
+        }
+        if (f->sample_rate > 0) next_time = time + static_cast<double>(f->nb_samples) / f->sample_rate;
         int capacity = std::max(swr_get_out_samples(swr.get(), f->nb_samples), f->nb_samples) + 64;
         int n = convert(const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples, capacity);
         if (n < 0) return tl::make_unexpected(av_error(n));
         return time > end + 0.25;
-    }
-
-    // Receives and handles every frame the decoder has; true when one was past the end.
-    tl::expected<bool, AvError> receive_all(AVFrame* f) {
-        bool past = false;
-        while (avcodec_receive_frame(codec, f) >= 0) {
-            auto r = handle(f);
-            av_frame_unref(f);
-            if (!r) return tl::make_unexpected(r.error());
-            past = past || *r;
-        }
-        return past;
     }
 };
 
@@ -161,10 +162,10 @@ struct Shape {
 
 // Decodes the chosen stream from `start` (seconds, a seek when above 0) until the input ends or a frame begins
 // 0.25 s past `end`, handing every converted block to `emit`. None when the file has no sound stream.
-tl::expected<std::optional<Shape>, AvError> run(const std::filesystem::path& path, double start, double end,
-                                                std::uint32_t rate, std::optional<std::size_t> track,
-                                                const std::function<void(int channels, double expect_seconds)>& begin,
-                                                std::function<void(const float* const*, std::size_t, double)> emit) {
+tl::expected<std::optional<Shape>, MediaError> run(
+    const std::filesystem::path& path, double start, double end, std::uint32_t rate, std::optional<std::size_t> track,
+    const std::function<void(int channels, double expect_seconds)>& begin,
+    std::function<void(const float* const*, std::size_t, double)> emit) {
     auto dec = open_sound(path, track);
     if (!dec) return tl::make_unexpected(dec.error());
     if (dec->stream < 0) return std::optional<Shape>();
@@ -187,31 +188,11 @@ tl::expected<std::optional<Shape>, AvError> run(const std::filesystem::path& pat
         std::isfinite(end) ? end - start : (in->duration > 0 ? static_cast<double>(in->duration) / 1e6 : 0.0);
     begin(c.out_channels, expect);
 
-    auto packet = new_packet();
-    auto frame = new_frame();
-    if (!packet) return tl::make_unexpected(packet.error());
-    if (!frame) return tl::make_unexpected(frame.error());
-    int bad_reads = 0;
-    for (;;) {
-        int r = av_read_frame(in, packet->get());
-        if (r == AVERROR_INVALIDDATA && ++bad_reads < MAX_BAD_READS) continue;
-        if (r >= 0) dec->input.progress();
-        if (r < 0) {
-            avcodec_send_packet(c.codec, nullptr);
-            auto done = c.receive_all(frame->get());
-            if (!done) return tl::make_unexpected(done.error());
-            break;
-        }
-        if ((*packet)->stream_index != dec->stream) {
-            av_packet_unref(packet->get());
-            continue;
-        }
-        int sent = avcodec_send_packet(c.codec, packet->get());
-        av_packet_unref(packet->get());
-        if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
-        auto past = c.receive_all(frame->get());
-        if (!past) return tl::make_unexpected(past.error());
-        if (*past) break;
+    StreamHooks hooks;
+    hooks.read = [&] { dec->input.progress(); };
+    hooks.take = [&](AVFrame* f) { return c.handle(f); };
+    if (auto decoded = decode_stream(in, dec->stream, c.codec, hooks); !decoded) {
+        return tl::make_unexpected(decoded.error());
     }
     if (c.swr) {
         while (c.convert(nullptr, 0, 4096) > 0) {
@@ -222,9 +203,9 @@ tl::expected<std::optional<Shape>, AvError> run(const std::filesystem::path& pat
 
 }  // namespace
 
-tl::expected<std::optional<Sound>, AvError> decode_sound_track(const std::filesystem::path& path,
-                                                               std::optional<Span> span, std::uint32_t rate,
-                                                               std::optional<std::size_t> track) {
+tl::expected<std::optional<Sound>, MediaError> decode_sound_track(const std::filesystem::path& path,
+                                                                  std::optional<Span> span, std::uint32_t rate,
+                                                                  std::optional<std::size_t> track) {
     double start = 0;
     double end = std::numeric_limits<double>::infinity();
     if (span) {
@@ -253,10 +234,10 @@ tl::expected<std::optional<Sound>, AvError> decode_sound_track(const std::filesy
     return Sound{std::move(channels), rate};
 }
 
-tl::expected<std::optional<std::uint16_t>, AvError> stream_sound_track(const std::filesystem::path& path,
-                                                                       std::uint32_t rate,
-                                                                       std::optional<std::size_t> track,
-                                                                       const BlockSink& sink) {
+tl::expected<std::optional<std::uint16_t>, MediaError> stream_sound_track(const std::filesystem::path& path,
+                                                                          std::uint32_t rate,
+                                                                          std::optional<std::size_t> track,
+                                                                          const BlockSink& sink) {
     // As `decode_sound_track` without a span: samples before the stream's time 0 (a negative first frame
     // time) are dropped; nothing is padded or cut at the end.
     std::int64_t skip = -1;  // known with the first block
@@ -278,7 +259,7 @@ tl::expected<std::optional<std::uint16_t>, AvError> stream_sound_track(const std
     return static_cast<std::uint16_t>((*shape)->channels);
 }
 
-tl::expected<std::optional<SoundInfo>, AvError> sound_info(const std::filesystem::path& path) {
+tl::expected<std::optional<SoundInfo>, MediaError> sound_info(const std::filesystem::path& path) {
     auto dec = open_sound(path, std::nullopt);
     if (!dec) return tl::make_unexpected(dec.error());
     if (dec->stream < 0 || dec->codec->sample_rate <= 0) return std::optional<SoundInfo>();

@@ -33,8 +33,6 @@ namespace {
 constexpr int SMALL_DECODE_THREADS = 1;
 // Slice threads of the colour conversion of large pictures.
 constexpr int SCALE_THREADS = 4;
-// Unreadable packets are skipped; this many in a row end the input, so a broken file cannot loop forever.
-constexpr int MAX_BAD_READS = 10'000;
 // A jump ahead seeks to a key frame between the current picture and the time asked when that key frame is at least
 // this many seconds after the current picture: the frames before it need not be decoded, which outweighs the flush
 // of the decoder's frame threads a seek costs.
@@ -246,6 +244,7 @@ struct VideoReader::Impl {
     std::uint16_t rotation = 0;
     std::uint64_t picture_counter = 0;
     bool at_end = false;
+    bool pending = false;  // `packet` was refused until the decoder's frames are taken out; it is sent again first
     Slot current;
     Slot next;
     // The picture the last call positioned on and the one after it (none when not decoded yet): the decoder's own
@@ -294,6 +293,8 @@ struct VideoReader::Impl {
         seek_to(input.get(), t + start);
         avcodec_flush_buffers(decoder.get());
         at_end = false;
+        if (pending) av_packet_unref(packet.get());
+        pending = false;
         pass_keyed = false;
         last_kept.reset();
         skippable.clear();
@@ -303,21 +304,29 @@ struct VideoReader::Impl {
     }
 
     // Sends the decoder the next packet of the stream, or the end of the stream once the file has no more;
-    // false when nothing more can be sent. Damaged packets are skipped, up to MAX_BAD_READS in all.
-    bool feed(double g, int& bad) {
+    // false when nothing more can be sent. Damaged packets are skipped (noted in `damage`); a packet the decoder
+    // refuses until its frames are taken out stays pending and goes first next time.
+    bool feed(double g, Damage& damage) {
         for (;;) {
-            const int r = av_read_frame(input.get(), packet.get());
-            if (r == AVERROR_INVALIDDATA && ++bad < MAX_BAD_READS) continue;
+            if (pending) {
+                const int again = avcodec_send_packet(decoder.get(), packet.get());
+                // A decoder refusing input while it has no frame to give would break FFmpeg's rules; counted, so
+                // that it cannot go on for good.
+                if (answer_of(again) == Answer::Again) return damage.note(again);
+                pending = false;
+                av_packet_unref(packet.get());
+                if (answer_of(again) == Answer::Done) return true;
+                if (answer_of(again) == Answer::Damaged && damage.note(again)) continue;
+                at_end = true;
+                return false;
+            }
+            const int r = next_packet(input.get(), packet.get(), stream, damage, [this] { input.progress(); });
             if (r < 0) {
-                // The end of the file, or a read error: the decoder gives out the frames it still holds.
+                // The end of the file, or reading failed for good: the decoder gives out the frames it still
+                // holds, and the reader shows the last of them from then on.
                 av_packet_unref(packet.get());
                 at_end = true;
-                return avcodec_send_packet(decoder.get(), nullptr) >= 0;
-            }
-            input.progress();
-            if (packet->stream_index != stream) {
-                av_packet_unref(packet.get());
-                continue;
+                return answer_of(avcodec_send_packet(decoder.get(), nullptr)) == Answer::Done;
             }
             // Frames nothing refers to are skipped on the way to a later time. A reader that keeps its pictures
             // decodes the last stretch before that time whole, so that a seek back into it is answered from the
@@ -328,30 +337,45 @@ struct VideoReader::Impl {
             decoder->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             if (early && kept) skippable.insert(packet->pts);
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            // Frames are always received until the decoder asks for input, so it cannot refuse one for being
-            // full (EAGAIN); it can have ended (EOF) or find the packet damaged.
-            if (sent >= 0) return true;
-            if (sent == AVERROR_EOF) {
-                at_end = true;
-                return true;
+            switch (answer_of(sent)) {
+                case Answer::Done:
+                    av_packet_unref(packet.get());
+                    return true;
+                case Answer::Again:
+                    pending = true;
+                    return true;
+                case Answer::End:
+                    av_packet_unref(packet.get());
+                    at_end = true;
+                    return true;
+                case Answer::Damaged:
+                    av_packet_unref(packet.get());
+                    if (damage.note(sent)) continue;
+                    at_end = true;
+                    return false;
+                case Answer::Failed:
+                    // The decoder cannot go on: reading ends here.
+                    av_packet_unref(packet.get());
+                    at_end = true;
+                    return false;
             }
-            if (++bad >= MAX_BAD_READS) return false;
         }
     }
 
     // Receives the next decoded frame into `next`, reading packets as needed; false when the input is done or
     // the decoder failed for good. The decoder's answers are told apart: "needs more input" reads the next
-    // packet, the end of the stream ends, and an error (damaged data) is passed over a few times before giving up.
+    // packet, the end of the stream ends, damaged data is passed over (MAX_BAD_READS in a row at most), and any
+    // other failure ends reading.
     bool obtain_next(double g) {
         FramePtr f = take_frame();
         if (!f) return false;
-        int bad = 0;
+        Damage damage;
         for (;;) {
             const int r = avcodec_receive_frame(decoder.get(), f.get());
-            if (r >= 0) break;
-            if (r == AVERROR(EAGAIN) && !at_end && feed(g, bad)) continue;
-            if (r != AVERROR(EAGAIN) && r != AVERROR_EOF && ++bad < MAX_BAD_READS) continue;
+            const Answer a = answer_of(r);
+            if (a == Answer::Done) break;
+            if (a == Answer::Again && !at_end && feed(g, damage)) continue;
+            if (a == Answer::Damaged && damage.note(r)) continue;
             give_back(std::move(f));
             return false;
         }
@@ -501,8 +525,8 @@ VideoReader::VideoReader(VideoReader&&) noexcept = default;
 VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
 VideoReader::~VideoReader() = default;
 
-tl::expected<VideoReader, AvError> VideoReader::open(const std::filesystem::path& path, std::uint32_t max_width,
-                                                     std::uint32_t max_height, Decoding decoding) {
+tl::expected<VideoReader, MediaError> VideoReader::open(const std::filesystem::path& path, std::uint32_t max_width,
+                                                        std::uint32_t max_height, Decoding decoding) {
     probe::init();
     auto input = open_input(path);
     if (!input) return tl::make_unexpected(input.error());

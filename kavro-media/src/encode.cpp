@@ -110,8 +110,8 @@ struct Setup {
     bool alpha = false;
 };
 
-tl::expected<CodecPtr, std::string> open_video_encoder(const Setup& s, const EncodeSpec& spec, EncoderMode mode,
-                                                       bool global_headers) {
+tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const EncodeSpec& spec, EncoderMode mode,
+                                                      bool global_headers) {
     const auto fail = [](int r) { return tl::make_unexpected(err("The video encoder didn't start", av_error(r))); };
     CodecPtr ctx(avcodec_alloc_context3(s.codec));
     if (!ctx) return fail(AVERROR(ENOMEM));
@@ -217,7 +217,7 @@ struct VideoWriter::Impl {
     PacketPtr packet;
     std::optional<std::int64_t> last_dts;  // of the last packet written, in frame ticks
 
-    tl::expected<void, std::string> drain() {
+    tl::expected<void, MediaError> drain() {
         for (;;) {
             int r = avcodec_receive_packet(encoder.get(), packet.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
@@ -243,7 +243,7 @@ VideoWriter::~VideoWriter() = default;
 
 namespace {
 
-using Step = tl::expected<void, std::string>;
+using Step = tl::expected<void, MediaError>;
 
 // The frame size and rate an encoder can take.
 bool spec_usable(const EncodeSpec& spec) {
@@ -258,7 +258,7 @@ const char* muxer_of(Container c) {
 }
 
 // The encoder for the codec asked for, or its software stand-in where the platform has no VideoToolbox.
-tl::expected<Setup, std::string> choose_encoder(const EncodeSpec& spec) {
+tl::expected<Setup, MediaError> choose_encoder(const EncodeSpec& spec) {
     Setup setup;
     setup.alpha = spec.alpha && honours_alpha(spec.codec);
     setup.codec = avcodec_find_encoder_by_name(std::string(spec.codec.encoder_name()).c_str());
@@ -267,17 +267,17 @@ tl::expected<Setup, std::string> choose_encoder(const EncodeSpec& spec) {
         setup.software = setup.codec != nullptr;
     }
     if (setup.codec == nullptr) {
-        return tl::make_unexpected(fmt::format("This computer has no {} encoder", spec.codec.encoder_name()));
+        return tl::make_unexpected(plain(fmt::format("This computer has no {} encoder", spec.codec.encoder_name())));
     }
     setup.format = pixel_format(spec.codec, setup.alpha, setup.software);
     return setup;
 }
 
 // Opens the encoder in the mode the user prefers, falling back to the automatic mode when that fails.
-tl::expected<CodecPtr, std::string> open_preferred_encoder(const Setup& setup, const EncodeSpec& spec,
-                                                           bool global_headers) {
+tl::expected<CodecPtr, MediaError> open_preferred_encoder(const Setup& setup, const EncodeSpec& spec,
+                                                          bool global_headers) {
     const std::uint8_t pref = ENCODER_PREFERENCE.load();
-    tl::expected<CodecPtr, std::string> enc = tl::make_unexpected(std::string());
+    tl::expected<CodecPtr, MediaError> enc = tl::make_unexpected(MediaError{});
     if (pref == 1 || pref == 2) {
         enc = open_video_encoder(setup, spec, pref == 1 ? EncoderMode::HardwareOnly : EncoderMode::SoftwareOnly,
                                  global_headers);
@@ -287,8 +287,8 @@ tl::expected<CodecPtr, std::string> open_preferred_encoder(const Setup& setup, c
 }
 
 // The video track, described from the open encoder.
-tl::expected<AVStream*, std::string> add_video_stream(AVFormatContext* oc, const Setup& setup,
-                                                      const AVCodecContext* encoder, const EncodeSpec& spec) {
+tl::expected<AVStream*, MediaError> add_video_stream(AVFormatContext* oc, const Setup& setup,
+                                                     const AVCodecContext* encoder, const EncodeSpec& spec) {
     AVStream* stream = avformat_new_stream(oc, setup.codec);
     if (stream == nullptr) return tl::make_unexpected(err("Video track", av_error(AVERROR(ENOMEM))));
     if (int r = avcodec_parameters_from_context(stream->codecpar, encoder); r < 0) {
@@ -302,9 +302,9 @@ tl::expected<AVStream*, std::string> add_video_stream(AVFormatContext* oc, const
 }
 
 // The attached cover picture's track, when the container takes one; null when there is no cover.
-tl::expected<AVStream*, std::string> add_cover_stream(AVFormatContext* oc, const EncodeSpec& spec) {
+tl::expected<AVStream*, MediaError> add_cover_stream(AVFormatContext* oc, const EncodeSpec& spec) {
     if (spec.container == Container::WebM || !spec.cover) return nullptr;
-    if (avcodec_find_encoder(AV_CODEC_ID_MJPEG) == nullptr) return tl::make_unexpected(std::string("No JPEG writer"));
+    if (avcodec_find_encoder(AV_CODEC_ID_MJPEG) == nullptr) return tl::make_unexpected(plain("No JPEG writer"));
     AVStream* cover = avformat_new_stream(oc, nullptr);
     if (cover == nullptr) return tl::make_unexpected(err("The cover", av_error(AVERROR(ENOMEM))));
     cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -330,7 +330,7 @@ Step write_cover(AVFormatContext* oc, AVStream* cover, AVPacket* packet, const s
 }
 
 // The RGBA to encoder-format conversion, BT.709 in limited range.
-tl::expected<SwsPtr, std::string> make_scaler(int width, int height, AVPixelFormat format) {
+tl::expected<SwsPtr, MediaError> make_scaler(int width, int height, AVPixelFormat format) {
     SwsPtr scaler(sws_alloc_context());
     if (!scaler) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
     SwsContext* sc = scaler.get();
@@ -352,7 +352,7 @@ tl::expected<SwsPtr, std::string> make_scaler(int width, int height, AVPixelForm
 }
 
 // The frame each picture is converted into before it is sent to the encoder.
-tl::expected<FramePtr, std::string> make_encoder_frame(int width, int height, AVPixelFormat format) {
+tl::expected<FramePtr, MediaError> make_encoder_frame(int width, int height, AVPixelFormat format) {
     auto frame = new_frame();
     if (!frame) return tl::make_unexpected(err("Colour conversion", frame.error()));
     AVFrame* f = frame->get();
@@ -391,7 +391,7 @@ Step add_sound(VideoWriter::Impl& w, const EncodeSpec& spec) {
 
 }  // namespace
 
-tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem::path& path, const EncodeSpec& spec) {
+tl::expected<VideoWriter, MediaError> VideoWriter::create(const std::filesystem::path& path, const EncodeSpec& spec) {
     probe::init();
     if (!spec_usable(spec))
         return tl::make_unexpected(err("The video encoder didn't start", av_error(AVERROR(EINVAL))));
@@ -438,7 +438,7 @@ tl::expected<VideoWriter, std::string> VideoWriter::create(const std::filesystem
     return VideoWriter(std::move(w));
 }
 
-tl::expected<void, std::string> VideoWriter::push_frame(std::span<const std::uint8_t> rgba) {
+tl::expected<void, MediaError> VideoWriter::push_frame(std::span<const std::uint8_t> rgba) {
     if (!impl_) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
     Impl& w = *impl_;
     if (!w.encoder) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
@@ -478,7 +478,7 @@ bool VideoWriter::takes_planes() const {
     return impl_->frame->format == AV_PIX_FMT_YUV420P || impl_->frame->format == AV_PIX_FMT_NV12;
 }
 
-tl::expected<void, std::string> VideoWriter::push_planes(std::span<const std::uint8_t> yuv) {
+tl::expected<void, MediaError> VideoWriter::push_planes(std::span<const std::uint8_t> yuv) {
     if (!takes_planes()) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
     Impl& w = *impl_;
     const std::size_t width = w.width, height = w.height, cw = (width + 1) / 2, ch = (height + 1) / 2;
@@ -512,11 +512,11 @@ tl::expected<void, std::string> VideoWriter::push_planes(std::span<const std::ui
     return w.drain();
 }
 
-tl::expected<void, std::string> VideoWriter::finish() {
+tl::expected<void, MediaError> VideoWriter::finish() {
     // The writer is released afterwards in every case.
     std::unique_ptr<Impl> w = std::move(impl_);
     if (!w || !w->encoder) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
-    tl::expected<void, std::string> first;
+    tl::expected<void, MediaError> first;
     if (w->sound) {
         if (auto r = w->sound->finish(w->out); !r) first = r;
     }

@@ -30,7 +30,7 @@ struct Sound::Impl {
 
     [[nodiscard]] std::size_t queued() const { return queues.empty() ? 0 : queues[0].size() - read; }
 
-    tl::expected<void, std::string> drain(Output& out) {
+    tl::expected<void, MediaError> drain(Output& out) {
         auto pkt = new_packet();
         if (!pkt) return tl::make_unexpected(err("Writing the sound", pkt.error()));
         for (;;) {
@@ -44,7 +44,7 @@ struct Sound::Impl {
         }
     }
 
-    tl::expected<void, std::string> send(Output& out, std::size_t n) {
+    tl::expected<void, MediaError> send(Output& out, std::size_t n) {
         auto frame = new_frame();
         if (!frame) return tl::make_unexpected(err("Sound", frame.error()));
         AVFrame* f = frame->get();
@@ -118,10 +118,10 @@ Sound::Sound(Sound&&) noexcept = default;
 Sound& Sound::operator=(Sound&&) noexcept = default;
 Sound::~Sound() = default;
 
-tl::expected<Sound, std::string> Sound::open(Output& out, std::int32_t rate, std::uint16_t channels, Headers headers,
-                                             std::string_view format) {
+tl::expected<Sound, MediaError> Sound::open(Output& out, std::int32_t rate, std::uint16_t channels, Headers headers,
+                                            std::string_view format) {
     SoundChoice choice = choose(format);
-    if (choice.codec == nullptr) return tl::make_unexpected(std::string(choice.missing));
+    if (choice.codec == nullptr) return tl::make_unexpected(plain(std::string(choice.missing)));
     auto s = std::make_unique<Impl>();
     s->stream = avformat_new_stream(out.ctx.get(), nullptr);
     if (s->stream == nullptr) return tl::make_unexpected(err("Sound track", av_error(AVERROR(ENOMEM))));
@@ -149,7 +149,7 @@ tl::expected<Sound, std::string> Sound::open(Output& out, std::int32_t rate, std
     return Sound(std::move(s));
 }
 
-tl::expected<void, std::string> Sound::push(Output& out, std::span<const std::span<const float>> channels) {
+tl::expected<void, MediaError> Sound::push(Output& out, std::span<const std::span<const float>> channels) {
     Impl& s = *impl_;
     if (channels.empty()) return {};
     for (std::size_t c = 0; c < s.channels; ++c) {
@@ -166,7 +166,7 @@ tl::expected<void, std::string> Sound::push(Output& out, std::span<const std::sp
     return {};
 }
 
-tl::expected<void, std::string> Sound::finish(Output& out) {
+tl::expected<void, MediaError> Sound::finish(Output& out) {
     Impl& s = *impl_;
     if (std::size_t n = s.queued(); n > 0) {
         if (auto r = s.send(out, n); !r) return r;
@@ -185,7 +185,7 @@ void Sound::set_title(std::string_view title) {
     av_dict_set(&impl_->stream->metadata, "handler_name", t.c_str(), 0);
 }
 
-tl::expected<Output, std::string> Output::create(const std::filesystem::path& path, const char* muxer) {
+tl::expected<Output, MediaError> Output::create(const std::filesystem::path& path, const char* muxer) {
     AVFormatContext* raw = nullptr;
     std::string url = "file:" + path.string();
     int r = avformat_alloc_output_context2(&raw, nullptr, muxer, url.c_str());
@@ -203,8 +203,8 @@ tl::expected<Output, std::string> Output::create(const std::filesystem::path& pa
     return out;
 }
 
-tl::expected<void, std::string> write_sound(const std::filesystem::path& path, std::string_view kind,
-                                            const std::vector<std::vector<float>>& channels, std::int32_t rate) {
+tl::expected<void, MediaError> write_sound(const std::filesystem::path& path, std::string_view kind,
+                                           const std::vector<std::vector<float>>& channels, std::int32_t rate) {
     probe::init();
     const char* muxer = kind == "flac" ? "flac" : kind == "m4a" ? "ipod" : kind == "mp3" ? "mp3" : "wav";
     auto out = Output::create(path, muxer);

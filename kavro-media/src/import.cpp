@@ -14,8 +14,6 @@
 #include <kavro_core/names.h>
 #include <kavro_core/store.h>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <chrono>
 #include <cmath>
@@ -55,9 +53,9 @@ json::Object record(const std::string& id, const MediaFacts& facts, std::string_
     return o;
 }
 
-tl::expected<model::Visual, std::string> as_visual(json::Object o) {
+tl::expected<model::Visual, MediaError> as_visual(json::Object o) {
     auto v = model::read_visual(std::move(o));
-    if (!v) return tl::make_unexpected(v.error().message);
+    if (!v) return tl::make_unexpected(plain(v.error().message));
     return std::move(*v);
 }
 
@@ -69,13 +67,14 @@ json::Object bin_of(std::int64_t added_at, std::uint64_t bytes) {
 }
 
 // Probe and thumbnail of one picture or video, with the sentence of the first failure.
-tl::expected<std::pair<MediaFacts, std::string>, std::string> facts_and_thumb(const std::filesystem::path& file,
-                                                                              bool always_video_sentence = false) {
+tl::expected<std::pair<MediaFacts, std::string>, MediaError> facts_and_thumb(const std::filesystem::path& file,
+                                                                             bool always_video_sentence = false) {
     auto facts = probe::probe(file);
-    if (!facts) return tl::make_unexpected(std::string(probe::sentence(facts.error())));
+    if (!facts) return tl::make_unexpected(plain(std::string(probe::sentence(facts.error()))));
     auto thumb = probe::thumbnail_data_url(file, *facts);
     if (!thumb)
-        return tl::make_unexpected(facts->video || always_video_sentence ? VIDEO_UNREADABLE : PICTURE_UNREADABLE);
+        return tl::make_unexpected(
+            plain(facts->video || always_video_sentence ? VIDEO_UNREADABLE : PICTURE_UNREADABLE));
     return std::make_pair(*facts, std::move(*thumb));
 }
 
@@ -108,7 +107,7 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
         if (own_music::is_sound_file(picked)) {
             auto music = own_music::import_music(store, project_id, picked);
             if (!music) {
-                fail(music.error());
+                fail(music.error().text);
                 continue;
             }
             json::Object entry;
@@ -138,7 +137,7 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
         }
         auto ft = facts_and_thumb(file);
         if (!ft) {
-            fail(ft.error());
+            fail(ft.error().text);
             continue;
         }
         const auto& [facts, thumb] = *ft;
@@ -149,7 +148,7 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
         if (place == Placement::Copy) {
             auto bytes = read_bytes(file, probe::MAX_MEDIA_BYTES);
             if (!bytes) {
-                fail(bytes.error());
+                fail(bytes.error().text);
                 continue;
             }
             id = random_id();
@@ -163,12 +162,12 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
         } else {
             auto canonical = std::filesystem::canonical(file, ec);
             if (ec) {
-                fail(io_text(ec));
+                fail(io_error(ec).text);
                 continue;
             }
             size = std::filesystem::file_size(canonical, ec);
             if (ec) {
-                fail(io_text(ec));
+                fail(io_error(ec).text);
                 continue;
             }
             id = random_id();
@@ -177,7 +176,7 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
         }
         auto visual = as_visual(record(id, facts, creator, thumb, local_path, linked));
         if (!visual) {
-            fail(visual.error());
+            fail(visual.error().text);
             continue;
         }
         json::Object entry = model::write_visual(*visual);
@@ -188,8 +187,8 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
     return out;
 }
 
-tl::expected<model::Visual, std::string> own_visual_into(const std::filesystem::path& folder,
-                                                         const std::filesystem::path& path) {
+tl::expected<model::Visual, MediaError> own_visual_into(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& path) {
     auto ft = facts_and_thumb(path);
     if (!ft) return tl::make_unexpected(ft.error());
     const auto& [facts, thumb] = *ft;
@@ -201,18 +200,17 @@ tl::expected<model::Visual, std::string> own_visual_into(const std::filesystem::
     return as_visual(record(id, facts, name_text(path), thumb, local_path, std::nullopt));
 }
 
-tl::expected<std::pair<model::Visual, std::uint64_t>, std::string> visual_in_project(
+tl::expected<std::pair<model::Visual, std::uint64_t>, MediaError> visual_in_project(
     const std::filesystem::path& folder, const std::filesystem::path& relative, std::string_view display_name) {
     // A recording's place comes from its caller; it must not lead out of the project folder.
-    if (!plain_relative(relative))
-        return tl::make_unexpected(std::string(probe::sentence(probe::ProbeError::UnreadableVideo)));
+    if (!plain_relative(relative)) return tl::make_unexpected(plain(VIDEO_UNREADABLE));
     std::filesystem::path full = folder / relative;
     auto ft = facts_and_thumb(full, true);
     if (!ft) return tl::make_unexpected(ft.error());
     const auto& [facts, thumb] = *ft;
     std::error_code ec;
     std::uint64_t size = std::filesystem::file_size(full, ec);
-    if (ec) return tl::make_unexpected(io_text(ec));
+    if (ec) return tl::make_unexpected(io_error(ec));
     std::string id = stem_of(relative).value_or("");
     if (id.empty()) id = random_id();
     auto v = as_visual(
@@ -221,10 +219,10 @@ tl::expected<std::pair<model::Visual, std::uint64_t>, std::string> visual_in_pro
     return std::make_pair(std::move(*v), size);
 }
 
-tl::expected<model::Visual, std::string> own_picture(const std::filesystem::path& folder,
-                                                     std::span<const std::uint8_t> bytes, std::string_view ext,
-                                                     std::string_view display_name) {
-    const std::string unreadable = "This file couldn\u2019t be read as a picture.";
+tl::expected<model::Visual, MediaError> own_picture(const std::filesystem::path& folder,
+                                                    std::span<const std::uint8_t> bytes, std::string_view ext,
+                                                    std::string_view display_name) {
+    const MediaError unreadable = plain("This file couldn\u2019t be read as a picture.");
     // The extension becomes part of a file name: letters and digits only, so it can never name another place.
     bool plain_ext = !ext.empty() && ext.size() <= 8;
     for (char c : ext) plain_ext = plain_ext && std::isalnum(static_cast<unsigned char>(c)) != 0;
@@ -234,7 +232,7 @@ tl::expected<model::Visual, std::string> own_picture(const std::filesystem::path
     if (!pic) return tl::make_unexpected(unreadable);
     Size s = fit_box(pic->width, pic->height, 320);
     auto thumb = jpeg_data_url(resize_triangle(*pic, s.width, s.height));
-    if (!thumb) return tl::make_unexpected(std::string("The thumbnail could not be encoded as JPEG."));
+    if (!thumb) return tl::make_unexpected(plain("The thumbnail could not be encoded as JPEG."));
     std::string id = random_id();
     std::string local_path = fmt::format("media/{}.{}", id, ext);
     if (auto w = write_atomically(folder / local_path, bytes); !w) return tl::make_unexpected(w.error());

@@ -41,23 +41,22 @@ std::string file_title(const std::filesystem::path& path) {
     return kavro_core::names::js_slice(kavro_core::utf8::lossy(*name), 200);
 }
 
-tl::expected<MusicFile, std::string> read_music(const std::filesystem::path& path,
-                                                std::optional<std::string_view> given) {
+tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path,
+                                               std::optional<std::string_view> given) {
     std::string ext = given ? std::string(*given) : ext_of(path).value_or("");
-    if (ext != "mp3" && ext != "m4a" && ext != "wav")
-        return tl::make_unexpected(std::string("Use an mp3, m4a or wav file."));
+    if (ext != "mp3" && ext != "m4a" && ext != "wav") return tl::make_unexpected(plain("Use an mp3, m4a or wav file."));
     std::error_code ec;
     std::uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec) return tl::make_unexpected(io_text(ec));
-    if (size > MAX_SOUND_BYTES) return tl::make_unexpected(std::string("This file is over 200 MB."));
+    if (ec) return tl::make_unexpected(io_error(ec));
+    if (size > MAX_SOUND_BYTES) return tl::make_unexpected(plain("This file is over 200 MB."));
     auto sound = audio::decode_sound_track(path, std::nullopt, 8'000, std::nullopt);
     if (!sound || !*sound) {
-        return tl::make_unexpected(std::string("Kavro can\u2019t read this file. Use an mp3, m4a or wav file."));
+        return tl::make_unexpected(plain("Kavro can\u2019t read this file. Use an mp3, m4a or wav file."));
     }
     const audio::Sound& s = **sound;
     double duration =
         s.channels.empty() ? 0.0 : static_cast<double>(s.channels[0].size()) / std::max<std::uint32_t>(s.rate, 1);
-    if (!(duration >= 1)) return tl::make_unexpected(std::string("This file is shorter than a second."));
+    if (!(duration >= 1)) return tl::make_unexpected(plain("This file is shorter than a second."));
     auto bytes = read_bytes(path, MAX_SOUND_BYTES);
     if (!bytes) return tl::make_unexpected(bytes.error());
     return MusicFile{std::move(*bytes), duration, ext};
@@ -83,19 +82,19 @@ std::optional<std::string> audio_id_of(const json::Object& track) {
     return "aud-" + std::string(rest.substr(0, rest.find('.')));
 }
 
-tl::expected<Imported, std::string> import_music(kavro_core::store::Store& store, std::string_view project_id,
-                                                 const std::filesystem::path& path) {
+tl::expected<Imported, MediaError> import_music(kavro_core::store::Store& store, std::string_view project_id,
+                                                const std::filesystem::path& path) {
     auto music = read_music(path);
     if (!music) return tl::make_unexpected(music.error());
     std::string url = fmt::format("media/music-{}.{}", hex12(), music->ext);
     std::string_view bytes(reinterpret_cast<const char*>(music->bytes.data()), music->bytes.size());
-    if (auto w = store.write_asset(project_id, url, bytes); !w) return tl::make_unexpected(w.error().message);
+    if (auto w = store.write_asset(project_id, url, bytes); !w) return tl::make_unexpected(plain(w.error().message));
     return Imported{own_track(url, file_title(path), music->duration), music->bytes.size()};
 }
 
-tl::expected<Imported, std::string> import_music_to(const std::filesystem::path& folder,
-                                                    const std::filesystem::path& path,
-                                                    std::optional<std::string_view> ext) {
+tl::expected<Imported, MediaError> import_music_to(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& path,
+                                                   std::optional<std::string_view> ext) {
     auto music = read_music(path, ext);
     if (!music) return tl::make_unexpected(music.error());
     std::string url = fmt::format("media/music-{}.{}", hex12(), music->ext);
@@ -103,10 +102,10 @@ tl::expected<Imported, std::string> import_music_to(const std::filesystem::path&
     return Imported{own_track(url, file_title(path), music->duration), music->bytes.size()};
 }
 
-tl::expected<Extracted, std::string> extract_audio_to(const std::filesystem::path& folder,
-                                                      const std::filesystem::path& video) {
+tl::expected<Extracted, MediaError> extract_audio_to(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& video) {
     using sound_extract::Why;
-    auto refuse = [](Why why) { return tl::make_unexpected(sound_extract::words(why)); };
+    auto refuse = [](Why why) { return tl::make_unexpected(plain(std::string(sound_extract::words(why)))); };
     std::string name = kavro_core::utf8::lossy(file_name_of(video).value_or(""));
     if (!sound_extract::is_video_name(name)) return refuse(Why::NotVideo);
     auto info = audio::sound_info(video);

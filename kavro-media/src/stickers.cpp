@@ -159,8 +159,9 @@ std::size_t count_packets(std::span<const std::uint8_t> bytes, const char* demux
     auto pkt = d::new_packet();
     if (!pkt) return 0;
     std::size_t n = 0;
-    while (av_read_frame(in.get(), pkt->get()) >= 0) {
-        if ((*pkt)->stream_index == in.index()) ++n;
+    d::Damage damage;
+    while (d::next_packet(in.get(), pkt->get(), in.index(), damage, {}) == 0) {
+        ++n;
         av_packet_unref(pkt->get());
     }
     return n;
@@ -181,42 +182,26 @@ std::optional<std::vector<Decoded>> demux_frames(std::span<const std::uint8_t> b
     ctx->max_pixels = d::MAX_PIXELS;
     ctx->thread_count = 1;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return std::nullopt;
-    auto pkt = d::new_packet();
-    auto frame = d::new_frame();
-    if (!pkt || !frame) return std::nullopt;
 
     const double tick_ms = av_q2d(st->time_base) * 1000.0;
     std::vector<double> delays;  // per packet sent, in order: these decoders give one frame per packet
     std::vector<Decoded> out;
     std::size_t decoded = 0;
-    auto drain = [&]() -> bool {
-        for (;;) {
-            const int r = avcodec_receive_frame(ctx.get(), frame->get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r < 0) return false;
-            if (decoded % step == 0) {
-                auto rgba = d::to_rgba(frame->get());
-                if (!rgba || !fitter.fit(*rgba)) return false;
-                const double delay = decoded < delays.size() ? delays[decoded] : 0.0;
-                out.push_back(Decoded{std::move(*rgba), delay});
-            }
-            ++decoded;
-            av_frame_unref(frame->get());
-        }
+    d::StreamHooks hooks;
+    hooks.sending = [&](const AVPacket& p) {
+        delays.push_back(p.duration > 0 ? static_cast<double>(p.duration) * tick_ms : 0.0);
     };
-    while (av_read_frame(in.get(), pkt->get()) >= 0) {
-        if ((*pkt)->stream_index == in.index()) {
-            delays.push_back((*pkt)->duration > 0 ? static_cast<double>((*pkt)->duration) * tick_ms : 0.0);
-            const int r = avcodec_send_packet(ctx.get(), pkt->get());
-            av_packet_unref(pkt->get());
-            if (r < 0 && r != AVERROR(EAGAIN)) return std::nullopt;
-            if (!drain()) return std::nullopt;
-        } else {
-            av_packet_unref(pkt->get());
+    hooks.take = [&](AVFrame* f) -> tl::expected<bool, MediaError> {
+        if (decoded % step == 0) {
+            auto rgba = d::to_rgba(f);
+            if (!rgba || !fitter.fit(*rgba)) return tl::make_unexpected(plain("The frame could not be kept."));
+            const double delay = decoded < delays.size() ? delays[decoded] : 0.0;
+            out.push_back(Decoded{std::move(*rgba), delay});
         }
-    }
-    avcodec_send_packet(ctx.get(), nullptr);
-    if (!drain()) return std::nullopt;
+        ++decoded;
+        return false;
+    };
+    if (!d::decode_stream(in.get(), in.index(), ctx.get(), hooks)) return std::nullopt;
     return out;
 }
 
@@ -418,13 +403,12 @@ std::optional<std::vector<std::uint8_t>> fitted(const std::filesystem::path& pat
     return canvas;
 }
 
-tl::expected<std::vector<std::uint8_t>, std::string> encode(std::uint32_t width, std::uint32_t height,
-                                                            std::uint32_t fps, std::uint32_t count,
-                                                            const FrameSource& frames,
-                                                            const std::function<void(std::uint32_t)>& progress) {
-    if (count == 0) return tl::make_unexpected(std::string("An animation needs at least one frame."));
+tl::expected<std::vector<std::uint8_t>, MediaError> encode(std::uint32_t width, std::uint32_t height, std::uint32_t fps,
+                                                           std::uint32_t count, const FrameSource& frames,
+                                                           const std::function<void(std::uint32_t)>& progress) {
+    if (count == 0) return tl::make_unexpected(plain("An animation needs at least one frame."));
     if (width == 0 || height == 0 || width > 0x7fffffffU || height > 0x7fffffffU) {
-        return tl::make_unexpected(fmt::format("A picture can\u2019t be {} \u00d7 {}.", width, height));
+        return tl::make_unexpected(plain(fmt::format("A picture can\u2019t be {} \u00d7 {}.", width, height)));
     }
     const std::uint32_t rate = fps == 0 ? 1 : std::min<std::uint32_t>(fps, 50);
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -441,9 +425,9 @@ tl::expected<std::vector<std::uint8_t>, std::string> encode(std::uint32_t width,
     const std::size_t frame_bytes = std::size_t{width} * height * 4;
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto rgba = frames(i);
-        if (!rgba) return tl::make_unexpected(fmt::format("Picture {} couldn\u2019t be read.", i + 1));
+        if (!rgba) return tl::make_unexpected(plain(fmt::format("Picture {} couldn\u2019t be read.", i + 1)));
         if (rgba->size() != frame_bytes) {
-            return tl::make_unexpected(fmt::format("Frame {} is not {} \u00d7 {}.", i + 1, width, height));
+            return tl::make_unexpected(plain(fmt::format("Frame {} is not {} \u00d7 {}.", i + 1, width, height)));
         }
         data.clear();
         d::put32(data, sequence++);
@@ -457,7 +441,7 @@ tl::expected<std::vector<std::uint8_t>, std::string> encode(std::uint32_t width,
         data.push_back(0);  // blend: source
         d::png_chunk(out, "fcTL", data);
         auto deflated = d::png_rows(*rgba, width, height);
-        if (!deflated) return tl::make_unexpected(std::string("The frames couldn\u2019t be compressed."));
+        if (!deflated) return tl::make_unexpected(plain("The frames couldn\u2019t be compressed."));
         if (i == 0) {
             d::png_chunk(out, "IDAT", *deflated);
         } else {

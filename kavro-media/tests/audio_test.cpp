@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -164,4 +165,77 @@ TEST(DecodeSoundTrack, StopsWhenReadingStalls) {
     kavro_media::detail::STALL_LIMIT_MS = saved;
     ASSERT_TRUE(s.has_value() && s->has_value());
     EXPECT_EQ((*s)->channels[0].size(), 16'000u);
+}
+
+namespace {
+
+// A copy of an MP4-family file whose media data from `from` to `until` (shares of it, 0–1) is zeros: sound packets
+// the AAC decoder refuses as damaged ("channel element 0.0 is not allocated").
+fs::path zeroed_copy(const fs::path& source, double from, double until, const fs::path& to) {
+    std::string bytes = media_test::read(source);
+    const std::size_t box = bytes.find("mdat");
+    EXPECT_NE(box, std::string::npos);
+    if (box == std::string::npos || box < 4) return to;
+    const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    const std::size_t size = (b(box - 4) << 24) | (b(box - 3) << 16) | (b(box - 2) << 8) | b(box - 1);
+    const std::size_t begin = box + 4, end = std::min(bytes.size(), box - 4 + size);
+    const auto at = [&](double share) {
+        return begin + static_cast<std::size_t>(share * static_cast<double>(end - begin));
+    };
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at(from)),
+              bytes.begin() + static_cast<std::ptrdiff_t>(at(until)), '\0');
+    media_test::write(to, bytes);
+    return to;
+}
+
+}  // namespace
+
+// Damaged packets are skipped and the sound around them kept, in time; a file with nothing but damage is an error,
+// not an empty sound; a file that ends early keeps what it has.
+TEST(DecodeSoundTrack, DamageIsSkippedButASoundOfNothingButDamageIsAnError) {
+    const fs::path aac = media_test::make("aac.m4a", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=2", "-c:a", "aac"});
+    const fs::path dir = media_test::scratch();
+
+    // Damage in the middle: the sound after it keeps its time, the damaged stretch is silent.
+    const fs::path middle = zeroed_copy(aac, 0.3, 0.6, dir / "middle.m4a");
+    const auto timed = decode_sound_track(middle, std::nullopt, 8'000, std::nullopt);
+    ASSERT_TRUE(timed.has_value()) << timed.error().text;
+    ASSERT_TRUE(timed->has_value());
+    const auto& all_of = (*timed)->channels[0];
+    EXPECT_NEAR(static_cast<double>(all_of.size()), 16'000.0, 400.0);
+    const auto peak = [&](double from, double to) {
+        const auto a = all_of.begin() + static_cast<std::ptrdiff_t>(from * 8'000);
+        const auto b = all_of.begin() + static_cast<std::ptrdiff_t>(std::min(to * 8'000, double(all_of.size())));
+        float m = 0;
+        for (auto it = a; it < b; ++it) m = std::max(m, std::abs(*it));
+        return m;
+    };
+    EXPECT_GT(peak(0.1, 0.5), 0.05f);
+    EXPECT_LT(peak(0.75, 1.05), 0.01f) << "the damaged stretch";
+    EXPECT_GT(peak(1.4, 1.9), 0.05f) << "the sound after the damage, at its own time";
+
+    const fs::path half = zeroed_copy(aac, 0.5, 1, dir / "half.m4a");
+    const auto kept = decode_sound_track(half, std::nullopt, 8'000, std::nullopt);
+    ASSERT_TRUE(kept.has_value()) << kept.error().text;
+    ASSERT_TRUE(kept->has_value());
+    const auto& first = (*kept)->channels[0];
+    EXPECT_GT(first.size(), 7'000u) << "the first second is decoded";
+    EXPECT_LT(first.size(), 12'000u) << "the damaged second is not";
+    EXPECT_GT(*std::max_element(first.begin(), first.end()), 0.05f);
+
+    const fs::path all = zeroed_copy(aac, 0, 1, dir / "all.m4a");
+    const auto whole = decode_sound_track(all, std::nullopt, 8'000, std::nullopt);
+    ASSERT_FALSE(whole.has_value()) << "no sound at all is not taken for a sound of no length";
+    EXPECT_EQ(whole.error().code, AVERROR_INVALIDDATA);
+    EXPECT_EQ(whole.error().text, "Invalid data found when processing input");
+    const auto streamed = stream_sound_track(all, 8'000, std::nullopt, [](auto) { FAIL() << "nothing to hand on"; });
+    ASSERT_FALSE(streamed.has_value());
+    EXPECT_EQ(streamed.error().code, AVERROR_INVALIDDATA);
+
+    // A WAV file cut short is read to where it ends.
+    std::string wav = media_test::read(media_test::tone_wav());
+    media_test::write(dir / "cut.wav", wav.substr(0, wav.size() / 2));
+    const auto cut = decode_sound_track(dir / "cut.wav", std::nullopt, 8'000, std::nullopt);
+    ASSERT_TRUE(cut.has_value() && cut->has_value());
+    EXPECT_NEAR(static_cast<double>((*cut)->channels[0].size()), 8'000.0, 100.0);
 }

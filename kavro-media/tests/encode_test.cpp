@@ -154,23 +154,23 @@ EncodeSpec spec_of(Container c, VideoCodec codec, bool sound = true) {
 void write_clip(const fs::path& path, const EncodeSpec& spec, int frames, const std::vector<float>& left,
                 const std::vector<float>& right) {
     auto w = VideoWriter::create(path, spec);
-    ASSERT_TRUE(w.has_value()) << w.error();
+    ASSERT_TRUE(w.has_value()) << w.error().text;
     for (int n = 0; n < frames; ++n) {
         auto px = frame_rgba(n);
         auto r = w->push_frame(px);
-        ASSERT_TRUE(r.has_value()) << r.error();
+        ASSERT_TRUE(r.has_value()) << r.error().text;
         if (w->sound() != nullptr) {
             // The sound arrives in pieces of one video frame, as the export mixes it.
             std::size_t per = 48'000 / FPS, at = static_cast<std::size_t>(n) * per;
             std::span<const float> l(left.data() + at, per), rr(right.data() + at, per);
             std::vector<std::span<const float>> chans{l, rr};
             auto s = w->sound()->push(w->output(), chans);
-            ASSERT_TRUE(s.has_value()) << s.error();
+            ASSERT_TRUE(s.has_value()) << s.error().text;
             for (auto& stem : w->tracks()) ASSERT_TRUE(stem.push(w->output(), chans).has_value());
         }
     }
     auto done = w->finish();
-    ASSERT_TRUE(done.has_value()) << done.error();
+    ASSERT_TRUE(done.has_value()) << done.error().text;
 }
 
 }  // namespace
@@ -287,11 +287,11 @@ TEST(VideoWriter, StemsCoverAndHevcTag) {
 
     EncodeSpec hevc = spec_of(Container::Mp4, {VideoCodec::Hevc}, false);
     auto w = VideoWriter::create(dir / "hevc.mp4", hevc);
-    ASSERT_TRUE(w.has_value()) << w.error();
+    ASSERT_TRUE(w.has_value()) << w.error().text;
     EXPECT_EQ(w->encoder_name(), "libx265");
     ASSERT_TRUE(w->push_frame(frame_rgba(0)).has_value());
     const auto finished = w->finish();
-    ASSERT_TRUE(finished.has_value()) << finished.error();
+    ASSERT_TRUE(finished.has_value()) << finished.error().text;
     EXPECT_EQ(streams_of(dir / "hevc.mp4")[0].tag, MKTAG('h', 'v', 'c', '1'));
 }
 
@@ -355,7 +355,7 @@ TEST(VideoWriter, RefusalsAreSentences) {
     fs::path dir = media_test::scratch();
     auto no_folder = VideoWriter::create(dir / "missing" / "x.mp4", spec_of(Container::Mp4, {VideoCodec::H264}));
     ASSERT_FALSE(no_folder.has_value());
-    EXPECT_EQ(no_folder.error(), "The file: No such file or directory");
+    EXPECT_EQ(no_folder.error(), (kavro_media::MediaError{AVERROR(ENOENT), "The file: No such file or directory"}));
 
     ENCODER_PREFERENCE = 1;  // hardware asked, none here: the writer still opens
     auto w = VideoWriter::create(dir / "x.mp4", spec_of(Container::Mp4, {VideoCodec::H264}));
@@ -363,7 +363,7 @@ TEST(VideoWriter, RefusalsAreSentences) {
     ASSERT_TRUE(w.has_value());
     auto short_frame = w->push_frame(std::vector<std::uint8_t>(10));
     ASSERT_FALSE(short_frame.has_value());
-    EXPECT_EQ(short_frame.error(), "Encoding: Invalid argument");
+    EXPECT_EQ(short_frame.error().text, "Encoding: Invalid argument");
     ASSERT_TRUE(w->finish().has_value());
 }
 
@@ -432,7 +432,7 @@ TEST(VideoWriter, OtherCodecsAndAlpha) {
         EncodeSpec s = spec_of(c.container, {c.codec}, false);
         s.alpha = c.alpha;
         auto w = VideoWriter::create(dir / c.name, s);
-        ASSERT_TRUE(w.has_value()) << w.error();
+        ASSERT_TRUE(w.has_value()) << w.error().text;
         EXPECT_EQ(w->encoder_name(), c.encoder);
         for (int n = 0; n < 3; ++n) ASSERT_TRUE(w->push_frame(frame_rgba(n)).has_value());
         ASSERT_TRUE(w->finish().has_value());

@@ -157,25 +157,25 @@ TEST_F(ReadFilesAs, HeicPicturesAreConvertedAndAlwaysCopied) {
 
 TEST_F(ReadFilesAs, SingleFileRecordBuilders) {
     auto own = own_visual_into(dir / "p", clip);
-    ASSERT_TRUE(own.has_value()) << own.error();
+    ASSERT_TRUE(own.has_value()) << own.error().text;
     EXPECT_EQ(read_all(dir / "p" / std::string(*json::str_of(own->extra, "localPath"))), read_all(clip));
 
     fs::create_directories(dir / "p" / "media");
     fs::copy_file(clip, dir / "p" / "media" / "rec-1.mp4");
     auto rec = visual_in_project(dir / "p", "media/rec-1.mp4", "Screen recording");
-    ASSERT_TRUE(rec.has_value()) << rec.error();
+    ASSERT_TRUE(rec.has_value()) << rec.error().text;
     EXPECT_EQ(rec->first.id, "rec-1");
     EXPECT_EQ(json::str_of(rec->first.extra, "creatorName"), "Screen recording");
     EXPECT_EQ(json::str_of(rec->first.extra, "localPath"), "media/rec-1.mp4");
     EXPECT_EQ(rec->second, fs::file_size(clip));
     EXPECT_FALSE(visual_in_project(dir / "p", "../outside.mp4", "x").has_value());
-    EXPECT_EQ(visual_in_project(dir / "p", "media/none.mp4", "x").error(),
+    EXPECT_EQ(visual_in_project(dir / "p", "media/none.mp4", "x").error().text,
               "This video could not be read. Use an MP4 (H.264) or WebM file.");
 
     std::string wide = read_all(media_test::picture("wide.png", 4000, 1000));
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(wide.data()), wide.size());
     auto sticker = own_picture(dir / "p", bytes, "png", "Sticker");
-    ASSERT_TRUE(sticker.has_value()) << sticker.error();
+    ASSERT_TRUE(sticker.has_value()) << sticker.error().text;
     EXPECT_EQ(sticker->kind, "image");
     EXPECT_EQ(json::num_of(sticker->extra, "width"), 4000);
     auto thumb = kavro_media::picture::load_thumb(
@@ -183,11 +183,12 @@ TEST_F(ReadFilesAs, SingleFileRecordBuilders) {
     EXPECT_EQ(std::make_pair(thumb->width, thumb->height), std::make_pair(320u, 80u));
     EXPECT_EQ(read_all(dir / "p" / std::string(*json::str_of(sticker->extra, "localPath"))), wide);
     const std::string not_picture = "This file couldn\u2019t be read as a picture.";
-    EXPECT_EQ(own_picture(dir / "p", bytes, "../../x", "x").error(), not_picture);
+    EXPECT_EQ(own_picture(dir / "p", bytes, "../../x", "x").error().text, not_picture);
     std::string junk = "junk";
-    EXPECT_EQ(
-        own_picture(dir / "p", std::span(reinterpret_cast<const std::uint8_t*>(junk.data()), 4), "png", "x").error(),
-        not_picture);
+    EXPECT_EQ(own_picture(dir / "p", std::span(reinterpret_cast<const std::uint8_t*>(junk.data()), 4), "png", "x")
+                  .error()
+                  .text,
+              not_picture);
 }
 
 TEST_F(ReadFilesAs, CopyLinkedInBringsFilesHome) {

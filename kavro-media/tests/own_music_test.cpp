@@ -92,7 +92,7 @@ TEST(ReadMusic, ChecksInOrder) {
         SCOPED_TRACE(c.path.filename().string());
         auto m = read_music(c.path, c.ext);
         ASSERT_FALSE(m.has_value());
-        EXPECT_EQ(m.error(), c.sentence);
+        EXPECT_EQ(m.error().text, c.sentence);
     }
     auto ok = read_music(media_test::tone_wav());
     ASSERT_TRUE(ok.has_value());
@@ -100,7 +100,7 @@ TEST(ReadMusic, ChecksInOrder) {
     EXPECT_NEAR(ok->duration, 2.0, 1e-3);
     EXPECT_EQ(ok->bytes.size(), fs::file_size(media_test::tone_wav()));
     auto limit = read_music(at_limit);
-    ASSERT_TRUE(limit.has_value()) << limit.error();
+    ASSERT_TRUE(limit.has_value()) << limit.error().text;
     EXPECT_EQ(limit->bytes.size(), MAX_SOUND_BYTES);
 }
 
@@ -108,7 +108,7 @@ TEST(ImportMusic, StoresTheFileUnderAFreshName) {
     fs::path dir = media_test::scratch();
     fs::copy_file(media_test::tone_wav(), dir / "Song.WAV");
     auto imported = import_music_to(dir / "project", dir / "Song.WAV");
-    ASSERT_TRUE(imported.has_value()) << imported.error();
+    ASSERT_TRUE(imported.has_value()) << imported.error().text;
     auto url = json::str_of(imported->first, "url");
     ASSERT_TRUE(url.has_value());
     EXPECT_TRUE(std::regex_match(std::string(*url), std::regex("media/music-[0-9a-f]{12}\\.wav")));
@@ -120,17 +120,17 @@ TEST(ImportMusic, StoresTheFileUnderAFreshName) {
     auto project = store.create_own_at("Songs", std::nullopt, std::nullopt);
     ASSERT_TRUE(project.has_value());
     auto through = import_music(store, project->id, dir / "Song.WAV");
-    ASSERT_TRUE(through.has_value()) << through.error();
+    ASSERT_TRUE(through.has_value()) << through.error().text;
     fs::path stored = project->folder / std::string(*json::str_of(through->first, "url"));
     EXPECT_EQ(read_all(stored), read_all(media_test::tone_wav()));
-    EXPECT_EQ(import_music(store, "Not An Id", dir / "Song.WAV").error(), "That project id is not valid.");
+    EXPECT_EQ(import_music(store, "Not An Id", dir / "Song.WAV").error().text, "That project id is not valid.");
 }
 
 TEST(ExtractAudio, WavOfAVideosSoundOrItsSentence) {
     fs::path dir = media_test::scratch();
     fs::path project = dir / "project";
     auto taken = extract_audio_to(project, media_test::h264_aac());
-    ASSERT_TRUE(taken.has_value()) << taken.error();
+    ASSERT_TRUE(taken.has_value()) << taken.error().text;
     EXPECT_TRUE(std::regex_match(taken->audio_id, std::regex("aud-[0-9a-f]{12}")));
     EXPECT_EQ(audio_id_of(taken->track), taken->audio_id);
     EXPECT_EQ(json::str_of(taken->track, "title"), "h264 (audio)");
@@ -156,7 +156,7 @@ TEST(ExtractAudio, WavOfAVideosSoundOrItsSentence) {
         SCOPED_TRACE(path.filename().string());
         auto r = extract_audio_to(project, path);
         ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error(), sentence);
+        EXPECT_EQ(r.error().text, sentence);
     }
 }
 

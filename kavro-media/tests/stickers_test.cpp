@@ -133,7 +133,7 @@ TEST(EncodeApng, FramesReadBackAsWrittenWithTheirRate) {
         20, 10, 25, static_cast<std::uint32_t>(colours.size()),
         [&](std::uint32_t i) { return std::optional(solid(20, 10, colours[i])); },
         [&](std::uint32_t n) { heard.push_back(n); });
-    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().text;
     EXPECT_EQ(heard, (std::vector<std::uint32_t>{1, 2, 3, 4}));
     const auto sheet = sheet_of(*bytes);
     ASSERT_TRUE(sheet.has_value());
@@ -163,12 +163,12 @@ TEST(EncodeApng, StopsAtTheFirstBadFrame) {
         return solid(4, 4, {0, 0, 0, 255});
     });
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error(), "Picture 2 couldn\u2019t be read.");
+    EXPECT_EQ(missing.error().text, "Picture 2 couldn\u2019t be read.");
     EXPECT_EQ(asked, 2);
 
     const auto wrong = encode(4, 4, 10, 1, [](std::uint32_t) { return std::optional(solid(4, 3, {0, 0, 0, 255})); });
     ASSERT_FALSE(wrong.has_value());
-    EXPECT_EQ(wrong.error(), "Frame 1 is not 4 \u00d7 4.");
+    EXPECT_EQ(wrong.error().text, "Frame 1 is not 4 \u00d7 4.");
 
     EXPECT_FALSE(encode(4, 4, 10, 0, [](std::uint32_t) { return std::optional(solid(4, 4, {})); }).has_value());
 }

@@ -40,11 +40,12 @@ std::optional<std::string> read_text(const fs::path& file) {
     return std::move(*text);
 }
 
-std::filesystem::path fresh_temp_dir(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+std::filesystem::path fresh_temp_dir(const std::string& prefix, const std::filesystem::path& base) {
+    const std::filesystem::path under = base.empty() ? std::filesystem::temp_directory_path() : base;
+    std::string pattern = (under / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         // No temporary folder to write in: fall back to a name made unique by the process id.
-        std::filesystem::path p = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+        std::filesystem::path p = under / (prefix + "-" + std::to_string(::getpid()));
         std::error_code ec;
         std::filesystem::create_directories(p, ec);
         return p;

@@ -11,6 +11,7 @@
 
 #include "kavro_os/crash_hook.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void escape() noexcept { throw_uncaught(); }
 }  // namespace
 
 TEST(CrashHook, FatalSignalsAndUncaughtExceptionsAreWrittenOnceAndStillEndTheProcess) {
-    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-hook");
+    const kavro_os::folders::TempFolder dir_folder("kavro-hook");
+    const std::filesystem::path& dir = dir_folder.path();
     struct Case {
         const char* name;
         void (*crash)();
@@ -69,5 +71,4 @@ TEST(CrashHook, FatalSignalsAndUncaughtExceptionsAreWrittenOnceAndStillEndThePro
         EXPECT_NE(written.find("\n  at 0x"), std::string::npos) << "the call stack's addresses follow";
         EXPECT_EQ(std::count(written.begin(), written.end(), '|'), 1) << "written once, even when abort follows";
     }
-    std::filesystem::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_os;
@@ -35,7 +36,8 @@ TEST(Env, EmptyValueCountsAsSet) {
 }
 
 TEST(ReadText, WholeFileOrNone) {
-    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-os-read-text");
+    const kavro_os::folders::TempFolder dir_folder("kavro-os-read-text");
+    const std::filesystem::path& dir = dir_folder.path();
     fs::remove_all(dir);
     folders::create_all(dir / "a" / "b");
     EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
@@ -43,5 +45,4 @@ TEST(ReadText, WholeFileOrNone) {
     EXPECT_EQ(folders::read_text(dir / "t.txt"), std::optional<std::string>("line\n"));
     EXPECT_EQ(folders::read_text(dir / "missing.txt"), std::nullopt);
     EXPECT_EQ(folders::read_text(dir / "a"), std::nullopt) << "a folder is not a text";
-    fs::remove_all(dir);
 }

@@ -1,4 +1,5 @@
 #include "kavro_os/fs.h"
+#include "kavro_os/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,9 @@ namespace {
 using namespace kavro_os;
 
 /// A fresh folder under the system's temporary folder, removed at the end of the test.
-class TempDir {
+class TempDir : public folders::TempFolder {
   public:
-    TempDir() : path_(fs::temp_directory_path() / ("kavro-os-test-" + random_hex(6))) { fs::create_directories(path_); }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+    TempDir() : TempFolder("kavro-os-test") {}
 };
 
 std::string slurp(const fs::path& p) {

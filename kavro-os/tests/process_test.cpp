@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
+#include "kavro_os/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 using namespace kavro_os;
 
 TEST(SpawnDetached, StartsTheProgramWithoutAShell) {
-    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-os-spawn");
+    const kavro_os::folders::TempFolder dir_folder("kavro-os-spawn");
+    const std::filesystem::path& dir = dir_folder.path();
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The argument stays one word even with shell metacharacters in it.
@@ -29,7 +31,6 @@ TEST(SpawnDetached, StartsTheProgramWithoutAShell) {
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, "hello");
-    fs::remove_all(dir);
 }
 
 TEST(SpawnDetached, ReportsAProgramThatCannotStart) {

@@ -1,4 +1,5 @@
 #include "kavro_text/fonts/shape.h"
+#include "kavro_os/temp_folder.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,7 @@ struct HbGlyph {
 
 /// HarfBuzz's own hb-shape tool on the same font and text, positions in font units, clusters in bytes.
 std::optional<std::vector<HbGlyph>> hb_shape(const std::string& font, const std::string& text, bool rtl) {
-    auto dir = std::filesystem::temp_directory_path() / "kavro-text-hb";
-    std::filesystem::create_directories(dir);
+    const kavro_os::folders::TempFolder dir("kavro-text-hb");
     auto file = dir / "text.txt";
     std::FILE* f = std::fopen(file.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);

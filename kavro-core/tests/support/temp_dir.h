@@ -1,7 +1,7 @@
 // A fresh folder under the system's temporary folder for one test, removed with everything in it at the end.
 #pragma once
 
-#include <kavro_os/fs.h>
+#include <kavro_os/temp_folder.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,25 +11,11 @@
 
 namespace kavro_test {
 
-class TempDir {
+/// The tests' temporary folder ("kavro-core-test-…").
+class TempDir : public kavro_os::folders::TempFolder {
   public:
     /// Under the system's temporary folder, or under `base` when given.
-    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path())
-        : path_(base / ("kavro-core-test-" + kavro_os::random_hex(6))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
+    explicit TempDir(const std::filesystem::path& base = {}) : TempFolder("kavro-core-test", base) {}
 };
 
 /// The file's bytes; empty when it cannot be read.

@@ -38,10 +38,10 @@ using Span = std::pair<double, double>;
 /// Decodes the sound of a file to planar float at `rate`, mono or stereo. With a span the result covers
 /// exactly that span (zeros where the stream has no sound); without one the whole stream. `track` picks the
 /// k-th sound stream (counted from 0), else the best one. None when the file has no sound stream.
-[[nodiscard]] tl::expected<std::optional<Sound>, AvError> decode_sound_track(const std::filesystem::path& path,
-                                                                             std::optional<Span> span,
-                                                                             std::uint32_t rate,
-                                                                             std::optional<std::size_t> track);
+[[nodiscard]] tl::expected<std::optional<Sound>, MediaError> decode_sound_track(const std::filesystem::path& path,
+                                                                                std::optional<Span> span,
+                                                                                std::uint32_t rate,
+                                                                                std::optional<std::size_t> track);
 
 /// Receives decoded sound block by block: one span per channel, all of one length, valid during the call.
 using BlockSink = std::function<void(std::span<const std::span<const float>> channels)>;
@@ -49,13 +49,11 @@ using BlockSink = std::function<void(std::span<const std::span<const float>> cha
 /// Decodes the whole sound stream as `decode_sound_track` does without a span, but hands the samples to
 /// `sink` in blocks instead of keeping them (long files in little memory). The channel count (1 or 2), or
 /// none when the file has no sound stream.
-[[nodiscard]] tl::expected<std::optional<std::uint16_t>, AvError> stream_sound_track(const std::filesystem::path& path,
-                                                                                     std::uint32_t rate,
-                                                                                     std::optional<std::size_t> track,
-                                                                                     const BlockSink& sink);
+[[nodiscard]] tl::expected<std::optional<std::uint16_t>, MediaError> stream_sound_track(
+    const std::filesystem::path& path, std::uint32_t rate, std::optional<std::size_t> track, const BlockSink& sink);
 
 /// Facts of the best sound stream; none when there is none or its rate is 0.
-[[nodiscard]] tl::expected<std::optional<SoundInfo>, AvError> sound_info(const std::filesystem::path& path);
+[[nodiscard]] tl::expected<std::optional<SoundInfo>, MediaError> sound_info(const std::filesystem::path& path);
 
 /// One label per sound stream in stream order ("Track 2 · Director · German · Stereo"); empty when the file
 /// cannot be opened or has no sound.

@@ -76,9 +76,9 @@ class VideoReader {
   public:
     /// Opens the file's best video stream. The output size is the upright picture fitted into
     /// `max_width` × `max_height`, never enlarged. FFmpeg's error when the file cannot be read.
-    [[nodiscard]] static tl::expected<VideoReader, AvError> open(const std::filesystem::path& path,
-                                                                 std::uint32_t max_width, std::uint32_t max_height,
-                                                                 Decoding decoding);
+    [[nodiscard]] static tl::expected<VideoReader, MediaError> open(const std::filesystem::path& path,
+                                                                    std::uint32_t max_width, std::uint32_t max_height,
+                                                                    Decoding decoding);
 
     VideoReader(VideoReader&&) noexcept;
     VideoReader& operator=(VideoReader&&) noexcept;

@@ -88,16 +88,16 @@ class Sound {
   public:
     /// Adds a stream to `out` and opens its encoder by format name: "aac", "mp3", "flac", "opus", anything
     /// else 16-bit PCM.
-    [[nodiscard]] static tl::expected<Sound, std::string> open(Output& out, std::int32_t rate, std::uint16_t channels,
-                                                               Headers headers, std::string_view format);
+    [[nodiscard]] static tl::expected<Sound, MediaError> open(Output& out, std::int32_t rate, std::uint16_t channels,
+                                                              Headers headers, std::string_view format);
     Sound(Sound&&) noexcept;
     Sound& operator=(Sound&&) noexcept;
     ~Sound();
 
     /// Queues one slice per channel (the first slice feeds channels without one) and encodes every whole frame.
-    [[nodiscard]] tl::expected<void, std::string> push(Output& out, std::span<const std::span<const float>> channels);
+    [[nodiscard]] tl::expected<void, MediaError> push(Output& out, std::span<const std::span<const float>> channels);
     /// Encodes what is queued as one last, shorter frame and drains the encoder.
-    [[nodiscard]] tl::expected<void, std::string> finish(Output& out);
+    [[nodiscard]] tl::expected<void, MediaError> finish(Output& out);
 
     [[nodiscard]] int frame_size() const;
     /// Sets the stream's "title" and "handler_name".
@@ -114,23 +114,23 @@ class Sound {
 class VideoWriter {
   public:
     /// Creates the file, sets up the encoders and writes the header.
-    [[nodiscard]] static tl::expected<VideoWriter, std::string> create(const std::filesystem::path& path,
-                                                                       const EncodeSpec& spec);
+    [[nodiscard]] static tl::expected<VideoWriter, MediaError> create(const std::filesystem::path& path,
+                                                                      const EncodeSpec& spec);
     VideoWriter(VideoWriter&&) noexcept;
     VideoWriter& operator=(VideoWriter&&) noexcept;
     ~VideoWriter();
 
     /// Encodes one frame: exactly `width` × `height` × 4 RGBA bytes, rows packed. Frames get consecutive times.
-    [[nodiscard]] tl::expected<void, std::string> push_frame(std::span<const std::uint8_t> rgba);
+    [[nodiscard]] tl::expected<void, MediaError> push_frame(std::span<const std::uint8_t> rgba);
 
     /// Whether `push_planes` takes frames: the encoder itself reads 8-bit 4:2:0 (H.264, VP9, AV1 software encoders).
     [[nodiscard]] bool takes_planes() const;
     /// Encodes one frame given as 8-bit 4:2:0 BT.709 limited-range planes (Y, then U, then V, rows packed, as
     /// `decode::Planes` holds them), skipping the RGBA conversion. Only when `takes_planes()`.
-    [[nodiscard]] tl::expected<void, std::string> push_planes(std::span<const std::uint8_t> yuv);
+    [[nodiscard]] tl::expected<void, MediaError> push_planes(std::span<const std::uint8_t> yuv);
 
     /// Flushes every encoder and writes the trailer. The writer is spent afterwards, whatever the result.
-    [[nodiscard]] tl::expected<void, std::string> finish();
+    [[nodiscard]] tl::expected<void, MediaError> finish();
 
     /// The output that `sound` and `tracks` push into.
     [[nodiscard]] Output& output();
@@ -150,8 +150,8 @@ class VideoWriter {
 
 /// Writes a sound-only file: kind "wav", "m4a", "mp3" or "flac" (any other kind gives WAV); at most the first
 /// two channel lists are used.
-[[nodiscard]] tl::expected<void, std::string> write_sound(const std::filesystem::path& path, std::string_view kind,
-                                                          const std::vector<std::vector<float>>& channels,
-                                                          std::int32_t rate);
+[[nodiscard]] tl::expected<void, MediaError> write_sound(const std::filesystem::path& path, std::string_view kind,
+                                                         const std::vector<std::vector<float>>& channels,
+                                                         std::int32_t rate);
 
 }  // namespace kavro_media::encode

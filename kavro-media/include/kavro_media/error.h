@@ -1,5 +1,4 @@
-// FFmpeg failures as values: the library's error code with its description, and the "{stage}: {description}"
-// sentence the user sees.
+// The one error value of kavro-media: the sentence a person reads, with FFmpeg's error code when FFmpeg gave one.
 #pragma once
 
 #include <string>
@@ -7,15 +6,20 @@
 
 namespace kavro_media {
 
-/// An FFmpeg error: its (negative) code and FFmpeg's description of it ("Invalid data found when processing
-/// input"). Made in one place only, from the code.
-struct AvError {
+/// A failure of kavro-media. `text` is the whole sentence to show: FFmpeg's description of its code ("Invalid data
+/// found when processing input"), led by the stage when one is named ("Encoding: Invalid argument"), or a sentence of
+/// our own ("This computer has no libsvtav1 encoder"). `code` is the (negative) FFmpeg code, which for system errors
+/// is the negated `errno` as FFmpeg's own are; 0 when no code stands behind the sentence.
+struct MediaError {
     int code = 0;
     std::string text;
-    bool operator==(const AvError&) const = default;
+    bool operator==(const MediaError&) const = default;
 };
 
-/// "{stage}: {description}", for example "Encoding: Invalid argument".
-[[nodiscard]] std::string err(std::string_view stage, const AvError& e);
+/// A sentence of our own, with no code behind it.
+[[nodiscard]] MediaError plain(std::string text);
+
+/// The same failure named by its stage: "{stage}: {text}", for example "Encoding: Invalid argument".
+[[nodiscard]] MediaError err(std::string_view stage, const MediaError& e);
 
 }  // namespace kavro_media

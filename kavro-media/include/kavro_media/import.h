@@ -3,6 +3,7 @@
 // files in, and a project filled from imported files.
 #pragma once
 
+#include "kavro_media/error.h"
 #include "kavro_media/heic.h"
 
 #include <kavro_core/json.h>
@@ -60,19 +61,19 @@ inline constexpr std::size_t BIN_LIMIT = 300;
                                       Placement placement, heic::Converter& heic = heic::platform());
 
 /// Copies one own picture or video into the project folder and returns its record (no bin entry).
-[[nodiscard]] tl::expected<model::Visual, std::string> own_visual_into(const std::filesystem::path& folder,
-                                                                       const std::filesystem::path& path);
+[[nodiscard]] tl::expected<model::Visual, MediaError> own_visual_into(const std::filesystem::path& folder,
+                                                                      const std::filesystem::path& path);
 
 /// The record of a file already in the project folder (`relative` must stay inside it) and its size in bytes;
 /// `display_name` becomes "creatorName".
-[[nodiscard]] tl::expected<std::pair<model::Visual, std::uint64_t>, std::string> visual_in_project(
+[[nodiscard]] tl::expected<std::pair<model::Visual, std::uint64_t>, MediaError> visual_in_project(
     const std::filesystem::path& folder, const std::filesystem::path& relative, std::string_view display_name);
 
 /// Stores picture bytes unchanged as "media/{id}.{ext}" and returns the record. `ext` must be a plain
 /// extension (1 to 8 ASCII letters or digits).
-[[nodiscard]] tl::expected<model::Visual, std::string> own_picture(const std::filesystem::path& folder,
-                                                                   std::span<const std::uint8_t> bytes,
-                                                                   std::string_view ext, std::string_view display_name);
+[[nodiscard]] tl::expected<model::Visual, MediaError> own_picture(const std::filesystem::path& folder,
+                                                                  std::span<const std::uint8_t> bytes,
+                                                                  std::string_view ext, std::string_view display_name);
 
 /// Copies every linked media file into the project folder and drops its "linkedPath". The number of files
 /// now inside and the names of those that could not be copied.

@@ -3,6 +3,7 @@
 // helpers the picture import shares (HEIC pictures, Live Photo pairs).
 #pragma once
 
+#include "kavro_media/error.h"
 #include "kavro_media/heic.h"
 
 #include <kavro_core/json.h>
@@ -47,21 +48,21 @@ inline constexpr std::uint64_t MAX_SOUND_BYTES = 209'715'200;
 [[nodiscard]] std::string file_title(const std::filesystem::path& path);
 
 /// Checks and reads a sound file; `ext` (taken exactly as given) replaces the file's own extension.
-[[nodiscard]] tl::expected<MusicFile, std::string> read_music(const std::filesystem::path& path,
-                                                              std::optional<std::string_view> ext = std::nullopt);
+[[nodiscard]] tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path,
+                                                             std::optional<std::string_view> ext = std::nullopt);
 
 /// A track object and the size of the stored file in bytes.
 using Imported = std::pair<kavro_core::json::Object, std::uint64_t>;
 
 /// Stores a sound file in a project through the store as "media/music-{hex}.{ext}".
-[[nodiscard]] tl::expected<Imported, std::string> import_music(kavro_core::store::Store& store,
-                                                               std::string_view project_id,
-                                                               const std::filesystem::path& path);
+[[nodiscard]] tl::expected<Imported, MediaError> import_music(kavro_core::store::Store& store,
+                                                              std::string_view project_id,
+                                                              const std::filesystem::path& path);
 
 /// The same into a project folder with an atomic write.
-[[nodiscard]] tl::expected<Imported, std::string> import_music_to(const std::filesystem::path& folder,
-                                                                  const std::filesystem::path& path,
-                                                                  std::optional<std::string_view> ext = std::nullopt);
+[[nodiscard]] tl::expected<Imported, MediaError> import_music_to(const std::filesystem::path& folder,
+                                                                 const std::filesystem::path& path,
+                                                                 std::optional<std::string_view> ext = std::nullopt);
 
 /// {"source": "file", "url", "title", "author": "", "page": null, "license": null, "duration"}.
 [[nodiscard]] kavro_core::json::Object own_track(std::string_view url, std::string_view title, double duration);
@@ -77,8 +78,8 @@ struct Extracted {
 };
 
 /// Takes the sound of a video as "media/music-{hex}.wav" in the project folder.
-[[nodiscard]] tl::expected<Extracted, std::string> extract_audio_to(const std::filesystem::path& folder,
-                                                                    const std::filesystem::path& video);
+[[nodiscard]] tl::expected<Extracted, MediaError> extract_audio_to(const std::filesystem::path& folder,
+                                                                   const std::filesystem::path& video);
 
 /// The extension is heic or heif (ASCII case ignored).
 [[nodiscard]] bool is_heic(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 // durations, and a sequence of pictures written as one looping animated PNG.
 #pragma once
 
+#include "kavro_media/error.h"
 #include "kavro_media/picture.h"
 
 #include <tl/expected.hpp>
@@ -53,7 +54,7 @@ using FrameSource = std::function<std::optional<std::vector<std::uint8_t>>(std::
 /// The bytes of a looping animated PNG of `count` full frames of `width` × `height` at `fps` frames per second
 /// (1 when 0, at most 50); `progress` hears the number of frames written after each one. The first failing frame
 /// stops it with one sentence.
-[[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::string> encode(
+[[nodiscard]] tl::expected<std::vector<std::uint8_t>, MediaError> encode(
     std::uint32_t width, std::uint32_t height, std::uint32_t fps, std::uint32_t count, const FrameSource& frames,
     const std::function<void(std::uint32_t)>& progress = {});
 

@@ -14,7 +14,11 @@ extern "C" {
 
 namespace kavro_media {
 
-std::string err(std::string_view stage, const AvError& e) { return fmt::format("{}: {}", stage, e.text); }
+MediaError plain(std::string text) { return MediaError{0, std::move(text)}; }
+
+MediaError err(std::string_view stage, const MediaError& e) {
+    return MediaError{e.code, fmt::format("{}: {}", stage, e.text)};
+}
 
 namespace detail {
 
@@ -24,21 +28,145 @@ void OutputCloser::operator()(AVFormatContext* c) const {
     avformat_free_context(c);
 }
 
-AvError av_error(int code) {
+MediaError av_error(int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> buf{};
     if (av_strerror(code, buf.data(), buf.size()) < 0) {
-        return AvError{code, fmt::format("Error number {} occurred", code)};
+        return MediaError{code, fmt::format("Error number {} occurred", code)};
     }
-    return AvError{code, std::string(buf.data())};
+    return MediaError{code, std::string(buf.data())};
 }
 
-tl::expected<FramePtr, AvError> new_frame() {
+Answer answer_of(int code) {
+    if (code >= 0) return Answer::Done;
+    if (code == AVERROR(EAGAIN)) return Answer::Again;
+    if (code == AVERROR_EOF || code == AVERROR_EXIT) return Answer::End;
+    if (code == AVERROR(ENOMEM) || code == AVERROR(EIO) || code == AVERROR_BUG || code == AVERROR_BUG2 ||
+        code == AVERROR_EXTERNAL) {
+        return Answer::Failed;
+    }
+    return Answer::Damaged;
+}
+
+bool Damage::note(int code) {
+    last = av_error(code);
+    return ++in_a_row < MAX_BAD_READS;
+}
+
+int next_packet(AVFormatContext* input, AVPacket* packet, int stream, Damage& damage,
+                const std::function<void()>& read) {
+    for (;;) {
+        const int r = av_read_frame(input, packet);
+        switch (answer_of(r)) {
+            case Answer::Done:
+                if (read) read();
+                if (packet->stream_index == stream) return 0;
+                av_packet_unref(packet);
+                break;
+            case Answer::End:
+                return AVERROR_EOF;
+            case Answer::Again:  // only inputs opened without blocking say so; counted, so it cannot go on for good
+            case Answer::Damaged:
+                if (!damage.note(r)) return r;
+                break;
+            case Answer::Failed:
+                return r;
+        }
+    }
+}
+
+namespace {
+
+// How decoding goes on after a call: with the next packet, or not at all (the decoder ended or `take` stopped it).
+enum class Flow { More, Stop };
+
+// Takes out every frame the decoder holds now.
+tl::expected<Flow, MediaError> receive_frames(AVCodecContext* decoder, AVFrame* frame, const StreamHooks& hooks,
+                                              Damage& damage, bool& any) {
+    for (;;) {
+        const int r = avcodec_receive_frame(decoder, frame);
+        switch (answer_of(r)) {
+            case Answer::Done: {
+                any = true;
+                damage.in_a_row = 0;
+                auto taken = hooks.take(frame);
+                av_frame_unref(frame);
+                if (!taken) return tl::make_unexpected(taken.error());
+                if (*taken) return Flow::Stop;
+                break;
+            }
+            case Answer::Again:
+                return Flow::More;
+            case Answer::End:
+                return Flow::Stop;
+            case Answer::Damaged:
+                if (!damage.note(r)) return tl::make_unexpected(*damage.last);
+                break;
+            case Answer::Failed:
+                return tl::make_unexpected(av_error(r));
+        }
+    }
+}
+
+// Sends one packet (null: the end of the stream) and takes out the frames it gives.
+tl::expected<Flow, MediaError> send_packet(AVCodecContext* decoder, const AVPacket* packet, AVFrame* frame,
+                                           const StreamHooks& hooks, Damage& damage, bool& any) {
+    for (;;) {
+        const int r = avcodec_send_packet(decoder, packet);
+        switch (answer_of(r)) {
+            case Answer::Done:
+                return receive_frames(decoder, frame, hooks, damage, any);
+            case Answer::Again: {
+                // The decoder holds frames to take out first; then the same packet goes again.
+                auto flow = receive_frames(decoder, frame, hooks, damage, any);
+                if (!flow || *flow == Flow::Stop) return flow;
+                break;
+            }
+            case Answer::End:
+                return Flow::Stop;
+            case Answer::Damaged:
+                if (!damage.note(r)) return tl::make_unexpected(*damage.last);
+                return Flow::More;
+            case Answer::Failed:
+                return tl::make_unexpected(av_error(r));
+        }
+    }
+}
+
+}  // namespace
+
+tl::expected<void, MediaError> decode_stream(AVFormatContext* input, int stream, AVCodecContext* decoder,
+                                             const StreamHooks& hooks) {
+    auto packet = new_packet();
+    if (!packet) return tl::make_unexpected(packet.error());
+    auto frame = new_frame();
+    if (!frame) return tl::make_unexpected(frame.error());
+    Damage damage;
+    bool any = false;
+    for (;;) {
+        const int r = next_packet(input, packet->get(), stream, damage, hooks.read);
+        if (r == AVERROR_EOF) break;
+        if (r < 0) return tl::make_unexpected(av_error(r));
+        if (hooks.sending) hooks.sending(**packet);
+        auto flow = send_packet(decoder, packet->get(), frame->get(), hooks, damage, any);
+        av_packet_unref(packet->get());
+        if (!flow) return tl::make_unexpected(flow.error());
+        if (*flow == Flow::Stop) return {};
+    }
+    // The end of the input: the decoder gives out the frames it still holds.
+    if (auto flushed = send_packet(decoder, nullptr, frame->get(), hooks, damage, any); !flushed) {
+        return tl::make_unexpected(flushed.error());
+    }
+    if (!any && damage.last) return tl::make_unexpected(*damage.last);
+    return {};
+}
+
+tl::expected<FramePtr, MediaError> new_frame() {
     FramePtr f(av_frame_alloc());
     if (!f) return tl::make_unexpected(av_error(AVERROR(ENOMEM)));
     return f;
 }
 
-tl::expected<PacketPtr, AvError> new_packet() {
+tl::expected<PacketPtr, MediaError> new_packet() {
     PacketPtr p(av_packet_alloc());
     if (!p) return tl::make_unexpected(av_error(AVERROR(ENOMEM)));
     return p;
@@ -73,7 +201,7 @@ void Input::progress() {
     if (watch_) watch_->last_ms.store(now_ms(), std::memory_order_relaxed);
 }
 
-tl::expected<Input, AvError> open_input(const std::filesystem::path& path, Formats formats) {
+tl::expected<Input, MediaError> open_input(const std::filesystem::path& path, Formats formats) {
     Input in;
     in.watch_ = std::make_unique<Input::Watch>();
     in.progress();

@@ -19,7 +19,9 @@ extern "C" {
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace kavro_media::detail {
@@ -62,11 +64,61 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 using BufferPtr = std::unique_ptr<AVBufferRef, BufferUnref>;
 
 /// A fresh frame or packet; the allocation failing is reported as ENOMEM.
-[[nodiscard]] tl::expected<FramePtr, AvError> new_frame();
-[[nodiscard]] tl::expected<PacketPtr, AvError> new_packet();
+[[nodiscard]] tl::expected<FramePtr, MediaError> new_frame();
+[[nodiscard]] tl::expected<PacketPtr, MediaError> new_packet();
 
 /// The one place an FFmpeg error code becomes our error value: the code and FFmpeg's description of it.
-[[nodiscard]] AvError av_error(int code);
+[[nodiscard]] MediaError av_error(int code);
+
+/// What one of FFmpeg's reading, sending or receiving calls answered, told apart.
+enum class Answer {
+    Done,     ///< a packet or frame was read, taken or given
+    Again,    ///< "needs more input" (EAGAIN): send another packet, or take the frames out before sending again
+    End,      ///< the end of the stream (EOF), or reading stopped by the stall watch of `Input`
+    Damaged,  ///< the file's data was refused: that packet or frame is skipped. Demuxers and decoders refuse damaged
+              ///< data with many codes (INVALIDDATA, PATCHWELCOME, EINVAL, EPERM …), so every code but those below is
+              ///< damage.
+    Failed,   ///< the machine failed (ENOMEM, EIO, a library bug or an external library's failure): the work stops
+              ///< and the error is reported
+};
+[[nodiscard]] Answer answer_of(int code);
+
+/// Damaged packets and frames in a row that are skipped before the input counts as broken: a broken file can
+/// never keep a reader busy for good.
+inline constexpr int MAX_BAD_READS = 10'000;
+
+/// The damage met while reading one stream: how much came in a row (a good packet or frame ends the run) and the
+/// error of the last.
+struct Damage {
+    int in_a_row = 0;
+    std::optional<MediaError> last;
+    /// Records damage of FFmpeg code `code`; false once MAX_BAD_READS came in a row.
+    bool note(int code);
+};
+
+/// Reads the next packet of stream `stream` into `packet`, skipping the packets of other streams and damaged reads
+/// (noted in `damage`), calling `read` after every packet read. 0 for a packet, AVERROR_EOF at the end of the input
+/// (or when the stall watch stopped reading), otherwise the error that ended reading: a failure, or the damage
+/// once too much came in a row.
+[[nodiscard]] int next_packet(AVFormatContext* input, AVPacket* packet, int stream, Damage& damage,
+                              const std::function<void()>& read);
+
+/// What `decode_stream` calls on the way.
+struct StreamHooks {
+    /// After every packet read, of any stream (the stall watch's progress).
+    std::function<void()> read;
+    /// Before each packet of the stream is sent to the decoder.
+    std::function<void(const AVPacket&)> sending;
+    /// Takes each decoded frame (unreferenced afterwards): true stops decoding, an error ends it.
+    std::function<tl::expected<bool, MediaError>(AVFrame*)> take;
+};
+
+/// Decodes stream `stream` of `input` with `decoder` until the stream ends or `take` stops it. "Needs more input"
+/// reads the next packet, the end of the input flushes the decoder for the frames it still holds, and damaged
+/// packets and frames are skipped. Any other failure of reading or decoding is returned, and so is the damage when
+/// the stream gave nothing else: a real error is never taken for the end of the stream.
+[[nodiscard]] tl::expected<void, MediaError> decode_stream(AVFormatContext* input, int stream, AVCodecContext* decoder,
+                                                           const StreamHooks& hooks);
 
 /// Which demuxers an input may be read with. Local media are read with the file protocol only, so that a
 /// crafted file can never make the demuxer open a network address or another file.
@@ -96,7 +148,7 @@ class Input {
     };
 
   private:
-    friend tl::expected<Input, AvError> open_input(const std::filesystem::path&, Formats);
+    friend tl::expected<Input, MediaError> open_input(const std::filesystem::path&, Formats);
     // The watch is referenced by the context's interrupt callback: it is declared first, so it is freed last.
     std::unique_ptr<Watch> watch_;
     InputPtr ctx_;
@@ -104,8 +156,8 @@ class Input {
 
 /// Opens a local file for reading and reads its stream facts: file protocol only, the demuxers of `formats`
 /// only, bounded probing, reading stopped after STALL_LIMIT_MS without progress.
-[[nodiscard]] tl::expected<Input, AvError> open_input(const std::filesystem::path& path,
-                                                      Formats formats = Formats::Media);
+[[nodiscard]] tl::expected<Input, MediaError> open_input(const std::filesystem::path& path,
+                                                         Formats formats = Formats::Media);
 
 /// The display rotation of a stream: 0, 90, 180 or 270 degrees (clockwise quarter turns to show it upright).
 [[nodiscard]] unsigned rotation_of(const AVFormatContext* input, int stream_index);

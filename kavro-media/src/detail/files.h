@@ -1,6 +1,11 @@
 // Bounded file reading and the system's error sentences.
 #pragma once
 
+#include "kavro_media/error.h"
+
+#include <kavro_os/fs.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -10,15 +15,17 @@
 
 namespace kavro_media::detail {
 
-/// The system's sentence for an error: "No such file or directory (os error 2)".
-[[nodiscard]] std::string io_text(const std::error_code& ec);
+/// A system error as ours: the system's sentence ("No such file or directory (os error 2)") under the negated
+/// error number, as FFmpeg gives system errors.
+[[nodiscard]] MediaError io_error(const kavro_os::IoError& e);
+[[nodiscard]] MediaError io_error(const std::error_code& ec);
 
-/// `kavro_os::atomic_write` of bytes, with the system's sentence as the error.
-[[nodiscard]] tl::expected<void, std::string> write_atomically(const std::filesystem::path& target,
-                                                               std::span<const std::uint8_t> bytes);
+/// `kavro_os::atomic_write` of bytes.
+[[nodiscard]] tl::expected<void, MediaError> write_atomically(const std::filesystem::path& target,
+                                                              std::span<const std::uint8_t> bytes);
 
-/// The whole file; the system's sentence when it cannot be read, a "File too large" sentence above `limit` bytes.
-[[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::string> read_bytes(const std::filesystem::path& path,
-                                                                              std::uint64_t limit);
+/// The whole file, when it is a regular file of at most `limit` bytes; the system's "File too large" sentence above.
+[[nodiscard]] tl::expected<std::vector<std::uint8_t>, MediaError> read_bytes(const std::filesystem::path& path,
+                                                                             std::uint64_t limit);
 
 }  // namespace kavro_media::detail

@@ -189,8 +189,9 @@ std::optional<Picture> decode_image(std::span<const std::uint8_t> bytes, ImageFo
     (*pkt)->flags |= AV_PKT_FLAG_KEY;
     if (avcodec_send_packet(ctx.get(), pkt->get()) < 0) return std::nullopt;
     int r = avcodec_receive_frame(ctx.get(), frame->get());
-    if (r == AVERROR(EAGAIN)) {
-        avcodec_send_packet(ctx.get(), nullptr);
+    if (answer_of(r) == Answer::Again) {
+        // A decoder that holds its one picture back gives it out at the end of the stream.
+        if (answer_of(avcodec_send_packet(ctx.get(), nullptr)) != Answer::Done) return std::nullopt;
         r = avcodec_receive_frame(ctx.get(), frame->get());
     }
     if (r < 0) return std::nullopt;

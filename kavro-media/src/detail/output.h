@@ -15,7 +15,7 @@ class Output {
   public:
     /// Makes the muxer context for `path` and opens the file for writing (file protocol only); failures are
     /// "The file" errors.
-    [[nodiscard]] static tl::expected<Output, std::string> create(const std::filesystem::path& path, const char* muxer);
+    [[nodiscard]] static tl::expected<Output, MediaError> create(const std::filesystem::path& path, const char* muxer);
 
     detail::OutputPtr ctx;
     bool global_headers = false;

@@ -1,5 +1,7 @@
 #include "support/media.h"
 
+#include "kavro_os/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -41,15 +43,6 @@ bool run(const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-struct Scratch {
-    fs::path root = fs::temp_directory_path() / ("kavro-media-test-" + std::to_string(::getpid()));
-    ~Scratch() {
-        if (std::getenv("KAVRO_KEEP_SCRATCH") != nullptr) return;
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-};
-
 }  // namespace
 
 fs::path make(std::string_view name, const std::vector<std::string>& args) {
@@ -69,9 +62,11 @@ fs::path make(std::string_view name, const std::vector<std::string>& args) {
 }
 
 fs::path scratch() {
-    static Scratch s;
+    // One folder of this process, named uniquely (never after the process id, which a later process may get while
+    // an earlier one's folder is still there), removed with everything in it when the process ends.
+    static const kavro_os::folders::TempFolder root("kavro-media-test");
     static std::atomic<int> n{0};
-    fs::path dir = s.root / std::to_string(n++);
+    fs::path dir = root / std::to_string(n++);
     fs::create_directories(dir);
     return dir;
 }

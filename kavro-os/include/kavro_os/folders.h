@@ -21,9 +21,9 @@ namespace kavro_os::folders {
 /// Creates a folder with its parents (mode 0777 before the process mask); failures are ignored.
 void create_all(const std::filesystem::path& folder);
 
-/// A new, empty folder under the system's temporary folder whose name starts with `prefix` and is unique to
-/// this process and call, so that tests and tools running side by side never share one.
-[[nodiscard]] std::filesystem::path fresh_temp_dir(const std::string& prefix);
+/// A new, empty folder under `base` (empty: the system's temporary folder) whose name starts with `prefix` and is
+/// unique to this process and call, so that tests and tools running side by side never share one.
+[[nodiscard]] std::filesystem::path fresh_temp_dir(const std::string& prefix, const std::filesystem::path& base = {});
 
 /// The whole content of a file, or none when it cannot be read.
 [[nodiscard]] std::optional<std::string> read_text(const std::filesystem::path& file);

@@ -13,8 +13,9 @@ namespace kavro_os::folders {
 
 class TempFolder {
   public:
-    /// Made by `fresh_temp_dir(prefix)`.
-    explicit TempFolder(const std::string& prefix) : path_(fresh_temp_dir(prefix)) {}
+    /// Made by `fresh_temp_dir(prefix, base)`: under the system's temporary folder unless `base` names another.
+    explicit TempFolder(const std::string& prefix, const std::filesystem::path& base = {})
+        : path_(fresh_temp_dir(prefix, base)) {}
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
