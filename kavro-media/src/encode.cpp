@@ -186,6 +186,15 @@ tl::expected<CodecPtr, std::string> open_video_encoder(const Setup& s, const Enc
 
 }  // namespace
 
+std::int64_t usable_dts(std::int64_t pts, std::int64_t dts, std::optional<std::int64_t> last_dts,
+                        std::int64_t frames_sent) {
+    // Compared without subtracting `dts`: an undefined one may be anywhere in the range.
+    const bool usable =
+        dts != AV_NOPTS_VALUE && dts <= pts && dts >= pts - frames_sent && (!last_dts || dts > *last_dts);
+    if (usable) return dts;
+    return last_dts ? *last_dts + 1 : pts - frames_sent;
+}
+
 bool can_encode(VideoCodec codec) {
     if (avcodec_find_encoder_by_name(std::string(codec.encoder_name()).c_str()) != nullptr) return true;
     return is_videotoolbox(codec) && avcodec_find_encoder_by_name(software_fallback(codec)) != nullptr;
@@ -205,6 +214,7 @@ struct VideoWriter::Impl {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     PacketPtr packet;
+    std::optional<std::int64_t> last_dts;  // of the last packet written, in frame ticks
 
     tl::expected<void, std::string> drain() {
         for (;;) {
@@ -212,6 +222,10 @@ struct VideoWriter::Impl {
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
             if (r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
             packet->stream_index = stream->index;
+            if (packet->pts != AV_NOPTS_VALUE) {
+                packet->dts = usable_dts(packet->pts, packet->dts, last_dts, counter);
+                last_dts = packet->dts;
+            }
             // Every frame lasts one tick of the frame rate; without it the muxer gives the last frame no time.
             if (packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);

@@ -116,8 +116,11 @@ class EditorState {
     /// Moves the playhead to `t` clamped to [0, length]; clears `stop_at`; restarts the clock while playing.
     void seek(double t);
     /// The playhead dragged by the pointer: `seek`, and while paused with `scrub_audio` on and a move of at least one
-    /// frame, 100 ms of sound from `t` (`scrub_sound_until`).
+    /// frame, a scrub sound from `t`.
     void scrub_to(double t);
+    /// A scrub sound: 100 ms of the soundtrack from `t` (the playhead dragged, or a frame hovered on the preview
+    /// axis), until `scrub_sound_until`. A newer one replaces one still sounding.
+    void scrub_sound(double t);
     /// Ends the scrub sound once its time has passed (silent again unless playing). Called every frame.
     void end_scrub_sound();
     /// Starts play from the playhead (from 0 when it is at the end).
@@ -642,7 +645,7 @@ class EditorState {
     std::uint32_t render_cache_mb = 512;       ///< MiB of drawn preview frames kept (edit settings; 0: none)
     bool scrub_audio = false;                  ///< dragging the playhead plays short bits of sound (edit settings)
     bool follow_trim = true;  ///< the playhead follows a dragged edge so the player shows it (edit settings)
-    std::optional<Instant> scrub_sound_until;       ///< when the short sound of a scrub ends
+    std::optional<Instant> scrub_sound_until;       ///< when the scrub sound ends (`scrub_sound`)
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches
     PanelSizes written_sizes;                       ///< as last copied into the preferences

@@ -135,19 +135,9 @@ void Frame::hover_preview(const std::optional<std::pair<float, float>>& p, bool 
             if (!view.hover_time || *view.hover_time != t) {
                 view.hover_time = t;
                 if (state_.editing.axis_audio) {
-                    // A short burst of the sound at the hovered frame.
-                    state_.sound.position.store(std::round(std::max(t, 0.0) * state_.sound.sample_rate()));
-                    state_.sound.step.store(1);
-                    state_.sound.sounding.store(true);
-                    view.scrub_until = state_.clock() + std::chrono::milliseconds(100);
+                    state_.scrub_sound(t);  // a short burst of the sound at the hovered frame
                 }
             }
-        }
-    }
-    if (view.scrub_until && state_.clock() >= *view.scrub_until) {
-        view.scrub_until.reset();
-        if (!state_.playing) {
-            state_.sound.sounding.store(false);
         }
     }
 }
