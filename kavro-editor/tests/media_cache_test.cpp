@@ -123,6 +123,21 @@ TEST_F(MediaCache, SmallFramesArriveAsTexturesMadeOnce) {
     EXPECT_FALSE(media->frame(gui, "nobody", 1.0));
 }
 
+TEST_F(MediaCache, AVideoPlacedAfterOpeningGetsItsFramesOnceAdded) {
+    auto visual = [](std::string id, std::string path) {
+        kavro_core::model::Visual v{std::move(id), "video", {}};
+        v.extra["localPath"] = std::move(path);
+        return v;
+    };
+    EXPECT_FALSE(media->frame(gui, "v2", 1.0)) << "not in the project when it opened";
+    media->add_visual(visual("v2", "media/tone.mp4"));
+    media->add_visual(visual("v3", "../outside/tone.mp4"));
+    media->add_visual(visual("v4", "media/none.mp4"));
+    EXPECT_TRUE(until([&] { return media->frame(gui, "v2", 1.0); }).has_value());
+    EXPECT_FALSE(media->frame(gui, "v3", 1.0)) << "a path leaving the project folder is not followed";
+    EXPECT_FALSE(media->frame(gui, "v4", 1.0)) << "a file that is not there";
+}
+
 TEST_F(MediaCache, ThumbnailsAndColoursOfFilesAndDataAddresses) {
     const auto tex = until([&] { return media->thumb(gui, "media/green.png"); });
     ASSERT_TRUE(tex.has_value());

@@ -282,6 +282,15 @@ void EditorMedia::refresh(const kavro_core::editor_doc::EditorDoc& doc) {
     music_files_ = std::move(music);
 }
 
+void EditorMedia::add_visual(const kavro_core::model::Visual& visual) {
+    if (visual.kind != "video") {
+        return;
+    }
+    if (auto file = kavro_core::media_files::local_file(folder_, visual)) {
+        video_files_[visual.id] = std::move(*file);
+    }
+}
+
 std::shared_ptr<const PeakPyramid> EditorMedia::voice() const {
     if (!shared_) {
         return nullptr;

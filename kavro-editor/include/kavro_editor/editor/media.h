@@ -61,6 +61,9 @@ class EditorMedia {
     void open(const kavro_core::editor_doc::EditorDoc& doc, std::function<void()> repaint);
     /// Rebuilds both file maps from the project (after an edit that may have added media).
     void refresh(const kavro_core::editor_doc::EditorDoc& doc);
+    /// Adds the file of a video visual just placed in the project to the video file map: one file looked at
+    /// instead of every clip of the project as `refresh` does.
+    void add_visual(const kavro_core::model::Visual& visual);
     /// The voiceover's peaks once computed.
     [[nodiscard]] std::shared_ptr<const PeakPyramid> voice() const;
 

@@ -104,7 +104,11 @@ bool EditorState::add_to_own_video(std::vector<model::Visual> visuals, std::opti
     if (done) {
         editing.pick = {};
         editing.pick.cut = std::min(at + count, doc.project.items.size()) - 1;
-        media.refresh(doc);
+        for (std::size_t k = at; k < std::min(at + count, doc.project.items.size()); ++k) {
+            if (const auto& v = doc.project.items[k].visual) {
+                media.add_visual(*v);
+            }
+        }
     }
     return done;
 }
@@ -159,7 +163,9 @@ bool EditorState::apply_visual(std::size_t index, model::Visual visual) {
     if (done) {
         editing.pick = {};
         editing.pick.cut = index;
-        media.refresh(doc);
+        if (const auto& v = doc.project.items[index].visual) {
+            media.add_visual(*v);
+        }
     }
     return done;
 }
@@ -218,7 +224,11 @@ std::optional<std::string> EditorState::add_overlay(model::Visual visual, std::o
         return std::nullopt;
     }
     editing.pick = Pick::of_overlay(id);
-    media.refresh(doc);
+    for (const auto& o : doc.overlays) {
+        if (o.id == id) {
+            media.add_visual(o.visual);
+        }
+    }
     return id;
 }
 
