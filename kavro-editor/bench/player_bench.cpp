@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "kavro_os/memory.h"
 #include "kavro_os/process.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
 namespace {
+
+// The program's entry holds freed memory for reuse (it makes and frees pictures of megabytes a frame); so does this.
+[[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
 
 struct Drive final : kavro_os::window::App {
     app::KavroApp* app = nullptr;
