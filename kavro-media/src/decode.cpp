@@ -643,6 +643,19 @@ const Frame* VideoReader::frame_at(double t) {
     return &*r.cached;
 }
 
+std::optional<Frame> VideoReader::take_at(double t, std::vector<std::uint8_t> buffer) {
+    Impl& r = *impl_;
+    const Slot* slot = r.position(t);
+    if (slot == nullptr) return std::nullopt;
+    if (!buffer.empty()) r.reuse = std::move(buffer);
+    if (r.cached && r.cached_key == slot->number) {
+        std::optional<Frame> out = std::move(r.cached);
+        r.cached.reset();
+        return out;
+    }
+    return r.picture_of(*slot);
+}
+
 std::optional<Planes> VideoReader::planes_at(double t) {
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
