@@ -27,6 +27,13 @@ bool full_frame(const plan::Layer& l, double w, double h) {
            l.blend == kavro_render::looks::Blend::Normal && !l.inner && !l.look && !l.pose && !l.samples && !l.style;
 }
 
+// A picture drawn on the CPU already placed in the frame (a caption page), laid plainly over what is below: the
+// renderer does nothing else with such a layer.
+bool placed_on_top(const plan::Layer& l) {
+    return std::holds_alternative<plan::LiveSource>(l.source.v) && !l.samples && l.opacity == 1 &&
+           l.blend == kavro_render::looks::Blend::Normal;
+}
+
 std::vector<std::uint8_t> black(Pixels::Format format, std::uint32_t w, std::uint32_t h) {
     if (format == Pixels::Format::Yuv420) {
         std::vector<std::uint8_t> out(sources::yuv420_bytes(w, h), 128);
@@ -50,19 +57,36 @@ std::vector<std::uint8_t> over_black(const std::vector<std::uint8_t>& rgba) {
     return out;
 }
 
+// Lays a straight-alpha picture over the opaque RGBA frame at its origin, "over" with rounding to the nearest
+// value as the renderer's blend does; what lies outside the frame is cut off.
+void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, const Pixels& top) {
+    const auto& src = *top.bytes;
+    const std::int64_t x0 = top.origin ? (*top.origin)[0] : 0, y0 = top.origin ? (*top.origin)[1] : 0;
+    const std::int64_t from_x = std::max<std::int64_t>(0, -x0), to_x = std::min<std::int64_t>(top.width, w - x0);
+    const std::int64_t from_y = std::max<std::int64_t>(0, -y0), to_y = std::min<std::int64_t>(top.height, h - y0);
+    for (std::int64_t y = from_y; y < to_y; ++y) {
+        const std::uint8_t* s = &src[(static_cast<std::size_t>(y) * top.width + static_cast<std::size_t>(from_x)) * 4];
+        std::uint8_t* d = &frame[(static_cast<std::size_t>(y + y0) * w + static_cast<std::size_t>(x0 + from_x)) * 4];
+        for (std::int64_t x = from_x; x < to_x; ++x, s += 4, d += 4) {
+            const unsigned a = s[3];
+            if (a == 0) continue;
+            if (a == 255) {
+                std::copy(s, s + 3, d);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((s[c] * a + d[c] * (255 - a) + 127) / 255);
+        }
+    }
+}
+
 // a + (b − a) · p in 1/256 steps, rounded; the alpha bytes of RGBA stay opaque.
 void mix_into(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, double p) {
     const auto wb = static_cast<unsigned>(std::lround(std::clamp(p, 0.0, 1.0) * 256)), wa = 256 - wb;
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 128) >> 8);
 }
 
-}  // namespace
-
-std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p) {
-    const double w = p.width, h = p.height;
-    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !p.all_looks.empty() ||
-        !p.top.empty())
-        return std::nullopt;
+// The pictures of the frame below its top layers, in drawing order; none when they are not CPU-drawable.
+std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePlan& p, double w, double h) {
     std::vector<const plan::Source*> out;
     if (p.transition) {
         const auto& t = *p.transition;
@@ -84,11 +108,31 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
-std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& pictures, Pixels::Format format) {
+}  // namespace
+
+std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p) {
+    const double w = p.width, h = p.height;
+    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !p.all_looks.empty() ||
+        !std::all_of(p.top.begin(), p.top.end(), placed_on_top))
+        return std::nullopt;
+    auto out = base_sources(p, w, h);
+    if (!out) return std::nullopt;
+    for (const auto& l : p.top) out->push_back(&l.source);
+    return out;
+}
+
+std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format) {
     const std::uint32_t w = p.width, h = p.height;
     const std::size_t bytes = format == Pixels::Format::Yuv420 ? sources::yuv420_bytes(w, h) : std::size_t{w} * h * 4;
+    // The frame's own pictures first, then the pictures laid on top; those are blended in RGBA only.
+    if (all.size() < p.top.size() || (!p.top.empty() && format != Pixels::Format::Rgba)) return std::nullopt;
+    const std::vector<Pixels> pictures(all.begin(), all.end() - static_cast<std::ptrdiff_t>(p.top.size()));
     for (const auto& pic : pictures)
         if (pic.format != format || pic.width != w || pic.height != h || !pic.bytes || pic.bytes->size() != bytes)
+            return std::nullopt;
+    for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top)
+        if (top->format != Pixels::Format::Rgba || !top->bytes ||
+            top->bytes->size() != std::size_t{top->width} * top->height * 4)
             return std::nullopt;
     auto layer = [&](std::size_t i) {
         return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : *pictures[i].bytes;
@@ -107,6 +151,8 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     } else {
         out = layer(0);
     }
+    for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top)
+        lay_over(out, w, h, *top);
     return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h, std::nullopt};
 }
 

@@ -54,18 +54,24 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
     decltype(cpu_sources(p.plan)) wanted;
     if (!clear) wanted = cpu_sources(p.plan);
     if (wanted) {
-        p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+        // Pictures laid on top (caption pages) are blended in RGBA, so the frame below is taken in RGBA too.
+        const std::size_t below = wanted->size() - p.plan.top.size();
+        p.format = planes && p.plan.top.empty() ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
         bool complete = true;
         for (int attempt = 0; attempt < 2 && complete; ++attempt) {
             p.pictures.clear();
             bool mixed = false;
-            for (const plan::Source* s : *wanted) {
-                auto px = media.pixels(*s, p.format == Pixels::Format::Yuv420);
+            for (std::size_t i = 0; i < wanted->size() && complete; ++i) {
+                auto px = media.pixels(*(*wanted)[i], p.format == Pixels::Format::Yuv420);
+                if (!px && i >= below) {
+                    // A page that shows nothing lays nothing over the frame.
+                    px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
+                }
                 if (!px) {
                     complete = false;
                     break;
                 }
-                mixed = mixed || px->format != p.format;
+                mixed = mixed || (i < below && px->format != p.format);
                 p.pictures.push_back(std::move(*px));
             }
             if (!mixed) break;

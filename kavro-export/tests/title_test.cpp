@@ -152,6 +152,7 @@ TEST_F(TitleExport, CaptionsOfATrackThatIsOnAreBurnedIntoTheVideo) {
     const auto r = export_over_red("burned", "", captions);
     ASSERT_TRUE(r) << r.error().debug();
     ASSERT_TRUE(r->video);
+    EXPECT_EQ(r->timing.cpu_frames, r->timing.frames) << "frames with a caption page skip the GPU renderer";
     // The page runs from 0.2 s to 1.15 s; its words are white with a black outline around 82 % of the height.
     auto count = [](const std::vector<std::uint8_t>& f, auto&& test) {
         int n = 0;

@@ -166,6 +166,21 @@ TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
          "x.scc",
          "scc",
          {{0.367, 2.002, "HELLO"}}},
+        {"<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><p begin=\"1s\" end=\"2s\">tt<br/>ml</p></body></tt>",
+         "x.xml",
+         "ttml",
+         {{1, 2, "tt\nml"}}},
+        {"<tt xmlns=\"http://www.w3.org/2006/10/ttaf1\"><body><p begin=\"00:00:03.5\" end=\"4s\">d</p></body></tt>",
+         std::nullopt,
+         "dfxp",
+         {{3.5, 4, "d"}}},
+        {"File Format=MacCaption_MCC V1.0\n\nTime Code Rate=30DF\n\n"
+         "00:00:00;28\tT139669134F43000072E2FC9420FCC84974000000\n"
+         "00:00:01;00\tT109669104F43000072E1FC942F74000000\n"
+         "00:00:02;00\tT109669104F43000072E1FC942C74000000\n",
+         "x.mcc",
+         "mcc",
+         {{1.001, 2.002, "HI"}}},
         {"", "empty.srt", std::nullopt, {}},
     };
     for (const auto& c : cases) {

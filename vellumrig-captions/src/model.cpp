@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "detail/text.h"
+#include "vellumrig_captions/mcc.h"
 #include "vellumrig_captions/scc.h"
 #include "vellumrig_captions/srt.h"
 #include "vellumrig_captions/stl.h"
@@ -113,10 +114,11 @@ tl::expected<Document, CaptionError> parse(std::string_view bytes, Format format
             return scc::parse(decode_text(bytes));
         case Format::EbuStl:
             return stl::parse(bytes);
-        case Format::Mcc:
         case Format::Ttml:
         case Format::Dfxp:
-            break;
+            return ttml::parse(decode_text(bytes));
+        case Format::Mcc:
+            return mcc::parse(decode_text(bytes));
     }
     return tl::make_unexpected(CaptionError{CaptionError::Kind::NotFormat, std::string(format_name(format)), 0, {}});
 }

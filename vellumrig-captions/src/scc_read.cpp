@@ -81,14 +81,13 @@ void Decoder::write_char(char32_t c) {
     column_ = std::min(column_ + 1, LAST_COLUMN);
 }
 
-void Decoder::sync(std::int64_t frame) {
-    std::string text = memory_text(displayed_);
+void CueTimeline::show(std::int64_t frame, std::string text) {
     if (open_cue_ ? open_cue_->second == text : text.empty()) return;
     close(frame);
     if (!text.empty()) open_cue_.emplace(frame, std::move(text));
 }
 
-void Decoder::close(std::int64_t frame) {
+void CueTimeline::close(std::int64_t frame) {
     if (!open_cue_) return;
     if (open_cue_->first < frame) finished_.push_back({open_cue_->first, frame, std::move(open_cue_->second)});
     open_cue_.reset();

@@ -41,15 +41,6 @@ constexpr std::array<Pair, 15> ROW_PAC{{
     {0x14, 0x60},
 }};
 
-// The nearest frame start; a tick halfway between two goes to the earlier.
-std::int64_t frame_of(Tick t) {
-    const __int128 num = 2 * static_cast<__int128>(t) - FRAME_TICKS;
-    const __int128 den = 2 * static_cast<__int128>(FRAME_TICKS);
-    __int128 q = num / den;
-    if (num % den != 0 && num > 0) ++q;  // ceiling
-    return static_cast<std::int64_t>(q);
-}
-
 std::u32string to_u32(std::string_view s) {
     std::u32string out;
     const auto n = static_cast<std::int32_t>(s.size());
@@ -126,12 +117,20 @@ std::int64_t first_block(const Schedule& s, std::int64_t from, std::size_t len) 
     return from;
 }
 
+}  // namespace
+
+std::int64_t frame_of(Tick t) {
+    const __int128 num = 2 * static_cast<__int128>(t) - FRAME_TICKS;
+    const __int128 den = 2 * static_cast<__int128>(FRAME_TICKS);
+    __int128 q = num / den;
+    if (num % den != 0 && num > 0) ++q;  // ceiling
+    return static_cast<std::int64_t>(q);
+}
+
 std::uint8_t with_parity(std::uint8_t b) {
     b &= 0x7F;
     return std::popcount(b) % 2 == 0 ? static_cast<std::uint8_t>(b | 0x80) : b;
 }
-
-}  // namespace
 
 std::vector<std::u32string> wrap_rows(std::string_view text) {
     std::vector<std::u32string> rows;

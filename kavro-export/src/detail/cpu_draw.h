@@ -1,6 +1,7 @@
 // Drawing on the CPU the frames whose plan makes that exactly what the GPU renderer would draw: one opaque,
-// untransformed, full-frame picture with no look, or a dissolve between two such pictures, over black. Such
-// frames skip the upload, the draw and the read-back, and in 4:2:0 also both colour conversions.
+// untransformed, full-frame picture with no look, or a dissolve between two such pictures, over black, with the
+// pictures placed in the frame on top of it (caption pages) laid plainly over it. Such frames skip the upload, the
+// draw and the read-back, and in 4:2:0 (when nothing lies on top) also both colour conversions.
 #pragma once
 
 #include "kavro_export/sources.h"
@@ -16,8 +17,9 @@ namespace kavro_export::detail {
 [[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
     const kavro_render::plan::FramePlan& plan);
 
-/// Draws a CPU-drawable plan from its pictures (as `cpu_sources` listed them, each `width` × `height`, all of one
-/// format) in that format; none when a picture is missing or of another size.
+/// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
+/// `height` and all in `format`, then one RGBA picture with its frame origin per top layer (empty when it shows
+/// nothing; top layers need `format` RGBA). None when a picture is missing or of another size.
 [[nodiscard]] std::optional<sources::Pixels> cpu_draw(const kavro_render::plan::FramePlan& plan,
                                                       const std::vector<sources::Pixels>& pictures,
                                                       sources::Pixels::Format format);

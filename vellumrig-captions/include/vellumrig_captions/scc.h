@@ -25,6 +25,12 @@ using Schedule = std::map<std::int64_t, Pair>;
 /// non-empty line, at most 15 rows.
 [[nodiscard]] std::vector<std::u32string> wrap_rows(std::string_view text);
 
+/// The frame at 30000/1001 nearest to `t`; a tick halfway between two frames goes to the earlier.
+[[nodiscard]] std::int64_t frame_of(Tick t);
+
+/// The byte with bit 7 set or cleared so that it has odd parity.
+[[nodiscard]] std::uint8_t with_parity(std::uint8_t b);
+
 /// The code words of every cue with a positive length, each cue erased at its end unless the next one replaces it.
 [[nodiscard]] Schedule schedule(const Document& doc);
 
@@ -44,28 +50,50 @@ using Memory = std::array<std::array<char32_t, 32>, 15>;
 /// The text a caption memory shows: each row trimmed, empty rows dropped, rows joined by line feeds.
 [[nodiscard]] std::string memory_text(const Memory& memory);
 
-/// A CEA-608 decoder following data channel 1: caption memories, cursor and mode; colours and attributes are
-/// ignored. A cue is what the displayed memory shows between two changes of its text.
-class Decoder {
+/// The cues of a display whose text changes at given frames: one cue per stretch of the same non-empty text.
+class CueTimeline {
   public:
-    enum class Mode { PopOn, RollUp, PaintOn };
-
     struct Closed {
         std::int64_t start = 0;
         std::int64_t end = 0;
         std::string text;
     };
 
-    /// Feeds the code word received at `frame` (parity bits are ignored).
-    void pair(std::int64_t frame, std::uint8_t b1, std::uint8_t b2);
-    /// Closes the cue on screen when the displayed text has changed, and opens one for the new text.
-    void sync(std::int64_t frame);
+    /// The display shows `text` from `frame` on. When that differs from the open cue's text, the open cue closes
+    /// (kept only when it began before `frame`) and a new one opens unless the text is empty.
+    void show(std::int64_t frame, std::string text);
+    /// Closes the open cue, if any, at `frame` (kept only when it began before `frame`).
+    void close(std::int64_t frame);
     /// The cues closed so far, in closing order.
     [[nodiscard]] const std::vector<Closed>& finished() const { return finished_; }
     /// The cue on screen: its start frame and text.
     [[nodiscard]] const std::optional<std::pair<std::int64_t, std::string>>& open_cue() const { return open_cue_; }
+
+  private:
+    std::vector<Closed> finished_;
+    std::optional<std::pair<std::int64_t, std::string>> open_cue_;
+};
+
+/// A CEA-608 decoder following data channel 1: caption memories, cursor and mode; colours and attributes are
+/// ignored. A cue is what the displayed memory shows between two changes of its text.
+class Decoder {
+  public:
+    enum class Mode { PopOn, RollUp, PaintOn };
+
+    using Closed = CueTimeline::Closed;
+
+    /// Feeds the code word received at `frame` (parity bits are ignored).
+    void pair(std::int64_t frame, std::uint8_t b1, std::uint8_t b2);
+    /// Closes the cue on screen when the displayed text has changed, and opens one for the new text.
+    void sync(std::int64_t frame) { cues_.show(frame, memory_text(displayed_)); }
+    /// The cues closed so far, in closing order.
+    [[nodiscard]] const std::vector<Closed>& finished() const { return cues_.finished(); }
+    /// The cue on screen: its start frame and text.
+    [[nodiscard]] const std::optional<std::pair<std::int64_t, std::string>>& open_cue() const {
+        return cues_.open_cue();
+    }
     /// Closes the cue on screen, if any, at `frame`.
-    void close(std::int64_t frame);
+    void close(std::int64_t frame) { cues_.close(frame); }
 
   private:
     Memory& current() { return mode_ == Mode::PopOn ? non_displayed_ : displayed_; }
@@ -77,8 +105,7 @@ class Decoder {
 
     Mode mode_ = Mode::PopOn;
     unsigned roll_up_rows_ = 2;
-    std::vector<Closed> finished_;
-    std::optional<std::pair<std::int64_t, std::string>> open_cue_;
+    CueTimeline cues_;
     Memory displayed_{};
     Memory non_displayed_{};
     unsigned row_ = 14;

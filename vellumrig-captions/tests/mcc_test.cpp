@@ -1,0 +1,267 @@
+// MCC reading: payload letters, caption distribution packets, the file's lines and rates, CEA-608 field 1 and the
+// CEA-708 service-1 decoder.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "vellumrig_captions/mcc.h"
+
+namespace vellumrig_captions::mcc {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::string hex(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) out += fmt::format("{:02X}", static_cast<std::uint8_t>(c));
+    return out;
+}
+
+// The payload of an ancillary packet holding a CDP with one ccdata section of `triplets`.
+std::string payload_of(const std::vector<Triplet>& triplets) {
+    Bytes cdp{0x96, 0x69, 0x00, 0x4F, 0x43, 0x00, 0x00, 0x72, static_cast<std::uint8_t>(0xE0 | triplets.size())};
+    for (const auto& t : triplets) cdp.insert(cdp.end(), t.begin(), t.end());
+    cdp.insert(cdp.end(), {0x74, 0x00, 0x00, 0x00});
+    cdp[2] = static_cast<std::uint8_t>(cdp.size());
+    return "T" + fmt::format("{:02X}", cdp.size()) + hex(str(cdp));
+}
+
+// A CEA-608 field-1 triplet (parity is ignored by the reader).
+Triplet f1(std::uint8_t a, std::uint8_t b) { return {0xFC, a, b}; }
+
+// The CEA-708 triplets of one DTVCC packet: the first pair marked as a packet start.
+std::vector<Triplet> dtv(const Bytes& packet) {
+    std::vector<Triplet> out;
+    for (std::size_t i = 0; i < packet.size(); i += 2)
+        out.push_back({static_cast<std::uint8_t>(i == 0 ? 0xFF : 0xFE), packet[i],
+                       static_cast<std::uint8_t>(i + 1 < packet.size() ? packet[i + 1] : 0)});
+    return out;
+}
+
+const std::string HEADER = "File Format=MacCaption_MCC V1.0\n\nUUID=X\nTime Code Rate=30DF\n\n";
+
+Document read(const std::string& text) {
+    auto doc = parse(text);
+    EXPECT_TRUE(doc.has_value()) << (doc ? "" : doc.error().sentence);
+    return doc ? *doc : Document{};
+}
+
+TEST(MccExpand, LettersDigitsAndRefusals) {
+    const Bytes empty_frame{0x61, 0x01, 0x49, 0x96, 0x69, 0x49, 0x4F, 0x43, 0x00,
+                            0x01, 0x72, 0xF4, 0xFC, 0x80, 0x80, 0xFD, 0x80, 0x80};
+    Bytes rcl_frame{0x61, 0x01, 0x49, 0x96, 0x69, 0x49, 0x4F, 0x43, 0x00,
+                    0x00, 0x72, 0xF4, 0xFC, 0x94, 0x20, 0xFD, 0x80, 0x80};
+    Bytes padded = empty_frame;
+    for (int i = 0; i < 18; ++i) padded.insert(padded.end(), {0xFA, 0x00, 0x00});
+    padded.insert(padded.end(), {0x74, 0x00, 0x01, 0xBD, 0xAB});
+    for (int i = 0; i < 18; ++i) rcl_frame.insert(rcl_frame.end(), {0xFA, 0x00, 0x00});
+    rcl_frame.insert(rcl_frame.end(), {0x74, 0x00, 0x00, 0x0B, 0xAB});
+    Bytes nine_fa;
+    for (int i = 0; i < 9; ++i) nine_fa.insert(nine_fa.end(), {0xFA, 0x00, 0x00});
+    const std::pair<const char*, std::optional<Bytes>> cases[] = {
+        {"T49S494F43Z0172F4QROO74Z01BDAB", padded},
+        {"t49s494f43z0172f4qroo74z01bdab", padded},
+        {"T49S494F43ZZ72F4FC9420ROO74ZZ0BAB", rcl_frame},
+        {" 61 01\t u P ", Bytes{0x61, 0x01, 0xE1, 0x00, 0x00, 0x00, 0xFB, 0x80, 0x80}},
+        {"GN", nine_fa},
+        {"", Bytes{}},
+        {"V", std::nullopt},
+        {"6T1", std::nullopt},  // a letter between the digits of a byte
+        {"611", std::nullopt},
+        {"61!", std::nullopt},
+    };
+    for (const auto& [payload, want] : cases) {
+        SCOPED_TRACE(payload);
+        const auto got = expand(payload);
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (want) {
+            EXPECT_EQ(*got, str(*want));
+        }
+    }
+}
+
+TEST(MccCcTriplets, SectionsOfAPacket) {
+    const Bytes head{0x96, 0x69, 0x00, 0x4F, 0x43, 0x00, 0x00};
+    const auto cdp = [&](const Bytes& sections) {
+        Bytes b = head;
+        b.insert(b.end(), sections.begin(), sections.end());
+        b[2] = static_cast<std::uint8_t>(b.size());
+        return b;
+    };
+    const std::vector<Triplet> two{{0xFC, 0x94, 0x20}, {0xFD, 0x80, 0x80}};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::optional<std::vector<Triplet>> want;
+    } cases[] = {
+        {"ccdata", cdp({0x72, 0xE2, 0xFC, 0x94, 0x20, 0xFD, 0x80, 0x80, 0x74, 0, 0, 0}), two},
+        {"behind 61 01 and a count",
+         [&] {
+             Bytes b{0x61, 0x01, 0x00};
+             const Bytes c = cdp({0x72, 0xE2, 0xFC, 0x94, 0x20, 0xFD, 0x80, 0x80});
+             b.insert(b.end(), c.begin(), c.end());
+             return b;
+         }(),
+         two},
+        {"time code, service info and a future section skipped",
+         cdp({0x71, 1,    2, 3, 4, 0x73, 0xE1, 1,    2,    3,    4,    5,    6,
+              7,    0x75, 2, 9, 9, 0x72, 0xE2, 0xFC, 0x94, 0x20, 0xFD, 0x80, 0x80}),
+         two},
+        {"footer ends the reading", cdp({0x74, 0x72, 0xE1, 0xFC, 0x94, 0x20}), std::vector<Triplet>{}},
+        {"triplets past the length", cdp({0x72, 0xE3, 0xFC, 0x94, 0x20, 0xFD, 0x80, 0x80}), std::nullopt},
+        {"unknown section", cdp({0x70, 0x00}), std::nullopt},
+        {"no identifier", Bytes{0x96, 0x68, 0x03}, std::nullopt},
+        {"too short", Bytes{0x61, 0x01, 0x00, 0x96}, std::nullopt},
+        {"one byte", Bytes{0x96}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cc_triplets(str(c.bytes)), c.want);
+    }
+}
+
+TEST(MccParse, HeaderRatesTimecodesAndWarnings) {
+    const auto no_header = parse("Time Code Rate=30\n00:00:00:00\tQ\n");
+    ASSERT_FALSE(no_header.has_value());
+    EXPECT_EQ(no_header.error(), (CaptionError{CaptionError::Kind::NotFormat, "MacCaption MCC", 0, {}}));
+
+    const auto bad_rate = parse("File Format=MacCaption_MCC V2.0\n\nTime Code Rate=29.97  \n");
+    ASSERT_FALSE(bad_rate.has_value());
+    EXPECT_EQ(bad_rate.error(),
+              (CaptionError{CaptionError::Kind::Invalid, "MacCaption MCC", 3, "unsupported time code rate \"29.97\""}));
+
+    const auto bad_tc = parse(HEADER + "00:00:01\t" + payload_of({}) + "\n");
+    ASSERT_FALSE(bad_tc.has_value());
+    EXPECT_EQ(bad_tc.error(),
+              (CaptionError{CaptionError::Kind::Invalid, "MacCaption MCC", 6, "bad timecode \"00:00:01\""}));
+
+    // Pop-on "HI" shown at 00:00:01:00.1 (frame 30 without drop-frame), erased at 00:00:02:00.
+    const std::string body = "00:00:00:28\t" + payload_of({f1(0x14, 0x20), f1(0x48, 0x49)}) + "\n" + "00:00:01:00.1\t" +
+                             payload_of({f1(0x14, 0x2F), {0xF8, 0x20, 0x20}}) + "\n" + "00:00:01:01\tXYZ\n" +
+                             "00:00:01:02\t" + hex("\x96\x6A\x09") + "\n" + "// a comment\n" + "time code rate=25\n" +
+                             "NoTab\n" + "00:00:02:00\t" + payload_of({f1(0x14, 0x2C)}) + "\n";
+    const Document doc = read("\n  File Format=MacCaption_MCC V1.0\nTime Code Rate=30\n" + body);
+    const FrameRate ntsc{30'000, 1001};
+    ASSERT_EQ(doc.cues.size(), 1u);
+    EXPECT_EQ(doc.cues[0].text, "HI");
+    EXPECT_EQ(doc.cues[0].start, ntsc.tick_of(30));
+    EXPECT_EQ(doc.cues[0].end, ntsc.tick_of(60));
+    EXPECT_EQ(doc.warnings,
+              (std::vector<std::string>{"line 6: bad caption data", "line 7: not a caption distribution packet"}));
+
+    // The same lines in a drop-frame file at 25 frames per second and at 60DF.
+    EXPECT_EQ(read("File Format=MacCaption_MCC V1.0\nTime Code Rate=25\n" + body).cues[0].end,
+              FrameRate(25, 1).tick_of(50));
+    EXPECT_EQ(read("File Format=MacCaption_MCC V1.0\nTime Code Rate=60DF\n" + body).cues[0].start,
+              FrameRate(60'000, 1001).tick_of(60));
+}
+
+TEST(MccParse, Cea708WhenFieldOneHasNoText) {
+    // One cue HELLO: define window 0 hidden, clear it and write; then show it at frame 30 and hide it at 90.
+    const Bytes text{0x08, 0x2E, 0x98, 0x18, 0xDA, 0x32, 0x70, 0x04, 0x09, 0x88, 0x01, 0x48, 0x45, 0x4C, 0x4C, 0x4F};
+    const Bytes show{0x43, 0x24, 0x8A, 0x02, 0x89, 0x01};
+    const Bytes hide{0x82, 0x22, 0x8A, 0x01};
+    const auto line = [](int frame, std::vector<Triplet> t) {
+        t.insert(t.begin(), {f1(0x80, 0x80), {0xFD, 0x80, 0x80}});  // null CEA-608 data
+        return fmt::format("00:00:{:02}:{:02}\t{}\n", frame / 30, frame % 30, payload_of(t));
+    };
+    const std::string file = "File Format=MacCaption_MCC V1.0\nTime Code Rate=30\n" + line(29, dtv(text)) +
+                             line(30, dtv(show)) + line(90, dtv(hide));
+    const Document doc = read(file);
+    const FrameRate ntsc{30'000, 1001};
+    ASSERT_EQ(doc.cues.size(), 1u);
+    EXPECT_EQ(doc.cues[0].text, "HELLO");
+    EXPECT_EQ(doc.cues[0].start, ntsc.tick_of(30));
+    EXPECT_EQ(doc.cues[0].end, ntsc.tick_of(90));
+
+    // With CEA-608 text in the file, the CEA-708 data is not used: "A" pops on at frame 120 and, never erased,
+    // stays until about a second after the last data.
+    const Document with_608 = read(file + "00:00:03:29\t" + payload_of({f1(0x41, 0x80)}) + "\n" + "00:00:04:00\t" +
+                                   payload_of({f1(0x14, 0x2F)}) + "\n");
+    ASSERT_EQ(with_608.cues.size(), 1u);
+    EXPECT_EQ(with_608.cues[0].text, "A");
+    EXPECT_EQ(with_608.cues[0].start, ntsc.tick_of(120));
+    EXPECT_EQ(with_608.cues[0].end, ntsc.tick_of(121 + 29));
+    // Without a hide, the last cue ends a frame after the last item.
+    const Document open = read("File Format=MacCaption_MCC V1.0\nTime Code Rate=30\n" + line(29, dtv(text)) +
+                               line(30, dtv(show)) + line(40, {{0xFA, 0x00, 0x00}}));
+    ASSERT_EQ(open.cues.size(), 1u);
+    EXPECT_EQ(open.cues[0].end, ntsc.tick_of(31));
+}
+
+TEST(Dec708, WindowsCommandsAndCharacters) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> blocks;  // service-1 block contents, one packet each
+        std::string want;
+    } cases[] = {
+        {"text in an undefined window stays hidden", {{0x41, 0x42}}, ""},
+        {"display alone does not define it", {{0x41, 0x42}, {0x89, 0x01}}, ""},
+        {"define visible shows it", {{0x98, 0x38, 0, 0, 0, 0, 0}, {0x41}}, "A"},
+        {"define does not clear a defined window",
+         {{0x98, 0x18, 0, 0, 0, 0, 0}, {0x41, 0x42}, {0x98, 0x38, 0, 0, 0, 0, 0}},
+         "AB"},
+        {"rows, backspace, line clear and form feed",
+         {{0x98, 0x38, 0, 0, 0, 0, 0, 0x41, 0x42, 0x08, 0x0D, 0x43, 0x0D, 0x58, 0x0E, 0x44}},
+         "A\nC\nD"},
+        {"form feed", {{0x98, 0x38, 0, 0, 0, 0, 0, 0x41, 0x0C, 0x42}}, "B"},
+        {"characters",
+         {{0x98, 0x38, 0, 0, 0, 0, 0, 0x7F, 0xE9, 0x10, 0x25, 0x10, 0x20, 0x10, 0x76, 0x10, 0x50}},
+         "\u266A\u00E9\u2026 \u215B"},
+        {"commands with parameters are skipped whole",
+         {{0x98, 0x38, 0,    0,    0,    0,    0,    0x90, 0x41, 0x41, 0x91, 0x41, 0x41, 0x41, 0x97,
+           0x41, 0x41, 0x41, 0x41, 0x8D, 0x41, 0x18, 0x41, 0x41, 0x10, 0x91, 0x02, 0x41, 0x41, 0x42}},
+         "B"},
+        {"two windows in order, current switched",
+         {{0x99, 0x38, 0, 0, 0, 0, 0, 0x42, 0x98, 0x38, 0, 0, 0, 0, 0, 0x41, 0x81, 0x43}},
+         "A\nBC"},
+        {"toggle, hide and delete",
+         {{0x98, 0x38, 0, 0, 0, 0, 0, 0x41, 0x99, 0x38, 0, 0, 0, 0, 0, 0x42, 0x8B, 0x03, 0x8B, 0x01}},
+         "A"},
+        {"delete forgets the window", {{0x98, 0x38, 0, 0, 0, 0, 0, 0x41, 0x8C, 0x01, 0x89, 0x01}}, ""},
+        {"clear by mask", {{0x98, 0x38, 0, 0, 0, 0, 0, 0x41, 0x88, 0x01, 0x42}}, "B"},
+        {"a command cut by the block's end does nothing", {{0x98, 0x38, 0, 0, 0, 0, 0, 0x41, 0x8A}}, "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dec708 d;
+        for (const Bytes& block : c.blocks) {
+            Bytes p{0x00, static_cast<std::uint8_t>(0x20 | block.size())};
+            p.insert(p.end(), block.begin(), block.end());
+            d.packet(str(p));
+        }
+        EXPECT_EQ(d.visible_text(), c.want);
+    }
+}
+
+TEST(Dec708, PacketsFromPairs) {
+    Dec708 d;
+    // Size code 0 is a packet of 128 bytes: the text shows only when all 64 pairs are in.
+    Bytes p{0x00, 0x20 | 9, 0x98, 0x38, 0, 0, 0, 0, 0, 0x48, 0x49};
+    p.resize(128, 0);
+    for (std::size_t i = 0; i < p.size(); i += 2) {
+        d.item(static_cast<std::int64_t>(i / 2), i == 0, p[i], p[i + 1]);
+        if (i + 2 < p.size()) {
+            EXPECT_EQ(d.visible_text(), "");
+        }
+    }
+    EXPECT_EQ(d.visible_text(), "HI");
+    // Pairs without a packet start are ignored; a service-2 block and a two-byte block header are skipped.
+    d.item(70, false, 0x8C, 0x01);
+    EXPECT_EQ(d.visible_text(), "HI");
+    Dec708 e;
+    // A service-2 block, a service-7 block with its two-byte header, then service 1.
+    const Bytes q{0x09, 0x42, 0x41, 0x41, 0xE2, 0x07, 0x41, 0x41, 0x29, 0x98, 0x38, 0, 0, 0, 0, 0, 0x4F, 0x4B};
+    for (std::size_t i = 0; i < q.size(); i += 2) e.item(1, i == 0, q[i], i + 1 < q.size() ? q[i + 1] : 0);
+    EXPECT_EQ(e.visible_text(), "OK");
+    e.finish(2);
+    ASSERT_EQ(e.finished().size(), 1u);
+    EXPECT_EQ(e.finished()[0].end, 2);
+}
+
+}  // namespace
+}  // namespace vellumrig_captions::mcc
