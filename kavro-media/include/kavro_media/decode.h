@@ -110,6 +110,8 @@ class VideoReader {
     void set_out_size(std::uint32_t width, std::uint32_t height);
 
     [[nodiscard]] double fps() const;
+    /// Pictures the decoder has given this reader so far (those answered from kept pictures not counted).
+    [[nodiscard]] std::uint64_t decoded() const;
     [[nodiscard]] double duration() const;   ///< seconds
     [[nodiscard]] double start() const;      ///< seconds: the stream's start time
     [[nodiscard]] double time_base() const;  ///< seconds per stream tick
