@@ -166,8 +166,97 @@ void BM_TimelineDragCommit(benchmark::State& bench) {
     bench.counters["median_ms"] = median(times);
 }
 
+/// A clip from the media bin lasting `seconds`.
+kavro_core::model::Visual bin_clip(double seconds) {
+    kavro_core::model::Visual v{"bin-clip", "video", {}};
+    v.extra["pexelsId"] = 0;
+    v.extra["sourceUrl"] = "media/bin-clip.mp4";
+    v.extra["durationSeconds"] = seconds;
+    return v;
+}
+
+/// The fixture holds the most layers a project takes; its last layer goes so that a drop fits where it was.
+kavro_core::overlays::Overlay room_for_one(editor::EditorState& state) {
+    auto s = state.snapshot();
+    const kavro_core::overlays::Overlay freed = s.overlays[s.overlays.size() - 1];
+    s.overlays.pop_back();
+    state.apply(s);
+    return freed;
+}
+
+/// A frame while a clip from the media bin hovers a layer lane: where it lands (a ghost layer placed into a
+/// copy of the 100 layers) is worked out and drawn as the drop mark.
+void BM_TimelineMediaDragFrame(benchmark::State& bench) {
+    auto state = large(bench);
+    if (!state) {
+        return;
+    }
+    const auto freed = room_for_one(*state);
+    kavro_os::window::Headless window{1440, 940};
+    Panel panel(window);
+    panel.state = state.get();
+    window.frame(panel);
+    state->zoom = 40;
+    state->scroll = std::max(freed.start * state->zoom - 400, 0.0);
+    window.frame(panel);
+    const auto& last = *state->timeline_view.last;
+    if (last.layout.overlays.size() <= freed.lane) {
+        bench.SkipWithError("the fixture's layer lanes are not laid out");
+        return;
+    }
+    const auto& lane = last.layout.overlays[freed.lane];
+    const float y = static_cast<float>(last.origin.second + lane.top + lane.height / 2);
+    const float x0 = static_cast<float>(last.origin.first + 16 + freed.start * state->zoom);
+    state->media_drag = editor::MediaDrag{bin_clip(freed.end - freed.start), {}, {}};
+    std::vector<double> times;
+    int landed = 0;
+    int step = 0;
+    for (auto _ : bench) {
+        window.move_pointer(x0 + static_cast<float>(step++ % 20), y);
+        const auto t0 = std::chrono::steady_clock::now();
+        window.frame(panel);
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        landed += state->media_drag && state->media_drag->target ? 1 : 0;
+    }
+    state->media_drag.reset();
+    bench.counters["median_ms"] = median(times);
+    bench.counters["frames_with_a_landing"] = landed;
+}
+
+/// The drop of a clip from the media bin as a layer: one step through the edit transaction; the undo runs
+/// untimed.
+void BM_TimelineMediaDrop(benchmark::State& bench) {
+    auto state = large(bench);
+    if (!state) {
+        return;
+    }
+    const auto freed = room_for_one(*state);
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool done = state->drop_media(bin_clip(freed.end - freed.start),
+                                            editor::media_actions::OnTrack{freed.lane, freed.start}, 3);
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        bench.PauseTiming();
+        if (!done) {
+            bench.SkipWithError("the drop made no step");
+            break;
+        }
+        (void)state->undo();
+        (void)state->tidy();
+        bench.ResumeTiming();
+    }
+    bench.counters["median_ms"] = median(times);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TimelineFrame)->Arg(0)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_TimelineDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_TimelineDragCommit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_TimelineMediaDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TimelineMediaDrop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);

@@ -1,8 +1,6 @@
 #include "kavro_editor/applog.h"
 #include "kavro_os/fs.h"
 
-#include <sys/stat.h>
-
 #include <fmt/format.h>
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,5 @@
 #include "kavro_editor/launch.h"
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <cstdio>
 #include <exception>

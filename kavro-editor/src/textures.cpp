@@ -130,10 +130,42 @@ std::pair<int, int> soft_size(int width, int height) {
             std::max(1, static_cast<int>(std::lround(height * f)))};
 }
 
+Textures::Entry* Textures::find(const ui::Gui& gui, std::uint64_t key) {
+    const auto it = map_.find(key);
+    if (it == map_.end()) {
+        return nullptr;
+    }
+    it->second.frame = gui.frame();
+    it->second.use = ++uses_;
+    return &it->second;
+}
+
+std::optional<ui::Texture> Textures::keep(ui::Gui& gui, std::uint64_t key, std::optional<ui::Texture> made) {
+    // Entries used in this frame or the one before stay: their textures may be drawn by this frame.
+    const std::uint64_t recent = gui.frame() > 0 ? gui.frame() - 1 : 0;
+    while (map_.size() >= MAX_ENTRIES) {
+        auto oldest = map_.end();
+        for (auto it = map_.begin(); it != map_.end(); ++it) {
+            if (it->second.frame < recent && (oldest == map_.end() || it->second.use < oldest->second.use)) {
+                oldest = it;
+            }
+        }
+        if (oldest == map_.end()) {
+            break;
+        }
+        if (oldest->second.texture) {
+            gui.window().free_texture(oldest->second.texture->id);
+        }
+        map_.erase(oldest);
+    }
+    map_.emplace(key, Entry{made, gui.frame(), ++uses_});
+    return made;
+}
+
 std::optional<ui::Texture> Textures::data_url(ui::Gui& gui, std::string_view url) {
     const std::uint64_t k = key(url);
-    if (const auto it = map_.find(k); it != map_.end()) {
-        return it->second;
+    if (const Entry* found = find(gui, k)) {
+        return found->texture;
     }
     std::optional<ui::Texture> made;
     if (url.find(";base64,") != std::string_view::npos) {
@@ -144,14 +176,13 @@ std::optional<ui::Texture> Textures::data_url(ui::Gui& gui, std::string_view url
             }
         }
     }
-    map_.emplace(k, made);
-    return made;
+    return keep(gui, k, std::move(made));
 }
 
 std::optional<ui::Texture> Textures::blurred(ui::Gui& gui, std::string_view url) {
     const std::uint64_t k = blurred_key(url);
-    if (const auto it = map_.find(k); it != map_.end()) {
-        return it->second;
+    if (const Entry* found = find(gui, k)) {
+        return found->texture;
     }
     std::optional<ui::Texture> made;
     if (url.find(";base64,") != std::string_view::npos) {
@@ -169,8 +200,7 @@ std::optional<ui::Texture> Textures::blurred(ui::Gui& gui, std::string_view url)
             }
         }
     }
-    map_.emplace(k, made);
-    return made;
+    return keep(gui, k, std::move(made));
 }
 
 UvRange cover_range(float tex_w, float tex_h, float rect_w, float rect_h) {

@@ -42,6 +42,7 @@ const Node* Tree::find_label(std::string_view label, std::optional<Role> role) c
 
 void Gui::begin_frame(kavro_os::window::Context& window) {
     window_ = &window;
+    ++frame_;
     a11y_.clear();
 }
 

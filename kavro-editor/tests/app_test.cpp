@@ -121,6 +121,8 @@ TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {
     EXPECT_TRUE(app.toasts()[0].flagged);
     EXPECT_EQ(app.toasts()[2].text, "Trip was exported.");
     EXPECT_FALSE(app.toasts()[2].flagged);
+    EXPECT_EQ(app.jobs().running(), 1u) << "both taken; the made project asked for the home lists on a job";
+    window.frame(drive);
     EXPECT_EQ(app.jobs().running(), 0u);
 }
 

@@ -1,6 +1,9 @@
-// A sound output the test drives by hand: it pulls buffers when asked and can lose its device.
+// A sound output the test drives by hand: it pulls buffers when asked, can lose its device and can hold an open
+// (opens run on the editor's opener thread; the test reads what they left once the editor has taken the stream).
 #pragma once
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +29,9 @@ class Output final : public kavro_os::audio::Output {
     kavro_os::audio::Render render;
     std::string opened_on;
     int opens = 0;
+    /// When valid, an open waits until it is ready (a slow device); `held` counts the opens that waited.
+    std::shared_future<void> hold;
+    std::atomic<int> held{0};
 
     std::vector<std::string> output_names() override {
         std::vector<std::string> names;
@@ -35,6 +41,10 @@ class Output final : public kavro_os::audio::Output {
 
     tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> open(const std::optional<std::string>& device,
                                                                              kavro_os::audio::Render r) override {
+        if (hold.valid()) {
+            ++held;
+            hold.wait();
+        }
         Device* chosen = &devices.front();
         for (auto& d : devices) {
             if (device && d.name == *device) chosen = &d;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/folder_groups.h"
@@ -293,4 +295,47 @@ TEST_F(Importing, AFolderDroppedOnTheEditorComesInAsItsTree) {
     step();
     EXPECT_TRUE(toasted("That folder holds no files to add."));
     EXPECT_EQ(bin_size(), 3u);
+}
+
+TEST_F(Importing, DroppedFilesThatVanishedOrCannotBeReadAreSaidOneByOneAndTheRestComesIn) {
+    start(Dialogs::canned({}, std::nullopt));
+    click("New empty project");
+    ASSERT_NE(app->editor(), nullptr);
+    step();
+    ASSERT_TRUE(app->left_panel_rect.has_value());
+    window.move_pointer(app->left_panel_rect->center_x(), app->left_panel_rect->center_y());
+
+    // Each entry is dropped with the picture; reading it must neither hang nor keep the picture out.
+    const fs::path fifo = media / "pipe.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path fifo_sound = media / "pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo_sound.c_str(), 0600), 0);
+    const fs::path dangling = media / "link.png";
+    fs::create_symlink(media / "nowhere.png", dangling);
+    struct Case {
+        fs::path file;
+        std::string said;
+    };
+    const Case cases[] = {
+        {fifo, "pipe.mp4: " + BAD_VIDEO},
+        {fifo_sound, "pipe.mp3: "},
+        {dangling, "link.png: This picture could not be read. Use a JPEG, PNG or WebP file."},
+        // Dropped, then gone before the job read it.
+        {media / "vanished.mp4", "vanished.mp4: " + BAD_VIDEO},
+        {media / "vanished.wav", "vanished.wav: "},
+    };
+    std::size_t bin = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        window.hover_files(2);
+        step();
+        window.drop_files(*this, {c.file.string(), picture.string()});
+        step();
+        EXPECT_EQ(bin_size(), ++bin) << "the picture beside it comes in";
+        const auto texts = toast_texts();
+        EXPECT_EQ(
+            std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(c.said); }), 1)
+            << ::testing::PrintToString(texts);
+    }
+    EXPECT_TRUE(app->editor()->doc.project.items.empty());
 }

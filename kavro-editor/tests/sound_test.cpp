@@ -87,6 +87,7 @@ TEST(SoundRender, SilenceWithoutPremixWhileStoppedAndWhileHushed) {
         EXPECT_EQ(out, std::vector<float>(4, 0.0F));
     }
     EXPECT_EQ(hushed->position.load(), 2) << "a hushed output keeps moving";
+    EXPECT_EQ(none->position.load(), 2) << "without a premix yet the play clock runs on";
     EXPECT_EQ(stopped->position.load(), 0);
 }
 
@@ -182,10 +183,18 @@ TEST(SoundMix, PeaksAndLoudnessReadTheInstalledPremix) {
 struct SoundOutput : EditorTest {
     fake_audio::Output output;
 
+    // Frames until the device asked for is taken and a premix is installed.
+    bool settled() {
+        return eventually([&] {
+            state->tick();
+            return !state->sound.opening() && state->sound.ready();
+        });
+    }
+
     void open_playing(double seconds) {
         open(cuts({clips::cut(0, seconds)}), false);
         state->open_sound(output, state->output_device);
-        ASSERT_TRUE(eventually([&] { return state->sound.ready(); }));
+        ASSERT_TRUE(settled());
     }
 };
 
@@ -193,6 +202,7 @@ TEST_F(SoundOutput, ThePlayheadFollowsTheSamplesTheDeviceTook) {
     output.devices[0].rate = 44100;
     open_playing(10);
     EXPECT_EQ(state->sound.sample_rate(), 44100) << "the premix is made at the device's rate";
+    EXPECT_EQ(state->sound.remixes(), 2u) << "made again once the device's rate was known";
     state->seek(2);
     state->play();
     EXPECT_EQ(state->sound.position.load(), 2 * 44100.0);
@@ -214,17 +224,65 @@ TEST_F(SoundOutput, ThePlayheadFollowsTheSamplesTheDeviceTook) {
     EXPECT_EQ(silent, std::vector<float>(16, 0.0F)) << "a stopped output plays silence";
 }
 
+TEST_F(SoundOutput, PlayBeforeTheDeviceOpensRunsSilentAndTheSoundJoinsAtThePlayhead) {
+    std::promise<void> slow_device;
+    output.hold = slow_device.get_future().share();
+    open(cuts({clips::cut(0, 10)}), false);
+    state->open_sound(output, state->output_device);
+    ASSERT_TRUE(eventually([&] { return state->sound.ready(); })) << "the premix does not wait for the device";
+    EXPECT_TRUE(state->sound.opening());
+    EXPECT_FALSE(state->sound.streaming());
+
+    state->play();
+    wait(1500ms);
+    state->tick();
+    EXPECT_DOUBLE_EQ(state->playhead, 1.5) << "the picture plays at once, by the wall clock";
+
+    slow_device.set_value();
+    ASSERT_TRUE(eventually([&] {
+        state->tick();
+        return state->sound.streaming();
+    }));
+    EXPECT_FALSE(state->sound.opening());
+    EXPECT_EQ(state->sound.position.load(), 1.5 * 48000) << "the sound joins where the picture is";
+    output.pull(24000);
+    state->tick();
+    EXPECT_DOUBLE_EQ(state->playhead, 2) << "from now on the picture follows the device";
+}
+
+TEST_F(SoundOutput, TheLastDeviceAskedForWinsAndTheOldStreamPlaysUntilItIsTaken) {
+    output.devices.push_back({"USB speakers", 48000, 2});
+    open_playing(4);
+    std::promise<void> slow_device;
+    output.hold = slow_device.get_future().share();
+
+    state->output_device = "USB speakers";
+    state->open_sound(output, state->output_device);
+    ASSERT_TRUE(eventually([&] { return output.held == 1; }));
+    state->tick();
+    EXPECT_TRUE(state->sound.streaming()) << "the default plays on while the new device opens";
+    state->output_device.reset();
+    state->open_sound(output, state->output_device);  // changed back before the first open ended
+
+    slow_device.set_value();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(output.opens, 3);
+    EXPECT_EQ(output.opened_on, "") << "the speakers were opened, then closed unused";
+    EXPECT_TRUE(state->sound.streaming());
+}
+
 TEST_F(SoundOutput, ALostDeviceFallsBackToTheDefaultThenToSilenceWithAMessage) {
     output.devices.push_back({"USB speakers", 48000, 2});
     output.devices[0].rate = 44100;
     open(cuts({clips::cut(0, 4)}), false);
     state->output_device = "USB speakers";
     state->open_sound(output, state->output_device);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(output.opened_on, "USB speakers");
-    ASSERT_TRUE(eventually([&] { return state->sound.ready(); }));
 
     output.devices[1].lost = true;
     state->tick();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(output.opened_on, "") << "back on the system default";
     EXPECT_TRUE(state->sound.streaming());
     EXPECT_TRUE(state->messages.empty());
@@ -239,6 +297,24 @@ TEST_F(SoundOutput, ALostDeviceFallsBackToTheDefaultThenToSilenceWithAMessage) {
     wait(500ms);
     state->tick();
     EXPECT_NEAR(state->playhead, 0.5, 1e-9) << "play goes on by the wall clock";
+
+    // A chosen device lost while the default cannot be opened either: sound is given up once the open fails.
+    output.devices[0] = {"", 48000, 2, false, false};
+    output.devices[1].lost = false;
+    state->messages.clear();
+    state->output_device = "USB speakers";
+    state->open_sound(output, state->output_device);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(state->sound.streaming());
+    output.devices[1].lost = true;
+    state->tick();
+    ASSERT_TRUE(eventually([&] {
+        state->tick();
+        return !state->sound.opening();
+    }));
+    EXPECT_FALSE(state->sound.streaming());
+    ASSERT_EQ(state->messages.size(), 1u);
+    EXPECT_EQ(state->messages.back(), "The sound output went away, so the project plays on without sound.");
 }
 
 TEST_F(SoundOutput, NoDeviceOrASilentEditorStillMakesThePremix) {
@@ -253,5 +329,6 @@ TEST_F(SoundOutput, NoDeviceOrASilentEditorStillMakesThePremix) {
     open(cuts({clips::cut(0, 3)}), true);
     state->open_sound(output, std::nullopt);
     EXPECT_EQ(output.opens, 1) << "a silent editor opens no device";
+    EXPECT_FALSE(state->sound.opening());
     EXPECT_TRUE(eventually([&] { return state->sound.ready(); }));
 }

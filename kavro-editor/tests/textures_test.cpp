@@ -96,6 +96,59 @@ TEST_F(TextureScene, BadUrlsAreRememberedAsNone) {
     EXPECT_TRUE(window.texture_names.empty());
 }
 
+// The cache keeps at most MAX_ENTRIES entries: past that the least recently used go and their textures are freed,
+// except those used in this frame or the one before, which a frame may still draw.
+TEST_F(TextureScene, TheCacheIsBoundedAndFreesWhatItLetsGo) {
+    constexpr std::size_t MAX = textures::Textures::MAX_ENTRIES;
+    std::vector<std::string> urls;
+    for (std::size_t i = 0; i < MAX + 8; ++i) {
+        urls.push_back(png_url(1 + static_cast<int>(i % 24), 1 + static_cast<int>(i / 24)));
+    }
+    textures::Textures cache;
+    // One frame showing more pictures than the bound keeps them all, decoded once each.
+    gui.begin_frame(window);
+    std::vector<kavro_os::window::TextureId> ids;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& url : urls) {
+            const auto tex = cache.data_url(gui, url);
+            ASSERT_TRUE(tex.has_value());
+            if (pass == 0) {
+                ids.push_back(tex->id);
+            }
+        }
+    }
+    EXPECT_EQ(cache.decodes(), static_cast<int>(MAX + 8));
+    EXPECT_EQ(cache.size(), MAX + 8);
+    EXPECT_TRUE(window.freed_textures.empty());
+
+    // The next frame still may draw them: a new picture is kept beside them.
+    gui.begin_frame(window);
+    ASSERT_TRUE(cache.blurred(gui, urls[0]).has_value());
+    EXPECT_EQ(cache.size(), MAX + 9);
+    EXPECT_TRUE(window.freed_textures.empty());
+
+    // Two frames on, only the last eight pictures and the blurred one are in use: a new picture lets the least
+    // recently used go until the cache is back under its bound, and their textures are freed.
+    gui.begin_frame(window);
+    gui.begin_frame(window);
+    for (std::size_t i = MAX; i < MAX + 8; ++i) {
+        ASSERT_TRUE(cache.data_url(gui, urls[i]).has_value());
+    }
+    ASSERT_TRUE(cache.blurred(gui, urls[0]).has_value());
+    const std::string extra = png_url(30, 30);
+    ASSERT_TRUE(cache.data_url(gui, extra).has_value());
+    EXPECT_EQ(cache.size(), MAX);
+    EXPECT_EQ(window.live_textures(), MAX);
+    ASSERT_EQ(window.freed_textures.size(), 10u);
+    EXPECT_EQ(window.freed_textures, std::vector(ids.begin(), ids.begin() + 10)) << "the least recently used first";
+    // A picture let go is decoded again when asked for; one still kept is not.
+    const int before = cache.decodes();
+    ASSERT_TRUE(cache.data_url(gui, urls[MAX + 7]).has_value());
+    EXPECT_EQ(cache.decodes(), before);
+    ASSERT_TRUE(cache.data_url(gui, urls[0]).has_value());
+    EXPECT_EQ(cache.decodes(), before + 1);
+}
+
 TEST(TextureGeometry, SoftSizeAndCoverRange) {
     EXPECT_EQ(textures::soft_size(1000, 10), (std::pair{64, 1}));
     EXPECT_EQ(textures::soft_size(10, 1000), (std::pair{1, 64}));

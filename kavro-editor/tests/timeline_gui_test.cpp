@@ -53,6 +53,24 @@ kavro_core::edits::markers::Marker marker(std::string id, double t) {
     return k;
 }
 
+kavro_core::model::Visual bin_picture(std::string id, std::string creator = {}) {
+    kavro_core::model::Visual v{std::move(id), "image", {}};
+    v.extra["pexelsId"] = 0;
+    v.extra["sourceUrl"] = "media/" + v.id + ".png";
+    if (!creator.empty()) {
+        v.extra["creatorName"] = creator;
+    }
+    return v;
+}
+
+kavro_core::model::Visual bin_video(std::string id, double seconds) {
+    kavro_core::model::Visual v{std::move(id), "video", {}};
+    v.extra["pexelsId"] = 0;
+    v.extra["sourceUrl"] = "media/" + v.id + ".mp4";
+    v.extra["durationSeconds"] = seconds;
+    return v;
+}
+
 // The fixture project (two cuts of 4 s once the magnet closes its gap) with two layers on track 1, one on
 // track 2, a ducking music clip and two markers.
 struct Timeline : support::AppOnProject {
@@ -97,6 +115,28 @@ struct Timeline : support::AppOnProject {
         }
     }
     void click_at(float x, float y) { window.click(drive, x, y); }
+
+    // Drags media in from outside the lanes, as the media bin starts it (the press lies in the left panel), to (x, y)
+    // over a few frames; releases there unless told not to.
+    void drag_media(MediaDrag media, float x, float y, bool release = true) {
+        const float x0 = 80;
+        const float y0 = last().lanes.min_y - timeline::TOOLBAR_HEIGHT - 40;
+        window.move_pointer(x0, y0);
+        frame();
+        window.set_button(0, true);
+        frame();
+        state->media_drag = std::move(media);
+        for (int i = 1; i <= 4; ++i) {
+            window.move_pointer(x0 + (x - x0) * static_cast<float>(i) / 4, y0 + (y - y0) * static_cast<float>(i) / 4);
+            frame();
+        }
+        if (release) {
+            window.set_button(0, false);
+            frame();
+        }
+    }
+    [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    [[nodiscard]] std::string last_step() const { return state->editing.history.undo_steps().back().label; }
 
     [[nodiscard]] const kavro_core::overlays::Overlay* find_layer(std::string_view id) const {
         for (const auto& o : state->doc.overlays) {
@@ -670,4 +710,214 @@ TEST_F(Timeline, TheRecordButtonsSayWhyTheyCannotRecordAndAreOffInLyricProjects)
     const std::size_t before = app->toasts().size();
     window.click(drive, mic->bounds.center_x(), mic->bounds.center_y());
     EXPECT_EQ(app->toasts().size(), before) << "disabled in a lyric project";
+}
+
+TEST_F(Timeline, MediaFromTheBinLandsOnTheMainTrackAsOneUndoStep) {
+    const auto before = state->doc.project.items;
+    const float main = y_mid(last().layout.main);
+    const std::size_t was = steps();
+
+    // Held after the last cut: the landing is the end of the main track, and the project waits for the drop.
+    drag_media(MediaDrag{bin_picture("bin-pic", "Ann"), {}, {}}, x_at(8.6), main, false);
+    ASSERT_TRUE(state->media_drag.has_value());
+    ASSERT_TRUE(state->media_drag->target.has_value());
+    EXPECT_EQ(*state->media_drag->target, media_actions::DropTarget(media_actions::MainAt{2}));
+    EXPECT_EQ(state->doc.project.items, before);
+    window.set_button(0, false);
+    frame();
+
+    EXPECT_FALSE(state->media_drag.has_value());
+    ASSERT_EQ(state->doc.project.items.size(), 3u);
+    ASSERT_TRUE(state->doc.project.items[2].visual.has_value());
+    EXPECT_EQ(state->doc.project.items[2].visual->id, "bin-pic");
+    EXPECT_NEAR(state->doc.project.items[2].start, 8, 1e-9);
+    EXPECT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_step(), "Added Ann");
+    EXPECT_EQ(state->editing.pick.cut, 2u);
+    ASSERT_TRUE(state->undo().has_value());
+    EXPECT_EQ(state->doc.project.items, before);
+
+    // Over a cut it takes that cut's place: its picture is replaced, the cut keeps its time.
+    drag_media(MediaDrag{bin_video("bin-clip", 30), {}, {}}, x_at(1), main);
+    EXPECT_EQ(state->doc.project.items.size(), 2u);
+    EXPECT_EQ(state->doc.project.items[0].visual->id, "bin-clip");
+    EXPECT_NEAR(state->doc.project.items[0].end, 4, 1e-9);
+    EXPECT_EQ(last_step(), "Replaced visual of cut 1");
+    EXPECT_EQ(steps(), was + 1) << "the undone step is gone, the new one is the only one";
+
+    // Several items dragged together go in after the last cut, in their order, as one step.
+    MediaDrag many{bin_picture("p1"), {}, {}};
+    many.more = {bin_picture("p2"), bin_video("v3", 2)};
+    drag_media(std::move(many), x_at(8.6), main);
+    ASSERT_EQ(state->doc.project.items.size(), 5u);
+    EXPECT_EQ(state->doc.project.items[2].visual->id, "p1");
+    EXPECT_EQ(state->doc.project.items[3].visual->id, "p2");
+    EXPECT_EQ(state->doc.project.items[4].visual->id, "v3");
+    EXPECT_NEAR(state->doc.project.items[4].end - state->doc.project.items[4].start, 2, 1e-9);
+    EXPECT_EQ(last_step(), "Added 3 files");
+    EXPECT_EQ(state->editing.pick.cut, 4u);
+}
+
+TEST_F(Timeline, MediaDroppedOverTheLayerLanesBecomesALayerAtThatTime) {
+    const auto before = state->doc.overlays;
+    const std::size_t was = steps();
+    const float lane1 = y_mid(last().layout.overlays[0]);
+
+    // Track 1 is free after L2: the picture lands there, from the pointer's time to the end of the video.
+    drag_media(MediaDrag{bin_picture("bin-pic"), {}, {}}, x_at(5.4), lane1, false);
+    ASSERT_TRUE(state->media_drag && state->media_drag->target);
+    const auto* on = std::get_if<media_actions::OnTrack>(&*state->media_drag->target);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->track, 0u);
+    EXPECT_NEAR(on->time, 5.4, 0.05);
+    EXPECT_EQ(state->doc.overlays, before);
+    window.set_button(0, false);
+    frame();
+
+    ASSERT_EQ(state->doc.overlays.size(), before.size() + 1);
+    ASSERT_TRUE(state->editing.pick.overlay.has_value()) << "the new layer is picked";
+    const auto* found = find_layer(*state->editing.pick.overlay);
+    ASSERT_NE(found, nullptr);
+    const auto added = *found;
+    EXPECT_EQ(added.visual.id, "bin-pic");
+    EXPECT_EQ(added.lane, 0u);
+    EXPECT_NEAR(added.start, on->time, 1e-6);
+    EXPECT_NEAR(added.end, 8, 1e-9) << "a layer ends with the video";
+    EXPECT_EQ(last_step(), "Add picture on track 1");
+    ASSERT_TRUE(state->undo().has_value());
+    EXPECT_EQ(state->doc.overlays, before);
+
+    // Over the ruler band it opens a new track above all; a lane taken at that time passes it upwards.
+    const auto picked = [&] { return find_layer(state->editing.pick.overlay.value_or("")); };
+    drag_media(MediaDrag{bin_video("bin-clip", 2), {}, {}}, x_at(1), ruler_y());
+    ASSERT_NE(picked(), nullptr);
+    EXPECT_EQ(picked()->lane, 2u);
+    EXPECT_NEAR(picked()->end - picked()->start, 2, 1e-6);
+    EXPECT_EQ(last_step(), "Add picture on track 3");
+    drag_media(MediaDrag{bin_picture("bin-pic"), {}, {}}, x_at(6), y_mid(last().layout.overlays[1]));
+    ASSERT_NE(picked(), nullptr);
+    EXPECT_EQ(picked()->visual.id, "bin-pic");
+    EXPECT_EQ(picked()->lane, 2u) << "track 2 holds L3 at 6 s; track 3 is free after the clip";
+    EXPECT_EQ(last_step(), "Add picture on track 3");
+    EXPECT_EQ(steps(), was + 2);
+}
+
+TEST_F(Timeline, MediaDroppedOnALockedTrackIsRefusedWithItsMessage) {
+    struct Case {
+        TrackId locked;
+        double t;
+        bool on_main;
+        const char* message;
+    };
+    for (const Case& c : {Case{TrackId{TrackId::Kind::Main, 0}, 8.6, true, "The Pictures track is locked."},
+                          Case{TrackId{TrackId::Kind::Main, 0}, 1, true, "The Pictures track is locked."},
+                          Case{TrackId{TrackId::Kind::Overlay, 0}, 5.4, false, "The Overlay 1 track is locked."}}) {
+        SCOPED_TRACE(c.message);
+        state->toggle_track(TrackSwitch::Lock, c.locked);
+        frame();
+        const auto before = state->snapshot();
+        const std::size_t was = steps();
+        const float y = c.on_main ? y_mid(last().layout.main) : y_mid(last().layout.overlays[0]);
+        drag_media(MediaDrag{bin_picture("bin-pic"), {}, {}}, x_at(c.t), y);
+        EXPECT_TRUE(state->snapshot() == before);
+        EXPECT_EQ(steps(), was);
+        ASSERT_FALSE(app->toasts().empty());
+        EXPECT_EQ(app->toasts().back().text, c.message);
+        state->toggle_track(TrackSwitch::Lock, c.locked);
+    }
+}
+
+TEST_F(Timeline, MediaReleasedWhereNothingCanLandChangesNothing) {
+    const auto before = state->snapshot();
+    const std::size_t was = steps();
+    struct Case {
+        const char* where;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"the toolbar above the lanes", x_at(2), last().lanes.min_y - 10},
+        {"the music lane", x_at(2), y_mid(last().layout.music[0])},
+        {"the heads column", last().lanes.min_x - 20, y_mid(last().layout.main)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        drag_media(MediaDrag{bin_picture("bin-pic"), {}, {}}, c.x, c.y, false);
+        ASSERT_TRUE(state->media_drag.has_value());
+        EXPECT_FALSE(state->media_drag->target.has_value());
+        window.set_button(0, false);
+        frame();
+        EXPECT_FALSE(state->media_drag.has_value()) << "the drag ends with the release";
+        EXPECT_TRUE(state->snapshot() == before);
+        EXPECT_EQ(steps(), was);
+    }
+}
+
+TEST_F(Timeline, WhereMediaLandsFollowsTheProjectKindAndTheLaneUnderThePointer) {
+    using Kind = timeline::drag::MediaLanding::Kind;
+    using timeline::drag::MediaLanding;
+    const auto& layout = last().layout;
+    const auto picture = bin_picture("bin-pic");
+    struct Case {
+        const char* name;
+        std::optional<kavro_core::model::Kind> kind;
+        double t;
+        float y;
+        std::optional<MediaLanding> want;
+    };
+    const Case cases[] = {
+        {"own: over a cut", kavro_core::model::Kind::Own, 5, y_mid(layout.main),
+         MediaLanding{.kind = Kind::OntoCut, .cut = 1}},
+        {"own: after the last cut", kavro_core::model::Kind::Own, 9, y_mid(layout.main),
+         MediaLanding{.kind = Kind::MainEnd, .cut = 2}},
+        {"own: over track 2 where L3 lies, so above it", kavro_core::model::Kind::Own, 5, y_mid(layout.overlays[1]),
+         MediaLanding{
+             .kind = Kind::Layer, .existing = true, .wanted = 1, .lane = 2, .start = 5, .end = 8, .new_lane = true}},
+        {"own: over the ruler band", kavro_core::model::Kind::Own, 7.8, ruler_y(),
+         MediaLanding{.kind = Kind::Layer, .lane = 2, .start = 3, .end = 8, .new_lane = true}},
+        {"own: over the music", kavro_core::model::Kind::Own, 2, y_mid(layout.music[0]), std::nullopt},
+        {"script: over a cut", std::nullopt, 1, y_mid(layout.main), MediaLanding{.kind = Kind::OntoCut, .cut = 0}},
+        {"script: past the last cut, onto the last", std::nullopt, 9, y_mid(layout.main),
+         MediaLanding{.kind = Kind::OntoCut, .cut = 1}},
+        {"script: over track 1", std::nullopt, 6, y_mid(layout.overlays[0]),
+         MediaLanding{.kind = Kind::Layer, .existing = true, .lane = 0, .start = 6, .end = 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->doc.project.kind = c.kind;
+        const auto got = timeline::drag::media_drop_at(*state, picture, x_at(c.t), c.y);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(got->kind, c.want->kind);
+            EXPECT_EQ(got->cut, c.want->cut);
+            EXPECT_EQ(got->existing, c.want->existing);
+            EXPECT_EQ(got->wanted, c.want->wanted);
+            EXPECT_EQ(got->lane, c.want->lane);
+            EXPECT_NEAR(got->start, c.want->start, 0.05);
+            EXPECT_NEAR(got->end, c.want->end, 1e-9);
+            EXPECT_EQ(got->new_lane, c.want->new_lane);
+        }
+    }
+    EXPECT_FALSE(timeline::drag::media_drop_at(*state, picture, last().lanes.max_x + 5, y_mid(layout.main)));
+}
+
+TEST_F(Timeline, RandomMediaDropsEachLeaveADocumentThatValidates) {
+    std::mt19937 rng(11);
+    const auto& lanes = last().lanes;
+    std::uniform_real_distribution<float> x(lanes.min_x - 10, lanes.max_x + 10);
+    std::uniform_real_distribution<float> y(lanes.min_y - 10, lanes.max_y + 10);
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        const auto visual = rng() % 2 ? bin_picture("p" + std::to_string(i))
+                                      : bin_video("v" + std::to_string(i), static_cast<double>(rng() % 40) / 4);
+        const float px = x(rng);
+        const float py = y(rng);
+        if (const auto landing = timeline::drag::media_drop_at(*state, visual, px, py)) {
+            state->drop_media(visual, timeline::drag::drop_target_of(*landing), 3);
+        }
+        const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
+        ASSERT_TRUE(valid.has_value()) << valid.error() << " after a drop at " << px << ", " << py;
+        if (i % 25 == 0) {
+            frame();  // the lanes as they are now
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "detail/cpu_draw.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace kavro_export::detail {
@@ -79,6 +81,42 @@ void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h
     }
 }
 
+// Luma rows above and below the rows a picture covers that are converted with them: the chroma of a row depends
+// on its neighbours, so the rows put back are converted as they would be in the whole frame.
+constexpr std::uint32_t BAND_MARGIN = 8;
+
+// Lays a straight-alpha picture over 4:2:0 planes (even width and height) as `lay_over` lays it over the same frame in
+// RGBA and the encoder converts that frame: only the band of rows it covers goes to RGBA and back, and only the rows it
+// can change are put back. False when a conversion fails.
+bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h, const Pixels& top,
+                     kavro_media::planes::Bands& bands) {
+    const std::int64_t y = top.origin ? (*top.origin)[1] : 0;
+    const auto a = static_cast<std::uint32_t>(std::clamp<std::int64_t>(y, 0, h));
+    const auto b = static_cast<std::uint32_t>(std::clamp<std::int64_t>(y + top.height, 0, h));
+    if (a >= b || top.width == 0) return true;
+    const std::uint32_t y0 = a / 2 * 2 > BAND_MARGIN ? a / 2 * 2 - BAND_MARGIN : 0;
+    const std::uint32_t y1 = std::min(h, (b + 1) / 2 * 2 + BAND_MARGIN);
+    auto rgba = bands.to_rgba(yuv, w, h, y0, y1 - y0);
+    if (rgba.empty()) return false;
+    Pixels shifted = top;
+    shifted.origin = std::array<std::int32_t, 2>{top.origin ? (*top.origin)[0] : 0, static_cast<std::int32_t>(y - y0)};
+    lay_over(rgba, w, y1 - y0, shifted);
+    const auto band = bands.to_planes(rgba, w, y1 - y0);
+    if (band.empty()) return false;
+    const std::size_t cw = (std::size_t{w} + 1) / 2, ch = h / 2, band_ch = (y1 - y0) / 2;
+    std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(std::size_t{a - y0} * w), std::size_t{b - a} * w,
+                yuv.begin() + static_cast<std::ptrdiff_t>(std::size_t{a} * w));
+    const std::size_t c0 = std::max<std::size_t>(y0 / 2, a / 2 > 2 ? a / 2 - 2 : 0);
+    const std::size_t c1 = std::min<std::size_t>(y1 / 2, (b + 1) / 2 + 2);
+    for (std::size_t plane = 0; plane < 2; ++plane) {
+        const std::size_t from = std::size_t{w} * (y1 - y0) + plane * cw * band_ch + (c0 - y0 / 2) * cw;
+        const std::size_t to = std::size_t{w} * h + plane * cw * ch + c0 * cw;
+        std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(from), (c1 - c0) * cw,
+                    yuv.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    return true;
+}
+
 // a + (b − a) · p in 1/256 steps, rounded; the alpha bytes of RGBA stay opaque.
 void mix_into(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, double p) {
     const auto wb = static_cast<unsigned>(std::lround(std::clamp(p, 0.0, 1.0) * 256)), wa = 256 - wb;
@@ -121,11 +159,14 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
-std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format) {
+std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format,
+                               kavro_media::planes::Bands* bands) {
     const std::uint32_t w = p.width, h = p.height;
     const std::size_t bytes = format == Pixels::Format::Yuv420 ? sources::yuv420_bytes(w, h) : std::size_t{w} * h * 4;
-    // The frame's own pictures first, then the pictures laid on top; those are blended in RGBA only.
-    if (all.size() < p.top.size() || (!p.top.empty() && format != Pixels::Format::Rgba)) return std::nullopt;
+    // The frame's own pictures first, then the pictures laid on top.
+    const bool yuv = format == Pixels::Format::Yuv420;
+    if (all.size() < p.top.size() || (!p.top.empty() && yuv && (!bands || w % 2 != 0 || h % 2 != 0)))
+        return std::nullopt;
     const std::vector<Pixels> pictures(all.begin(), all.end() - static_cast<std::ptrdiff_t>(p.top.size()));
     for (const auto& pic : pictures)
         if (pic.format != format || pic.width != w || pic.height != h || !pic.bytes || pic.bytes->size() != bytes)
@@ -146,13 +187,17 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         mix_into(out, to, t.progress);
     } else if (pictures.empty()) {
         out = black(format, w, h);
-    } else if (format == Pixels::Format::Yuv420) {
+    } else if (yuv && p.top.empty()) {
         return pictures.front();  // shown as decoded: no copy
     } else {
         out = layer(0);
     }
-    for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top)
-        lay_over(out, w, h, *top);
+    for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top) {
+        if (!yuv)
+            lay_over(out, w, h, *top);
+        else if (!lay_over_planes(out, w, h, *top, *bands))
+            return std::nullopt;
+    }
     return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h, std::nullopt};
 }
 

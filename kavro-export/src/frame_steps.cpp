@@ -54,9 +54,10 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
     decltype(cpu_sources(p.plan)) wanted;
     if (!clear) wanted = cpu_sources(p.plan);
     if (wanted) {
-        // Pictures laid on top (caption pages) are blended in RGBA, so the frame below is taken in RGBA too.
+        // Pictures laid on top (caption pages) go over 4:2:0 planes a band of whole chroma rows at a time.
         const std::size_t below = wanted->size() - p.plan.top.size();
-        p.format = planes && p.plan.top.empty() ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+        const bool even = width % 2 == 0 && height % 2 == 0;
+        p.format = planes && (p.plan.top.empty() || even) ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
         bool complete = true;
         for (int attempt = 0; attempt < 2 && complete; ++attempt) {
             p.pictures.clear();
@@ -100,9 +101,10 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
     return p;
 }
 
-tl::expected<Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing) {
+tl::expected<Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing,
+                                          kavro_media::planes::Bands* bands) {
     if (p.gpu) return gpu.draw(p.plan, p.by_key, timing);
-    auto picture = cpu_draw(p.plan, p.pictures, p.format);
+    auto picture = cpu_draw(p.plan, p.pictures, p.format, bands);
     if (!picture) return tl::make_unexpected(std::string("A clip of the project could not be read."));
     ++timing.cpu_frames;
     if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;

@@ -181,6 +181,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
     progress(job::Progress{0, total, 0, steps, job::Part::Video, 1});
     auto last_live = Clock::now() - LIVE_EVERY;
     GpuDraw gpu;
+    kavro_media::planes::Bands bands;
     std::optional<job::ExportError> failure;
     bool cancelled = false;
     job::Timing& timing = result.timing;
@@ -198,7 +199,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
         timing.plan += p->planned;
         note_missing(p->plan, result.missing);
         t0 = Clock::now();
-        auto picture = compose(*p, gpu, timing);
+        auto picture = compose(*p, gpu, timing, &bands);
         if (!picture) {
             failure = job::ExportError::failed(picture.error());
             break;

@@ -4,6 +4,7 @@
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
 #include "kavro_render/gpu/device.h"
+#include "vellumrig_captions/model.h"
 
 #include <gtest/gtest.h>
 
@@ -447,14 +448,18 @@ TEST(ExportJob, CaptionFilesBesideTheVideo) {
     EXPECT_EQ(stl.substr(0, 11), "850STL30.01");
     EXPECT_EQ(stl.substr(1024 + 16, 12), "Hello there.");
 
-    // A format this version cannot write is refused before anything is made.
+    // MacCaption MCC: CEA-608 and CEA-708 captions in one packet per frame at 29.97 drop-frame.
     fx.job.settings.captions_format = "mcc";
-    fx.job.name = "Refused";
+    fx.job.name = "Packets";
     r = run(fx.job);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message,
-              "mcc caption files can\u2019t be written in this version yet: choose another captions format.");
-    EXPECT_FALSE(fs::exists(fx.out / "Refused.mp4"));
+    ASSERT_TRUE(r) << r.error().debug();
+    const std::string mcc = media_test::read(fx.out / "Packets.mcc");
+    EXPECT_TRUE(mcc.starts_with("File Format=MacCaption_MCC V1.0\n"));
+    EXPECT_NE(mcc.find("\nTime Code Rate=30DF\n"), std::string::npos);
+    const auto back = vellumrig_captions::parse(mcc, vellumrig_captions::Format::Mcc);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->cues.size(), 2u);
+    EXPECT_EQ(back->cues[0].text, "Hello there.");
 }
 
 TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {

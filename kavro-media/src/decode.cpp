@@ -1,6 +1,7 @@
 #include "kavro_media/decode.h"
 
 #include "detail/av.h"
+#include "detail/convert.h"
 #include "kavro_media/probe.h"
 #include "kavro_os/memory.h"
 
@@ -431,15 +432,11 @@ struct VideoReader::Impl {
         av_opt_set_int(c, "dstw", width, 0);
         av_opt_set_int(c, "dsth", height, 0);
         av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGBA, 0);
-        // Full chroma interpolation, without the exact-rounding mode: that mode changes values by at most one
-        // level and takes the slow generic path, which halves the decode rate of 1080p on two cores.
-        av_opt_set_int(c, "sws_flags", SWS_BILINEAR | SWS_FULL_CHR_H_INT, 0);
+        av_opt_set_int(c, "sws_flags", detail::read_scale_flags(width), 0);
         // Large pictures are converted in slices on several threads; small ones are cheaper on one.
         av_opt_set_int(c, "threads", std::int64_t{width} * height >= 1280 * 720 ? SCALE_THREADS : 1, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) return false;
-        const int* table = sws_getCoefficients(coefficients_of(f));
-        const bool full = full_range(f);
-        sws_setColorspaceDetails(c, table, full ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
+        detail::set_matrix(c, coefficients_of(f), full_range(f), true);
         scaler = std::move(s);
         scaler_format = format;
         scaler_width = f->width;

@@ -1,6 +1,7 @@
 // The video writer.
 #include "kavro_media/encode.h"
 
+#include "detail/convert.h"
 #include "detail/output.h"
 #include "kavro_media/probe.h"
 
@@ -186,6 +187,15 @@ tl::expected<CodecPtr, std::string> open_video_encoder(const Setup& s, const Enc
 
 }  // namespace
 
+std::int64_t usable_dts(std::int64_t pts, std::int64_t dts, std::optional<std::int64_t> last_dts,
+                        std::int64_t frames_sent) {
+    // Compared without subtracting `dts`: an undefined one may be anywhere in the range.
+    const bool usable =
+        dts != AV_NOPTS_VALUE && dts <= pts && dts >= pts - frames_sent && (!last_dts || dts > *last_dts);
+    if (usable) return dts;
+    return last_dts ? *last_dts + 1 : pts - frames_sent;
+}
+
 bool can_encode(VideoCodec codec) {
     if (avcodec_find_encoder_by_name(std::string(codec.encoder_name()).c_str()) != nullptr) return true;
     return is_videotoolbox(codec) && avcodec_find_encoder_by_name(software_fallback(codec)) != nullptr;
@@ -205,6 +215,7 @@ struct VideoWriter::Impl {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     PacketPtr packet;
+    std::optional<std::int64_t> last_dts;  // of the last packet written, in frame ticks
 
     tl::expected<void, std::string> drain() {
         for (;;) {
@@ -212,6 +223,10 @@ struct VideoWriter::Impl {
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
             if (r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
             packet->stream_index = stream->index;
+            if (packet->pts != AV_NOPTS_VALUE) {
+                packet->dts = usable_dts(packet->pts, packet->dts, last_dts, counter);
+                last_dts = packet->dts;
+            }
             // Every frame lasts one tick of the frame rate; without it the muxer gives the last frame no time.
             if (packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
@@ -325,15 +340,14 @@ tl::expected<SwsPtr, std::string> make_scaler(int width, int height, AVPixelForm
     av_opt_set_int(sc, "dstw", width, 0);
     av_opt_set_int(sc, "dsth", height, 0);
     av_opt_set_int(sc, "dst_format", format, 0);
-    av_opt_set_int(sc, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+    av_opt_set_int(sc, "sws_flags", detail::WRITE_SCALE_FLAGS, 0);
     // The conversion runs on the caller's thread between encoder calls: large frames are split over threads so
     // that it does not hold up the encoder's own threads.
     av_opt_set_int(sc, "threads", std::int64_t{width} * height >= 1280 * 720 ? CONVERT_THREADS : 1, 0);
     if (int r = sws_init_context(sc, nullptr, nullptr); r < 0) {
         return tl::make_unexpected(err("Colour conversion", av_error(r)));
     }
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sc, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    detail::set_matrix(sc, SWS_CS_ITU709, false, false);
     return scaler;
 }
 

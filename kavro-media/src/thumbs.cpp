@@ -155,20 +155,34 @@ struct ThumbStore::Shared {
     }
 };
 
+namespace {
+
+template <class Body>
+void spawn_detached(Body body) {
+    try {
+        std::thread(std::move(body)).detach();
+    } catch (const std::system_error&) {
+        std::fputs("failed to spawn thread\n", stderr);
+        std::abort();
+    }
+}
+
+}  // namespace
+
 ThumbStore::ThumbStore(Loader loader, Ready ready, ThumbOptions options) : shared_(std::make_shared<Shared>()) {
     shared_->loader = std::move(loader);
     shared_->ready = std::move(ready);
     shared_->options = std::move(options);
     if (!shared_->options.clock) shared_->options.clock = system_ms;
-    std::uint32_t n = std::max<std::uint32_t>(shared_->options.workers, 1);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        try {
-            std::thread(Shared::work, shared_).detach();
-        } catch (const std::system_error&) {
-            std::fputs("failed to spawn thread\n", stderr);
-            std::abort();
+    // The caller starts one worker, which starts the others: starting a thread can take a millisecond on a busy
+    // machine, and stores are made on the UI thread as an editor opens.
+    const std::uint32_t n = std::max<std::uint32_t>(shared_->options.workers, 1);
+    spawn_detached([s = shared_, n] {
+        for (std::uint32_t i = 1; i < n; ++i) {
+            spawn_detached([s] { Shared::work(s); });
         }
-    }
+        Shared::work(s);
+    });
 }
 
 ThumbStore::~ThumbStore() {

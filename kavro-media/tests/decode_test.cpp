@@ -385,3 +385,25 @@ TEST(DecodedFrames, StaysWithinItsBudget) {
     ASSERT_NE(r.frame_at(4.5), nullptr);
     EXPECT_EQ(kept->size(), 0U) << "a budget of 0 keeps nothing";
 }
+
+TEST(VideoReader, EveryColumnOfWidthsThatAreNotMultiplesOfSixteen) {
+    // The colour conversion's fast path is right only for widths that are a multiple of 16: at 854 it left the
+    // last six columns of every row unwritten (transparent black), at 360 it wrote past the picture.
+    for (const int width : {854, 360, 336}) {
+        SCOPED_TRACE(width);
+        const std::string size = std::to_string(width) + "x64";
+        const fs::path clip = media_test::make(
+            "grey" + size + ".mp4", {"-f", "lavfi", "-i", "color=c=0x808080:s=" + size + ":r=30:d=1", "-c:v", "libx264",
+                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        auto reader = VideoReader::open(clip, static_cast<std::uint32_t>(width), 64, Decoding::SoftwareOnly);
+        ASSERT_TRUE(reader);
+        const Frame* frame = reader->frame_at(0.5);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->width, static_cast<std::uint32_t>(width));
+        int wrong = 0;
+        for (std::size_t i = 0; i < frame->rgba.size(); i += 4)
+            wrong +=
+                frame->rgba[i + 3] != 255 || std::abs(frame->rgba[i] - 128) > 3 || frame->rgba[i] != frame->rgba[i + 2];
+        EXPECT_EQ(wrong, 0);
+    }
+}

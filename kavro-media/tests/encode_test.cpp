@@ -1,5 +1,6 @@
 #include "kavro_media/encode.h"
 
+#include "detail/output.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/probe.h"
@@ -292,6 +293,40 @@ TEST(VideoWriter, StemsCoverAndHevcTag) {
     const auto finished = w->finish();
     ASSERT_TRUE(finished.has_value()) << finished.error();
     EXPECT_EQ(streams_of(dir / "hevc.mp4")[0].tag, MKTAG('h', 'v', 'c', '1'));
+}
+
+// A packet keeps its decoding time when the muxer can take it; an undefined one (as libx265 gives for an encode
+// shorter than its B-frame delay) is replaced by one that keeps the times rising and not after the picture's own.
+TEST(VideoWriter, UnusableDecodeTimesAreReplaced) {
+    constexpr std::int64_t NONE = AV_NOPTS_VALUE;
+    struct Case {
+        const char* what;
+        std::int64_t pts, dts;
+        std::optional<std::int64_t> last;
+        std::int64_t sent, want;
+    } cases[] = {
+        {"usable, B-frame delay", 0, -2, std::nullopt, 8, -2},
+        {"usable, after the last", 5, 3, 2, 8, 3},
+        {"undefined, far below (first packet)", 0, -39'582'418'609'664, std::nullopt, 1, -1},
+        {"undefined, the lowest value", 0, std::numeric_limits<std::int64_t>::min() + 1, std::nullopt, 1, -1},
+        {"after its own picture", 1, 4, 0, 3, 1},
+        {"not after the last", 3, 2, 2, 4, 3},
+        {"unset", 2, NONE, 1, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(usable_dts(c.pts, c.dts, c.last, c.sent), c.want);
+    }
+    // A whole short encode whose decoding times are all undefined comes out rising and never after the picture.
+    std::optional<std::int64_t> last;
+    for (const std::int64_t pts : {0, 3, 1, 2}) {
+        const std::int64_t dts = usable_dts(pts, -7'000'000'000'000 + pts, last, 4);
+        EXPECT_LE(dts, pts);
+        if (last) {
+            EXPECT_GT(dts, *last);
+        }
+        last = dts;
+    }
 }
 
 TEST(VideoWriter, KeyFrameDistanceFollowsTheRate) {

@@ -18,9 +18,6 @@ constexpr std::size_t MAX_WRITE = 2'147'483'647;
 
 IoError nul_in_name() { return IoError{EINVAL, "file name contained an unexpected NUL byte"}; }
 
-// The largest file read whole: far above any document this program writes, far below what exhausts memory.
-constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
-
 IoError not_regular() { return IoError{EINVAL, "This is not a regular file, so it was not read."}; }
 
 IoError too_large(std::uint64_t limit) {
@@ -88,8 +85,8 @@ IoError os_error(const std::error_code& ec) {
     return IoError{ec.value(), ec.message()};
 }
 
-Io<std::string> read_all(const fs::path& path) {
-    const std::uint64_t limit = MAX_READ_BYTES;
+Io<std::string> read_all(const fs::path& path, std::uint64_t max_bytes) {
+    const std::uint64_t limit = max_bytes;
     if (has_nul(path)) return tl::make_unexpected(nul_in_name());
     // Opened without blocking: opening a FIFO for reading would wait for a writer forever.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -199,4 +199,7 @@ TEST(ReadAll, RefusesWhatIsNoRegularFileOrTooLargeWithoutBlocking) {
         }
     }
     EXPECT_EQ(read_all(d / "huge").error().text, "The file is larger than 256 MB, so it was not read.");
+    // A caller's own bound: the file may be as large as it, not larger.
+    EXPECT_EQ(read_all(d / "small", 12), "twelve bytes");
+    EXPECT_EQ(read_all(d / "small", 11).error().code, EFBIG);
 }

@@ -131,9 +131,8 @@ bool has_writer(Format format) {
         case Format::Dfxp:
         case Format::Scc:
         case Format::EbuStl:
-            return true;
         case Format::Mcc:
-            return false;
+            return true;
     }
     return false;
 }
@@ -153,7 +152,8 @@ std::optional<std::string> write(const Document& doc, Format format, const Write
         case Format::EbuStl:
             return stl::write(doc, options);
         case Format::Mcc:
-            return std::nullopt;
+            return mcc::write_with(doc, options.drop_frame ? vellumrig_time::Drop::Yes : vellumrig_time::Drop::No,
+                                   mcc::Cea608::On, mcc::Cea708::On);
     }
     return std::nullopt;
 }

@@ -265,3 +265,159 @@ TEST(Dec708, PacketsFromPairs) {
 
 }  // namespace
 }  // namespace vellumrig_captions::mcc
+
+namespace vellumrig_captions::mcc {
+namespace {
+
+constexpr Tick SEC = 254'016'000'000;
+
+std::string bytes_of(std::initializer_list<unsigned> b) {
+    std::string out;
+    for (const unsigned v : b) out.push_back(static_cast<char>(v));
+    return out;
+}
+
+// The CEA-708 bytes a schedule sends in a frame, pairs joined.
+std::string sent_at(const Dtv& d, std::int64_t frame) {
+    std::string out;
+    if (const auto it = d.frames().find(frame); it != d.frames().end())
+        for (const DtvPair& p : it->second) out += bytes_of({p.b1, p.b2});
+    return out;
+}
+
+TEST(MccWrite, PacketsOfAFrameAndTheirLetters) {
+    EXPECT_EQ(compress(build_cdp(1, {})), "T49S494F43Z0172F4QROO74Z01BDAB");
+    EXPECT_EQ(compress(build_cdp(0, {scc::Pair{0x14, 0x20}, {}})), "T49S494F43ZZ72F4FC9420ROO74ZZ0BAB");
+    const std::string cdp = build_cdp(0x1234, {scc::Pair{0x41, 0x42}, {{true, 0x08, 0x2E}, {false, 0x98, 0x18}}});
+    ASSERT_EQ(cdp.size(), 77u);
+    unsigned sum = 0;
+    for (std::size_t i = 3; i < 76; ++i) sum += static_cast<std::uint8_t>(cdp[i]);
+    EXPECT_EQ(sum % 256, 0u) << "the CDP sums to zero";
+    EXPECT_EQ(static_cast<std::uint8_t>(cdp[76]), 0xAB);
+    EXPECT_EQ(cdp.substr(8, 2), bytes_of({0x12, 0x34}));
+    EXPECT_EQ(cdp.substr(12, 12), bytes_of({0xFC, 0xC1, 0xC2, 0xFD, 0x80, 0x80, 0xFF, 0x08, 0x2E, 0xFE, 0x98, 0x18}));
+    const auto triplets = cc_triplets(cdp);
+    ASSERT_TRUE(triplets);
+    EXPECT_EQ(triplets->size(), 20u);
+
+    const std::string runs[] = {
+        bytes_of({0xFA, 0, 0, 0xFA, 0, 0}) + std::string(30, '\0'),
+        [] {
+            std::string s;
+            for (int i = 0; i < 11; ++i) s += bytes_of({0xFA, 0, 0});
+            return s;
+        }(),
+        bytes_of({0xE1, 0, 0, 0, 0xE1, 0, 0, 0x96, 0x6A, 0x61, 0x02, 0xFB, 0x80, 0x81, 0x0A}),
+    };
+    for (const std::string& r : runs) EXPECT_EQ(expand(compress(r)), r);
+    EXPECT_EQ(compress(runs[1]), "OH");
+}
+
+TEST(MccWrite, HeaderAndAnEmptyDocument) {
+    EXPECT_EQ(uuid(Document{}), "CBF29CE4-8422-4325-8842-4464B97E539C");
+    const std::string rule(83, '/');
+    EXPECT_EQ(write_with(Document{}, vellumrig_time::Drop::Yes, Cea608::On, Cea708::On),
+              "File Format=MacCaption_MCC V1.0\n\n" + rule +
+                  "\n// Closed captions written by VellumRig: SMPTE ST 334-2 caption distribution packets\n"
+                  "// carrying CEA-608 field 1 and CEA-708 service 1 data, one packet per frame.\n" +
+                  rule + "\n\nUUID=CBF29CE4-8422-4325-8842-4464B97E539C\nCreation Program=VellumRig\n" +
+                  "Time Code Rate=30DF\n\n");
+    Document one;
+    one.cues.push_back({SEC, 3 * SEC, "HELLO", "", std::nullopt, std::nullopt});
+    Document moved = one;
+    moved.cues[0].end += 1;
+    EXPECT_NE(uuid(one), uuid(moved));
+    EXPECT_EQ(uuid(one), uuid(one));
+}
+
+TEST(MccWrite, ServiceOneWindowsAndPackets) {
+    Document hello;
+    hello.cues.push_back({SEC, 3 * SEC, "HELLO", "", std::nullopt, std::nullopt});
+    const Dtv d = schedule_708(hello);
+    EXPECT_EQ(d.frames().size(), 3u);
+    EXPECT_EQ(sent_at(d, 29), bytes_of({0x08, 0x2E, 0x98, 0x18, 0xDA, 0x32, 0x70, 0x04, 0x09, 0x88, 0x01, 0x48, 0x45,
+                                        0x4C, 0x4C, 0x4F}));
+    EXPECT_EQ(sent_at(d, 30), bytes_of({0x43, 0x24, 0x8A, 0x02, 0x89, 0x01}));
+    EXPECT_EQ(sent_at(d, 90), bytes_of({0x82, 0x22, 0x8A, 0x01}));
+
+    // The second cue starts where the first ends: its show packet hides window 0, and the first sends no hide.
+    Document two = hello;
+    two.cues.push_back({3 * SEC, 4 * SEC, "BYE", "", std::nullopt, std::nullopt});
+    const Dtv t = schedule_708(two);
+    EXPECT_NE(sent_at(t, 90).find(bytes_of({0x8A, 0x01, 0x89, 0x02})), std::string::npos);
+    for (const auto& [frame, pairs] : t.frames()) {
+        const std::string s = sent_at(t, frame);
+        EXPECT_EQ(s.find(bytes_of({0x22, 0x8A, 0x01})), std::string::npos) << "no lone hide of window 0";
+    }
+
+    // One word of 40 letters: two rows of 32 and 8 in a window of 2 rows and 32 columns.
+    Document wide;
+    wide.cues.push_back({SEC, 3 * SEC, std::string(40, 'W'), "", std::nullopt, std::nullopt});
+    const Dtv w = schedule_708(wide);
+    std::string all;
+    for (const auto& [frame, pairs] : w.frames()) all += sent_at(w, frame);
+    EXPECT_NE(all.find(bytes_of({0x98, 0x18, 0xDA, 0x32, 0x71, 0x1F, 0x09})), std::string::npos);
+    EXPECT_NE(all.find(std::string(8, 'W').insert(0, 1, '\x0D')), std::string::npos);
+}
+
+TEST(MccWrite, CharactersPacketsAndRoom) {
+    const std::pair<char32_t, std::string> chars[] = {
+        {U'A', "A"},
+        {U'\u266A', "\x7F"},
+        {U'\u00E9', "\xE9"},
+        {U'\u2026', "\x10\x25"},
+        {U'\u215E', "\x10\x79"},
+        {U'\u20AC', "?"},
+        {U'\U0001F600', "?"},
+        {U'\x7F', "?"},
+        {U'\n', "?"},
+    };
+    for (const auto& [c, want] : chars) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c));
+        EXPECT_EQ(char_atom(c), want);
+    }
+    // Atoms are never split and block data stays below 32 bytes: 31 one-byte atoms then one in a second packet.
+    std::uint8_t counter = 3;
+    const auto ps = packets(std::vector<std::string>(32, "x"), counter);
+    ASSERT_EQ(ps.size(), 2u);
+    EXPECT_EQ(ps[0].substr(0, 2), bytes_of({0xC0 | 17, 0x20 | 31}));
+    EXPECT_EQ(ps[0].size(), 34u);
+    EXPECT_EQ(ps[1], bytes_of({0x00 | 2, 0x21, 'x', 0x00}));
+    EXPECT_EQ(counter, 5);
+    EXPECT_EQ(pairs_of(ps[1]), (std::vector<DtvPair>{{true, 0x02, 0x21}, {false, 'x', 0x00}}));
+
+    Dtv d;
+    EXPECT_EQ(d.place(10, std::string(34, 'a')), 10);  // 17 pairs
+    EXPECT_EQ(d.place(10, std::string(4, 'b')), 11);   // 2 more do not fit
+    EXPECT_EQ(d.place(10, std::string(2, 'c')), 10);   // 1 more does
+}
+
+TEST(MccWrite, WhatTheWriterWritesReadsBack) {
+    Document doc;
+    doc.cues.push_back({SEC, 3 * SEC, "HELLO", "", std::nullopt, std::nullopt});
+    doc.cues.push_back({4 * SEC, 6 * SEC, "caf\u00E9 \u266A\nsecond line", "", std::nullopt, std::nullopt});
+    const FrameRate ntsc{30'000, 1001};
+    const auto frame_tick = [&](Tick t) { return ntsc.tick_of(scc::frame_of(t)); };
+    for (const auto cea608 : {Cea608::On, Cea608::Off}) {
+        SCOPED_TRACE(cea608 == Cea608::On ? "CEA-608" : "CEA-708");
+        const std::string text = write_with(doc, vellumrig_time::Drop::Yes, cea608, Cea708::On);
+        const auto read = vellumrig_captions::parse(text, Format::Mcc);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->warnings.empty());
+        ASSERT_EQ(read->cues.size(), 2u);
+        EXPECT_EQ(read->cues[0].text, "HELLO");
+        EXPECT_EQ(read->cues[1].text, "caf\u00E9 \u266A\nsecond line");
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(read->cues[i].start, frame_tick(doc.cues[i].start));
+            EXPECT_EQ(read->cues[i].end, frame_tick(doc.cues[i].end));
+        }
+    }
+    const auto via_write = write(doc, Format::Mcc, WriteOptions{std::nullopt, true});
+    ASSERT_TRUE(via_write);
+    EXPECT_NE(via_write->find("Time Code Rate=30DF"), std::string::npos);
+    EXPECT_NE(via_write->find("00:00:00;29\t"), std::string::npos);
+    EXPECT_TRUE(has_writer(Format::Mcc));
+}
+
+}  // namespace
+}  // namespace vellumrig_captions::mcc

@@ -1,7 +1,8 @@
 #pragma once
 // Pictures that reach the interface as `data:` URLs, turned into textures once (plus a small blurred copy) and kept
-// for the life of the application.
+// while they are in use, in a cache of bounded size.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -17,19 +18,36 @@ namespace kavro_editor::textures {
 /// The bytes of a base64 text (standard alphabet, padding optional); none when it is not base64.
 [[nodiscard]] std::optional<std::string> base64_decode(std::string_view text);
 
-/// The texture cache. Entries are never evicted; a URL that could not be decoded is remembered as none and not
-/// tried again.
+/// The texture cache. A URL that could not be decoded is remembered as none and not tried again. It keeps at most
+/// `MAX_ENTRIES` entries: a new one past that lets the least recently used entries go (their textures freed), except
+/// those used in this frame or the one before (`ui::Gui::frame`) — a screen showing more pictures than the bound
+/// keeps them all rather than decoding them again every frame, and no texture is freed while a frame draws it.
 class Textures {
   public:
+    static constexpr std::size_t MAX_ENTRIES = 256;
+
     /// The texture of a `data:` URL ("thumb-{key in hex}"), decoded on first use.
     [[nodiscard]] std::optional<ui::Texture> data_url(ui::Gui& gui, std::string_view url);
     /// A copy fitted into 64 × 64 and blurred (σ = 5), as texture "soft-{blurred key in hex}".
     [[nodiscard]] std::optional<ui::Texture> blurred(ui::Gui& gui, std::string_view url);
     /// How many pictures were decoded (for checking that nothing is decoded twice).
     [[nodiscard]] int decodes() const { return decodes_; }
+    /// How many entries are kept (textures and remembered failures).
+    [[nodiscard]] std::size_t size() const { return map_.size(); }
 
   private:
-    std::unordered_map<std::uint64_t, std::optional<ui::Texture>> map_;
+    struct Entry {
+        std::optional<ui::Texture> texture;
+        std::uint64_t frame = 0;  // the frame it was last used in
+        std::uint64_t use = 0;    // when it was last used, counted over all uses
+    };
+    // The entry of a key, marked as used now; null when there is none.
+    Entry* find(const ui::Gui& gui, std::uint64_t key);
+    // Stores a new entry, first letting the least recently used ones go while the cache is full.
+    std::optional<ui::Texture> keep(ui::Gui& gui, std::uint64_t key, std::optional<ui::Texture> made);
+
+    std::unordered_map<std::uint64_t, Entry> map_;
+    std::uint64_t uses_ = 0;
     int decodes_ = 0;
 };
 

@@ -112,8 +112,10 @@ class Gui {
     explicit Gui(kavro_os::window::Context& window) : window_(&window) {}
 
     [[nodiscard]] kavro_os::window::Context& window() const { return *window_; }
-    /// Points the state at this frame's window context and clears the accessibility record.
+    /// Points the state at this frame's window context, clears the accessibility record and counts the frame.
     void begin_frame(kavro_os::window::Context& window);
+    /// The number of frames begun (0 before the first).
+    [[nodiscard]] std::uint64_t frame() const { return frame_; }
     [[nodiscard]] a11y::Tree& a11y() { return a11y_; }
     [[nodiscard]] const a11y::Tree& a11y() const { return a11y_; }
 
@@ -125,6 +127,7 @@ class Gui {
 
   private:
     kavro_os::window::Context* window_;
+    std::uint64_t frame_ = 0;
     a11y::Tree a11y_;
     std::map<std::pair<std::string, int>, std::optional<Texture>> svgs_;
 };

@@ -158,7 +158,9 @@ void KavroApp::toast(std::string_view text, bool flagged) {
 void KavroApp::handle(Done done) {
     std::visit(Overloaded{
                    [&](done::Made& m) {
-                       refresh();
+                       // The home lists are read on a job: reading every project file can hold a frame, and the
+                       // editor opening now covers them anyway.
+                       refresh_later();
                        if (const auto* error = std::get_if<std::string>(&m.outcome)) {
                            toast(fmt::format("That didn\u2019t work: {}", *error), true);
                            return;

@@ -12,7 +12,12 @@ namespace kavro_editor::app {
 void KavroApp::open(std::string_view id) {
     applog::line(fmt::format("opened project {}", id));
     prefs_.opened(id);
-    save_prefs();
+    // The preferences file is written with fsync, which can hold a frame for tens of milliseconds on a busy disk:
+    // it goes to a job (a later write of the preferences overtakes it). The job's message changes nothing.
+    jobs_.run(waker(), [write = prefs_writer()] {
+        write();
+        return Done{done::Saved{}};
+    });
     opened_ = store_->open(id);
     if (!*opened_) {
         // The project page says why; the log keeps it too.

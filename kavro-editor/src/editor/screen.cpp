@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <utility>
+#include <variant>
 
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
@@ -27,6 +29,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/overlays.h"
+#include "kavro_editor/prefs.h"
 
 namespace kavro_editor::editor::view {
 namespace {
@@ -274,6 +277,49 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const
     window.repaint_after(100ms);
 }
 
+// A media item dragged from the media bin: a thumbnail pill follows the pointer above everything; on release the
+// item (with the others picked with it) lands where the timeline found its target, or nowhere.
+void media_drag(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
+                EditorState& state) {
+    if (!state.media_drag) {
+        return;
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseReleased[0] || !io.MouseDown[0]) {
+        MediaDrag drag = std::move(*state.media_drag);
+        state.media_drag.reset();
+        if (!drag.target) {
+            return;
+        }
+        const double photo = prefs::edit_settings(app.prefs()).photo_seconds;
+        const auto* main = std::get_if<media_actions::MainAt>(&*drag.target);
+        if (main != nullptr && !drag.more.empty()) {
+            std::vector<kavro_core::model::Visual> all;
+            all.push_back(std::move(drag.visual));
+            std::move(drag.more.begin(), drag.more.end(), std::back_inserter(all));
+            state.add_to_own_video(std::move(all), main->cut, photo);
+        } else {
+            state.drop_media(std::move(drag.visual), *drag.target, photo);
+        }
+        return;
+    }
+    ui::pointing_hand();
+    if (const auto p = ui::pointer()) {
+        const ui::Ui top = ui.child("ed-media-drag", ui::Layer::Tooltip);
+        const ui::Rect pill{p->first - 48, p->second - 6 - 27, p->first + 48, p->second - 6 + 27};
+        ui::push_clip(top, screen);
+        ui::fill_rect(top, pill, ed.control.times(0.9f), 5);
+        const auto thumb = kavro_core::json::str_of(state.media_drag->visual.extra, "thumbnailUrl");
+        if (thumb) {
+            if (const auto texture = state.media.thumb(ui.gui(), *thumb)) {
+                ui::image(top, *texture, pill, 0, 0, 1, 1, ui::Color{217, 217, 217, 217}, 5);
+            }
+        }
+        ui::pop_clip(top);
+    }
+    ui.gui().window().repaint_after(0ms);
+}
+
 }  // namespace
 
 const Tab& tab(std::size_t index) { return TABS[std::min(index, TAB_COUNT - 1)]; }
@@ -367,6 +413,7 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(app, ui, ed, screen, g);
+    media_drag(app, ui, ed, screen, *state);
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);

@@ -1,6 +1,7 @@
 // The soundtrack premix and its output stream. See sound.h for the threads: the UI thread, one short-lived worker
-// that mixes the newest remix asked for (then the next, while edits keep coming), and the output's audio thread, which
-// never waits for a mix (it takes the premix under a lock held only to copy a pointer).
+// that mixes the newest remix asked for (then the next, while edits keep coming), one short-lived worker that opens
+// the device asked for last, and the output's audio thread, which never waits for a mix (it takes the premix under a
+// lock held only to copy a pointer).
 #include "kavro_editor/editor/sound.h"
 
 #include "kavro_export/sound.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <thread>
 
 namespace kavro_editor::editor::sound {
@@ -16,6 +18,7 @@ namespace {
 namespace meter = kavro_core::sound::meter;
 
 constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
+constexpr std::string_view GONE = "The sound output went away, so the project plays on without sound.";
 
 std::shared_ptr<const Channels> premix_of(Shared& shared) {
     const std::lock_guard lock(shared.premix_lock);
@@ -35,11 +38,12 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
         mixed = std::move(premix.channels);
         changed = premix.whole || premix.remixed > 0;
     }
-    if (shared->wanted_mix.load() != n) {
-        return;
-    }
     {
+        // Checked under the lock: a premix of an older rate dropped by `install` is never put back.
         const std::lock_guard lock(shared->premix_lock);
+        if (shared->wanted_mix.load() != n) {
+            return;
+        }
         shared->premix = mixed;
     }
     shared->installed_mix.store(n);
@@ -76,10 +80,49 @@ void Shared::wake() {
     }
 }
 
+namespace {
+
+// The opener: opens the newest device asked for until none waits. A result that is no longer the newest is closed
+// here, off the UI thread; the newest is left for the UI thread's next `check`.
+void open_worker(const std::shared_ptr<Shared>& shared, kavro_os::audio::Output& output) {
+    for (;;) {
+        Shared::OpenRequest request;
+        {
+            const std::lock_guard lock(shared->open_lock);
+            if (!shared->next_open || shared->dropped.load()) {
+                shared->next_open.reset();
+                shared->opening = false;
+                return;
+            }
+            request = std::move(*shared->next_open);
+            shared->next_open.reset();
+        }
+        auto stream =
+            output.open(request.device, [cells = shared](std::span<float> out, int n) { render(*cells, out, n); });
+        {
+            const std::lock_guard lock(shared->open_lock);
+            if (shared->wanted_open.load() == request.n && !shared->dropped.load()) {
+                shared->opened = Shared::Opened{std::move(stream), request.n, request.fallback};
+            }
+        }
+        shared->wake();
+        // A stream not kept is closed here as it goes out of scope.
+    }
+}
+
+}  // namespace
+
 void render(Shared& shared, std::span<float> out, int channels) {
     const std::shared_ptr<const Channels> premix = premix_of(shared);
-    if (!premix || premix->empty() || !shared.sounding.load() || channels <= 0) {
+    if (!shared.sounding.load() || channels <= 0) {
         std::fill(out.begin(), out.end(), 0.0F);
+        return;
+    }
+    if (!premix || premix->empty()) {
+        // No premix yet: silence, but the play clock runs on.
+        std::fill(out.begin(), out.end(), 0.0F);
+        const std::size_t frames = out.size() / static_cast<std::size_t>(channels);
+        shared.position.store(shared.position.load() + static_cast<double>(frames) * shared.step.load());
         return;
     }
     double p = shared.position.load();
@@ -122,6 +165,17 @@ Sound::~Sound() {
     stream_.reset();
     shared_->dropped.store(true);
     set_waker({});
+    {
+        // An opened stream not taken yet holds the shared cells through its render function: closing it here
+        // breaks that circle.
+        const std::lock_guard lock(shared_->open_lock);
+        shared_->opened.reset();
+        shared_->next_open.reset();
+    }
+    // The opener calls into `output_`, which only has to outlive this object: wait for an open under way.
+    if (opener_.joinable()) {
+        opener_.join();
+    }
 }
 
 void Sound::open(kavro_os::audio::Output& output, const std::optional<std::string>& device) {
@@ -129,13 +183,36 @@ void Sound::open(kavro_os::audio::Output& output, const std::optional<std::strin
         return;
     }
     output_ = &output;
-    auto stream =
-        output.open(device, [shared = shared_](std::span<float> out, int channels) { render(*shared, out, channels); });
-    if (!stream) {
-        return;  // no device: the editor works without sound
+    ask_open(device, false);
+}
+
+void Sound::ask_open(const std::optional<std::string>& device, bool fallback) {
+    const std::uint64_t n = shared_->wanted_open.fetch_add(1) + 1;
+    {
+        const std::lock_guard lock(shared_->open_lock);
+        shared_->next_open = Shared::OpenRequest{device, n, fallback};
+        shared_->opened.reset();  // an older result is not taken any more
+        if (shared_->opening) {
+            return;  // the running opener takes this request next
+        }
+        shared_->opening = true;
     }
-    stream_ = std::move(*stream);
-    rate_ = stream_->format().rate;
+    if (opener_.joinable()) {
+        opener_.join();  // the last opener has ended or is ending: it found nothing more to open
+    }
+    try {
+        opener_ = std::thread([shared = shared_, output = output_] { open_worker(shared, *output); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the editor goes on without sound until the next open.
+        const std::lock_guard lock(shared_->open_lock);
+        shared_->opening = false;
+        shared_->next_open.reset();
+    }
+}
+
+bool Sound::opening() const {
+    const std::lock_guard lock(shared_->open_lock);
+    return shared_->opening || shared_->opened.has_value();
 }
 
 void Sound::set_waker(std::function<void()> waker) {
@@ -228,25 +305,51 @@ Loudness Sound::loudness(double t) const {
     return out;
 }
 
-std::optional<std::string> Sound::check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
+void Sound::install(std::unique_ptr<kavro_os::audio::Stream> stream, const kavro_core::editor_doc::EditorDoc& doc,
+                    const TrackSet& silenced) {
+    stream_ = std::move(stream);  // a stream playing before is closed
+    const std::uint32_t rate = stream_->format().rate;
+    if (rate == rate_) {
+        return;
+    }
+    // The premix is made at the device's rate: ask for one at the new rate, and play nothing of the old one (its
+    // samples would come out at the wrong pitch) until it is there.
+    rate_ = rate;
+    remix(doc, silenced);
+    const std::lock_guard lock(shared_->premix_lock);
+    shared_->premix.reset();
+}
+
+Sound::Checked Sound::check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
+    Checked out;
+    std::optional<Shared::Opened> opened;
+    {
+        const std::lock_guard lock(shared_->open_lock);
+        opened.swap(shared_->opened);
+    }
+    if (opened) {
+        if (opened->stream && !(opened->fallback && (*opened->stream)->lost())) {
+            install(std::move(*opened->stream), doc, silenced);
+            out.joined = true;
+        } else if (opened->fallback) {
+            sounding.store(false);
+            out.gone = std::string(GONE);
+        }
+        // Otherwise no device: the editor works without sound (a stream playing before plays on).
+        return out;
+    }
     if (!stream_ || !stream_->lost() || output_ == nullptr) {
-        return std::nullopt;
+        return out;
     }
     const bool was_default = stream_->device().empty();
-    const std::uint32_t was_rate = rate_;
     stream_.reset();
     if (!was_default) {
-        open(*output_, std::nullopt);
-        if (stream_ && !stream_->lost()) {
-            if (rate_ != was_rate) {
-                remix(doc, silenced);  // the premix is made at the device's rate
-            }
-            return std::nullopt;
-        }
-        stream_.reset();
+        ask_open(std::nullopt, true);  // the system default; sound is given up when that cannot be opened either
+        return out;
     }
     sounding.store(false);
-    return std::string("The sound output went away, so the project plays on without sound.");
+    out.gone = std::string(GONE);
+    return out;
 }
 
 }  // namespace kavro_editor::editor::sound

@@ -59,11 +59,15 @@ void EditorState::scrub_to(double t) {
     seek(t);
     const double fps = doc.frame_rate() > 0 ? doc.frame_rate() : 30;
     if (!playing && scrub_audio && std::abs(playhead - before) >= 1 / fps) {
-        sound.position.store(std::round(playhead * sound.sample_rate()));
-        sound.step.store(1.0);
-        sound.sounding.store(true);
-        scrub_sound_until = clock() + std::chrono::milliseconds(100);
+        scrub_sound(playhead);
     }
+}
+
+void EditorState::scrub_sound(double t) {
+    sound.position.store(std::round(std::max(t, 0.0) * sound.sample_rate()));
+    sound.step.store(1.0);
+    sound.sounding.store(true);
+    scrub_sound_until = clock() + std::chrono::milliseconds(100);
 }
 
 void EditorState::end_scrub_sound() {
@@ -109,8 +113,13 @@ std::string EditorState::clock_text(double t) const {
 
 void EditorState::tick() {
     // Finished results of the voice-isolation and cut-out jobs are taken in here once those panels exist.
-    if (auto gone = sound.check(doc, editing.muted)) {
-        say(*gone);
+    const auto checked = sound.check(doc, editing.muted);
+    if (checked.gone) {
+        say(*checked.gone);
+    }
+    if (checked.joined && playing && shuttle <= 1 && play_clock) {
+        // The device opened while play ran by the wall clock: its sound joins where that clock has got to.
+        sound_at(play_from + tools_ui.rate * seconds_between(*play_clock, clock()));
     }
     const Instant now = clock();
     if (shuttle < 0) {

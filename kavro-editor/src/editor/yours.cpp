@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -483,7 +482,8 @@ std::string upload_words(std::size_t added, const std::vector<std::string>& refu
 
 std::optional<fs::path> named_copy(const kit::BrandKit& k, const kit::BrandFile& file) {
     std::error_code ec;
-    const fs::path folder = fs::temp_directory_path(ec) / fmt::format("kavro-brand-{}-{}", ::getpid(), file.id);
+    const fs::path folder =
+        fs::temp_directory_path(ec) / fmt::format("kavro-brand-{}-{}", kavro_os::process_id(), file.id);
     fs::create_directories(folder, ec);
     if (ec) {
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "detail/gpu_draw.h"
 #include "kavro_export/job.h"
 #include "kavro_export/sources.h"
+#include "kavro_media/planes.h"
 #include "kavro_render/plan.h"
 #include "kavro_render/plan/captions.h"
 #include "kavro_render/plan/planner.h"
@@ -30,18 +31,20 @@ struct Prepared {
 };
 
 /// Plans `frame` at `rate` for the sources' picture size, with the layers of the shown caption tracks on top, and
-/// fetches its pictures; in 4:2:0 when `planes` is
-/// asked and every picture of a CPU frame comes that way. With `clear` the frame keeps its transparency: a black
-/// ground becomes clear, no layer gets a black underlay, and the frame is drawn on the GPU. A file the planner found
-/// that gives no picture (damaged, or shorter than its cut) leaves its layer out and joins the plan's `missing` under
-/// its file name.
+/// fetches its pictures; in 4:2:0 when `planes` is asked and every picture of a CPU frame comes that way (a frame
+/// with caption pages then needs an even width and height, and `compose` needs plane bands). With `clear` the frame
+/// keeps its transparency: a black ground becomes clear, no layer gets a black underlay, and the frame is drawn on the
+/// GPU. A file the planner found that gives no picture (damaged, or shorter than its cut) leaves its layer out and
+/// joins the plan's `missing` under its file name.
 [[nodiscard]] Prepared prepare(const kavro_render::plan::PlanDoc& doc,
                                const std::vector<kavro_render::captions::ShownLayout>& captions,
                                sources::FrameSources& media, std::int64_t frame, std::uint32_t width,
                                std::uint32_t height, double rate, bool planes, bool clear = false);
 
-/// Draws a prepared frame: on the CPU when its plan allows, else through `gpu`. The
-/// GPU's frames are premultiplied RGBA; the CPU's are opaque. Counts CPU and plane frames in `timing`.
-[[nodiscard]] tl::expected<sources::Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing);
+/// Draws a prepared frame: on the CPU when its plan allows, else through `gpu`. The GPU's frames are premultiplied
+/// RGBA; the CPU's are opaque. Caption pages go over a 4:2:0 frame through `bands` (needed for such frames).
+/// Counts CPU and plane frames in `timing`.
+[[nodiscard]] tl::expected<sources::Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing,
+                                                                 kavro_media::planes::Bands* bands = nullptr);
 
 }  // namespace kavro_export::detail

@@ -4,7 +4,9 @@
 #include "detail/av.h"
 #include "kavro_media/encode.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kavro_media::encode {
@@ -18,5 +20,13 @@ class Output {
     detail::OutputPtr ctx;
     bool global_headers = false;
 };
+
+/// The decoding time a video packet is written with, in the encoder's frame ticks: its own when the muxer can take
+/// it (set, not after its presentation time `pts`, after the previous packet's `last_dts`, and at most
+/// `frames_sent` ticks before `pts`, since no encoder holds back more frames than it was given), else one tick
+/// after the previous packet's (the first packet: `pts` − `frames_sent`). libx265 leaves the decoding times of
+/// an encode shorter than its B-frame delay undefined (a delay it never measured), which the MP4 muxer refuses.
+[[nodiscard]] std::int64_t usable_dts(std::int64_t pts, std::int64_t dts, std::optional<std::int64_t> last_dts,
+                                      std::int64_t frames_sent);
 
 }  // namespace kavro_media::encode

@@ -36,7 +36,8 @@ class Stream {
     [[nodiscard]] virtual bool lost() const = 0;
 };
 
-/// The system's audio outputs. Calls run on the UI thread.
+/// The system's audio outputs. Calls may come from any thread (an open takes long enough that the editor makes it on
+/// a worker); a stream's `lost` is cheap enough for every frame.
 class Output {
   public:
     virtual ~Output() = default;

@@ -41,8 +41,13 @@ using Io = tl::expected<T, IoError>;
 /// failure the temporary file is removed and the old target is left as it was.
 [[nodiscard]] Io<void> atomic_write(const fs::path& target, std::string_view bytes);
 
-/// The whole contents of a file.
-[[nodiscard]] Io<std::string> read_all(const fs::path& path);
+/// The largest file `read_all` reads unless told otherwise: far above any document this program writes, far below
+/// what exhausts memory.
+inline constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
+
+/// The whole contents of a regular file (links followed) of at most `max_bytes`. Anything else (a folder, a FIFO,
+/// a device) is refused without blocking, and so is a larger file.
+[[nodiscard]] Io<std::string> read_all(const fs::path& path, std::uint64_t max_bytes = MAX_READ_BYTES);
 
 /// Makes a folder and its missing parents (0777 before the umask); an existing folder is fine.
 [[nodiscard]] Io<void> make_folders(const fs::path& folder);

@@ -1,5 +1,7 @@
 // Sound output through SDL2 audio. Each stream initialises SDL's audio subsystem for its lifetime (SDL counts
-// the initialisations), so the output works with or without the window.
+// the initialisations), so the output works with or without the window. Streams are opened on workers (opening
+// can take a tenth of a second) and closed on the UI thread: SDL's counts and device table are not guarded, so
+// every call that starts, stops, opens, closes or lists goes through one lock.
 #include <SDL.h>
 #include <fmt/format.h>
 
@@ -15,12 +17,21 @@ namespace {
 // machine does not starve the device.
 constexpr Uint16 BUFFER_FRAMES = 1024;
 
+std::mutex& sdl_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 // Holds SDL's audio subsystem open while it lives.
 class Subsystem {
   public:
-    Subsystem() : ok_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+    Subsystem() {
+        const std::lock_guard lock(sdl_lock());
+        ok_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     ~Subsystem() {
         if (ok_) {
+            const std::lock_guard lock(sdl_lock());
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
@@ -29,7 +40,7 @@ class Subsystem {
     [[nodiscard]] bool ok() const { return ok_; }
 
   private:
-    bool ok_;
+    bool ok_ = false;
 };
 
 class SdlStream final : public Stream {
@@ -38,6 +49,7 @@ class SdlStream final : public Stream {
     ~SdlStream() override {
         if (id_ != 0) {
             // Closing waits for a running callback to return; afterwards none is made.
+            const std::lock_guard lock(sdl_lock());
             SDL_CloseAudioDevice(id_);
         }
     }
@@ -54,6 +66,7 @@ class SdlStream final : public Stream {
         want.callback = &SdlStream::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
+        const std::lock_guard lock(sdl_lock());
         id_ = SDL_OpenAudioDevice(device_.empty() ? nullptr : device_.c_str(), 0, &want, &have,
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
         if (id_ == 0) {
@@ -66,6 +79,7 @@ class SdlStream final : public Stream {
 
     [[nodiscard]] Format format() const override { return format_; }
     [[nodiscard]] std::string device() const override { return device_; }
+    // Not under the lock: asked every frame on the UI thread, which must not wait for an open on a worker.
     [[nodiscard]] bool lost() const override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
 
   private:
@@ -95,6 +109,7 @@ class SdlOutput final : public Output {
         if (!audio.ok()) {
             return names;
         }
+        const std::lock_guard lock(sdl_lock());
         const int n = SDL_GetNumAudioDevices(0);
         for (int i = 0; i < n; ++i) {
             if (const char* name = SDL_GetAudioDeviceName(i, 0)) {

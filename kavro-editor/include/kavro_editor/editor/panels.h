@@ -20,6 +20,7 @@
 #include "kavro_core/model.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/text/colour_pop.h"
 #include "kavro_editor/editor/timeline/drag.h"
@@ -39,8 +40,12 @@ struct LayerDrag {             ///< an effect or adjustment layer dragged from t
 struct TransitionDrag {  ///< a transition dragged from the transitions panel
     std::string id;
 };
-struct MediaDrag {  ///< a media item dragged from the media bin
+/// Media items dragged from the media bin: the one under the pointer, the others picked with it, and where they land
+/// when released now (worked out by the timeline each frame from the pointer; none: nowhere).
+struct MediaDrag {
     kavro_core::model::Visual visual;
+    std::vector<kavro_core::model::Visual> more;
+    std::optional<media_actions::DropTarget> target;
 };
 using menus::OpenMenu;  ///< the open right-click menu of the timeline
 /// The open timeline tab and the pinned one (timeline tabs).

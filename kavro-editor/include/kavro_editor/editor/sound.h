@@ -4,6 +4,9 @@
 // output stream reads the premix on the
 // audio thread at a shared, fractional position that the editor sets when play starts, seeks or changes speed.
 // While play runs the editor reads that position back, so the picture follows the sound actually played.
+// Opening the device can take a tenth of a second or more (the system walks its sound configuration), so a worker
+// opens it and the editor takes the opened stream at its next per-frame `check`; until then play runs by the wall
+// clock without sound, and a stream that arrives during play joins at the playhead.
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavro_core/editor_doc.h"
@@ -69,12 +73,31 @@ struct Shared {
     std::atomic<std::uint64_t> rendered{0};      ///< output frames the stream took from the premix
     kavro_export::sound::Premixer premixer;      ///< used by the one remix worker running
 
+    /// The device open asked for last and not yet taken by the opener, and the opener's result (guarded by
+    /// `open_lock`). `n` numbers the requests: a result of an older request is closed, never installed.
+    struct OpenRequest {
+        std::optional<std::string> device;
+        std::uint64_t n = 0;
+        bool fallback = false;  ///< the default output after the chosen one went away
+    };
+    struct Opened {
+        tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> stream;
+        std::uint64_t n = 0;
+        bool fallback = false;
+    };
+    std::mutex open_lock;
+    std::optional<OpenRequest> next_open;
+    std::optional<Opened> opened;
+    bool opening = false;                       ///< an opener runs (guarded by `open_lock`)
+    std::atomic<std::uint64_t> wanted_open{0};  ///< the newest open asked for
+
     void wake();
 };
 
 /// Fills one output buffer from the premix at the shared position (the audio thread's render function): output
 /// channel c plays premix channel min(c, premix channels − 1), linearly interpolated; silence without a premix,
-/// while not sounding, past the premix's end and while hushed.
+/// while not sounding, past the premix's end and while hushed. The position moves on while sounding, premix or not,
+/// so that the play clock keeps running while a premix is being made.
 void render(Shared& shared, std::span<float> out, int channels);
 
 class Sound {
@@ -85,10 +108,13 @@ class Sound {
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    /// Opens the output on `device` (none or an unknown name: the system default) unless silent; the premix is then
-    /// made at the device's rate. A device that cannot be opened leaves the editor without sound. `output` must
-    /// outlive this object.
+    /// Asks a worker to open the output on `device` (none or an unknown name: the system default) unless silent;
+    /// returns at once. The stream is taken at a later `check` (the waker asks for that frame), and the premix is
+    /// then made again when the device's rate differs. A device that cannot be opened leaves the editor without
+    /// sound; a stream already playing plays on until the new one is taken. `output` must outlive this object.
     void open(kavro_os::audio::Output& output, const std::optional<std::string>& device);
+    /// Whether an open asked for has not been taken by `check` yet.
+    [[nodiscard]] bool opening() const;
     /// Replaces the mixdown, which is the export's premixer (the same samples as the export's soundtrack mix
     /// `kavro_export::sound::soundtrack_muted`, remixed over the changed span only), so that the preview plays
     /// what an export would write (tests give their own).
@@ -117,18 +143,28 @@ class Sound {
     [[nodiscard]] Loudness loudness(double t) const;
     /// Output frames the stream has taken from the premix so far.
     [[nodiscard]] std::uint64_t rendered() const { return shared_->rendered.load(); }
-    /// Once per frame: a lost device falls back to the system default (remixing when its rate differs), then to
-    /// no sound; the sentence to show when sound was given up.
-    [[nodiscard]] std::optional<std::string> check(const kavro_core::editor_doc::EditorDoc& doc,
-                                                   const TrackSet& silenced);
+    /// What a `check` found.
+    struct Checked {
+        std::optional<std::string> gone;  ///< the sentence to show when sound was given up
+        bool joined = false;              ///< a newly opened stream was taken: play should resume sound from the
+                                          ///< playhead
+    };
+    /// Once per frame on the UI thread: takes a newly opened stream (remixing when its rate differs); a lost device
+    /// falls back to the system default, then to no sound.
+    [[nodiscard]] Checked check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
 
   private:
+    void ask_open(const std::optional<std::string>& device, bool fallback);
+    void install(std::unique_ptr<kavro_os::audio::Stream> stream, const kavro_core::editor_doc::EditorDoc& doc,
+                 const TrackSet& silenced);
+
     std::shared_ptr<Shared> shared_;
     Mixdown mixdown_;
     kavro_os::audio::Output* output_ = nullptr;
     std::unique_ptr<kavro_os::audio::Stream> stream_;
     std::uint32_t rate_ = 48000;
     bool silent_;
+    std::thread opener_;  ///< the worker that opens devices; joined before `output_` may go
 
   public:
     // The shared cells the editor writes: position in premix frames, speed, and whether the output plays.

@@ -116,8 +116,11 @@ class EditorState {
     /// Moves the playhead to `t` clamped to [0, length]; clears `stop_at`; restarts the clock while playing.
     void seek(double t);
     /// The playhead dragged by the pointer: `seek`, and while paused with `scrub_audio` on and a move of at least one
-    /// frame, 100 ms of sound from `t` (`scrub_sound_until`).
+    /// frame, a scrub sound from `t`.
     void scrub_to(double t);
+    /// A scrub sound: 100 ms of the soundtrack from `t` (the playhead dragged, or a frame hovered on the preview
+    /// axis), until `scrub_sound_until`. A newer one replaces one still sounding.
+    void scrub_sound(double t);
     /// Ends the scrub sound once its time has passed (silent again unless playing). Called every frame.
     void end_scrub_sound();
     /// Starts play from the playhead (from 0 when it is at the end).
@@ -339,6 +342,14 @@ class EditorState {
     /// False when nothing was added (no media, not own footage, a locked track).
     bool add_to_own_video(std::vector<kavro_core::model::Visual> visuals, std::optional<std::size_t> position,
                           double photo_seconds);
+    /// Places media dropped on the timeline as one step: new cuts at a main-track position (a picture lasting
+    /// `photo_seconds`), the picture of a cut, or a layer on a track. True when something was added or replaced.
+    bool drop_media(kavro_core::model::Visual visual, const media_actions::DropTarget& target, double photo_seconds);
+    /// Adds `visual` as a layer starting at `start` on layer track `track` (taken when free over the layer's span,
+    /// else the first free track above it; none: a new track above all) as one step, and picks it. The new layer's
+    /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.
+    std::optional<std::string> add_overlay(kavro_core::model::Visual visual, std::optional<std::uint64_t> track,
+                                           double start);
     /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in
     /// front of the bin lists (at most 300 each; autosave follows), and with `place` also appends the pictures and
     /// videos to the main track of an own-footage project.
@@ -634,7 +645,7 @@ class EditorState {
     std::uint32_t render_cache_mb = 512;       ///< MiB of drawn preview frames kept (edit settings; 0: none)
     bool scrub_audio = false;                  ///< dragging the playhead plays short bits of sound (edit settings)
     bool follow_trim = true;  ///< the playhead follows a dragged edge so the player shows it (edit settings)
-    std::optional<Instant> scrub_sound_until;       ///< when the short sound of a scrub ends
+    std::optional<Instant> scrub_sound_until;       ///< when the scrub sound ends (`scrub_sound`)
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches
     PanelSizes written_sizes;                       ///< as last copied into the preferences

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <variant>
 
+#include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/visuals.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/own_track.h"
@@ -102,6 +104,7 @@ bool EditorState::add_to_own_video(std::vector<model::Visual> visuals, std::opti
     if (done) {
         editing.pick = {};
         editing.pick.cut = std::min(at + count, doc.project.items.size()) - 1;
+        media.refresh(doc);
     }
     return done;
 }
@@ -156,6 +159,7 @@ bool EditorState::apply_visual(std::size_t index, model::Visual visual) {
     if (done) {
         editing.pick = {};
         editing.pick.cut = index;
+        media.refresh(doc);
     }
     return done;
 }
@@ -181,6 +185,57 @@ bool EditorState::replace_with(const details::Target& target, model::Visual visu
                                        });
                     return s;
                 });
+}
+
+std::optional<std::string> EditorState::add_overlay(model::Visual visual, std::optional<std::uint64_t> track,
+                                                    double start) {
+    namespace layers = kavro_core::edits::layers;
+    if (doc.overlays.size() >= layers::MAX_LAYERS) {
+        say(fmt::format("At most {} pictures over the video.", layers::MAX_LAYERS));
+        return std::nullopt;
+    }
+    // The layer may take the length of the video; an own project without length yet makes room for the media.
+    double room = doc.project.duration;
+    if (doc.project.kind == model::Kind::Own && !(room > 0)) {
+        room = layers::own_length(visual);
+    }
+    const std::string id = layers::new_overlay_id();
+    auto placed = layers::place_drop(doc.overlays, std::move(visual), track, start, room, id);
+    if (!placed) {
+        say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
+        return std::nullopt;
+    }
+    const auto& list = placed->first;
+    const auto landed =
+        std::find_if(list.begin(), list.end(), [&](const kavro_core::overlays::Overlay& o) { return o.id == id; });
+    const std::uint64_t number = landed == list.end() ? 1 : landed->lane + 1;
+    const bool done =
+        edit(fmt::format("Add picture on track {}", number), [list = std::move(placed->first)](Snapshot s) {
+            s.overlays = list;
+            return s;
+        });
+    if (!done) {
+        return std::nullopt;
+    }
+    editing.pick = Pick::of_overlay(id);
+    media.refresh(doc);
+    return id;
+}
+
+bool EditorState::drop_media(model::Visual visual, const media_actions::DropTarget& target, double photo_seconds) {
+    using namespace media_actions;
+    if (const auto* main = std::get_if<MainAt>(&target)) {
+        std::vector<model::Visual> one;
+        one.push_back(std::move(visual));
+        return add_to_own_video(std::move(one), main->cut, photo_seconds);
+    }
+    if (const auto* cut = std::get_if<OntoCut>(&target)) {
+        return apply_visual(cut->cut, std::move(visual));
+    }
+    if (const auto* on = std::get_if<OnTrack>(&target)) {
+        return add_overlay(std::move(visual), on->track, on->time).has_value();
+    }
+    return add_overlay(std::move(visual), std::nullopt, std::get<NewTrack>(target).time).has_value();
 }
 
 void EditorState::add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds) {

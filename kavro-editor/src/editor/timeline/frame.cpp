@@ -135,19 +135,9 @@ void Frame::hover_preview(const std::optional<std::pair<float, float>>& p, bool 
             if (!view.hover_time || *view.hover_time != t) {
                 view.hover_time = t;
                 if (state_.editing.axis_audio) {
-                    // A short burst of the sound at the hovered frame.
-                    state_.sound.position.store(std::round(std::max(t, 0.0) * state_.sound.sample_rate()));
-                    state_.sound.step.store(1);
-                    state_.sound.sounding.store(true);
-                    view.scrub_until = state_.clock() + std::chrono::milliseconds(100);
+                    state_.scrub_sound(t);  // a short burst of the sound at the hovered frame
                 }
             }
-        }
-    }
-    if (view.scrub_until && state_.clock() >= *view.scrub_until) {
-        view.scrub_until.reset();
-        if (!state_.playing) {
-            state_.sound.sounding.store(false);
         }
     }
 }
@@ -351,7 +341,28 @@ void Frame::assemble() {
         }
     }
 
+    // Media dragged in from the bin: where it would land, kept for the drop and shown on the lanes.
+    std::optional<drag::MediaLanding> media;
+    if (state_.media_drag) {
+        if (const auto p = ui::pointer()) {
+            media = drag::media_drop_at(state_, state_.media_drag->visual, p->first, p->second);
+        }
+        state_.media_drag->target = media ? std::optional(drag::drop_target_of(*media)) : std::nullopt;
+    }
+
     scene::SceneInput in(items, state_.length(), fps_of(state_));
+    if (media) {
+        using Landing = drag::MediaLanding::Kind;
+        if (media->kind == Landing::OntoCut) {
+            in.drop_cut = media->cut;
+        } else if (media->kind == Landing::MainEnd && media->cut > 0) {
+            in.insert_after = media->cut - 1;
+        } else if (media->kind == Landing::MainEnd) {
+            in.insert_at = 0;
+        } else {
+            in.drop_box = scene::DropBox{media->new_lane, media->lane, media->start, media->end};
+        }
+    }
     in.thin_cuts = true;
     in.words = doc.words;
     in.line_starts = doc.line_starts;

@@ -103,8 +103,6 @@ struct View {
     /// The frame time under the pointer while the preview axis is on; the player shows that frame instead of the
     /// playhead's. None while the pointer is off the lanes, a button is held, a drag runs or the player plays.
     std::optional<double> hover_time;
-    /// When the short burst of sound of a hovered frame ends (preview with audio).
-    std::optional<edit::Instant> scrub_until;
     /// The open preview-axis menu's anchor, screen points.
     std::optional<std::pair<float, float>> axis_menu;
     /// The open linkage menu's anchor, screen points.

@@ -92,6 +92,31 @@ void finish(EditorState& state, TlDrag drag);
     const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects, std::string_view id, std::uint64_t lane,
     Copy copy, std::string_view copy_id, double start, double latest_end);
 
+/// Where a media item dragged in from the media bin would land.
+struct MediaLanding {
+    enum class Kind : std::uint8_t {
+        OntoCut,  ///< onto main-track cut `cut`, replacing its picture
+        MainEnd,  ///< at the end of the main track, at cut position `cut`
+        Layer     ///< as a layer, previewed by the ghost `lane`, `start`, `end`
+    };
+    Kind kind = Kind::OntoCut;
+    std::size_t cut = 0;
+    bool existing = false;     ///< a layer asked onto lane `wanted` (else a new lane above all)
+    std::uint64_t wanted = 0;  ///< the layer lane asked for when `existing`
+    std::uint64_t lane = 0;    ///< the lane the layer lands on
+    double start = 0;          ///< the layer's start and end, seconds
+    double end = 0;
+    bool new_lane = false;  ///< the landing lane lies past the highest lane in use
+
+    bool operator==(const MediaLanding&) const = default;
+};
+/// Where `visual` dragged in from the bin lands with the pointer at window point (x, y), read from the lanes of
+/// the last drawn frame; none outside them, over the music lanes or the voiceover, or where it cannot go.
+[[nodiscard]] std::optional<MediaLanding> media_drop_at(const EditorState& state,
+                                                        const kavro_core::model::Visual& visual, float x, float y);
+/// The drop target a landing stands for, as the editor's drop takes it.
+[[nodiscard]] media_actions::DropTarget drop_target_of(const MediaLanding& landing);
+
 /// The new length of the transition at cut `cut` when its handle is dragged to time `t`: twice the distance from
 /// the boundary, in tenths, at least 0.2 s and at most what the neighbouring cuts allow.
 [[nodiscard]] double transition_length_at(const EditorState& state, std::size_t cut, double t);

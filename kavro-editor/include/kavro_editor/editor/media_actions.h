@@ -1,0 +1,36 @@
+#pragma once
+// Where media dropped on the timeline lands: the timeline works the target out from the pointer while an item is
+// dragged over its lanes, and the editor's drop (`EditorState::drop_media`) places the item there.
+
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+
+namespace kavro_editor::editor::media_actions {
+
+/// A layer starting at `time` (seconds) on a new track above all layer tracks.
+struct NewTrack {
+    double time = 0;
+    bool operator==(const NewTrack&) const = default;
+};
+/// A layer starting at `time` on layer track `track` (0-based) when that track is free over the layer's span, else
+/// on the first free track above it, else on a new top track.
+struct OnTrack {
+    std::uint64_t track = 0;
+    double time = 0;
+    bool operator==(const OnTrack&) const = default;
+};
+/// New cuts inserted into the main track at position `cut`.
+struct MainAt {
+    std::size_t cut = 0;
+    bool operator==(const MainAt&) const = default;
+};
+/// The picture of main-track cut `cut` replaced.
+struct OntoCut {
+    std::size_t cut = 0;
+    bool operator==(const OntoCut&) const = default;
+};
+
+using DropTarget = std::variant<NewTrack, OnTrack, MainAt, OntoCut>;
+
+}  // namespace kavro_editor::editor::media_actions

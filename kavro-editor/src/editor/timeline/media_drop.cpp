@@ -1,0 +1,126 @@
+// Where a media item dragged in from the media bin lands on the timeline: onto a main-track cut, at the end of an
+// own project's main track, or as a layer whose place is found by placing a ghost layer into a copy of the layers.
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_core/edits/layers.h"
+#include "kavro_core/lines.h"
+#include "kavro_editor/editor/timeline/widget.h"
+
+namespace kavro_editor::editor::timeline::drag {
+
+namespace {
+
+using geometry::LaneHit;
+namespace layers = kavro_core::edits::layers;
+namespace model = kavro_core::model;
+
+constexpr double MIN_SCALE = 0.000001;
+
+std::optional<MediaLanding> onto_cut(const EditorState& state, double t) {
+    if (const auto i = kavro_core::lines::cut_index_at(state.doc.project.items, t)) {
+        return MediaLanding{.kind = MediaLanding::Kind::OntoCut, .cut = *i};
+    }
+    return std::nullopt;
+}
+
+// Over an own project's main track: after the last cut that is not a gap it appends, over a cut it lands on it.
+std::optional<MediaLanding> own_main(const EditorState& state, double t) {
+    const auto& items = state.doc.project.items;
+    const auto last =
+        std::find_if(items.rbegin(), items.rend(), [](const model::Item& c) { return !model::is_gap(c); });
+    if (last == items.rend() || t >= last->end) {
+        const auto position = static_cast<std::size_t>(items.rend() - last);
+        return MediaLanding{.kind = MediaLanding::Kind::MainEnd, .cut = position};
+    }
+    return onto_cut(state, t);
+}
+
+std::optional<MediaLanding> as_layer(const EditorState& state, const model::Visual& visual, LaneHit lane, double t) {
+    MediaLanding landing{.kind = MediaLanding::Kind::Layer};
+    switch (lane.kind) {
+        case LaneHit::Kind::Effect:
+        case LaneHit::Kind::Ruler:
+            break;  // a new lane above all layers
+        case LaneHit::Kind::Captions:
+        case LaneHit::Kind::Lines:
+            landing.existing = true;
+            break;
+        case LaneHit::Kind::Layer:
+            landing.existing = true;
+            landing.wanted = lane.lane;
+            break;
+        default:
+            return std::nullopt;
+    }
+    double limit = state.doc.project.duration;
+    if (state.doc.project.kind == model::Kind::Own && !(limit > 0)) {
+        limit = layers::own_length(visual);  // an empty own project makes room for the media
+    }
+    const auto& overlays = state.doc.overlays;
+    const auto wanted = landing.existing ? std::optional(landing.wanted) : std::nullopt;
+    const auto placed = layers::place_drop(overlays, visual, wanted, t, limit, "__ghost");
+    if (!placed) {
+        return std::nullopt;
+    }
+    const auto& list = placed->first;
+    const auto ghost = std::find_if(list.begin(), list.end(),
+                                    [](const kavro_core::overlays::Overlay& o) { return o.id == "__ghost"; });
+    if (ghost == list.end()) {
+        return std::nullopt;
+    }
+    std::uint64_t above = 0;  // one more than the highest lane in use
+    for (const auto& o : overlays) {
+        above = std::max(above, o.lane + 1);
+    }
+    landing.lane = ghost->lane;
+    landing.start = ghost->start;
+    landing.end = ghost->end;
+    landing.new_lane = ghost->lane >= above;
+    return landing;
+}
+
+}  // namespace
+
+std::optional<MediaLanding> media_drop_at(const EditorState& state, const model::Visual& visual, float x, float y) {
+    const auto& last = state.timeline_view.last;
+    if (!last || !last->lanes.contains(x, y)) {
+        return std::nullopt;
+    }
+    const double t = std::max((x - last->origin.first - 16) / std::max(state.zoom, MIN_SCALE), 0.0);
+    if (!std::isfinite(t)) {
+        return std::nullopt;
+    }
+    const LaneHit lane = geometry::hit_lane(last->layout, y - last->origin.second);
+    const bool main = lane.kind == LaneHit::Kind::Main;
+    if (state.doc.project.kind == model::Kind::Own) {
+        if (state.doc.project.items.empty()) {
+            return MediaLanding{.kind = MediaLanding::Kind::MainEnd, .cut = 0};
+        }
+        return main ? own_main(state, t) : as_layer(state, visual, lane, t);
+    }
+    if (main) {
+        return onto_cut(state, t);
+    }
+    if (!(state.doc.project.duration > 0)) {
+        return std::nullopt;
+    }
+    return as_layer(state, visual, lane, t);
+}
+
+media_actions::DropTarget drop_target_of(const MediaLanding& landing) {
+    switch (landing.kind) {
+        case MediaLanding::Kind::OntoCut:
+            return media_actions::OntoCut{landing.cut};
+        case MediaLanding::Kind::MainEnd:
+            return media_actions::MainAt{landing.cut};
+        case MediaLanding::Kind::Layer:
+            break;
+    }
+    if (landing.existing) {
+        return media_actions::OnTrack{landing.wanted, landing.start};
+    }
+    return media_actions::NewTrack{landing.start};
+}
+
+}  // namespace kavro_editor::editor::timeline::drag
