@@ -3,12 +3,15 @@
 #include "kavro_os/memory.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kavro_core::buffers {
 
 namespace {
 
 constexpr std::size_t PICTURE_BUFFER_BYTES = 96ULL << 20;
+// How often the machine's memory is looked at: buffers come back several times a frame.
+constexpr auto PRESSURE_EVERY = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -43,8 +46,18 @@ std::shared_ptr<const std::vector<std::uint8_t>> Recycler::share(std::vector<std
 }
 
 void Recycler::give_back(std::vector<std::uint8_t>&& bytes) {
-    if (bytes.empty() || bytes.capacity() > budget_ || kavro_os::memory::short_of_memory()) return;
+    if (bytes.empty() || bytes.capacity() > budget_) return;
+    const auto now = std::chrono::steady_clock::now();
     const std::lock_guard lock(mutex_);
+    if (!asked_memory_ || now - *asked_memory_ >= PRESSURE_EVERY) {
+        asked_memory_ = now;
+        short_ = kavro_os::memory::short_of_memory();
+    }
+    if (short_) {
+        free_.clear();
+        free_bytes_ = 0;
+        return;
+    }
     free_bytes_ += bytes.capacity();
     free_.push_back(std::move(bytes));
     // The oldest go first: a size no longer asked for (another preview size) leaves in time.

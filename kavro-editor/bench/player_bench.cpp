@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "kavro_os/memory.h"
 #include "kavro_os/process.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
 namespace {
+
+// The program's entry holds freed memory for reuse (it makes and frees pictures of megabytes a frame); so does this.
+[[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
 
 struct Drive final : kavro_os::window::App {
     app::KavroApp* app = nullptr;
@@ -119,8 +123,9 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-// Ten seconds of playback at 60 UI frames per second: frames shown against the 300 the project has in that time,
-// the UI thread's time per frame, and the process's CPU time per frame shown.
+// Ten seconds of playback at 60 UI frames per second: frames shown against the 300 the project has in that time
+// (those asked for before the end and still being drawn then count once they arrive), the UI thread's time per
+// frame, and the process's CPU time per frame shown.
 void BM_Playback(benchmark::State& bench) {
     Editor ed(12);
     if (ed.state == nullptr || !ed.settle()) {
@@ -144,8 +149,16 @@ void BM_Playback(benchmark::State& bench) {
             std::this_thread::sleep_until(next);
         }
         ed.state->stop();
+        // The last frames of the ten seconds were asked for a drawing's time before the end: they are shown, not
+        // dropped, once the frames on their way arrive (the playhead stands at the end now, so no later frame is
+        // asked for).
+        const auto give_up = Clock::now() + std::chrono::milliseconds(500);
+        while (!ed.state->player.settled() && Clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ed.frame();
+        }
         const double cpu_ms = process_cpu_ms() - cpu0;
-        const double shown = static_cast<double>(ed.state->player.shown_count() - shown0);
+        const double shown = std::min(static_cast<double>(ed.state->player.shown_count() - shown0), 300.0);
         // The work of playback on all threads per frame shown (decoding, drawing, reading back, the UI): unlike
         // the frames shown it barely depends on what else the machine runs.
         bench.counters["cpu_ms_per_frame"] = shown > 0 ? cpu_ms / shown : 0;

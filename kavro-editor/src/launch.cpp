@@ -16,6 +16,7 @@
 #include "kavro_editor/single.h"
 #include "kavro_editor/ui.h"
 #include "kavro_media/probe.h"
+#include "kavro_os/memory.h"
 #include "kavro_text/live.h"
 
 namespace kavro_editor::launch {
@@ -171,6 +172,8 @@ kavro_os::window::ClearColor Shell::clear_color() const {
 
 int main(std::uint8_t flavor_value, int argc, char** argv) {
     flavor::FLAVOR.store(flavor_value);
+    // Playback and export make and free pictures of several megabytes a frame.
+    kavro_os::memory::hold_freed_memory();
     const auto started = Clock::now();
     applog::start_step("start");
     trace("start");

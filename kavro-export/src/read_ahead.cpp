@@ -33,14 +33,13 @@ std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reade
                                           p->width, p->height, std::nullopt}};
         }
     }
-    const decode::Frame* f = reader.frame_at(t);
-    if (f == nullptr) return std::nullopt;
-    // The reader keeps its picture: the copy goes into a recycled buffer rather than fresh memory.
+    // The picture is converted straight into a recycled buffer and handed over: no copy, no fresh memory.
     auto& recycler = kavro_core::buffers::pictures();
-    std::vector<std::uint8_t> copy = recycler.take(f->rgba.size());
-    std::copy(f->rgba.begin(), f->rgba.end(), copy.begin());
-    return std::pair{f->time,
-                     Pixels{Pixels::Format::Rgba, recycler.share(std::move(copy)), f->width, f->height, std::nullopt}};
+    auto f = reader.take_at(t, recycler.take(std::size_t{reader.out_width()} * reader.out_height() * 4));
+    if (!f) return std::nullopt;
+    const double time = f->time;
+    const std::uint32_t w = f->width, h = f->height;
+    return std::pair{time, Pixels{Pixels::Format::Rgba, recycler.share(std::move(f->rgba)), w, h, std::nullopt}};
 }
 
 ReadAhead::ReadAhead(std::shared_ptr<SharedReader> reader, std::shared_ptr<decode::DecodedFrames> kept)

@@ -94,6 +94,28 @@ TEST(ReadAhead, ADrawingThreadThatOutrunsTheWorkerGetsTheRightPictures) {
     }
 }
 
+// Playback that starts right after a seek goes on decoding from where the seek left the clip's reader: the stretch
+// from the key frame to the seek is decoded once, not again for the read-ahead.
+TEST(ReadAhead, PlaybackAfterASeekDecodesOnFromThere) {
+    const auto shared = shared_reader(media_test::h264_aac());  // 30 fps, a key frame every 15 frames
+    ReadAhead ahead(shared);
+    ASSERT_TRUE(ahead.picture(27.0 / 30, 27, false));  // a seek: from the key frame at 15 up to 27
+    std::uint64_t after_seek = 0;
+    {
+        const std::lock_guard lock(shared->mutex);
+        after_seek = shared->reader->decoded();
+    }
+    EXPECT_GE(after_seek, 12U);
+    for (std::int64_t frame = 28; frame <= 40; ++frame) {
+        settle(ahead, 2);
+        ASSERT_TRUE(ahead.picture(static_cast<double>(frame) / 30, frame, false));
+    }
+    settle(ahead, ReadAhead::DEPTH);
+    const std::lock_guard lock(shared->mutex);
+    // Frames 28 to 40 and those read ahead after them; decoding the first stretch again would add a dozen more.
+    EXPECT_LE(shared->reader->decoded() - after_seek, 13U + ReadAhead::DEPTH + 2);
+}
+
 TEST(ReadAhead, StopsWhenPlaybackStopsAndAtTheEnd) {
     ReadAhead ahead(shared_reader(media_test::h264_aac()));
     EXPECT_FALSE(ahead.take(0, 0, false));

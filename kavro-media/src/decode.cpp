@@ -272,6 +272,7 @@ struct VideoReader::Impl {
     FramePtr dst_frame;                 // describes the bytes the scaler writes into
     std::vector<std::uint8_t> scratch;  // scaled picture before rotation
     std::vector<std::uint8_t> reuse;    // bytes of the previous cached picture
+    std::uint64_t decoded = 0;          // pictures the decoder gave so far
 
     void clear_slots() {
         current = Slot{};
@@ -382,6 +383,7 @@ struct VideoReader::Impl {
         const std::int64_t ticks = frame_ticks(f.get());
         next.time = static_cast<double>(ticks) * time_base - start;
         next.number = ++PICTURE_NUMBERS;
+        ++decoded;
         if (kept) keep(f.get(), ticks, next.number);
         next.frame = std::move(f);
         return true;
@@ -664,6 +666,19 @@ const Frame* VideoReader::frame_at(double t) {
     return &*r.cached;
 }
 
+std::optional<Frame> VideoReader::take_at(double t, std::vector<std::uint8_t> buffer) {
+    Impl& r = *impl_;
+    const Slot* slot = r.position(t);
+    if (slot == nullptr) return std::nullopt;
+    if (!buffer.empty()) r.reuse = std::move(buffer);
+    if (r.cached && r.cached_key == slot->number) {
+        std::optional<Frame> out = std::move(r.cached);
+        r.cached.reset();
+        return out;
+    }
+    return r.picture_of(*slot);
+}
+
 std::optional<Planes> VideoReader::planes_at(double t) {
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
@@ -728,6 +743,7 @@ void VideoReader::set_out_size(std::uint32_t width, std::uint32_t height) {
 }
 
 double VideoReader::fps() const { return impl_->fps; }
+std::uint64_t VideoReader::decoded() const { return impl_->decoded; }
 double VideoReader::duration() const { return impl_->duration; }
 double VideoReader::start() const { return impl_->start; }
 double VideoReader::time_base() const { return impl_->time_base; }

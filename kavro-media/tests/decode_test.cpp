@@ -68,6 +68,34 @@ TEST(VideoReader, ReusesThePictureWithinOneFrame) {
     EXPECT_EQ(d->serial, serial + 1);
 }
 
+TEST(VideoReader, TakeAtHandsOverThePictureFrameAtGives) {
+    VideoReader r = open(counting());
+    VideoReader reference = open(counting());
+    std::vector<std::uint8_t> buffer(std::size_t{64} * 48 * 4, 1);
+    for (const double t : {0.0, 0.5, 0.5333, 2.2, 1.0}) {
+        SCOPED_TRACE(t);
+        const std::uint8_t* given = buffer.data();
+        auto taken = r.take_at(t, std::move(buffer));
+        const Frame* want = reference.frame_at(t);
+        ASSERT_TRUE(taken && want);
+        EXPECT_EQ(taken->rgba, want->rgba);
+        EXPECT_EQ(taken->time, want->time);
+        EXPECT_EQ(taken->rgba.data(), given) << "converted into the buffer handed in";
+        buffer = std::move(taken->rgba);
+    }
+    // A picture the reader already converted is moved out, and converted again when asked once more.
+    const Frame* kept = r.frame_at(1.5);
+    ASSERT_NE(kept, nullptr);
+    const auto serial = kept->serial;
+    const auto moved = r.take_at(1.5);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->serial, serial);
+    const Frame* again = r.frame_at(1.5);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->rgba, moved->rgba);
+    EXPECT_GT(again->serial, serial);
+}
+
 TEST(VideoReader, PairsGiveTheFollowingFrame) {
     VideoReader r = open(counting());
     auto p = r.pair_at(0.5);

@@ -1,6 +1,8 @@
 // Available memory from the kernel's own estimate.
 #include "kavro_os/memory.h"
 
+#include <malloc.h>
+
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -28,6 +30,14 @@ std::optional<std::uint64_t> available_bytes() {
 bool short_of_memory() {
     const auto available = available_bytes();
     return available && *available < SHORT_BYTES;
+}
+
+void hold_freed_memory() {
+    // Blocks up to 32 MiB (the largest the allocator takes) come from its heaps and are reused there; a heap gives
+    // memory back only when 256 MiB lie free at its end. A fixed setting also stops the allocator from moving
+    // these limits as it goes.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 }  // namespace kavro_os::memory

@@ -4,10 +4,12 @@
 // thread's time. Buffers shared through `share` come back here instead, and `take` hands them out again.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kavro_core::buffers {
@@ -39,6 +41,8 @@ class Recycler : public std::enable_shared_from_this<Recycler> {
     std::size_t budget_;
     std::size_t free_bytes_ = 0;
     std::uint64_t reused_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> asked_memory_;  // when the machine's memory was looked at
+    bool short_ = false;                                                 // what it said then
 };
 
 /// The process's recycler of picture buffers (96 MiB of free buffers: a dozen 1080p RGBA frames).

@@ -89,6 +89,11 @@ class VideoReader {
     /// when no picture could be produced.
     [[nodiscard]] const Frame* frame_at(double t);
 
+    /// The picture `frame_at(t)` gives, handed over to the caller instead of kept by the reader: converted into
+    /// `buffer` (reused when it has the picture's size), or moved out when the reader holds that picture already.
+    /// Saves a copy for a caller that keeps the picture. None when no picture could be produced.
+    [[nodiscard]] std::optional<Frame> take_at(double t, std::vector<std::uint8_t> buffer = {});
+
     /// The picture `frame_at(t)` would give, as the decoder's own 4:2:0 planes, when that is the same picture:
     /// a software-decoded 8-bit 4:2:0 BT.709 limited-range stream, upright, decoded at exactly the output size.
     /// None otherwise (the caller takes `frame_at`). Skips both colour conversions of an unchanged frame.
@@ -105,6 +110,8 @@ class VideoReader {
     void set_out_size(std::uint32_t width, std::uint32_t height);
 
     [[nodiscard]] double fps() const;
+    /// Pictures the decoder has given this reader so far (those answered from kept pictures not counted).
+    [[nodiscard]] std::uint64_t decoded() const;
     [[nodiscard]] double duration() const;   ///< seconds
     [[nodiscard]] double start() const;      ///< seconds: the stream's start time
     [[nodiscard]] double time_base() const;  ///< seconds per stream tick
