@@ -60,6 +60,9 @@ struct MenuGui : support::AppOnProject {
         state->editing.snapping = false;
         frame();
         frame();
+        // The preview's frame (which says over the picture that the clips' files are missing) arrives from its
+        // render thread some frames later; until it has, the frames drawn change under the test.
+        ASSERT_TRUE(preview_settled());
     }
 
     [[nodiscard]] const timeline::View::Last& last() const { return *state->timeline_view.last; }
@@ -147,8 +150,13 @@ struct MenuGui : support::AppOnProject {
         const Node* r = row(label);
         ASSERT_NE(r, nullptr) << label;
         // Along the row first, so that passing over other rows does not change the submenu on the way.
-        window.move_pointer(r->bounds.center_x(), r->bounds.center_y());
+        const float x = r->bounds.center_x();
+        const float y = r->bounds.center_y();
+        window.move_pointer(x, y);
         frame();
+        // The record is drawn again every frame: the row is looked up again in the frame just drawn.
+        r = row(label);
+        ASSERT_NE(r, nullptr) << label;
         window.click(drive, r->bounds.center_x(), r->bounds.center_y());
         frame();
     }

@@ -90,6 +90,9 @@ struct Timeline : support::AppOnProject {
         state->editing.snapping = false;
         frame();
         frame();
+        // The preview's frame (which says over the picture that the clips' files are missing) arrives from its
+        // render thread some frames later; until it has, the frames drawn change under the test.
+        ASSERT_TRUE(preview_settled());
     }
 
     [[nodiscard]] const timeline::View::Last& last() const { return *state->timeline_view.last; }
@@ -99,6 +102,17 @@ struct Timeline : support::AppOnProject {
     }
     [[nodiscard]] float ruler_y() const { return last().lanes.min_y + 12; }
     [[nodiscard]] const Node* node(std::string_view label) const { return support::last_node(app->a11y(), label); }
+    /// Clicks the middle of the last node with this label, as the frame just drawn has it (a node found in an older
+    /// frame may lie elsewhere now: the record is drawn again every frame).
+    void click_node(std::string_view label) {
+        const Node* n = node(label);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+    }
+    /// Whether a node with this label is drawn, running frames until it is (at most 30 s).
+    [[nodiscard]] bool shows(std::string_view label) {
+        return frames_until([&] { return node(label) != nullptr; });
+    }
 
     void press_drag(float x0, float y0, float x1, float y1, bool release = true) {
         window.move_pointer(x0, y0);
@@ -577,13 +591,9 @@ TEST_F(Timeline, ThePreviewAxisShowsTheHoveredFrameUntilThePointerLeavesOrPresse
 }
 
 TEST_F(Timeline, ThePreviewAxisMenuChoosesWhetherTheHoverSounds) {
-    const Node* more = node("Preview axis — more");
-    ASSERT_NE(more, nullptr);
-    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
-    frame();
-    const Node* with_audio = node("Preview video and audio");
-    ASSERT_NE(with_audio, nullptr);
-    window.click(drive, with_audio->bounds.center_x(), with_audio->bounds.center_y());
+    click_node("Preview axis — more");
+    ASSERT_TRUE(shows("Preview video and audio"));
+    click_node("Preview video and audio");
     frame();
     EXPECT_TRUE(state->editing.axis_audio);
     EXPECT_TRUE(state->editing.preview_axis) << "choosing a row turns the axis on";
@@ -602,23 +612,17 @@ TEST_F(Timeline, ThePreviewAxisMenuChoosesWhetherTheHoverSounds) {
     frame();
     EXPECT_FALSE(state->sound.sounding.load()) << "the burst ends after its 100 ms";
 
-    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
-    frame();
-    const Node* video_only = node("Preview video only");
-    ASSERT_NE(video_only, nullptr);
-    window.click(drive, video_only->bounds.center_x(), video_only->bounds.center_y());
+    click_node("Preview axis — more");
+    ASSERT_TRUE(shows("Preview video only"));
+    click_node("Preview video only");
     frame();
     EXPECT_FALSE(state->editing.axis_audio);
 }
 
 TEST_F(Timeline, TheLinkageMenuOpensTheSettingsWhoseSwitchesReachThePreferences) {
-    const Node* more = node("Linkage — more");
-    ASSERT_NE(more, nullptr);
-    window.click(drive, more->bounds.center_x(), more->bounds.center_y());
-    frame();
-    const Node* row = node("Linkage settings…");
-    ASSERT_NE(row, nullptr);
-    window.click(drive, row->bounds.center_x(), row->bounds.center_y());
+    click_node("Linkage — more");
+    ASSERT_TRUE(shows("Linkage settings…"));
+    click_node("Linkage settings…");
     frame();
     EXPECT_FALSE(state->timeline_view.link_menu.has_value());
     ASSERT_TRUE(state->timeline_view.link_window);
@@ -631,9 +635,8 @@ TEST_F(Timeline, TheLinkageMenuOpensTheSettingsWhoseSwitchesReachThePreferences)
     // Fresh settings: texts, stickers and sounds follow; "Music" switched on is written as the list of eight.
     EXPECT_TRUE(state->editing.link_kinds == kavro_core::linkage::LinkKinds{});
     const std::size_t steps = state->editing.history.undo_steps().size();
-    const Node* music = node("Music");
-    ASSERT_NE(music, nullptr);
-    window.click(drive, music->bounds.center_x(), music->bounds.center_y());
+    ASSERT_TRUE(shows("Music"));
+    click_node("Music");
     frame();
     EXPECT_TRUE(state->editing.link_kinds.music);
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "not an edit of the project";
@@ -644,10 +647,10 @@ TEST_F(Timeline, TheLinkageMenuOpensTheSettingsWhoseSwitchesReachThePreferences)
     EXPECT_EQ(list.as_array()[2], kavro_core::json::Value(false));
 
     // Off again: the defaults are written as null. Escape closes the window and keeps what was switched.
-    window.click(drive, music->bounds.center_x(), music->bounds.center_y());
+    click_node("Music");
     frame();
     EXPECT_TRUE(kept_link_kinds().is_null());
-    window.click(drive, music->bounds.center_x(), music->bounds.center_y());
+    click_node("Music");
     window.press_combo(drive, "Escape");
     frame();
     EXPECT_FALSE(state->timeline_view.link_window);

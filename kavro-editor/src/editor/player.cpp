@@ -40,6 +40,7 @@ struct Request {
     std::uint32_t height = 0;
     std::uint64_t key = 0;            // the frame key the result is shown and cached under
     std::optional<std::string> name;  // set for a snapshot: the PNG's file name
+    bool ahead = false;               // drawn ahead of playback, to be shown when the playhead reaches it
 };
 
 // What the render thread hands back.
@@ -48,6 +49,7 @@ struct Result {
     tl::expected<frames::Drawn, std::string> drawn;
     std::optional<FramePicture> snapshot;  // for a snapshot request: the PNG, or none when it failed
     bool for_snapshot = false;
+    std::int64_t frame = 0;
 };
 
 // Shared between the UI thread and the render thread; one mutex, held only to move a request or a result.
@@ -56,8 +58,10 @@ struct Slots {
     std::condition_variable wake;
     std::optional<Request> frame;     // the newest frame wanted; a newer one replaces it
     std::optional<Request> snapshot;  // a snapshot is never replaced by a frame
+    std::optional<Request> ahead;     // the next frame of playback, drawn when nothing else is wanted
     std::optional<Result> done_frame;
     std::optional<Result> done_snapshot;
+    std::vector<Result> done_ahead;
     std::function<void()> waker;
     frames::FrameDrawer* drawing = nullptr;  // the drawer of the draw in progress, for cancelling
     std::uint64_t drawn = 0;
@@ -81,6 +85,7 @@ Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Re
     }
     Result out;
     out.key = request.key;
+    out.frame = request.frame;
     if (drawn) {
         out.drawn = std::move(*drawn);
     } else {
@@ -96,17 +101,15 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
         std::optional<Request> request;
         {
             std::unique_lock lock(slots.mutex);
-            slots.wake.wait(lock, [&] { return stop.stop_requested() || slots.frame || slots.snapshot; });
+            slots.wake.wait(lock,
+                            [&] { return stop.stop_requested() || slots.frame || slots.snapshot || slots.ahead; });
             if (stop.stop_requested()) {
                 return;
             }
-            if (slots.snapshot) {
-                request = std::move(slots.snapshot);
-                slots.snapshot.reset();
-            } else {
-                request = std::move(slots.frame);
-                slots.frame.reset();
-            }
+            // A snapshot first, then the frame on screen now, then the next one of playback.
+            auto& slot = slots.snapshot ? slots.snapshot : slots.frame ? slots.frame : slots.ahead;
+            request = std::move(slot);
+            slot.reset();
         }
         const bool snap = request->name.has_value();
         Result result = draw(slots, snap ? snapper : drawer, *request);
@@ -125,7 +128,11 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
         {
             const std::lock_guard lock(slots.mutex);
             ++slots.drawn;
-            (snap ? slots.done_snapshot : slots.done_frame) = std::move(result);
+            if (request->ahead) {
+                slots.done_ahead.push_back(std::move(result));
+            } else {
+                (snap ? slots.done_snapshot : slots.done_frame) = std::move(result);
+            }
             waker = slots.waker;
         }
         if (waker) {
@@ -150,6 +157,11 @@ struct Player::Impl {
     std::optional<std::string> said;  // the last drawing failure told to the user
     bool snapshot_waiting = false;
     std::uint64_t shown_count = 0;
+    // Frames of playback drawn ahead of the playhead: the one asked (waiting or being drawn) and those finished,
+    // shown when the playhead reaches them. A frame that takes longer than a frame's time to draw then delays
+    // nothing, as long as the ones before it were drawn early.
+    std::optional<std::uint64_t> ahead_key;
+    std::vector<Result> ahead_ready;
     DrawnFrames cache;
     // The caption tracks shown in the picture, laid out again only when what they are made of changed.
     struct Captions {
@@ -179,9 +191,49 @@ struct Player::Impl {
     void ask(Request request) {
         {
             const std::lock_guard lock(slots.mutex);
-            (request.name ? slots.snapshot : slots.frame) = std::move(request);
+            if (request.ahead) {
+                ahead_key = request.key;
+                slots.ahead = std::move(request);
+            } else if (request.name) {
+                slots.snapshot = std::move(request);
+            } else {
+                // The frame wanted now replaces the one waiting to be drawn ahead: the next one is asked from it.
+                if (slots.ahead) {
+                    slots.ahead.reset();
+                    ahead_key.reset();
+                }
+                slots.frame = std::move(request);
+            }
         }
         slots.wake.notify_one();
+    }
+
+    // The frame with this key when it was asked ahead: a request still waiting becomes the frame wanted now; one
+    // being drawn is shown when it is done. False when it was not asked ahead.
+    bool claim_ahead(std::uint64_t key) {
+        if (ahead_key != key) {
+            return false;
+        }
+        const std::lock_guard lock(slots.mutex);
+        if (slots.ahead && slots.ahead->key == key) {
+            slots.frame = std::move(slots.ahead);
+            slots.frame->ahead = false;
+            slots.ahead.reset();
+            ahead_key.reset();
+        }
+        return true;
+    }
+
+    // A frame drawn ahead with this key, taken out of those waiting.
+    std::optional<Result> ready(std::uint64_t key) {
+        const auto it =
+            std::find_if(ahead_ready.begin(), ahead_ready.end(), [&](const Result& r) { return r.key == key; });
+        if (it == ahead_ready.end()) {
+            return std::nullopt;
+        }
+        Result out = std::move(*it);
+        ahead_ready.erase(it);
+        return out;
     }
 
     // Puts pixels into the texture: made on the first picture, replaced in place afterwards.
@@ -433,17 +485,43 @@ frames::Project shown_project(Player::Impl& p, const EditorState& state) {
     return project;
 }
 
-// Takes what the render thread finished: a frame is uploaded (and cached when it lacks nothing), a snapshot is
-// left for the editor to write out.
+// Shows a drawn frame: uploaded, and cached when it lacks nothing. A frame that failed leaves the old picture and
+// says why, once for a run of frames failing the same way.
+void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
+    if (!frame.drawn) {
+        if (p.said != frame.drawn.error()) {
+            p.said = frame.drawn.error();
+            state.say(frame.drawn.error());
+        }
+        p.shown_key = frame.key;  // asked and answered: not asked again until something changes
+        return;
+    }
+    p.said.reset();
+    const frames::Drawn& d = *frame.drawn;
+    if (!d.rgba || d.rgba->size() != std::size_t{d.width} * d.height * 4) {
+        return;
+    }
+    p.missing = d.missing;
+    p.upload(gui, d.rgba, d.width, d.height, frame.key);
+    if (d.missing.empty()) {
+        p.cache.put(frame.key, d.rgba, static_cast<std::size_t>(state.render_cache_mb) << 20);
+    }
+}
+
+// Takes what the render thread finished: the frame wanted now is shown (also when it was drawn ahead and the
+// playhead has reached it meanwhile), frames drawn ahead wait for the playhead, a snapshot is left for the editor
+// to write out.
 void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
     std::optional<Result> frame;
     std::optional<Result> snapshot;
+    std::vector<Result> ahead;
     {
         const std::lock_guard lock(p.slots.mutex);
         frame = std::move(p.slots.done_frame);
         p.slots.done_frame.reset();
         snapshot = std::move(p.slots.done_snapshot);
         p.slots.done_snapshot.reset();
+        ahead = std::exchange(p.slots.done_ahead, {});
     }
     if (snapshot) {
         p.snapshot_waiting = false;
@@ -453,27 +531,64 @@ void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
             state.say("The frame could not be saved as a picture.");
         }
     }
-    if (!frame) {
-        return;
+    if (frame) {
+        show(gui, p, state, *frame);
     }
-    if (!frame->drawn) {
-        // The old picture stays; the reason is told once, not on every frame that fails the same way.
-        if (p.said != frame->drawn.error()) {
-            p.said = frame->drawn.error();
-            state.say(frame->drawn.error());
+    for (Result& r : ahead) {
+        if (p.ahead_key == r.key) {
+            p.ahead_key.reset();
         }
-        p.shown_key = frame->key;  // asked and answered: not asked again until something changes
+        if (r.key == p.asked_key && r.key != p.shown_key) {
+            show(gui, p, state, r);
+        } else if (r.drawn) {
+            p.ahead_ready.push_back(std::move(r));
+        }
+    }
+}
+
+// Frames drawn ahead of playback: while playing forward, the render thread draws the next frames the playhead will
+// reach (one request at a time, after the frame wanted now); frames of those already in the drawn-frame cache are
+// taken from it. Those the playhead passed are let go.
+constexpr int DRAWN_AHEAD = 3;
+
+void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Project>& project, std::int64_t frame,
+                double rate, std::uint32_t w, std::uint32_t h) {
+    const double speed = state.shuttle > 1 ? state.shuttle : state.tools_ui.rate;
+    const bool forward = state.playing && state.shuttle >= 0 && speed > 0 && std::isfinite(speed);
+    std::erase_if(p.ahead_ready, [&](const Result& r) { return !forward || r.frame <= frame; });
+    if (!forward || p.ahead_key) {
         return;
     }
-    p.said.reset();
-    const frames::Drawn& d = *frame->drawn;
-    if (!d.rgba || d.rgba->size() != std::size_t{d.width} * d.height * 4) {
+    // The frames shown at this speed: every frame up to normal speed, every n-th at n times it.
+    const auto step = static_cast<std::int64_t>(std::clamp(std::round(speed), 1.0, 64.0));
+    const double length = state.length();
+    for (int i = 1; i <= DRAWN_AHEAD; ++i) {
+        const std::int64_t next = frame + i * step;
+        if (frame_at((static_cast<double>(next) + 0.5) / rate, rate, length) != next) {
+            return;  // past the end
+        }
+        const std::uint64_t key = frame_key(state, next, rate, w, h);
+        if (std::any_of(p.ahead_ready.begin(), p.ahead_ready.end(), [&](const Result& r) { return r.key == key; })) {
+            continue;
+        }
+        if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {
+            Result r;
+            r.key = key;
+            r.frame = next;
+            r.drawn = frames::Drawn{};
+            r.drawn->rgba = cached;
+            r.drawn->width = w;
+            r.drawn->height = h;
+            p.ahead_ready.push_back(std::move(r));
+            continue;
+        }
+        if (!project) {
+            project = shown_project(p, state);
+        }
+        Request request{*project, next, rate, w, h, key, std::nullopt};
+        request.ahead = true;
+        p.ask(std::move(request));
         return;
-    }
-    p.missing = d.missing;
-    p.upload(gui, d.rgba, d.width, d.height, frame->key);
-    if (d.missing.empty()) {
-        p.cache.put(frame->key, d.rgba, static_cast<std::size_t>(state.render_cache_mb) << 20);
     }
 }
 
@@ -505,16 +620,24 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
 
     const std::int64_t frame = frame_at(timeline::preview_time(state), rate, state.length());
     const std::uint64_t key = frame_key(state, frame, rate, w, h);
+    std::optional<frames::Project> project;
     if (p.shown_key != key) {
-        if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {
+        if (auto ready = p.ready(key)) {
+            p.asked_key = key;
+            show(gui, p, state, *ready);
+        } else if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {
             p.missing.clear();
             p.upload(gui, cached, w, h, key);
             p.asked_key = key;
         } else if (p.asked_key != key) {
             p.asked_key = key;
-            p.ask(Request{shown_project(p, state), frame, rate, w, h, key, std::nullopt});
+            if (!p.claim_ahead(key)) {
+                project = shown_project(p, state);
+                p.ask(Request{*project, frame, rate, w, h, key, std::nullopt});
+            }
         }
     }
+    draw_ahead(p, state, project, frame, rate, w, h);
 
     if (p.texture) {
         ui::image(ui, *p.texture, rect, 0, 0, 1, 1, ui::WHITE);

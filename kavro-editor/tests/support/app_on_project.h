@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
@@ -36,6 +38,29 @@ struct AppOnProject : ::testing::Test {
     }
 
     void frame() { window.frame(drive); }
+
+    /// Runs frames until `done()` holds, pausing briefly between them so that work on other threads (the
+    /// preview's drawing, jobs) goes on; false when it still does not hold after 30 s. A test waits for what it
+    /// needs this way, never for a number of frames.
+    template <class Done>
+    bool frames_until(Done done) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            frame();
+        }
+        return true;
+    }
+
+    /// Waits until the open editor's preview shows the frame it asked for: the picture (and what it says over it,
+    /// such as missing files) then stops changing the frames drawn after it.
+    bool preview_settled() {
+        auto* state = app->editor();
+        return state != nullptr && frames_until([&] { return state->player.settled(); });
+    }
 };
 
 }  // namespace support
