@@ -10,13 +10,27 @@ namespace kavro_core::buffers {
 namespace {
 
 constexpr std::size_t PICTURE_BUFFER_BYTES = 96ULL << 20;
+// New picture buffers made ahead: a frame drawn ahead of playback and the one being read back.
+constexpr std::size_t PICTURE_BUFFERS_AHEAD = 2;
 // How often the machine's memory is looked at: buffers come back several times a frame.
 constexpr auto PRESSURE_EVERY = std::chrono::milliseconds(500);
 
 }  // namespace
 
-std::shared_ptr<Recycler> Recycler::make(std::size_t budget_bytes) {
-    return std::shared_ptr<Recycler>(new Recycler(budget_bytes));
+std::shared_ptr<Recycler> Recycler::make(std::size_t budget_bytes, std::size_t made_ahead) {
+    return std::shared_ptr<Recycler>(new Recycler(budget_bytes, made_ahead));
+}
+
+Recycler::Recycler(std::size_t budget_bytes, std::size_t made_ahead) : budget_(budget_bytes), ahead_count_(made_ahead) {
+    if (ahead_count_ > 0) maker_ = std::jthread([this](const std::stop_token& stop) { make_ahead(stop); });
+}
+
+Recycler::~Recycler() {
+    if (maker_.joinable()) {
+        maker_.request_stop();
+        wake_.notify_all();
+        maker_.join();
+    }
 }
 
 std::vector<std::uint8_t> Recycler::take(std::size_t size) {
@@ -31,8 +45,60 @@ std::vector<std::uint8_t> Recycler::take(std::size_t size) {
             ++reused_;
             return out;
         }
+        if (ahead_count_ > 0 && size > 0) {
+            // Every buffer of this size is held: more are likely to be asked for, so they are made ahead.
+            ahead_size_ = size;
+            std::optional<std::vector<std::uint8_t>> made;
+            if (const auto a =
+                    std::find_if(ahead_.begin(), ahead_.end(), [&](const auto& b) { return b.size() == size; });
+                a != ahead_.end()) {
+                made = std::move(*a);
+                ahead_.erase(a);
+                ++taken_ahead_;
+            }
+            wake_.notify_one();
+            if (made) return std::move(*made);
+        }
     }
     return std::vector<std::uint8_t>(size);
+}
+
+void Recycler::make_ahead(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+        wake_.wait(lock, stop, [&] { return ahead_size_ > 0 && ready_of(ahead_size_) < ahead_count_; });
+        if (stop.stop_requested()) return;
+        if (short_of_memory()) {
+            // Nothing more is held while the machine is short; the next buffer asked for wakes this again.
+            ahead_.clear();
+            ahead_size_ = 0;
+            continue;
+        }
+        const std::size_t size = ahead_size_;
+        lock.unlock();
+        // Zeroing a new buffer touches every page of it: the system's page faults are taken here, not by the
+        // thread that takes it.
+        std::vector<std::uint8_t> made(size);
+        lock.lock();
+        if (size != ahead_size_ || ready_of(size) >= ahead_count_) continue;
+        // Buffers of a size no longer asked for go first.
+        if (ahead_.size() >= ahead_count_) ahead_.erase(ahead_.begin());
+        ahead_.push_back(std::move(made));
+    }
+}
+
+std::size_t Recycler::ready_of(std::size_t size) const {
+    return static_cast<std::size_t>(
+        std::count_if(ahead_.begin(), ahead_.end(), [&](const auto& b) { return b.size() == size; }));
+}
+
+bool Recycler::short_of_memory() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!asked_memory_ || now - *asked_memory_ >= PRESSURE_EVERY) {
+        asked_memory_ = now;
+        short_ = kavro_os::memory::short_of_memory();
+    }
+    return short_;
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> Recycler::share(std::vector<std::uint8_t> bytes) {
@@ -47,15 +113,11 @@ std::shared_ptr<const std::vector<std::uint8_t>> Recycler::share(std::vector<std
 
 void Recycler::give_back(std::vector<std::uint8_t>&& bytes) {
     if (bytes.empty() || bytes.capacity() > budget_) return;
-    const auto now = std::chrono::steady_clock::now();
     const std::lock_guard lock(mutex_);
-    if (!asked_memory_ || now - *asked_memory_ >= PRESSURE_EVERY) {
-        asked_memory_ = now;
-        short_ = kavro_os::memory::short_of_memory();
-    }
-    if (short_) {
+    if (short_of_memory()) {
         free_.clear();
         free_bytes_ = 0;
+        ahead_.clear();
         return;
     }
     free_bytes_ += bytes.capacity();
@@ -77,9 +139,20 @@ std::uint64_t Recycler::reused() const {
     return reused_;
 }
 
+std::size_t Recycler::ready_ahead(std::size_t size) const {
+    const std::lock_guard lock(mutex_);
+    return ready_of(size);
+}
+
+std::uint64_t Recycler::taken_ahead() const {
+    const std::lock_guard lock(mutex_);
+    return taken_ahead_;
+}
+
 Recycler& pictures() {
     // Made once and never destroyed: drawing threads may still take and give back buffers while the process ends.
-    static const auto* const kept = new std::shared_ptr<Recycler>(Recycler::make(PICTURE_BUFFER_BYTES));
+    static const auto* const kept =
+        new std::shared_ptr<Recycler>(Recycler::make(PICTURE_BUFFER_BYTES, PICTURE_BUFFERS_AHEAD));
     return **kept;
 }
 

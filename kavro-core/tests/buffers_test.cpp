@@ -4,6 +4,8 @@
 
 #include "kavro_core/buffers.h"
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace kavro_core::buffers {
@@ -56,6 +58,37 @@ TEST(Recycler, KeepsTheNewestWithinItsBudgetAndOutlivesNoHolder) {
     gone.reset();
     from_gone.reset();
     EXPECT_EQ(orphan->size(), 1000U);
+}
+
+TEST(Recycler, MakesNewBuffersAheadOfTheSizeItHadToMake) {
+    const auto recycler = Recycler::make(0, 2);
+    std::vector<std::vector<std::uint8_t>> held;
+    held.push_back(recycler->take(1000));  // none free, none made ahead yet: made here
+    EXPECT_EQ(recycler->taken_ahead(), 0U);
+    const auto wait_ready = [&](std::size_t size) {
+        for (int i = 0; i < 5000 && recycler->ready_ahead(size) < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return recycler->ready_ahead(size);
+    };
+    ASSERT_EQ(wait_ready(1000), 2U) << "two made ahead of the size asked";
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        auto b = recycler->take(1000);
+        ASSERT_EQ(b.size(), 1000U);
+        EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](std::uint8_t v) { return v == 0; })) << "zeros, as new";
+        held.push_back(std::move(b));
+        ASSERT_EQ(wait_ready(1000), 2U) << "each taken is made again";
+    }
+    EXPECT_EQ(recycler->taken_ahead(), 5U);
+    // Another size is made here the first time, then ahead; those of the older size make room.
+    EXPECT_EQ(recycler->take(300).size(), 300U);
+    EXPECT_EQ(recycler->taken_ahead(), 5U);
+    ASSERT_EQ(wait_ready(300), 2U);
+    EXPECT_EQ(recycler->ready_ahead(1000), 0U);
+    EXPECT_EQ(recycler->take(300).size(), 300U);
+    EXPECT_EQ(recycler->taken_ahead(), 6U);
+    EXPECT_EQ(recycler->take(0).size(), 0U);
 }
 
 }  // namespace
