@@ -191,6 +191,42 @@ TEST_F(Preview, ShowsTheClipAtThePlayheadAndFollowsASeek) {
     EXPECT_EQ(state->player.drawn_count(), drawn);
 }
 
+TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReachesThem) {
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
+    auto now = std::chrono::steady_clock::now();
+    state->clock = [&now] { return now; };
+    state->seek(1.9);  // frame 57 of the red cut
+    settle();
+    expect_red(shown_centre());
+    for (int i = 0; i < 30000 && state->sound.opening(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame();
+    }
+    ASSERT_FALSE(state->sound.opening()) << "the sound device's open ended";
+    state->play();
+    state->sound.sounding.store(false);  // the picture follows the clock, not the sound device's pace
+
+    // The clock stands still: meanwhile the render thread draws the next three frames, the last of them the first
+    // of the blue cut.
+    const auto drawn = state->player.drawn_count();
+    const auto shown = state->player.shown_count();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state->player.drawn_count() < drawn + 3 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame();
+    }
+    ASSERT_EQ(state->player.drawn_count(), drawn + 3);
+    EXPECT_EQ(state->player.shown_count(), shown) << "nothing shown before its time";
+    expect_red(shown_centre());
+
+    // Three frames' time later the blue frame is on screen in the very UI frame that reaches it.
+    now += std::chrono::milliseconds(105);
+    frame();
+    EXPECT_TRUE(state->player.settled()) << "the frame drawn ahead is shown at once";
+    expect_blue(shown_centre());
+    state->stop();
+}
+
 TEST_F(Preview, SnapshotWritesAPngOfTheFrame) {
     open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
     state->seek(2.5);
@@ -427,6 +463,21 @@ TEST_F(Preview, DamagedAndVanishedClipsLeaveThePlayerDrawing) {
         settle();
         EXPECT_TRUE(state->player.texture().has_value()) << "a picture is on screen";
     }
+    // Played through the damaged stretch, the picture keeps changing and play reaches its end.
+    state->seek(0.1);
+    settle();
+    const auto shown = state->player.shown_count();
+    state->play();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state->playing && state->playhead < 1.9 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame();
+    }
+    EXPECT_GE(state->playhead, 1.9);
+    state->stop();
+    settle();
+    EXPECT_GT(state->player.shown_count(), shown + 1) << "frames before, in and after the damage were shown";
+
     state->seek(3);
     settle();
     expect_blue(shown_centre());
