@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "detail/resources.h"
 #include "kavro_editor/flavor.h"
@@ -27,11 +28,20 @@ std::optional<std::string_view> drawing(std::string_view name) {
     return find(resources::generic_icons(), name);
 }
 
+// The pixel size an icon of `size` points is rasterised at in this window.
+int pixels_of(const ui::Gui& gui, float size) {
+    return std::max(1, static_cast<int>(std::lround(size * gui.window().pixels_per_point())));
+}
+
+// The drawing painted for a name (unknown names draw "plus") and the address it is painted under.
+std::string_view shown_name(std::string_view name) { return drawing(name) ? name : std::string_view("plus"); }
+std::string icon_address(std::string_view shown) { return fmt::format("bytes://icon/{}.svg", shown); }
+
 // Paints an SVG document into the size × size square centred in rect.
 void paint_svg(const ui::Ui& ui, const ui::Rect& rect, std::string_view address, std::string_view svg, ui::Color tint,
                float size) {
     const ui::Rect sq = square(rect, size);
-    const int px = std::max(1, static_cast<int>(std::lround(size * ui.gui().window().pixels_per_point())));
+    const int px = pixels_of(ui.gui(), size);
     if (const auto tex = ui.gui().svg(address, svg, px)) {
         ui::image(ui, *tex, sq, 0, 0, 1, 1, tint);
     }
@@ -59,9 +69,27 @@ ui::Rect square(const ui::Rect& rect, float size) {
 }
 
 void paint(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Color tint, float size) {
-    const std::string_view shown = drawing(name) ? name : std::string_view("plus");
-    const std::string address = fmt::format("bytes://icon/{}.svg", shown);
-    paint_svg(ui, rect, address, list::icon_bytes(shown), tint, size);
+    const std::string_view shown = shown_name(name);
+    paint_svg(ui, rect, icon_address(shown), list::icon_bytes(shown), tint, size);
+}
+
+void prepare_editor(ui::Gui& gui) {
+    struct Icon {
+        std::string_view name;
+        float size;
+    };
+    // The icons an editor paints in the frame it opens in (top bar, rail, tools, player, timeline and panels),
+    // with their sizes in points.
+    static constexpr Icon EDITOR[] = {
+        {"plus", 16},
+    };
+    std::vector<ui::SvgDocument> documents;
+    documents.reserve(std::size(EDITOR));
+    for (const auto& icon : EDITOR) {
+        const std::string_view shown = shown_name(icon.name);
+        documents.push_back({icon_address(shown), std::string(list::icon_bytes(shown)), pixels_of(gui, icon.size)});
+    }
+    gui.prepare_svgs(std::move(documents));
 }
 
 std::optional<Mark> mark_of(std::string_view name) {
@@ -135,7 +163,7 @@ std::optional<ui::Texture> texture(const ui::Ui& ui, std::size_t index, float si
     if (!svg) {
         return std::nullopt;
     }
-    const int px = std::max(1, static_cast<int>(std::lround(size * ui.gui().window().pixels_per_point())));
+    const int px = pixels_of(ui.gui(), size);
     return ui.gui().svg(fmt::format("bytes://brand/logo-{}.svg", piece), *svg, px);
 }
 

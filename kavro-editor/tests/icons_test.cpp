@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 #include "harness.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/icons.h"
+#include "support/app_on_project.h"
 
 using namespace kavro_editor;
 
@@ -39,10 +43,49 @@ TEST(IconPaint, CentredSquareRasterisedOncePerSize) {
         icons::paint(ui, {150, 0, 190, 28}, "nothing-like-it", ui::WHITE, 18);
     };
     scene.step();
+    EXPECT_TRUE(window.texture_names.empty()) << "the frame that first asks rasterises nothing itself";
+    scene.gui.wait_for_svgs();
+    scene.step();
     scene.step();
     EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://icon/search.svg", "bytes://icon/search.svg",
                                                               "bytes://icon/plus.svg"}));
     EXPECT_EQ(scene.gui.svg_count(), 3u);
+}
+
+// A window that counts the worker's calls to wake the frame loop.
+struct WakingWindow : kavro_os::window::Headless {
+    using Headless::Headless;
+    std::function<void()> waker() override {
+        return [this] { wakes.fetch_add(1); };
+    }
+    std::atomic<int> wakes{0};
+};
+
+TEST(IconPaint, TheWorkerWakesTheFrameThatWaitsAndPreparedIconsAreReadyInTheirFirstFrame) {
+    WakingWindow window(400, 300);
+    harness::Scene scene(window);
+    scene.install_fonts = false;
+    std::vector<std::string> names{"scissors"};
+    scene.draw = [&](const ui::Ui& ui) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            icons::paint(ui, ui::Rect::xywh(static_cast<float>(i) * 30, 0, 30, 30), names[i], ui::WHITE, 16);
+        }
+    };
+    scene.step();
+    scene.gui.wait_for_svgs();
+    EXPECT_EQ(window.wakes.load(), 1) << "the frame painted without the icon and is woken once it is ready";
+    scene.step();
+    EXPECT_EQ(window.texture_names, std::vector<std::string>{"bytes://icon/scissors.svg"});
+
+    // Prepared ahead, the editor's icons need no wake: the frame that first paints them uploads them.
+    icons::prepare_editor(scene.gui);
+    scene.gui.wait_for_svgs();
+    window.texture_names.clear();
+    names = {"undo-2", "redo-2", "play"};
+    scene.step();
+    EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://icon/undo-2.svg", "bytes://icon/redo-2.svg",
+                                                              "bytes://icon/play.svg"}));
+    EXPECT_EQ(window.wakes.load(), 1);
 }
 
 TEST(IconBrands, OwnColoursTintAndFallbacks) {
@@ -64,6 +107,8 @@ TEST(IconBrands, OwnColoursTintAndFallbacks) {
         icons::logo(ui, {0, 0, 40, 40}, 32);
     };
     scene.step();
+    scene.gui.wait_for_svgs();
+    scene.step();
     EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://brands/claude.svg", "bytes://icon/layers.svg",
                                                               "bytes://brand/kavro-logo.svg"}));
 }
@@ -76,7 +121,44 @@ TEST(IconIntro, FacePiecesByIndex) {
     std::optional<ui::Texture> smile;
     scene.draw = [&](const ui::Ui& ui) { smile = icons::intro::texture(ui, 3, 64); };
     scene.step();
+    EXPECT_FALSE(smile.has_value()) << "made on the worker; the caller tries again next frame";
+    scene.gui.wait_for_svgs();
+    scene.step();
     ASSERT_TRUE(smile.has_value());
     EXPECT_EQ(smile->width, 64);
     EXPECT_EQ(window.texture_names.back(), "bytes://brand/logo-smile.svg");
+}
+
+namespace {
+struct EditorIcons : support::AppOnProject {};
+
+// The icon textures loaded so far.
+std::vector<std::string> icon_textures(const kavro_os::window::Headless& window) {
+    std::vector<std::string> names;
+    for (const auto& name : window.texture_names) {
+        if (name.starts_with("bytes://icon/")) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+}  // namespace
+
+// The home page has the worker rasterise the editor's icons, so the frame that opens the editor paints every icon
+// it shows at once: none comes a frame late.
+TEST_F(EditorIcons, TheFrameThatOpensTheEditorPaintsItsIconsRasterisedWhileTheHomePageShowed) {
+    app->gui().wait_for_svgs();
+    app->open("trip-1");
+    frame();
+    ASSERT_NE(app->editor(), nullptr);
+    const auto opening = icon_textures(window);
+    EXPECT_GT(opening.size(), 10u);
+    app->gui().wait_for_svgs();
+    frame();
+    frame();
+    const auto later = icon_textures(window);
+    EXPECT_EQ(later.size(), opening.size())
+        << "came late: "
+        << testing::PrintToString(
+               std::vector<std::string>(later.begin() + static_cast<std::ptrdiff_t>(opening.size()), later.end()));
 }
