@@ -14,12 +14,12 @@ SvgWorker::~SvgWorker() {
     }
 }
 
-std::optional<SvgWorker::Result> SvgWorker::request(const Key& key, std::string_view svg, std::function<void()> wake) {
+bool SvgWorker::request(const Key& key, std::string_view svg, std::function<void()> wake, Result& out) {
     std::lock_guard lock(mutex_);
     if (const auto it = done_.find(key); it != done_.end()) {
-        Result result = std::move(it->second);
+        out = std::move(it->second);
         done_.erase(it);
-        return result;
+        return true;
     }
     wake_ = std::move(wake);
     wake_due_ = true;
@@ -33,13 +33,13 @@ std::optional<SvgWorker::Result> SvgWorker::request(const Key& key, std::string_
             queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(wanted_), std::move(job));
             ++wanted_;
         }
-        return std::nullopt;
+        return false;
     }
     pending_.insert(key);
     queue_.insert(first_prepared, Job{key, std::string(svg)});
     ++wanted_;
     start_locked();
-    return std::nullopt;
+    return false;
 }
 
 void SvgWorker::prepare(const Key& key, std::string_view svg) {

@@ -58,12 +58,12 @@ std::optional<Texture> Gui::svg(std::string_view address, std::string_view svg, 
     }
     // Rasterising a few dozen icons takes milliseconds of the frame that first shows them (an editor opening):
     // the worker does it, this frame paints without them and the worker's wake brings the next frame.
-    auto ready = worker_->request(key, svg, window_->waker());
-    if (!ready) {
+    detail::SvgWorker::Result image;
+    if (!worker_->request(key, svg, window_->waker(), image)) {
         return std::nullopt;
     }
     std::optional<Texture> made;
-    if (const auto& image = *ready) {
+    if (image) {
         if (auto id = window_->load_texture(key.first, *image)) {
             made = Texture{*id, image->width, image->height};
         }

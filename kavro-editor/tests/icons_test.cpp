@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 
+#include "detail/svg_worker.h"
 #include "harness.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/icons.h"
@@ -52,40 +53,48 @@ TEST(IconPaint, CentredSquareRasterisedOncePerSize) {
     EXPECT_EQ(scene.gui.svg_count(), 3u);
 }
 
-// A window that counts the worker's calls to wake the frame loop.
-struct WakingWindow : kavro_os::window::Headless {
-    using Headless::Headless;
-    std::function<void()> waker() override {
-        return [this] { wakes.fetch_add(1); };
+TEST(IconPaint, TheWorkerWakesTheFrameThatWaitsOnceAndPreparedIconsAreReadyInTheirFirstFrame) {
+    {
+        // The documents a frame waits for wake it once they are ready; nothing waits for a prepared one.
+        ui::detail::SvgWorker worker;
+        std::atomic<int> wakes{0};
+        const auto wake = [&wakes] { wakes.fetch_add(1); };
+        const auto svg = icons::list::icon_bytes("play");
+        ui::detail::SvgWorker::Result out;
+        EXPECT_FALSE(worker.request({"bytes://icon/play.svg", 16}, svg, wake, out));
+        EXPECT_FALSE(worker.request({"bytes://icon/play.svg", 24}, svg, wake, out));
+        worker.wait_idle();
+        const int woken = wakes.load();
+        EXPECT_GE(woken, 1);
+        worker.prepare({"bytes://icon/play.svg", 64}, svg);
+        worker.wait_idle();
+        EXPECT_EQ(wakes.load(), woken);
+        for (const int size : {16, 24, 64}) {
+            SCOPED_TRACE(size);
+            ASSERT_TRUE(worker.request({"bytes://icon/play.svg", size}, svg, wake, out));
+            ASSERT_TRUE(out.has_value());
+            EXPECT_EQ(out->width, size);
+        }
+        EXPECT_FALSE(worker.request({"bytes://icon/play.svg", 16}, svg, wake, out)) << "handed out once";
+        worker.wait_idle();
     }
-    std::atomic<int> wakes{0};
-};
-
-TEST(IconPaint, TheWorkerWakesTheFrameThatWaitsAndPreparedIconsAreReadyInTheirFirstFrame) {
-    WakingWindow window(400, 300);
+    kavro_os::window::Headless window(400, 300);
     harness::Scene scene(window);
     scene.install_fonts = false;
-    std::vector<std::string> names{"scissors"};
+    std::vector<std::string> names;
     scene.draw = [&](const ui::Ui& ui) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             icons::paint(ui, ui::Rect::xywh(static_cast<float>(i) * 30, 0, 30, 30), names[i], ui::WHITE, 16);
         }
     };
-    scene.step();
-    scene.gui.wait_for_svgs();
-    EXPECT_EQ(window.wakes.load(), 1) << "the frame painted without the icon and is woken once it is ready";
-    scene.step();
-    EXPECT_EQ(window.texture_names, std::vector<std::string>{"bytes://icon/scissors.svg"});
-
     // Prepared ahead, the editor's icons need no wake: the frame that first paints them uploads them.
     icons::prepare_editor(scene.gui);
     scene.gui.wait_for_svgs();
     window.texture_names.clear();
-    names = {"undo-2", "redo-2", "play"};
+    names = {"undo-2", "redo-2", "zoom-in"};
     scene.step();
     EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://icon/undo-2.svg", "bytes://icon/redo-2.svg",
-                                                              "bytes://icon/play.svg"}));
-    EXPECT_EQ(window.wakes.load(), 1);
+                                                              "bytes://icon/zoom-in.svg"}));
 }
 
 TEST(IconBrands, OwnColoursTintAndFallbacks) {

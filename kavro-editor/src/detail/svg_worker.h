@@ -28,10 +28,10 @@ class SvgWorker {
     SvgWorker(const SvgWorker&) = delete;
     SvgWorker& operator=(const SvgWorker&) = delete;
 
-    /// The result for `key` when it is ready (handed out once). Otherwise the document is put ahead of every
-    /// prepared one (or moved there when it was prepared and still waits), and `wake` is called on the worker once
-    /// the documents asked for this way are done.
-    [[nodiscard]] std::optional<Result> request(const Key& key, std::string_view svg, std::function<void()> wake);
+    /// Whether the result for `key` is ready; then `out` takes it (it is handed out once). Otherwise the document is
+    /// put ahead of every prepared one (or moved there when it was prepared and still waits), and `wake` is called
+    /// on the worker once the documents asked for this way are done.
+    [[nodiscard]] bool request(const Key& key, std::string_view svg, std::function<void()> wake, Result& out);
     /// Queues `key` behind everything else unless it was already asked for.
     void prepare(const Key& key, std::string_view svg);
     /// Blocks until the queue is empty and nothing is under way.
