@@ -602,6 +602,8 @@ TEST_F(Timeline, ThePreviewAxisMenuChoosesWhetherTheHoverSounds) {
     frame();
     EXPECT_FALSE(state->sound.sounding.load()) << "the burst ends after its 100 ms";
 
+    more = node("Preview axis — more");  // this frame's record: the one found above was refilled since
+    ASSERT_NE(more, nullptr);
     window.click(drive, more->bounds.center_x(), more->bounds.center_y());
     frame();
     const Node* video_only = node("Preview video only");
@@ -643,10 +645,15 @@ TEST_F(Timeline, TheLinkageMenuOpensTheSettingsWhoseSwitchesReachThePreferences)
     EXPECT_EQ(list.as_array()[4], kavro_core::json::Value(true));
     EXPECT_EQ(list.as_array()[2], kavro_core::json::Value(false));
 
-    // Off again: the defaults are written as null. Escape closes the window and keeps what was switched.
+    // Off again: the defaults are written as null. Escape closes the window and keeps what was switched. (A node
+    // is looked up again after frames: the record is refilled each frame, so an older pointer may name another.)
+    music = node("Music");
+    ASSERT_NE(music, nullptr);
     window.click(drive, music->bounds.center_x(), music->bounds.center_y());
     frame();
     EXPECT_TRUE(kept_link_kinds().is_null());
+    music = node("Music");
+    ASSERT_NE(music, nullptr);
     window.click(drive, music->bounds.center_x(), music->bounds.center_y());
     window.press_combo(drive, "Escape");
     frame();
