@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "detail/resources.h"
 #include "kavro_editor/flavor.h"
@@ -27,11 +28,31 @@ std::optional<std::string_view> drawing(std::string_view name) {
     return find(resources::generic_icons(), name);
 }
 
+// The pixel size an icon of `size` points is rasterised at in this window.
+int pixels_of(const ui::Gui& gui, float size) {
+    return std::max(1, static_cast<int>(std::lround(size * gui.window().pixels_per_point())));
+}
+
+// The drawing painted for a name (unknown names draw "plus") and the address it is painted under.
+std::string_view shown_name(std::string_view name) { return drawing(name) ? name : std::string_view("plus"); }
+std::string icon_address(std::string_view shown) { return fmt::format("bytes://icon/{}.svg", shown); }
+
+// The address and drawing of the edition's logo; no drawing when the build has none.
+std::pair<std::string_view, std::string_view> logo_drawing() {
+    const bool assistant = flavor::FLAVOR.load() == 1;
+    const std::string_view name = assistant ? "kavro-ai-logo" : "kavro-logo";
+    const std::string_view address = assistant ? "bytes://brand/kavro-ai-logo.svg" : "bytes://brand/kavro-logo.svg";
+    return {address, find(resources::own_brand(), name).value_or(std::string_view())};
+}
+
+// The size in points of the logo in the editor's top bar.
+constexpr float EDITOR_LOGO_SIZE = 20;
+
 // Paints an SVG document into the size × size square centred in rect.
 void paint_svg(const ui::Ui& ui, const ui::Rect& rect, std::string_view address, std::string_view svg, ui::Color tint,
                float size) {
     const ui::Rect sq = square(rect, size);
-    const int px = std::max(1, static_cast<int>(std::lround(size * ui.gui().window().pixels_per_point())));
+    const int px = pixels_of(ui.gui(), size);
     if (const auto tex = ui.gui().svg(address, svg, px)) {
         ui::image(ui, *tex, sq, 0, 0, 1, 1, tint);
     }
@@ -59,9 +80,75 @@ ui::Rect square(const ui::Rect& rect, float size) {
 }
 
 void paint(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Color tint, float size) {
-    const std::string_view shown = drawing(name) ? name : std::string_view("plus");
-    const std::string address = fmt::format("bytes://icon/{}.svg", shown);
-    paint_svg(ui, rect, address, list::icon_bytes(shown), tint, size);
+    const std::string_view shown = shown_name(name);
+    paint_svg(ui, rect, icon_address(shown), list::icon_bytes(shown), tint, size);
+}
+
+void prepare_editor(ui::Gui& gui) {
+    struct Icon {
+        std::string_view name;
+        float size;
+    };
+    // The icons an editor paints in the frame it opens in (top bar, side navigation, player, timeline tools and
+    // panels), with their sizes in points; the logo of the top bar is added below.
+    static constexpr Icon EDITOR[] = {
+        {"arrow-left", 16},
+        {"blend", 18},
+        {"camera", 14},
+        {"captions", 18},
+        {"chevron-down", 10},
+        {"chevron-down", 11},
+        {"chevron-down", 9},
+        {"columns-3", 16},
+        {"diamond", 15},
+        {"film", 13},
+        {"folder-input", 14},
+        {"history", 18},
+        {"image", 18},
+        {"keyboard", 16},
+        {"kv-axis", 16},
+        {"kv-delete-left", 16},
+        {"kv-delete-right", 16},
+        {"kv-linkage", 16},
+        {"kv-magnet", 16},
+        {"kv-marker", 16},
+        {"kv-snap", 16},
+        {"kv-split", 16},
+        {"kv-zoom-fit", 16},
+        {"layout-template", 18},
+        {"maximize-2", 14},
+        {"mic", 16},
+        {"monitor-play", 16},
+        {"mouse-pointer-2", 16},
+        {"music", 18},
+        {"palette", 18},
+        {"play", 18},
+        {"redo-2", 16},
+        {"repeat", 14},
+        {"skip-back", 15},
+        {"skip-forward", 15},
+        {"sliders-horizontal", 18},
+        {"sparkles", 18},
+        {"square-arrow-out-up-right", 12},
+        {"sticker", 18},
+        {"sun", 16},
+        {"trash-2", 16},
+        {"type", 18},
+        {"undo-2", 16},
+        {"upload", 14},
+        {"zoom-in", 16},
+        {"zoom-out", 16},
+    };
+    std::vector<ui::SvgDocument> documents;
+    documents.reserve(std::size(EDITOR));
+    for (const auto& icon : EDITOR) {
+        const std::string_view shown = shown_name(icon.name);
+        documents.push_back({icon_address(shown), std::string(list::icon_bytes(shown)), pixels_of(gui, icon.size)});
+    }
+    if (const auto [address, svg] = logo_drawing(); !svg.empty()) {
+        documents.push_back({std::string(address), std::string(svg), pixels_of(gui, EDITOR_LOGO_SIZE)});
+    }
+    gui.prepare_svgs(std::move(documents));
 }
 
 std::optional<Mark> mark_of(std::string_view name) {
@@ -114,11 +201,8 @@ void brand(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Co
 }
 
 void logo(const ui::Ui& ui, const ui::Rect& rect, float size) {
-    const bool assistant = flavor::FLAVOR.load() == 1;
-    const std::string_view name = assistant ? "kavro-ai-logo" : "kavro-logo";
-    const std::string_view address = assistant ? "bytes://brand/kavro-ai-logo.svg" : "bytes://brand/kavro-logo.svg";
-    if (const auto svg = find(resources::own_brand(), name)) {
-        paint_svg(ui, rect, address, *svg, ui::WHITE, size);
+    if (const auto [address, svg] = logo_drawing(); !svg.empty()) {
+        paint_svg(ui, rect, address, svg, ui::WHITE, size);
     }
 }
 
@@ -135,7 +219,7 @@ std::optional<ui::Texture> texture(const ui::Ui& ui, std::size_t index, float si
     if (!svg) {
         return std::nullopt;
     }
-    const int px = std::max(1, static_cast<int>(std::lround(size * ui.gui().window().pixels_per_point())));
+    const int px = pixels_of(ui.gui(), size);
     return ui.gui().svg(fmt::format("bytes://brand/logo-{}.svg", piece), *svg, px);
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "detail/draw.h"
-#include "detail/svg.h"
+#include "detail/svg_worker.h"
 
 namespace kavro_editor::ui {
 
@@ -40,6 +40,10 @@ const Node* Tree::find_label(std::string_view label, std::optional<Role> role) c
 
 }  // namespace a11y
 
+Gui::Gui(kavro_os::window::Context& window) : window_(&window), worker_(std::make_unique<detail::SvgWorker>()) {}
+
+Gui::~Gui() = default;
+
 void Gui::begin_frame(kavro_os::window::Context& window) {
     window_ = &window;
     ++frame_;
@@ -48,19 +52,36 @@ void Gui::begin_frame(kavro_os::window::Context& window) {
 
 std::optional<Texture> Gui::svg(std::string_view address, std::string_view svg, int size_px) {
     size_px = std::max(1, size_px);
-    const auto key = std::make_pair(std::string(address), size_px);
+    auto key = std::make_pair(std::string(address), size_px);
     if (const auto it = svgs_.find(key); it != svgs_.end()) {
         return it->second;
     }
+    // Rasterising a few dozen icons takes milliseconds of the frame that first shows them (an editor opening):
+    // the worker does it, this frame paints without them and the worker's wake brings the next frame.
+    detail::SvgWorker::Result image;
+    if (!worker_->request(key, svg, window_->waker(), image)) {
+        return std::nullopt;
+    }
     std::optional<Texture> made;
-    if (auto image = detail::rasterise_svg(svg, size_px, size_px)) {
-        if (auto id = window_->load_texture(std::string(address), *image)) {
+    if (image) {
+        if (auto id = window_->load_texture(key.first, *image)) {
             made = Texture{*id, image->width, image->height};
         }
     }
-    svgs_.emplace(key, made);
+    svgs_.emplace(std::move(key), made);
     return made;
 }
+
+void Gui::prepare_svgs(std::vector<SvgDocument> documents) {
+    for (auto& doc : documents) {
+        auto key = std::make_pair(std::move(doc.address), std::max(1, doc.size_px));
+        if (!svgs_.contains(key)) {
+            worker_->prepare(key, doc.svg);
+        }
+    }
+}
+
+void Gui::wait_for_svgs() { worker_->wait_idle(); }
 
 namespace detail {
 

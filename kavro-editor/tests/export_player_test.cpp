@@ -8,10 +8,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "fake_audio.h"
 #include "kavro_editor/editor/export_player.h"
 #include "kavro_media/audio.h"
 #include "kavro_os/folders.h"
@@ -127,13 +129,18 @@ struct CapturedOutput final : kavro_os::audio::Output {
     std::vector<std::string> output_names() override { return {}; }
     tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> open(const std::optional<std::string>&,
                                                                              kavro_os::audio::Render r) override {
-        ++opened;
         render = std::move(r);
+        ++opened;
         return std::make_unique<Stream>();
     }
-    int opened = 0;
+    std::atomic<int> opened{0};
     kavro_os::audio::Render render;
 };
+
+bool wait_opened(const FileSound& s) {
+    for (int i = 0; i < 2000 && !s.opened(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return s.opened();
+}
 
 bool wait_decoded(const FileSound& s, double t) {
     for (int i = 0; i < 2000 && !s.decoded(t); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -147,11 +154,13 @@ bool wait_decoded(const FileSound& s, double t) {
 TEST_F(ResultPlaying, FileSoundPlaysTheFileFromTheStartedTime) {
     const fs::path tone = ffmpeg(dir, "tone.wav", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=9", "-ac", "2"});
     auto output = std::make_shared<CapturedOutput>();
-    FileSound s(tone, output);
+    const auto frozen = Clock::now();
+    FileSound s(tone, output, [frozen] { return frozen; });
     std::vector<float> out(2 * 1024, 1.0f);
     EXPECT_EQ(output->opened, 0) << "nothing opens before the first start";
 
     s.start(5.0);
+    ASSERT_TRUE(wait_opened(s));
     ASSERT_EQ(output->opened, 1);
     ASSERT_TRUE(wait_decoded(s, 5.0));
     output->render(out, 2);
@@ -181,6 +190,43 @@ TEST_F(ResultPlaying, FileSoundPlaysTheFileFromTheStartedTime) {
     EXPECT_NEAR(out[2 * 100], (*whole)->channels.front()[at + 100], 1e-4);
 }
 
+// The device is opened on the sound's thread: a start returns while the open takes its time, and the sound joins
+// where the picture has got to by the time the device is ready.
+TEST_F(ResultPlaying, FileSoundOpensTheDeviceOffTheCallingThreadAndJoinsThePicture) {
+    const fs::path tone = ffmpeg(dir, "tone.wav", {"-f", "lavfi", "-i", "sine=f=330:r=48000:d=6", "-ac", "2"});
+    auto output = std::make_shared<fake_audio::Output>();
+    std::promise<void> device_ready;
+    output->hold = device_ready.get_future().share();
+    auto now = Clock::now();
+    FileSound s(tone, output, [&now] { return now; });
+
+    s.start(2.0);  // would never return if it opened the held device itself
+    for (int i = 0; i < 2000 && output->held.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(output->held.load(), 1) << "the open runs on the sound's thread";
+    EXPECT_FALSE(s.opened());
+    now += std::chrono::milliseconds(1500);  // the picture plays on by its clock meanwhile
+    device_ready.set_value();
+    ASSERT_TRUE(wait_opened(s));
+    ASSERT_TRUE(wait_decoded(s, 3.5));
+    const auto heard = output->pull(512);
+    const auto want =
+        kavro_media::audio::decode_sound_track(tone, std::make_pair(3.5, 3.5 + 512.0 / 48000), 48000, std::nullopt);
+    ASSERT_TRUE(want && *want);
+    for (std::size_t i = 0; i < 512; i += 37) {
+        ASSERT_NEAR(heard[2 * i], (*want)->channels.front()[i], 1e-4) << "sample " << i << " after 3.5 s";
+    }
+    s.start(1.0);
+    ASSERT_TRUE(wait_decoded(s, 1.0));
+    const auto again = output->pull(64);
+    const auto at_one =
+        kavro_media::audio::decode_sound_track(tone, std::make_pair(1.0, 1.0 + 64.0 / 48000), 48000, std::nullopt);
+    ASSERT_TRUE(at_one && *at_one);
+    EXPECT_NEAR(again[2 * 40], (*at_one)->channels.front()[40], 1e-4) << "an open stream seeks to the start exactly";
+    EXPECT_EQ(output->opens, 1);
+}
+
 // Dropping a sound whose decoder is still busy waits for it and leaves no thread behind (the sanitizer builds
 // see a thread that outlives it); a file without sound plays silence.
 TEST_F(ResultPlaying, FileSoundDroppedWhileDecodingAndFilesWithoutSound) {
@@ -197,6 +243,7 @@ TEST_F(ResultPlaying, FileSoundDroppedWhileDecodingAndFilesWithoutSound) {
     auto output = std::make_shared<CapturedOutput>();
     FileSound s(mute, output);
     s.start(0);
+    ASSERT_TRUE(wait_opened(s));
     std::vector<float> out(256, 1.0f);
     output->render(out, 2);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
+#include "detail/svg_worker.h"
 #include "harness.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/icons.h"
+#include "support/app_on_project.h"
 
 using namespace kavro_editor;
 
@@ -39,10 +44,57 @@ TEST(IconPaint, CentredSquareRasterisedOncePerSize) {
         icons::paint(ui, {150, 0, 190, 28}, "nothing-like-it", ui::WHITE, 18);
     };
     scene.step();
+    EXPECT_TRUE(window.texture_names.empty()) << "the frame that first asks rasterises nothing itself";
+    scene.gui.wait_for_svgs();
+    scene.step();
     scene.step();
     EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://icon/search.svg", "bytes://icon/search.svg",
                                                               "bytes://icon/plus.svg"}));
     EXPECT_EQ(scene.gui.svg_count(), 3u);
+}
+
+TEST(IconPaint, TheWorkerWakesTheFrameThatWaitsOnceAndPreparedIconsAreReadyInTheirFirstFrame) {
+    {
+        // The documents a frame waits for wake it once they are ready; nothing waits for a prepared one.
+        ui::detail::SvgWorker worker;
+        std::atomic<int> wakes{0};
+        const auto wake = [&wakes] { wakes.fetch_add(1); };
+        const auto svg = icons::list::icon_bytes("play");
+        ui::detail::SvgWorker::Result out;
+        EXPECT_FALSE(worker.request({"bytes://icon/play.svg", 16}, svg, wake, out));
+        EXPECT_FALSE(worker.request({"bytes://icon/play.svg", 24}, svg, wake, out));
+        worker.wait_idle();
+        const int woken = wakes.load();
+        EXPECT_GE(woken, 1);
+        worker.prepare({"bytes://icon/play.svg", 64}, svg);
+        worker.wait_idle();
+        EXPECT_EQ(wakes.load(), woken);
+        for (const int size : {16, 24, 64}) {
+            SCOPED_TRACE(size);
+            ASSERT_TRUE(worker.request({"bytes://icon/play.svg", size}, svg, wake, out));
+            ASSERT_TRUE(out.has_value());
+            EXPECT_EQ(out->width, size);
+        }
+        EXPECT_FALSE(worker.request({"bytes://icon/play.svg", 16}, svg, wake, out)) << "handed out once";
+        worker.wait_idle();
+    }
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.install_fonts = false;
+    std::vector<std::string> names;
+    scene.draw = [&](const ui::Ui& ui) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            icons::paint(ui, ui::Rect::xywh(static_cast<float>(i) * 30, 0, 30, 30), names[i], ui::WHITE, 16);
+        }
+    };
+    // Prepared ahead, the editor's icons need no wake: the frame that first paints them uploads them.
+    icons::prepare_editor(scene.gui);
+    scene.gui.wait_for_svgs();
+    window.texture_names.clear();
+    names = {"undo-2", "redo-2", "zoom-in"};
+    scene.step();
+    EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://icon/undo-2.svg", "bytes://icon/redo-2.svg",
+                                                              "bytes://icon/zoom-in.svg"}));
 }
 
 TEST(IconBrands, OwnColoursTintAndFallbacks) {
@@ -64,6 +116,8 @@ TEST(IconBrands, OwnColoursTintAndFallbacks) {
         icons::logo(ui, {0, 0, 40, 40}, 32);
     };
     scene.step();
+    scene.gui.wait_for_svgs();
+    scene.step();
     EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://brands/claude.svg", "bytes://icon/layers.svg",
                                                               "bytes://brand/kavro-logo.svg"}));
 }
@@ -76,7 +130,44 @@ TEST(IconIntro, FacePiecesByIndex) {
     std::optional<ui::Texture> smile;
     scene.draw = [&](const ui::Ui& ui) { smile = icons::intro::texture(ui, 3, 64); };
     scene.step();
+    EXPECT_FALSE(smile.has_value()) << "made on the worker; the caller tries again next frame";
+    scene.gui.wait_for_svgs();
+    scene.step();
     ASSERT_TRUE(smile.has_value());
     EXPECT_EQ(smile->width, 64);
     EXPECT_EQ(window.texture_names.back(), "bytes://brand/logo-smile.svg");
+}
+
+namespace {
+struct EditorIcons : support::AppOnProject {};
+
+// The icon textures loaded so far.
+std::vector<std::string> icon_textures(const kavro_os::window::Headless& window) {
+    std::vector<std::string> names;
+    for (const auto& name : window.texture_names) {
+        if (name.starts_with("bytes://icon/")) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+}  // namespace
+
+// The home page has the worker rasterise the editor's icons, so the frame that opens the editor paints every icon
+// it shows at once: none comes a frame late.
+TEST_F(EditorIcons, TheFrameThatOpensTheEditorPaintsItsIconsRasterisedWhileTheHomePageShowed) {
+    app->gui().wait_for_svgs();
+    app->open("trip-1");
+    frame();
+    ASSERT_NE(app->editor(), nullptr);
+    const auto opening = icon_textures(window);
+    EXPECT_GT(opening.size(), 10u);
+    app->gui().wait_for_svgs();
+    frame();
+    frame();
+    const auto later = icon_textures(window);
+    EXPECT_EQ(later.size(), opening.size())
+        << "came late: "
+        << testing::PrintToString(
+               std::vector<std::string>(later.begin() + static_cast<std::ptrdiff_t>(opening.size()), later.end()));
 }

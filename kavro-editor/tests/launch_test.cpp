@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
 #include "kavro_os/temp_folder.h"
@@ -7,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavro_editor/launch.h"
@@ -73,15 +78,32 @@ TEST(WindowOptions, PerEdition) {
 
 namespace {
 
+// Starts the program. A spawn fails for a moment while the program file is being written (ETXTBSY, or ENOENT
+// while the linker has removed the old file: a build running beside the tests), when the process table is full
+// (EAGAIN) or memory is short (ENOMEM); those are tried again for a while. The error of the last try, or 0.
+int spawn_program(pid_t& pid, const posix_spawn_file_actions_t& actions, std::vector<char*>& argv) {
+    int error = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        error = posix_spawn(&pid, KAVRO_EXE, &actions, nullptr, argv.data(), environ);
+        if (error == 0 || (error != ETXTBSY && error != ENOENT && error != EAGAIN && error != ENOMEM)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return error;
+}
+
 // The real program, started with its standard error on a pipe.
 struct Program {
     pid_t pid = -1;
     FILE* err = nullptr;
+    std::string failure;  ///< why the program could not be started; empty when it was
 
     /// `with_output`: standard output goes to the same pipe.
     Program(const fs::path& data, std::vector<std::string> args, bool with_output = false) {
         int fds[2];
         if (::pipe(fds) != 0) {
+            failure = fmt::format("no pipe: {}", std::strerror(errno));
             return;
         }
         posix_spawn_file_actions_t actions;
@@ -99,8 +121,9 @@ struct Program {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&pid, KAVRO_EXE, &actions, nullptr, argv.data(), environ) != 0) {
+        if (const int error = spawn_program(pid, actions, argv); error != 0) {
             pid = -1;
+            failure = fmt::format("{} could not be started: {}", KAVRO_EXE, std::strerror(error));
         }
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
@@ -118,6 +141,9 @@ struct Program {
     /// Reads standard error until a line starting with `prefix` (blocking); the lines read so far.
     std::string read_until(std::string_view prefix) {
         std::string all;
+        if (err == nullptr) {
+            return all;
+        }
         char line[1024];
         while (std::fgets(line, sizeof line, err) != nullptr) {
             all += line;
@@ -129,6 +155,9 @@ struct Program {
     }
     /// Waits for the process to end; its exit code, or -1 when it did not exit normally.
     int wait() {
+        if (pid <= 0) {
+            return -1;  // never started: waitpid(-1) would take any child
+        }
         int status = 0;
         ::waitpid(pid, &status, 0);
         pid = -1;
@@ -143,11 +172,12 @@ TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
     const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
     Program first(data, {});
-    ASSERT_GT(first.pid, 0);
+    ASSERT_GT(first.pid, 0) << first.failure;
     const std::string first_out = first.read_until("kavro: first frame ");
     ASSERT_NE(first_out.find("kavro: first frame "), std::string::npos) << first_out;
 
     Program second(data, {});
+    ASSERT_GT(second.pid, 0) << second.failure;
     const std::string second_out = second.read_until("");
     EXPECT_EQ(second.wait(), 0);
     std::string rest = second_out + second.read_until("\x01");
@@ -165,6 +195,7 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
     for (const char* option : {"--mcp", "--chat-tools", "--agent-gate", "--media-check"}) {
         SCOPED_TRACE(option);
         Program p(data, {option});
+        ASSERT_GT(p.pid, 0) << p.failure;
         const std::string out = p.read_until("\x01");
         EXPECT_NE(p.wait(), 0);
         EXPECT_NE(out.find(std::string("kavro: ") + option + " is not in this build\n"), std::string::npos) << out;
@@ -180,8 +211,9 @@ TEST(Launch, HeldLockAndTraceStartLines) {
     ASSERT_GE(held, 0);
     ::setenv("KAVRO_TRACE_START", "", 1);
     Program p(data, {});
-    const std::string out = p.read_until("\x01");
     ::unsetenv("KAVRO_TRACE_START");
+    ASSERT_GT(p.pid, 0) << p.failure;
+    const std::string out = p.read_until("\x01");
     EXPECT_EQ(p.wait(), 0);
     // The time since start varies with the machine's load; the step names and their order do not.
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(^kavro: \[\d+ ms\] start\nkavro: start\n)"))) << out;
@@ -245,6 +277,7 @@ TEST(Launch, ExportBenchReportsAndExitCodes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
         Program p(data, c.args, true);
+        ASSERT_GT(p.pid, 0) << p.failure;
         const std::string out = p.read_until(c.starts.substr(0, 7));
         EXPECT_EQ(p.wait(), c.code) << out;
         EXPECT_NE(out.find(c.starts), std::string::npos) << out;

@@ -19,6 +19,9 @@ namespace list {
 /// Paints icon `name` into the `size` × `size` square centred in `rect`, multiplied by `tint`. Addressed as
 /// "bytes://icon/{name}.svg", rasterised once per name and pixel size.
 void paint(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Color tint, float size);
+/// Has the GUI's worker rasterise, at the window's pixel density, the icons an editor paints when it opens, so the
+/// frame that opens the first editor only uploads ready pixels. Called while the home page shows.
+void prepare_editor(ui::Gui& gui);
 /// Paints the mark of an outside service (its own colours for "claude", "gemini", "pexels"; tinted otherwise;
 /// the "layers" icon for names without a mark).
 void brand(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Color tint, float size);

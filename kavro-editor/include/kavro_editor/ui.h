@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,11 +106,26 @@ struct Texture {
     bool operator==(const Texture&) const = default;
 };
 
+namespace detail {
+class SvgWorker;
+}
+
+/// An SVG document to rasterise ahead of its first use: the address it is painted under, its text and its pixel size.
+struct SvgDocument {
+    std::string address;
+    std::string svg;
+    int size_px = 0;
+};
+
 /// The GUI state of the one window: the window context of this frame, the accessibility record and the picture
-/// loader's cache of rasterised SVG documents (one texture per address and pixel size).
+/// loader's cache of rasterised SVG documents (one texture per address and pixel size). SVG documents are
+/// rasterised on a worker thread, never on the UI thread.
 class Gui {
   public:
-    explicit Gui(kavro_os::window::Context& window) : window_(&window) {}
+    explicit Gui(kavro_os::window::Context& window);
+    ~Gui();
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
 
     [[nodiscard]] kavro_os::window::Context& window() const { return *window_; }
     /// Points the state at this frame's window context, clears the accessibility record and counts the frame.
@@ -119,10 +135,16 @@ class Gui {
     [[nodiscard]] a11y::Tree& a11y() { return a11y_; }
     [[nodiscard]] const a11y::Tree& a11y() const { return a11y_; }
 
-    /// The texture of an SVG document rasterised at `size_px` × `size_px`, made on first use for that address and
-    /// size; none when the document cannot be rasterised (remembered, not retried).
+    /// The texture of an SVG document rasterised at `size_px` × `size_px`, one per address and size. A new address
+    /// and size is handed to the worker: none is given until its pixels are ready (the window is then woken for a
+    /// frame), and none when the document cannot be rasterised (remembered, not retried).
     [[nodiscard]] std::optional<Texture> svg(std::string_view address, std::string_view svg, int size_px);
-    /// How many SVG rasterisations were made (each address and size once).
+    /// Has the worker rasterise these documents after the ones a frame waits for, so the frame that first paints
+    /// them only uploads ready pixels.
+    void prepare_svgs(std::vector<SvgDocument> documents);
+    /// Blocks until the worker has rasterised everything handed to it so far.
+    void wait_for_svgs();
+    /// How many SVG textures were made or refused (each address and size once).
     [[nodiscard]] std::size_t svg_count() const { return svgs_.size(); }
 
   private:
@@ -130,6 +152,7 @@ class Gui {
     std::uint64_t frame_ = 0;
     a11y::Tree a11y_;
     std::map<std::pair<std::string, int>, std::optional<Texture>> svgs_;
+    std::unique_ptr<detail::SvgWorker> worker_;
 };
 
 /// Hashing of widget keys: a key is a tuple whose first member names the widget family, followed by what makes

@@ -19,6 +19,7 @@
 #include "kavro_editor/frame.h"
 #include "kavro_editor/home/page.h"
 #include "kavro_editor/home_keys.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/mac_menu.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/overlays.h"
@@ -251,8 +252,15 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
 
 void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     // The interface zoom of the preferences, before the fonts are drawn for the pixels it gives.
-    if (const float zoom = prefs::ui_scale(prefs_); std::abs(ctx.zoom() - zoom) > 0.001f) {
+    const float zoom = prefs::ui_scale(prefs_);
+    const bool zoomed = std::abs(ctx.zoom() - zoom) > 0.001f;
+    if (zoomed) {
         ctx.set_zoom(zoom);
+    }
+    // The editor's icons are rasterised on a worker while the home page shows, again when the zoom changes their
+    // pixel sizes.
+    if (zoomed || !fonts_installed_) {
+        icons::prepare_editor(gui_);
     }
     // Fonts, once.
     if (!fonts_installed_) {

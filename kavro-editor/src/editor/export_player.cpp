@@ -47,20 +47,30 @@ struct FileSound::Feed {
     std::atomic<std::int64_t> seek_to{-1};  // the next start, in samples; taken by the audio thread
     std::int64_t at = 0;                    // the audio thread's position, in samples
 
+    std::atomic<bool> failed{false};  // no sound output here: the picture plays on without sound
+
     std::mutex lock;
     std::condition_variable wake;
     std::size_t want = 0;  // the piece the decoder starts from (guarded by `lock`)
     bool quit = false;     // guarded by `lock`
+    bool opened = false;   // the stream is open and `rate` is its rate (guarded by `lock`)
+    // The last start made before the stream opened, and when (guarded by `lock`).
+    double join_from = 0;
+    FileSound::Clock::time_point join_since;
 
     [[nodiscard]] std::size_t piece_frames() const { return static_cast<std::size_t>(rate) * PIECE_SECONDS; }
 
+    [[nodiscard]] static std::size_t piece_of(double seconds) {
+        return static_cast<std::size_t>(std::max(seconds, 0.0) / PIECE_SECONDS);
+    }
+
     void render(std::span<float> out, int channels) {
         const auto step = static_cast<std::size_t>(std::max(channels, 1));
-        if (const std::int64_t to = seek_to.exchange(-1); to >= 0) at = to;
         if (!playing.load() || !sized.load(std::memory_order_acquire)) {
             std::fill(out.begin(), out.end(), 0.0f);
             return;
         }
+        if (const std::int64_t to = seek_to.exchange(-1); to >= 0) at = to;
         const std::size_t per = piece_frames();
         for (std::size_t i = 0; i < out.size() / step; ++i, ++at) {
             const auto k = static_cast<std::size_t>(at) / per;
@@ -123,11 +133,43 @@ void decode_pieces(const fs::path& path, FileSound::Feed& feed) {
 
 }  // namespace
 
-FileSound::FileSound(fs::path path, std::shared_ptr<kavro_os::audio::Output> output)
-    : path_(std::move(path)), output_(std::move(output)), feed_(std::make_shared<Feed>()) {}
+namespace {
+
+// The sound's thread: opens the stream, places a start made while it opened where the picture has got to since,
+// decodes until told to quit, then closes the stream.
+void open_and_decode(const fs::path& path, kavro_os::audio::Output& output,
+                     const std::shared_ptr<FileSound::Feed>& shared,
+                     const std::function<FileSound::Clock::time_point()>& clock) {
+    FileSound::Feed& feed = *shared;
+    auto stream =
+        output.open(std::nullopt, [shared](std::span<float> out, int channels) { shared->render(out, channels); });
+    if (!stream) {
+        feed.failed.store(true);
+        return;
+    }
+    {
+        const std::lock_guard hold(feed.lock);
+        if (feed.quit) return;
+        feed.rate = std::max<std::uint32_t>((*stream)->format().rate, 1);
+        feed.opened = true;
+        if (feed.playing.load()) {
+            const double since = std::chrono::duration<double>(clock() - feed.join_since).count();
+            const double t = feed.join_from + std::max(since, 0.0);
+            feed.want = FileSound::Feed::piece_of(t);
+            feed.seek_to.store(static_cast<std::int64_t>(std::llround(t * feed.rate)));
+        }
+    }
+    decode_pieces(path, feed);
+    stream->reset();  // no render call after this
+}
+
+}  // namespace
+
+FileSound::FileSound(fs::path path, std::shared_ptr<kavro_os::audio::Output> output,
+                     std::function<Clock::time_point()> clock)
+    : path_(std::move(path)), output_(std::move(output)), feed_(std::make_shared<Feed>()), clock_(std::move(clock)) {}
 
 FileSound::~FileSound() {
-    stream_.reset();  // no render call after this
     {
         const std::lock_guard hold(feed_->lock);
         feed_->quit = true;
@@ -137,34 +179,38 @@ FileSound::~FileSound() {
 }
 
 void FileSound::start(double from) {
-    if (failed_) return;
-    if (!stream_) {
-        auto stream = output_->open(
-            std::nullopt, [feed = feed_](std::span<float> out, int channels) { feed->render(out, channels); });
-        if (!stream) {
-            failed_ = true;  // no sound output here: the picture plays on without sound
-            return;
-        }
-        stream_ = std::move(*stream);
-        feed_->rate = std::max<std::uint32_t>(stream_->format().rate, 1);
-        decoder_ = std::thread([path = path_, feed = feed_] { decode_pieces(path, *feed); });
+    if (feed_->failed.load()) return;
+    if (!decoder_.joinable()) {
+        decoder_ = std::thread([path = path_, output = output_, feed = feed_, clock = clock_] {
+            open_and_decode(path, *output, feed, clock);
+        });
     }
-    const auto at = static_cast<std::int64_t>(std::llround(std::max(from, 0.0) * feed_->rate));
+    from = std::max(from, 0.0);
     {
         const std::lock_guard hold(feed_->lock);
-        feed_->want = static_cast<std::size_t>(at) / feed_->piece_frames();
+        feed_->want = Feed::piece_of(from);
+        if (feed_->opened) {
+            feed_->seek_to.store(static_cast<std::int64_t>(std::llround(from * feed_->rate)));
+        } else {
+            feed_->join_from = from;
+            feed_->join_since = clock_();
+        }
+        feed_->playing.store(true);
     }
     feed_->wake.notify_all();
-    feed_->seek_to.store(at);
-    feed_->playing.store(true);
 }
 
 void FileSound::stop() { feed_->playing.store(false); }
 
 bool FileSound::decoded(double t) const {
     if (!feed_->sized.load(std::memory_order_acquire)) return false;
-    const auto k = static_cast<std::size_t>(std::max(t, 0.0) / PIECE_SECONDS);
+    const auto k = Feed::piece_of(t);
     return k < feed_->pieces.size() && feed_->pieces[k].ready.load();
+}
+
+bool FileSound::opened() const {
+    const std::lock_guard hold(feed_->lock);
+    return feed_->opened;
 }
 
 // What the player's thread and the UI thread share. The thread owns the reader; the UI asks for a time and takes

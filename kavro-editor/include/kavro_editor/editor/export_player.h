@@ -37,13 +37,19 @@ class Sound {
     virtual void stop() = 0;
 };
 
-/// A file's sound on the system's default output. Nothing happens before the first start; it opens the stream
-/// (kept until the sound is dropped, silent while stopped) and a thread that decodes the file piece by piece from
-/// the played position on. Pieces not yet decoded play as silence, so the sound keeps time with the picture.
-/// Dropping it closes the stream and stops and joins the thread.
+/// A file's sound on the system's default output. Nothing happens before the first start; it starts a thread that
+/// opens the stream (opening a device can take a tenth of a second: never on the UI thread), keeps it until the sound
+/// is dropped (silent while stopped), and decodes the file piece by piece from the played position on. Pieces not
+/// yet decoded play as silence, so the sound keeps time with the picture; a start made before the stream is open
+/// joins where `clock` says the picture has got to since. Dropping it stops and joins the thread, which closes the
+/// stream (after an open still under way).
 class FileSound final : public Sound {
   public:
-    FileSound(std::filesystem::path path, std::shared_ptr<kavro_os::audio::Output> output);
+    using Clock = std::chrono::steady_clock;
+
+    FileSound(
+        std::filesystem::path path, std::shared_ptr<kavro_os::audio::Output> output,
+        std::function<Clock::time_point()> clock = [] { return Clock::now(); });
     ~FileSound() override;
     FileSound(const FileSound&) = delete;
     FileSound& operator=(const FileSound&) = delete;
@@ -52,6 +58,8 @@ class FileSound final : public Sound {
     void stop() override;
     /// Whether the sound at `t` seconds is decoded (tests wait for it).
     [[nodiscard]] bool decoded(double t) const;
+    /// Whether the stream is open (tests wait for it).
+    [[nodiscard]] bool opened() const;
 
     struct Feed;
 
@@ -59,9 +67,8 @@ class FileSound final : public Sound {
     std::filesystem::path path_;
     std::shared_ptr<kavro_os::audio::Output> output_;
     std::shared_ptr<Feed> feed_;
-    std::unique_ptr<kavro_os::audio::Stream> stream_;
+    std::function<Clock::time_point()> clock_;
     std::thread decoder_;
-    bool failed_ = false;
 };
 
 class ResultPlayer {
