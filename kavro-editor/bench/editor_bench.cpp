@@ -30,16 +30,19 @@ double median(std::vector<double> v) {
 void BM_OpenLargeProjectToFirstEditorFrame(benchmark::State& state) {
     bench_editor::HomeWithProject s(kavro_core::fixtures::large_project_text());
     std::vector<double> times;
+    double longest = 0;
     for (auto _ : state) {
         const auto ms = s.open_and_close();
         if (!ms) {
             state.SkipWithError("the project's card is not on the home page, or the editor did not open");
             break;
         }
-        state.SetIterationTime(*ms / 1000.0);
-        times.push_back(*ms);
+        state.SetIterationTime(ms->ms / 1000.0);
+        times.push_back(ms->ms);
+        longest = std::max(longest, ms->longest_frame_ms);
     }
     state.counters["median_ms"] = median(times);
+    state.counters["longest_frame_ms"] = longest;
     // The first opening also keeps the opened document as the project's first saved version.
     state.counters["first_ms"] = times.empty() ? 0 : times.front();
 }
@@ -47,10 +50,7 @@ BENCHMARK(BM_OpenLargeProjectToFirstEditorFrame)->UseManualTime()->Unit(benchmar
 
 void BM_IdleEditorFrame(benchmark::State& state) {
     bench_editor::HomeWithProject s(kavro_core::fixtures::large_project_text());
-    s.app->open("large-1");
-    s.window.frame(s.drive);
-    s.window.frame(s.drive);
-    if (s.app->editor() == nullptr) {
+    if (!s.open_now()) {
         state.SkipWithError("the editor did not open");
         return;
     }

@@ -2,12 +2,14 @@
 // opening it into the editor.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
@@ -60,10 +62,30 @@ struct HomeWithProject {
         return app->a11y().find_label("Large project", kavro_editor::ui::a11y::Role::Button);
     }
 
-    /// Clicks the project's card and draws the first editor frame; the time from the button's release to the end
-    /// of that frame in milliseconds, or none when the card is missing or the editor did not open. The editor is
-    /// closed again (untimed).
-    std::optional<double> open_and_close() {
+    /// Opens the project as a menu would and draws frames until its editor is open; false when it did not open
+    /// within a minute.
+    bool open_now() {
+        app->open("large-1");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (app->editor() == nullptr && std::chrono::steady_clock::now() < until) {
+            (void)app->jobs().wait(std::chrono::milliseconds(5));
+            window.frame(drive);
+        }
+        return app->editor() != nullptr;
+    }
+
+    /// What opening the project took: from the button's release to the end of the first editor frame, and the
+    /// longest frame drawn meanwhile (how long the UI thread was held), in milliseconds.
+    struct Opening {
+        double ms = 0;
+        double longest_frame_ms = 0;
+    };
+
+    /// Clicks the project's card and draws frames, as the frame loop does while a job runs, until the first editor
+    /// frame; none when the card is missing or the editor did not open within a minute. The editor is closed
+    /// again (untimed).
+    std::optional<Opening> open_and_close() {
+        using Clock = std::chrono::steady_clock;
         const auto* card = this->card();
         if (card == nullptr) {
             return std::nullopt;
@@ -72,18 +94,28 @@ struct HomeWithProject {
         window.frame(drive);
         window.set_button(0, true);
         window.frame(drive);
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
         window.set_button(0, false);
-        window.frame(drive);  // the click opens the project
-        window.frame(drive);  // the first editor frame
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        Opening out;
+        const auto until = t0 + std::chrono::seconds(60);
+        while (app->editor() == nullptr && Clock::now() < until) {
+            const auto f0 = Clock::now();
+            window.frame(drive);  // the click opens the project; later frames take the opening's result
+            const auto f1 = Clock::now();
+            out.longest_frame_ms =
+                std::max(out.longest_frame_ms, std::chrono::duration<double, std::milli>(f1 - f0).count());
+            if (app->editor() == nullptr) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a frame loop waiting for the job
+            }
+        }
+        out.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         if (app->editor() == nullptr) {
             return std::nullopt;
         }
         app->close_editor();
         window.frame(drive);
         window.frame(drive);
-        return ms;
+        return out;
     }
 };
 

@@ -176,16 +176,20 @@ void BM_OpenAtSize(benchmark::State& bench) {
     const int cuts = static_cast<int>(bench.range(0));
     bench_editor::HomeWithProject home(kavro_core::fixtures::large_project_text(grown(cuts)));
     std::vector<double> times;
+    double longest = 0;
     for (auto _ : bench) {
         const auto ms = home.open_and_close();
         if (!ms) {
             bench.SkipWithError("the project's card is not on the home page, or the editor did not open");
             break;
         }
-        bench.SetIterationTime(*ms / 1000);
-        times.push_back(*ms);
+        bench.SetIterationTime(ms->ms / 1000);
+        times.push_back(ms->ms);
+        longest = std::max(longest, ms->longest_frame_ms);
     }
     bench.counters["median_ms"] = median(times);
+    // The UI thread's longest frame during any of the openings (goal: one frame, 16.7 ms).
+    bench.counters["longest_frame_ms"] = longest;
     bench.counters["first_ms"] = times.empty() ? 0 : times.front();
 }
 

@@ -75,6 +75,10 @@ std::string coming_sentence(const std::vector<std::string>& missing) {
     return fmt::format("The editor cannot show everything yet. Still to come for this project: {}.", names);
 }
 
+std::string opening_title(std::string_view name) {
+    return name.empty() ? std::string("Opening the project\u2026") : fmt::format("Opening \u201c{}\u201d\u2026", name);
+}
+
 float panel_height(std::size_t missing) { return static_cast<float>((missing + 2) / 3) * LINE + 70; }
 
 void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page) {
@@ -89,11 +93,19 @@ void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page) {
         app.go(app::page::Home{});
         return;
     }
+    const float y = page.min_y + 74;
+    if (const auto& id = app.opening()) {
+        // The project is read on a job; the editor replaces this page in the frame its result arrives.
+        const auto& listed = app.home_projects();
+        const auto it = std::find_if(listed.begin(), listed.end(), [&](const auto& h) { return h.id == *id; });
+        widgets::heading(ui, LEFT_TOP, opening_title(it == listed.end() ? std::string_view() : it->name), 700, p.text,
+                         x0, y, 27, w);
+        return;
+    }
     const auto& opened = app.opened();
     if (!opened) {
         return;
     }
-    const float y = page.min_y + 74;
     if (!*opened) {
         widgets::heading(ui, LEFT_TOP, "This project can\u2019t be opened", 700, p.text, x0, y, 27, 0);
         const std::string& message = opened->error().message;

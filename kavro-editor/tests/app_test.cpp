@@ -3,7 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
 
+#include "editor_fixture.h"
 #include "fake_store.h"
 #include "harness.h"
 #include "kavro_editor/app/app.h"
@@ -203,4 +207,103 @@ TEST_F(AppFrames, AListingOvertakenByAChangeIsDropped) {
     ASSERT_EQ(app.home_projects().size(), 2u);
     window.frame(drive);
     EXPECT_EQ(app.home_projects().size(), 2u) << "the older listing is dropped";
+}
+
+namespace {
+
+// An application over a fake store holding the listed projects "trip-1" (Trip) and "next-2" (Next), whose
+// openings wait until released; frames are drawn by `frame` and `frames_until`.
+struct Opening : AppFrames {
+    std::shared_ptr<fakes::Store> store = std::make_shared<fakes::Store>();
+    std::unique_ptr<KavroApp> app;
+    support::Drive drive;
+
+    void SetUp() override {
+        AppFrames::SetUp();
+        for (const auto& [id, name] : {std::pair{"trip-1", "Trip"}, std::pair{"next-2", "Next"}}) {
+            store->add(id, name, "2025-03-05T09:00:00.000Z");
+            store->documents[id] = *kavro_core::json::parse(editor_fixture::small_project(id, name));
+        }
+        store->hold_opens();
+        app = std::make_unique<KavroApp>(Folders{data / "d", data / "p"}, window, JobMode::Threads, store);
+        drive.app = app.get();
+        frame();
+        ASSERT_TRUE(app->jobs().wait(10s)) << "the home lists";
+        frame();
+    }
+    void TearDown() override {
+        store->release_opens();
+        app->jobs().wait(10s);
+        app.reset();
+        AppFrames::TearDown();
+    }
+    void frame() { window.frame(drive); }
+    /// Frames, each after the jobs under way ended, until `done` holds or ten seconds passed; whether it held.
+    template <class Done>
+    bool frames_until(Done done) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            (void)app->jobs().wait(100ms);
+            frame();
+        }
+        return done();
+    }
+};
+
+}  // namespace
+
+// A project is read and laid out on a job: the frames go on meanwhile, the page says it is opening, and the
+// editor comes with the frame that takes the result.
+TEST_F(Opening, TheProjectIsReadOnAJobWhileThePageSaysItIsOpening) {
+    app->open("trip-1");
+    frame();
+    frame();
+    EXPECT_EQ(app->page(), Page(page::Project{"trip-1"}));
+    EXPECT_EQ(app->opening(), "trip-1");
+    EXPECT_EQ(app->editor(), nullptr);
+    EXPECT_NE(app->a11y().find_label("Opening \u201cTrip\u201d\u2026"), nullptr) << "the page says so";
+    EXPECT_EQ(app->a11y().find_label("This project can\u2019t be opened"), nullptr) << "nothing untrue meanwhile";
+
+    store->release_opens();
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+    EXPECT_EQ(app->editor()->id, "trip-1");
+    EXPECT_EQ(app->editor()->doc.project.name, "Trip");
+    EXPECT_FALSE(app->opening().has_value());
+    ASSERT_TRUE(app->opened().has_value());
+    EXPECT_TRUE(app->opened()->has_value());
+    ASSERT_EQ(store->openers.size(), 1u);
+    EXPECT_NE(store->openers[0], std::this_thread::get_id()) << "read off the UI thread";
+}
+
+// An opening that the user overtook (another project opened, the page left, the project closed) never brings its
+// editor: its late result is dropped.
+TEST_F(Opening, AnOverturnedOpeningsResultIsDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(KavroApp&)> then;
+        std::optional<std::string> editor;
+        Page page;
+    };
+    const Case cases[] = {
+        {"another project opened", [](KavroApp& a) { a.open("next-2"); }, "next-2", page::Project{"next-2"}},
+        {"back home", [](KavroApp& a) { a.go(page::Home{}); }, std::nullopt, page::Home{}},
+        {"project closed", [](KavroApp& a) { a.close_editor(); }, std::nullopt, page::Home{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->hold_opens();
+        app->open("trip-1");
+        frame();
+        c.then(*app);
+        frame();
+        store->release_opens();
+        ASSERT_TRUE(app->jobs().wait(10s)) << "both results are in";
+        frame();
+        frame();
+        EXPECT_EQ(app->page(), c.page);
+        EXPECT_EQ(app->editor() != nullptr ? std::optional(app->editor()->id) : std::nullopt, c.editor);
+        EXPECT_FALSE(app->opening().has_value());
+        app->close_editor();
+        frame();
+    }
 }

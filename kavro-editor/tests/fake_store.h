@@ -52,6 +52,19 @@ class Store final : public ProjectStore {
         gate_.notify_all();
     }
 
+    /// Holds every opening until `release_opens`, as a slow disk or a large project would.
+    void hold_opens() {
+        std::lock_guard lock(gate_m_);
+        opens_held_ = true;
+    }
+    void release_opens() {
+        {
+            std::lock_guard lock(gate_m_);
+            opens_held_ = false;
+        }
+        gate_.notify_all();
+    }
+
     const std::filesystem::path& root() const override { return root_; }
     std::vector<Summary> list() override {
         {
@@ -203,8 +216,16 @@ class Store final : public ProjectStore {
     /// The threads saves and versions were written on.
     std::vector<std::thread::id> writers;
 
+    /// The threads projects were opened on.
+    std::vector<std::thread::id> openers;
+
     StoreResult<Opened> open(std::string_view id) override {
+        {
+            std::unique_lock gate(gate_m_);
+            gate_.wait(gate, [&] { return !opens_held_; });
+        }
         std::lock_guard lock(m_);
+        openers.push_back(std::this_thread::get_id());
         const auto it = documents.find(std::string(id));
         if (it == documents.end()) {
             return tl::make_unexpected(StoreError{"project-not-found", "That project no longer exists."});
@@ -275,6 +296,7 @@ class Store final : public ProjectStore {
     std::mutex gate_m_;
     std::condition_variable gate_;
     bool held_ = false;
+    bool opens_held_ = false;
     std::filesystem::path root_;
     std::vector<Summary> projects_;
     std::vector<Trashed> trash_;

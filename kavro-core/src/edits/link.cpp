@@ -23,6 +23,14 @@ constexpr double EFFECT_MIN_LENGTH = 0.1;
 
 double rate(const model::Item& cut) { return speed::rate_of(model::shown(cut)); }
 
+// Whether two cuts play at the same rate without reading it: the rate comes from the kept keys ("speed",
+// "curve") of a video cut, so a copy that still shares its original's kept keys and is a clip just as it was (a
+// cut moved by a ripple, say) keeps its rate.
+bool same_rate(const model::Item& was, const model::Item& cut) {
+    const auto video = [](const model::Item& c) { return c.visual && c.visual->kind == "video"; };
+    return was.extra.shares(cut.extra) && video(was) == video(cut);
+}
+
 // The segment one cut of the changed track gives: none unless it carries a mark of this change naming a cut of
 // `before` with a finite start.
 std::optional<Segment> segment_of(const model::Item& cut, Tags tags, const lists::List<model::Item>& before) {
@@ -36,8 +44,9 @@ std::optional<Segment> segment_of(const model::Item& cut, Tags tags, const lists
     seg.old_start = mark.start;
     seg.new_start = cut.start;
     seg.new_end = cut.end;
-    // A cut the change left alone is the very cut of the track before: same rate, nothing to read.
-    seg.scale = &was == &cut ? 1 : rate(was) / rate(cut);
+    // A cut the change left alone is the very cut of the track before, and a moved copy keeps its kept keys: same
+    // rate, nothing to read.
+    seg.scale = &was == &cut || same_rate(was, cut) ? 1 : rate(was) / rate(cut);
     seg.old_end = seg.old_start + (seg.new_end - seg.new_start) / seg.scale;
     return seg;
 }

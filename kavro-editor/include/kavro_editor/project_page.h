@@ -1,6 +1,6 @@
 #pragma once
-// The page of a project the editor does not show: why it could not be opened, or its name, its facts, the repairs
-// made while reading it and what of it the editor cannot show yet.
+// The page of a project the editor does not show: that it is being opened, why it could not be opened, or its name, its
+// facts, the repairs made while reading it and what of it the editor cannot show yet.
 
 #include <string>
 #include <vector>
@@ -20,6 +20,10 @@ namespace kavro_editor::project_page {
 /// The sentence of the editor panel for the features the editor cannot show yet (none: the promise that the
 /// project will open in the editor).
 [[nodiscard]] std::string coming_sentence(const std::vector<std::string>& missing);
+
+/// The page's title while the project named `name` is read: "Opening “{name}”…", or "Opening the project…" for a
+/// project not listed.
+[[nodiscard]] std::string opening_title(std::string_view name);
 
 /// Height of the editor panel for `missing` features: three names a line.
 [[nodiscard]] float panel_height(std::size_t missing);

@@ -146,6 +146,9 @@ void KavroApp::dismiss_crash_report() {
 void KavroApp::go(Page page) {
     home_menu.reset();
     renaming.reset();
+    if (opening_ && page != Page(page::Project{*opening_})) {
+        stop_opening();  // the page it was for is left
+    }
     page_ = std::move(page);
 }
 
@@ -234,6 +237,7 @@ void KavroApp::handle(Done done) {
                        listing_ = false;
                        take_listing(std::move(l));
                    },
+                   [&](done::Opening& o) { take_opening(std::move(o)); },
                },
                done);
 }
@@ -283,7 +287,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
-        if (!std::holds_alternative<done::Saved>(done) && !std::holds_alternative<done::Listed>(done)) {
+        if (!std::holds_alternative<done::Saved>(done) && !std::holds_alternative<done::Listed>(done) &&
+            !std::holds_alternative<done::Opening>(done)) {
             busy_.reset();
         }
         handle(std::move(done));

@@ -19,14 +19,15 @@ bool KavroApp::editor_for(std::string_view id) {
     if (editor_ && editor_->id == id) {
         return true;
     }
-    if (!opened_ || !*opened_ || !kavro_core::validate::is_project_id(id)) {
+    if (!opened_ || !*opened_ || !ready_ || !kavro_core::validate::is_project_id(id)) {
         return false;
     }
     const fs::path folder = folders_.projects / std::string(id);
-    // The typed project moves out of the opened document, which nothing reads once the editor exists.
-    auto state = std::make_unique<editor::EditorState>(
-        std::string(id), kavro_core::editor_doc::EditorDoc::make((*opened_)->take_project(), folder),
-        jobs_.mode() == JobMode::Inline);
+    // The opening's job built the document and read the saved versions.
+    done::Opening::Ready ready = std::move(*ready_);
+    ready_.reset();
+    auto state = std::make_unique<editor::EditorState>(std::string(id), std::move(ready.doc),
+                                                       jobs_.mode() == JobMode::Inline, std::move(ready.files));
 
     auto& line = write_lines_[std::string(id)];
     if (!line) {
@@ -35,16 +36,16 @@ bool KavroApp::editor_for(std::string_view id) {
     state->saves = {store_, &jobs_, waker(), line};
 
     // Saved versions, newest first. A project seen for the first time keeps the opened document as its first
-    // version, written by a job: a copy of the opened project (its lists and kept keys shared, not copied) goes
-    // to the job, which builds the document there.
-    for (auto& v : store_->versions(folder)) {
+    // version, written by a job: the opening's job copied the opened project (its lists and kept keys shared, not
+    // copied), and this job builds the document from it.
+    for (auto& v : ready.versions) {
         state->editing.versions.push_back(std::move(v));
     }
-    state->editing.current_version = store_->current_version(folder);
-    if (state->editing.versions.empty() && state->doc.project.kind != kavro_core::model::Kind::Lyric) {
+    state->editing.current_version = std::move(ready.current_version);
+    if (state->editing.versions.empty() && ready.first_version) {
         const std::uint64_t ticket = state->saves.line->ticket();
         jobs_.run(waker(),
-                  [store = store_, line = state->saves.line, ticket, project = state->doc.project, folder,
+                  [store = store_, line = state->saves.line, ticket, project = std::move(*ready.first_version), folder,
                    id = std::string(id)]() mutable -> Done {
                       return line->in_turn(ticket, [&] {
                           const auto data = kavro_core::editor_doc::EditorDoc::make(std::move(project), folder).data();

@@ -1,5 +1,5 @@
-// Opening and leaving a project page. The project is read through the store here; the editor screen builds its
-// state from it on the page's first frame (see `draw_editor`).
+// Opening and leaving a project page. The project is read through the store on a job; the editor screen builds
+// its state from the result in the frame that takes it (see `draw_editor`).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,6 +8,32 @@
 #include "kavro_editor/applog.h"
 
 namespace kavro_editor::app {
+
+done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std::string id, std::uint64_t ticket,
+                              const std::atomic<bool>& stop) {
+    auto opened = store.open(id);
+    done::Opening out{std::move(id), ticket, std::move(opened), std::nullopt};
+    if (!out.opened || stop.load()) {
+        return out;
+    }
+    // Everything the editor needs that reads files or walks every cut is done here, off the UI thread: the
+    // document's lists, words and spans, its media files, the folder's saved versions, and the copy of the
+    // project a first version is made from.
+    const fs::path folder = projects / out.id;
+    done::Opening::Ready ready{
+        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}};
+    if (stop.load()) {
+        return out;
+    }
+    ready.files = editor::media::files_of(ready.doc);
+    ready.versions = store.versions(folder);
+    ready.current_version = store.current_version(folder);
+    if (ready.versions.empty() && ready.doc.project.kind != kavro_core::model::Kind::Lyric) {
+        ready.first_version = ready.doc.project;
+    }
+    out.ready = std::move(ready);
+    return out;
+}
 
 void KavroApp::open(std::string_view id) {
     applog::line(fmt::format("opened project {}", id));
@@ -18,14 +44,50 @@ void KavroApp::open(std::string_view id) {
         write();
         return Done{done::Saved{}};
     });
-    opened_ = store_->open(id);
-    if (!*opened_) {
-        // The project page says why; the log keeps it too.
-        applog::line(fmt::format("said: {}", opened_->error().message));
-    }
+    stop_opening();
+    opened_.reset();
+    ready_.reset();
     home_menu.reset();
     renaming.reset();
     page_ = page::Project{std::string(id)};
+    // Reading, checking and laying out a large project takes longer than a frame: it runs on a job and the page
+    // says it is opening meanwhile.
+    opening_ = std::string(id);
+    const std::uint64_t ticket = ++opening_ticket_;
+    opening_stop_ = std::make_shared<std::atomic<bool>>(false);
+    if (jobs_.mode() == JobMode::Inline) {
+        take_opening(read_for_editor(*store_, folders_.projects, std::string(id), ticket, *opening_stop_));
+        return;
+    }
+    jobs_.run(waker(),
+              [store = store_, projects = folders_.projects, id = std::string(id), ticket,
+               stop = opening_stop_]() -> Done { return read_for_editor(*store, projects, id, ticket, *stop); });
+}
+
+void KavroApp::stop_opening() {
+    if (opening_stop_) {
+        opening_stop_->store(true);
+    }
+    opening_stop_.reset();
+    opening_.reset();
+}
+
+void KavroApp::take_opening(done::Opening opening) {
+    const auto* page = std::get_if<page::Project>(&page_);
+    if (opening.ticket != opening_ticket_ || !opening_ || page == nullptr || page->id != opening.id) {
+        return;  // overtaken by a later opening, or the page was left
+    }
+    opening_stop_.reset();
+    opening_.reset();
+    if (!opening.opened) {
+        // The project page says why; the log keeps it too.
+        applog::line(fmt::format("said: {}", opening.opened.error().message));
+    }
+    opened_ = std::move(opening.opened);
+    // A project opened again while its editor is open keeps that editor.
+    if (!(editor_ && editor_->id == opening.id)) {
+        ready_ = std::move(opening.ready);
+    }
 }
 
 void KavroApp::close_editor() {
@@ -46,7 +108,9 @@ void KavroApp::close_editor() {
         save_prefs();
     }
     editor_.reset();
+    stop_opening();
     opened_.reset();
+    ready_.reset();
     left_panel_rect.reset();
     go(page::Home{});
     refresh();

@@ -211,9 +211,10 @@ EditorMedia::~EditorMedia() {
 }
 
 void EditorMedia::open(const kavro_core::editor_doc::EditorDoc& doc, std::function<void()> repaint) {
-    folder_ = doc.folder;
     kind_ = doc.project.kind;
-    refresh(doc);
+    if (files_for_ != doc.folder) {
+        refresh(doc);
+    }
     start();
     {
         const std::lock_guard lock(shared_->mutex);
@@ -271,15 +272,17 @@ void EditorMedia::start() {
     std::thread([shared = shared_] { run_peaks(shared); }).detach();
 }
 
-void EditorMedia::refresh(const kavro_core::editor_doc::EditorDoc& doc) {
-    folder_ = doc.folder;
+void EditorMedia::refresh(const kavro_core::editor_doc::EditorDoc& doc) { take_files(doc.folder, files_of(doc)); }
+
+void EditorMedia::take_files(const std::filesystem::path& folder, std::pair<Files, Files> files) {
+    folder_ = folder;
     if (shared_) {
         const std::lock_guard lock(shared_->mutex);
         shared_->folder = folder_;
     }
-    auto [video, music] = files_of(doc);
-    video_files_ = std::move(video);
-    music_files_ = std::move(music);
+    video_files_ = std::move(files.first);
+    music_files_ = std::move(files.second);
+    files_for_ = folder_;
 }
 
 void EditorMedia::add_visual(const kavro_core::model::Visual& visual) {

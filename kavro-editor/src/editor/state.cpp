@@ -15,13 +15,18 @@ double seconds_between(Instant from, Instant to) { return std::chrono::duration<
 
 }  // namespace
 
-EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio)
+EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
+                         std::optional<std::pair<media::Files, media::Files>> files)
     : id(std::move(project_id)),
       doc(std::move(opened)),
       sound(no_audio),
       saved_layouts(layouts::SLOTS),
       silent(no_audio) {
-    media.refresh(doc);
+    if (files) {
+        media.take_files(doc.folder, std::move(*files));
+    } else {
+        media.refresh(doc);
+    }
 }
 
 double EditorState::length() const {

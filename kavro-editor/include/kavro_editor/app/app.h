@@ -87,10 +87,14 @@ class KavroApp {
     [[nodiscard]] const Page& page() const { return page_; }
     /// Switches to a page: closes the open home menu and ends a rename in progress.
     void go(Page page);
-    /// Opens a project: logs it, records it as last opened, reads it through the store and shows its page; the
-    /// editor of that page is built by the editor screen (see `draw_editor`). A project the store refuses shows
-    /// the refusal as a flagged toast and the page stays as it is.
+    /// Opens a project: logs it, records it as last opened, shows its page and reads it through the store on a
+    /// job (inline jobs read it at once), which also builds the editor's document; the editor of that page is
+    /// built by the editor screen from the result (see `draw_editor`). Until then the page says it is opening; a
+    /// project the store refuses shows the refusal on its page. A later `open`, `close_editor` or leaving the
+    /// page drops an opening still under way.
     void open(std::string_view id);
+    /// The project whose opening is under way (read on a job, no result yet); none otherwise.
+    [[nodiscard]] const std::optional<std::string>& opening() const { return opening_; }
     /// Leaves the open project: stops a running export, saves what is pending, drops the editor, goes home and
     /// reads the home lists again.
     void close_editor();
@@ -302,6 +306,11 @@ class KavroApp {
     /// Writes the kept templates into the presets folder, where they travel with the user's other presets.
     void share_templates();
     void take_listing(done::Listed listed);
+    /// Takes the result of an opening: kept for the editor screen unless a later opening or leaving the page
+    /// overtook it.
+    void take_opening(done::Opening opening);
+    /// Drops the opening under way, if any: its job stops building and its result is ignored.
+    void stop_opening();
     void failed(const StoreError& error);
     /// The name of a new project made today: the day's name, or its first free copy name among all listed projects.
     [[nodiscard]] std::string next_project_name();
@@ -342,6 +351,12 @@ class KavroApp {
     std::optional<std::chrono::milliseconds> first_page_after_;
     Dialogs dialogs_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
+    /// The opening under way: its project, its ticket (raised by every opening) and its job's stop flag.
+    std::optional<std::string> opening_;
+    std::uint64_t opening_ticket_ = 0;
+    std::shared_ptr<std::atomic<bool>> opening_stop_;
+    /// What the last opening read for the editor, until `editor_for` builds the editor from it.
+    std::optional<done::Opening::Ready> ready_;
     /// A template job's result waiting for the editor of its project; held in memory only.
     std::optional<done::Template> pending_fill_;
     std::unique_ptr<kavro_os::audio::Output> audio_;  ///< outlives the editor, which plays through it

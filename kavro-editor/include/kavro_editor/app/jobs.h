@@ -2,6 +2,7 @@
 // Long work of the application runs as a job on a thread of its own and sends exactly one `Done` message, which
 // the frame loop collects at the start of a frame.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -14,7 +15,9 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_core/editor_doc.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/media.h"
 #include "kavro_editor/templates/model.h"
 
 namespace kavro_editor::app {
@@ -72,6 +75,25 @@ struct Template {
 struct Said {
     std::string text;
 };
+/// A project read for the editor off the UI thread. `ticket` tells an opening that a later one (or leaving the
+/// page) overtook apart.
+struct Opening {
+    /// What the editor is built from: the document made from the typed project, its media files, the project
+    /// folder's saved versions, and for a project with none that must keep one, a copy of the project to keep as
+    /// its first.
+    struct Ready {
+        kavro_core::editor_doc::EditorDoc doc;
+        std::pair<editor::media::Files, editor::media::Files> files;
+        std::vector<Version> versions;  ///< newest first
+        std::optional<std::string> current_version;
+        std::optional<kavro_core::model::Project> first_version;
+    };
+    std::string id;
+    std::uint64_t ticket = 0;
+    /// The store's answer; on success its typed project has moved into `ready`.
+    tl::expected<Opened, StoreError> opened;
+    std::optional<Ready> ready;
+};
 /// The home lists read from the store: own projects with their folder sizes (sizes of unchanged projects are
 /// taken over from `sizes`), free disk space and the trash. `generation` tells a listing that a later one
 /// overtook apart.
@@ -85,7 +107,12 @@ struct Listed {
 }  // namespace done
 
 using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Read,
-                          done::Listed, done::Template, done::Said>;
+                          done::Listed, done::Template, done::Said, done::Opening>;
+
+/// Reads project `id` from `store` and builds what its editor needs, for the projects root `projects`; nothing is
+/// built once `stop` is set (the result is then dropped anyway). Any thread.
+[[nodiscard]] done::Opening read_for_editor(ProjectStore& store, const std::filesystem::path& projects, std::string id,
+                                            std::uint64_t ticket, const std::atomic<bool>& stop);
 
 /// Reads the home lists from `store`; `sizes` holds the folder sizes known so far. Any thread.
 [[nodiscard]] done::Listed list_projects(ProjectStore& store,

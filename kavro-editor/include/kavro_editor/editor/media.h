@@ -57,10 +57,14 @@ class EditorMedia {
     EditorMedia& operator=(const EditorMedia&) = delete;
 
     /// Starts the workers for the open document and asks for the voiceover's peaks (not for own-footage
-    /// projects). `repaint` is called from the workers when a result arrives.
+    /// projects); the file maps are built from it unless they were for its folder already (`refresh`,
+    /// `take_files`). `repaint` is called from the workers when a result arrives.
     void open(const kavro_core::editor_doc::EditorDoc& doc, std::function<void()> repaint);
-    /// Rebuilds both file maps from the project (after an edit that may have added media).
+    /// Rebuilds both file maps from the project (after an edit that may have added media). Looks at a file per
+    /// video and music clip: a large project's are looked up off the UI thread (`files_of`) and taken instead.
     void refresh(const kavro_core::editor_doc::EditorDoc& doc);
+    /// Takes the file maps `files_of` made for the document in `folder`.
+    void take_files(const std::filesystem::path& folder, std::pair<Files, Files> files);
     /// Adds the file of a video visual just placed in the project to the video file map: one file looked at
     /// instead of every clip of the project as `refresh` does.
     void add_visual(const kavro_core::model::Visual& visual);
@@ -91,6 +95,7 @@ class EditorMedia {
                                        std::size_t limit);
 
     std::filesystem::path folder_;
+    std::optional<std::filesystem::path> files_for_;  // the folder the file maps were made for
     std::optional<kavro_core::model::Kind> kind_;
     std::shared_ptr<Shared> shared_;  // the peaks worker's side, and the repaint function
     std::unique_ptr<kavro_media::thumbs::ThumbStore> thumbs_;

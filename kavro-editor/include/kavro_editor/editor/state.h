@@ -103,9 +103,11 @@ inline constexpr double MAX_ZOOM = 3000;
 
 class EditorState {
   public:
-    /// Builds the state of project `id` from its opened document. `silent` opens no audio output. Reads no
-    /// preferences; cannot fail.
-    EditorState(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent);
+    /// Builds the state of project `id` from its opened document. `silent` opens no audio output. `files`: the
+    /// document's media files when they were looked up already (`media::files_of`, off the UI thread); looked up
+    /// here otherwise. Reads no preferences; cannot fail.
+    EditorState(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
+                std::optional<std::pair<media::Files, media::Files>> files = std::nullopt);
     EditorState(const EditorState&) = delete;
     EditorState& operator=(const EditorState&) = delete;
 

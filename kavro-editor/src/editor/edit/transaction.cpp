@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "kavro_core/edits/link.h"
 #include "kavro_core/edits/room.h"
@@ -150,8 +152,14 @@ class EditorState::Transaction {
         return *known;
     }
 
-    // The facts of the track the transaction installs, carried over from those of the track before.
+    // The facts of the track the transaction installs, carried over from those of the track before (or those the
+    // magnet worked out, when the track is still the one it read: a ripple touches every later cut, and reading
+    // them twice cost as much as the magnet).
     void remember_track(const Snapshot& after) {
+        if (magnet_read_ && magnet_read_->first.shares(after.items)) {
+            ed_.memo_->tracks.remember(after.items, magnet_read_->second);
+            return;
+        }
         const auto known = before_facts(false);
         ed_.memo_->tracks.remember(after.items, kavro_core::own_track::facts_after(before_.items, known, after.items));
     }
@@ -165,6 +173,8 @@ class EditorState::Transaction {
         const bool gaps = facts.gaps ? facts.gaps->inside : edit::content_gaps(after.items);
         if (gaps) {
             after.items = kavro_core::own_track::packed(std::move(after.items));
+        } else {
+            magnet_read_.emplace(after.items, facts);
         }
     }
 
@@ -238,6 +248,8 @@ class EditorState::Transaction {
     bool follow_ = false;
     Snapshot before_;
     link::Tags tags_;
+    /// The track the magnet read and left as it was, with its facts.
+    std::optional<std::pair<edit::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>> magnet_read_;
 };
 
 EditorState::Outcome EditorState::transact(std::string_view label, std::optional<std::string_view> key, Change change) {
