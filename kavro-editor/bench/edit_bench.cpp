@@ -22,10 +22,13 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/temp_folder.h"
+#include "stats.h"
 
 using namespace kavro_editor;
 
 namespace {
+
+using bench_editor::median;
 
 using Ms = std::chrono::duration<double, std::milli>;
 
@@ -66,14 +69,6 @@ std::unique_ptr<editor::EditorState> large_editor(benchmark::State& bench, Kind 
         "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
     state->playhead = state->doc.project.items[2500].start + 1.01;
     return state;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void time_split(benchmark::State& bench, Kind kind, Pace pace) {

@@ -12,39 +12,19 @@
 #include "home_setup.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/headless.h"
+#include "stats.h"
 
 using namespace kavro_editor;
 
 namespace {
 
+using bench_editor::median;
+
 using Ms = std::chrono::duration<double, std::milli>;
 
-double median(std::vector<double> v) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void BM_OpenLargeProjectToFirstEditorFrame(benchmark::State& state) {
-    bench_editor::HomeWithProject s(kavro_core::fixtures::large_project_text());
-    std::vector<double> times;
-    double longest = 0;
-    for (auto _ : state) {
-        const auto ms = s.open_and_close();
-        if (!ms) {
-            state.SkipWithError("the project's card is not on the home page, or the editor did not open");
-            break;
-        }
-        state.SetIterationTime(ms->ms / 1000.0);
-        times.push_back(ms->ms);
-        longest = std::max(longest, ms->longest_frame_ms);
-    }
-    state.counters["median_ms"] = median(times);
-    state.counters["longest_frame_ms"] = longest;
-    // The first opening also keeps the opened document as the project's first saved version.
-    state.counters["first_ms"] = times.empty() ? 0 : times.front();
+    bench_editor::HomeWithProject home(kavro_core::fixtures::large_project_text());
+    bench_editor::time_openings(state, home);
 }
 BENCHMARK(BM_OpenLargeProjectToFirstEditorFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -2,6 +2,8 @@
 // opening it into the editor.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -10,10 +12,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "stats.h"
 
 namespace bench_editor {
 
@@ -118,5 +122,26 @@ struct HomeWithProject {
         return out;
     }
 };
+
+/// Times each iteration's opening of the project of `home` into the editor: the median, the UI thread's longest
+/// frame during any of the openings (goal: one frame, 16.7 ms) and the first opening (which also keeps the opened
+/// document as the project's first saved version).
+inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
+    std::vector<double> times;
+    double longest = 0;
+    for (auto _ : bench) {
+        const auto ms = home.open_and_close();
+        if (!ms) {
+            bench.SkipWithError("the project's card is not on the home page, or the editor did not open");
+            break;
+        }
+        bench.SetIterationTime(ms->ms / 1000);
+        times.push_back(ms->ms);
+        longest = std::max(longest, ms->longest_frame_ms);
+    }
+    bench.counters["median_ms"] = median(times);
+    bench.counters["longest_frame_ms"] = longest;
+    bench.counters["first_ms"] = times.empty() ? 0 : times.front();
+}
 
 }  // namespace bench_editor

@@ -23,6 +23,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/memory.h"
 #include "kavro_os/process.h"
+#include "stats.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -30,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
 namespace {
+
+using bench_editor::percentile;
 
 // The program's entry holds freed memory for reuse (it makes and frees pictures of megabytes a frame); so does this.
 [[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
@@ -115,17 +118,9 @@ struct Editor {
 // CPU time of the whole process so far (every thread), in milliseconds.
 double process_cpu_ms() { return 1e3 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
-
-// Ten seconds of playback at 60 UI frames per second: frames shown against the 300 the project has in that time
-// (those asked for before the end and still being drawn then count once they arrive), the UI thread's time per
-// frame, and the process's CPU time per frame shown.
+// Ten seconds of playback at 60 UI frames per second: frames shown against those due in that time (about 300: the
+// first frame is on screen before play starts; those asked for before the end and still being drawn then count
+// once they arrive), the UI thread's time per frame, and the process's CPU time per frame shown.
 void BM_Playback(benchmark::State& bench) {
     Editor ed(12);
     if (ed.state == nullptr || !ed.settle()) {
@@ -158,12 +153,18 @@ void BM_Playback(benchmark::State& bench) {
             ed.frame();
         }
         const double cpu_ms = process_cpu_ms() - cpu0;
-        const double shown = std::min(static_cast<double>(ed.state->player.shown_count() - shown0), 300.0);
+        // Every frame from the one after the first (on screen before play started) to the one at the playhead where
+        // play stopped is due once.
+        const double rate = ed.state->doc.frame_rate();
+        const auto due = static_cast<double>(editor::player::frame_at(ed.state->playhead, rate, ed.state->length()) -
+                                             editor::player::frame_at(0, rate, ed.state->length()));
+        const double shown = std::min(static_cast<double>(ed.state->player.shown_count() - shown0), due);
         // The work of playback on all threads per frame shown (decoding, drawing, reading back, the UI): unlike
         // the frames shown it barely depends on what else the machine runs.
         bench.counters["cpu_ms_per_frame"] = shown > 0 ? cpu_ms / shown : 0;
+        bench.counters["frames_due"] = due;
         bench.counters["frames_shown"] = shown;
-        bench.counters["frames_dropped"] = std::max(300.0 - shown, 0.0);
+        bench.counters["frames_dropped"] = std::max(due - shown, 0.0);
         bench.counters["ui_ms_median"] = percentile(ui_ms, 0.5);
         bench.counters["ui_ms_p90"] = percentile(ui_ms, 0.9);
     }

@@ -22,10 +22,13 @@
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/process.h"
+#include "stats.h"
 
 using namespace kavro_editor::editor;
 
 namespace {
+
+using bench_editor::median;
 
 using Ms = std::chrono::duration<double, std::milli>;
 
@@ -46,11 +49,6 @@ std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
     }
     return std::make_unique<EditorState>(
         "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // Splits and undoes at the middle cut with no quiet frame anywhere; times the split or the undo.
@@ -173,24 +171,9 @@ void BM_RecordStepAtSize(benchmark::State& bench) {
 // From the click on the project's card on the home page to the first editor frame (the project read, checked and
 // opened, the editor's first frame drawn), as the program does it.
 void BM_OpenAtSize(benchmark::State& bench) {
-    const int cuts = static_cast<int>(bench.range(0));
-    bench_editor::HomeWithProject home(kavro_core::fixtures::large_project_text(grown(cuts)));
-    std::vector<double> times;
-    double longest = 0;
-    for (auto _ : bench) {
-        const auto ms = home.open_and_close();
-        if (!ms) {
-            bench.SkipWithError("the project's card is not on the home page, or the editor did not open");
-            break;
-        }
-        bench.SetIterationTime(ms->ms / 1000);
-        times.push_back(ms->ms);
-        longest = std::max(longest, ms->longest_frame_ms);
-    }
-    bench.counters["median_ms"] = median(times);
-    // The UI thread's longest frame during any of the openings (goal: one frame, 16.7 ms).
-    bench.counters["longest_frame_ms"] = longest;
-    bench.counters["first_ms"] = times.empty() ? 0 : times.front();
+    bench_editor::HomeWithProject home(
+        kavro_core::fixtures::large_project_text(grown(static_cast<int>(bench.range(0)))));
+    bench_editor::time_openings(bench, home);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

@@ -16,10 +16,13 @@
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_os/headless.h"
+#include "stats.h"
 
 using namespace kavro_editor;
 
 namespace {
+
+using bench_editor::median;
 
 using Ms = std::chrono::duration<double, std::milli>;
 
@@ -56,14 +59,6 @@ std::unique_ptr<editor::EditorState> large(benchmark::State& bench) {
         "large-1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), "/nonexistent/large-1"), true);
     state->playhead = state->doc.project.items[2500].start + 1.01;
     return state;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 /// Zoom 0 keeps the automatic fit (the whole 10,000 s video); others are points per second around the playhead.

@@ -1,0 +1,21 @@
+// Figures over the times a benchmark collected.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace bench_editor {
+
+/// The value below which the share `p` (0..1) of the times lies; 0 for none.
+[[nodiscard]] inline double percentile(std::vector<double> v, double p) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+[[nodiscard]] inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+}  // namespace bench_editor
