@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <tuple>
+#include <vector>
 
 #include "detail/text.h"
 #include "vellumrig_captions/mcc.h"
@@ -212,22 +213,26 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     }
     if (has_608_text) {
         doc.cues = scc::decode_pairs(cea608, rate.rate);
-        return doc;
+    } else {
+        Dec708 decoder;
+        std::int64_t last = 0;
+        for (const auto& [frame, start, b1, b2] : cea708) {
+            decoder.item(frame, start, b1, b2);
+            last = frame;
+        }
+        if (!cea708.empty()) decoder.finish(vellumrig_time::saturate(static_cast<__int128>(last) + 1));
+        for (const auto& closed : decoder.finished()) {
+            Cue cue;
+            cue.start = rate.rate.tick_of(closed.start);
+            cue.end = rate.rate.tick_of(closed.end);
+            cue.text = closed.text;
+            doc.cues.push_back(std::move(cue));
+        }
     }
-    Dec708 decoder;
-    std::int64_t last = 0;
-    for (const auto& [frame, start, b1, b2] : cea708) {
-        decoder.item(frame, start, b1, b2);
-        last = frame;
-    }
-    if (!cea708.empty()) decoder.finish(vellumrig_time::saturate(static_cast<__int128>(last) + 1));
-    for (const auto& closed : decoder.finished()) {
-        Cue cue;
-        cue.start = rate.rate.tick_of(closed.start);
-        cue.end = rate.rate.tick_of(closed.end);
-        cue.text = closed.text;
-        doc.cues.push_back(std::move(cue));
-    }
+    // Timecodes may run backwards or lie beyond the time scale (a field of up to 18 digits), where distinct frames
+    // come to the same saturated time: a caption left with no length is not shown, so it is not read.
+    const auto empty = std::erase_if(doc.cues, [](const Cue& c) { return c.end <= c.start; });
+    if (empty > 0) doc.warnings.push_back(fmt::format("{} captions with no length left out", empty));
     return doc;
 }
 
