@@ -18,10 +18,6 @@ using namespace kavro_editor;
 
 namespace {
 
-using bench_editor::median;
-
-using Ms = std::chrono::duration<double, std::milli>;
-
 void BM_OpenLargeProjectToFirstEditorFrame(benchmark::State& state) {
     bench_editor::HomeWithProject home(kavro_core::fixtures::large_project_text());
     bench_editor::time_openings(state, home);
@@ -30,19 +26,7 @@ BENCHMARK(BM_OpenLargeProjectToFirstEditorFrame)->UseManualTime()->Unit(benchmar
 
 void BM_IdleEditorFrame(benchmark::State& state) {
     bench_editor::HomeWithProject s(kavro_core::fixtures::large_project_text());
-    if (!s.open_now()) {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        s.window.frame(s.drive);
-        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(ms / 1000.0);
-        times.push_back(ms);
-    }
-    state.counters["median_ms"] = median(times);
+    bench_editor::time_idle_frames(state, s);
 }
 BENCHMARK(BM_IdleEditorFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 

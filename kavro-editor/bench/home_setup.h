@@ -79,15 +79,38 @@ struct HomeWithProject {
     }
 
     /// What opening the project took: from the button's release to the end of the first editor frame, and the
-    /// longest frame drawn meanwhile (how long the UI thread was held), in milliseconds.
+    /// longest frame drawn meanwhile (how long the UI thread was held), in milliseconds; and the longest frame
+    /// while leaving the editor again.
     struct Opening {
         double ms = 0;
         double longest_frame_ms = 0;
+        double longest_leaving_frame_ms = 0;
     };
+
+    /// Leaves the open editor (as closing the window over it does, in a frame of its own) and draws frames until
+    /// every job it started (the save, the home lists, the card's pictures) is in; the longest of those frames in
+    /// milliseconds.
+    double leave() {
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
+        app->close_editor();
+        window.frame(drive);
+        double longest = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const auto until = t0 + std::chrono::seconds(60);
+        // Two quiet frames in a row: the lists and pictures that came in with the last one are drawn.
+        for (int quiet = 0; quiet < 2 && Clock::now() < until;) {
+            quiet = app->jobs().running() == 0 ? quiet + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a frame loop waiting for the jobs
+            const auto f0 = Clock::now();
+            window.frame(drive);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
+        }
+        return longest;
+    }
 
     /// Clicks the project's card and draws frames, as the frame loop does while a job runs, until the first editor
     /// frame; none when the card is missing or the editor did not open within a minute. The editor is closed
-    /// again (untimed).
+    /// again (`leave`).
     std::optional<Opening> open_and_close() {
         using Clock = std::chrono::steady_clock;
         const auto* card = this->card();
@@ -116,19 +139,18 @@ struct HomeWithProject {
         if (app->editor() == nullptr) {
             return std::nullopt;
         }
-        app->close_editor();
-        window.frame(drive);
-        window.frame(drive);
+        out.longest_leaving_frame_ms = leave();
         return out;
     }
 };
 
 /// Times each iteration's opening of the project of `home` into the editor: the median, the UI thread's longest
-/// frame during any of the openings (goal: one frame, 16.7 ms) and the first opening (which also keeps the opened
-/// document as the project's first saved version).
+/// frame during any of the openings and during any of the leavings after them (goal: one frame, 16.7 ms) and the
+/// first opening (which also keeps the opened document as the project's first saved version).
 inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
     std::vector<double> times;
     double longest = 0;
+    double leaving = 0;
     for (auto _ : bench) {
         const auto ms = home.open_and_close();
         if (!ms) {
@@ -138,10 +160,30 @@ inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
         bench.SetIterationTime(ms->ms / 1000);
         times.push_back(ms->ms);
         longest = std::max(longest, ms->longest_frame_ms);
+        leaving = std::max(leaving, ms->longest_leaving_frame_ms);
     }
     bench.counters["median_ms"] = median(times);
     bench.counters["longest_frame_ms"] = longest;
+    bench.counters["leaving_frame_ms"] = leaving;
     bench.counters["first_ms"] = times.empty() ? 0 : times.front();
+}
+
+/// Times idle frames of the editor open on the project of `home` (nothing moves, nothing is pointed at): the
+/// median in milliseconds besides the manual time.
+inline void time_idle_frames(benchmark::State& bench, HomeWithProject& home) {
+    if (!home.open_now()) {
+        bench.SkipWithError("the editor did not open");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        home.window.frame(home.drive);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    bench.counters["median_ms"] = median(times);
 }
 
 }  // namespace bench_editor

@@ -1,10 +1,11 @@
 // How an edit grows with the project: a split through the whole edit transaction and its undo, back to back with
-// no quiet frames between, a ripple delete, closing every gap and recording an undo step, and opening the project
-// from the home page into the editor, on the generated project at 1,000, 5,000, 20,000 and 50,000 cuts with
-// everything else grown alike; and the memory that 200 undo steps of single-cut edits keep, against the open
-// project's own. Goals: split under 4 ms and undo under 1 ms at every size (an edit costs what it changes, not the
-// project's size); recording an undo step under 0.1 ms; opening under 250 ms at 5,000 cuts and under 1 s at
-// 50,000; 200 undo steps under twice the open project's memory. A ripple delete and closing gaps move every later
+// no quiet frames between, a ripple delete, closing every gap and recording an undo step, opening the project from
+// the home page into the editor and leaving it again, and the editor's idle frame, on the generated project at
+// 1,000, 5,000, 20,000 and 50,000 cuts with everything else grown alike; and the memory that 200 undo steps of
+// single-cut edits keep, against the open project's own. Goals: split under 4 ms and undo under 1 ms at every size
+// (an edit costs what it changes, not the project's size); recording an undo step under 0.1 ms; opening under
+// 250 ms at 5,000 cuts and under 1 s at 50,000, with no UI frame longer than one frame (16.7 ms) while opening or
+// leaving; 200 undo steps under twice the open project's memory. A ripple delete and closing gaps move every later
 // cut and linked clip, so they grow with what lies after the change.
 #include <benchmark/benchmark.h>
 
@@ -176,6 +177,14 @@ void BM_OpenAtSize(benchmark::State& bench) {
     bench_editor::time_openings(bench, home);
 }
 
+// Idle frames of the editor open on the generated project (nothing moves, nothing is pointed at): what the editor
+// draws at fit zoom every frame. Goal: well within a frame at every size.
+void BM_IdleEditorFrameAtSize(benchmark::State& bench) {
+    bench_editor::HomeWithProject home(
+        kavro_core::fixtures::large_project_text(grown(static_cast<int>(bench.range(0)))));
+    bench_editor::time_idle_frames(bench, home);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int cuts : {1000, 5000, 20000, 50000}) {
         b->Arg(cuts);
@@ -190,6 +199,12 @@ BENCHMARK(BM_DeleteAtSizeOwn)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_CloseGapsAtSizeOwn)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_RecordStepAtSize)->Apply(sizes)->Iterations(100);
 BENCHMARK(BM_OpenAtSize)->Apply(sizes)->Iterations(5);
+BENCHMARK(BM_IdleEditorFrameAtSize)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 // 200 single-cut edits (each cut's clip turned off in turn) with the editor's quiet frames between them, as at a
 // person's pace: the resident memory they add, against what opening the project added. Run alone in its own

@@ -275,6 +275,67 @@ TEST_F(Opening, TheProjectIsReadOnAJobWhileThePageSaysItIsOpening) {
     EXPECT_NE(store->openers[0], std::this_thread::get_id()) << "read off the UI thread";
 }
 
+// On a large project building the editor takes more than a frame: the frame that takes the job's result does not
+// also draw the editor, each step asks for the next frame at once, and the page says the project is opening until
+// the editor is drawn. The gaps the project was saved with close as one step of their own.
+TEST_F(Opening, TheEditorComesAStepPerFrameWithTheSavedGapsClosedAsAStepOfTheirOwn) {
+    app->open("trip-1");
+    frame();
+    store->release_opens();
+    ASSERT_TRUE(app->jobs().wait(10s)) << "the opening's result is in";
+    frame();
+    EXPECT_EQ(app->editor(), nullptr) << "the frame that takes the result does not also draw the editor";
+    EXPECT_EQ(app->opening(), "trip-1");
+    EXPECT_NE(app->a11y().find_label("Opening \u201cTrip\u201d\u2026"), nullptr) << "the page says so meanwhile";
+    EXPECT_EQ(window.last_repaint_request, 0ms) << "the next step is asked for at once, not left to the pointer";
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+    EXPECT_FALSE(app->opening().has_value());
+
+    auto& state = *app->editor();
+    const auto& items = state.doc.project.items;
+    ASSERT_EQ(items.size(), 2u) << "the saved gap is closed";
+    ASSERT_EQ(state.editing.history.undo_steps().size(), 1u);
+    EXPECT_EQ(state.editing.history.undo_steps().back().label, "Magnet on: gaps closed");
+    // The user's next edit is a step of its own.
+    state.editing.pick = {};
+    state.editing.pick.cut = 1;
+    ASSERT_TRUE(state.delete_selection());
+    ASSERT_EQ(state.editing.history.undo_steps().size(), 2u) << "not folded into the magnet's step";
+    EXPECT_EQ(state.editing.history.undo_steps().front().label, "Magnet on: gaps closed");
+    ASSERT_TRUE(state.undo().has_value());
+    EXPECT_EQ(items.size(), 2u);
+    EXPECT_EQ(state.undo(), "Magnet on: gaps closed");
+    ASSERT_EQ(items.size(), 3u) << "undo brings the gap back";
+    EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
+}
+
+// Leaving a project: the home lists and the last-opened card's pictures are read on jobs, and the home page shows
+// the lists it had until the new ones arrive.
+TEST_F(Opening, LeavingReadsTheHomeListsOffTheUiThread) {
+    store->release_opens();
+    app->open("trip-1");
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+    store->add("new-3", "New", "2025-03-06T09:00:00.000Z");
+    const std::size_t listed = store->threads_of(store->listers).size();
+
+    app->close_editor();
+    EXPECT_EQ(app->page(), Page(page::Home{}));
+    EXPECT_EQ(app->home_projects().size(), 2u) << "the lists it had, until the new ones arrive";
+    ASSERT_TRUE(frames_until([&] { return app->home_projects().size() == 3u; }));
+    ASSERT_TRUE(frames_until([&] { return app->jobs().running() == 0; }));
+
+    const auto listers = store->threads_of(store->listers);
+    ASSERT_GT(listers.size(), listed);
+    for (std::size_t i = listed; i < listers.size(); ++i) {
+        EXPECT_NE(listers[i], std::this_thread::get_id()) << "listed off the UI thread";
+    }
+    const auto glancers = store->threads_of(store->glancers);
+    EXPECT_FALSE(glancers.empty()) << "the last-opened card asked for its pictures";
+    for (const auto& thread : glancers) {
+        EXPECT_NE(thread, std::this_thread::get_id()) << "pictures read off the UI thread";
+    }
+}
+
 // An opening that the user overtook (another project opened, the page left, the project closed) never brings its
 // editor: its late result is dropped.
 TEST_F(Opening, AnOverturnedOpeningsResultIsDropped) {
@@ -298,7 +359,8 @@ TEST_F(Opening, AnOverturnedOpeningsResultIsDropped) {
         frame();
         store->release_opens();
         ASSERT_TRUE(app->jobs().wait(10s)) << "both results are in";
-        frame();
+        // The editor of the later project, if any, comes a step per frame.
+        EXPECT_TRUE(frames_until([&] { return !app->opening().has_value(); }));
         frame();
         EXPECT_EQ(app->page(), c.page);
         EXPECT_EQ(app->editor() != nullptr ? std::optional(app->editor()->id) : std::nullopt, c.editor);

@@ -73,12 +73,25 @@ class Store final : public ProjectStore {
         }
         std::lock_guard lock(m_);
         ++lists;
+        listers.push_back(std::this_thread::get_id());
         auto out = projects_;
         std::stable_sort(out.begin(), out.end(),
                          [](const Summary& a, const Summary& b) { return a.updated_at > b.updated_at; });
         return out;
     }
-    std::vector<std::string> glance(std::string_view) override { return {}; }
+    std::vector<std::string> glance(std::string_view) override {
+        std::lock_guard lock(m_);
+        glancers.push_back(std::this_thread::get_id());
+        return {};
+    }
+    /// The threads the projects were listed on, and the threads their preview pictures were read on.
+    std::vector<std::thread::id> listers;
+    std::vector<std::thread::id> glancers;
+    /// A copy of `threads` taken under the store's lock (jobs may be adding to it).
+    std::vector<std::thread::id> threads_of(const std::vector<std::thread::id>& threads) {
+        std::lock_guard lock(m_);
+        return threads;
+    }
     StoreResult<NewProject> create_own_at(std::string_view name, std::optional<std::string_view> frame,
                                           std::optional<double>) override {
         if (auto e = take_failure()) {

@@ -2,7 +2,10 @@
 // lanes, and the results are read from the accessibility tree and the document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -200,6 +203,74 @@ TEST_F(Timeline, FitsTheVideoAndLabelsEveryLane) {
     EXPECT_LT(layout.overlays[0].top, layout.main.top);
     ASSERT_FALSE(layout.music.empty());
     EXPECT_GT(layout.music[0].top, layout.main.top);
+}
+
+// The lanes' scene is kept from frame to frame while nothing it is drawn from changes: whatever changes between two
+// frames (the cuts, the layers, a transition, the zoom, the pointer over a cut point) is drawn in the next one.
+TEST_F(Timeline, WhatChangesBetweenFramesIsDrawnInTheNextOne) {
+    const auto count = [&](std::string_view prefix) {
+        return std::count_if(app->a11y().nodes().begin(), app->a11y().nodes().end(),
+                             [&](const Node& n) { return n.label.starts_with(prefix); });
+    };
+    const auto width_of = [&](std::string_view label) {
+        const Node* n = node(label);
+        return n == nullptr ? 0.0f : n->bounds.width();
+    };
+    float cut_width = std::numeric_limits<float>::max();  // the first cut's width before the zoom
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"a cut split",
+         [&] {
+             state->editing.pick = {};
+             state->seek(2);
+             ASSERT_TRUE(state->split_at_playhead());
+         },
+         [&] { return node("Cut 3") != nullptr; }},
+        {"a layer added",
+         [&] {
+             auto s = state->snapshot();
+             s.overlays.push_back(layer("L4", 1, 1, 2));
+             state->apply(s);
+         },
+         [&] { return count("Layer ") == 4; }},
+        {"a transition added",
+         [&] {
+             auto s = state->snapshot();
+             auto with = kavro_core::edits::transitions::set_transition(
+                 s.items, 1, kavro_core::edits::transitions::CutTransition::make("dissolve", 0.5));
+             ASSERT_TRUE(with.has_value());
+             s.items = *with;
+             state->apply(s);
+         },
+         [&] { return node("Cut point 1 \u2192 2: dissolve, 0.5 s") != nullptr; }},
+        {"zoomed in",
+         [&] {
+             cut_width = width_of("Cut 1");
+             state->zoom_to(state->zoom * 1.5);
+             state->scroll = 0;
+         },
+         [&] { return width_of("Cut 1") > cut_width + 1; }},
+        {"the pointer over a cut point",
+         [&] {
+             const auto& main = last().layout.main;
+             window.move_pointer(x_at(state->doc.project.items[2].start),
+                                 static_cast<float>(last().origin.second + main.top + main.height - 13));
+         },
+         [&] { return node("Cut point 2 \u2192 3: add a transition") != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame();
+        frame();  // idle frames: the scene is kept
+        ASSERT_FALSE(c.shown()) << "not there before the change";
+        c.change();
+        frame();
+        EXPECT_TRUE(c.shown());
+    }
 }
 
 TEST_F(Timeline, ClickPicksShiftExtendsCtrlTogglesAndMarqueeTakesWhatItCrosses) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "kavro_core/utc.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -236,6 +237,16 @@ void KavroApp::handle(Done done) {
                    [&](done::Listed& l) {
                        listing_ = false;
                        take_listing(std::move(l));
+                       if (std::exchange(list_again_, false)) {
+                           refresh_later();
+                       }
+                   },
+                   [&](done::Glanced& g) {
+                       glancing_.erase(g.id);
+                       if (std::any_of(home_projects_.begin(), home_projects_.end(),
+                                       [&](const home::view::HomeProject& p) { return p.id == g.id; })) {
+                           glances_[g.id] = std::move(g.pictures);
+                       }
                    },
                    [&](done::Opening& o) { take_opening(std::move(o)); },
                },
@@ -288,7 +299,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
         if (!std::holds_alternative<done::Saved>(done) && !std::holds_alternative<done::Listed>(done) &&
-            !std::holds_alternative<done::Opening>(done)) {
+            !std::holds_alternative<done::Opening>(done) && !std::holds_alternative<done::Glanced>(done)) {
             busy_.reset();
         }
         handle(std::move(done));

@@ -19,9 +19,44 @@ bool KavroApp::editor_for(std::string_view id) {
     if (editor_ && editor_->id == id) {
         return true;
     }
-    if (!opened_ || !*opened_ || !ready_ || !kavro_core::validate::is_project_id(id)) {
-        return false;
+    if (building_ && building_->state->id != id) {
+        building_.reset();
     }
+    // On a large project each step below takes a good part of a frame: with jobs on threads they go in frames of
+    // their own, each asking for the next frame at once, while the page still says the project is opening.
+    const bool stepwise = jobs_.mode() == JobMode::Threads;
+    if (!building_) {
+        if (!opened_ || !*opened_ || !ready_) {
+            return false;
+        }
+        if (!kavro_core::validate::is_project_id(id)) {
+            opening_.reset();
+            return false;
+        }
+        build_editor(id);
+        if (stepwise) {
+            gui_.window().repaint_after(0ms);
+            return false;
+        }
+    }
+    // The magnet's closing of the gaps the project was saved with: a step of its own, so that the user's first
+    // edit is only what the user did. The opening's job worked out the closed track.
+    if (!building_->gaps_closed) {
+        building_->gaps_closed = true;
+        if (auto packed = std::move(building_->packed)) {
+            building_->packed.reset();
+            building_->state->close_gaps_if_magnet(std::move(packed));
+            if (stepwise) {
+                gui_.window().repaint_after(0ms);
+                return false;
+            }
+        }
+    }
+    install_editor();
+    return true;
+}
+
+void KavroApp::build_editor(std::string_view id) {
     const fs::path folder = folders_.projects / std::string(id);
     // The opening's job built the document and read the saved versions.
     done::Opening::Ready ready = std::move(*ready_);
@@ -58,13 +93,10 @@ bool KavroApp::editor_for(std::string_view id) {
                   });
     }
 
-    // Preferences (the magnet among them), then the magnet's closing of the gaps the project was saved with:
-    // a step of its own, so that the user's first edit is only what the user did. The pinned timeline comes with
-    // the timeline tabs.
+    // Preferences (the magnet among them). The pinned timeline comes with the timeline tabs.
     const auto kept = kavro_core::json::parse(prefs_.kept);
     editor::prefs::take(*state, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
                         folders_.data);
-    state->close_gaps_if_magnet();
     const auto settings = prefs::edit_settings(prefs_);
     state->output_device = settings.output;
     state->drop_frame = settings.drop_frame;
@@ -76,8 +108,14 @@ bool KavroApp::editor_for(std::string_view id) {
     state->media.open(state->doc, waker());
     state->sound.set_waker(waker());
     state->open_sound(audio_output(), state->output_device);
+    building_ = Building{std::move(state), std::move(ready.packed), false};
+}
 
-    state->seek(prefs_.playhead(id));
+void KavroApp::install_editor() {
+    std::unique_ptr<editor::EditorState> state = std::move(building_->state);
+    building_.reset();
+    opening_.reset();
+    state->seek(prefs_.playhead(state->id));
     if (editor_) {
         if (editor_->save_pending()) {
             editor_->save_now();
@@ -88,7 +126,6 @@ bool KavroApp::editor_for(std::string_view id) {
     editor_ = std::move(state);
     // A project just made from a template gets the template's layout now that its editor exists.
     fill_pending();
-    return true;
 }
 
 bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro_os::window::Context& ctx) {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "kavro_core/own_track.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/editor/edit/rules.h"
 
 namespace kavro_editor::app {
 
@@ -21,7 +23,7 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     // project a first version is made from.
     const fs::path folder = projects / out.id;
     done::Opening::Ready ready{
-        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}};
+        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}};
     if (stop.load()) {
         return out;
     }
@@ -30,6 +32,12 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     ready.current_version = store.current_version(folder);
     if (ready.versions.empty() && ready.doc.project.kind != kavro_core::model::Kind::Lyric) {
         ready.first_version = ready.doc.project;
+    }
+    // The gaps an own-footage project was saved with are closed by the editor's first step when the magnet is on;
+    // the closed track is a walk over every cut, worked out here (the magnet is a preference the UI thread reads).
+    const auto& items = ready.doc.project.items;
+    if (ready.doc.project.kind == kavro_core::model::Kind::Own && editor::edit::content_gaps(items)) {
+        ready.packed = kavro_core::own_track::packed(items);
     }
     out.ready = std::move(ready);
     return out;
@@ -70,6 +78,7 @@ void KavroApp::stop_opening() {
     }
     opening_stop_.reset();
     opening_.reset();
+    building_.reset();
 }
 
 void KavroApp::take_opening(done::Opening opening) {
@@ -78,15 +87,17 @@ void KavroApp::take_opening(done::Opening opening) {
         return;  // overtaken by a later opening, or the page was left
     }
     opening_stop_.reset();
-    opening_.reset();
     if (!opening.opened) {
         // The project page says why; the log keeps it too.
         applog::line(fmt::format("said: {}", opening.opened.error().message));
     }
     opened_ = std::move(opening.opened);
-    // A project opened again while its editor is open keeps that editor.
-    if (!(editor_ && editor_->id == opening.id)) {
+    // A project opened again while its editor is open keeps that editor. Otherwise the opening lasts until the
+    // editor built from the result is installed (the page says it is opening meanwhile).
+    if (!(editor_ && editor_->id == opening.id) && opening.ready) {
         ready_ = std::move(opening.ready);
+    } else {
+        opening_.reset();
     }
 }
 
@@ -99,13 +110,26 @@ void KavroApp::close_editor() {
                               editor_->export_win->running->name),
                   false);
         }
-        // The save runs on as a job after the editor is gone; a failure is shown when it comes back.
+        // The save runs on as a job after the editor is gone (the project moves into it); a failure is shown when
+        // it comes back.
         if (editor_->save_pending()) {
-            editor_->save_now();
+            editor_->save_now_and_release();
         }
-        // Where the user was, for the "Resume at" of the last-opened card and the next opening.
+        // Where the user was, for the "Resume at" of the last-opened card and the next opening. The preferences
+        // file is written with fsync, on a job (a later write overtakes it).
         prefs_.keep_playhead(editor_->id, editor_->playhead);
-        save_prefs();
+        jobs_.run(waker(), [write = prefs_writer()] {
+            write();
+            return Done{done::Saved{}};
+        });
+        // The document and its undo steps hold every cut of the project: freeing them takes longer than a frame on
+        // a large project, so a job frees them. The rest of the editor (its textures, its threads) goes here.
+        using Leftovers = std::pair<kavro_core::editor_doc::EditorDoc, decltype(editor_->editing.history)>;
+        auto leftovers = std::make_shared<Leftovers>(std::move(editor_->doc), std::move(editor_->editing.history));
+        jobs_.run({}, [leftovers = std::move(leftovers)]() mutable {
+            leftovers.reset();
+            return Done{done::Saved{}};
+        });
     }
     editor_.reset();
     stop_opening();
@@ -113,7 +137,8 @@ void KavroApp::close_editor() {
     ready_.reset();
     left_panel_rect.reset();
     go(page::Home{});
-    refresh();
+    // The home lists are read on a job too; the home page shows the lists it had until they arrive.
+    refresh_later();
 }
 
 std::optional<home::view::HomeProject> KavroApp::last_opened() const {

@@ -66,6 +66,7 @@ Clock::time_point KavroApp::refresh() {
 
 void KavroApp::refresh_later() {
     if (listing_) {
+        list_again_ = true;  // what the listing under way read may predate the change that asks again
         return;
     }
     listing_ = true;
@@ -366,9 +367,16 @@ std::vector<std::string> KavroApp::glance_of(std::string_view id) {
     if (const auto it = glances_.find(key); it != glances_.end()) {
         return it->second;
     }
-    auto pictures = store_->glance(id);
-    glances_[key] = pictures;
-    return pictures;
+    glance_later(key);
+    return {};
+}
+
+void KavroApp::glance_later(const std::string& id) {
+    // Reading the pictures means reading the project's file, which takes seconds for a large project.
+    if (!glancing_.insert(id).second) {
+        return;
+    }
+    jobs_.run(waker(), [store = store_, id] { return Done{done::Glanced{id, store->glance(id)}}; });
 }
 
 void KavroApp::open_trash(bool open) {

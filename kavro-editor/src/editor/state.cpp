@@ -253,12 +253,13 @@ kavro_core::lists::List<kavro_core::model::Item> EditorState::picked_as_copied(
 
 void EditorState::say(std::string_view text) { messages.emplace_back(text); }
 
-void EditorState::close_gaps_if_magnet() {
-    if (doc.project.kind != kavro_core::model::Kind::Own || !editing.magnet || !edit::content_gaps(doc.project.items)) {
+void EditorState::close_gaps_if_magnet(std::optional<edit::List<kavro_core::model::Item>> packed) {
+    if (doc.project.kind != kavro_core::model::Kind::Own || !editing.magnet ||
+        (!packed && !edit::content_gaps(doc.project.items))) {
         return;
     }
-    edit("Magnet on: gaps closed", [](Snapshot s) {
-        s.items = kavro_core::own_track::packed(std::move(s.items));
+    edit("Magnet on: gaps closed", [&packed](Snapshot s) {
+        s.items = packed ? std::move(*packed) : kavro_core::own_track::packed(std::move(s.items));
         return s;
     });
 }

@@ -93,10 +93,12 @@ class KavroApp {
     /// project the store refuses shows the refusal on its page. A later `open`, `close_editor` or leaving the
     /// page drops an opening still under way.
     void open(std::string_view id);
-    /// The project whose opening is under way (read on a job, no result yet); none otherwise.
+    /// The project whose opening is under way (read on a job, or its editor being built from the result); none
+    /// otherwise.
     [[nodiscard]] const std::optional<std::string>& opening() const { return opening_; }
-    /// Leaves the open project: stops a running export, saves what is pending, drops the editor, goes home and
-    /// reads the home lists again.
+    /// Leaves the open project: stops a running export, saves what is pending, drops the editor (its document is
+    /// freed on a job), goes home and reads the home lists again on a job; the home page shows the lists it had
+    /// until the new ones arrive.
     void close_editor();
     /// The project the "Last opened" card offers: the most recently opened one still listed, else the first
     /// listed; none when nothing is listed.
@@ -113,8 +115,8 @@ class KavroApp {
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
     Clock::time_point refresh();
-    /// Reads the home lists on a job; the home page shows them when they arrive. Nothing when a listing is
-    /// already under way.
+    /// Reads the home lists on a job; the home page shows them when they arrive. When a listing is already under
+    /// way, another starts once it is in (what it read may predate the change that asked).
     void refresh_later();
     /// Whether the home lists have been read at least once.
     [[nodiscard]] bool projects_listed() const { return listed_; }
@@ -174,7 +176,7 @@ class KavroApp {
     /// Deletes the smooth-playback copies of every project on a job and says how much that freed ("Copies deleted
     /// — {} freed"); `then` runs on the job's thread afterwards.
     void delete_copies(std::function<void()> then = {});
-    /// A project's preview pictures, read once while it stays listed.
+    /// A project's preview pictures, read on a job once while it stays listed; none until they arrive.
     [[nodiscard]] std::vector<std::string> glance_of(std::string_view id);
 
     // Templates.
@@ -282,7 +284,11 @@ class KavroApp {
     void finish_writes(std::chrono::milliseconds limit);
 
     // ---- The open project ----
-    /// Builds the editor of project `id` the first time it is asked for; true when the editor holds it.
+    /// Builds the editor of project `id` from its opening's result; true when the editor holds it and is to be drawn
+    /// in this frame. With jobs on threads the editor comes a step per frame, so that no frame holds the UI thread
+    /// for all of it: its state is built in one frame, the gaps the project was saved with are closed in the next,
+    /// and it is installed and drawn in the one after (each step asks for the next frame). Inline jobs do it all
+    /// at once.
     bool editor_for(std::string_view id);
     /// The open project's editor, or null.
     [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
@@ -306,6 +312,12 @@ class KavroApp {
     /// Writes the kept templates into the presets folder, where they travel with the user's other presets.
     void share_templates();
     void take_listing(done::Listed listed);
+    /// Starts reading the preview pictures of project `id` on a job.
+    void glance_later(const std::string& id);
+    /// Builds the state of project `id`'s editor from the opening's result (no gaps closed yet).
+    void build_editor(std::string_view id);
+    /// Makes the editor being built the open project's editor.
+    void install_editor();
     /// Takes the result of an opening: kept for the editor screen unless a later opening or leaving the page
     /// overtook it.
     void take_opening(done::Opening opening);
@@ -330,8 +342,10 @@ class KavroApp {
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes_;
     std::uint64_t listing_generation_ = 0;  ///< raised by every listing started
     bool listing_ = false;                  ///< a listing job is under way
+    bool list_again_ = false;               ///< another listing was asked for while one was under way
     bool listed_ = false;
     std::map<std::string, std::vector<std::string>> glances_;
+    std::set<std::string> glancing_;  ///< projects whose preview pictures are being read
     textures::Textures textures_;
     std::vector<Toast> toasts_;
     Jobs jobs_;
@@ -357,6 +371,13 @@ class KavroApp {
     std::shared_ptr<std::atomic<bool>> opening_stop_;
     /// What the last opening read for the editor, until `editor_for` builds the editor from it.
     std::optional<done::Opening::Ready> ready_;
+    /// The editor being built from `ready_`, a step per frame, before it becomes `editor_`.
+    struct Building {
+        std::unique_ptr<editor::EditorState> state;
+        std::optional<kavro_core::lists::List<kavro_core::model::Item>> packed;  ///< see `Opening::Ready`
+        bool gaps_closed = false;
+    };
+    std::optional<Building> building_;
     /// A template job's result waiting for the editor of its project; held in memory only.
     std::optional<done::Template> pending_fill_;
     std::unique_ptr<kavro_os::audio::Output> audio_;  ///< outlives the editor, which plays through it

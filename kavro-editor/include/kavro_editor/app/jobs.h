@@ -87,12 +87,20 @@ struct Opening {
         std::vector<Version> versions;  ///< newest first
         std::optional<std::string> current_version;
         std::optional<kavro_core::model::Project> first_version;
+        /// For an own-footage project saved with gaps on its main track: that track with the gaps closed, which
+        /// the magnet's first step takes instead of working it out on the UI thread.
+        std::optional<kavro_core::lists::List<kavro_core::model::Item>> packed;
     };
     std::string id;
     std::uint64_t ticket = 0;
     /// The store's answer; on success its typed project has moved into `ready`.
     tl::expected<Opened, StoreError> opened;
     std::optional<Ready> ready;
+};
+/// The preview pictures of a listed project, read from its file for its home card.
+struct Glanced {
+    std::string id;
+    std::vector<std::string> pictures;
 };
 /// The home lists read from the store: own projects with their folder sizes (sizes of unchanged projects are
 /// taken over from `sizes`), free disk space and the trash. `generation` tells a listing that a later one
@@ -107,7 +115,7 @@ struct Listed {
 }  // namespace done
 
 using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Read,
-                          done::Listed, done::Template, done::Said, done::Opening>;
+                          done::Listed, done::Template, done::Said, done::Opening, done::Glanced>;
 
 /// Reads project `id` from `store` and builds what its editor needs, for the projects root `projects`; nothing is
 /// built once `stop` is set (the result is then dropped anyway). Any thread.

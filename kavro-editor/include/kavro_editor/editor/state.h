@@ -176,8 +176,9 @@ class EditorState {
     /// Rebuilds `editing.locks` from `editing.locked`.
     void sync_locks();
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
-    /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing.
-    void close_gaps_if_magnet();
+    /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing. `packed`: that track with
+    /// its gaps closed when it was worked out already (off the UI thread, for the track the editor holds).
+    void close_gaps_if_magnet(std::optional<edit::List<kavro_core::model::Item>> packed = std::nullopt);
     /// Queues a status line for the user, shown as a toast in this frame.
     void say(std::string_view text);
 
@@ -523,6 +524,9 @@ class EditorState {
     /// Starts saving now: the project file through the store and, when names of changes are pending, a version of
     /// the history labelled with them. False when there are no jobs to save with.
     bool save_now();
+    /// `save_now` for an editor about to be dropped: the project moves into the write instead of being copied (its
+    /// words and phrases are long on a large project). The editor's project is empty afterwards.
+    bool save_now_and_release();
     /// Takes the result of a write job of this project; the message to show when the project file was not saved.
     std::optional<std::string> saved(const app::done::Saved& result);
     /// Reverts to saved version `id` as one undoable step; false when there is nothing to do, the version is
@@ -673,6 +677,8 @@ class EditorState {
     /// Builds the document to save on whichever thread calls it: it holds the editor's shared lists and a copy of
     /// the rest of the project, taken now.
     std::function<kavro_core::json::Value()> document_builder();
+    /// Starts saving the document `build` makes (see `save_now`); there must be jobs to save with.
+    bool save_with(std::function<kavro_core::json::Value()> build);
     void restart_clock();
     void sound_at(double t);
     void install(Snapshot next);

@@ -42,14 +42,10 @@ std::string local_clock_time(std::string_view at) {
     return fmt::format("{}:{:02}:{:02} {}", hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
 }
 
-}  // namespace
-
-std::function<json::Value()> EditorState::document_builder() {
-    Snapshot lists = snapshot();
-    // The project's lists and kept keys are shared, not copied; the stored lists among the kept keys are replaced
-    // by the document's own lists when it is written, in their places.
-    auto project = std::make_shared<kavro_core::model::Project>(doc.project);
-    return [project, lists = std::move(lists), folder = doc.folder]() mutable {
+// The document of `project` with the editor's lists `lists`, built on whichever thread calls the result.
+std::function<json::Value()> builder_of(std::shared_ptr<kavro_core::model::Project> project, Snapshot lists,
+                                        std::filesystem::path folder) {
+    return [project = std::move(project), lists = std::move(lists), folder = std::move(folder)]() mutable {
         kavro_core::editor_doc::EditorDoc built;
         built.project = std::move(*project);
         built.project.items = lists.items;
@@ -61,6 +57,14 @@ std::function<json::Value()> EditorState::document_builder() {
         lists = Snapshot{};  // let go of the shared lists before the document is handed back
         return built.data();
     };
+}
+
+}  // namespace
+
+std::function<json::Value()> EditorState::document_builder() {
+    // The project's lists and kept keys are shared, not copied; the stored lists among the kept keys are replaced
+    // by the document's own lists when it is written, in their places.
+    return builder_of(std::make_shared<kavro_core::model::Project>(doc.project), snapshot(), doc.folder);
 }
 
 void EditorState::touch() { editing.autosave_at = clock() + std::chrono::seconds(1); }
@@ -87,15 +91,30 @@ void EditorState::start_write(What what, std::vector<std::string> names,
 }
 
 bool EditorState::save_now() {
-    editing.autosave_at.reset();
     if (saves.jobs == nullptr || !saves.store) {
+        editing.autosave_at.reset();
         return false;
     }
+    return save_with(document_builder());
+}
+
+bool EditorState::save_now_and_release() {
+    if (saves.jobs == nullptr || !saves.store) {
+        editing.autosave_at.reset();
+        return false;
+    }
+    Snapshot lists = snapshot();  // before the project (whose options it reads) moves
+    return save_with(
+        builder_of(std::make_shared<kavro_core::model::Project>(std::move(doc.project)), std::move(lists), doc.folder));
+}
+
+bool EditorState::save_with(std::function<json::Value()> build) {
+    editing.autosave_at.reset();
     // The project's list of the user's own fonts is brought up to date here once the text library is built.
     std::vector<std::string> names = std::move(editing.pending_steps);
     editing.pending_steps.clear();
     start_write(What::Save, names,
-                [project = id, folder = doc.folder, build = document_builder(), names](app::ProjectStore& store) {
+                [project = id, folder = doc.folder, build = std::move(build), names](app::ProjectStore& store) {
                     const json::Value data = build();
                     Saved out;
                     if (auto done = store.save(project, data); !done) {

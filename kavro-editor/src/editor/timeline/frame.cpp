@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "editor/timeline/draw.h"
 #include "kavro_core/edits/transitions.h"
@@ -78,6 +83,58 @@ ui::Rect intersect(const ui::Rect& a, const ui::Rect& b) {
 }
 
 }  // namespace
+
+// What the lanes are drawn from, beside the scene and lane layout built from it. The document's lists are held, so
+// that a list changed since (copied on change) is told apart by its storage alone; the derived word and line lists
+// never change while the document is open. An idle frame, or one that only moves the playhead, takes the scene
+// built for an earlier one instead of walking every cut, layer, clip and word of the project again.
+struct View::Drawn {
+    edit::List<kavro_core::model::Item> items;
+    edit::List<kavro_core::overlays::Overlay> overlays;
+    edit::List<kavro_core::music::MusicClip> music;
+    edit::List<kavro_core::effects::EffectClip> effects;
+    kavro_core::lines::Words words;
+    const void* spans = nullptr;
+    std::size_t span_count = 0;
+    const std::set<std::uint64_t>* line_starts = nullptr;
+    std::size_t line_start_count = 0;
+    double duration = 0;
+    double fps = 0;
+    double zoom = 0;
+    double scroll = 0;
+    double width = 0;
+    double height = 0;
+    edit::Pick pick;
+    std::optional<std::size_t> hover_join;
+    std::optional<std::string> open_compound;
+    kavro_core::timeline::scene::TrackSet muted;
+    bool link_marks = false;
+    kavro_core::linkage::LinkKinds link_kinds;
+    int track_size = 0;
+    int wave_size = 0;
+
+    kavro_core::timeline::scene::Scene scene;
+    geometry::LaneLayout layout;
+    geometry::LaneInput lanes;
+    std::map<std::size_t, paint::Strip> cut_strips;
+    std::map<std::string, paint::Strip> layer_strips;
+    /// The cuts a transition leads into, in order (kept while the cuts are the same list).
+    std::vector<std::size_t> transitions;
+
+    /// Whether `o` was drawn from the same things.
+    [[nodiscard]] bool same_input(const Drawn& o) const {
+        return items.shares(o.items) && overlays.shares(o.overlays) && music.shares(o.music) &&
+               effects.shares(o.effects) && words.all().data() == o.words.all().data() &&
+               words.size() == o.words.size() && spans == o.spans && span_count == o.span_count &&
+               line_starts == o.line_starts && line_start_count == o.line_start_count && duration == o.duration &&
+               fps == o.fps && zoom == o.zoom && scroll == o.scroll && width == o.width && height == o.height &&
+               pick == o.pick && hover_join == o.hover_join && open_compound == o.open_compound && muted == o.muted &&
+               link_marks == o.link_marks && link_kinds == o.link_kinds && track_size == o.track_size &&
+               wave_size == o.wave_size;
+    }
+};
+
+const kavro_core::timeline::scene::Scene& Frame::scene() const { return drawn_->scene; }
 
 Frame::Frame(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state)
     : ui_(ui), ed_(ed), state_(state), colors_(paint::Colors::of(ed.night)), rect_(rect), r_(rect) {}
@@ -347,77 +404,144 @@ void Frame::assemble() {
         state_.media_drag->target = media ? std::optional(drag::drop_target_of(*media)) : std::nullopt;
     }
 
-    scene::SceneInput in(items, state_.length(), fps_of(state_));
-    if (media) {
-        using Landing = drag::MediaLanding::Kind;
-        if (media->kind == Landing::OntoCut) {
-            in.drop_cut = media->cut;
-        } else if (media->kind == Landing::MainEnd && media->cut > 0) {
-            in.insert_after = media->cut - 1;
-        } else if (media->kind == Landing::MainEnd) {
-            in.insert_at = 0;
+    // What this frame draws from; the scene of an earlier frame drawn from the same things is taken again.
+    const bool reusable = !preview && !media;
+    auto next = std::make_shared<View::Drawn>();
+    next->items = items;
+    next->overlays = overlays;
+    next->music = music;
+    next->effects = effects;
+    next->words = doc.words;
+    next->spans = doc.spans.data();
+    next->span_count = doc.spans.size();
+    next->line_starts = &doc.line_starts;
+    next->line_start_count = doc.line_starts.size();
+    next->duration = state_.length();
+    next->fps = fps_of(state_);
+    next->zoom = state_.zoom;
+    next->scroll = state_.scroll;
+    next->width = width_;
+    next->height = lanes_.height();
+    next->pick = state_.editing.pick;
+    next->hover_join = view.hover_join;
+    next->open_compound = view.open_compound;
+    next->muted = state_.editing.muted;
+    next->link_marks = own_project(state_) && state_.editing.linkage;
+    next->link_kinds = state_.editing.link_kinds;
+    next->track_size = static_cast<int>(state_.track_size);
+    next->wave_size = static_cast<int>(state_.wave_size);
+    if (reusable && view.drawn && view.drawn->same_input(*next)) {
+        drawn_ = view.drawn;
+    } else {
+        scene::SceneInput in(items, state_.length(), fps_of(state_));
+        if (media) {
+            using Landing = drag::MediaLanding::Kind;
+            if (media->kind == Landing::OntoCut) {
+                in.drop_cut = media->cut;
+            } else if (media->kind == Landing::MainEnd && media->cut > 0) {
+                in.insert_after = media->cut - 1;
+            } else if (media->kind == Landing::MainEnd) {
+                in.insert_at = 0;
+            } else {
+                in.drop_box = scene::DropBox{media->new_lane, media->lane, media->start, media->end};
+            }
+        }
+        in.thin_cuts = true;
+        in.words = doc.words;
+        in.line_starts = doc.line_starts;
+        in.lines = doc.spans;
+        in.windows = preview ? windows : doc.windows;
+        in.overlays = overlays;
+        in.music = music;
+        std::uint64_t effect_lanes = 0;
+        for (const auto& e : effects) {
+            effect_lanes = std::max(effect_lanes, std::min<std::uint64_t>(e.lane, 3) + 1);
+        }
+        in.effect_lanes = effect_lanes;
+        std::uint64_t music_lanes = 1;
+        for (const auto& m : music) {
+            music_lanes = std::max(music_lanes, std::min<std::uint64_t>(m.lane, 3) + 1);
+        }
+        in.music_lanes = music_lanes;
+        const auto& pick = state_.editing.pick;
+        for (const auto c : pick.cuts()) {
+            in.picked_cuts.insert(static_cast<std::size_t>(c));
+        }
+        in.picked_overlay = pick.overlay;
+        in.picked_overlays = {pick.overlay_set.begin(), pick.overlay_set.end()};
+        in.picked_music = pick.music;
+        in.picked_music_ids = {pick.music_set.begin(), pick.music_set.end()};
+        if (pick.transition) {
+            in.picked_join = static_cast<std::size_t>(*pick.transition);
+        }
+        in.hover_join = view.hover_join;
+        in.voice_picked = pick.voice;
+        in.open_compound = view.open_compound;
+        in.muted = state_.editing.muted;
+        in.own_project = own_project(state_);
+        in.link_marks = in.own_project && state_.editing.linkage;
+        in.link_kinds = state_.editing.link_kinds;
+        in.visual_label = [](const kavro_core::model::Visual& v) {
+            const auto it = v.extra.find("creatorName");
+            return it != v.extra.end() && it->value().is_string() ? std::string(it->value().as_string())
+                                                                  : std::string();
+        };
+        in.overlay_label = [](const kavro_core::overlays::Overlay& o) {
+            const auto it = o.visual.extra.find("creatorName");
+            return it != o.visual.extra.end() && it->value().is_string() ? std::string(it->value().as_string())
+                                                                         : std::string();
+        };
+
+        next->scene = scene::build_scene(in, state_.zoom, state_.scroll, width_);
+        for (auto& clip : next->scene.clips) {
+            clip.picked = clip.picked || in.picked_cuts.contains(clip.index);
+        }
+
+        geometry::LaneInput& lanes = next->lanes;
+        lanes.height = std::max(static_cast<double>(lanes_.height()) - RULER, 0.0);
+        lanes.media = geometry::media_lanes(overlays);
+        lanes.own_project = in.own_project;
+        lanes.wave = static_cast<geometry::WaveSize>(state_.wave_size);
+        next->layout =
+            paint::scene_layout(next->scene, static_cast<geometry::TrackSize>(state_.track_size), next->lanes);
+
+        // Filmstrip strips for the clips in view only: the painter asks for no others.
+        for (const auto& clip : next->scene.clips) {
+            if (clip.index < items.size()) {
+                const auto& cut = items[clip.index];
+                if (cut.visual && cut.visual->kind == "video") {
+                    next->cut_strips[clip.index] = {cut.visual->id, cut.start, cut.video_offset,
+                                                    kavro_core::speed::rate_of(kavro_core::model::shown(cut))};
+                }
+            }
+        }
+        if (!next->scene.overlays.empty()) {
+            for (const auto& o : overlays) {
+                if (o.visual.kind == "video") {
+                    next->layer_strips[o.id] = {o.visual.id, o.start, o.video_offset,
+                                                kavro_core::speed::rate_of(kavro_core::model::shown(o))};
+                }
+            }
+        }
+        // The cuts a transition leads into, for the cut points: read again only when the cuts changed.
+        if (view.drawn && view.drawn->items.shares(items)) {
+            next->transitions = view.drawn->transitions;
         } else {
-            in.drop_box = scene::DropBox{media->new_lane, media->lane, media->start, media->end};
+            for (std::size_t i = 1; i < items.size(); ++i) {
+                if (kavro_core::edits::transitions::CutTransition::of(items[i])) {
+                    next->transitions.push_back(i);
+                }
+            }
+        }
+        drawn_ = next;
+        if (reusable) {
+            view.drawn = std::move(next);
         }
     }
-    in.thin_cuts = true;
-    in.words = doc.words;
-    in.line_starts = doc.line_starts;
-    in.lines = doc.spans;
-    in.windows = preview ? windows : doc.windows;
-    in.overlays = overlays;
-    in.music = music;
-    std::uint64_t effect_lanes = 0;
-    for (const auto& e : effects) {
-        effect_lanes = std::max(effect_lanes, std::min<std::uint64_t>(e.lane, 3) + 1);
-    }
-    in.effect_lanes = effect_lanes;
-    std::uint64_t music_lanes = 1;
-    for (const auto& m : music) {
-        music_lanes = std::max(music_lanes, std::min<std::uint64_t>(m.lane, 3) + 1);
-    }
-    in.music_lanes = music_lanes;
-    const auto& pick = state_.editing.pick;
-    for (const auto c : pick.cuts()) {
-        in.picked_cuts.insert(static_cast<std::size_t>(c));
-    }
-    in.picked_overlay = pick.overlay;
-    in.picked_overlays = {pick.overlay_set.begin(), pick.overlay_set.end()};
-    in.picked_music = pick.music;
-    in.picked_music_ids = {pick.music_set.begin(), pick.music_set.end()};
-    if (pick.transition) {
-        in.picked_join = static_cast<std::size_t>(*pick.transition);
-    }
-    in.hover_join = view.hover_join;
-    in.voice_picked = pick.voice;
-    in.open_compound = view.open_compound;
-    in.muted = state_.editing.muted;
-    in.own_project = own_project(state_);
-    in.link_marks = in.own_project && state_.editing.linkage;
-    in.link_kinds = state_.editing.link_kinds;
-    in.visual_label = [](const kavro_core::model::Visual& v) {
-        const auto it = v.extra.find("creatorName");
-        return it != v.extra.end() && it->value().is_string() ? std::string(it->value().as_string()) : std::string();
-    };
-    in.overlay_label = [](const kavro_core::overlays::Overlay& o) {
-        const auto it = o.visual.extra.find("creatorName");
-        return it != o.visual.extra.end() && it->value().is_string() ? std::string(it->value().as_string())
-                                                                     : std::string();
-    };
 
-    scene_ = scene::build_scene(in, state_.zoom, state_.scroll, width_);
-    for (auto& clip : scene_.clips) {
-        clip.picked = clip.picked || in.picked_cuts.contains(clip.index);
-    }
-
-    lane_input_ = {};
-    lane_input_.height = std::max(static_cast<double>(lanes_.height()) - RULER, 0.0);
-    lane_input_.media = geometry::media_lanes(overlays);
-    lane_input_.own_project = in.own_project;
-    lane_input_.wave = static_cast<geometry::WaveSize>(state_.wave_size);
+    lane_input_ = drawn_->lanes;
+    layout_ = drawn_->layout;
     const auto track = static_cast<geometry::TrackSize>(state_.track_size);
-    layout_ = paint::scene_layout(scene_, track, lane_input_);
-
     const double visible = std::max(static_cast<double>(lanes_.height()), 0.0);
     const double most_y = std::max(std::max(layout_.height, visible) - visible, 0.0);
     view.scroll_y = std::clamp(std::isfinite(view.scroll_y) ? view.scroll_y : 0.0, 0.0, most_y);
@@ -438,24 +562,8 @@ void Frame::assemble() {
     args_.track_size = track;
     args_.wave_size = lane_input_.wave;
     args_.voice_gain = state_.editing.muted.contains(TrackId{TrackId::Kind::Voice, 0}) ? 0 : 1;
-    // Filmstrip strips for the clips in view only: the painter asks for no others.
-    for (const auto& clip : scene_.clips) {
-        if (clip.index < items.size()) {
-            const auto& cut = items[clip.index];
-            if (cut.visual && cut.visual->kind == "video") {
-                args_.cut_strips[clip.index] = {cut.visual->id, cut.start, cut.video_offset,
-                                                kavro_core::speed::rate_of(kavro_core::model::shown(cut))};
-            }
-        }
-    }
-    if (!scene_.overlays.empty()) {
-        for (const auto& o : overlays) {
-            if (o.visual.kind == "video") {
-                args_.layer_strips[o.id] = {o.visual.id, o.start, o.video_offset,
-                                            kavro_core::speed::rate_of(kavro_core::model::shown(o))};
-            }
-        }
-    }
+    args_.cut_strips = drawn_->cut_strips;
+    args_.layer_strips = drawn_->layer_strips;
 }
 
 void Frame::wheel(const ui::Response& lanes) {
@@ -639,7 +747,7 @@ void Frame::pointer(const ui::Response& lanes) {
     }
 }
 
-void Frame::paint_lanes() { paint::paint_scene(ui_, scene_, args_); }
+void Frame::paint_lanes() { paint::paint_scene(ui_, scene(), args_); }
 
 void Frame::effect_clips() {
     const paint::draw::Pen pen{ui_, origin_};
@@ -696,7 +804,41 @@ void Frame::cut_points() {
         return ui::Rect{static_cast<float>(x0 + origin_.first), static_cast<float>(y0 + origin_.second),
                         static_cast<float>(x1 + origin_.first), static_cast<float>(y1 + origin_.second)};
     };
-    for (std::size_t i = 1; i < items.size(); ++i) {
+    // The points that show: those of the cuts a transition leads into, the picked and the near one, and the one
+    // under the pointer; a project's other cuts are not walked.
+    std::vector<std::size_t> shown;
+    const auto& with_transition = drawn_->transitions;
+    const double from = (state_.scroll - 20 - 16) / std::max(state_.zoom, MIN_SCALE);
+    const auto first =
+        std::lower_bound(with_transition.begin(), with_transition.end(), from,
+                         [&](std::size_t i, double t) { return i < items.size() && items[i].start < t; });
+    const double to = (state_.scroll + width_ + 20 - 16) / std::max(state_.zoom, MIN_SCALE);
+    for (auto it = first; it != with_transition.end() && *it < items.size() && items[*it].start <= to; ++it) {
+        shown.push_back(*it);
+    }
+    for (const auto& i : {pick.transition, state_.timeline_view.hover_join}) {
+        if (i) {
+            shown.push_back(static_cast<std::size_t>(*i));
+        }
+    }
+    if (p && tracks.contains(p->first, p->second)) {
+        // Points whose button (18 points wide) may hold the pointer.
+        const double t = (p->first - origin_.first - 16 - 9) / std::max(state_.zoom, MIN_SCALE);
+        const auto at = std::lower_bound(items.begin(), items.end(), t,
+                                         [](const kavro_core::model::Item& c, double t) { return c.start < t; });
+        for (auto i = static_cast<std::size_t>(at - items.begin()); i < items.size(); ++i) {
+            if (16 + items[i].start * state_.zoom + origin_.first > p->first + 9) {
+                break;
+            }
+            shown.push_back(i);
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    for (const std::size_t i : shown) {
+        if (i < 1 || i >= items.size()) {
+            continue;
+        }
         const double b = 16 + items[i].start * state_.zoom;
         if (b < state_.scroll - 20 || b > state_.scroll + width_ + 20) {
             continue;
@@ -741,20 +883,21 @@ void Frame::clip_labels() {
                           static_cast<float>(x + w + origin_.first), static_cast<float>(y + h + origin_.second)},
                          {lanes_.min_x, lanes_.min_y + RULER, lanes_.max_x, lanes_.max_y});
     };
-    std::size_t last = scene_.clips.size();
-    if (scene_.own_project) {
-        while (last > 0 && scene_.clips[last - 1].gap) {
+    const auto& drawn = scene();
+    std::size_t last = drawn.clips.size();
+    if (drawn.own_project) {
+        while (last > 0 && drawn.clips[last - 1].gap) {
             --last;
         }
     }
     for (std::size_t i = 0; i < last; ++i) {
-        const auto& clip = scene_.clips[i];
+        const auto& clip = drawn.clips[i];
         const ui::Rect r = screen(clip.x, layout_.main.top + 1, clip.width, layout_.main.height - 2);
         if (r.width() > 0 && r.height() > 0) {
             add_node(ui_, "tl-cut", fmt::format("Cut {}", clip.index + 1), r);
         }
     }
-    for (const auto& o : scene_.overlays) {
+    for (const auto& o : drawn.overlays) {
         if (o.lane >= layout_.overlays.size()) {
             continue;
         }
@@ -764,7 +907,7 @@ void Frame::clip_labels() {
             add_node(ui_, "tl-layer", fmt::format("Layer {}", o.clip.label.value_or(o.id)), r);
         }
     }
-    for (const auto& m : scene_.music) {
+    for (const auto& m : drawn.music) {
         if (m.lane >= layout_.music.size()) {
             continue;
         }
@@ -782,7 +925,7 @@ void Frame::ruler() {
     ui::push_clip(ui_, band);
     paint::PaintArgs ruler_args = args_;
     ruler_args.origin = {origin_.first, lanes_.min_y};
-    paint::paint_ruler(ui_, scene_.ticks, ruler_args);
+    paint::paint_ruler(ui_, scene().ticks, ruler_args);
 
     const double fps = fps_of(state_);
     auto px = [this](double t) { return lanes_.min_x + 16 + t * state_.zoom - state_.scroll; };

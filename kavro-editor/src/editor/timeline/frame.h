@@ -1,6 +1,7 @@
 // One frame of the timeline panel, in steps that run in a fixed order; later steps read what earlier ones wrote.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "editor/timeline/media_sources.h"
@@ -41,7 +42,9 @@ class Frame {
     std::pair<float, float> origin_{0, 0};
     paint::PaintArgs args_;
     std::optional<MediaSources> sources_;  ///< the editor's media cache, for this frame's painters
-    kavro_core::timeline::scene::Scene scene_;
+    /// This frame's scene, built for it or kept from an earlier frame drawn from the same things.
+    std::shared_ptr<const View::Drawn> drawn_;
+    [[nodiscard]] const kavro_core::timeline::scene::Scene& scene() const;
     geometry::LaneLayout layout_;
     geometry::LaneInput lane_input_;
 };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,6 +116,10 @@ struct View {
         kavro_core::timeline::geometry::LaneLayout layout;
     };
     std::optional<Last> last;
+    /// What the lanes were drawn from and the scene built from it in an earlier frame, taken again while nothing
+    /// it was built from changed (an idle frame walks no list of the project). Kept by the timeline's frame.
+    struct Drawn;
+    std::shared_ptr<Drawn> drawn;
 };
 
 }  // namespace kavro_editor::editor::timeline
