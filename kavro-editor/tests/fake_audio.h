@@ -5,8 +5,10 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavro_os/audio.h"
@@ -32,6 +34,15 @@ class Output final : public kavro_os::audio::Output {
     /// When valid, an open waits until it is ready (a slow device); `held` counts the opens that waited.
     std::shared_future<void> hold;
     std::atomic<int> held{0};
+    /// The closing of streams, shared with them (a stream may be closed after the output is gone).
+    struct Closing {
+        /// When valid, closing a stream waits until it is ready (a device whose thread is slow to stop).
+        std::shared_future<void> hold;
+        std::atomic<int> closed{0};
+        std::mutex lock;
+        std::vector<std::thread::id> closers;  ///< the threads streams were closed on; guarded by `lock`
+    };
+    std::shared_ptr<Closing> closing = std::make_shared<Closing>();
 
     std::vector<std::string> output_names() override {
         std::vector<std::string> names;
@@ -53,7 +64,7 @@ class Output final : public kavro_os::audio::Output {
         if (!chosen->opens) return tl::make_unexpected(std::string("no device"));
         render = std::move(r);
         opened_on = chosen == &devices.front() ? "" : chosen->name;
-        return std::make_unique<Stream>(*chosen, opened_on);
+        return std::make_unique<Stream>(*chosen, opened_on, closing);
     }
 
     /// Pulls `frames` frames through the open stream, as the device's audio thread would.
@@ -66,7 +77,18 @@ class Output final : public kavro_os::audio::Output {
   private:
     class Stream final : public kavro_os::audio::Stream {
       public:
-        Stream(const Device& device, std::string name) : device_(device), name_(std::move(name)) {}
+        Stream(const Device& device, std::string name, std::shared_ptr<Closing> closing)
+            : device_(device), name_(std::move(name)), closing_(std::move(closing)) {}
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+        ~Stream() override {
+            if (closing_->hold.valid()) {
+                closing_->hold.wait();
+            }
+            const std::lock_guard lock(closing_->lock);
+            closing_->closers.push_back(std::this_thread::get_id());
+            ++closing_->closed;
+        }
         [[nodiscard]] kavro_os::audio::Format format() const override { return {device_.rate, device_.channels}; }
         [[nodiscard]] std::string device() const override { return name_; }
         [[nodiscard]] bool lost() const override { return device_.lost; }
@@ -74,6 +96,7 @@ class Output final : public kavro_os::audio::Output {
       private:
         const Device& device_;
         std::string name_;
+        std::shared_ptr<Closing> closing_;
     };
 };
 

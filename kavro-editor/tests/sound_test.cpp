@@ -198,6 +198,21 @@ struct SoundOutput : EditorTest {
     }
 };
 
+// Closing a device's stream waits for the device's own thread: the stream of an editor that goes (a project left)
+// is closed on another thread, and the editor goes without waiting for it.
+TEST_F(SoundOutput, AnEditorGoesWithoutWaitingForItsDeviceToClose) {
+    open_playing(4);
+    std::promise<void> slow_close;
+    output.closing->hold = slow_close.get_future().share();
+    state.reset();
+    EXPECT_EQ(output.closing->closed.load(), 0) << "the editor went while its stream was still closing";
+    slow_close.set_value();
+    ASSERT_TRUE(eventually([&] { return output.closing->closed.load() == 1; })) << "the stream is closed";
+    const std::lock_guard lock(output.closing->lock);
+    ASSERT_EQ(output.closing->closers.size(), 1u);
+    EXPECT_NE(output.closing->closers.front(), std::this_thread::get_id()) << "closed off the UI thread";
+}
+
 TEST_F(SoundOutput, ThePlayheadFollowsTheSamplesTheDeviceTook) {
     output.devices[0].rate = 44100;
     open_playing(10);

@@ -8,12 +8,69 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
 namespace kavro_editor::editor::sound {
 namespace {
+
+// Closing a device's stream waits for the device's own thread (60 ms with SDL's dummy driver, as long as a buffer
+// with others): the streams of an editor that goes are closed one after another on a thread of their own, so that
+// leaving a project never holds a frame for it. A stream holds what it plays from and the sound system it needs.
+class Closer {
+  public:
+    /// Closes `stream` (if any) on the closing thread.
+    static void close(std::unique_ptr<kavro_os::audio::Stream> stream) {
+        if (stream) {
+            // Made once a stream exists, after the sound system it opened, so gone before it.
+            static Closer closer;
+            closer.take(std::move(stream));
+        }
+    }
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+    ~Closer() {
+        {
+            const std::lock_guard lock(lock_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();  // the streams still waiting are closed first
+    }
+
+  private:
+    Closer() : thread_([this] { run(); }) {}
+    void take(std::unique_ptr<kavro_os::audio::Stream> stream) {
+        {
+            const std::lock_guard lock(lock_);
+            streams_.push_back(std::move(stream));
+        }
+        wake_.notify_one();
+    }
+    void run() {
+        for (;;) {
+            std::unique_lock lock(lock_);
+            wake_.wait(lock, [&] { return done_ || !streams_.empty(); });
+            if (streams_.empty()) {
+                return;
+            }
+            auto stream = std::move(streams_.front());
+            streams_.pop_front();
+            lock.unlock();
+            stream.reset();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::unique_ptr<kavro_os::audio::Stream>> streams_;
+    bool done_ = false;
+    std::thread thread_;  // last: starts once the rest is made
+};
 
 namespace meter = kavro_core::sound::meter;
 
@@ -161,16 +218,22 @@ Sound::Sound(bool silent)
       hushed(shared_->hushed) {}
 
 Sound::~Sound() {
-    // The stream goes first: its audio thread reads the shared cells. Workers hold their own reference to them.
-    stream_.reset();
+    // The stream goes quiet at once and is closed on the closing thread: its audio thread reads the shared cells,
+    // which its render function holds, as workers hold their own reference to them.
+    sounding.store(false);
+    Closer::close(std::move(stream_));
     shared_->dropped.store(true);
     set_waker({});
+    std::optional<Shared::Opened> opened;
     {
-        // An opened stream not taken yet holds the shared cells through its render function: closing it here
-        // breaks that circle.
+        // An opened stream not taken yet holds the shared cells through its render function: closing it breaks
+        // that circle.
         const std::lock_guard lock(shared_->open_lock);
-        shared_->opened.reset();
+        opened.swap(shared_->opened);
         shared_->next_open.reset();
+    }
+    if (opened && opened->stream) {
+        Closer::close(std::move(*opened->stream));
     }
     // The opener calls into `output_`, which only has to outlive this object: wait for an open under way.
     if (opener_.joinable()) {

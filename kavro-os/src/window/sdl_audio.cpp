@@ -1,7 +1,8 @@
 // Sound output through SDL2 audio. Each stream initialises SDL's audio subsystem for its lifetime (SDL counts
 // the initialisations), so the output works with or without the window. Streams are opened on workers (opening
-// can take a tenth of a second) and closed on the UI thread: SDL's counts and device table are not guarded, so
-// every call that starts, stops, opens, closes or lists goes through one lock.
+// can take a tenth of a second) and closed on the UI thread or on a closing thread (closing waits for the device's
+// thread): SDL's counts and device table are not guarded, so every call that starts, stops, opens, closes or lists
+// goes through one lock.
 #include <SDL.h>
 #include <fmt/format.h>
 
