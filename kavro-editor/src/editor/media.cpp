@@ -324,7 +324,8 @@ std::optional<ui::Texture> EditorMedia::texture(ui::Gui& gui, ThumbStore& store,
     if (const auto it = map.find(key); it != map.end()) {
         return it->second;
     }
-    const auto picture = store.get(key);
+    // The interface thread never waits for a thumbnail worker: a busy store is looked up again next frame.
+    const auto picture = store.get(key, kavro_media::thumbs::Lookup::Try);
     if (!picture || picture->width == 0 || picture->height == 0 ||
         picture->rgba.size() != std::size_t{picture->width} * picture->height * 4) {
         return std::nullopt;
@@ -355,7 +356,7 @@ std::optional<ui::Texture> EditorMedia::thumb(ui::Gui& gui, std::string_view sou
 
 std::optional<ui::Color> EditorMedia::colour(std::string_view source) {
     start();
-    const auto c = thumbs_->colour(source);
+    const auto c = thumbs_->colour(source, kavro_media::thumbs::Lookup::Try);
     if (!c) {
         return std::nullopt;
     }
