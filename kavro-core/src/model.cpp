@@ -2,6 +2,7 @@
 
 #include "detail/object_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -39,9 +40,14 @@ Value hand_on(ValueOf<T>& v) {
 }
 
 // Moves or copies a member into the kept entries. Keys of a JSON object are unique, so appending is enough.
+// `left` counts the record's members from this one to its end: the first kept member makes room for all of them,
+// so that the kept object is allocated once, not grown member by member.
 template <Take T>
-void keep(json::Kept& kept, std::string_view key, ValueOf<T>& v) {
-    if constexpr (T != Take::Check) kept.emplace(key, hand_on<T>(v));
+void keep(json::Kept& kept, std::string_view key, ValueOf<T>& v, std::ptrdiff_t left) {
+    if constexpr (T != Take::Check) {
+        if (kept.empty()) kept = Object(static_cast<std::size_t>(std::max<std::ptrdiff_t>(left, 1)));
+        kept.emplace(key, hand_on<T>(v));
+    }
 }
 
 json::Read<std::string> take_string(const Value& v) {
@@ -92,7 +98,7 @@ json::Read<Visual> visual_from(ObjectOf<T>& o) {
             v.kind = std::move(*s);
             seen_kind = true;
         } else {
-            keep<T>(v.extra, key, kv.value());
+            keep<T>(v.extra, key, kv.value(), o.end() - &kv);
         }
     }
     if (!seen_id) return tl::make_unexpected(json::missing_field("id"));
@@ -244,7 +250,7 @@ json::Read<Options> options_of(ValueOf<T>& value) {
                 o.frame_original = *b;
             }
         } else {
-            keep<T>(o.extra, key, v);
+            keep<T>(o.extra, key, v, value.get_object().end() - &kv);
         }
         if (!r) return tl::make_unexpected(r.error());
     }
@@ -319,7 +325,7 @@ json::Read<Item> item_from(ObjectOf<T>& o) {
             item.keyword = std::move(*s);
             seen[KEYWORD] = true;
         } else {
-            keep<T>(item.extra, key, v);
+            keep<T>(item.extra, key, v, o.end() - &kv);
         }
     }
     static constexpr std::string_view REQUIRED[N] = {"index",       "start",  "end",    "phraseIndex",
@@ -343,6 +349,11 @@ json::Read<lists::List<Item>> items_of(ValueOf<T>& v) {
         if constexpr (T != Take::Check) {
             item->index_shift -= static_cast<std::uint64_t>(items.size());  // the saved index less the position
             items.push_back(std::move(*item));
+        }
+        if constexpr (T == Take::Move) {
+            // What the record did not take is freed now, so that the next records reuse its memory: reading a
+            // large project then touches far less fresh memory, which costs more than the reading.
+            e = nullptr;
         }
     }
     return items;
@@ -529,7 +540,7 @@ json::Read<Project> project_from(ObjectOf<T>& o) {
         } else if (key == "duration") {
             r = number(p.duration, DURATION);
         } else {
-            keep<T>(p.extra, key, v);
+            keep<T>(p.extra, key, v, o.end() - &kv);
         }
         if (!r) return tl::make_unexpected(r.error());
     }

@@ -32,6 +32,19 @@ struct Drive final : kavro_os::window::App {
     kavro_os::window::ClearColor clear_color() const override { return {}; }
 };
 
+// One run's application, headless, with its jobs on threads as the program runs them, in a fresh projects folder.
+struct Session {
+    kavro_os::window::Headless window{1440, 940};
+    app::KavroApp application;
+    Drive drive;
+
+    Session(const fs::path& root, int run)
+        : application(app::Folders{root / "data", root / ("projects-" + std::to_string(run))}, window,
+                      app::JobMode::Threads) {
+        drive.app = &application;
+    }
+};
+
 // Twenty 2-second 1080p H.264 clips with sound, made once per run.
 std::deque<fs::path> clips(const fs::path& dir) {
     std::deque<fs::path> out;
@@ -115,12 +128,9 @@ void BM_ProjectFromTwentyClips(benchmark::State& state) {
     Frames frames;
     int run = 0;
     for (auto _ : state) {
-        kavro_os::window::Headless window(1440, 940);
-        app::KavroApp application(app::Folders{root / "data", root / ("projects-" + std::to_string(run++))}, window,
-                                  app::JobMode::Threads);
+        Session session(root, run++);
+        auto& [window, application, drive] = session;
         application.set_dialogs(app::Dialogs::canned(picked, std::nullopt));
-        Drive drive;
-        drive.app = &application;
         window.frame(drive);
         window.frame(drive);
 
@@ -164,11 +174,8 @@ void BM_FolderOfTwoThousandFiles(benchmark::State& state) {
     Frames frames;
     int run = 0;
     for (auto _ : state) {
-        kavro_os::window::Headless window(1440, 940);
-        app::KavroApp application(app::Folders{root / "data", root / ("projects-" + std::to_string(run++))}, window,
-                                  app::JobMode::Threads);
-        Drive drive;
-        drive.app = &application;
+        Session session(root, run++);
+        auto& [window, application, drive] = session;
         window.frame(drive);
         application.create_empty();
         Frames opening;

@@ -10,8 +10,6 @@ using kavro_core::overlays::Overlay;
 
 namespace {
 
-std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
-
 Pick cuts_pick(std::optional<std::uint64_t> first, std::set<std::uint64_t> rest = {}) {
     Pick p;
     p.cut = first;

@@ -11,23 +11,6 @@ namespace drop = kavro_editor::editor::media_actions;
 
 namespace {
 
-std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
-
-Visual video(std::string id, double seconds) {
-    Visual v{std::move(id), "video", {}};
-    v.extra["durationSeconds"] = seconds;
-    v.extra["sourceUrl"] = "media/" + v.id + ".mp4";
-    v.extra["pexelsId"] = 0;
-    return v;
-}
-
-Visual picture(std::string id) {
-    Visual v{std::move(id), "image", {}};
-    v.extra["sourceUrl"] = "media/" + v.id + ".png";
-    v.extra["pexelsId"] = 0;
-    return v;
-}
-
 Overlay layer(std::string id, std::uint64_t lane, double start, double end) {
     Overlay o;
     o.id = std::move(id);

@@ -88,6 +88,24 @@ inline std::unique_ptr<EditorState> editor_of(Tracks t, bool silent = true) {
     return std::make_unique<EditorState>("trip-1", std::move(doc), silent);
 }
 
+/// The label of the newest undo step.
+inline std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
+
+/// Media as the bin hands it over: a video of some seconds, or a picture, in the project's media folder.
+inline kavro_core::model::Visual video(std::string id, double seconds) {
+    kavro_core::model::Visual v{std::move(id), "video", {}};
+    v.extra["durationSeconds"] = seconds;
+    v.extra["sourceUrl"] = "media/" + v.id + ".mp4";
+    v.extra["pexelsId"] = 0;
+    return v;
+}
+inline kavro_core::model::Visual picture(std::string id) {
+    kavro_core::model::Visual v{std::move(id), "image", {}};
+    v.extra["sourceUrl"] = "media/" + v.id + ".png";
+    v.extra["pexelsId"] = 0;
+    return v;
+}
+
 /// An editor with a hand-moved clock.
 struct EditorTest : ::testing::Test {
     Instant now = Instant{} + 1000s;

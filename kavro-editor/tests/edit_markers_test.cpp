@@ -7,8 +7,6 @@ using namespace edit_fixture;
 
 namespace {
 
-std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
-
 std::vector<std::string> colours(const EditorState& s) {
     std::vector<std::string> out;
     for (const auto& m : s.doc.markers) {

@@ -9,8 +9,6 @@ using kavro_core::music::MusicClip;
 
 namespace {
 
-std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
-
 using Spans = std::vector<std::pair<double, double>>;
 
 Spans spans(const EditorState& s) {

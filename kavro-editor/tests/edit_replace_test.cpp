@@ -6,25 +6,6 @@
 using namespace edit_fixture;
 using kavro_core::model::Visual;
 
-namespace {
-
-std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
-
-Visual video(std::string id, double seconds) {
-    Visual v{std::move(id), "video", {}};
-    v.extra["durationSeconds"] = seconds;
-    v.extra["sourceUrl"] = "media/" + v.id + ".mp4";
-    return v;
-}
-
-Visual picture(std::string id) {
-    Visual v{std::move(id), "image", {}};
-    v.extra["sourceUrl"] = "media/" + v.id + ".png";
-    return v;
-}
-
-}  // namespace
-
 struct Replacing : EditorTest {};
 
 TEST_F(Replacing, ACutOfOwnFootageTakesTheNewMediaAndShrinksToWhatTheFootageHolds) {

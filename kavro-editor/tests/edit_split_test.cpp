@@ -5,12 +5,6 @@
 
 using namespace edit_fixture;
 
-namespace {
-
-std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
-
-}  // namespace
-
 struct Split : EditorTest {
     void script(std::vector<Item> c) { open(cuts(std::move(c)).of_kind(std::nullopt)); }
 };

@@ -1,11 +1,16 @@
 // The editor's media cache over a project folder with a generated clip (picture and sound) and a picture: small
 // frames, thumbnails, colours and peaks arrive from its workers, each asked for once, never made on the caller.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/media.h"
@@ -191,4 +196,58 @@ TEST(MediaCacheTextures, TheMapIsEmptiedWholeWhenItPassesItsLimit) {
     load(editor::media::THUMB_TEXTURES + 1);
     EXPECT_EQ(media.thumb_textures(), 1u);
     EXPECT_EQ(window.live_textures(), 1u) << "the emptied textures are released";
+}
+
+// Cuts and layers showing the same file share one look-up; each still gets its entry, and a different text (a
+// missing file, a linked path, a picture) is looked up on its own.
+TEST(MediaFiles, EachVisualAndMusicClipGetsItsFileWhenManyShowTheSameOne) {
+    const fs::path folder = kavro_os::folders::fresh_temp_dir("kavro-media-files");
+    fs::create_directories(folder / "media");
+    for (const char* name : {"a.mp4", "b.mp4", "music-00000000000a.mp3"}) {
+        std::ofstream(folder / "media" / name) << "x";
+    }
+    const auto cut = [](int i, std::string_view visual) {
+        return fmt::format(R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{},"videoOffset":0,)"
+                           R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+                           i, i * 2, i * 2 + 2, visual);
+    };
+    const auto video = [](std::string_view id, std::string_view keys) {
+        return fmt::format(R"({{"id":"{}","kind":"video","pexelsId":0,"sourceUrl":"",{}}})", id, keys);
+    };
+    const auto music = [](int i, std::string_view url) {
+        return fmt::format(R"({{"id":"mu-{}","lane":0,"start":{},"end":{},"offset":0,"track":{{"source":"file",)"
+                           R"("url":"{}","title":"Song","author":"Me","page":null,"license":null,"duration":120}},)"
+                           R"("volumeDb":-3,"fadeIn":0,"fadeOut":0,"duck":false,"pan":0}})",
+                           i, i * 2, i * 2 + 1, url);
+    };
+    const std::string linked = (folder / "media" / "b.mp4").string();
+    const std::vector<std::string> cuts = {
+        cut(0, video("v1", R"("localPath":"media/a.mp4")")),
+        cut(1, video("v2", R"("localPath":"media/a.mp4")")),
+        cut(2, video("v3", R"("localPath":"media/none.mp4")")),
+        cut(3, video("v4", fmt::format(R"("localPath":"media/none.mp4","linkedPath":"{}")", linked))),
+        cut(4, R"({"id":"p1","kind":"image","pexelsId":0,"sourceUrl":"","localPath":"media/a.mp4"})"),
+        cut(5, video("v1", R"("localPath":"media/b.mp4")")),
+    };
+    const std::string text =
+        fmt::format(R"({{"schemaVersion":5,"kind":"own","id":"m1","name":"M","createdAt":"2026-01-01T10:00:00.000Z",)"
+                    R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+                    R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+                    R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],)"
+                    R"("duration":12,"music":[{},{},{}]}})",
+                    fmt::join(cuts, ","), music(0, "media/music-00000000000a.mp3"),
+                    music(1, "media/music-00000000000a.mp3"), music(2, "media/music-00000000000b.mp3"));
+    const auto doc = doc_of(text, folder);
+    ASSERT_EQ(doc.project.items.size(), 6u);
+    ASSERT_EQ(doc.music.size(), 3u);
+    const auto [videos, songs] = editor::media::files_of(doc);
+    const editor::media::Files want_videos = {{"v1", folder / "media" / "b.mp4"},  // the later use of an id wins
+                                              {"v2", folder / "media" / "a.mp4"},
+                                              {"v4", folder / "media" / "b.mp4"}};
+    EXPECT_EQ(videos, want_videos);
+    const editor::media::Files want_songs = {
+        {"media/music-00000000000a.mp3", folder / "media" / "music-00000000000a.mp3"}};
+    EXPECT_EQ(songs, want_songs);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }

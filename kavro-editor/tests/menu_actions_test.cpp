@@ -21,8 +21,6 @@ using menu_actions::Span;
 
 namespace {
 
-std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
-
 Pick layers_pick(std::string first, std::set<std::string> rest = {}) {
     Pick p;
     p.overlay = std::move(first);

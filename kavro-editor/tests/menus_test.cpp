@@ -17,8 +17,6 @@ using MK = MenuTarget::Kind;
 
 namespace {
 
-std::string last_label(const EditorState& s) { return s.editing.history.undo_steps().back().label; }
-
 Overlay picture(std::string id, std::uint64_t lane, double start, double end, std::string group = "") {
     Overlay o = clips::layer(std::move(id), lane, start, end, "");
     if (!group.empty()) {

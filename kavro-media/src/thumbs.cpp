@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kavro_media::thumbs {
 
@@ -132,26 +133,45 @@ struct ThumbStore::Shared {
             lock.unlock();
 
             std::optional<picture::Picture> made = s->loader(key);
+            // Everything that costs more than a map update happens outside the lock: the interface thread only
+            // tries the lock, and a picture it cannot look up this frame is missing from that frame.
+            if (!made) {
+                const std::uint64_t failed_at = s->options.clock();
+                lock.lock();
+                s->busy.erase(key);
+                s->failed[key] = failed_at;
+                continue;
+            }
+            const Colour colour = average(*made);
+            auto picture = std::make_shared<const picture::Picture>(std::move(*made));
+            std::vector<std::shared_ptr<const picture::Picture>> evicted;
 
             lock.lock();
             s->busy.erase(key);
-            if (!made) {
-                s->failed[key] = s->options.clock();
-                continue;
-            }
-            s->colours[key] = average(*made);
+            s->colours[key] = colour;
             ++s->tick;
-            s->pictures[key] = Kept{std::make_shared<const picture::Picture>(std::move(*made)), s->tick};
+            s->pictures[key] = Kept{std::move(picture), s->tick};
             while (s->pictures.size() > s->options.capacity) {
                 auto oldest = s->pictures.begin();
                 for (auto it = s->pictures.begin(); it != s->pictures.end(); ++it) {
                     if (it->second.stamp < oldest->second.stamp) oldest = it;
                 }
+                evicted.push_back(std::move(oldest->second.picture));
                 s->pictures.erase(oldest);
             }
             lock.unlock();
+            evicted.clear();  // the pixels are freed here, not under the lock
             if (s->ready) s->ready();
         }
+    }
+
+    // The lock for a lookup. A `Lookup::Try` lookup only takes it if it is free; when it is not, the owner is
+    // asked for another frame (through `ready`), in which the lookup is made again.
+    std::unique_lock<std::mutex> lookup(Lookup how) {
+        if (how == Lookup::Wait) return std::unique_lock(mutex);
+        std::unique_lock lock(mutex, std::try_to_lock);
+        if (!lock.owns_lock() && ready) ready();
+        return lock;
     }
 };
 
@@ -193,8 +213,9 @@ ThumbStore::~ThumbStore() {
     shared_->wake.notify_all();
 }
 
-std::shared_ptr<const picture::Picture> ThumbStore::get(std::string_view key) {
-    std::lock_guard lock(shared_->mutex);
+std::shared_ptr<const picture::Picture> ThumbStore::get(std::string_view key, Lookup how) {
+    const auto lock = shared_->lookup(how);
+    if (!lock.owns_lock()) return nullptr;
     ++shared_->tick;
     if (auto it = shared_->pictures.find(std::string(key)); it != shared_->pictures.end()) {
         it->second.stamp = shared_->tick;
@@ -204,8 +225,9 @@ std::shared_ptr<const picture::Picture> ThumbStore::get(std::string_view key) {
     return nullptr;
 }
 
-std::optional<Colour> ThumbStore::colour(std::string_view key) {
-    std::lock_guard lock(shared_->mutex);
+std::optional<Colour> ThumbStore::colour(std::string_view key, Lookup how) {
+    const auto lock = shared_->lookup(how);
+    if (!lock.owns_lock()) return std::nullopt;
     std::string k(key);
     if (auto it = shared_->colours.find(k); it != shared_->colours.end()) return it->second;
     if (shared_->pictures.contains(k)) return std::nullopt;

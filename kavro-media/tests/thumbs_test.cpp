@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <thread>
 
 using namespace kavro_media::thumbs;
 using kavro_media::picture::Picture;
@@ -199,6 +201,71 @@ TEST(ThumbStore, DroppingWhileLoadingFinishesThatLoad) {
     rig.gate->wait_ready(1);  // the running load is stored and reported; "b" is abandoned
     std::lock_guard lock(rig.gate->m);
     EXPECT_EQ(rig.gate->entered, std::vector<std::string>{"a"});
+}
+
+// The interface thread looks pictures up with `Lookup::Try`: while the store's lock is held (here by a lookup
+// on another thread whose clock call the test holds), it answers at once with nothing and asks for another frame
+// through `ready`; once the lock is free, the same lookup finds the picture.
+TEST(ThumbStore, TryLookupsNeverWaitForTheLock) {
+    struct Clock {
+        std::mutex m;
+        std::condition_variable cv;
+        bool armed = false;
+        bool inside = false;
+        bool released = false;
+    };
+    auto clock = std::make_shared<Clock>();
+    auto gate = std::make_shared<Gate>();
+    gate->open_all();
+    ThumbOptions o;
+    o.retry_ms = 0;
+    o.clock = [clock] {
+        std::unique_lock lock(clock->m);
+        if (clock->armed) {
+            clock->inside = true;
+            clock->cv.notify_all();
+            clock->cv.wait(lock, [&] { return clock->released; });
+        }
+        return std::uint64_t{1'000};
+    };
+    ThumbStore store([gate](const std::string& k) { return gate->load(k); }, [gate] { gate->on_ready(); }, o);
+    (void)store.get("fail-a");
+    gate->wait_entered(1);
+    (void)store.get("m1");
+    gate->wait_ready(1);  // one worker: the failure of "fail-a" was recorded before "m1" was stored
+
+    {
+        std::lock_guard lock(clock->m);
+        clock->armed = true;
+    }
+    // Asking again for the failed key reads the clock under the store's lock: the lock is held until released.
+    std::thread holder([&] { (void)store.get("fail-a"); });
+    {
+        std::unique_lock lock(clock->m);
+        clock->cv.wait(lock, [&] { return clock->inside; });
+    }
+    auto tried = std::async(std::launch::async, [&] {
+        return std::pair{store.get("m1", Lookup::Try), store.colour("m1", Lookup::Try)};
+    });
+    const bool answered = tried.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    {
+        std::lock_guard lock(clock->m);
+        clock->released = true;
+        clock->armed = false;
+        clock->cv.notify_all();
+    }
+    holder.join();
+    ASSERT_TRUE(answered) << "a Try lookup waited for the store's lock";
+    const auto [picture, colour] = tried.get();
+    EXPECT_EQ(picture, nullptr);
+    EXPECT_EQ(colour, std::nullopt);
+    {
+        std::lock_guard lock(gate->m);
+        EXPECT_EQ(gate->ready, 3);  // the stored picture, and one new frame asked for by each busy lookup
+    }
+    EXPECT_NE(store.get("m1"), nullptr);
+    EXPECT_EQ(store.colour("m1"), (Colour{2, 20, 30}));
+    gate->wait_entered(3);  // the failed key was queued again by the held lookup
 }
 
 // The loader of video frame keys keeps one reader per worker: the same frames come out whether the clip was

@@ -96,6 +96,8 @@ Result<Opened> Store::open(std::string_view id) {
                            .transform([](json::Value v) { return std::optional(std::move(v)); })
                            .value_or(std::nullopt)
                      : std::nullopt;
+    // The text is done with: freeing it before validation lets the typed project reuse its memory.
+    if (bytes) *bytes = std::string();
     const bool had_items = doc && detail::has_items(*doc);
     auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) {

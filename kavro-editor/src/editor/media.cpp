@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <variant>
 
@@ -140,12 +141,22 @@ std::optional<kavro_media::picture::Picture> load_source(const fs::path& folder,
 std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
     Files video;
     Files music;
+    // Many cuts show the same file: each distinct path is looked up (a `stat` each) once. The keys view the
+    // document's own texts, which outlive this call.
+    std::map<std::pair<std::string_view, std::string_view>, std::optional<fs::path>> looked_up;
     const auto add_video = [&](const kavro_core::model::Visual& visual) {
         if (visual.kind != "video") {
             return;
         }
-        if (auto file = kavro_core::media_files::local_file(doc.folder, visual)) {
-            video[visual.id] = std::move(*file);
+        const std::pair<std::string_view, std::string_view> key{
+            kavro_core::json::str_of(visual.extra, "localPath").value_or(""),
+            kavro_core::json::str_of(visual.extra, "linkedPath").value_or("")};
+        auto [at, fresh] = looked_up.try_emplace(key);
+        if (fresh) {
+            at->second = kavro_core::media_files::local_file(doc.folder, visual);
+        }
+        if (at->second) {
+            video[visual.id] = *at->second;
         }
     };
     for (const auto& cut : doc.project.items) {
@@ -156,7 +167,11 @@ std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
     for (const auto& overlay : doc.overlays) {
         add_video(overlay.visual);
     }
+    std::set<std::string_view> tried;
     for (const auto& clip : doc.music) {
+        if (clip.track.source != "file" || !tried.insert(clip.track.url).second) {
+            continue;  // only files are looked up, and the same address names the same file
+        }
         if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
             music[clip.track.url] = std::move(*file);
         }
@@ -309,7 +324,8 @@ std::optional<ui::Texture> EditorMedia::texture(ui::Gui& gui, ThumbStore& store,
     if (const auto it = map.find(key); it != map.end()) {
         return it->second;
     }
-    const auto picture = store.get(key);
+    // The interface thread never waits for a thumbnail worker: a busy store is looked up again next frame.
+    const auto picture = store.get(key, kavro_media::thumbs::Lookup::Try);
     if (!picture || picture->width == 0 || picture->height == 0 ||
         picture->rgba.size() != std::size_t{picture->width} * picture->height * 4) {
         return std::nullopt;
@@ -340,7 +356,7 @@ std::optional<ui::Texture> EditorMedia::thumb(ui::Gui& gui, std::string_view sou
 
 std::optional<ui::Color> EditorMedia::colour(std::string_view source) {
     start();
-    const auto c = thumbs_->colour(source);
+    const auto c = thumbs_->colour(source, kavro_media::thumbs::Lookup::Try);
     if (!c) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 // The thumbnail store: small pictures by text key, made by the store's own worker threads through a loader
-// the owner supplies. Lookups never wait for loading; memory is bounded by a picture count (least recently
-// used pictures go first) and the wanted list by 2,000 keys.
+// the owner supplies. Lookups never wait for loading (and, when asked, not for the store's lock); memory is
+// bounded by a picture count (least recently used pictures go first) and the wanted list by 2,000 keys.
 #pragma once
 
 #include "kavro_media/picture.h"
@@ -28,7 +28,8 @@ struct ThumbOptions {
 
 /// Makes the picture of a key; none when it cannot. Runs on the workers, several at once, and may block.
 using Loader = std::function<std::optional<picture::Picture>(const std::string& key)>;
-/// Called on a worker after each stored picture (the owner asks for a new interface frame).
+/// Called on a worker after each stored picture, and on the caller of a `Lookup::Try` lookup that found the store
+/// busy (the owner asks for a new interface frame, in which the lookup is made again).
 using Ready = std::function<void()>;
 
 /// The key of the thumbnail of a video's picture at `ms` milliseconds: the path, "\x01", the whole milliseconds.
@@ -42,6 +43,11 @@ using Ready = std::function<void()>;
 /// Average colour: red, green, blue.
 using Colour = std::array<std::uint8_t, 3>;
 
+/// How a lookup takes the store's lock: `Wait` for it (a worker holds it only to update its maps), or `Try` it and
+/// answer none while a worker holds it — for the interface thread, which must not wait on a worker that the
+/// system has paused while holding the lock.
+enum class Lookup { Wait, Try };
+
 class ThumbStore {
   public:
     /// Starts max(workers, 1) detached worker threads.
@@ -53,9 +59,9 @@ class ThumbStore {
     ThumbStore& operator=(const ThumbStore&) = delete;
 
     /// The cached picture (shared, read-only), or none; a miss asks the workers for it.
-    [[nodiscard]] std::shared_ptr<const picture::Picture> get(std::string_view key);
+    [[nodiscard]] std::shared_ptr<const picture::Picture> get(std::string_view key, Lookup how = Lookup::Wait);
     /// The average colour, or none; asks for the picture unless it is cached.
-    [[nodiscard]] std::optional<Colour> colour(std::string_view key);
+    [[nodiscard]] std::optional<Colour> colour(std::string_view key, Lookup how = Lookup::Wait);
 
     struct Shared;
 
