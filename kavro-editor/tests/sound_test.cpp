@@ -150,6 +150,37 @@ TEST(SoundMix, PremixesRunOneAtATimeAndAClosedEditorsIsNeverMade) {
     EXPECT_EQ(dropped_calls, 0);
 }
 
+// The premix holds the whole soundtrack: a project whose samples would not fit in memory plays without sound and
+// says so once, instead of the worker failing its allocation; once the project is short enough again it is mixed.
+TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
+    auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
+    auto too_long = doc;
+    too_long.project.duration = 1e12;  // 1.5 million years of samples: more than any machine's memory
+    sound::Sound sound(true);
+    std::atomic<int> calls{0};
+    sound.set_mixdown([&](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {
+        ++calls;
+        return Channels{{1}};
+    });
+    sound.remix(doc, {});
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 1; }));
+    ASSERT_TRUE(sound.ready());
+
+    sound.remix(too_long, {});
+    EXPECT_FALSE(sound.ready()) << "the shorter project's premix is not played against the longer one";
+    EXPECT_EQ(sound.check(too_long, {}).gone,
+              "This project is too long for the editor to hold its sound, so it plays on without sound.");
+    sound.remix(too_long, {});  // a later edit of the still too long project
+    EXPECT_EQ(sound.check(too_long, {}).gone, std::nullopt) << "said once";
+    EXPECT_EQ(calls, 1) << "no mix was started for it";
+
+    sound.remix(doc, {});
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
+    EXPECT_TRUE(sound.ready());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(sound.check(doc, {}).gone, std::nullopt);
+}
+
 TEST(SoundMix, PeaksAndLoudnessReadTheInstalledPremix) {
     auto doc = editor_of(cuts({clips::cut(0, 20)}))->doc;
     sound::Sound sound(true);

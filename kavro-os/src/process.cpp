@@ -197,6 +197,15 @@ std::optional<std::uint64_t> resident_bytes() {
     return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(page > 0 ? page : 4096);
 }
 
+std::optional<std::uint64_t> physical_bytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+}
+
 unsigned usable_cores() {
     cpu_set_t set;
     CPU_ZERO(&set);

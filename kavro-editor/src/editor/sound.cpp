@@ -5,6 +5,7 @@
 #include "kavro_editor/editor/sound.h"
 
 #include "kavro_export/sound.h"
+#include "kavro_os/process.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,22 @@ namespace meter = kavro_core::sound::meter;
 
 constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
 constexpr std::string_view GONE = "The sound output went away, so the project plays on without sound.";
+constexpr std::string_view TOO_LONG =
+    "This project is too long for the editor to hold its sound, so it plays on "
+    "without sound.";
+
+// Whether the premix of a project this long fits in memory. It holds the whole soundtrack: the mix, the voice bed
+// and the ducking curve, and a second mix while a remix brings it up to date — about 32 bytes per sample frame of
+// stereo — and may take at most half of the machine's memory. A longer project would fail its allocation on the
+// worker (or be killed for want of memory) instead of playing.
+bool premix_fits(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate) {
+    constexpr double BYTES_PER_FRAME = 32;
+    constexpr double UNKNOWN_MEMORY = 8.0 * 1024 * 1024 * 1024;
+    const double duration = std::isfinite(doc.project.duration) ? std::max(doc.project.duration, 0.0) : 0.0;
+    const auto physical = kavro_os::process::physical_bytes();
+    const double budget = (physical ? static_cast<double>(*physical) : UNKNOWN_MEMORY) / 2;
+    return duration * rate * BYTES_PER_FRAME <= budget;
+}
 
 std::shared_ptr<const Channels> premix_of(Shared& shared) {
     const std::lock_guard lock(shared.premix_lock);
@@ -285,6 +302,18 @@ void Sound::set_waker(std::function<void()> waker) {
 
 void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
     const std::uint64_t n = shared_->wanted_mix.fetch_add(1) + 1;
+    if (!premix_fits(doc, rate_)) {
+        // Older remixes still running install nothing (the number moved on); the premix of a shorter version of
+        // the project is not played against this one.
+        {
+            const std::lock_guard lock(shared_->premix_lock);
+            shared_->premix.reset();
+        }
+        int fits = 0;
+        shared_->too_long.compare_exchange_strong(fits, 1);
+        return;
+    }
+    shared_->too_long.store(0);
     {
         const std::lock_guard lock(shared_->work_lock);
         // A job still waiting is older than this one: it is dropped unmixed. The job keeps only what the mix
@@ -384,6 +413,15 @@ void Sound::install(std::unique_ptr<kavro_os::audio::Stream> stream, const kavro
 }
 
 Sound::Checked Sound::check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
+    Checked out = check_output(doc, silenced);
+    int refused = 1;
+    if (!out.gone && shared_->too_long.compare_exchange_strong(refused, 2)) {
+        out.gone = std::string(TOO_LONG);
+    }
+    return out;
+}
+
+Sound::Checked Sound::check_output(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
     Checked out;
     std::optional<Shared::Opened> opened;
     {

@@ -42,6 +42,9 @@ struct SystemVersion {
 /// The memory of this process resident in RAM, in bytes; none when it cannot be read.
 [[nodiscard]] std::optional<std::uint64_t> resident_bytes();
 
+/// The machine's physical memory in bytes; none when it cannot be read.
+[[nodiscard]] std::optional<std::uint64_t> physical_bytes();
+
 /// The number of processors this process may run on (its affinity mask, which `taskset` or a container limits),
 /// at least 1. Thread pools size themselves by it: the whole machine's count would oversubscribe a pinned process.
 [[nodiscard]] unsigned usable_cores();

@@ -68,7 +68,9 @@ struct Shared {
     std::mutex work_lock;
     std::optional<Job> next_job;
     bool working = false;
-    std::atomic<bool> dropped{false};            ///< the editor's sound is gone: waiting remixes are not mixed
+    std::atomic<bool> dropped{false};  ///< the editor's sound is gone: waiting remixes are not mixed
+    /// A project too long for its premix to fit in memory: 0 not so, 1 refused and not yet said, 2 said.
+    std::atomic<int> too_long{0};
     std::atomic<std::uint64_t> finished_mix{0};  ///< remix workers that have ended, installed or not
     std::atomic<std::uint64_t> rendered{0};      ///< output frames the stream took from the premix
     kavro_export::sound::Premixer premixer;      ///< used by the one remix worker running
@@ -123,7 +125,8 @@ class Sound {
     void set_waker(std::function<void()> waker);
 
     /// Starts a new premix from a copy of the document on a worker thread; returns at once. The last one asked for
-    /// wins: an older worker that finishes later installs nothing.
+    /// wins: an older worker that finishes later installs nothing. A project whose premix would not fit in memory
+    /// (it holds the whole soundtrack) gets none: it plays without sound, and the next `check` says so once.
     void remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
     /// Remixes asked for so far.
     [[nodiscard]] std::uint64_t remixes() const { return shared_->wanted_mix.load(); }
@@ -150,10 +153,11 @@ class Sound {
                                           ///< playhead
     };
     /// Once per frame on the UI thread: takes a newly opened stream (remixing when its rate differs); a lost device
-    /// falls back to the system default, then to no sound.
+    /// falls back to the system default, then to no sound. Also says, once, that a project is too long for sound.
     [[nodiscard]] Checked check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
 
   private:
+    [[nodiscard]] Checked check_output(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
     void ask_open(const std::optional<std::string>& device, bool fallback);
     void install(std::unique_ptr<kavro_os::audio::Stream> stream, const kavro_core::editor_doc::EditorDoc& doc,
                  const TrackSet& silenced);
