@@ -37,6 +37,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "stats.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -62,13 +63,7 @@ double process_cpu_s() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Processor time of the calling thread, in milliseconds: a frame's work without the time the thread waited to be
-// scheduled on a loaded machine.
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench_editor::thread_cpu_ms;
 
 bool make_project(const fs::path& root) {
     const fs::path folder = root / "b1";

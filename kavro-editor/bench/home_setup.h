@@ -78,32 +78,45 @@ struct HomeWithProject {
         return app->editor() != nullptr;
     }
 
+    /// The longest of the frames timed, in milliseconds: wall time (how long the UI thread was held) and the UI
+    /// thread's own processor time (the same without the waits for a processor on a loaded machine).
+    struct Longest {
+        double ms = 0;
+        double cpu_ms = 0;
+        /// Runs `frame` (one frame, or a call and a frame) and keeps its times when longer.
+        template <class Frame>
+        void time(Frame frame) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = thread_cpu_ms();
+            frame();
+            cpu_ms = std::max(cpu_ms, thread_cpu_ms() - c0);
+            ms = std::max(ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    };
+
     /// What opening the project took: from the button's release to the end of the first editor frame, and the
-    /// longest frame drawn meanwhile (how long the UI thread was held), in milliseconds; and the longest frame
-    /// while leaving the editor again.
+    /// longest frame drawn meanwhile; and the longest frame while leaving the editor again.
     struct Opening {
         double ms = 0;
-        double longest_frame_ms = 0;
-        double longest_leaving_frame_ms = 0;
+        Longest frame;
+        Longest leaving;
     };
 
     /// Leaves the open editor (as closing the window over it does, in a frame of its own) and draws frames until
-    /// every job it started (the save, the home lists, the card's pictures) is in; the longest of those frames in
-    /// milliseconds.
-    double leave() {
+    /// every job it started (the save, the home lists, the card's pictures) is in; the longest of those frames.
+    Longest leave() {
         using Clock = std::chrono::steady_clock;
-        const auto t0 = Clock::now();
-        app->close_editor();
-        window.frame(drive);
-        double longest = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        const auto until = t0 + std::chrono::seconds(60);
+        Longest longest;
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        longest.time([&] {
+            app->close_editor();
+            window.frame(drive);
+        });
         // Two quiet frames in a row: the lists and pictures that came in with the last one are drawn.
         for (int quiet = 0; quiet < 2 && Clock::now() < until;) {
             quiet = app->jobs().running() == 0 ? quiet + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a frame loop waiting for the jobs
-            const auto f0 = Clock::now();
-            window.frame(drive);
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
+            longest.time([&] { window.frame(drive); });
         }
         return longest;
     }
@@ -126,11 +139,8 @@ struct HomeWithProject {
         Opening out;
         const auto until = t0 + std::chrono::seconds(60);
         while (app->editor() == nullptr && Clock::now() < until) {
-            const auto f0 = Clock::now();
-            window.frame(drive);  // the click opens the project; later frames take the opening's result
-            const auto f1 = Clock::now();
-            out.longest_frame_ms =
-                std::max(out.longest_frame_ms, std::chrono::duration<double, std::milli>(f1 - f0).count());
+            // The click opens the project; later frames take the opening's result and build the editor.
+            out.frame.time([&] { window.frame(drive); });
             if (app->editor() == nullptr) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a frame loop waiting for the job
             }
@@ -139,18 +149,19 @@ struct HomeWithProject {
         if (app->editor() == nullptr) {
             return std::nullopt;
         }
-        out.longest_leaving_frame_ms = leave();
+        out.leaving = leave();
         return out;
     }
 };
 
 /// Times each iteration's opening of the project of `home` into the editor: the median, the UI thread's longest
-/// frame during any of the openings and during any of the leavings after them (goal: one frame, 16.7 ms) and the
-/// first opening (which also keeps the opened document as the project's first saved version).
+/// frame during any of the openings and during any of the leavings after them (goal: one frame, 16.7 ms; wall and
+/// processor time) and the first opening (which also keeps the opened document as the project's first saved
+/// version).
 inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
     std::vector<double> times;
-    double longest = 0;
-    double leaving = 0;
+    HomeWithProject::Longest longest;
+    HomeWithProject::Longest leaving;
     for (auto _ : bench) {
         const auto ms = home.open_and_close();
         if (!ms) {
@@ -159,12 +170,16 @@ inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
         }
         bench.SetIterationTime(ms->ms / 1000);
         times.push_back(ms->ms);
-        longest = std::max(longest, ms->longest_frame_ms);
-        leaving = std::max(leaving, ms->longest_leaving_frame_ms);
+        longest.ms = std::max(longest.ms, ms->frame.ms);
+        longest.cpu_ms = std::max(longest.cpu_ms, ms->frame.cpu_ms);
+        leaving.ms = std::max(leaving.ms, ms->leaving.ms);
+        leaving.cpu_ms = std::max(leaving.cpu_ms, ms->leaving.cpu_ms);
     }
     bench.counters["median_ms"] = median(times);
-    bench.counters["longest_frame_ms"] = longest;
-    bench.counters["leaving_frame_ms"] = leaving;
+    bench.counters["longest_frame_ms"] = longest.ms;
+    bench.counters["longest_frame_cpu_ms"] = longest.cpu_ms;
+    bench.counters["leaving_frame_ms"] = leaving.ms;
+    bench.counters["leaving_frame_cpu_ms"] = leaving.cpu_ms;
     bench.counters["first_ms"] = times.empty() ? 0 : times.front();
 }
 

@@ -18,6 +18,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "stats.h"
 
 namespace {
 
@@ -77,13 +78,7 @@ std::deque<fs::path> clips(const fs::path& dir) {
     return out;
 }
 
-// The UI thread's own processor time, milliseconds: on a loaded machine a frame's wall time also holds the time
-// the thread waited for a processor, which no code of ours can shorten.
-double thread_cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+using bench_editor::thread_cpu_ms;
 
 // Frame times of one run, milliseconds: wall and processor time.
 struct Frames {

@@ -1,6 +1,8 @@
 // Figures over the times a benchmark collected.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -17,5 +19,13 @@ namespace bench_editor {
 }
 
 [[nodiscard]] inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+/// Processor time of the calling thread, in milliseconds: a frame's own work, without the time the thread waited
+/// for a processor on a loaded machine (which no code of ours can shorten).
+[[nodiscard]] inline double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 }  // namespace bench_editor

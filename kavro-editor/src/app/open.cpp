@@ -10,6 +10,24 @@
 #include "kavro_editor/editor/edit/rules.h"
 
 namespace kavro_editor::app {
+namespace {
+
+// Drops an editor. Its document and undo steps hold every cut of the project: freeing them takes longer than a
+// frame on a large project, so a job frees them. The rest of the editor (its textures, its threads) goes here.
+void let_go(Jobs& jobs, std::unique_ptr<editor::EditorState> editor) {
+    if (!editor) {
+        return;
+    }
+    using Leftovers = std::pair<kavro_core::editor_doc::EditorDoc, decltype(editor->editing.history)>;
+    auto leftovers = std::make_shared<Leftovers>(std::move(editor->doc), std::move(editor->editing.history));
+    editor.reset();
+    jobs.run({}, [leftovers = std::move(leftovers)]() mutable {
+        leftovers.reset();
+        return Done{done::Saved{}};
+    });
+}
+
+}  // namespace
 
 done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std::string id, std::uint64_t ticket,
                               const std::atomic<bool>& stop) {
@@ -78,7 +96,10 @@ void KavroApp::stop_opening() {
     }
     opening_stop_.reset();
     opening_.reset();
-    building_.reset();
+    if (building_) {
+        let_go(jobs_, std::move(building_->state));
+        building_.reset();
+    }
 }
 
 void KavroApp::take_opening(done::Opening opening) {
@@ -122,16 +143,8 @@ void KavroApp::close_editor() {
             write();
             return Done{done::Saved{}};
         });
-        // The document and its undo steps hold every cut of the project: freeing them takes longer than a frame on
-        // a large project, so a job frees them. The rest of the editor (its textures, its threads) goes here.
-        using Leftovers = std::pair<kavro_core::editor_doc::EditorDoc, decltype(editor_->editing.history)>;
-        auto leftovers = std::make_shared<Leftovers>(std::move(editor_->doc), std::move(editor_->editing.history));
-        jobs_.run({}, [leftovers = std::move(leftovers)]() mutable {
-            leftovers.reset();
-            return Done{done::Saved{}};
-        });
     }
-    editor_.reset();
+    let_go(jobs_, std::move(editor_));
     stop_opening();
     opened_.reset();
     ready_.reset();
