@@ -53,7 +53,29 @@ ReadAhead::~ReadAhead() {
 }
 
 std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, bool planes) {
-    if (auto found = take(at, frame, planes)) return found;
+    // On a miss the reader is this caller's until it has read, claimed in the same step as the miss: a worker
+    // that took it first would decode the frame after this one, and reading this one then would seek the reader
+    // back to the key frame before it.
+    {
+        std::optional<Pixels> found;
+        {
+            const std::lock_guard lock(mutex_);
+            if (std::isfinite(at)) step(at, frame, planes, found);
+            if (!found) ++callers_;
+        }
+        wake_.notify_one();
+        if (found) return found;
+    }
+    const struct Done {
+        ReadAhead& ahead;
+        ~Done() {
+            {
+                const std::lock_guard lock(ahead.mutex_);
+                --ahead.callers_;
+            }
+            ahead.wake_.notify_one();
+        }
+    } done{*this};
     // The worker's picture in progress ends first; when it was this one, it is in the queue now.
     const std::lock_guard reading(reader_->mutex);
     bool playing = false;
@@ -150,7 +172,7 @@ std::uint64_t ReadAhead::misses() const {
 void ReadAhead::work(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
-        wake_.wait(lock, stop, [&] { return step_ > 0 && queue_.size() < DEPTH; });
+        wake_.wait(lock, stop, [&] { return step_ > 0 && queue_.size() < DEPTH && callers_ == 0; });
         if (stop.stop_requested()) return;
         const std::uint64_t round = round_;
         const double t = next_;
@@ -162,11 +184,18 @@ void ReadAhead::work(const std::stop_token& stop) {
             const std::lock_guard reading(reader_->mutex);
             // The drawing thread may have read this time itself, or moved on, while the reader was its.
             bool wanted = false;
+            bool yielded = false;
             {
                 const std::lock_guard check(mutex_);
                 wanted = round == round_ && !(last_ && t <= last_->first + LATE);
+                if (wanted && callers_ > 0) {
+                    // A caller is waiting to read a frame before this one: it reads first, this time comes after.
+                    next_ = std::min(next_, t);
+                    yielded = true;
+                }
             }
-            if (wanted) {
+            // A time given back is decoded after the caller is done (the wait holds until then).
+            if (wanted && !yielded) {
                 if (keeping_) {
                     reader_->reader->keep_in(nullptr);
                     keeping_ = false;
@@ -180,7 +209,7 @@ void ReadAhead::work(const std::stop_token& stop) {
             }
         }
         lock.lock();
-        if (!picture || round != round_) continue;  // not wanted, or restarted meanwhile
+        if (!picture || round != round_) continue;  // not wanted, given back, or restarted meanwhile
         queue_.push_back(Ahead{t, picture->first, planes, std::move(picture->second)});
     }
 }

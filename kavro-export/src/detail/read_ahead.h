@@ -96,6 +96,7 @@ class ReadAhead {
     std::uint64_t round_ = 0;  // changes when the read-ahead restarts: a picture of an older round is dropped
     std::optional<std::pair<double, std::int64_t>> last_;  // the time and frame asked last
     std::uint64_t hits_ = 0, misses_ = 0;
+    int callers_ = 0;  // callers of `picture` waiting for or holding the reader to read a picture themselves
     std::jthread worker_;
 };
 
