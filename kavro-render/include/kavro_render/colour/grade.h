@@ -23,11 +23,11 @@ using Point = std::pair<double, double>;
 
 /// The grade as the renderer receives it. Equality compares the curve tables by their numbers.
 struct GradeParams {
-    std::optional<std::array<float, 24>> hsl;     ///< h, s, l of the eight bands, each -1..1
-    std::shared_ptr<const CurveTable> curves;     ///< null when the grade has no curves
-    std::optional<std::array<float, 12>> wheels;  ///< shadows, midtones, highlights, offset: r, g, b
-    bool log_wheels = false;                      ///< "wheelMode": "log"
-    std::optional<looks::Mask> mask;              ///< never a drawn or text mask
+    std::optional<std::array<float, 24>> hsl;       ///< h, s, l of the eight bands, each -1..1
+    std::shared_ptr<const CurveTable> curves;       ///< null when the grade has no curves
+    std::optional<std::array<float, 12>> wheels;    ///< shadows, midtones, highlights, offset: r, g, b
+    bool log_wheels = false;                        ///< "wheelMode": "log"
+    std::optional<kavro_render::looks::Mask> mask;  ///< never a drawn or text mask
 
     bool operator==(const GradeParams& o) const;
 };
