@@ -263,7 +263,7 @@ class KavroApp {
     [[nodiscard]] textures::Textures& textures() { return textures_; }
     [[nodiscard]] services::Updates& updates() { return *updates_; }
     /// The system's sound output, opened the first time it is asked for.
-    [[nodiscard]] kavro_os::audio::Output& audio_output();
+    [[nodiscard]] const std::shared_ptr<kavro_os::audio::Output>& audio_output();
     [[nodiscard]] services::Cloud& cloud() { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
     /// The settings sheet (the same object as `sheets`).
@@ -380,7 +380,8 @@ class KavroApp {
     std::optional<Building> building_;
     /// A template job's result waiting for the editor of its project; held in memory only.
     std::optional<done::Template> pending_fill_;
-    std::unique_ptr<kavro_os::audio::Output> audio_;  ///< outlives the editor, which plays through it
+    /// Shared with the editors' device openers, which may still be at work after their editor went.
+    std::shared_ptr<kavro_os::audio::Output> audio_;
     std::unique_ptr<editor::EditorState> editor_;
     /// The write line of each project opened in this run, so that writes of a project closed and opened again
     /// still land in order.
