@@ -336,6 +336,35 @@ TEST_F(Opening, LeavingReadsTheHomeListsOffTheUiThread) {
     }
 }
 
+// Opening another project straight from an open editor: the old editor goes as leaving drops it (its pending save
+// written and its playhead kept, its document and undo steps freed on a job), once the new one is in place.
+TEST_F(Opening, SwitchingStraightToAnotherEditorLetsTheOldOneGoAsLeavingDoes) {
+    store->release_opens();
+    app->open("trip-1");
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+    ASSERT_TRUE(frames_until([&] { return app->jobs().running() == 0; }));
+    auto& old = *app->editor();
+    old.seek(0.5);
+    old.doc.project.name = "Trip, renamed";
+    old.touch();                               // a save is due
+    const auto items = old.doc.project.items;  // shares the old document's list of cuts
+    const int saves = store->saves;
+
+    app->open("next-2");
+    frame();
+    EXPECT_EQ(app->editor()->id, "trip-1") << "the old editor stays until the new one is in place";
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr && app->editor()->id == "next-2"; }));
+    ASSERT_TRUE(frames_until([&] { return app->jobs().running() == 0; }));
+    EXPECT_EQ(app->prefs().playhead("trip-1"), 0.5) << "where the user was is kept";
+    EXPECT_EQ(store->saves, saves + 1) << "the pending save was written";
+    EXPECT_EQ(store->documents["trip-1"].as_object().at("name").as_string(), "Trip, renamed") << "nothing lost";
+    const auto writers = store->threads_of(store->writers);
+    ASSERT_FALSE(writers.empty());
+    EXPECT_NE(writers.back(), std::this_thread::get_id()) << "written off the UI thread";
+    // The sound's premix and the player hold parts of the document until their own threads let go.
+    EXPECT_TRUE(frames_until([&] { return items.alone(); })) << "nothing keeps the old editor's document";
+}
+
 // An opening that the user overtook (another project opened, the page left, the project closed) never brings its
 // editor: its late result is dropped.
 TEST_F(Opening, AnOverturnedOpeningsResultIsDropped) {

@@ -318,6 +318,10 @@ class KavroApp {
     void build_editor(std::string_view id);
     /// Makes the editor being built the open project's editor.
     void install_editor();
+    /// Drops the open editor, if any, as leaving its project does: a running export stops (and says so), a pending
+    /// save moves into its write job, the playhead goes into the preferences (written on a job), and the document
+    /// and undo steps are freed on a job.
+    void drop_editor();
     /// Takes the result of an opening: kept for the editor screen unless a later opening or leaving the page
     /// overtook it.
     void take_opening(done::Opening opening);
