@@ -24,19 +24,15 @@ std::chrono::year_month_day local_today() {
             std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
 }
 
-// The name of a new project made today: the day's name, or its first free copy name among all listed projects.
-// Lists the store: a job's work.
-std::string day_project_name(ProjectStore& store) {
+}  // namespace
+
+std::string next_project_name(ProjectStore& store) {
     std::vector<std::string> names;
     for (const Summary& s : store.list()) {
         names.push_back(s.name);
     }
     return store.day_name(local_today(), names);
 }
-
-}  // namespace
-
-std::string KavroApp::next_project_name() { return day_project_name(*store_); }
 
 void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2019t work: {}", error.message), true); }
 
@@ -134,7 +130,7 @@ void KavroApp::create_empty() {
     // result opens the project and lists the home page again.
     jobs_.run(waker(), [store = store_, shape] {
         // The edit settings' frame rate comes with the settings sheet; until then new projects use 30.
-        auto made = store->create_own_at(day_project_name(*store),
+        auto made = store->create_own_at(next_project_name(*store),
                                          shape ? std::optional<std::string_view>(*shape) : std::nullopt, 30.0);
         if (!made) {
             return Done{done::Made{"", false, made.error().message}};
@@ -180,7 +176,7 @@ void KavroApp::create_with_files(std::vector<std::filesystem::path> files) {
     // The project is made on the job too: its folder and file are written with fsync, which can hold a frame.
     jobs_.run(waker(), [store = store_, shape, fps = settings.default_fps, files = std::move(files),
                         seconds = settings.photo_seconds] {
-        auto made = store->create_own_at(day_project_name(*store),
+        auto made = store->create_own_at(next_project_name(*store),
                                          shape ? std::optional<std::string_view>(*shape) : std::nullopt, fps);
         if (!made) {
             return Done{done::Made{"", false, made.error().message}};

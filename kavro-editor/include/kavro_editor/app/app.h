@@ -333,8 +333,6 @@ class KavroApp {
     /// Drops the opening under way, if any: its job stops building and its result is ignored.
     void stop_opening();
     void failed(const StoreError& error);
-    /// The name of a new project made today: the day's name, or its first free copy name among all listed projects.
-    [[nodiscard]] std::string next_project_name();
     [[nodiscard]] std::function<void()> waker();
 
     Folders folders_;

@@ -131,6 +131,10 @@ using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Un
 /// be switched before it runs); the store's refusal when it is refused. Runs on the listing's job, before it lists.
 using StoreChange = std::function<StoreResult<void>()>;
 
+/// The name of a new project made today: the day's name, or its first free copy name among all of `store`'s
+/// projects. Lists the store: a job's work. Any thread.
+[[nodiscard]] std::string next_project_name(ProjectStore& store);
+
 /// Reads the home lists from `store`; `sizes` holds the folder sizes known so far. Any thread.
 [[nodiscard]] done::Listed list_projects(ProjectStore& store,
                                          std::map<std::string, std::pair<std::string, std::uint64_t>> sizes);
