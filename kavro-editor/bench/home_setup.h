@@ -102,14 +102,15 @@ struct HomeWithProject {
         Longest leaving;
     };
 
-    /// Leaves the open editor (as closing the window over it does, in a frame of its own) and draws frames until
-    /// every job it started (the save, the home lists, the card's pictures) is in; the longest of those frames.
-    Longest leave() {
+    /// Runs `act` and a frame, then draws frames until every job it started is in and shown (two quiet frames in
+    /// a row, at most a minute); the longest of those frames.
+    template <class Act>
+    Longest settled(Act act) {
         using Clock = std::chrono::steady_clock;
         Longest longest;
         const auto until = Clock::now() + std::chrono::seconds(60);
         longest.time([&] {
-            app->close_editor();
+            act();
             window.frame(drive);
         });
         // Two quiet frames in a row: the lists and pictures that came in with the last one are drawn.
@@ -119,6 +120,12 @@ struct HomeWithProject {
             longest.time([&] { window.frame(drive); });
         }
         return longest;
+    }
+
+    /// Leaves the open editor (as closing the window over it does, in a frame of its own) and draws frames until
+    /// every job it started (the save, the home lists, the card's pictures) is in; the longest of those frames.
+    Longest leave() {
+        return settled([&] { app->close_editor(); });
     }
 
     /// Clicks the project's card and draws frames, as the frame loop does while a job runs, until the first editor

@@ -93,7 +93,7 @@ void run(app::KavroApp& app, kavro_os::window::Context& ctx) {
     for (const std::string& id : ids) {
         editor::EditorState* state = app.editor();
         if (id == "new") {
-            (void)app.create_empty();  // a failure is toasted by the app
+            app.create_empty();  // a failure is toasted by the app
         } else if (id == "import") {
             if (state != nullptr) {
                 app.editor_import_dialog();

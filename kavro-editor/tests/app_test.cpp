@@ -336,6 +336,169 @@ TEST_F(Opening, LeavingReadsTheHomeListsOffTheUiThread) {
     }
 }
 
+// Opening another project straight from an open editor: the old editor goes as leaving drops it (its pending save
+// written and its playhead kept, its document and undo steps freed on a job), once the new one is in place.
+TEST_F(Opening, SwitchingStraightToAnotherEditorLetsTheOldOneGoAsLeavingDoes) {
+    store->release_opens();
+    app->open("trip-1");
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+    ASSERT_TRUE(frames_until([&] { return app->jobs().running() == 0; }));
+    auto& old = *app->editor();
+    old.seek(0.5);
+    old.doc.project.name = "Trip, renamed";
+    old.touch();                               // a save is due
+    const auto items = old.doc.project.items;  // shares the old document's list of cuts
+    const int saves = store->saves;
+
+    app->open("next-2");
+    frame();
+    EXPECT_EQ(app->editor()->id, "trip-1") << "the old editor stays until the new one is in place";
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr && app->editor()->id == "next-2"; }));
+    ASSERT_TRUE(frames_until([&] { return app->jobs().running() == 0; }));
+    EXPECT_EQ(app->prefs().playhead("trip-1"), 0.5) << "where the user was is kept";
+    EXPECT_EQ(store->saves, saves + 1) << "the pending save was written";
+    EXPECT_EQ(store->documents["trip-1"].as_object().at("name").as_string(), "Trip, renamed") << "nothing lost";
+    const auto writers = store->threads_of(store->writers);
+    ASSERT_FALSE(writers.empty());
+    EXPECT_NE(writers.back(), std::this_thread::get_id()) << "written off the UI thread";
+    // The sound's premix and the player hold parts of the document until their own threads let go.
+    EXPECT_TRUE(frames_until([&] { return items.alone(); })) << "nothing keeps the old editor's document";
+}
+
+namespace {
+
+// The home page's changes of the store over the fake store of `Opening`, with jobs on threads.
+struct HomeChanges : Opening {
+    std::size_t listed = 0;
+    std::size_t changed = 0;
+    void SetUp() override {
+        Opening::SetUp();
+        store->release_opens();
+    }
+    /// Notes how far the store's listers and changers have got, before an action.
+    void mark() {
+        listed = store->threads_of(store->listers).size();
+        changed = store->threads_of(store->changers).size();
+    }
+    /// The store was changed and listed since `mark`, each time off the UI thread.
+    void expect_off_the_ui_thread() {
+        const auto listers = store->threads_of(store->listers);
+        const auto changers = store->threads_of(store->changers);
+        ASSERT_GT(listers.size(), listed);
+        ASSERT_GT(changers.size(), changed);
+        for (std::size_t i = listed; i < listers.size(); ++i) {
+            EXPECT_NE(listers[i], std::this_thread::get_id()) << "listed off the UI thread";
+        }
+        for (std::size_t i = changed; i < changers.size(); ++i) {
+            EXPECT_NE(changers[i], std::this_thread::get_id()) << "changed off the UI thread";
+        }
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& p : app->home_projects()) {
+            out.push_back(p.name);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::vector<std::string> trash_names() const {
+        std::vector<std::string> out;
+        for (const auto& t : app->trashed()) {
+            out.push_back(t.name);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+// Renaming, moving to the trash, restoring, deleting forever and emptying the trash change the store and read the
+// home lists again on a job: the page shows the lists it had until the new ones arrive on a later frame, and a
+// refusal still says its sentence.
+TEST_F(HomeChanges, ChangesAndTheListingAfterThemRunOffTheUiThread) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<void(KavroApp&)> act;
+        Names projects;  ///< the home projects shown afterwards, by name
+        Names trash;     ///< the trash shown afterwards
+        std::optional<std::string> said;
+    };
+    const Case cases[] = {
+        {"rename", [](KavroApp& a) { a.rename("trip-1", "Beach"); }, {"Beach", "Next"}, {}, std::nullopt},
+        {"trash", [](KavroApp& a) { a.trash_projects({"trip-1"}); }, {"Next"}, {"Beach"}, std::nullopt},
+        {"restore a project that is not in the trash",
+         [](KavroApp& a) { a.restore("next-2"); },
+         {"Next"},
+         {"Beach"},
+         "That didn\u2019t work: A project with this name is already there \u2014 rename or delete it first."},
+        {"restore", [](KavroApp& a) { a.restore("trip-1"); }, {"Beach", "Next"}, {}, std::nullopt},
+        {"trash both",
+         [](KavroApp& a) {
+             a.trash_projects({"trip-1", "next-2"});
+         },
+         {},
+         {"Next", "Beach"},
+         std::nullopt},
+        {"delete forever", [](KavroApp& a) { a.delete_forever("trip-1"); }, {}, {"Next"}, std::nullopt},
+        {"empty the trash", [](KavroApp& a) { a.empty_trash(); }, {}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Names before = names();
+        const std::size_t toasts = app->toasts().size();
+        mark();
+        c.act(*app);
+        EXPECT_EQ(names(), before) << "the lists it had, until the new ones arrive";
+        ASSERT_TRUE(frames_until([&] { return app->jobs().running() == 0; }));
+        EXPECT_EQ(names(), c.projects);
+        EXPECT_EQ(trash_names(), c.trash);
+        expect_off_the_ui_thread();
+        if (c.said) {
+            ASSERT_EQ(app->toasts().size(), toasts + 1);
+            EXPECT_EQ(app->toasts().back().text, *c.said);
+            EXPECT_TRUE(app->toasts().back().flagged);
+        } else {
+            EXPECT_EQ(app->toasts().size(), toasts);
+        }
+    }
+}
+
+// A change asked for while a listing is under way is made by the next listing's job, once the first is in, and in
+// the order asked for: the page never shows what the older listing read over it, and a refused change says so.
+TEST_F(HomeChanges, AChangeDuringAListingWaitsForItThenListsAgain) {
+    store->hold_lists();
+    app->refresh_later();
+    app->rename("trip-1", "Beach");
+    store->fail_next = StoreError{"shelf-failed", "Permission denied (os error 13)"};
+    app->trash_projects({"next-2"});
+    app->trash_projects({"trip-1"});
+    frame();
+    EXPECT_TRUE(store->threads_of(store->changers).empty()) << "nothing is changed while the listing reads";
+    store->release_lists();
+    ASSERT_TRUE(frames_until([&] { return app->jobs().running() == 0; }));
+    EXPECT_EQ(names(), std::vector<std::string>{"Next"});
+    EXPECT_EQ(trash_names(), std::vector<std::string>{"Beach"}) << "renamed, then moved to the trash";
+    ASSERT_EQ(app->toasts().size(), 1u);
+    EXPECT_EQ(app->toasts()[0].text, "That didn\u2019t work: Permission denied (os error 13)");
+}
+
+// The trash drawer shows the trash it had at once and the trash read afresh on a later frame.
+TEST_F(HomeChanges, TheTrashDrawerReadsTheTrashOnAJob) {
+    app->trash_projects({"trip-1"});
+    ASSERT_TRUE(frames_until([&] { return app->jobs().running() == 0; }));
+    const std::vector<std::string> elsewhere{"next-2"};
+    ASSERT_TRUE(store->trash(elsewhere)) << "moved to the trash behind the page's back";
+    const std::size_t listed_before = store->threads_of(store->listers).size();
+    app->open_trash(true);
+    EXPECT_TRUE(app->trash_open());
+    EXPECT_EQ(trash_names(), std::vector<std::string>{"Trip"}) << "the trash it had";
+    ASSERT_TRUE(frames_until([&] { return trash_names().size() == 2u; }));
+    const auto listers = store->threads_of(store->listers);
+    ASSERT_GT(listers.size(), listed_before);
+    EXPECT_NE(listers.back(), std::this_thread::get_id()) << "read off the UI thread";
+}
+
 // An opening that the user overtook (another project opened, the page left, the project closed) never brings its
 // editor: its late result is dropped.
 TEST_F(Opening, AnOverturnedOpeningsResultIsDropped) {

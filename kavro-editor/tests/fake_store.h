@@ -84,9 +84,11 @@ class Store final : public ProjectStore {
         glancers.push_back(std::this_thread::get_id());
         return {};
     }
-    /// The threads the projects were listed on, and the threads their preview pictures were read on.
+    /// The threads the projects were listed on, the threads their preview pictures were read on, and the threads
+    /// of the changes (rename, trash, restore, delete forever, empty the trash), attempted or made.
     std::vector<std::thread::id> listers;
     std::vector<std::thread::id> glancers;
+    std::vector<std::thread::id> changers;
     /// A copy of `threads` taken under the store's lock (jobs may be adding to it).
     std::vector<std::thread::id> threads_of(const std::vector<std::thread::id>& threads) {
         std::lock_guard lock(m_);
@@ -109,6 +111,7 @@ class Store final : public ProjectStore {
     }
     StoreResult<void> rename(std::string_view id, std::string_view name) override {
         std::lock_guard lock(m_);
+        changers.push_back(std::this_thread::get_id());
         for (auto& s : projects_) {
             if (s.id == id) {
                 s.name = std::string(name);
@@ -128,6 +131,10 @@ class Store final : public ProjectStore {
     std::uint64_t folder_bytes(std::string_view) override { return 2'500'000; }
     std::optional<DiskSpace> disk_space() override { return DiskSpace{40'000'000'000, 100'000'000'000}; }
     StoreResult<void> trash(std::span<const std::string> ids) override {
+        {
+            std::lock_guard lock(m_);
+            changers.push_back(std::this_thread::get_id());
+        }
         if (auto e = take_failure()) {
             return tl::make_unexpected(*e);
         }
@@ -147,6 +154,7 @@ class Store final : public ProjectStore {
     std::vector<Trashed> trash_list() override { return trash_rows(); }
     StoreResult<void> restore(std::span<const std::string> ids) override {
         std::lock_guard lock(m_);
+        changers.push_back(std::this_thread::get_id());
         for (const auto& id : ids) {
             if (std::any_of(projects_.begin(), projects_.end(), [&](auto& s) { return s.id == id; })) {
                 return tl::make_unexpected(StoreError{
@@ -175,10 +183,12 @@ class Store final : public ProjectStore {
     }
     void gone(std::string_view id) override {
         std::lock_guard lock(m_);
+        changers.push_back(std::this_thread::get_id());
         std::erase_if(trash_, [&](const Trashed& t) { return t.id == id; });
     }
     StoreResult<void> empty_trash() override {
         std::lock_guard lock(m_);
+        changers.push_back(std::this_thread::get_id());
         trash_.clear();
         return {};
     }

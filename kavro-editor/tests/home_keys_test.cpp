@@ -52,6 +52,7 @@ TEST_F(HomeKeys, TheTargetIsTheCardMenusProjectElseTheHoveredOne) {
     keys({"Mod+KeyD"});
     EXPECT_FALSE(app->home_menu.has_value());
     frame();
+    frame();  // the home lists are read again on a job when the copy is made
     EXPECT_EQ(app->home_projects().size(), 2u) << "the menu's project was duplicated";
 }
 

@@ -54,14 +54,17 @@ TEST_F(RealStore, DamagedAndForeignFoldersNeverStopTheHomeScreen) {
     EXPECT_GT(app.home_projects()[0].folder_size.value_or(0), 0u);
     EXPECT_NE(app.a11y().find_label("Kept", ui::a11y::Role::Button), nullptr);
 
-    // Trash and restore go through the same store.
+    // Trash and restore go through the same store (on jobs; the lists read after each show on the next frame).
     app.trash_projects({made->id});
+    window.frame(drive);
     EXPECT_TRUE(app.home_projects().empty());
     ASSERT_EQ(app.trashed().size(), 1u);
     EXPECT_EQ(app.trashed()[0].days_left, 30u);
     app.restore(made->id);
+    window.frame(drive);
     EXPECT_EQ(app.home_projects().size(), 1u);
     app.rename(made->id, "Renamed");
+    window.frame(drive);
     EXPECT_EQ(app.home_projects()[0].name, "Renamed");
     EXPECT_TRUE(app.toasts().empty());
 }
@@ -81,6 +84,7 @@ TEST_F(RealStore, AProjectsRootThatIsAFileGivesAnEmptyHome) {
     const auto* button = app.a11y().find_label("New empty project", ui::a11y::Role::Button);
     ASSERT_NE(button, nullptr);
     window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+    window.frame(drive);  // made on a job: its result comes in the next frame
     ASSERT_EQ(app.toasts().size(), 1u);
     EXPECT_TRUE(app.toasts()[0].text.starts_with("That didn\u2019t work: ")) << app.toasts()[0].text;
     EXPECT_TRUE(app.toasts()[0].flagged);

@@ -55,6 +55,7 @@ TEST_F(HomeScreen, MakeSeeRenameTrashAndRestoreAProject) {
     ASSERT_NE(node("No projects yet", Role::Label), nullptr) << "the welcome shows without projects";
 
     click("New empty project");
+    step();  // the project is made on a job: it opens, and the lists read after it come, on later frames
     ASSERT_EQ(app->home_projects().size(), 1u);
     EXPECT_EQ(app->home_projects()[0].name, "0305");
     EXPECT_EQ(app->page(), Page(page::Project{"p1"})) << "a new project opens";
@@ -192,6 +193,7 @@ TEST_F(HomeScreen, RenameIgnoresUnchangedEmptyAndTooLongNames) {
     app->rename("a", std::string(101, 'x'));
     EXPECT_EQ(store->lists, lists) << "no store call, no refresh";
     app->rename("a", std::string(100, 'x'));
+    step();  // renamed on a job, shown on the next frame
     EXPECT_EQ(app->home_projects()[0].name, std::string(100, 'x'));
 }
 
@@ -201,6 +203,7 @@ TEST_F(HomeScreen, DuplicateRunsAsAJobAndRefreshesWhenItsResultArrives) {
     right_click("Trip");
     click("Duplicate");
     step();
+    step();  // the home lists are read again on a job when the copy is made
     ASSERT_EQ(app->home_projects().size(), 2u);
     EXPECT_EQ(app->home_projects()[0].name, "Trip (1)");
     EXPECT_EQ(app->jobs().running(), 0u);

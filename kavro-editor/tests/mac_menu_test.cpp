@@ -60,6 +60,7 @@ TEST_F(MenuBar, ChoicesMadeBeforeAFrameRunInTheOrderChosen) {
     mac_menu::choose("home");
     mac_menu::choose("new");
     frame();
+    frame();  // the new project is made on a job and opens when its result comes in
     const auto* opened = std::get_if<page::Project>(&app->page());
     ASSERT_NE(opened, nullptr) << "back home, then a new project opened";
     EXPECT_NE(opened->id, "trip-1");

@@ -212,7 +212,9 @@ TEST(SoundMix, PeaksAndLoudnessReadTheInstalledPremix) {
 }
 
 struct SoundOutput : EditorTest {
-    fake_audio::Output output;
+    /// Shared with the editor's device opener, which holds it while it runs.
+    std::shared_ptr<fake_audio::Output> shared_output = std::make_shared<fake_audio::Output>();
+    fake_audio::Output& output = *shared_output;
 
     // Frames until the device asked for is taken and a premix is installed.
     bool settled() {
@@ -224,7 +226,7 @@ struct SoundOutput : EditorTest {
 
     void open_playing(double seconds) {
         open(cuts({clips::cut(0, seconds)}), false);
-        state->open_sound(output, state->output_device);
+        state->open_sound(shared_output, state->output_device);
         ASSERT_TRUE(settled());
     }
 };
@@ -242,6 +244,28 @@ TEST_F(SoundOutput, AnEditorGoesWithoutWaitingForItsDeviceToClose) {
     const std::lock_guard lock(output.closing->lock);
     ASSERT_EQ(output.closing->closers.size(), 1u);
     EXPECT_NE(output.closing->closers.front(), std::this_thread::get_id()) << "closed off the UI thread";
+}
+
+// Opening a device takes as long again: an editor left while its device is still opening goes at once. The opener
+// closes what it opened, off the UI thread, and ends; it holds the output, which may go before it ends.
+TEST_F(SoundOutput, AnEditorGoesWithoutWaitingForItsDeviceToOpen) {
+    std::promise<void> slow_device;
+    output.hold = slow_device.get_future().share();
+    open(cuts({clips::cut(0, 4)}), false);
+    state->open_sound(shared_output, state->output_device);
+    ASSERT_TRUE(eventually([&] { return output.held.load() == 1; })) << "the open is under way";
+    const auto closing = output.closing;
+    const std::weak_ptr<fake_audio::Output> left = shared_output;
+    shared_output.reset();  // the output's owner lets go too: only the opener holds it now
+    state.reset();
+    EXPECT_FALSE(left.expired()) << "the opener still holds the output";
+    EXPECT_EQ(closing->closed.load(), 0);
+    slow_device.set_value();
+    ASSERT_TRUE(eventually([&] { return closing->closed.load() == 1; })) << "the stream opened late is closed";
+    ASSERT_TRUE(eventually([&] { return left.expired(); })) << "the opener ended and let go of the output";
+    const std::lock_guard lock(closing->lock);
+    ASSERT_EQ(closing->closers.size(), 1u);
+    EXPECT_NE(closing->closers.front(), std::this_thread::get_id()) << "closed off the UI thread";
 }
 
 TEST_F(SoundOutput, ThePlayheadFollowsTheSamplesTheDeviceTook) {
@@ -274,7 +298,7 @@ TEST_F(SoundOutput, PlayBeforeTheDeviceOpensRunsSilentAndTheSoundJoinsAtThePlayh
     std::promise<void> slow_device;
     output.hold = slow_device.get_future().share();
     open(cuts({clips::cut(0, 10)}), false);
-    state->open_sound(output, state->output_device);
+    state->open_sound(shared_output, state->output_device);
     ASSERT_TRUE(eventually([&] { return state->sound.ready(); })) << "the premix does not wait for the device";
     EXPECT_TRUE(state->sound.opening());
     EXPECT_FALSE(state->sound.streaming());
@@ -303,12 +327,12 @@ TEST_F(SoundOutput, TheLastDeviceAskedForWinsAndTheOldStreamPlaysUntilItIsTaken)
     output.hold = slow_device.get_future().share();
 
     state->output_device = "USB speakers";
-    state->open_sound(output, state->output_device);
+    state->open_sound(shared_output, state->output_device);
     ASSERT_TRUE(eventually([&] { return output.held == 1; }));
     state->tick();
     EXPECT_TRUE(state->sound.streaming()) << "the default plays on while the new device opens";
     state->output_device.reset();
-    state->open_sound(output, state->output_device);  // changed back before the first open ended
+    state->open_sound(shared_output, state->output_device);  // changed back before the first open ended
 
     slow_device.set_value();
     ASSERT_TRUE(settled());
@@ -322,7 +346,7 @@ TEST_F(SoundOutput, ALostDeviceFallsBackToTheDefaultThenToSilenceWithAMessage) {
     output.devices[0].rate = 44100;
     open(cuts({clips::cut(0, 4)}), false);
     state->output_device = "USB speakers";
-    state->open_sound(output, state->output_device);
+    state->open_sound(shared_output, state->output_device);
     ASSERT_TRUE(settled());
     EXPECT_EQ(output.opened_on, "USB speakers");
 
@@ -349,7 +373,7 @@ TEST_F(SoundOutput, ALostDeviceFallsBackToTheDefaultThenToSilenceWithAMessage) {
     output.devices[1].lost = false;
     state->messages.clear();
     state->output_device = "USB speakers";
-    state->open_sound(output, state->output_device);
+    state->open_sound(shared_output, state->output_device);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(state->sound.streaming());
     output.devices[1].lost = true;
@@ -373,7 +397,7 @@ TEST_F(SoundOutput, NoDeviceOrASilentEditorStillMakesThePremix) {
     EXPECT_DOUBLE_EQ(state->playhead, 1);
 
     open(cuts({clips::cut(0, 3)}), true);
-    state->open_sound(output, std::nullopt);
+    state->open_sound(shared_output, std::nullopt);
     EXPECT_EQ(output.opens, 1) << "a silent editor opens no device";
     EXPECT_FALSE(state->sound.opening());
     EXPECT_TRUE(eventually([&] { return state->sound.ready(); }));

@@ -384,7 +384,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
     prefs::EditSettings view = pending_edit_.value_or(saved);
     bool clock = pending_edit_ ? pending_clock_ : saved_frames;
     if (shown == PERFORMANCE_PAGE && !output_devices_) {
-        output_devices_ = app.audio_output().output_names();
+        output_devices_ = app.audio_output()->output_names();
     }
     if (shown == PROJECTS_PAGE || shown == PERFORMANCE_PAGE) {
         if (!measured_) {

@@ -182,7 +182,7 @@ void KavroApp::handle(Done done) {
                        if (d.outcome.index() == 1) {
                            toast(fmt::format("That didn\u2019t work: {}", std::get<1>(d.outcome)), true);
                        } else {
-                           refresh();
+                           refresh_later();
                        }
                    },
                    [&](done::Exported& e) {
@@ -210,21 +210,13 @@ void KavroApp::handle(Done done) {
                            toast(fmt::format("That didn\u2019t work: {}", std::get<1>(u.outcome)), true);
                            return;
                        }
-                       const std::string id = std::get<0>(u.outcome);
-                       const auto listed = store_->list();
-                       const bool own = std::any_of(listed.begin(), listed.end(),
-                                                    [&](const Summary& s) { return s.id == id && s.own; });
-                       if (own) {
-                           refresh();
-                           open(id);
+                       if (u.foreign) {
+                           // A project of the assistant edition is not kept here (the job took it out again).
+                           toast("This project was made in Kavro AI — open it there.", false);
                            return;
                        }
-                       // A project of the assistant edition is not kept here.
-                       const std::vector<std::string> ids{id};
-                       if (store_->trash(ids) && store_->check_ids(ids)) {
-                           store_->gone(id);
-                       }
-                       toast("This project was made in Kavro AI — open it there.", false);
+                       refresh_later();
+                       open(std::get<0>(u.outcome));
                    },
                    [&](done::Read& r) { take_read(std::move(r)); },
                    [&](done::Template& t) { take_template(std::move(t)); },
@@ -236,6 +228,9 @@ void KavroApp::handle(Done done) {
                    },
                    [&](done::Listed& l) {
                        listing_ = false;
+                       for (const StoreError& error : l.refused) {
+                           failed(error);
+                       }
                        take_listing(std::move(l));
                        if (std::exchange(list_again_, false)) {
                            refresh_later();

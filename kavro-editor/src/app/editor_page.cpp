@@ -116,13 +116,8 @@ void KavroApp::install_editor() {
     building_.reset();
     opening_.reset();
     state->seek(prefs_.playhead(state->id));
-    if (editor_) {
-        if (editor_->save_pending()) {
-            editor_->save_now();
-        }
-        prefs_.keep_playhead(editor_->id, editor_->playhead);
-        save_prefs();
-    }
+    // Straight from another project's editor: that one goes as it does when its project is left.
+    drop_editor();
     editor_ = std::move(state);
     // A project just made from a template gets the template's layout now that its editor exists.
     fill_pending();

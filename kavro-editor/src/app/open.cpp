@@ -122,7 +122,7 @@ void KavroApp::take_opening(done::Opening opening) {
     }
 }
 
-void KavroApp::close_editor() {
+void KavroApp::drop_editor() {
     if (editor_) {
         if (editor_->export_win && editor_->export_win->running) {
             editor_->export_win->running->cells->cancel.store(true);
@@ -145,6 +145,10 @@ void KavroApp::close_editor() {
         });
     }
     let_go(jobs_, std::move(editor_));
+}
+
+void KavroApp::close_editor() {
+    drop_editor();
     stop_opening();
     opened_.reset();
     ready_.reset();

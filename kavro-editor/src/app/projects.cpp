@@ -26,12 +26,12 @@ std::chrono::year_month_day local_today() {
 
 }  // namespace
 
-std::string KavroApp::next_project_name() {
+std::string next_project_name(ProjectStore& store) {
     std::vector<std::string> names;
-    for (const Summary& s : store_->list()) {
+    for (const Summary& s : store.list()) {
         names.push_back(s.name);
     }
-    return store_->day_name(local_today(), names);
+    return store.day_name(local_today(), names);
 }
 
 void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2019t work: {}", error.message), true); }
@@ -66,15 +66,30 @@ Clock::time_point KavroApp::refresh() {
 
 void KavroApp::refresh_later() {
     if (listing_) {
-        list_again_ = true;  // what the listing under way read may predate the change that asks again
+        // What the listing under way read may predate the change that asks again; changes waiting are made by the
+        // next listing's job, so that two changes never run at once nor out of order.
+        list_again_ = true;
         return;
     }
     listing_ = true;
-    jobs_.run(waker(), [store = store_, sizes = sizes_, generation = ++listing_generation_] {
+    jobs_.run(waker(), [store = store_, sizes = sizes_, generation = ++listing_generation_,
+                        changes = std::exchange(changes_, {})] {
+        std::vector<StoreError> refused;
+        for (const StoreChange& change : changes) {
+            if (auto done = change(); !done) {
+                refused.push_back(std::move(done.error()));
+            }
+        }
         done::Listed listed = list_projects(*store, sizes);
         listed.generation = generation;
+        listed.refused = std::move(refused);
         return Done{std::move(listed)};
     });
+}
+
+void KavroApp::change_store(StoreChange change) {
+    changes_.push_back(std::move(change));
+    refresh_later();
 }
 
 void KavroApp::take_listing(done::Listed listed) {
@@ -108,19 +123,20 @@ std::vector<home::view::HomeProject> KavroApp::shown() const {
     return list;
 }
 
-std::optional<std::string> KavroApp::create_empty() {
-    const std::string name = next_project_name();
-    const std::optional<std::string_view> shape =
-        prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string_view>(prefs_.next_shape);
-    // The edit settings' frame rate comes with the settings sheet; until then new projects use 30.
-    auto made = store_->create_own_at(name, shape, 30.0);
-    if (!made) {
-        failed(made.error());
-        return std::nullopt;
-    }
-    refresh();
-    open(made->id);
-    return made->id;
+void KavroApp::create_empty() {
+    const std::optional<std::string> shape =
+        prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string>(prefs_.next_shape);
+    // Naming the project lists the store, and its folder and file are written with fsync: a job's work. Its
+    // result opens the project and lists the home page again.
+    jobs_.run(waker(), [store = store_, shape] {
+        // The edit settings' frame rate comes with the settings sheet; until then new projects use 30.
+        auto made = store->create_own_at(next_project_name(*store),
+                                         shape ? std::optional<std::string_view>(*shape) : std::nullopt, 30.0);
+        if (!made) {
+            return Done{done::Made{"", false, made.error().message}};
+        }
+        return Done{done::Made{made->id, true, std::vector<LeftOut>{}}};
+    });
 }
 
 std::string adding(std::size_t files) {
@@ -158,9 +174,10 @@ void KavroApp::create_with_files(std::vector<std::filesystem::path> files) {
     const auto settings = prefs::edit_settings(prefs_);
     busy_ = adding(files.size());
     // The project is made on the job too: its folder and file are written with fsync, which can hold a frame.
-    jobs_.run(waker(), [store = store_, name = next_project_name(), shape, fps = settings.default_fps,
-                        files = std::move(files), seconds = settings.photo_seconds] {
-        auto made = store->create_own_at(name, shape ? std::optional<std::string_view>(*shape) : std::nullopt, fps);
+    jobs_.run(waker(), [store = store_, shape, fps = settings.default_fps, files = std::move(files),
+                        seconds = settings.photo_seconds] {
+        auto made = store->create_own_at(next_project_name(*store),
+                                         shape ? std::optional<std::string_view>(*shape) : std::nullopt, fps);
         if (!made) {
             return Done{done::Made{"", false, made.error().message}};
         }
@@ -287,9 +304,23 @@ void KavroApp::open_kavro_file() {
     busy_ = "Opening the project file\u2026";
     jobs_.run(waker(), [store = store_, package = *package] {
         auto imported = store->import_package(package);
-        return Done{done::Unpacked{
-            imported ? std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*imported))
-                     : std::variant<std::string, std::string>(std::in_place_index<1>, imported.error().message)}};
+        if (!imported) {
+            return Done{done::Unpacked{
+                std::variant<std::string, std::string>(std::in_place_index<1>, imported.error().message)}};
+        }
+        // A project of the assistant edition is not kept here: it goes again at once. Telling it apart lists the
+        // store, as taking it out writes the trash: both here, off the UI thread.
+        const std::string id = *imported;
+        const auto listed = store->list();
+        const bool own =
+            std::any_of(listed.begin(), listed.end(), [&](const Summary& s) { return s.id == id && s.own; });
+        if (!own) {
+            const std::vector<std::string> ids{id};
+            if (store->trash(ids) && store->check_ids(ids)) {
+                store->gone(id);
+            }
+        }
+        return Done{done::Unpacked{std::variant<std::string, std::string>(std::in_place_index<0>, id), !own}};
     });
 }
 
@@ -319,11 +350,7 @@ void KavroApp::rename(std::string_view id, std::string_view name) {
     if (!checked || (it != home_projects_.end() && it->name == *checked)) {
         return;
     }
-    if (auto done = store_->rename(id, *checked); !done) {
-        failed(done.error());
-        return;
-    }
-    refresh();
+    change_store([store = store_, id = std::string(id), name = *checked] { return store->rename(id, name); });
 }
 
 void KavroApp::duplicate(std::string_view id) {
@@ -336,12 +363,8 @@ void KavroApp::duplicate(std::string_view id) {
 }
 
 void KavroApp::trash_projects(const std::vector<std::string>& ids) {
-    if (auto done = store_->trash(ids); !done) {
-        failed(done.error());
-        return;
-    }
+    change_store([store = store_, ids] { return store->trash(ids); });
     picked.clear();
-    refresh();
 }
 
 void KavroApp::reveal(std::string_view id) { dialogs_.reveal(folders_.projects / std::string(id)); }
@@ -359,7 +382,9 @@ void KavroApp::set_projects_root(const std::filesystem::path& folder) {
     kavro_os::folders::create_all(folder);
     folders_.projects = folder;
     store_ = open_store(folder);
-    refresh();
+    // A listing of the old root still under way is not shown; the new root is listed on a job.
+    ++listing_generation_;
+    refresh_later();
 }
 
 std::vector<std::string> KavroApp::glance_of(std::string_view id) {
@@ -380,37 +405,28 @@ void KavroApp::glance_later(const std::string& id) {
 }
 
 void KavroApp::open_trash(bool open) {
-    if (open) {
-        trashed_ = store_->trash_list();
+    if (open && !trash_open_) {
+        refresh_later();  // every listing reads the trash too
     }
     trash_open_ = open;
 }
 
 void KavroApp::restore(std::string_view id) {
-    const std::vector<std::string> ids{std::string(id)};
-    if (auto done = store_->restore(ids); !done) {
-        failed(done.error());
-        return;
-    }
-    refresh();
+    change_store([store = store_, ids = std::vector<std::string>{std::string(id)}] { return store->restore(ids); });
 }
 
 void KavroApp::delete_forever(std::string_view id) {
-    const std::vector<std::string> ids{std::string(id)};
-    if (auto ok = store_->check_ids(ids); !ok) {
-        failed(ok.error());
-        return;
-    }
-    store_->gone(id);
-    refresh();
+    change_store([store = store_, ids = std::vector<std::string>{std::string(id)}]() -> StoreResult<void> {
+        if (auto ok = store->check_ids(ids); !ok) {
+            return ok;
+        }
+        store->gone(ids.front());
+        return {};
+    });
 }
 
 void KavroApp::empty_trash() {
-    if (auto done = store_->empty_trash(); !done) {
-        failed(done.error());
-        return;
-    }
-    refresh();
+    change_store([store = store_] { return store->empty_trash(); });
 }
 
 }  // namespace kavro_editor::app

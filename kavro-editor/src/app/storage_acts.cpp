@@ -58,11 +58,11 @@ void KavroApp::delete_copies(std::function<void()> then) {
     });
 }
 
-kavro_os::audio::Output& KavroApp::audio_output() {
+const std::shared_ptr<kavro_os::audio::Output>& KavroApp::audio_output() {
     if (!audio_) {
         audio_ = kavro_os::audio::system_output();
     }
-    return *audio_;
+    return audio_;
 }
 
 void KavroApp::open_brand_kit() {

@@ -62,40 +62,43 @@ void KavroApp::save_as_template() {
 
 void KavroApp::fill_template(templates::Filling filling) {
     const auto settings = prefs::edit_settings(prefs_);
-    auto made = store_->create_own_at(next_project_name(), filling.video_template.frame, settings.default_fps);
-    if (!made) {
-        failed(made.error());
-        return;
-    }
     std::vector<std::filesystem::path> files = templates::distinct_picks(filling);
     busy_ = adding(files.size());
-    jobs_.run(waker(), [store = store_, id = made->id, files = std::move(files), filling = std::move(filling)] {
-        // Each file on its own, always copied in, so that each scene knows the picture or clip its file gave.
-        ReadFiles all;
-        std::vector<std::optional<kavro_core::model::Visual>> gave(files.size());
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            ReadFiles part =
-                store->read_files(id, {files[i]}, kavro_media::import::BIN_LIMIT, kavro_media::import::Placement::Copy);
-            if (!part.visuals.empty()) {
-                gave[i] = part.visuals.front();
-            }
-            append(all, std::move(part));
-        }
-        templates::TemplateUse use{filling.video_template, {}};
-        for (const auto& pick : filling.picks) {
-            std::optional<kavro_core::model::Visual> visual;
-            if (pick) {
-                const auto at = std::find_if(files.begin(), files.end(), [&](const std::filesystem::path& f) {
-                    return f == *pick || kavro_core::presets_folder::same(f, *pick);
-                });
-                if (at != files.end()) {
-                    visual = gave[static_cast<std::size_t>(at - files.begin())];
-                }
-            }
-            use.visuals.push_back(std::move(visual));
-        }
-        return Done{done::Template{id, std::move(all), std::move(use)}};
-    });
+    jobs_.run(waker(),
+              [store = store_, fps = settings.default_fps, files = std::move(files), filling = std::move(filling)] {
+                  // The project is made here too: naming it lists the store, and its folder and file are written with
+                  // fsync.
+                  auto made = store->create_own_at(next_project_name(*store), filling.video_template.frame, fps);
+                  if (!made) {
+                      return Done{done::Made{"", false, made.error().message}};
+                  }
+                  const std::string id = made->id;
+                  // Each file on its own, always copied in, so that each scene knows the picture or clip its file gave.
+                  ReadFiles all;
+                  std::vector<std::optional<kavro_core::model::Visual>> gave(files.size());
+                  for (std::size_t i = 0; i < files.size(); ++i) {
+                      ReadFiles part = store->read_files(id, {files[i]}, kavro_media::import::BIN_LIMIT,
+                                                         kavro_media::import::Placement::Copy);
+                      if (!part.visuals.empty()) {
+                          gave[i] = part.visuals.front();
+                      }
+                      append(all, std::move(part));
+                  }
+                  templates::TemplateUse use{filling.video_template, {}};
+                  for (const auto& pick : filling.picks) {
+                      std::optional<kavro_core::model::Visual> visual;
+                      if (pick) {
+                          const auto at = std::find_if(files.begin(), files.end(), [&](const std::filesystem::path& f) {
+                              return f == *pick || kavro_core::presets_folder::same(f, *pick);
+                          });
+                          if (at != files.end()) {
+                              visual = gave[static_cast<std::size_t>(at - files.begin())];
+                          }
+                      }
+                      use.visuals.push_back(std::move(visual));
+                  }
+                  return Done{done::Template{id, std::move(all), std::move(use)}};
+              });
 }
 
 void KavroApp::take_template(done::Template made) {

@@ -20,16 +20,17 @@ namespace kavro_editor::editor::sound {
 namespace {
 
 // Closing a device's stream waits for the device's own thread (60 ms with SDL's dummy driver, as long as a buffer
-// with others): the streams of an editor that goes are closed one after another on a thread of their own, so that
-// leaving a project never holds a frame for it. A stream holds what it plays from and the sound system it needs.
+// with others), and an open under way can take as long again: the streams of an editor that goes are closed, and
+// its opener joined, one after another on a thread of their own, so that leaving a project never holds a frame for
+// them. A stream holds what it plays from and the sound system it needs; an opener holds the output it opens on.
 class Closer {
   public:
-    /// Closes `stream` (if any) on the closing thread.
-    static void close(std::unique_ptr<kavro_os::audio::Stream> stream) {
-        if (stream) {
-            // Made once a stream exists, after the sound system it opened, so gone before it.
+    /// Joins `opener` (if running) and closes `stream` (if any) on the closing thread.
+    static void close(std::unique_ptr<kavro_os::audio::Stream> stream, std::thread opener = {}) {
+        if (stream || opener.joinable()) {
+            // Made once a stream or an opener exists, after the sound system they use, so gone before it.
             static Closer closer;
-            closer.take(std::move(stream));
+            closer.take({std::move(stream), std::move(opener)});
         }
     }
     Closer(const Closer&) = delete;
@@ -44,31 +45,38 @@ class Closer {
     }
 
   private:
+    struct Leftover {
+        std::unique_ptr<kavro_os::audio::Stream> stream;
+        std::thread opener;
+    };
     Closer() : thread_([this] { run(); }) {}
-    void take(std::unique_ptr<kavro_os::audio::Stream> stream) {
+    void take(Leftover leftover) {
         {
             const std::lock_guard lock(lock_);
-            streams_.push_back(std::move(stream));
+            leftovers_.push_back(std::move(leftover));
         }
         wake_.notify_one();
     }
     void run() {
         for (;;) {
             std::unique_lock lock(lock_);
-            wake_.wait(lock, [&] { return done_ || !streams_.empty(); });
-            if (streams_.empty()) {
+            wake_.wait(lock, [&] { return done_ || !leftovers_.empty(); });
+            if (leftovers_.empty()) {
                 return;
             }
-            auto stream = std::move(streams_.front());
-            streams_.pop_front();
+            Leftover leftover = std::move(leftovers_.front());
+            leftovers_.pop_front();
             lock.unlock();
-            stream.reset();
+            if (leftover.opener.joinable()) {
+                leftover.opener.join();
+            }
+            leftover.stream.reset();
         }
     }
 
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<std::unique_ptr<kavro_os::audio::Stream>> streams_;
+    std::deque<Leftover> leftovers_;
     bool done_ = false;
     std::thread thread_;  // last: starts once the rest is made
 };
@@ -158,7 +166,7 @@ namespace {
 
 // The opener: opens the newest device asked for until none waits. A result that is no longer the newest is closed
 // here, off the UI thread; the newest is left for the UI thread's next `check`.
-void open_worker(const std::shared_ptr<Shared>& shared, kavro_os::audio::Output& output) {
+void open_worker(const std::shared_ptr<Shared>& shared, const std::shared_ptr<kavro_os::audio::Output>& output) {
     for (;;) {
         Shared::OpenRequest request;
         {
@@ -172,7 +180,7 @@ void open_worker(const std::shared_ptr<Shared>& shared, kavro_os::audio::Output&
             shared->next_open.reset();
         }
         auto stream =
-            output.open(request.device, [cells = shared](std::span<float> out, int n) { render(*cells, out, n); });
+            output->open(request.device, [cells = shared](std::span<float> out, int n) { render(*cells, out, n); });
         {
             const std::lock_guard lock(shared->open_lock);
             if (shared->wanted_open.load() == request.n && !shared->dropped.load()) {
@@ -249,20 +257,20 @@ Sound::~Sound() {
         opened.swap(shared_->opened);
         shared_->next_open.reset();
     }
+    // An open under way is not waited for: the opener sees the sound dropped, closes what it opens itself, and
+    // ends on its own; the closing thread joins it. It holds the output and the shared cells it needs.
+    std::unique_ptr<kavro_os::audio::Stream> untaken;
     if (opened && opened->stream) {
-        Closer::close(std::move(*opened->stream));
+        untaken = std::move(*opened->stream);
     }
-    // The opener calls into `output_`, which only has to outlive this object: wait for an open under way.
-    if (opener_.joinable()) {
-        opener_.join();
-    }
+    Closer::close(std::move(untaken), std::move(opener_));
 }
 
-void Sound::open(kavro_os::audio::Output& output, const std::optional<std::string>& device) {
+void Sound::open(std::shared_ptr<kavro_os::audio::Output> output, const std::optional<std::string>& device) {
     if (silent_) {
         return;
     }
-    output_ = &output;
+    output_ = std::move(output);
     ask_open(device, false);
 }
 
@@ -281,7 +289,7 @@ void Sound::ask_open(const std::optional<std::string>& device, bool fallback) {
         opener_.join();  // the last opener has ended or is ending: it found nothing more to open
     }
     try {
-        opener_ = std::thread([shared = shared_, output = output_] { open_worker(shared, *output); });
+        opener_ = std::thread([shared = shared_, output = output_] { open_worker(shared, output); });
     } catch (const std::system_error&) {
         // No thread to be had: the editor goes on without sound until the next open.
         const std::lock_guard lock(shared_->open_lock);

@@ -45,8 +45,9 @@ void EditorState::sound_at(double t) {
     sound.sounding.store(true);
 }
 
-void EditorState::open_sound(kavro_os::audio::Output& output, const std::optional<std::string>& device) {
-    sound.open(output, device);
+void EditorState::open_sound(std::shared_ptr<kavro_os::audio::Output> output,
+                             const std::optional<std::string>& device) {
+    sound.open(std::move(output), device);
     sound.remix(doc, editing.muted);
 }
 

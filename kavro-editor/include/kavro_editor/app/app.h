@@ -118,10 +118,14 @@ class KavroApp {
     /// Reads the home lists on a job; the home page shows them when they arrive. When a listing is already under
     /// way, another starts once it is in (what it read may predate the change that asked).
     void refresh_later();
+    /// Makes a change to the store on the next listing's job, before it lists (so after every change asked for
+    /// before, in order); a refusal is toasted ("That didn’t work: …") when the listing comes in.
+    void change_store(StoreChange change);
     /// Whether the home lists have been read at least once.
     [[nodiscard]] bool projects_listed() const { return listed_; }
-    /// Makes an empty own-footage project named after today and opens it; its id, or none on failure (toasted).
-    std::optional<std::string> create_empty();
+    /// Makes an empty own-footage project named after today on a job and opens it when it is made; a failure is
+    /// toasted.
+    void create_empty();
     /// Picks pictures and videos ("Choose pictures and videos") and makes a project of them (`create_with_files`);
     /// a cancelled or empty choice does nothing.
     void choose_files();
@@ -154,11 +158,11 @@ class KavroApp {
     /// Asks where to save a listed project's package and writes it on a job; the result is a toast. A project that
     /// is not listed or a cancelled dialog does nothing.
     void export_project(std::string_view id);
-    /// Renames a listed project; an unchanged, empty or too long name is ignored.
+    /// Renames a listed project on a job (`change_store`); an unchanged, empty or too long name is ignored.
     void rename(std::string_view id, std::string_view name);
     /// Copies a project on a job.
     void duplicate(std::string_view id);
-    /// Moves projects to the trash.
+    /// Moves projects to the trash on a job (`change_store`); the selection is cleared at once.
     void trash_projects(const std::vector<std::string>& ids);
     /// Shows a project's folder in the file manager (canned dialogs: recorded in their revealed list).
     void reveal(std::string_view id);
@@ -204,9 +208,10 @@ class KavroApp {
     std::optional<brand_card::BrandUi> brand;
 
     // Trash drawer.
-    /// Opens the drawer with the trash read afresh, or closes it.
+    /// Opens the drawer, showing the trash as last listed while it is read afresh on a job, or closes it.
     void open_trash(bool open);
     [[nodiscard]] bool trash_open() const { return trash_open_; }
+    /// Restore, delete and empty run on a job (`change_store`), and the drawer shows the trash read after them.
     void restore(std::string_view id);
     void delete_forever(std::string_view id);
     void empty_trash();
@@ -263,7 +268,7 @@ class KavroApp {
     [[nodiscard]] textures::Textures& textures() { return textures_; }
     [[nodiscard]] services::Updates& updates() { return *updates_; }
     /// The system's sound output, opened the first time it is asked for.
-    [[nodiscard]] kavro_os::audio::Output& audio_output();
+    [[nodiscard]] const std::shared_ptr<kavro_os::audio::Output>& audio_output();
     [[nodiscard]] services::Cloud& cloud() { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
     /// The settings sheet (the same object as `sheets`).
@@ -318,14 +323,16 @@ class KavroApp {
     void build_editor(std::string_view id);
     /// Makes the editor being built the open project's editor.
     void install_editor();
+    /// Drops the open editor, if any, as leaving its project does: a running export stops (and says so), a pending
+    /// save moves into its write job, the playhead goes into the preferences (written on a job), and the document
+    /// and undo steps are freed on a job.
+    void drop_editor();
     /// Takes the result of an opening: kept for the editor screen unless a later opening or leaving the page
     /// overtook it.
     void take_opening(done::Opening opening);
     /// Drops the opening under way, if any: its job stops building and its result is ignored.
     void stop_opening();
     void failed(const StoreError& error);
-    /// The name of a new project made today: the day's name, or its first free copy name among all listed projects.
-    [[nodiscard]] std::string next_project_name();
     [[nodiscard]] std::function<void()> waker();
 
     Folders folders_;
@@ -343,6 +350,7 @@ class KavroApp {
     std::uint64_t listing_generation_ = 0;  ///< raised by every listing started
     bool listing_ = false;                  ///< a listing job is under way
     bool list_again_ = false;               ///< another listing was asked for while one was under way
+    std::vector<StoreChange> changes_;      ///< changes waiting for the next listing's job, in order
     bool listed_ = false;
     std::map<std::string, std::vector<std::string>> glances_;
     std::set<std::string> glancing_;  ///< projects whose preview pictures are being read
@@ -380,7 +388,8 @@ class KavroApp {
     std::optional<Building> building_;
     /// A template job's result waiting for the editor of its project; held in memory only.
     std::optional<done::Template> pending_fill_;
-    std::unique_ptr<kavro_os::audio::Output> audio_;  ///< outlives the editor, which plays through it
+    /// Shared with the editors' device openers, which may still be at work after their editor went.
+    std::shared_ptr<kavro_os::audio::Output> audio_;
     std::unique_ptr<editor::EditorState> editor_;
     /// The write line of each project opened in this run, so that writes of a project closed and opened again
     /// still land in order.

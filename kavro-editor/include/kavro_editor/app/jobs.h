@@ -45,6 +45,8 @@ struct Exported {
 /// A project file unpacked: the new project id, or an error message.
 struct Unpacked {
     std::variant<std::string, std::string> outcome;  ///< index 0: new id; index 1: error
+    /// The project belongs to the assistant edition: it is not kept here (the job took it out again).
+    bool foreign = false;
 };
 /// Files read into a project for the open editor: the project's id, what was read, and whether the pictures and
 /// videos also go onto the main track.
@@ -107,6 +109,9 @@ struct Glanced {
 /// overtook apart.
 struct Listed {
     std::uint64_t generation = 0;
+    /// The store's refusals of the changes the job made before it listed (a rename, a move to the trash …), in
+    /// the order asked for; shown even when a later listing overtook this one.
+    std::vector<StoreError> refused;
     std::vector<Summary> own;
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)
     std::optional<DiskSpace> free_disk;
@@ -121,6 +126,14 @@ using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Un
 /// built once `stop` is set (the result is then dropped anyway). Any thread.
 [[nodiscard]] done::Opening read_for_editor(ProjectStore& store, const std::filesystem::path& projects, std::string id,
                                             std::uint64_t ticket, const std::atomic<bool>& stop);
+
+/// A change of the project store asked for on the home page, holding the store it changes (the projects root may
+/// be switched before it runs); the store's refusal when it is refused. Runs on the listing's job, before it lists.
+using StoreChange = std::function<StoreResult<void>()>;
+
+/// The name of a new project made today: the day's name, or its first free copy name among all of `store`'s
+/// projects. Lists the store: a job's work. Any thread.
+[[nodiscard]] std::string next_project_name(ProjectStore& store);
 
 /// Reads the home lists from `store`; `sizes` holds the folder sizes known so far. Any thread.
 [[nodiscard]] done::Listed list_projects(ProjectStore& store,

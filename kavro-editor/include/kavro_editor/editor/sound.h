@@ -113,8 +113,9 @@ class Sound {
     /// Asks a worker to open the output on `device` (none or an unknown name: the system default) unless silent;
     /// returns at once. The stream is taken at a later `check` (the waker asks for that frame), and the premix is
     /// then made again when the device's rate differs. A device that cannot be opened leaves the editor without
-    /// sound; a stream already playing plays on until the new one is taken. `output` must outlive this object.
-    void open(kavro_os::audio::Output& output, const std::optional<std::string>& device);
+    /// sound; a stream already playing plays on until the new one is taken. The opener holds `output` while it
+    /// runs, which may be after this object is gone.
+    void open(std::shared_ptr<kavro_os::audio::Output> output, const std::optional<std::string>& device);
     /// Whether an open asked for has not been taken by `check` yet.
     [[nodiscard]] bool opening() const;
     /// Replaces the mixdown, which is the export's premixer (the same samples as the export's soundtrack mix
@@ -164,11 +165,11 @@ class Sound {
 
     std::shared_ptr<Shared> shared_;
     Mixdown mixdown_;
-    kavro_os::audio::Output* output_ = nullptr;
+    std::shared_ptr<kavro_os::audio::Output> output_;
     std::unique_ptr<kavro_os::audio::Stream> stream_;
     std::uint32_t rate_ = 48000;
     bool silent_;
-    std::thread opener_;  ///< the worker that opens devices; joined before `output_` may go
+    std::thread opener_;  ///< the worker that opens devices; joined on the closing thread once this object goes
 
   public:
     // The shared cells the editor writes: position in premix frames, speed, and whether the output plays.

@@ -137,8 +137,8 @@ class EditorState {
     /// The per-frame advance of play and of the backwards shuttle.
     void tick();
     /// Opens the soundtrack output on the device named in the preferences (none: the system default; nothing when
-    /// the editor is silent) and starts the first premix. `output` must outlive the editor.
-    void open_sound(kavro_os::audio::Output& output, const std::optional<std::string>& device);
+    /// the editor is silent) and starts the first premix. The device is opened on a worker that holds `output`.
+    void open_sound(std::shared_ptr<kavro_os::audio::Output> output, const std::optional<std::string>& device);
     /// The forward shuttle key: starts play at 1×, or steps 1 → 2 → 4 → 8 → 16 while playing.
     void shuttle_forward();
     /// Sets the timeline zoom (points per second, clamped to [0.2, 3000]) keeping the playhead or the middle of
