@@ -88,6 +88,7 @@ const ImWchar* glyph_ranges() {
         0x2100, 0x214F,  // letter-like symbols
         0x2190, 0x21FF,  // arrows
         0x2200, 0x22FF,  // mathematical operators ("×", "−")
+        0x2300, 0x23FF,  // technical symbols: the keys of shortcut labels ("⌘", "⌥", "⌃", "⌫", "⏎")
         0x25A0, 0x25FF,  // geometric shapes
         0,
     };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include "detail/fonts.h"
+#include "harness.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/theme.h"
 
@@ -46,4 +49,24 @@ TEST(Theme, PalettesAndTheAppliedLook) {
     EXPECT_EQ(night.hover, (ui::Color{20, 20, 20, 20}));
     EXPECT_TRUE(night.night);
     EXPECT_FALSE(light.night);
+}
+
+// The key symbols that shortcut labels are written with ("⌘D", "⌥⌘E", "⌫") are drawn from a face that has them,
+// never as the atlas's stand-in for a missing glyph.
+TEST(Fonts, ShortcutKeySymbolsAreInTheAtlas) {
+    const auto defs = fonts::definitions();
+    const bool has_symbol_face = std::any_of(defs[1].faces.begin(), defs[1].faces.end(),
+                                             [](const fonts::Face& f) { return f.name.starts_with("sym-"); });
+    if (!has_symbol_face) GTEST_SKIP() << "no face with key symbols on this system";
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.step();
+    scene.step();
+    ASSERT_TRUE(fonts::installed());
+    const ImFont* font = fonts::detail::font_for(fonts::jk(500, 13));
+    ASSERT_NE(font, nullptr);
+    for (const ImWchar c : {0x2318, 0x2325, 0x2303, 0x232B, 0x21E7}) {
+        SCOPED_TRACE(c);
+        EXPECT_NE(font->FindGlyphNoFallback(c), nullptr);
+    }
 }
