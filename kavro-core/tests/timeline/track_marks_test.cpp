@@ -99,8 +99,9 @@ TEST(TrackMarks, CarriedOverAnEditAreThoseReadAfresh) {
     EXPECT_EQ(TrackMarks::after(TrackMarks::of(cuts(3)), before, before), marks);
 }
 
-// The scene drawn from the marks read ahead is the one drawn from the cuts' keys, whatever the zoom, the compound
-// clip opened or the merging of thin cuts; marks of another count of cuts are not used.
+// The scene drawn from the marks read ahead is the one drawn from the cuts' keys (transition windows included),
+// whatever the zoom, the compound clip opened or the merging of thin cuts; marks of another count of cuts are not
+// used.
 TEST(TrackMarks, DrawTheSceneTheKeysDraw) {
     const Items items = track();
     const TrackMarks marks = TrackMarks::of(items);
@@ -119,9 +120,11 @@ TEST(TrackMarks, DrawTheSceneTheKeysDraw) {
         {"far out, thin cuts merged", 0.5, 0, std::nullopt, true},
         {"far out with a run opened", 0.5, 0, "b", true},
     };
+    const transitions::Windows windows(items, 30, 20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneInput in(items, 20, 30);
+        in.windows = windows;
         in.open_compound = c.open;
         in.thin_cuts = c.thin;
         in.hover_join = 9;
