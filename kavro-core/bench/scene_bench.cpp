@@ -2,7 +2,9 @@
 // Goal: under 1.7 ms per scene at each zoom.
 #include "fixtures.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/own_track.h"
 #include "kavro_core/timeline/scene.h"
+#include "kavro_core/timeline/track_marks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,5 +58,37 @@ void BM_BuildScene(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(records);
 }
 BENCHMARK(BM_BuildScene)->Args({2, 0})->Args({50, 0})->Args({1000, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The whole project in a 1,400-pixel view, as the timeline first draws a project it opened (thin cuts merged),
+// for a project of range(0) cuts (layers, music and words grown alike); range(1) hands in the marks read ahead.
+// Goal: the scene of 50,000 cuts within a few milliseconds with the marks.
+void BM_BuildSceneWhole(benchmark::State& state) {
+    const auto cuts = static_cast<int>(state.range(0));
+    auto project = model::read_project(
+                       json::parse(fixtures::large_project_text({cuts, cuts * 2 / 5, cuts / 10, cuts * 2})).value())
+                       .value();
+    project.items = own_track::packed(project.items);
+    const editor_doc::EditorDoc d = editor_doc::EditorDoc::make(std::move(project), "/tmp/large");
+    SceneInput in(d.project.items, d.project.duration, d.frame_rate());
+    in.words = d.words;
+    in.line_starts = d.line_starts;
+    in.lines = d.spans;
+    in.windows = d.windows;
+    in.overlays = d.overlays;
+    in.music = d.music;
+    in.thin_cuts = true;
+    const timeline::scene::TrackMarks marks = timeline::scene::TrackMarks::of(d.project.items);
+    if (state.range(1) != 0) in.marks = &marks;
+    const double scale = 1400 * 0.38 / d.project.duration;
+    for (auto _ : state) {
+        auto scene = timeline::scene::build_scene(in, scale, 0, 1400);
+        benchmark::DoNotOptimize(scene);
+    }
+}
+BENCHMARK(BM_BuildSceneWhole)->ArgsProduct({{5000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

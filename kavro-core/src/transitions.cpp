@@ -89,25 +89,26 @@ std::optional<TransitionWindow> transition_window(const lists::List<model::Item>
     const std::size_t n = items.size();
     if (i == 0 || i >= n) return std::nullopt;
     std::optional<model::TransitionIn> in = model::transition_in(items[i]);
-    if (!in || !is_transition_shape(in->type)) return std::nullopt;
+    if (!in) return std::nullopt;
+    const std::optional<double> after = i + 1 < n ? std::optional(items[i + 1].start) : std::nullopt;
+    return transition_window({i, in->type, in->duration, items[i - 1].start, items[i].start, after}, rate, duration);
+}
+
+std::optional<TransitionWindow> transition_window(const WindowInput& w, double rate, double duration) {
+    if (w.cut == 0 || !is_transition_shape(w.type)) return std::nullopt;
     // Where cut k begins; the track starts at frame 0 whatever the first cut says, and ends at the last frame.
-    auto boundary = [&](std::size_t k) -> std::int64_t {
-        if (k == 0) return 0;
-        if (k >= n) return total_frames(rate, duration);
-        return frame_of(items[k].start, rate);
-    };
-    const std::int64_t prev = boundary(i - 1);
-    const std::int64_t here = boundary(i);
-    const std::int64_t m = frame_of(items[i].start, rate);
-    const std::int64_t next = boundary(i + 1);
+    const std::int64_t prev = w.cut == 1 ? 0 : frame_of(w.start_before, rate);
+    const std::int64_t here = frame_of(w.start, rate);
+    const std::int64_t m = here;
+    const std::int64_t next = w.start_after ? frame_of(*w.start_after, rate) : total_frames(rate, duration);
     const std::int64_t before = std::max(here, prev) - prev;
     const std::int64_t after = std::max(next, m) - m;
-    const std::int64_t wanted = frame_of(in->duration, rate);
+    const std::int64_t wanted = frame_of(w.length, rate);
     const std::int64_t frames = std::min({before, after, wanted});
     if (frames < 2) return std::nullopt;
     return TransitionWindow{
-        .transition = std::string(in->type),
-        .cut = i,
+        .transition = std::string(w.type),
+        .cut = w.cut,
         .first = m - frames / 2,
         .end = m + (frames + 1) / 2,
         .frames = frames,

@@ -83,14 +83,20 @@ struct HomeWithProject {
     struct Longest {
         double ms = 0;
         double cpu_ms = 0;
-        /// Runs `frame` (one frame, or a call and a frame) and keeps its times when longer.
+        /// Runs `frame` (one frame, or a call and a frame) and keeps its times when longer; the frame's own times.
         template <class Frame>
-        void time(Frame frame) {
+        Longest time(Frame frame) {
             const auto t0 = std::chrono::steady_clock::now();
             const double c0 = thread_cpu_ms();
             frame();
-            cpu_ms = std::max(cpu_ms, thread_cpu_ms() - c0);
-            ms = std::max(ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            const Longest own{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                              thread_cpu_ms() - c0};
+            keep(own);
+            return own;
+        }
+        void keep(const Longest& o) {
+            ms = std::max(ms, o.ms);
+            cpu_ms = std::max(cpu_ms, o.cpu_ms);
         }
     };
 
@@ -100,6 +106,11 @@ struct HomeWithProject {
         double ms = 0;
         Longest frame;
         Longest leaving;
+        /// The editor's steps, a frame each: its state built from the job's result, the saved gaps closed (this
+        /// project has some) and the first editor frame drawn.
+        Longest state;
+        Longest gaps;
+        Longest draw;
     };
 
     /// Runs `act` and a frame, then draws frames until every job it started is in and shown (two quiet frames in
@@ -145,9 +156,10 @@ struct HomeWithProject {
         window.set_button(0, false);
         Opening out;
         const auto until = t0 + std::chrono::seconds(60);
+        std::vector<Longest> frames;
         while (app->editor() == nullptr && Clock::now() < until) {
             // The click opens the project; later frames take the opening's result and build the editor.
-            out.frame.time([&] { window.frame(drive); });
+            frames.push_back(out.frame.time([&] { window.frame(drive); }));
             if (app->editor() == nullptr) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a frame loop waiting for the job
             }
@@ -155,6 +167,11 @@ struct HomeWithProject {
         out.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         if (app->editor() == nullptr) {
             return std::nullopt;
+        }
+        if (frames.size() >= 3) {
+            out.state = frames[frames.size() - 3];
+            out.gaps = frames[frames.size() - 2];
+            out.draw = frames.back();
         }
         out.leaving = leave();
         return out;
@@ -169,6 +186,9 @@ inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
     std::vector<double> times;
     HomeWithProject::Longest longest;
     HomeWithProject::Longest leaving;
+    HomeWithProject::Longest state;
+    HomeWithProject::Longest gaps;
+    HomeWithProject::Longest draw;
     for (auto _ : bench) {
         const auto ms = home.open_and_close();
         if (!ms) {
@@ -181,6 +201,9 @@ inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
         longest.cpu_ms = std::max(longest.cpu_ms, ms->frame.cpu_ms);
         leaving.ms = std::max(leaving.ms, ms->leaving.ms);
         leaving.cpu_ms = std::max(leaving.cpu_ms, ms->leaving.cpu_ms);
+        state.keep(ms->state);
+        gaps.keep(ms->gaps);
+        draw.keep(ms->draw);
     }
     bench.counters["median_ms"] = median(times);
     bench.counters["longest_frame_ms"] = longest.ms;
@@ -188,6 +211,10 @@ inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
     bench.counters["leaving_frame_ms"] = leaving.ms;
     bench.counters["leaving_frame_cpu_ms"] = leaving.cpu_ms;
     bench.counters["first_ms"] = times.empty() ? 0 : times.front();
+    // The longest of each of the editor's steps, processor time of the UI thread.
+    bench.counters["state_cpu_ms"] = state.cpu_ms;
+    bench.counters["gaps_cpu_ms"] = gaps.cpu_ms;
+    bench.counters["draw_cpu_ms"] = draw.cpu_ms;
 }
 
 /// Times idle frames of the editor open on the project of `home` (nothing moves, nothing is pointed at): the

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
 
@@ -307,6 +308,56 @@ TEST_F(Opening, TheEditorComesAStepPerFrameWithTheSavedGapsClosedAsAStepOfTheirO
     EXPECT_EQ(state.undo(), "Magnet on: gaps closed");
     ASSERT_EQ(items.size(), 3u) << "undo brings the gap back";
     EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
+}
+
+// The marks the timeline reads of every cut (transitions, compound clips) come from the opening's job: the first
+// editor frame draws a transition and a compound clip from them without reading the cuts again, and an edit after it
+// is drawn from the cuts it changed.
+TEST_F(Opening, TheFirstFrameDrawsTheMarksTheJobReadAndLaterEditsAreSeen) {
+    // Cut k of the saved track starts at 2k s and lasts 2 s; `more` adds keys.
+    auto cut = [](int k, std::string_view more) {
+        return fmt::format(R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"c{}","kind":"image",)"
+                           R"("pexelsId":0,"sourceUrl":""}},"videoOffset":0,"motion":{{"zoomFrom":1,"zoomTo":1,)"
+                           R"("panX":0,"panY":0}},"keyword":""{}}})",
+                           k, 2 * k, 2 * k + 2, k, more);
+    };
+    const std::string group = R"(,"compound":{"id":"grp","name":"Group"})";
+    store->documents["trip-1"] = *kavro_core::json::parse(fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"trip-1","name":"Trip","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{},{},{},{},{}],)"
+        R"("duration":10}})",
+        cut(0, ""), cut(1, R"(,"transitionIn":{"type":"dissolve","duration":0.5})"), cut(2, R"(,"gap":true)"),
+        cut(3, group), cut(4, group)));
+    store->release_opens();
+    app->open("trip-1");
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+    auto& state = *app->editor();
+    const auto& a11y = app->a11y();
+    EXPECT_NE(a11y.find_label("Cut point 1 \u2192 2: dissolve, 0.5 s"), nullptr) << "the transition is drawn";
+    EXPECT_NE(a11y.find_label("Cut 3"), nullptr) << "the compound clip's box, at its first cut";
+    EXPECT_EQ(a11y.find_label("Cut 4"), nullptr) << "no box of its own inside the compound clip";
+    ASSERT_EQ(state.doc.project.items.size(), 4u) << "the saved gap is closed";
+    // The job read the marks of the saved track and of the track with its gap closed; the frame drew the latter.
+    const auto& kept = state.timeline_view.marks;
+    ASSERT_EQ(kept.size(), 2u) << "the frame read no marks of its own";
+    EXPECT_TRUE(kept.front().describes(state.doc.project.items));
+
+    // An edit: the compound clip ungrouped, a transition into the last cut.
+    ASSERT_TRUE(state.edit("Edit", [](editor::edit::Snapshot s) {
+        for (std::size_t i : {2u, 3u}) {
+            (void)kavro_core::json::remove(s.items.edit(i).extra, "compound");
+        }
+        s.items.edit(3).extra["transitionIn"] = *kavro_core::json::parse(R"({"type":"dissolve","duration":1})");
+        return s;
+    }));
+    frame();
+    EXPECT_NE(a11y.find_label("Cut 4"), nullptr) << "the ungrouped cut has its own box";
+    EXPECT_NE(a11y.find_label("Cut point 3 \u2192 4: dissolve, 1.0 s"), nullptr) << "the new transition is drawn";
+    EXPECT_NE(a11y.find_label("Cut point 1 \u2192 2: dissolve, 0.5 s"), nullptr) << "the old one is still drawn";
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(kept.front().describes(state.doc.project.items));
 }
 
 // Leaving a project: the home lists and the last-opened card's pictures are read on jobs, and the home page shows

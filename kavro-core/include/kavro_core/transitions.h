@@ -44,6 +44,19 @@ struct TransitionWindow {
 [[nodiscard]] std::optional<TransitionWindow> transition_window(const lists::List<model::Item>& items, std::size_t i,
                                                                 double rate, double duration);
 
+/// What the window of the transition into cut `cut` (not the first) is worked out from: the transition's type and
+/// length (seconds) and the starts of the cut before, the cut itself and the cut after it (none: the cut is the last).
+struct WindowInput {
+    std::size_t cut = 0;
+    std::string_view type;
+    double length = 0;
+    double start_before = 0;
+    double start = 0;
+    std::optional<double> start_after;
+};
+/// The window of the rule of `transition_window` from what it reads of the cuts.
+[[nodiscard]] std::optional<TransitionWindow> transition_window(const WindowInput& input, double rate, double duration);
+
 /// The transition windows of a track by the index of the cut they lead into, each worked out when asked from the
 /// cuts around it (`transition_window`), so that keeping them up to date after an edit costs nothing however long
 /// the track. Holds the track it was made from (a shared copy).
@@ -58,6 +71,11 @@ class Windows {
         return transition_window(items_, cut, rate_, duration_);
     }
     [[nodiscard]] bool contains(std::size_t cut) const { return find(cut).has_value(); }
+    /// Whether the windows are those of `items` (the same list) at `rate` frames per second.
+    [[nodiscard]] bool of(const lists::List<model::Item>& items, double rate) const {
+        return items_.shares(items) && rate_ == rate;
+    }
+    [[nodiscard]] double duration() const { return duration_; }
     /// Every window, in cut order (reads the whole track).
     [[nodiscard]] std::vector<TransitionWindow> all() const { return transition_windows(items_, rate_, duration_); }
 

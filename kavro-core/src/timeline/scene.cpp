@@ -2,6 +2,7 @@
 
 #include "kavro_core/format.h"
 #include "kavro_core/timeline/geometry.h"
+#include "kavro_core/timeline/track_marks.h"
 #include "timeline/boxes.h"
 
 #include <algorithm>
@@ -216,6 +217,22 @@ void add_rest(Scene& scene, const SceneInput& in, double scale, double scroll, d
     scene.voice_picked = in.voice_picked;
 }
 
+// The window of the transition into `cut`: worked out from the marks read ahead when the windows are those of the
+// input's cuts, so that no cut is read; else found in the windows.
+std::optional<transitions::TransitionWindow> window_of(const SceneInput& in, std::size_t cut) {
+    const transitions::Windows& windows = in.windows.get();
+    const TrackMarks* marks = in.marks;
+    if (marks == nullptr || marks->cuts.size() != in.items.size() || !windows.of(in.items, in.fps)) {
+        return windows.find(cut);
+    }
+    const TrackMarks::Transition* t = marks->transition_at(cut);
+    if (t == nullptr || cut == 0) return std::nullopt;
+    const auto& cuts = marks->cuts;
+    const std::optional<double> after = cut + 1 < cuts.size() ? std::optional(cuts[cut + 1].start) : std::nullopt;
+    return transitions::transition_window({cut, t->type, t->length, cuts[cut - 1].start, cuts[cut].start, after},
+                                          in.fps, windows.duration());
+}
+
 }  // namespace
 
 Scene build_scene(const SceneInput& in, double scale, double scroll, double width) {
@@ -244,7 +261,7 @@ std::optional<JoinDraw> join_of(const SceneInput& in, std::size_t cut, bool has_
     j.hovered = in.hover_join == cut;
     j.picked = in.picked_join == cut;
     if (!has_transition && !j.picked && !j.hovered) return std::nullopt;
-    if (const auto found = in.windows.get().find(cut)) {
+    if (const auto found = window_of(in, cut)) {
         const transitions::TransitionWindow& win = *found;
         j.transition = XSpan{LEFT_PX + scale * (static_cast<double>(win.first) / in.fps),
                              scale * (static_cast<double>(win.frames) / in.fps)};

@@ -3,6 +3,7 @@
 #include "kavro_core/cut_marks.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/timeline/scene.h"
+#include "kavro_core/timeline/track_marks.h"
 #include "timeline/boxes.h"
 
 #include <algorithm>
@@ -19,9 +20,18 @@ constexpr double STRONG_SCORE = 8;
 constexpr double MIN_PLAIN_CUT = 1.499999;
 constexpr double MAX_PLAIN_CUT = 2.500001;
 
+// A run of cuts grouped as one compound clip, viewed in the cuts' keys or in the marks read ahead.
+struct Run {
+    std::string_view id;
+    std::string_view name;  // the name its first cut keeps
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
 // What every box of one main track shares.
 struct Track {
     const SceneInput& in;
+    const TrackMarks* marks;  // the input's marks when they are those of its cuts
     double scale;
     std::size_t first_visible;
     bool opened;                      // the opened compound clip is on the track
@@ -45,15 +55,45 @@ struct Track {
         return false;
     }
 
+    // The times and kept marks of cut i: from the marks read ahead when the input has them, else from the cut.
+    [[nodiscard]] double start(std::size_t i) const { return marks ? marks->cuts[i].start : in.items[i].start; }
+    [[nodiscard]] double end(std::size_t i) const { return marks ? marks->cuts[i].end : in.items[i].end; }
+    [[nodiscard]] bool gap(std::size_t i) const { return marks ? marks->is_gap(i) : model::is_gap(in.items[i]); }
+    [[nodiscard]] bool transition(std::size_t i) const {
+        return marks ? marks->has_transition(i) : model::transition_in(in.items[i]).has_value();
+    }
+    /// The compound run that holds cut i (its first cut is i unless i is the first visible cut); none when the cut
+    /// is in none.
+    [[nodiscard]] std::optional<Run> run_at(std::size_t i) const;
+
     void join(Scene& scene, std::size_t i) const {
-        const model::Item& c = in.items[i];
-        if (auto j = join_of(in, i, model::transition_in(c).has_value(), c.start, scale)) scene.joins.push_back(*j);
+        if (auto j = join_of(in, i, transition(i), start(i), scale)) scene.joins.push_back(*j);
     }
 };
 
 bool same_run(const model::Item& cut, std::string_view id) {
     auto m = compound::compound_of(cut);
     return m && m->id == id;
+}
+
+std::optional<Run> Track::run_at(std::size_t i) const {
+    if (marks) {
+        const compound::CompoundRun* r = marks->compound_at(i);
+        if (r == nullptr) return std::nullopt;
+        return Run{r->id, r->name, r->first, r->last};
+    }
+    const lists::List<model::Item>& items = in.items;
+    const auto mark = compound::compound_of(items[i]);
+    if (!mark) return std::nullopt;
+    // Only the first visible cut can belong to a run that starts further left.
+    std::size_t head = i;
+    if (i == first_visible) {
+        while (head > 0 && same_run(items[head - 1], mark->id)) --head;
+    }
+    std::size_t tail = i;
+    while (tail + 1 < items.size() && same_run(items[tail + 1], mark->id)) ++tail;
+    const std::string_view name = head == i ? mark->name : compound::compound_of(items[head])->name;
+    return Run{mark->id, name, head, tail};
 }
 
 void add_compound(Scene& scene, const Track& t, std::size_t first, std::size_t last, std::string_view name) {
@@ -153,7 +193,7 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     d.dimmed = dimmed;
     d.drop_target = in.drop_cut == i;
     d.picked = t.picked_in(i, i);
-    if (model::is_gap(c)) {
+    if (t.gap(i)) {
         d.gap = true;
         return;
     }
@@ -193,8 +233,8 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
 
 // Whether cut i may be merged into a neighbouring box when zoomed far out: narrower than a pixel, not a gap and
 // carrying no mark of its own.
-bool mergeable(const Track& t, const model::Item& c, std::size_t i) {
-    if (!((c.end - c.start) * t.scale < 1) || model::is_gap(c)) return false;
+bool mergeable(const Track& t, std::size_t i) {
+    if (!((t.end(i) - t.start(i)) * t.scale < 1) || t.gap(i)) return false;
     return !(t.picked_in(i, i) || t.in.focus_cut == i || t.in.drop_cut == i || t.marked_in(i, i));
 }
 
@@ -203,27 +243,32 @@ bool mergeable(const Track& t, const model::Item& c, std::size_t i) {
 void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_t first, std::size_t last) {
     const lists::List<model::Item>& items = in.items;
     const std::optional<std::string>& open = in.open_compound;
-    Track t{in, scale, first, false, {in.marked_cuts.begin(), in.marked_cuts.end()}};
+    const TrackMarks* marks = in.marks != nullptr && in.marks->cuts.size() == items.size() ? in.marks : nullptr;
+    Track t{in, marks, scale, first, false, {in.marked_cuts.begin(), in.marked_cuts.end()}};
     // The box further sub-pixel cuts of its pixel column merge into; `NO_BOX` when none may.
     constexpr std::size_t NO_BOX = std::numeric_limits<std::size_t>::max();
     std::size_t open_box = NO_BOX;
     std::sort(t.marked.begin(), t.marked.end());
-    if (open)
+    if (open && marks) {
+        t.opened = std::any_of(marks->compounds.begin(), marks->compounds.end(),
+                               [&](const compound::CompoundRun& r) { return r.id == *open; });
+    } else if (open) {
         t.opened = std::any_of(items.begin(), items.end(), [&](const model::Item& c) { return same_run(c, *open); });
+    }
     scene.clips.reserve(last - first);
 
     for (std::size_t i = first; i < last;) {
-        auto mark = compound::compound_of(items[i]);
-        const bool in_open = mark && open && mark->id == *open;
-        if (!mark || in_open) {
+        const auto run = t.run_at(i);
+        const bool in_open = run && open && run->id == *open;
+        if (!run || in_open) {
             const bool dimmed = t.opened && !in_open;
-            const bool merges = in.thin_cuts && mergeable(t, items[i], i);
-            const double x = x_of(items[i].start, scale);
+            const bool merges = in.thin_cuts && mergeable(t, i);
+            const double x = x_of(t.start(i), scale);
             if (merges && open_box != NO_BOX && scene.clips[open_box].dimmed == dimmed &&
                 std::floor(x) == std::floor(scene.clips[open_box].x)) {
                 // Drawn over the same pixel column: the box there is widened to stand for this cut too.
                 ClipDraw& box = scene.clips[open_box];
-                box.width = std::max(box.width, x + box_width(items[i].end - items[i].start, scale) - box.x);
+                box.width = std::max(box.width, x + box_width(t.end(i) - t.start(i), scale) - box.x);
                 if (i > 0) t.join(scene, i);
             } else {
                 add_cut(scene, t, i, dimmed);
@@ -232,18 +277,10 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
             ++i;
             continue;
         }
-        // A closed compound clip: one box over its whole run, drawn once at its first visible cut. Only the
-        // first visible cut can belong to a run that starts further left.
-        std::size_t head = i;
-        if (i == first) {
-            while (head > 0 && same_run(items[head - 1], mark->id)) --head;
-        }
-        std::size_t tail = i;
-        while (tail + 1 < items.size() && same_run(items[tail + 1], mark->id)) ++tail;
-        const std::string_view name = head == i ? mark->name : compound::compound_of(items[head])->name;
-        add_compound(scene, t, head, tail, name);
+        // A closed compound clip: one box over its whole run, drawn once at its first visible cut.
+        add_compound(scene, t, run->first, run->last, run->name);
         open_box = NO_BOX;
-        i = tail + 1;
+        i = run->last + 1;
     }
 }
 

@@ -45,7 +45,16 @@ bool KavroApp::editor_for(std::string_view id) {
         building_->gaps_closed = true;
         if (auto packed = std::move(building_->packed)) {
             building_->packed.reset();
-            building_->state->close_gaps_if_magnet(std::move(packed));
+            auto& state = *building_->state;
+            state.close_gaps_if_magnet(packed);
+            if (!state.editing.magnet) {
+                // The track stays as saved: the closed one (mostly cuts of its own) and its marks are let go, the
+                // track off this thread.
+                std::erase_if(state.timeline_view.marks, [&](const auto& m) { return m.items.shares(*packed); });
+                editor::edit::Snapshot s;
+                s.items = std::move(*packed);
+                editor::edit::free_elsewhere(std::move(s));
+            }
             if (stepwise) {
                 gui_.window().repaint_after(0ms);
                 return false;
@@ -77,6 +86,10 @@ void KavroApp::build_editor(std::string_view id) {
         state->editing.versions.push_back(std::move(v));
     }
     state->editing.current_version = std::move(ready.current_version);
+    state->timeline_view.marks = std::move(ready.marks);
+    for (const auto& [items, facts] : ready.facts) {
+        state->know_track(items, facts);
+    }
     if (state->editing.versions.empty() && ready.first_version) {
         const std::uint64_t ticket = state->saves.line->ticket();
         jobs_.run(waker(),

@@ -41,7 +41,7 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     // project a first version is made from.
     const fs::path folder = projects / out.id;
     done::Opening::Ready ready{
-        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}};
+        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}, {}, {}};
     if (stop.load()) {
         return out;
     }
@@ -54,9 +54,20 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     // The gaps an own-footage project was saved with are closed by the editor's first step when the magnet is on;
     // the closed track is a walk over every cut, worked out here (the magnet is a preference the UI thread reads).
     const auto& items = ready.doc.project.items;
-    if (ready.doc.project.kind == kavro_core::model::Kind::Own && editor::edit::content_gaps(items)) {
-        ready.packed = kavro_core::own_track::packed(items);
+    if (ready.doc.project.kind == kavro_core::model::Kind::Own) {
+        // The facts the edits read of the whole track, for the track opened and the one the magnet closes it to:
+        // the first step (the magnet's) reads no cut.
+        ready.facts.emplace_back(items, kavro_core::own_track::facts_of(items));
+        if (editor::edit::content_gaps(items)) {
+            ready.packed = kavro_core::own_track::packed(items);
+            ready.facts.emplace_back(*ready.packed, kavro_core::own_track::facts_of(*ready.packed));
+        }
     }
+    // The marks the timeline's first scene reads of every cut, for the track it will draw (the closed one first).
+    if (ready.packed) {
+        ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(*ready.packed));
+    }
+    ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(items));
     out.ready = std::move(ready);
     return out;
 }

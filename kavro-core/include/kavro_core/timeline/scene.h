@@ -37,6 +37,8 @@
 
 namespace kavro_core::timeline::scene {
 
+struct TrackMarks;
+
 /// Left margin of the timeline content, pixels.
 inline constexpr double LEFT_PX = 16;
 
@@ -120,6 +122,9 @@ struct SceneInput {
     lists::List<overlays::Overlay> overlays;
     lists::List<music::MusicClip> music;
     std::optional<std::span<const CaptionSpan>> captions;  ///< none: no caption row
+    /// The marks read ahead from `items` (`TrackMarks::of`), so that the main track reads no cut's kept keys; none
+    /// (or marks of another count of cuts): each visible cut's keys are read.
+    const TrackMarks* marks = nullptr;
     std::optional<VoiceFades> voice_fades;
 
     // Selection and pointer state.

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/own_track.h"
+#include "kavro_core/timeline/track_marks.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/templates/model.h"
@@ -92,6 +94,12 @@ struct Opening {
         /// For an own-footage project saved with gaps on its main track: that track with the gaps closed, which
         /// the magnet's first step takes instead of working it out on the UI thread.
         std::optional<kavro_core::lists::List<kavro_core::model::Item>> packed;
+        /// What the timeline reads of the cuts' kept keys, for the document's cuts and for `packed`: the editor's
+        /// first frame then reads no cut's keys.
+        std::vector<kavro_core::timeline::scene::ListMarks> marks;
+        /// What the edits ask of the document's cuts and of `packed` as a whole (order, gaps), for an own project.
+        std::vector<std::pair<kavro_core::lists::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>>
+            facts;
     };
     std::string id;
     std::uint64_t ticket = 0;

@@ -19,6 +19,7 @@
 #include "kavro_core/attributes.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/edits/layers.h"
+#include "kavro_core/own_track.h"
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/edit/editing.h"
@@ -179,6 +180,9 @@ class EditorState {
     /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing. `packed`: that track with
     /// its gaps closed when it was worked out already (off the UI thread, for the track the editor holds).
     void close_gaps_if_magnet(std::optional<edit::List<kavro_core::model::Item>> packed = std::nullopt);
+    /// Keeps `facts` as those of the track `items` for the edits to come, so that an edit of that track reads no cut
+    /// for them (the opening's job works them out for the opened track and for the one its saved gaps close to).
+    void know_track(const edit::List<kavro_core::model::Item>& items, const kavro_core::own_track::TrackFacts& facts);
     /// Queues a status line for the user, shown as a toast in this frame.
     void say(std::string_view text);
 

@@ -169,7 +169,11 @@ class EditorState::Transaction {
         if (!ed_.editing.magnet) {
             return;
         }
-        const auto facts = kavro_core::own_track::facts_after(before_.items, before_facts(true), after.items);
+        // The change may hand in a track whose facts are known already (the saved gaps closed on the opening's job).
+        const kavro_core::own_track::TrackFacts* known = ed_.memo_->tracks.find(after.items);
+        const auto facts = known != nullptr && known->gaps
+                               ? *known
+                               : kavro_core::own_track::facts_after(before_.items, before_facts(true), after.items);
         const bool gaps = facts.gaps ? facts.gaps->inside : edit::content_gaps(after.items);
         if (gaps) {
             after.items = kavro_core::own_track::packed(std::move(after.items));
@@ -251,6 +255,14 @@ class EditorState::Transaction {
     /// The track the magnet read and left as it was, with its facts.
     std::optional<std::pair<edit::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>> magnet_read_;
 };
+
+void EditorState::know_track(const edit::List<kavro_core::model::Item>& items,
+                             const kavro_core::own_track::TrackFacts& facts) {
+    if (!memo_) {
+        memo_ = std::make_shared<edit::Memo>();
+    }
+    memo_->tracks.remember(items, facts);
+}
 
 EditorState::Outcome EditorState::transact(std::string_view label, std::optional<std::string_view> key, Change change) {
     return Transaction(*this, label, key).run(std::move(change));

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "editor/timeline/draw.h"
-#include "kavro_core/edits/transitions.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
 #include "kavro_core/speed.h"
@@ -82,6 +81,40 @@ ui::Rect intersect(const ui::Rect& a, const ui::Rect& b) {
             std::min(a.max_y, b.max_y)};
 }
 
+// How many lists of cuts the view keeps the marks of: the one drawn, and those an undo or redo draws next.
+constexpr std::size_t KEPT_MARKS = 4;
+
+// The marks of `items`: those kept for that list (an earlier frame's, or the opening's), else read from the cuts,
+// only those that differ from the list of the newest kept marks when there are some. `keep`: the list is the
+// document's, whose marks later frames read again (a drag's preview changes every frame).
+std::shared_ptr<const scene::TrackMarks> marks_of(View& view, const edit::List<kavro_core::model::Item>& items,
+                                                  bool keep) {
+    auto& kept = view.marks;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->describes(items)) {
+            if (keep && it != kept.begin()) {
+                std::rotate(kept.begin(), it, std::next(it));
+                return kept.front().marks;
+            }
+            return it->marks;
+        }
+    }
+    auto marks = std::make_shared<const scene::TrackMarks>(
+        kept.empty() || !kept.front().marks ? scene::TrackMarks::of(items)
+                                            : scene::TrackMarks::after(*kept.front().marks, kept.front().items, items));
+    if (keep) {
+        kept.insert(kept.begin(), scene::ListMarks{items, marks});
+        while (kept.size() > KEPT_MARKS) {
+            // The oldest list may be the last holder of its table: it is freed off this thread.
+            edit::Snapshot s;
+            s.items = std::move(kept.back().items);
+            kept.pop_back();
+            edit::free_elsewhere(std::move(s));
+        }
+    }
+    return marks;
+}
+
 }  // namespace
 
 // What the lanes are drawn from, beside the scene and lane layout built from it. The document's lists are held, so
@@ -118,8 +151,8 @@ struct View::Drawn {
     geometry::LaneInput lanes;
     std::map<std::size_t, paint::Strip> cut_strips;
     std::map<std::string, paint::Strip> layer_strips;
-    /// The cuts a transition leads into, in order (kept while the cuts are the same list).
-    std::vector<std::size_t> transitions;
+    /// The marks of `items` (its transitions for the cut points among them).
+    std::shared_ptr<const scene::TrackMarks> marks;
 
     /// Whether `o` was drawn from the same things.
     [[nodiscard]] bool same_input(const Drawn& o) const {
@@ -433,7 +466,9 @@ void Frame::assemble() {
     if (reusable && view.drawn && view.drawn->same_input(*next)) {
         drawn_ = view.drawn;
     } else {
+        next->marks = marks_of(view, items, !preview);
         scene::SceneInput in(items, state_.length(), fps_of(state_));
+        in.marks = next->marks.get();
         if (media) {
             using Landing = drag::MediaLanding::Kind;
             if (media->kind == Landing::OntoCut) {
@@ -520,16 +555,6 @@ void Frame::assemble() {
                 if (o.visual.kind == "video") {
                     next->layer_strips[o.id] = {o.visual.id, o.start, o.video_offset,
                                                 kavro_core::speed::rate_of(kavro_core::model::shown(o))};
-                }
-            }
-        }
-        // The cuts a transition leads into, for the cut points: read again only when the cuts changed.
-        if (view.drawn && view.drawn->items.shares(items)) {
-            next->transitions = view.drawn->transitions;
-        } else {
-            for (std::size_t i = 1; i < items.size(); ++i) {
-                if (kavro_core::edits::transitions::CutTransition::of(items[i])) {
-                    next->transitions.push_back(i);
                 }
             }
         }
@@ -807,14 +832,16 @@ void Frame::cut_points() {
     // The points that show: those of the cuts a transition leads into, the picked and the near one, and the one
     // under the pointer; a project's other cuts are not walked.
     std::vector<std::size_t> shown;
-    const auto& with_transition = drawn_->transitions;
+    const scene::TrackMarks& marks = *drawn_->marks;
+    const auto& with_transition = marks.transitions;
     const double from = (state_.scroll - 20 - 16) / std::max(state_.zoom, MIN_SCALE);
-    const auto first =
-        std::lower_bound(with_transition.begin(), with_transition.end(), from,
-                         [&](std::size_t i, double t) { return i < items.size() && items[i].start < t; });
+    const auto first = std::lower_bound(with_transition.begin(), with_transition.end(), from,
+                                        [&](const scene::TrackMarks::Transition& w, double t) {
+                                            return w.cut < items.size() && items[w.cut].start < t;
+                                        });
     const double to = (state_.scroll + width_ + 20 - 16) / std::max(state_.zoom, MIN_SCALE);
-    for (auto it = first; it != with_transition.end() && *it < items.size() && items[*it].start <= to; ++it) {
-        shown.push_back(*it);
+    for (auto it = first; it != with_transition.end() && it->cut < items.size() && items[it->cut].start <= to; ++it) {
+        shown.push_back(it->cut);
     }
     for (const auto& i : {pick.transition, state_.timeline_view.hover_join}) {
         if (i) {
@@ -843,8 +870,8 @@ void Frame::cut_points() {
         if (b < state_.scroll - 20 || b > state_.scroll + width_ + 20) {
             continue;
         }
-        const auto transition = kavro_core::edits::transitions::CutTransition::of(items[i]);
-        if (!transition) {
+        const scene::TrackMarks::Transition* transition = marks.transition_at(i);
+        if (transition == nullptr) {
             const ui::Rect button = screen(b - 9, z + h - 22, b + 9, z + h - 4);
             const bool hovered = p && tracks.contains(p->first, p->second) && button.contains(p->first, p->second);
             const bool picked = pick.transition == i;

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kavro_core/timeline/geometry.h"
+#include "kavro_core/timeline/track_marks.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/ui.h"
@@ -120,6 +122,10 @@ struct View {
     /// it was built from changed (an idle frame walks no list of the project). Kept by the timeline's frame.
     struct Drawn;
     std::shared_ptr<Drawn> drawn;
+    /// What the lanes read of the cuts' kept keys (gaps, transitions, compound clips), for the last few lists of
+    /// cuts drawn, newest first: a list drawn again, or one an edit made from the newest, reads no cut or only those
+    /// the edit touched. The opening's job hands in those of the project it opened. Kept by the timeline's frame.
+    std::vector<kavro_core::timeline::scene::ListMarks> marks;
 };
 
 }  // namespace kavro_editor::editor::timeline
