@@ -6,6 +6,7 @@
 #include "detail/draw.h"
 #include "detail/fonts.h"
 #include "detail/interact.h"
+#include "detail/overloaded.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/icons.h"
@@ -19,12 +20,7 @@ using widgets::Anchor;
 using widgets::HAlign;
 using widgets::VAlign;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using kavro_editor::detail::Overloaded;
 
 constexpr Anchor LEFT_TOP{HAlign::Left, VAlign::Top};
 constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor_fixture.h"
 #include "kavro_editor/applog.h"
 
 namespace fs = std::filesystem;
@@ -14,13 +15,6 @@ using namespace kavro_editor;
 namespace {
 
 using kavro_os::folders::TempFolder;
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace
 
@@ -40,7 +34,7 @@ TEST(LogWriteLine, AppendsAndRotatesAboveTwoMebibytes) {
     const auto dir = tmp / "logs";
     const auto log = dir / "kavro.log";
     applog::write_line(log, "2024-01-02 03:04:05", "first");
-    EXPECT_EQ(read(log), "2024-01-02 03:04:05  first\n") << "the folder is created";
+    EXPECT_EQ(editor_fixture::read(log), "2024-01-02 03:04:05  first\n") << "the folder is created";
 
     // Exactly 2 MiB stays; one byte more moves to kavro.1.log first.
     fs::resize_file(log, applog::ROTATE_BYTES);
@@ -50,13 +44,13 @@ TEST(LogWriteLine, AppendsAndRotatesAboveTwoMebibytes) {
 
     applog::write_line(log, "t", "new generation");
     EXPECT_TRUE(fs::exists(dir / "kavro.1.log"));
-    EXPECT_EQ(read(log), "t  new generation\n");
+    EXPECT_EQ(editor_fixture::read(log), "t  new generation\n");
 
     // An older generation is replaced.
     fs::resize_file(log, applog::ROTATE_BYTES + 1);
     applog::write_line(log, "t", "third");
     EXPECT_EQ(fs::file_size(dir / "kavro.1.log"), applog::ROTATE_BYTES + 1);
-    EXPECT_EQ(read(log), "t  third\n");
+    EXPECT_EQ(editor_fixture::read(log), "t  third\n");
 }
 
 TEST(LogWriteLine, UnwritablePlaceIsSilentlyDropped) {
@@ -80,7 +74,7 @@ TEST(LogInit, LinesBeforeInitAreDroppedAndTheFirstFolderStays) {
     applog::init(first);
     applog::init(second);
     applog::line("hello\nthere");
-    const std::string text = read(first / "logs" / "kavro.log");
+    const std::string text = editor_fixture::read(first / "logs" / "kavro.log");
     EXPECT_NE(text.find("  Kavro 1.0.0 started \xC2\xB7 Linux "), std::string::npos) << text;
     EXPECT_NE(text.find("  hello there\n"), std::string::npos);
     EXPECT_EQ(text.find("too early"), std::string::npos);
@@ -94,7 +88,7 @@ TEST(LogInit, LinesBeforeInitAreDroppedAndTheFirstFolderStays) {
     ::setenv("KAVRO_LOG", "debug", 1);
     applog::record(applog::Level::Debug, "kavro::test", "now heard");
     ::unsetenv("KAVRO_LOG");
-    const std::string after = read(first / "logs" / "kavro.log");
+    const std::string after = editor_fixture::read(first / "logs" / "kavro.log");
     EXPECT_EQ(after.find("quiet"), std::string::npos);
     EXPECT_NE(after.find("  WARN kavro::test: loud\n"), std::string::npos);
     EXPECT_NE(after.find("  DEBUG kavro::test: now heard\n"), std::string::npos);
@@ -107,7 +101,7 @@ TEST(LogInit, LinesBeforeInitAreDroppedAndTheFirstFolderStays) {
     ::unsetenv("KAVRO_TRACE_START");
     EXPECT_TRUE(err.starts_with("kavro: [")) << err;
     EXPECT_TRUE(err.ends_with(" ms] step one\n")) << err;
-    EXPECT_NE(read(first / "logs" / "kavro.log").find(" ms] step one\n"), std::string::npos);
+    EXPECT_NE(editor_fixture::read(first / "logs" / "kavro.log").find(" ms] step one\n"), std::string::npos);
 
     testing::internal::CaptureStderr();
     applog::start_step("silent");

@@ -9,6 +9,8 @@
 #include "kavro_editor/editor/yours.h"
 #include "support/app_on_project.h"
 
+namespace colour_box_test {
+
 using namespace kavro_editor;
 using namespace kavro_editor::editor::text::colour;
 namespace json = kavro_core::json;
@@ -260,3 +262,5 @@ TEST_F(ColourPopup, BrandRowUsesAndAddsKitColours) {
     EXPECT_NE(find("Use Colour 2"), nullptr) << "the popup's brand row shows the new colour";
     brand_kit_gone();
 }
+
+}  // namespace colour_box_test

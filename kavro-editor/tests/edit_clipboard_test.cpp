@@ -4,18 +4,13 @@
 #include "edit_fixture.h"
 #include "kavro_editor/editor/clipboard.h"
 
+namespace edit_clipboard_test {
+
 using namespace edit_fixture;
 using kavro_core::music::MusicClip;
 using kavro_core::overlays::Overlay;
 
 namespace {
-
-Pick cuts_pick(std::optional<std::uint64_t> first, std::set<std::uint64_t> rest = {}) {
-    Pick p;
-    p.cut = first;
-    p.cut_set = std::move(rest);
-    return p;
-}
 
 Item looked(double start, double end, std::string_view kind, std::string_view extra, std::string_view id) {
     return clips::cut(start, end, kind, extra, id);
@@ -402,3 +397,5 @@ TEST_F(Clipboard, ArrangingLayersAmongOverlappingOnes) {
     EXPECT_EQ(steps(), before);
     EXPECT_TRUE(state->messages.empty());
 }
+
+}  // namespace edit_clipboard_test

@@ -15,6 +15,8 @@
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/project_store.h"
 
+namespace edit_crash_test {
+
 using namespace edit_fixture;
 namespace fs = std::filesystem;
 
@@ -116,3 +118,5 @@ TEST(EditorCrash, KillingTheEditorWhileItsAutosaveWritesDamagesNothing) {
     EXPECT_EQ(damaged, 0);
     EXPECT_FALSE(kavro_core::history::index(folder).empty()) << "versions were recorded between the kills";
 }
+
+}  // namespace edit_crash_test

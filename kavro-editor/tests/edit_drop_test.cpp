@@ -4,6 +4,8 @@
 
 #include "edit_fixture.h"
 
+namespace edit_drop_test {
+
 using namespace edit_fixture;
 using kavro_core::model::Visual;
 using kavro_core::overlays::Overlay;
@@ -123,3 +125,5 @@ TEST_F(Dropping, TheTargetChoosesBetweenNewCutsAndANewPicture) {
     EXPECT_FALSE(state->drop_media(picture("p"), drop::MainAt{1}, 3));
     EXPECT_EQ(steps(), 0u);
 }
+
+}  // namespace edit_drop_test

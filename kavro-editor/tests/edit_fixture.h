@@ -6,7 +6,9 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../kavro-core/tests/edits/clips.h"
@@ -106,9 +108,27 @@ inline kavro_core::model::Visual picture(std::string id) {
     return v;
 }
 
+/// A pick of cuts by index: `first` is the focused cut, `rest` the others held with it.
+inline Pick cuts_pick(std::optional<std::uint64_t> first, std::set<std::uint64_t> rest = {}) {
+    Pick p;
+    p.cut = first;
+    p.cut_set = std::move(rest);
+    return p;
+}
+
+/// The start and end of each item of the main track, in order.
+using Spans = std::vector<std::pair<double, double>>;
+inline Spans spans(const EditorState& s) {
+    Spans out;
+    for (const auto& c : s.doc.project.items) {
+        out.emplace_back(c.start, c.end);
+    }
+    return out;
+}
+
 /// An editor with a hand-moved clock.
 struct EditorTest : ::testing::Test {
-    Instant now = Instant{} + 1000s;
+    kavro_editor::editor::Instant now = kavro_editor::editor::Instant{} + 1000s;
     std::unique_ptr<EditorState> state;
 
     void open(Tracks t, bool silent = true) {

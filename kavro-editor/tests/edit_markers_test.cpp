@@ -3,6 +3,8 @@
 
 #include "edit_fixture.h"
 
+namespace edit_markers_test {
+
 using namespace edit_fixture;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(Markers, InAndOutPointsStayApart) {
     state->go_to_point(Point::In);
     EXPECT_EQ(state->playhead, 2);
 }
+
+}  // namespace edit_markers_test

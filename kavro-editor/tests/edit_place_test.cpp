@@ -4,20 +4,12 @@
 
 #include "edit_fixture.h"
 
+namespace edit_place_test {
+
 using namespace edit_fixture;
 using kavro_core::music::MusicClip;
 
 namespace {
-
-using Spans = std::vector<std::pair<double, double>>;
-
-Spans spans(const EditorState& s) {
-    Spans out;
-    for (const auto& c : s.doc.project.items) {
-        out.emplace_back(c.start, c.end);
-    }
-    return out;
-}
 
 Pick cut_pick(std::uint64_t i) {
     Pick p;
@@ -269,3 +261,5 @@ TEST_F(Placing, LayersLowerIntoTheTrackNearTheDrop) {
     ASSERT_TRUE(state->undo());
     EXPECT_FALSE(state->lower_layer_to("gone", 1, Copy::No));
 }
+
+}  // namespace edit_place_test

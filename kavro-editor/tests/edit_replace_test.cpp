@@ -3,6 +3,8 @@
 
 #include "edit_fixture.h"
 
+namespace edit_replace_test {
+
 using namespace edit_fixture;
 using kavro_core::model::Visual;
 
@@ -78,3 +80,5 @@ TEST_F(Replacing, ALockedTrackRefusesTheReplacement) {
     EXPECT_EQ(state->doc.project.items[0].visual->id, "vis-0.000000");
     EXPECT_EQ(steps(), 0u);
 }
+
+}  // namespace edit_replace_test

@@ -7,6 +7,8 @@
 #include "edit_fixture.h"
 #include "fake_store.h"
 
+namespace edit_saving_test {
+
 using namespace edit_fixture;
 using edit::Snapshot;
 using kavro_editor::app::done::Saved;
@@ -191,3 +193,5 @@ TEST_F(Saving, AVersionThatCannotBeReadChangesNothing) {
     EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"A"}));
     EXPECT_EQ(steps(), 1u);
 }
+
+}  // namespace edit_saving_test

@@ -5,28 +5,9 @@
 #include "edit_fixture.h"
 #include "kavro_editor/editor/actions.h"
 
+namespace edit_select_delete_test {
+
 using namespace edit_fixture;
-
-namespace {
-
-Pick cuts_pick(std::optional<std::uint64_t> first, std::set<std::uint64_t> rest = {}) {
-    Pick p;
-    p.cut = first;
-    p.cut_set = std::move(rest);
-    return p;
-}
-
-std::vector<std::pair<double, double>> spans(const EditorState& s) {
-    std::vector<std::pair<double, double>> out;
-    for (const auto& c : s.doc.project.items) {
-        out.emplace_back(c.start, c.end);
-    }
-    return out;
-}
-
-using Spans = std::vector<std::pair<double, double>>;
-
-}  // namespace
 
 struct Commands : EditorTest {
     /// Undo then redo must give back exactly the document before and after the last step.
@@ -437,3 +418,5 @@ TEST_F(Commands, ATransitionIsRemovedAloneAndThePickedCutsStay) {
     EXPECT_FALSE(state->delete_selection()) << "no transition left there";
     EXPECT_EQ(state->doc.project.items.size(), 2u);
 }
+
+}  // namespace edit_select_delete_test

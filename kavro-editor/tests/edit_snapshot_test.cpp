@@ -4,6 +4,8 @@
 #include "edit_fixture.h"
 #include "kavro_editor/editor/edit/editing.h"
 
+namespace edit_snapshot_test {
+
 using namespace edit_fixture;
 using edit::List;
 using edit::Snapshot;
@@ -104,3 +106,5 @@ TEST(EditPick, MergesSinglesWithSetsInOrder) {
     only.marker = "mk-1";
     EXPECT_EQ(one, only);
 }
+
+}  // namespace edit_snapshot_test

@@ -3,6 +3,8 @@
 
 #include "edit_fixture.h"
 
+namespace edit_split_test {
+
 using namespace edit_fixture;
 
 struct Split : EditorTest {
@@ -187,3 +189,5 @@ TEST_F(Split, TheButtonIsOfferedExactlyWhenTheSplitDoesSomething) {
         }
     }
 }
+
+}  // namespace edit_split_test

@@ -8,6 +8,8 @@
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/link.h"
 
+namespace edit_transaction_test {
+
 using namespace edit_fixture;
 using edit::Snapshot;
 using kavro_core::music::MusicClip;
@@ -504,3 +506,5 @@ TEST_F(Transaction, AChangeOfAnyOneFieldOfACutIsRecordedWithLinkFollowingOn) {
         EXPECT_EQ(saved_text(), before);
     }
 }
+
+}  // namespace edit_transaction_test

@@ -5,6 +5,8 @@
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/keymap.h"
 
+namespace edit_words_test {
+
 using namespace kavro_editor::editor;
 
 TEST(EditWords, PluralFillsTheCountIntoTheRightForm) {
@@ -45,3 +47,5 @@ TEST(KeyBindings, TheEditCommandsHaveTheirDefaultKeys) {
     EXPECT_FALSE(keymap::Keymap{}.action_for("Shift+KeyB"));
     EXPECT_FALSE(keymap::Keymap{}.action_for("keyb"));
 }
+
+}  // namespace edit_words_test

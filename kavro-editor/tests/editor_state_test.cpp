@@ -10,6 +10,8 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
+namespace editor_state_test {
+
 using namespace kavro_editor;
 using namespace kavro_editor::editor;
 using namespace std::chrono_literals;
@@ -282,3 +284,5 @@ TEST_F(Editor, TrimmingMovesThePlayheadToTheDraggedEdge) {
         }
     }
 }
+
+}  // namespace editor_state_test

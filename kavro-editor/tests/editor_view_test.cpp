@@ -9,8 +9,11 @@
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/editor/view.h"
 
+namespace editor_view_test {
+
 using namespace kavro_editor;
 using namespace kavro_editor::editor;
+namespace prefs = kavro_editor::editor::prefs;
 namespace json = kavro_core::json;
 
 namespace {
@@ -251,3 +254,5 @@ TEST(EditorPrefs, WritesSizesBackOnlyWhenTheyChange) {
     EXPECT_FALSE(state->effects_ui.prefs.changed);
     EXPECT_FALSE(prefs::put_panels(*state, doc));
 }
+
+}  // namespace editor_view_test

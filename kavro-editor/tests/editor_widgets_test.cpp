@@ -7,6 +7,8 @@
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/view.h"
 
+namespace editor_widgets_test {
+
 using namespace kavro_editor;
 using namespace kavro_editor::editor;
 
@@ -93,3 +95,5 @@ TEST_F(EditorWidgets, ButtonsNameThemselvesAndDisabledIconsDoNotClick) {
     scene.click(undo->id);
     EXPECT_EQ(icon, 0);
 }
+
+}  // namespace editor_widgets_test

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor_fixture.h"
 #include "kavro_editor/app/folders.h"
 
 namespace fs = std::filesystem;
@@ -24,13 +25,6 @@ struct Home : ::testing::Test {
     fs::path base() const { return home / ".local" / "share"; }
     fs::path docs() const { return home / "Documents"; }
 };
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace
 
@@ -69,7 +63,8 @@ TEST_F(Home, ProjectsRootFileIsTrimmedAndMustNameAFolder) {
 
     std::ofstream(data / "projects-root.txt") << (home / "missing").string();
     EXPECT_EQ(Folders::resolve(e, 0).projects, docs() / "Kavro Editor Projects");
-    EXPECT_EQ(read(data / "projects-root.txt"), (home / "missing").string()) << "the file is left unchanged";
+    EXPECT_EQ(editor_fixture::read(data / "projects-root.txt"), (home / "missing").string())
+        << "the file is left unchanged";
 
     // An unreadable file (a folder in its place) and an unreadable data folder fall back too.
     fs::remove(data / "projects-root.txt");
@@ -102,9 +97,9 @@ TEST_F(Home, LegacyDataMovesOnceWithPathsRewritten) {
     std::ofstream(old_data / "projects-root.txt") << old_projects << "\n";
     std::ofstream(old_data / "mcp.sock") << "";
     (void)Folders::resolve(env(), 0);
-    EXPECT_EQ(read(new_data / "kavro-editor.json"),
+    EXPECT_EQ(editor_fixture::read(new_data / "kavro-editor.json"),
               "{\"exports\":[\"" + new_projects + "/out\",\"" + new_projects + "\"]}");
-    EXPECT_EQ(read(new_data / "projects-root.txt"), new_projects);
+    EXPECT_EQ(editor_fixture::read(new_data / "projects-root.txt"), new_projects);
     EXPECT_TRUE(fs::exists(old_data / "mcp.sock"));
     EXPECT_FALSE(fs::exists(new_data / "mcp.sock"));
     EXPECT_TRUE(fs::is_directory(old_data)) << "the legacy data folder itself stays";

@@ -7,6 +7,8 @@
 
 #include "kavro_editor/home/view.h"
 
+namespace home_view_test {
+
 using namespace kavro_editor::home::view;
 using std::chrono::milliseconds;
 
@@ -216,3 +218,5 @@ TEST(LaneSizes, NamesAndBackDroppingUnknown) {
     EXPECT_EQ(lane_sizes_from_names({{"a", "tall"}, {"b", "huge"}}),
               (std::map<std::string, TrackSize>{{"a", TrackSize::Tall}}));
 }
+
+}  // namespace home_view_test

@@ -5,6 +5,8 @@
 #include "edit_fixture.h"
 #include "kavro_render/keys.h"
 
+namespace keyframes_test {
+
 using namespace edit_fixture;
 namespace json = kavro_core::json;
 using details::Cut;
@@ -337,3 +339,5 @@ TEST_F(Keyframes, KeyingEverythingKeepsExistingKeysAndRefusesAFullValueWhole) {
     EXPECT_EQ(key_count(item, "opacity"), 2u);
     EXPECT_EQ(key_count(item, "x"), 1u);
 }
+
+}  // namespace keyframes_test

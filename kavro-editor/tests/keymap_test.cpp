@@ -9,6 +9,8 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/keymap.h"
 
+namespace keymap_test {
+
 using namespace kavro_editor::editor;
 using keymap::Keymap;
 
@@ -348,3 +350,5 @@ TEST(KeyTable, LargeKeymapsStayBounded) {
     EXPECT_EQ(clean.action_for("F3"), "split");
     EXPECT_EQ(keymap::problems(k).size(), 10000U);
 }
+
+}  // namespace keymap_test

@@ -17,7 +17,10 @@
 #include "kavro_os/headless.h"
 #include "support/app_on_project.h"
 
+namespace keys_test {
+
 using namespace edit_fixture;
+namespace keys = kavro_editor::editor::keys;
 
 namespace {
 
@@ -395,3 +398,5 @@ TEST_F(KeysInApp, OpenWindowsKeepTheKeysAndOutsideCallsRunTheSameActions) {
     EXPECT_TRUE(exported);
     EXPECT_TRUE(state->export_win);
 }
+
+}  // namespace keys_test

@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace launch_test {
+
 namespace fs = std::filesystem;
 using namespace kavro_editor;
 using Kind = launch::Mode::Kind;
@@ -287,3 +289,5 @@ TEST(Launch, ExportBenchReportsAndExitCodes) {
     }
     EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "the benchmark takes no lock";
 }
+
+}  // namespace launch_test

@@ -53,7 +53,7 @@ kavro_core::editor_doc::EditorDoc doc_of(const std::string& text, const fs::path
 }
 
 // Two cuts: the generated clip ("v1") and a still picture ("p1"), and an overlay of the same clip.
-std::string project_text() {
+std::string clip_and_picture_project() {
     const std::string motion = R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"")";
     return std::string(R"({"schemaVersion":5,"kind":"own","id":"m1","name":"M","createdAt":"2026-01-01T10:00:00.000Z",)"
                        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
@@ -83,7 +83,7 @@ class MediaCache : public ::testing::Test {
         support::ffmpeg(folder / "media", "green.png",
                         {"-f", "lavfi", "-i", "color=c=0x00ff00:size=200x100", "-frames:v", "1"});
         media = std::make_unique<EditorMedia>();
-        media->open(doc_of(project_text(), folder), [] {});
+        media->open(doc_of(clip_and_picture_project(), folder), [] {});
     }
     void TearDown() override {
         media.reset();
@@ -107,7 +107,7 @@ class MediaCache : public ::testing::Test {
 }  // namespace
 
 TEST_F(MediaCache, FilesOfMapsOnlyVideoVisualsWithALocalFile) {
-    const auto [video, music] = editor::media::files_of(doc_of(project_text(), folder));
+    const auto [video, music] = editor::media::files_of(doc_of(clip_and_picture_project(), folder));
     ASSERT_EQ(video.size(), 1u);
     EXPECT_EQ(video.at("v1"), folder / "media" / "tone.mp4");
     EXPECT_TRUE(music.empty());

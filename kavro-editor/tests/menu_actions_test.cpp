@@ -10,6 +10,8 @@
 #include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/menu_actions.h"
 
+namespace menu_actions_test {
+
 using namespace edit_fixture;
 using kavro_core::music::MusicClip;
 using kavro_core::overlays::Overlay;
@@ -641,3 +643,5 @@ TEST_F(Arranging, ARefusedDuplicateIsNoSuccess) {
     EXPECT_TRUE(state->duplicate_selection());
     EXPECT_EQ(steps(), 1U);
 }
+
+}  // namespace menu_actions_test

@@ -9,6 +9,8 @@
 #include "kavro_editor/editor/timeline/widget.h"
 #include "support/app_on_project.h"
 
+namespace menus_gui_test {
+
 using namespace kavro_editor;
 using namespace kavro_editor::editor;
 using kavro_core::timeline::geometry::LaneBox;
@@ -292,3 +294,5 @@ TEST_F(MenuGui, CaptionsAndTheEmptyTimeline) {
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Closed every gap");
 }
+
+}  // namespace menus_gui_test

@@ -6,6 +6,8 @@
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
 
+namespace menus_test {
+
 using namespace edit_fixture;
 using kavro_core::overlays::Overlay;
 using menus::Entry;
@@ -367,3 +369,5 @@ TEST_F(Menus, RequestsForTheEditorScreen) {
     EXPECT_EQ(menus::run(*state, {MK::Empty, 0, {}}, "exportClips"), menus::MenuAsk(menus::ExportSelection{}));
     EXPECT_EQ(menus::run(*state, {MK::Cut, 0, {}}, "noSuchRow"), std::nullopt);
 }
+
+}  // namespace menus_test

@@ -5,6 +5,8 @@
 #include "edit_fixture.h"
 #include "kavro_editor/editor/player_row.h"
 
+namespace player_row_test {
+
 using namespace edit_fixture;
 using RowItem = player_row::Item;
 
@@ -75,3 +77,5 @@ TEST_F(Transport, PlayNearTheEndRestartsFromTheStartAndPauseStopsTheSound) {
     EXPECT_EQ(state->playhead, 2);
     EXPECT_FALSE(state->sound.sounding.load());
 }
+
+}  // namespace player_row_test

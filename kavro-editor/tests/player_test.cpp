@@ -5,6 +5,8 @@
 
 #include "kavro_editor/editor/player.h"
 
+namespace player_test {
+
 using namespace kavro_editor::editor::player;
 using Size = std::pair<std::uint32_t, std::uint32_t>;
 
@@ -112,3 +114,5 @@ TEST(DrawnFrames, ZeroBudgetOrAnOversizedFrameEmptiesTheCache) {
         EXPECT_EQ(cache.get(2), nullptr);
     }
 }
+
+}  // namespace player_test

@@ -10,8 +10,11 @@
 #include "kavro_editor/editor/shortcuts.h"
 #include "support/app_on_project.h"
 
+namespace shortcuts_gui_test {
+
 using namespace kavro_editor;
 using namespace kavro_editor::editor;
+namespace keys = kavro_editor::editor::keys;
 using kavro_editor::ui::a11y::Node;
 using kavro_editor::ui::a11y::Role;
 
@@ -204,3 +207,5 @@ TEST_F(ShortcutsGui, ChangeShortcutsRecordsANewKeyAndKeepsItInThePreferences) {
     open_from_top_bar();
     EXPECT_EQ(keys_on_row("Play / pause"), "K");
 }
+
+}  // namespace shortcuts_gui_test

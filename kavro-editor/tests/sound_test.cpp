@@ -9,6 +9,8 @@
 #include "edit_fixture.h"
 #include "fake_audio.h"
 
+namespace sound_test {
+
 using namespace edit_fixture;
 using sound::Channels;
 
@@ -402,3 +404,5 @@ TEST_F(SoundOutput, NoDeviceOrASilentEditorStillMakesThePremix) {
     EXPECT_FALSE(state->sound.opening());
     EXPECT_TRUE(eventually([&] { return state->sound.ready(); }));
 }
+
+}  // namespace sound_test

@@ -15,6 +15,8 @@
 #include "kavro_editor/editor/timeline/widget.h"
 #include "support/app_on_project.h"
 
+namespace timeline_gui_test {
+
 using namespace kavro_editor;
 using namespace kavro_editor::editor;
 using kavro_core::timeline::geometry::LaneBox;
@@ -995,3 +997,5 @@ TEST_F(Timeline, RandomMediaDropsEachLeaveADocumentThatValidates) {
         }
     }
 }
+
+}  // namespace timeline_gui_test

@@ -3,6 +3,8 @@
 
 #include "kavro_editor/editor/tracks_view.h"
 
+namespace tracks_view_test {
+
 using namespace kavro_editor::editor;
 using tracks_view::Row;
 using tracks_view::Section;
@@ -47,3 +49,5 @@ TEST(LinkSwitches, LabelsAndFlagsShareTheOrderOfTheSettings) {
     tracks_view::link_flag(kinds, 7) = true;
     EXPECT_TRUE(kinds.adjustments);
 }
+
+}  // namespace tracks_view_test

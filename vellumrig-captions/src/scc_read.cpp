@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "detail/scc_frame.h"
 #include "detail/text.h"
 #include "vellumrig_captions/cea608.h"
 #include "vellumrig_captions/scc.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr unsigned LAST_ROW = 14;
 constexpr unsigned LAST_COLUMN = 31;
-constexpr Tick FRAME_TICKS = 8'475'667'200;  // one frame at 30000/1001
+using detail::SCC_FRAME_TICKS;
 
 // CEA-608 row (0-based) of a preamble address code, or nothing for the one unused combination.
 std::optional<unsigned> pac_row(std::uint8_t c1, std::uint8_t c2) {
@@ -260,8 +261,8 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         decoder.close(vellumrig_time::saturate(std::max<__int128>(last, static_cast<__int128>(open->first) + 1) + 30));
     for (const auto& closed : decoder.finished()) {
         Cue cue;
-        cue.start = vellumrig_time::saturate(static_cast<__int128>(closed.start) * FRAME_TICKS);
-        cue.end = vellumrig_time::saturate(static_cast<__int128>(closed.end) * FRAME_TICKS);
+        cue.start = vellumrig_time::saturate(static_cast<__int128>(closed.start) * SCC_FRAME_TICKS);
+        cue.end = vellumrig_time::saturate(static_cast<__int128>(closed.end) * SCC_FRAME_TICKS);
         cue.text = closed.text;
         doc.cues.push_back(std::move(cue));
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "detail/scc_frame.h"
 #include "detail/text.h"
 #include "vellumrig_captions/cea608.h"
 #include "vellumrig_captions/scc.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::size_t ROW_CELLS = 32;
 constexpr std::size_t MAX_ROWS = 15;
-constexpr Tick FRAME_TICKS = 8'475'667'200;  // one frame at 30000/1001
+using detail::SCC_FRAME_TICKS;
 
 constexpr Pair RCL{0x14, 0x20};
 constexpr Pair ENM{0x14, 0x2E};
@@ -120,8 +121,8 @@ std::int64_t first_block(const Schedule& s, std::int64_t from, std::size_t len) 
 }  // namespace
 
 std::int64_t frame_of(Tick t) {
-    const __int128 num = 2 * static_cast<__int128>(t) - FRAME_TICKS;
-    const __int128 den = 2 * static_cast<__int128>(FRAME_TICKS);
+    const __int128 num = 2 * static_cast<__int128>(t) - SCC_FRAME_TICKS;
+    const __int128 den = 2 * static_cast<__int128>(SCC_FRAME_TICKS);
     __int128 q = num / den;
     if (num % den != 0 && num > 0) ++q;  // ceiling
     return static_cast<std::int64_t>(q);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cues.h"
 #include "vellumrig_captions/model.h"
 #include "vellumrig_captions/srt.h"
 #include "vellumrig_captions/vtt.h"
@@ -10,8 +11,8 @@
 namespace vellumrig_captions {
 namespace {
 
-constexpr Tick S = 254'016'000'000;  // one second
-constexpr Tick MS = 254'016'000;
+using test::MS;
+using test::S;
 
 TEST(DecodeText, MarksCodePagesAndLineEnds) {
     const std::pair<std::string, std::string> cases[] = {

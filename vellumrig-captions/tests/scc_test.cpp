@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cues.h"
 #include "vellumrig_captions/cea608.h"
 #include "vellumrig_captions/model.h"
 #include "vellumrig_captions/scc.h"
@@ -10,22 +11,12 @@
 namespace vellumrig_captions {
 namespace {
 
-constexpr Tick S = 254'016'000'000;  // one second
+using test::S;
 constexpr Tick FRAME = 8'475'667'200;
 
-Cue cue(Tick start, Tick end, std::string text) {
-    Cue c;
-    c.start = start;
-    c.end = end;
-    c.text = std::move(text);
-    return c;
-}
+using test::cue;
 
-Document doc_of(std::vector<Cue> cues) {
-    Document d;
-    d.cues = std::move(cues);
-    return d;
-}
+using test::doc_of;
 
 TEST(Cea608, EncodesEachSetAndDropsTheRest) {
     using namespace cea608;

@@ -3,28 +3,19 @@
 
 #include <string>
 
+#include "cues.h"
 #include "vellumrig_captions/model.h"
 #include "vellumrig_captions/stl.h"
 
 namespace vellumrig_captions {
 namespace {
 
-constexpr Tick S = 254'016'000'000;  // one second
-constexpr Tick MS = 254'016'000;
+using test::MS;
+using test::S;
 
-Cue cue(Tick start, Tick end, std::string text) {
-    Cue c;
-    c.start = start;
-    c.end = end;
-    c.text = std::move(text);
-    return c;
-}
+using test::cue;
 
-Document doc_of(std::vector<Cue> cues) {
-    Document d;
-    d.cues = std::move(cues);
-    return d;
-}
+using test::doc_of;
 
 // A GSI block of spaces with the given fields written at their offsets.
 std::string gsi_with(std::initializer_list<std::pair<std::size_t, std::string_view>> fields) {

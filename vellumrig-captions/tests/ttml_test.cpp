@@ -3,13 +3,14 @@
 
 #include <string>
 
+#include "cues.h"
 #include "vellumrig_captions/model.h"
 #include "vellumrig_captions/ttml.h"
 
 namespace vellumrig_captions::ttml {
 namespace {
 
-constexpr Tick S = 254'016'000'000;  // one second
+using test::S;
 
 const std::string TT_OPEN =
     R"(<tt xmlns="http://www.w3.org/ns/ttml" xmlns:tts="http://www.w3.org/ns/ttml#styling" )"

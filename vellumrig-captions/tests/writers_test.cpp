@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cues.h"
 #include "vellumrig_captions/model.h"
 #include "vellumrig_captions/srt.h"
 #include "vellumrig_captions/ttml.h"
@@ -11,15 +12,9 @@
 namespace vellumrig_captions {
 namespace {
 
-constexpr Tick S = 254'016'000'000;  // one second
+using test::S;
 
-Cue cue(Tick start, Tick end, std::string text) {
-    Cue c;
-    c.start = start;
-    c.end = end;
-    c.text = std::move(text);
-    return c;
-}
+using test::cue;
 
 TEST(SrtWrite, NumbersEveryCueRoundsHalfUpAndLeavesOutBlankLines) {
     Document doc;

@@ -16,7 +16,7 @@ constexpr double MIN_LENGTH_TEXT_PX = 38;
 constexpr double MIN_SPEED_PX = 24;
 constexpr std::size_t SPEED_SAMPLES = 24;
 constexpr double MIN_DB = -60;
-constexpr double MIN_LABEL_PX = 6;
+constexpr double MIN_OVERLAY_LABEL_PX = 6;
 constexpr double MIN_GRAPHIC_LABEL_PX = 20;
 constexpr double MIN_MEDIA_LABEL_PX = 72;
 
@@ -152,7 +152,7 @@ ClipDraw overlay_clip(const SceneInput& input, const overlays::Overlay& overlay,
     d.graphic = graphic_of(overlay.visual);
 
     const double label_px = model::graphic_kind(overlay.visual) ? MIN_GRAPHIC_LABEL_PX : MIN_MEDIA_LABEL_PX;
-    if (input.overlay_label && d.width >= MIN_LABEL_PX && d.width >= label_px) {
+    if (input.overlay_label && d.width >= MIN_OVERLAY_LABEL_PX && d.width >= label_px) {
         std::string label = input.overlay_label(overlay);
         if (!label.empty()) d.label = std::move(label);
     }

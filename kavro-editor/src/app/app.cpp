@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "detail/overloaded.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/editor_seam.h"
@@ -34,12 +35,7 @@
 namespace kavro_editor::app {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using kavro_editor::detail::Overloaded;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "detail/overloaded.h"
 #include "kavro_core/edits/keys.h"
 
 namespace kavro_editor::editor::clipboard {
@@ -11,12 +12,7 @@ namespace {
 
 namespace json = kavro_core::json;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using kavro_editor::detail::Overloaded;
 
 // The keys that make up a cut's look, in the order they are taken.
 constexpr std::array<std::string_view, 13> LOOK_KEYS = {"speed",     "pitch",   "curve", "transform", "adjust",

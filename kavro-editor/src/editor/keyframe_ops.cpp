@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kavro_core/model.h"
+#include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/keys.h"
@@ -18,8 +19,6 @@ namespace {
 namespace json = kavro_core::json;
 namespace rkeys = kavro_render::keys;
 using details::Target;
-
-constexpr std::string_view OFF_RECORD = "Move the playhead onto it to set a keyframe.";
 
 void add_once(std::vector<std::string>& names, std::string name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) {
@@ -125,7 +124,7 @@ bool EditorState::key_everything(const Target& target) {
     }
     const keyframes::Moment m = moment_on(item->start, item->end);
     if (!m.on) {
-        say(OFF_RECORD);
+        say(keyframes::OFF_RECORD);
         return false;
     }
     const rkeys::ParamDefault fallback = [this](std::string_view name) { return param_default(name).value_or(0); };
@@ -153,7 +152,7 @@ bool EditorState::toggle_keys_at_playhead() {
     }
     const keyframes::Moment m = moment_on(item->start, item->end);
     if (!m.on) {
-        say(OFF_RECORD);
+        say(keyframes::OFF_RECORD);
         return false;
     }
     const std::vector<std::string> names = keyed_at(item->values, m.local);

@@ -2,6 +2,7 @@
 // build the new values map and commit it through the edit transaction (`edit_with` with `key_put`), so every
 // property edit is one undoable step and repeats of one control's gesture fold into it.
 #include <fmt/format.h>
+#include "detail/overloaded.h"
 #include "kavro_core/frame_grid.h"
 
 #include <algorithm>
@@ -24,14 +25,7 @@ using details::Layer;
 using details::Target;
 using keyframes::KeyItem;
 
-constexpr std::string_view OFF_RECORD = "Move the playhead onto it to set a keyframe.";
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using kavro_editor::detail::Overloaded;
 
 template <class L>
 const kavro_core::model::Item* find(const L& items, const Cut& c) {
@@ -171,7 +165,7 @@ bool EditorState::write_values(const Target& target, std::span<const std::pair<s
     const keyframes::Moment m = moment_on(item->start, item->end);
     const bool keyed = any_keyed(item->values, values);
     if (keyed && !m.on) {
-        say(OFF_RECORD);
+        say(keyframes::OFF_RECORD);
         return false;
     }
     const double t = m.on ? m.local : 0;
@@ -210,7 +204,7 @@ bool EditorState::write_box(const Target& target, const kavro_render::looks::Tra
         const json::Value* now = next ? next->if_contains("keys") : nullptr;
         const bool same = next && ((was == nullptr && now == nullptr) || (was && now && *was == *now));
         if (!same) {
-            say(OFF_RECORD);
+            say(keyframes::OFF_RECORD);
             return false;
         }
     }

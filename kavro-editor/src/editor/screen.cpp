@@ -291,7 +291,7 @@ void media_drag(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, cons
         if (!drag.target) {
             return;
         }
-        const double photo = prefs::edit_settings(app.prefs()).photo_seconds;
+        const double photo = kavro_editor::prefs::edit_settings(app.prefs()).photo_seconds;
         const auto* main = std::get_if<media_actions::MainAt>(&*drag.target);
         if (main != nullptr && !drag.more.empty()) {
             std::vector<kavro_core::model::Visual> all;

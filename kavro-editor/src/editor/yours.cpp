@@ -524,7 +524,7 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
     }
     read.visuals.resize(1);
     auto visual = read.visuals.front();
-    const double photo = prefs::edit_settings(app.prefs()).photo_seconds;
+    const double photo = kavro_editor::prefs::edit_settings(app.prefs()).photo_seconds;
     state.add_read(std::move(read), false, photo);
     if (state.doc.project.kind != kavro_core::model::Kind::Own) {
         return false;

@@ -15,7 +15,7 @@ namespace {
 
 using ui::Color;
 using ui::Rect;
-constexpr widgets::Anchor LEFT_TOP{widgets::HAlign::Left, widgets::VAlign::Top};
+using widgets::LEFT_TOP;
 
 constexpr Color ACCENT = Color::hex(0xC9441C);
 constexpr Color ACCENT_DARK = Color::hex(0xA93716);

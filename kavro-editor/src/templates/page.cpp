@@ -17,7 +17,7 @@ namespace kavro_editor::templates {
 namespace {
 
 using ui::Rect;
-constexpr widgets::Anchor LEFT_TOP{widgets::HAlign::Left, widgets::VAlign::Top};
+using widgets::LEFT_TOP;
 
 constexpr float CARD_H = 198;
 constexpr float ROW_STEP = 214;

@@ -83,7 +83,7 @@ json::Object clean(const json::Object& g) {
         if (a < 100) out["wheelAmount"] = detail::number(a);
     }
     if (json::str_of(g, "wheelMode") == std::optional<std::string_view>("log")) out["wheelMode"] = "log";
-    if (auto m = looks::mask_of(g)) out["mask"] = looks::mask_json(*m);
+    if (auto m = kavro_render::looks::mask_of(g)) out["mask"] = kavro_render::looks::mask_json(*m);
     return out;
 }
 
@@ -164,7 +164,7 @@ std::optional<GradeParams> grade_params(const json::Object& item) {
     }
     if (const json::Object* curves = detail::object_at(*g, "curves")) p.curves = baked_curves(*curves);
     if (g->contains("mask")) {
-        auto m = looks::mask_of(*g);
+        auto m = kavro_render::looks::mask_of(*g);
         if (m && m->shape != "pen" && m->shape != "brush" && m->shape != "text") p.mask = std::move(m);
     }
     p.log_wheels = json::str_of(*g, "wheelMode") == std::optional<std::string_view>("log");

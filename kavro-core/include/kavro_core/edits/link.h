@@ -72,9 +72,9 @@ struct LockedLanes {
 
 /// The three lists after following.
 struct Followed {
-    lists::List<overlays::Overlay> overlays;
-    lists::List<music::MusicClip> music;
-    lists::List<effects::EffectClip> effects;
+    kavro_core::lists::List<kavro_core::overlays::Overlay> overlays;
+    kavro_core::lists::List<kavro_core::music::MusicClip> music;
+    kavro_core::lists::List<kavro_core::effects::EffectClip> effects;
 
     bool operator==(const Followed&) const = default;
 };
@@ -88,9 +88,9 @@ struct ClipIndex {
     double latest_end = -std::numeric_limits<double>::infinity();  ///< not-a-number ends skipped
     double shortest = std::numeric_limits<double>::infinity();     ///< least length of the finite clips
 
-    [[nodiscard]] static ClipIndex of(const lists::List<overlays::Overlay>& clips);
-    [[nodiscard]] static ClipIndex of(const lists::List<music::MusicClip>& clips);
-    [[nodiscard]] static ClipIndex of(const lists::List<effects::EffectClip>& clips);
+    [[nodiscard]] static ClipIndex of(const kavro_core::lists::List<kavro_core::overlays::Overlay>& clips);
+    [[nodiscard]] static ClipIndex of(const kavro_core::lists::List<kavro_core::music::MusicClip>& clips);
+    [[nodiscard]] static ClipIndex of(const kavro_core::lists::List<kavro_core::effects::EffectClip>& clips);
 };
 
 /// What the caller knows of the lists before the change. Given, following reads only the cuts and clips the change
@@ -104,32 +104,35 @@ struct Known {
 
 /// Marks every cut with its position and start, in place (the cuts stay shared; see `EditMark`), in a new epoch.
 /// The track's owner only: a cut is marked for one change at a time.
-[[nodiscard]] Tags tag_items(const lists::List<model::Item>& cuts);
+[[nodiscard]] Tags tag_items(const kavro_core::lists::List<kavro_core::model::Item>& cuts);
 
 /// The mark of a piece cut out of a marked cut whose content began `w` seconds after the cut's, before the change
 /// (the second piece of a split).
-void move_tag(model::Item& piece, double w);
+void move_tag(kavro_core::model::Item& piece, double w);
 
 /// One segment per cut marked in the epoch of `tags`, in track order; `before` is the marked track (its cuts give
 /// each segment its old average playback rate). Cuts without such a mark (made by the change) give none, and so
 /// do marks naming no cut of `before` or no finite start.
-[[nodiscard]] std::vector<Segment> segments_of(const lists::List<model::Item>& cuts, Tags tags,
-                                               const lists::List<model::Item>& before);
+[[nodiscard]] std::vector<Segment> segments_of(const kavro_core::lists::List<kavro_core::model::Item>& cuts, Tags tags,
+                                               const kavro_core::lists::List<kavro_core::model::Item>& before);
 
 /// Where a clip over [a, b] goes: placed by the cut of `before` under its start and the segments that cut
 /// became; cut at `track_end` (the end of the changed track); removed when it ends up shorter than
 /// `min_length` seconds or its cut is gone. Times it computes are rounded to the microsecond.
-[[nodiscard]] Placement place_of(const lists::List<model::Item>& before, const std::vector<Segment>& segments,
-                                 double track_end, double a, double b, double min_length);
+[[nodiscard]] Placement place_of(const kavro_core::lists::List<kavro_core::model::Item>& before,
+                                 const std::vector<Segment>& segments, double track_end, double a, double b,
+                                 double min_length);
 
 /// The layers, music clips and effect clips after the linked ones followed their cuts from `before` (the cuts
 /// before the change, marked as `tags`) to `after` (the changed cuts). Clips on locked lanes and
 /// clips whose switch is off stay. Moved clips keep their lane when it is free there, else take the lowest
 /// free one, else stay where they were; each list keeps its order, and layer lanes are made dense again.
-[[nodiscard]] Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after,
-                                     Tags tags, const lists::List<overlays::Overlay>& layers,
-                                     const lists::List<music::MusicClip>& music,
-                                     const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
-                                     const linkage::LinkKinds& kinds, const Known* known = nullptr);
+[[nodiscard]] Followed follow_linked(const kavro_core::lists::List<kavro_core::model::Item>& before,
+                                     const kavro_core::lists::List<kavro_core::model::Item>& after, Tags tags,
+                                     const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers,
+                                     const kavro_core::lists::List<kavro_core::music::MusicClip>& music,
+                                     const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects,
+                                     const LockedLanes& locked, const linkage::LinkKinds& kinds,
+                                     const Known* known = nullptr);
 
 }  // namespace kavro_core::edits::link

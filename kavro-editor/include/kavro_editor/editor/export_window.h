@@ -41,14 +41,16 @@ void apply(ExportWin& win, std::string_view key, std::string_view value);
 
 /// The value kept for `id` in the preference list `key` ("exports", "exportFolders"): a list of [id, value]
 /// pairs. None when the project has no entry.
-[[nodiscard]] std::optional<kavro_core::json::Value> kept_for(const prefs::Prefs& prefs, std::string_view key,
-                                                              std::string_view id);
+[[nodiscard]] std::optional<kavro_core::json::Value> kept_for(const kavro_editor::prefs::Prefs& prefs,
+                                                              std::string_view key, std::string_view id);
 /// Puts (id, value) last in the preference list `key`, removing the project's earlier entries.
-void keep_for(prefs::Prefs& prefs, std::string_view key, std::string_view id, kavro_core::json::Value value);
+void keep_for(kavro_editor::prefs::Prefs& prefs, std::string_view key, std::string_view id,
+              kavro_core::json::Value value);
 /// The user's presets ("exportPresets"): (name, settings object) pairs, newest first, at most 30.
-[[nodiscard]] std::vector<std::pair<std::string, kavro_core::json::Value>> presets_of(const prefs::Prefs& prefs);
+[[nodiscard]] std::vector<std::pair<std::string, kavro_core::json::Value>> presets_of(
+    const kavro_editor::prefs::Prefs& prefs);
 /// Writes the window's copy of the presets into the preference "exportPresets".
-void put_presets(prefs::Prefs& prefs, const ExportWin& win);
+void put_presets(kavro_editor::prefs::Prefs& prefs, const ExportWin& win);
 /// Ends the naming of a preset: the trimmed name (at most 40 characters) with the current settings goes first in
 /// the window's presets, replacing a preset of that name; at most 30 are kept. False when no name was being typed
 /// or the name is empty.

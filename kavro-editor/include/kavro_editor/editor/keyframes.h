@@ -3,11 +3,15 @@
 // record. `EditorState::key_item`, `shown_extra`, `write_values`, `box_now` and `write_box` build on these.
 
 #include <optional>
+#include <string_view>
 
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 
 namespace kavro_editor::editor::keyframes {
+
+/// What the editor says when a keyframe would be set on a record the playhead is not on.
+inline constexpr std::string_view OFF_RECORD = "Move the playhead onto it to set a keyframe.";
 
 /// The values a keyed operation works on, with the record's span in project seconds. A layer whose visual holds a
 /// drawn text or shape graphic carries a copy of it under `GRAPHIC`.

@@ -32,9 +32,7 @@ void set_kept_off(json::Kept& extra, bool off) {
     }
 }
 
-bool contains(const std::vector<std::string>& ids, const std::string& id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
+using actions::detail::contains;
 
 // The nudged volume: the sum kept within −60 … 20 dB, to one decimal, halves away from zero.
 double nudged(double old, double step) { return std::round(std::clamp(old + step, QUIETEST_DB, LOUDEST_DB) * 10) / 10; }

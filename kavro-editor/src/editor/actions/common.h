@@ -15,6 +15,16 @@
 
 namespace kavro_editor::editor::actions::detail {
 
+/// The most tracks of pictures over the video.
+inline constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
+/// The shortest music piece a split or a paste may leave, in seconds.
+inline constexpr double MUSIC_SHORTEST = 0.499999;
+
+/// Whether `id` is one of `ids`.
+inline bool contains(const std::vector<std::string>& ids, const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 /// The clips whose id is among `ids`, in list order, then stably by start.
 template <class Clips>
 auto picked_by_start(const Clips& clips, const std::vector<std::string>& ids) {

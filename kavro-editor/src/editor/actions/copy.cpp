@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <compare>
 
+#include "detail/overloaded.h"
 #include "editor/actions/common.h"
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/effects.h"
@@ -18,12 +19,7 @@ using actions::detail::picked_by_start;
 using clipboard::Copied;
 using kavro_core::model::Item;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using kavro_editor::detail::Overloaded;
 
 }  // namespace
 

@@ -13,8 +13,6 @@
 namespace kavro_editor::editor {
 namespace {
 
-constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
-
 // Installs `list` as one step; true when the edit was made.
 template <class T>
 bool install_list(EditorState& state, const std::string& label, edit::List<T> Snapshot::*member, edit::List<T> list) {
@@ -81,7 +79,7 @@ bool EditorState::move_overlay_to(std::string_view id, std::optional<std::uint64
     auto moved = copy == Copy::Yes ? ly::copy_overlay(doc.overlays, id, lane, copy_id, start, limit)
                                    : ly::move_overlay(doc.overlays, id, lane, start, limit);
     if (!moved) {
-        say(fmt::format("At most {} tracks of pictures over the video.", MAX_OVERLAY_TRACKS));
+        say(fmt::format("At most {} tracks of pictures over the video.", actions::detail::MAX_OVERLAY_TRACKS));
         return false;
     }
     const std::string placed = copy == Copy::Yes ? copy_id : std::string(id);

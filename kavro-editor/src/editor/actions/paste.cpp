@@ -28,8 +28,6 @@ using kavro_core::music::MusicClip;
 using kavro_core::overlays::Overlay;
 
 constexpr std::size_t MAX_OVERLAYS = 100;
-constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
-constexpr double MUSIC_SHORTEST = 0.499999;
 
 // The earliest start and the latest end of a group of clips.
 template <class Clips>
@@ -95,7 +93,7 @@ bool EditorState::paste_music_at(const kavro_core::lists::List<MusicClip>& clips
         const double length = std::min(clip.end - clip.start, d);
         const double s = std::max(0.0, std::min(group + (clip.start - earliest), d - length));
         const double e = std::min({s + length, d, s + (clip.track.duration - clip.offset)});
-        const auto lane = e - s < MUSIC_SHORTEST
+        const auto lane = e - s < actions::detail::MUSIC_SHORTEST
                               ? std::nullopt
                               : kavro_core::music::landing_lane(working, clip.lane, std::nullopt, s, e);
         if (!lane) {
@@ -141,7 +139,7 @@ bool EditorState::paste_overlays_at(const kavro_core::lists::List<Overlay>& laye
         auto pasted = kavro_core::edits::layers::paste_overlay(working, copy, "ov-" + kavro_core::names::short_id(),
                                                                group + (layer.start - earliest), d);
         if (!pasted) {
-            say(fmt::format("At most {} tracks of pictures over the video.", MAX_OVERLAY_TRACKS));
+            say(fmt::format("At most {} tracks of pictures over the video.", actions::detail::MAX_OVERLAY_TRACKS));
             return false;
         }
         working = std::move(pasted->first);

@@ -14,9 +14,7 @@ namespace {
 using menu_actions::Picked;
 using menu_actions::Span;
 
-bool contains(const std::vector<std::string>& ids, const std::string& id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
+using actions::detail::contains;
 
 // A visual's file inside the project folder: kept "source" "local" and a "localPath" under "media/".
 std::optional<std::filesystem::path> own_path(const std::filesystem::path& folder,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/actions/common.h"
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/layers.h"
@@ -19,9 +20,6 @@ namespace {
 
 namespace core_edits = kavro_core::edits;
 using kavro_core::model::Item;
-
-/// The shortest music piece a split may leave, in seconds.
-constexpr double MUSIC_SHORTEST = 0.499999;
 
 template <class Clip>
 const Clip* find_id(const edit::List<Clip>& clips, std::string_view id) {
@@ -186,7 +184,8 @@ bool EditorState::can_split() const {
     }
     if (pick.music) {
         const auto* clip = find_id(doc.music, *pick.music);
-        return clip != nullptr && t - clip->start >= MUSIC_SHORTEST && clip->end - t >= MUSIC_SHORTEST;
+        return clip != nullptr && t - clip->start >= actions::detail::MUSIC_SHORTEST &&
+               clip->end - t >= actions::detail::MUSIC_SHORTEST;
     }
     if (pick.overlay) {
         return splittable(find_id(doc.overlays, *pick.overlay), ts, r);

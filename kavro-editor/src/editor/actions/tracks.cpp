@@ -17,8 +17,6 @@
 namespace kavro_editor::editor {
 namespace {
 
-constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
-
 // Where lane `lane` goes when lane `from` moves to `to`.
 std::uint64_t reordered(std::uint64_t lane, std::uint64_t from, std::uint64_t to) {
     if (lane == from) {
@@ -131,7 +129,7 @@ bool EditorState::move_overlay_to_new_lane(std::string_view id, std::uint64_t la
     auto placed = copy == Copy::Yes ? ly::copy_overlay(opened, id, lane, copy_id, start, limit)
                                     : ly::move_overlay(opened, id, lane, start, limit);
     if (!placed) {
-        say(fmt::format("At most {} tracks of pictures over the video.", MAX_OVERLAY_TRACKS));
+        say(fmt::format("At most {} tracks of pictures over the video.", actions::detail::MAX_OVERLAY_TRACKS));
         return false;
     }
     if (!put_list(*this, "Moved to a new track", &Snapshot::overlays, std::move(*placed))) {

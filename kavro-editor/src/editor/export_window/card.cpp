@@ -55,11 +55,6 @@ ui::Rect preview_box(float left, float top, std::string_view frame) {
     return {x, top + 66, x + w, top + 66 + h};
 }
 
-std::string mm_ss(double t) {
-    const auto s = static_cast<std::int64_t>(std::floor(std::max(t, 0.0)));
-    return fmt::format("{:02}:{:02}", s / 60, s % 60);
-}
-
 // The cover-time slider under the preview.
 void cover_slider(const ui::Ui& ui, const Ed& ed, ExportWin& win, const ui::Rect& track_area, double duration) {
     const std::uint32_t id = ui.id_of("ed-export-cover-time");

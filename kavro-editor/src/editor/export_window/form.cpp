@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "editor/export_window/card.h"
+#include "editor/export_window/kit.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/view.h"
@@ -25,17 +26,6 @@ constexpr float VALUE = 116;  // the value column's offset from the form's left 
 /// The longest export name and preset name, in characters.
 constexpr std::size_t NAME_CHARS = 120;
 constexpr std::size_t PRESET_CHARS = 40;
-
-std::string mm_ss(double t) {
-    const auto s = static_cast<std::int64_t>(std::floor(std::max(t, 0.0)));
-    return fmt::format("{:02}:{:02}", s / 60, s % 60);
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
-    return out;
-}
 
 std::string trimmed(std::string_view s) {
     const auto a = s.find_first_not_of(" \t\r\n");

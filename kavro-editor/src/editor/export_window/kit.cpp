@@ -4,7 +4,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "detail/interact.h"
@@ -75,13 +77,18 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+}  // namespace
+
 std::string upper(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
     return out;
 }
 
-}  // namespace
+std::string mm_ss(double t) {
+    const auto s = static_cast<std::int64_t>(std::floor(std::max(t, 0.0)));
+    return fmt::format("{:02}:{:02}", s / 60, s % 60);
+}
 
 float para(const ui::Ui& ui, std::string_view text, ui::Color colour, float x, float y, float size, float wrap) {
     const fonts::FontId font = fonts::sf(400, size);

@@ -77,6 +77,10 @@ void select(const ui::Ui& ui, const Ed& ed, ExportWin& win, std::string_view key
 /// One row of the step list (32 points); returns its height.
 float step(const ui::Ui& ui, const Ed& ed, std::string_view icon, std::string_view label, std::string_view note,
            float x, float y, float width, std::optional<float> progress, std::uint8_t state);
+/// A time as whole minutes and seconds, "mm:ss" (negative times read 00:00).
+[[nodiscard]] std::string mm_ss(double t);
+/// `s` with its ASCII letters in upper case ("srt" → "SRT").
+[[nodiscard]] std::string upper(std::string_view s);
 /// Byte counts as the card writes them: "{:.1} GB", "{:.1} MB" or "{} KB" (at least 1).
 [[nodiscard]] std::string bytes_text(std::uint64_t bytes);
 

@@ -423,7 +423,7 @@ void poll(app::KavroApp& app) {
             said = {fmt::format("The export in the background failed: {}", outcome.error().message), true};
         }
     }
-    if (!app.gui().window().focused() && prefs::edit_settings(app.prefs()).notify) {
+    if (!app.gui().window().focused() && kavro_editor::prefs::edit_settings(app.prefs()).notify) {
         const std::string text = outcome ? fmt::format("\u201c{}\u201d is exported.", run.name)
                                          : fmt::format("\u201c{}\u201d couldn\u2019t be exported.", run.name);
         if (!kavro_os::notify::post("Kavro", text) && !said) {

@@ -24,7 +24,7 @@ constexpr std::size_t MAX_PRESETS = 30;
 /// The longest preset name, in characters.
 constexpr std::size_t MAX_PRESET_CHARS = 40;
 
-json::Object kept_object(const prefs::Prefs& prefs) {
+json::Object kept_object(const kavro_editor::prefs::Prefs& prefs) {
     auto kept = json::parse(prefs.kept);
     if (kept && kept->is_object()) {
         return std::move(kept->get_object());
@@ -90,7 +90,8 @@ bool codec_available(std::string_view codec) {
     return kavro_media::encode::can_encode(kavro_media::encode::VideoCodec::from_id(codec));
 }
 
-std::optional<json::Value> kept_for(const prefs::Prefs& prefs, std::string_view key, std::string_view id) {
+std::optional<json::Value> kept_for(const kavro_editor::prefs::Prefs& prefs, std::string_view key,
+                                    std::string_view id) {
     const json::Object kept = kept_object(prefs);
     const auto* list = kept.if_contains(key);
     if (list == nullptr || !list->is_array()) {
@@ -105,7 +106,7 @@ std::optional<json::Value> kept_for(const prefs::Prefs& prefs, std::string_view 
     return std::nullopt;
 }
 
-void keep_for(prefs::Prefs& prefs, std::string_view key, std::string_view id, json::Value value) {
+void keep_for(kavro_editor::prefs::Prefs& prefs, std::string_view key, std::string_view id, json::Value value) {
     json::Object kept = kept_object(prefs);
     json::Array list;
     if (const auto* old = kept.if_contains(key); old != nullptr && old->is_array()) {
@@ -123,7 +124,7 @@ void keep_for(prefs::Prefs& prefs, std::string_view key, std::string_view id, js
     prefs.kept = json::to_text(kept);
 }
 
-std::vector<std::pair<std::string, json::Value>> presets_of(const prefs::Prefs& prefs) {
+std::vector<std::pair<std::string, json::Value>> presets_of(const kavro_editor::prefs::Prefs& prefs) {
     std::vector<std::pair<std::string, json::Value>> out;
     const json::Object kept = kept_object(prefs);
     const auto* list = kept.if_contains("exportPresets");
@@ -140,7 +141,7 @@ std::vector<std::pair<std::string, json::Value>> presets_of(const prefs::Prefs& 
     return out;
 }
 
-void put_presets(prefs::Prefs& prefs, const ExportWin& win) {
+void put_presets(kavro_editor::prefs::Prefs& prefs, const ExportWin& win) {
     json::Object kept = kept_object(prefs);
     json::Array list;
     for (const auto& [name, values] : win.presets) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "editor/timeline/rules.h"
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/gaps.h"
@@ -35,7 +36,7 @@ constexpr std::uint8_t CLIP_EDGE = 4;
 constexpr std::uint8_t BEAT = 3;
 constexpr std::uint8_t MARKER = 5;
 
-bool own(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
+using kavro_editor::editor::timeline::rules::own;
 
 double fps_of(const EditorState& s) { return kavro_core::frame_grid::usable_rate(s.doc.frame_rate()); }
 

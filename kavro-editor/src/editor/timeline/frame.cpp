@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/timeline/draw.h"
+#include "editor/timeline/rules.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
 #include "kavro_core/speed.h"
@@ -30,7 +31,7 @@ namespace {
 namespace scene = kavro_core::timeline::scene;
 using drag::Target;
 
-constexpr double MIN_SCALE = 0.000001;
+using kavro_editor::editor::timeline::rules::MIN_SCALE;
 constexpr float RULER = 24;
 constexpr float DRAG_SLOP = 4;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/timeline/rules.h"
 #include "kavro_core/compound.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
@@ -15,9 +16,9 @@ using geometry::LaneHit;
 using Kind = Target::Kind;
 
 constexpr double GRIP = 6;
-constexpr double MIN_SCALE = 0.000001;
+using kavro_editor::editor::timeline::rules::MIN_SCALE;
 
-bool own(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
+using kavro_editor::editor::timeline::rules::own;
 double px(const EditorState& s, double t) { return 16 + t * s.zoom; }
 
 /// The edge of a clip drawn from l to r that x falls on: quarters of a narrow clip, 6-point grips of a wide one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/timeline/rules.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/lines.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -15,7 +16,7 @@ using geometry::LaneHit;
 namespace layers = kavro_core::edits::layers;
 namespace model = kavro_core::model;
 
-constexpr double MIN_SCALE = 0.000001;
+using kavro_editor::editor::timeline::rules::MIN_SCALE;
 
 std::optional<MediaLanding> onto_cut(const EditorState& state, double t) {
     if (const auto i = kavro_core::lines::cut_index_at(state.doc.project.items, t)) {

@@ -1,0 +1,16 @@
+// What the timeline's pointer sources share: the smallest zoom they divide by, and the project kind that decides
+// how the main track moves. Included by the timeline sources only.
+#pragma once
+
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor::timeline::rules {
+
+/// The smallest zoom (points per second) a screen position is divided by, so that a zero zoom never divides by 0.
+inline constexpr double MIN_SCALE = 0.000001;
+
+/// Whether the open project is made of own footage (its main track closes up and takes gaps).
+inline bool own(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
+
+}  // namespace kavro_editor::editor::timeline::rules
