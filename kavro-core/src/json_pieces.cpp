@@ -48,13 +48,13 @@ constexpr Marks MARKS;
 // Just past the closing quote of the string whose opening quote is at `i`; NONE when the text ends first.
 std::size_t string_end(std::string_view s, std::size_t i) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    for (++i; i < s.size(); ++i) {
+    ++i;
+    while (true) {
         while (i < s.size() && !MARKS.string[p[i]]) ++i;
         if (i >= s.size()) return NONE;
         if (p[i] == '"') return i + 1;
-        ++i;  // the escaped character
+        i += 2;  // a backslash and the character it escapes
     }
-    return NONE;
 }
 
 // The end of the value that begins at `i`: just past its closing quote or bracket, or at the delimiter after a
