@@ -2,6 +2,7 @@
 
 #include "detail/exact_number.h"
 #include "detail/member.h"
+#include "detail/pieces.h"
 
 #include <fmt/format.h>
 #include <boost/json/basic_parser_impl.hpp>
@@ -295,9 +296,9 @@ void append_double(std::string& out, double x) {
     }
 }
 
-Read<Value> parse(std::string_view text) {
+Read<Value> detail::parse_whole(std::string_view text, int max_depth) {
     boost::json::parse_options opts;
-    opts.max_depth = MAX_DEPTH;
+    opts.max_depth = max_depth;
     boost::json::basic_parser<TreeBuilder> p(opts);
     boost::system::error_code ec;
     const std::size_t n = p.write_some(false, text.data(), text.size(), ec);

@@ -1,5 +1,7 @@
 #include "kavro_core/json.h"
 
+#include "fixtures.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -242,6 +244,66 @@ TEST(JsonText, ParseRejectsBadTextAndDeepNesting) {
     EXPECT_FALSE(json::parse("\"\xff\"").has_value());
     EXPECT_TRUE(json::parse(std::string(100, '[') + std::string(100, ']')).has_value());
     EXPECT_FALSE(json::parse(std::string(200, '[') + std::string(200, ']')).has_value());
+}
+
+namespace {
+
+// The text parsed with its top-level lists in pieces and whole: the same value, keys in the same order and numbers
+// of the same kind, or the same message.
+void expect_split_as_whole(const std::string& text, std::size_t list_bytes) {
+    const auto split = json::parse_split(text, list_bytes);
+    const auto whole = json::parse_split(text, std::numeric_limits<std::size_t>::max());
+    ASSERT_EQ(split.has_value(), whole.has_value());
+    if (whole) {
+        EXPECT_EQ(*split, *whole);
+        EXPECT_EQ(json::to_text(*split), json::to_text(*whole));
+    } else {
+        EXPECT_EQ(split.error(), whole.error());
+    }
+}
+
+}  // namespace
+
+TEST(JsonText, ListsParsedInPiecesReadAsTheWholeText) {
+    std::string many = R"({"n":1,"cuts":[)";
+    for (int i = 0; i < 3000; ++i) {
+        many += fmt::format(R"({}{{"i":{},"t":{},"s":"a,]\"[{}","k":[{{"x":-0}}]}})", i ? "," : "", i, i * 0.1, i);
+    }
+    many += R"(],"tail":[true,null,"\\"]})";
+    const std::string deep_ok = R"({"a":[)" + std::string(126, '[') + std::string(126, ']') + "]}";
+    const std::string deep_bad = R"({"a":[)" + std::string(127, '[') + std::string(127, ']') + "]}";
+    const std::string cases[] = {
+        many,
+        R"({"a":["x,]}\"[","\\\\",{"b":"]","c":[1,{"d":"}"}]}],"e":{"f":[2]}})",
+        " \t{ \"a\" :\n[ 1 , 2.5 ,\r\"\\u0041\" ] , \"b\" : [ ] , \"c\":[{}] }\n",
+        R"({"\u0061b":[1],"c":"d"})",
+        R"({"a":[1,2.000,3e2,-0,18446744073709551615,-9223372036854775808,0.1]})",
+        deep_ok,
+        deep_bad,
+        R"({"a":[1,1e400]})",
+        R"({"a":[1,2,]})",
+        R"({"a":[1 2]})",
+        R"({"a":[1,tru]})",
+        "{\"a\":[\"\xff\"]}",
+        "{\"a\":[\"x\ny\"]}",
+        R"({"a":[1],"a":[2]})",
+        R"({"a":[1]} x)",
+        R"({"a":[1]},)",
+        R"({"a":[1],})",
+        R"({"a" [1]})",
+        R"({"a":[{"b":1]})",
+        R"({"a":["unterminated]})",
+        R"({"a":[1,2])",
+        R"([[1,2],[3]])",
+        R"({})",
+        "",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 80));
+        expect_split_as_whole(text, 1);
+    }
+    // A generated project with its cuts, words and layers in pieces.
+    expect_split_as_whole(fixtures::large_project_text(), 64 << 10);
 }
 
 TEST(StrictRead, Messages) {

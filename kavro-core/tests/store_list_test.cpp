@@ -115,6 +115,24 @@ TEST(StoreGlance, ShowsUpToEightEmbeddedPicturesOfOwnFootage) {
     EXPECT_TRUE(f.store.glance("../own").empty());
 }
 
+TEST(StoreGlance, AListedProjectAnswersWhatListingReadUntilItsFileChanges) {
+    Fixture f;
+    place(f.root, Doc("own").cuts(12).own().thumbnail("data:image/png;base64,AAAA", "local"));
+    const auto before = f.store.glance("own");
+    ASSERT_EQ(before.size(), 8u);
+    (void)f.store.list();
+    EXPECT_EQ(f.store.glance("own"), before);
+
+    const std::string other = "data:image/png;base64,BBBBBBBB";
+    place(f.root, Doc("own").cuts(3).own().thumbnail(other, "local"));
+    EXPECT_EQ(f.store.glance("own"), std::vector<std::string>(3, other));
+    (void)f.store.list();
+    EXPECT_EQ(f.store.glance("own"), std::vector<std::string>(3, other));
+
+    place(f.root, Doc("own").cuts(3).thumbnail(other, "local"));  // no longer own footage
+    EXPECT_TRUE(f.store.glance("own").empty());
+}
+
 TEST(StoreRemember, RecordsWhatWasReadOrWritten) {
     Fixture f;
     place(f.root, Doc("a"));

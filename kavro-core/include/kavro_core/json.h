@@ -159,6 +159,16 @@ inline constexpr int MAX_DEPTH = 128;
 /// trailing text or nesting deeper than MAX_DEPTH.
 [[nodiscard]] Read<Value> parse(std::string_view text);
 
+/// Texts of this many bytes and more are parsed by `parse` as `parse_split(text, SPLIT_BYTES / 8)`.
+inline constexpr std::size_t SPLIT_BYTES = 8 << 20;
+
+/// Parses as `parse` does, with the same value or the same error, and the elements of each list at the top level
+/// of an object whose text is `list_bytes` long or longer on several threads at once. A large project is mostly
+/// such lists (cuts, words, layers): its tree is some five times the size of its text, built of millions of small
+/// blocks, and allocating and first touching that memory dominated opening it. Anything unusual about the text
+/// (a syntax error anywhere, a repeated top-level key, a too deep nesting) is parsed again whole.
+[[nodiscard]] Read<Value> parse_split(std::string_view text, std::size_t list_bytes);
+
 /// Compact text of a value (no spaces). Non-finite floating-point numbers are printed as `null`.
 [[nodiscard]] std::string to_text(const Value& v);
 

@@ -130,8 +130,15 @@ class Store {
     utc::Clock now_;
     mutable std::mutex seen_mutex_;
     std::unordered_map<std::string, Seen> seen_;
-    std::mutex summaries_mutex_;
-    std::unordered_map<std::string, std::pair<std::optional<fsx::FileMark>, Summary>> summaries_;
+    // What listing read of each project file, by its path: answers the next listing and the card's glance while
+    // the file is unchanged (reading a large project again for its card took as long as opening it).
+    struct Listed {
+        std::optional<fsx::FileMark> mark;
+        Summary summary;
+        std::vector<std::string> pictures;  ///< what `glance` answers
+    };
+    mutable std::mutex summaries_mutex_;
+    std::unordered_map<std::string, Listed> summaries_;
     std::mutex points_mutex_;
     std::unordered_map<std::string, std::int64_t> points_;
 };

@@ -40,6 +40,18 @@ std::optional<std::string> thumbnail_of(const model::Project& p, bool own) {
     return std::nullopt;
 }
 
+// The card's preview pictures of a project: the first embedded ones of an own-footage project, in cut order.
+std::vector<std::string> pictures_of(const model::Project& project) {
+    std::vector<std::string> out;
+    if (project.kind != model::Kind::Own) return out;
+    for (const auto& item : project.items) {
+        if (out.size() == GLANCE_PICTURES) break;
+        if (!item.visual) continue;
+        if (auto url = embedded_picture(*item.visual)) out.emplace_back(*url);
+    }
+    return out;
+}
+
 }  // namespace
 
 Store::Store(fs::path root, utc::Clock now) : root_(std::move(root)), now_(std::move(now)) {}
@@ -104,8 +116,8 @@ std::vector<Summary> Store::list() {
         {
             std::lock_guard lock(summaries_mutex_);
             auto cached = summaries_.find(key);
-            if (cached != summaries_.end() && mark && cached->second.first && *cached->second.first == *mark) {
-                out.push_back(cached->second.second);
+            if (cached != summaries_.end() && mark && cached->second.mark && *cached->second.mark == *mark) {
+                out.push_back(cached->second.summary);
                 continue;
             }
         }
@@ -123,10 +135,11 @@ std::vector<Summary> Store::list() {
             forget();
             continue;
         }
-        Summary s = summary_of(valid->take_project());
+        const model::Project project = valid->take_project();
+        Summary s = summary_of(project);
         {
             std::lock_guard lock(summaries_mutex_);
-            summaries_.insert_or_assign(key, std::make_pair(mark, s));
+            summaries_.insert_or_assign(key, Listed{mark, s, pictures_of(project)});
         }
         out.push_back(std::move(s));
     }
@@ -136,20 +149,20 @@ std::vector<Summary> Store::list() {
 }
 
 std::vector<std::string> Store::glance(std::string_view id) const {
-    std::vector<std::string> out;
-    if (!validate::is_project_id(id)) return out;
-    auto doc = fsx::read_json(root_ / id / "project.json");
-    if (!doc) return out;
-    auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
-    if (!valid) return out;
-    const model::Project project = valid->take_project();
-    if (project.kind != model::Kind::Own) return out;
-    for (const auto& item : project.items) {
-        if (out.size() == GLANCE_PICTURES) break;
-        if (!item.visual) continue;
-        if (auto url = embedded_picture(*item.visual)) out.emplace_back(*url);
+    if (!validate::is_project_id(id)) return {};
+    const fs::path path = root_ / id / "project.json";
+    if (const auto mark = fsx::mark_of(path)) {
+        std::lock_guard lock(summaries_mutex_);
+        const auto listed = summaries_.find(path.native());
+        if (listed != summaries_.end() && listed->second.mark && *listed->second.mark == *mark) {
+            return listed->second.pictures;
+        }
     }
-    return out;
+    auto doc = fsx::read_json(path);
+    if (!doc) return {};
+    auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
+    if (!valid) return {};
+    return pictures_of(valid->take_project());
 }
 
 void Store::remember(std::string_view id, const fs::path& path, const json::Value& document,

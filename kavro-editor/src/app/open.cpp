@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "kavro_core/own_track.h"
 #include "kavro_editor/app/app.h"
@@ -45,29 +46,38 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     if (stop.load()) {
         return out;
     }
-    ready.files = editor::media::files_of(ready.doc);
     ready.versions = store.versions(folder);
     ready.current_version = store.current_version(folder);
-    if (ready.versions.empty() && ready.doc.project.kind != kavro_core::model::Kind::Lyric) {
-        ready.first_version = ready.doc.project;
-    }
-    // The gaps an own-footage project was saved with are closed by the editor's first step when the magnet is on;
-    // the closed track is a walk over every cut, worked out here (the magnet is a preference the UI thread reads).
-    const auto& items = ready.doc.project.items;
-    if (ready.doc.project.kind == kavro_core::model::Kind::Own) {
-        // The facts the edits read of the whole track, for the track opened and the one the magnet closes it to:
-        // the first step (the magnet's) reads no cut.
-        ready.facts.emplace_back(items, kavro_core::own_track::facts_of(items));
-        if (editor::edit::content_gaps(items)) {
-            ready.packed = kavro_core::own_track::packed(items);
-            ready.facts.emplace_back(*ready.packed, kavro_core::own_track::facts_of(*ready.packed));
+    {
+        // A project seen for the first time keeps the opened project as its first version. Copying it (its words
+        // and kept lists) takes tens of milliseconds on a large project: a thread of its own does it while this
+        // one looks up the media files, closes the gaps and reads the timeline's marks, all of them only reading
+        // the document.
+        std::jthread copy;
+        if (ready.versions.empty() && ready.doc.project.kind != kavro_core::model::Kind::Lyric) {
+            copy = std::jthread([&ready] { ready.first_version = ready.doc.project; });
         }
+        ready.files = editor::media::files_of(ready.doc);
+        // The gaps an own-footage project was saved with are closed by the editor's first step when the magnet is
+        // on; the closed track is a walk over every cut, worked out here (the magnet is a preference the UI thread
+        // reads).
+        const auto& items = ready.doc.project.items;
+        if (ready.doc.project.kind == kavro_core::model::Kind::Own) {
+            // The facts the edits read of the whole track, for the track opened and the one the magnet closes it
+            // to: the first step (the magnet's) reads no cut.
+            ready.facts.emplace_back(items, kavro_core::own_track::facts_of(items));
+            if (editor::edit::content_gaps(items)) {
+                ready.packed = kavro_core::own_track::packed(items);
+                ready.facts.emplace_back(*ready.packed, kavro_core::own_track::facts_of(*ready.packed));
+            }
+        }
+        // The marks the timeline's first scene reads of every cut, for the track it will draw (the closed one
+        // first).
+        if (ready.packed) {
+            ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(*ready.packed));
+        }
+        ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(items));
     }
-    // The marks the timeline's first scene reads of every cut, for the track it will draw (the closed one first).
-    if (ready.packed) {
-        ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(*ready.packed));
-    }
-    ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(items));
     out.ready = std::move(ready);
     return out;
 }
