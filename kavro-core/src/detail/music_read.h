@@ -6,6 +6,9 @@
 
 namespace kavro_core::music::detail {
 
+/// Times of music clips closer than this differ by rounding, not by editing (seconds).
+inline constexpr double TOLERANCE = 0.000001;
+
 /// Where a strict read takes its value from; arrays longer than expected fail differently in text.
 enum class From { Value, Text };
 

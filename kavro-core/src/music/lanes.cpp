@@ -8,7 +8,7 @@ namespace kavro_core::music {
 
 namespace {
 
-constexpr double TOLERANCE = 0.000001;  // differences this small come from rounding, not from editing
+using detail::TOLERANCE;
 constexpr double MIN_DUCK_DB = 3;
 constexpr double MAX_DUCK_DB = 30;
 

@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t MAX_STORED = 100;  // elements looked at; later ones are ignored, not counted
 constexpr std::size_t MAX_ID_BYTES = 64;
 constexpr double MIN_LENGTH = 0.499999;  // half a second, with room for rounding
-constexpr double TOLERANCE = 0.000001;
+using detail::TOLERANCE;
 constexpr double MAX_WANTED_LANE = 99;
 
 // The sound settings a cleaned clip carries; every other undeclared key is discarded.
