@@ -13,14 +13,14 @@
 namespace kavro_editor::app {
 namespace {
 
-// Drops an editor. Its document and undo steps hold every cut of the project: freeing them takes longer than a
-// frame on a large project, so a job frees them. The rest of the editor (its textures, its threads) goes here.
+// Drops an editor. Its document, undo steps and the timeline's marks hold every cut of the project: freeing them
+// takes longer than a frame on a large project, so a job frees them. The rest of the editor (its textures, its
+// threads) goes here.
 void let_go(Jobs& jobs, std::unique_ptr<editor::EditorState> editor) {
     if (!editor) {
         return;
     }
-    using Leftovers = std::pair<kavro_core::editor_doc::EditorDoc, decltype(editor->editing.history)>;
-    auto leftovers = std::make_shared<Leftovers>(std::move(editor->doc), std::move(editor->editing.history));
+    auto leftovers = editor->take_heavy_parts();
     editor.reset();
     jobs.run({}, [leftovers = std::move(leftovers)]() mutable {
         leftovers.reset();

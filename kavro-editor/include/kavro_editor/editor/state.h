@@ -183,6 +183,10 @@ class EditorState {
     /// Keeps `facts` as those of the track `items` for the edits to come, so that an edit of that track reads no cut
     /// for them (the opening's job works them out for the opened track and for the one its saved gaps close to).
     void know_track(const edit::List<kavro_core::model::Item>& items, const kavro_core::own_track::TrackFacts& facts);
+    /// Takes out what holds every cut of the project (the document, the undo steps, the timeline's marks and kept
+    /// scene, what the transactions learned, the lists waiting to be freed) for another thread to free: on a large
+    /// project freeing it takes longer than a frame. Only the editor's destruction may follow.
+    [[nodiscard]] std::shared_ptr<void> take_heavy_parts();
     /// Queues a status line for the user, shown as a toast in this frame.
     void say(std::string_view text);
 

@@ -264,6 +264,19 @@ void EditorState::know_track(const edit::List<kavro_core::model::Item>& items,
     memo_->tracks.remember(items, facts);
 }
 
+std::shared_ptr<void> EditorState::take_heavy_parts() {
+    struct Heavy {
+        kavro_core::editor_doc::EditorDoc doc;
+        decltype(editing.history) history;
+        decltype(timeline_view.marks) marks;
+        decltype(timeline_view.drawn) drawn;
+        std::shared_ptr<edit::Memo> memo;
+        edit::Graveyard graveyard;
+    };
+    return std::make_shared<Heavy>(Heavy{std::move(doc), std::move(editing.history), std::move(timeline_view.marks),
+                                         std::move(timeline_view.drawn), std::move(memo_), std::move(graveyard_)});
+}
+
 EditorState::Outcome EditorState::transact(std::string_view label, std::optional<std::string_view> key, Change change) {
     return Transaction(*this, label, key).run(std::move(change));
 }
