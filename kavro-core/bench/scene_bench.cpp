@@ -19,9 +19,8 @@ const editor_doc::EditorDoc& doc() {
     return d;
 }
 
-// The input the timeline widget fills from the open document.
-SceneInput input() {
-    const editor_doc::EditorDoc& d = doc();
+// The lists the timeline widget hands the scene from an open document.
+SceneInput lists_of(const editor_doc::EditorDoc& d) {
     SceneInput in(d.project.items, d.project.duration, d.frame_rate());
     in.words = d.words;
     in.line_starts = d.line_starts;
@@ -29,6 +28,12 @@ SceneInput input() {
     in.windows = d.windows;
     in.overlays = d.overlays;
     in.music = d.music;
+    return in;
+}
+
+// The input the timeline widget fills from the open document.
+SceneInput input() {
+    SceneInput in = lists_of(doc());
     in.badges = false;
     in.row_hiding = timeline::scene::RowHiding{true, true};
     in.visual_label = [](const model::Visual& v) {
@@ -73,13 +78,7 @@ void BM_BuildSceneWhole(benchmark::State& state) {
                        .value();
     project.items = own_track::packed(project.items);
     const editor_doc::EditorDoc d = editor_doc::EditorDoc::make(std::move(project), "/tmp/large");
-    SceneInput in(d.project.items, d.project.duration, d.frame_rate());
-    in.words = d.words;
-    in.line_starts = d.line_starts;
-    in.lines = d.spans;
-    in.windows = d.windows;
-    in.overlays = d.overlays;
-    in.music = d.music;
+    SceneInput in = lists_of(d);
     in.thin_cuts = true;
     const timeline::scene::TrackMarks marks = timeline::scene::TrackMarks::of(d.project.items);
     if (state.range(1) != 0) in.marks = &marks;
