@@ -115,14 +115,16 @@ function(kavro_unity_folders)
   endforeach()
 endfunction()
 
-# Test binaries are compiled with light optimisation and line tables only: they are built on every change and run
-# once, and a failure still points at its file and line. Libraries and benchmarks keep the build type's flags.
+# Test sources are compiled without optimisation and with line tables only: they are built on every change and
+# run once, optimising them took two thirds of the sanitizer build, and a failure still points at its file and
+# line. Libraries and benchmarks keep the build type's flags. An inline function a test also uses may be linked
+# from the test's unoptimised copy, so a library's per-sample kernels in headers are always inlined.
 function(kavro_test_flags)
   foreach(dir ${ARGN})
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t ${targets})
       if(t MATCHES "_tests$")
-        target_compile_options(${t} PRIVATE -O1 -g1)
+        target_compile_options(${t} PRIVATE -O0 -g1)
       endif()
     endforeach()
   endforeach()

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kavro_os/fs.h"
+
 namespace editor_fixture {
 
 namespace fs = std::filesystem;
@@ -37,9 +39,6 @@ inline void write_project(const fs::path& root, std::string_view id, std::string
 }
 
 /// The whole content of a file.
-inline std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string read(const fs::path& file) { return kavro_os::read_all(file).value_or(std::string{}); }
 
 }  // namespace editor_fixture

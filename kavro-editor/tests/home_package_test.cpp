@@ -17,6 +17,7 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
 
@@ -30,10 +31,7 @@ namespace {
 constexpr std::string_view OPEN_PACKAGE = "open a .kavro project";
 constexpr std::string_view PICTURE = "\x89PNG\r\n\x1a\n not really a picture, but bytes to carry";
 
-std::string read_all(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string read_all(const fs::path& file) { return kavro_os::read_all(file).value_or(std::string{}); }
 
 void write_all(const fs::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc)

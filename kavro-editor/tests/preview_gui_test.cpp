@@ -15,6 +15,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_text/fonts/book.h"
@@ -370,8 +371,9 @@ TEST_F(Preview, TracksHiddenInTheTimelineAreLeftOut) {
 // Installs a text world over DejaVu Sans (a Debian package installed by scripts/deps) for the life of the object.
 struct WithTextWorld {
     WithTextWorld() {
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string file =
+            kavro_os::read_all("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").value_or(std::string{});
+        const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
         auto face =
             kavro_text::fonts::face::Face::create(bytes, 0, "DejaVu Sans", kavro_text::fonts::face::Fixed{400}, false);
         EXPECT_TRUE(face.has_value());

@@ -19,6 +19,7 @@
 #include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 #include "support/drive.h"
 
 namespace fs = std::filesystem;
@@ -48,8 +49,7 @@ class SettingsSheet : public support::AppFrames {
     }
     /// The "edit" section of the preferences file as written.
     kavro_core::json::Object written_edit() {
-        std::ifstream in(data / "data" / prefs::FILE_NAME);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = kavro_os::read_all(data / "data" / prefs::FILE_NAME).value_or(std::string{});
         auto doc = kavro_core::json::parse(text);
         if (!doc || !doc->is_object() || !doc->as_object().contains("edit")) {
             return {};

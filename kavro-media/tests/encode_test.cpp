@@ -4,6 +4,7 @@
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/probe.h"
+#include "kavro_os/fs.h"
 #include "support/media.h"
 
 #include <gtest/gtest.h>
@@ -370,8 +371,7 @@ TEST(VideoWriter, RefusalsAreSentences) {
 TEST(WriteSound, KindsChannelsAndClipping) {
     fs::path dir = media_test::scratch();
     ASSERT_TRUE(write_sound(dir / "c.wav", "wav", {{1.5f, -1.5f, 0.5f, 0.0f}}, 48'000).has_value());
-    std::ifstream f(dir / "c.wav", std::ios::binary);
-    std::string wav{std::istreambuf_iterator<char>(f), {}};
+    const std::string wav = kavro_os::read_all(dir / "c.wav").value_or(std::string{});
     ASSERT_GE(wav.size(), 8u);
     const char* data = wav.data() + wav.size() - 8;
     auto sample = [&](int i) {

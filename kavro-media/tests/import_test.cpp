@@ -23,11 +23,6 @@ namespace {
 const std::string BIN_FULL = "The media bin holds 300 files at most.";
 const std::string HEIC = "HEIC pictures are read on a Mac \u2014 export it as JPEG first";
 
-std::string read_all(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 std::vector<std::string> keys_of(const json::Object& o) {
     std::vector<std::string> k;
     for (const auto& kv : o) k.emplace_back(kv.key());
@@ -37,7 +32,7 @@ std::vector<std::string> keys_of(const json::Object& o) {
 class JpegConverter final : public kavro_media::heic::Converter {
   public:
     bool to_jpeg(const fs::path&, const fs::path& out) override {
-        media_test::write(out, read_all(media_test::picture("p640.jpg", 640, 480)));
+        media_test::write(out, media_test::read(media_test::picture("p640.jpg", 640, 480)));
         return true;
     }
 };
@@ -94,7 +89,7 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
     EXPECT_EQ(json::str_of(written, "creatorName"), "p400.png");
     EXPECT_EQ(json::str_of(written, "localPath"), "media/" + pic.id + ".png");
     EXPECT_EQ(json::num_of(written, "width"), 400);
-    EXPECT_EQ(read_all(project.folder / ("media/" + pic.id + ".png")), read_all(png));
+    EXPECT_EQ(media_test::read(project.folder / ("media/" + pic.id + ".png")), media_test::read(png));
 
     json::Object video = model::write_visual(r.visuals[1]);
     EXPECT_EQ(r.visuals[1].kind, "video");
@@ -158,7 +153,8 @@ TEST_F(ReadFilesAs, HeicPicturesAreConvertedAndAlwaysCopied) {
 TEST_F(ReadFilesAs, SingleFileRecordBuilders) {
     auto own = own_visual_into(dir / "p", clip);
     ASSERT_TRUE(own.has_value()) << own.error().text;
-    EXPECT_EQ(read_all(dir / "p" / std::string(*json::str_of(own->extra, "localPath"))), read_all(clip));
+    EXPECT_EQ(media_test::read(dir / "p" / std::string(*json::str_of(own->extra, "localPath"))),
+              media_test::read(clip));
 
     fs::create_directories(dir / "p" / "media");
     fs::copy_file(clip, dir / "p" / "media" / "rec-1.mp4");
@@ -172,7 +168,7 @@ TEST_F(ReadFilesAs, SingleFileRecordBuilders) {
     EXPECT_EQ(visual_in_project(dir / "p", "media/none.mp4", "x").error().text,
               "This video could not be read. Use an MP4 (H.264) or WebM file.");
 
-    std::string wide = read_all(media_test::picture("wide.png", 4000, 1000));
+    std::string wide = media_test::read(media_test::picture("wide.png", 4000, 1000));
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(wide.data()), wide.size());
     auto sticker = own_picture(dir / "p", bytes, "png", "Sticker");
     ASSERT_TRUE(sticker.has_value()) << sticker.error().text;
@@ -181,7 +177,7 @@ TEST_F(ReadFilesAs, SingleFileRecordBuilders) {
     auto thumb = kavro_media::picture::load_thumb(
         kavro_media::picture::DataUrl{std::string(*json::str_of(sticker->extra, "thumbnailUrl"))}, 1000);
     EXPECT_EQ(std::make_pair(thumb->width, thumb->height), std::make_pair(320u, 80u));
-    EXPECT_EQ(read_all(dir / "p" / std::string(*json::str_of(sticker->extra, "localPath"))), wide);
+    EXPECT_EQ(media_test::read(dir / "p" / std::string(*json::str_of(sticker->extra, "localPath"))), wide);
     const std::string not_picture = "This file couldn\u2019t be read as a picture.";
     EXPECT_EQ(own_picture(dir / "p", bytes, "../../x", "x").error().text, not_picture);
     std::string junk = "junk";
@@ -216,8 +212,8 @@ TEST_F(ReadFilesAs, CopyLinkedInBringsFilesHome) {
     auto [count, failed] = copy_linked_in(dir / "p", project);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(failed, (std::vector<std::string>{"outside.png", "gone.png"}));
-    EXPECT_EQ(read_all(dir / "p" / "media" / "a.png"), read_all(png));
-    EXPECT_EQ(read_all(dir / "p" / "media" / "b.png"), "already here");
+    EXPECT_EQ(media_test::read(dir / "p" / "media" / "a.png"), media_test::read(png));
+    EXPECT_EQ(media_test::read(dir / "p" / "media" / "b.png"), "already here");
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_EQ(linked_count(), 2u);
 }

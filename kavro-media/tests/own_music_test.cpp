@@ -15,17 +15,12 @@ using namespace kavro_media::own_music;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 class WritingConverter final : public kavro_media::heic::Converter {
   public:
     bool ok = true;
     bool to_jpeg(const fs::path&, const fs::path& out) override {
         if (!ok) return false;
-        media_test::write(out, read_all(media_test::picture("p640.jpg", 640, 480)));
+        media_test::write(out, media_test::read(media_test::picture("p640.jpg", 640, 480)));
         return true;
     }
 };
@@ -62,7 +57,7 @@ TEST(ReadMusic, ChecksInOrder) {
     fs::path short_wav = media_test::make("short.wav", {"-f", "lavfi", "-i", "sine=f=440:r=8000:d=0.9"});
     // A real sound followed by one skipped chunk up to the limit: it passes the size check and decodes.
     auto padded = [&](const fs::path& p, std::uint64_t size) {
-        std::string wav = read_all(media_test::tone_wav());
+        std::string wav = media_test::read(media_test::tone_wav());
         auto rest = static_cast<std::uint32_t>(size - wav.size() - 8);
         wav += "JUNK";
         for (int k = 0; k < 4; ++k) wav += static_cast<char>((rest >> (8 * k)) & 0xFF);
@@ -113,7 +108,7 @@ TEST(ImportMusic, StoresTheFileUnderAFreshName) {
     ASSERT_TRUE(url.has_value());
     EXPECT_TRUE(std::regex_match(std::string(*url), std::regex("media/music-[0-9a-f]{12}\\.wav")));
     EXPECT_EQ(json::str_of(imported->first, "title"), "Song.WAV");
-    EXPECT_EQ(read_all(dir / "project" / std::string(*url)), read_all(media_test::tone_wav()));
+    EXPECT_EQ(media_test::read(dir / "project" / std::string(*url)), media_test::read(media_test::tone_wav()));
     EXPECT_EQ(imported->second, fs::file_size(media_test::tone_wav()));
 
     kavro_core::store::Store store(dir / "projects", kavro_core::utc::system_clock());
@@ -122,7 +117,7 @@ TEST(ImportMusic, StoresTheFileUnderAFreshName) {
     auto through = import_music(store, project->id, dir / "Song.WAV");
     ASSERT_TRUE(through.has_value()) << through.error().text;
     fs::path stored = project->folder / std::string(*json::str_of(through->first, "url"));
-    EXPECT_EQ(read_all(stored), read_all(media_test::tone_wav()));
+    EXPECT_EQ(media_test::read(stored), media_test::read(media_test::tone_wav()));
     EXPECT_EQ(import_music(store, "Not An Id", dir / "Song.WAV").error().text, "That project id is not valid.");
 }
 
@@ -136,7 +131,7 @@ TEST(ExtractAudio, WavOfAVideosSoundOrItsSentence) {
     EXPECT_EQ(json::str_of(taken->track, "title"), "h264 (audio)");
     fs::path wav = project / std::string(*json::str_of(taken->track, "url"));
     EXPECT_EQ(fs::file_size(wav), taken->bytes);
-    EXPECT_EQ(read_all(wav).substr(0, 4), "RIFF");
+    EXPECT_EQ(media_test::read(wav).substr(0, 4), "RIFF");
     EXPECT_NEAR(*json::num_of(taken->track, "duration"), 2.0, 0.05);
 
     media_test::write(dir / "text.mkv", "not a video");

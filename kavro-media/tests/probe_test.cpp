@@ -13,11 +13,6 @@ using namespace kavro_media::probe;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 // Size of the JPEG inside a thumbnail data URL.
 std::pair<std::uint32_t, std::uint32_t> url_size(const std::string& url) {
     auto bytes = data_url_bytes(url);
@@ -137,8 +132,8 @@ TEST(Probe, SizeLimitIsInclusive) {
 
 TEST(Probe, RefusesBadFilesWithTheirSentence) {
     fs::path dir = media_test::scratch();
-    std::string clip = read_all(media_test::h264_aac());
-    std::string png = read_all(media_test::picture("p400.png", 400, 300));
+    std::string clip = media_test::read(media_test::h264_aac());
+    std::string png = media_test::read(media_test::picture("p400.png", 400, 300));
     media_test::write(dir / "text.mp4", "this is not a video at all\n");
     media_test::write(dir / "empty.mp4", "");
     media_test::write(dir / "empty.png", "");
@@ -148,7 +143,7 @@ TEST(Probe, RefusesBadFilesWithTheirSentence) {
     media_test::write(dir / "corrupt.mp4", corrupt);
     media_test::write(dir / "png-named.jpg", png);
     media_test::write(dir / "song.mp3", "ID3");
-    media_test::write(dir / "sound-only.mp4", read_all(media_test::tone_wav()));
+    media_test::write(dir / "sound-only.mp4", media_test::read(media_test::tone_wav()));
     struct Case {
         fs::path path;
         ProbeError error;
@@ -212,8 +207,8 @@ TEST(DataUrlBytes, OnlyBase64UrlsWithCanonicalPadding) {
 }
 
 TEST(LoadPicture, ShrinksToTheMaximumHeightOnly) {
-    std::string tall = read_all(media_test::picture("p400.png", 400, 300));
-    std::string flat = read_all(media_test::picture("flat.png", 400, 100));
+    std::string tall = media_test::read(media_test::picture("p400.png", 400, 300));
+    std::string flat = media_test::read(media_test::picture("flat.png", 400, 100));
     auto span = [](const std::string& s) {
         return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
     };
@@ -226,7 +221,7 @@ TEST(LoadPicture, ShrinksToTheMaximumHeightOnly) {
     ASSERT_TRUE(b.has_value());
     EXPECT_EQ(std::make_pair(b->width, b->height), std::make_pair(400u, 100u));
     EXPECT_FALSE(kavro_media::picture::load_picture(span("not a picture"), 100));
-    auto g = kavro_media::picture::load_picture(span(read_all(media_test::gif())), 1000);
+    auto g = kavro_media::picture::load_picture(span(media_test::read(media_test::gif())), 1000);
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(std::make_pair(g->width, g->height), std::make_pair(64u, 48u));
 }

@@ -11,6 +11,7 @@
 
 #include "kavro_os/crash_hook.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/temp_folder.h"
 
 namespace {
@@ -22,10 +23,7 @@ void write_out(std::string_view reason, std::string_view detail) {
     out << reason << '|' << detail << '\n';
 }
 
-std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string read(const std::filesystem::path& p) { return kavro_os::read_all(p).value_or(std::string{}); }
 
 // Runs `crash` in a child with the hook installed; the child's wait status.
 int in_child(void (*crash)()) {

@@ -1,6 +1,7 @@
 // Font files the tests draw with (Debian packages installed by scripts/deps) and a font book made of them.
 #pragma once
 
+#include "kavro_os/fs.h"
 #include "kavro_text/fonts/book.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,9 @@ inline const std::string EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.
 inline const std::string INTER = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 
 inline std::vector<std::uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = kavro_os::read_all(path).value_or(std::string{});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return {bytes, bytes + text.size()};
 }
 
 inline fonts::face::FacePtr load_face(const std::string& path, const std::string& family,

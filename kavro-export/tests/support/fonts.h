@@ -2,6 +2,7 @@
 // "sans-serif" and the fallback of every family.
 #pragma once
 
+#include "kavro_os/fs.h"
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/fonts/face.h"
 #include "kavro_text/live.h"
@@ -18,8 +19,8 @@ namespace export_test {
 
 inline std::shared_ptr<const kavro_text::fonts::book::FontBook> dejavu_book() {
     const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string file = kavro_os::read_all(path).value_or(std::string{});
+    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
     auto face =
         kavro_text::fonts::face::Face::create(bytes, 0, "DejaVu Sans", kavro_text::fonts::face::Fixed{400}, false);
     EXPECT_TRUE(face.has_value());

@@ -1,5 +1,6 @@
 #include "support/media.h"
 
+#include "kavro_os/fs.h"
 #include "kavro_os/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -76,10 +77,7 @@ void write(const fs::path& path, std::string_view bytes) {
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string read(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::string read(const fs::path& path) { return kavro_os::read_all(path).value_or(std::string{}); }
 
 fs::path rotated(const fs::path& source, int degrees) {
     fs::path out = cache() / ("rot" + std::to_string(degrees) + "-" + source.filename().string());

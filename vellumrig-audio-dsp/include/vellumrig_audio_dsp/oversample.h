@@ -25,8 +25,10 @@ struct Interpolator {
     std::array<float, 32> ring{};
     std::uint32_t position = 0;
 
-    /// Pushes x and returns the largest magnitude over the bank's phases.
-    float peak(const PolyphaseBank& bank, float x) {
+    /// Pushes x and returns the largest magnitude over the bank's phases. Always inlined, like `phases`: it runs
+    /// for every sample of every channel, and an out-of-line copy from a less optimised caller must never be the
+    /// one the meter calls.
+    [[gnu::always_inline]] float peak(const PolyphaseBank& bank, float x) {
         position = position == 0 ? 15 : position - 1;
         ring[position] = x;
         ring[position + 16] = x;
@@ -52,7 +54,7 @@ struct Interpolator {
 
   private:
     template <std::uint32_t L>
-    static float phases(const float* by_tap, const float* r) {
+    [[gnu::always_inline]] static float phases(const float* by_tap, const float* r) {
         float y[L] = {};
         for (int k = 0; k < 16; ++k) {
             for (std::uint32_t p = 0; p < L; ++p) y[p] += by_tap[k * L + p] * r[k];
