@@ -472,7 +472,7 @@ json::Read<Project> project_from(ObjectOf<T>& o) {
             seen[slot] = true;
             return {};
         };
-        auto array = [&](json::Array& out, int slot) -> tl::expected<void, json::ReadError> {
+        auto array = [&](json::Shared<json::Array>& out, int slot) -> tl::expected<void, json::ReadError> {
             auto a = take_array<T>(v);
             if (!a) return tl::make_unexpected(a.error());
             out = std::move(*a);
@@ -583,10 +583,10 @@ Object write_project(const Project& p, json::Storage sp) {
     o.emplace("updatedAt", p.updated_at);
     o.emplace("script", p.script);
     o.emplace("options", write_options(p.options, sp));
-    o.emplace("phrases", p.phrases);
-    o.emplace("keywords", p.keywords);
-    o.emplace("words", p.words);
-    o.emplace("candidatesByPhrase", p.candidates_by_phrase);
+    o.emplace("phrases", p.phrases.get());
+    o.emplace("keywords", p.keywords.get());
+    o.emplace("words", p.words.get());
+    o.emplace("candidatesByPhrase", p.candidates_by_phrase.get());
     o.emplace("seed", json::num(p.seed));
     o.emplace("items", write_items(p.items, sp));
     o.emplace("duration", json::num(p.duration));

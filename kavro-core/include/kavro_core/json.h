@@ -77,9 +77,13 @@ class Shared {
     friend bool operator==(const Shared& a, const Shared& b) { return a.tree_ == b.tree_ || a.get() == b.get(); }
     friend bool operator==(const Shared& a, const T& b) { return a.get() == b; }
 
-    // ---- an object's read members ----
-    [[nodiscard]] std::size_t size() const requires std::same_as<T, Object> { return get().size(); }
-    [[nodiscard]] bool empty() const requires std::same_as<T, Object> { return get().empty(); }
+    // ---- an object's (and for size, emptiness and iteration, an array's) read members ----
+    [[nodiscard]] std::size_t size() const requires(std::same_as<T, Object> || std::same_as<T, Array>) {
+        return get().size();
+    }
+    [[nodiscard]] bool empty() const requires(std::same_as<T, Object> || std::same_as<T, Array>) {
+        return get().empty();
+    }
     [[nodiscard]] const Value* if_contains(std::string_view key) const requires std::same_as<T, Object> {
         return get().if_contains(key);
     }
@@ -91,8 +95,10 @@ class Shared {
     }
     [[nodiscard]] const Value& at(std::string_view key) const requires std::same_as<T, Object> { return get().at(key); }
     [[nodiscard]] auto find(std::string_view key) const requires std::same_as<T, Object> { return get().find(key); }
-    [[nodiscard]] auto begin() const requires std::same_as<T, Object> { return get().begin(); }
-    [[nodiscard]] auto end() const requires std::same_as<T, Object> { return get().end(); }
+    [[nodiscard]] auto begin() const requires(std::same_as<T, Object> || std::same_as<T, Array>) {
+        return get().begin();
+    }
+    [[nodiscard]] auto end() const requires(std::same_as<T, Object> || std::same_as<T, Array>) { return get().end(); }
     [[nodiscard]] Storage storage() const { return get().storage(); }
 
     // ---- a value's read members ----

@@ -232,10 +232,11 @@ struct Project {
     std::string updated_at;
     std::string script;
     Options options;
-    json::Array phrases;
-    json::Array keywords;
-    json::Array words;
-    json::Array candidates_by_phrase;
+    // Held shared: the document is copied for every save, and a script's word lists can be long.
+    json::Shared<json::Array> phrases;
+    json::Shared<json::Array> keywords;
+    json::Shared<json::Array> words;
+    json::Shared<json::Array> candidates_by_phrase;
     double seed = 0;
     lists::List<Item> items;
     double duration = 0;
