@@ -1,5 +1,6 @@
 #include "kavro_core/own_track.h"
 
+#include "support/json_text.h"
 #include "support/track_cuts.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@ using own_track::Placing;
 using own_track::Trim;
 
 namespace {
-
-json::Object obj(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v && v->is_object()) << text;
-    return v && v->is_object() ? v->get_object() : json::Object();
-}
 
 // A video cut of footage `duration` seconds long playing from `offset`, with kept keys from `kept`.
 Item video(double start, double end, double duration, double offset = 0, std::string_view kept = "{}") {
@@ -292,7 +287,7 @@ TEST(OwnCutInsert, LengthOffsetAndSoundFromTheMedia) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Cuts in = named({cut(0, 2), gap(2, 4), cut(4, 5)});
-        model::Visual v{"new", c.kind, obj(c.extra)};
+        model::Visual v{"new", c.kind, object(c.extra)};
         const Cuts out = own_track::insert_own_cut(in, v, 1, 3);
         ASSERT_EQ(out.size(), 4u);
         const Item& made = out[1];
@@ -325,7 +320,7 @@ TEST(LayerToCut, LowersPicturesAndFootageOnly) {
     layer.end = 12.5;
     layer.visual = model::Visual{"pic", "video", {}};
     layer.video_offset = 1.25;
-    layer.extra = obj(R"({"group": "group-0000abcd", "opacity": 0.5, "madeBy": "x"})");
+    layer.extra = object(R"({"group": "group-0000abcd", "opacity": 0.5, "madeBy": "x"})");
 
     const auto out = own_track::layer_to_cut(in, layer, 1);
     ASSERT_TRUE(out);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kavro_core/own_track.h"
+#include "support/json_text.h"
 #include "support/track_cuts.h"
 
 namespace {
@@ -18,10 +19,10 @@ using kavro_core::music::MusicClip;
 using kavro_core::overlays::Overlay;
 using kavro_test::cut;
 using kavro_test::gap;
+using kavro_test::keys_of;
+using kavro_test::object;
 using templates::TemplateSource;
 using templates::VideoTemplate;
-
-json::Object object_of(std::string_view text) { return json::parse(text).value().as_object(); }
 
 Overlay layer(std::string id, std::uint64_t lane, double start, double end, std::string_view visual) {
     Overlay o;
@@ -77,12 +78,6 @@ TemplateSource own_source() {
     return s;
 }
 
-std::vector<std::string> keys_of(const json::Object& o) {
-    std::vector<std::string> out;
-    for (const auto& kv : o) out.emplace_back(kv.key());
-    return out;
-}
-
 TEST(TemplateFrom, KeepsScenesLooksAndTheKeptLayers) {
     const auto t =
         templates::template_from(own_source(), "  Beach day \u3000", "tpl-0123456789ab", "2026-01-02T03:04:05.006Z");
@@ -134,8 +129,7 @@ TEST(TemplateJson, RoundTripsInKeyOrderAndAsAnArray) {
     const auto t = templates::template_from(own_source(), "Beach", "tpl-0123456789ab", "2026-01-02T03:04:05.006Z");
     ASSERT_TRUE(t);
     const json::Object written = templates::write_template(*t);
-    EXPECT_EQ(keys_of(written), (std::vector<std::string>{"v", "id", "name", "createdAt", "frame", "orientation",
-                                                          "slots", "overlays", "effects", "music"}));
+    EXPECT_EQ(keys_of(written), "v,id,name,createdAt,frame,orientation,slots,overlays,effects,music");
     const auto back = templates::read_template(json::parse(json::to_text(written)).value());
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, *t);
@@ -156,12 +150,12 @@ TEST(TemplateJson, RefusesBadTemplates) {
     ASSERT_TRUE(good);
     const std::string text = json::to_text(templates::write_template(*good));
     auto with = [&](std::string_view key, std::string_view value) {
-        json::Object o = object_of(text);
+        json::Object o = object(text);
         o[key] = json::parse(value).value();
         return json::to_text(o);
     };
     auto without = [&](std::string_view key) {
-        json::Object o = object_of(text);
+        json::Object o = object(text);
         o.erase(key);
         return json::to_text(o);
     };
@@ -224,7 +218,7 @@ TEST(KeepTemplate, NewestFirstUniqueIdsAtMostTwenty) {
 
 Visual pic(std::string id) { return Visual{std::move(id), "image", {}}; }
 Visual footage(std::string id, double seconds) {
-    return Visual{std::move(id), "video", object_of(R"({"durationSeconds":)" + std::to_string(seconds) + "}")};
+    return Visual{std::move(id), "video", object(R"({"durationSeconds":)" + std::to_string(seconds) + "}")};
 }
 
 TEST(SlotVisuals, EmptyPicksRepeatTheChosenInTurn) {
@@ -239,9 +233,8 @@ TEST(SlotVisuals, EmptyPicksRepeatTheChosenInTurn) {
 
 VideoTemplate three_scenes() {
     VideoTemplate t;
-    t.slots = {object_of(R"({"length":5,"kind":"video","transitionIn":{"type":"fade"},"filter":"warm"})"),
-               object_of(R"({"length":2,"kind":"image","transitionIn":{"type":"wipe"}})"),
-               object_of(R"({"kind":"image"})")};
+    t.slots = {object(R"({"length":5,"kind":"video","transitionIn":{"type":"fade"},"filter":"warm"})"),
+               object(R"({"length":2,"kind":"image","transitionIn":{"type":"wipe"}})"), object(R"({"kind":"image"})")};
     return t;
 }
 

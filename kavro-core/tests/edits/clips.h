@@ -7,6 +7,8 @@
 #include "kavro_core/music.h"
 #include "kavro_core/overlays.h"
 
+#include "../support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,16 +18,8 @@
 
 namespace kavro_core::test_clips {
 
-inline json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
-
-inline json::Object object(std::string_view text) {
-    json::Value v = parsed(text);
-    return v.is_object() ? v.get_object() : json::Object();
-}
+using kavro_test::object;
+using kavro_test::parsed;
 
 /// A cut over [start, end] showing a visual of `kind` ("" for none), with kept keys from `extra` (JSON text).
 inline model::Item cut(double start, double end, std::string_view kind = "image", std::string_view extra = "{}",
