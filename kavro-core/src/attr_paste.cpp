@@ -2,23 +2,20 @@
 #include "kavro_core/attributes.h"
 #include "kavro_core/edits/cuts.h"
 
+#include "detail/copied.h"
+#include "detail/member.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace kavro_core::attributes {
 
+using detail::kept_of;
+using json::detail::object_at;
+
 namespace {
 
-const json::Object* object_at(const json::Object& o, std::string_view key) {
-    const json::Value* v = o.if_contains(key);
-    return v != nullptr ? v->if_object() : nullptr;
-}
-
 double round_6(double x) { return std::floor(x * 1'000'000 + 0.5) / 1'000'000; }
-
-const json::Kept& kept_of(const Copied& c) {
-    return std::visit([](const auto& clip) -> const json::Kept& { return clip.extra; }, c);
-}
 
 // A keyframe track with every numeric "t" stretched by `ratio`.
 json::Array scaled_track(const json::Array& track, double ratio) {

@@ -1,9 +1,15 @@
 // The attribute ids, what the editor keeps after a copy, which ids are set on a clip and which a target can take.
 #include "kavro_core/attributes.h"
 
+#include "detail/copied.h"
+#include "detail/member.h"
+
 #include <algorithm>
 
 namespace kavro_core::attributes {
+
+using detail::kept_of;
+using json::detail::object_at;
 
 namespace {
 
@@ -42,11 +48,6 @@ bool among(std::span<const std::string_view> list, std::string_view id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-const json::Object* object_at(const json::Object& o, std::string_view key) {
-    const json::Value* v = o.if_contains(key);
-    return v != nullptr ? v->if_object() : nullptr;
-}
-
 // Set: true, a number other than 0, a non-empty text, or any array or object.
 bool is_set(const json::Value* v) {
     if (v == nullptr || v->is_null()) return false;
@@ -73,10 +74,6 @@ bool has_track(const json::Kept& kept, std::string_view id) {
 const json::Object* sound_of(const json::Kept& kept) {
     if (kept.contains("sound")) return object_at(kept, "sound");
     return object_at(kept, "soundOff");
-}
-
-const json::Kept& kept_of(const Copied& c) {
-    return std::visit([](const auto& clip) -> const json::Kept& { return clip.extra; }, c);
 }
 
 const model::Visual* visual_of(const Copied& c) {

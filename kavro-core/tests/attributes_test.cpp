@@ -1,30 +1,29 @@
 #include "kavro_core/attributes.h"
 
-#include "edits/clips.h"
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 using namespace kavro_core;
 using namespace kavro_core::attributes;
-using kavro_core::test_clips::object;
-using kavro_test::kept_text;
+using kavro_test::object;
+namespace clips = kavro_core::test_clips;
 
 namespace {
 
 using Ids = std::vector<std::string_view>;
 
-model::Item video_cut(std::string_view kept = "{}") { return kavro_test::cut(0, 2, kept, true); }
-model::Item picture_cut(std::string_view kept = "{}") { return kavro_test::cut(0, 2, kept); }
+model::Item video_cut(std::string_view kept = "{}") { return clips::scripted_cut(0, 2, kept, true); }
+model::Item picture_cut(std::string_view kept = "{}") { return clips::scripted_cut(0, 2, kept); }
 
 overlays::Overlay layer_of(std::string_view graphic, std::string_view kept = "{}") {
-    overlays::Overlay o = test_clips::layer("l", 0, 0, 3, graphic);
+    overlays::Overlay o = clips::layer("l", 0, 0, 3, graphic);
     o.extra = object(kept);
     return o;
 }
 
 music::MusicClip music_of(std::string_view kept = "{}") {
-    music::MusicClip m = test_clips::music_clip("m", 0, 0, 4, false);
+    music::MusicClip m = clips::music_clip("m", 0, 0, 4, false);
     m.extra = object(kept);
     return m;
 }
@@ -95,7 +94,7 @@ TEST(Attributes, WhatATargetTakes) {
          KIND_LAYER,
          {"position", "opacity", "blend", "textStyle", "textMotion"}},
         {"a chart layer", layer_of("chart"), KIND_LAYER, {"position", "opacity", "blend", "animation"}},
-        {"a gap", kavro_test::gap(0, 1), KIND_CUT, {}},
+        {"a gap", clips::scripted_gap(0, 1), KIND_CUT, {}},
         {"music", music_of(), KIND_MUSIC, {}},
     };
     for (const Case& c : cases) {
@@ -117,7 +116,7 @@ TEST(AttributePaste, CutsAndLayers) {
     target.visual->extra["durationSeconds"] = 4;
     target.video_offset = 3.5;
     model::Item out = paste_attrs_on_cut(target, speedy, {"speed"}, PasteOpts{});
-    EXPECT_EQ(kept_text(out), R"({"opacity":0.5,"curve":{"name":"hero"}})");
+    EXPECT_EQ(clips::kept_text(out), R"({"opacity":0.5,"curve":{"name":"hero"}})");
     EXPECT_LT(out.video_offset, 3.5);  // refitted inside the footage
 
     const AttrCopy keyed = AttrCopy::of(video_cut(R"({"keys": {"opacity": [{"t": 1, "v": 0}, {"v": 1}]}})"));
@@ -128,10 +127,10 @@ TEST(AttributePaste, CutsAndLayers) {
     EXPECT_EQ(json::to_text(pasted.extra), R"({"keys":{"opacity":[{"t":1.5,"v":0},{"v":1}]}})");
 
     model::Item graded = video_cut(R"({"grade": {"hsl": {"a": 1}}})");
-    EXPECT_EQ(kept_text(paste_attrs_on_cut(graded, AttrCopy::of(video_cut()), {"hsl"}, PasteOpts{})), "{}");
+    EXPECT_EQ(clips::kept_text(paste_attrs_on_cut(graded, AttrCopy::of(video_cut()), {"hsl"}, PasteOpts{})), "{}");
 
     const model::Item quiet = video_cut(R"({"soundOff": {"denoise": true}})");
-    EXPECT_EQ(kept_text(paste_attrs_on_cut(quiet, AttrCopy::of(video_cut()), {"volume"}, PasteOpts{})),
+    EXPECT_EQ(clips::kept_text(paste_attrs_on_cut(quiet, AttrCopy::of(video_cut()), {"volume"}, PasteOpts{})),
               R"({"soundOff":{"denoise":true,"volumeDb":0}})");
     EXPECT_EQ(paste_attrs_on_cut(quiet, AttrCopy::of(music_of()), {"volume"}, PasteOpts{}), quiet);
 }
@@ -172,7 +171,7 @@ TEST(AttributePaste, MusicClips) {
 
 TEST(AttributeReset, RemovesSetGroupsOnly) {
     model::Item cut = video_cut(R"({"opacity": 0.3, "chosen": true, "keys": {"opacity": [{"t": 1}]}})");
-    EXPECT_EQ(kept_text(reset_cut(cut)), R"({"chosen":true})");
+    EXPECT_EQ(clips::kept_text(reset_cut(cut)), R"({"chosen":true})");
     EXPECT_EQ(reset_cut(video_cut(R"({"chosen": true})")), video_cut(R"({"chosen": true})"));
 
     overlays::Overlay text = layer_of("glyphworks", R"({"opacity": 0.3})");

@@ -1,35 +1,36 @@
 #include "kavro_core/bake.h"
 #include "kavro_core/edits/freeze.h"
 
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 using namespace kavro_core;
-using namespace kavro_test;
+using model::Item;
+namespace clips = kavro_core::test_clips;
 namespace freeze = edits::freeze;
 
 namespace {
 
-Cuts compound_track() {
+clips::Cuts compound_track() {
     // Cuts 3, 4 and 5 form one compound clip.
-    Cuts c;
+    clips::Cuts c;
     for (int k = 0; k < 7; ++k) {
         const bool member = k >= 3 && k <= 5;
-        c.push_back(cut(k, k + 1, member ? R"({"compound": {"id": "cp1", "name": "Intro"}})" : "{}"));
+        c.push_back(clips::scripted_cut(k, k + 1, member ? R"({"compound": {"id": "cp1", "name": "Intro"}})" : "{}"));
         c.edit_back().visual->id = "v" + std::to_string(k);
     }
-    return numbered(c);
+    return clips::track(c);
 }
 
 }  // namespace
 
 TEST(BakeRun, RefusalsAndRanges) {
-    Cuts gapped = compound_track();
-    gapped.set(1, gap(1, 2));
+    clips::Cuts gapped = compound_track();
+    gapped.set(1, clips::scripted_gap(1, 2));
     struct Case {
         const char* name;
-        Cuts cuts;
+        clips::Cuts cuts;
         std::vector<std::size_t> picked;
         std::variant<bake::Range, bake::BakeWhy> want;
     };
@@ -50,22 +51,22 @@ TEST(BakeRun, RefusalsAndRanges) {
 }
 
 TEST(BakedTimeline, OneCutTakesTheRange) {
-    Cuts in = compound_track();
+    clips::Cuts in = compound_track();
     in.edit(2).extra["transitionIn"] = json::Object{{"type", "blur"}, {"duration", 1}};
-    const Cuts out = bake::baked_timeline(in, 2, 4, model::Visual{"render", "video", {}}, bake::Sound::Yes);
+    const clips::Cuts out = bake::baked_timeline(in, 2, 4, model::Visual{"render", "video", {}}, bake::Sound::Yes);
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[2].visual->id, "render");
     EXPECT_EQ(out[2].start, 2);
     EXPECT_EQ(out[2].end, 5);
-    EXPECT_EQ(kept_text(out[2]),
+    EXPECT_EQ(clips::kept_text(out[2]),
               R"({"transitionIn":{"type":"blur","duration":1},"sound":{"volumeDb":0},"chosen":true})");
     EXPECT_EQ(out[3].visual->id, "v5");
-    EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(kept_text(bake::baked_timeline(in, 0, 0, model::Visual{"r", "video", {}}, bake::Sound::No)[0]),
+    EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(clips::kept_text(bake::baked_timeline(in, 0, 0, model::Visual{"r", "video", {}}, bake::Sound::No)[0]),
               R"({"chosen":true})");
 
-    const Cuts input = bake::bake_input({in[2], in[3]}, 2);
-    EXPECT_EQ(spans(input), (Spans{{0, 1}, {1, 2}}));
+    const clips::Cuts input = bake::bake_input({in[2], in[3]}, 2);
+    EXPECT_EQ(clips::spans(input), (clips::Spans{{0, 1}, {1, 2}}));
     EXPECT_FALSE(input[0].extra.contains("transitionIn"));
 }
 
@@ -78,13 +79,13 @@ json::Kept look_at(const Item& cut, double local) {
     return kept;
 }
 
-Cuts footage_track() {
-    Cuts c = {cut(0, 2, "{}", true),
-              cut(2, 8, R"({"transitionIn": {"type": "blur", "duration": 0.5},
+clips::Cuts footage_track() {
+    clips::Cuts c = {clips::scripted_cut(0, 2, "{}", true),
+                     clips::scripted_cut(2, 8, R"({"transitionIn": {"type": "blur", "duration": 0.5},
         "keys": {"opacity": [{"t": 1, "v": 0}]}})",
-                  true),
-              cut(8, 9, "{}", true)};
-    return numbered(c);
+                                         true),
+                     clips::scripted_cut(8, 9, "{}", true)};
+    return clips::track(c);
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ TEST(FreezeOwn, StillBeforeAfterOrBetweenTheHalves) {
         const char* name;
         double time;
         std::size_t still;
-        Spans spans;
+        clips::Spans spans;
     };
     const Case cases[] = {
         {"first frame", 2.01, 1, {{0, 2}, {2, 5}, {5, 11}, {11, 12}}},
@@ -107,7 +108,7 @@ TEST(FreezeOwn, StillBeforeAfterOrBetweenTheHalves) {
         auto out = freeze::freeze_own(footage_track(), 1, pic, look_at, c.time, 30);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->second, c.still);
-        EXPECT_EQ(spans(out->first), c.spans);
+        EXPECT_EQ(clips::spans(out->first), c.spans);
         const Item& still = out->first[c.still];
         EXPECT_EQ(still.visual->id, "still");
         EXPECT_TRUE(json::flag_of(still.extra, "chosen"));
@@ -119,7 +120,7 @@ TEST(FreezeOwn, StillBeforeAfterOrBetweenTheHalves) {
     EXPECT_TRUE(first->first[1].extra.contains("transitionIn"));  // the still took the cut's transition
     EXPECT_FALSE(first->first[2].extra.contains("transitionIn"));
 
-    Cuts pictures = numbered({cut(0, 4), gap(4, 5)});
+    clips::Cuts pictures = clips::track({clips::scripted_cut(0, 4), clips::scripted_gap(4, 5)});
     EXPECT_FALSE(freeze::freeze_own(pictures, 0, pic, look_at, 1, 30));
     EXPECT_FALSE(freeze::freeze_own(pictures, 1, pic, look_at, 4.5, 30));
     EXPECT_FALSE(freeze::freeze_own(pictures, 7, pic, look_at, 1, 30));
@@ -130,13 +131,13 @@ TEST(FreezeVoice, NothingMoves) {
     auto out = freeze::freeze_voice(footage_track(), 1, pic, look_at, 5, 30);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->second, 2u);
-    EXPECT_EQ(spans(out->first), (Spans{{0, 2}, {2, 5}, {5, 8}, {8, 9}}));
+    EXPECT_EQ(clips::spans(out->first), (clips::Spans{{0, 2}, {2, 5}, {5, 8}, {8, 9}}));
     EXPECT_EQ(out->first[2].visual->id, "still");
     EXPECT_EQ(json::as_number(out->first[2].extra.at("opacity")), 0);  // the look at the frozen frame
 
     out = freeze::freeze_voice(footage_track(), 1, pic, look_at, 2, 30);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->second, 1u);
-    EXPECT_EQ(spans(out->first), spans(footage_track()));
+    EXPECT_EQ(clips::spans(out->first), clips::spans(footage_track()));
     EXPECT_FALSE(freeze::freeze_voice(footage_track(), 1, pic, look_at, 8, 30));
 }

@@ -1,21 +1,14 @@
 #include "kavro_core/clip_sound.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string_view>
 
 using namespace kavro_core;
-
-namespace {
-
-json::Object obj(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value() && v->is_object()) << text;
-    return v && v->is_object() ? v->as_object() : json::Object();
-}
-
-}  // namespace
+using kavro_test::object;
 
 TEST(ClipSound, ReadsVolumeWithinBoundsAndTheChain) {
     struct Case {
@@ -45,7 +38,7 @@ TEST(ClipSound, ReadsVolumeWithinBoundsAndTheChain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sound);
-        json::Kept extra = obj(R"({"speed":2})");
+        json::Kept extra = object(R"({"speed":2})");
         extra["sound"] = *json::parse(c.sound);
         auto read = clip_sound::clip_sound_of(extra);
         ASSERT_EQ(read.has_value(), c.volume_db.has_value());
@@ -56,14 +49,14 @@ TEST(ClipSound, ReadsVolumeWithinBoundsAndTheChain) {
 }
 
 TEST(ClipSound, OnAndOffReadTheirOwnKey) {
-    const json::Kept off_only = obj(R"({"soundOff":{"volumeDb":-3,"fx":[1]}})");
+    const json::Kept off_only = object(R"({"soundOff":{"volumeDb":-3,"fx":[1]}})");
     EXPECT_FALSE(clip_sound::clip_sound_of(off_only).has_value());
     auto off = clip_sound::clip_sound_off_of(off_only);
     ASSERT_TRUE(off.has_value());
     EXPECT_EQ(off->volume_db, -3);
     EXPECT_EQ(json::to_text(off->chain), R"({"fx":[1]})");
 
-    const json::Kept both = obj(R"({"sound":{"volumeDb":4},"soundOff":{"volumeDb":99}})");
+    const json::Kept both = object(R"({"sound":{"volumeDb":4},"soundOff":{"volumeDb":99}})");
     EXPECT_EQ(clip_sound::clip_sound_of(both), (clip_sound::ClipSound{{}, 4}));
     EXPECT_FALSE(clip_sound::clip_sound_off_of(both).has_value());
 }

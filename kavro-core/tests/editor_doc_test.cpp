@@ -3,10 +3,13 @@
 #include "fixtures.h"
 #include "kavro_core/speed.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 using namespace kavro_core;
 using editor_doc::EditorDoc;
+using kavro_test::keys_of;
 
 namespace {
 
@@ -19,15 +22,6 @@ EditorDoc open_text(const std::string& text) {
 }
 
 EditorDoc open_file(const std::string& name) { return open_text(fixtures::data_file(name)); }
-
-std::string keys_of(const json::Value& v) {
-    std::string out;
-    for (const auto& kv : v.as_object()) {
-        if (!out.empty()) out += ",";
-        out += std::string(kv.key());
-    }
-    return out;
-}
 
 // Saving and opening again must give the same document.
 void expect_stable(const EditorDoc& doc) {
@@ -45,7 +39,7 @@ TEST(OpenDocument, WritesListsAndDerivedKeysInDocumentKeyOrder) {
     EditorDoc doc = open_file("project-overlays.json");
     doc.markers.push_back(edits::markers::Marker{"mk-1", 2.0, "Cue", std::nullopt});
     const json::Value data = doc.data();
-    EXPECT_EQ(keys_of(data),
+    EXPECT_EQ(keys_of(data.as_object()),
               "schemaVersion,markers,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,"
               "candidatesByPhrase,seed,items,duration,overlays,captions,requires");
     // "keyframes" has no detector and is kept because it was stored; "speedCurves" is not used any more.
@@ -60,8 +54,7 @@ TEST(OpenDocument, CleansOverlaysAndCountsWhatItDrops) {
     ASSERT_EQ(doc.overlays.size(), 1u);
     EXPECT_EQ(doc.overlays[0].id, "title");
     EXPECT_EQ(doc.overlays[0].lane, 0u) << "lanes are packed densely";
-    EXPECT_EQ(keys_of(json::Value(overlays::write_overlay(doc.overlays[0]))),
-              "id,lane,start,end,visual,videoOffset,opacity");
+    EXPECT_EQ(keys_of(overlays::write_overlay(doc.overlays[0])), "id,lane,start,end,visual,videoOffset,opacity");
     EXPECT_TRUE(doc.music.empty());
     EXPECT_EQ(doc.project.extra.count("music"), 1u) << "the stored lists stay in the project's kept keys";
     EXPECT_EQ(doc.frame(), "9:16");
@@ -80,7 +73,7 @@ TEST(OpenDocument, EmptyListsRemoveTheirKeys) {
     EXPECT_FALSE(data.as_object().contains("markers"));
     EXPECT_FALSE(data.as_object().contains("requires"));
     // "markers" stood before "lineParts", the last key, which takes its place.
-    EXPECT_TRUE(keys_of(data).ends_with("duration,lineParts"));
+    EXPECT_TRUE(keys_of(data.as_object()).ends_with("duration,lineParts"));
     EXPECT_EQ(data.at("schemaVersion"), json::Value(2)) << "recomputed: non-empty lineParts";
 }
 

@@ -1,5 +1,7 @@
 #include "kavro_core/effects.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -12,14 +14,10 @@
 using namespace kavro_core;
 using effects::EffectClip;
 using effects::LayerKind;
+using kavro_test::keys_of;
+using kavro_test::parsed;
 
 namespace {
-
-json::Value parsed(std::string_view text) {
-    json::Read<json::Value> v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
 
 effects::SanitizedEffects clean(std::string_view effects_text, double duration = 60) {
     json::Value v = parsed(effects_text);
@@ -30,12 +28,6 @@ effects::SanitizedEffects clean(std::string_view effects_text, double duration =
 std::string element(std::string_view id, double start, double end, std::string_view more = "") {
     return fmt::format(R"({{"id":"{}","start":{},"end":{},"effect":"blur"{}{}}})", id, start, end,
                        more.empty() ? "" : ",", more);
-}
-
-std::string keys_of(const json::Object& o) {
-    std::string out;
-    for (const auto& kv : o) out += fmt::format("{} ", std::string_view(kv.key()));
-    return out;
 }
 
 EffectClip sample_clip() {
@@ -246,7 +238,7 @@ TEST(SanitizeEffects, KeepsOnlyTheListedKeysInStoredOrder) {
     effects::SanitizedEffects out = clean(R"([{"note":"x","params":{},"id":"a","keys":[1],"start":0,"end":1,
         "effect":"qm:2d-warp","lab":true,"qm":{"k":1},"mask":{"shape":"rect"},"adjust":3,"filter":null,"Params":1}])");
     ASSERT_EQ(out.clips.size(), 1u);
-    EXPECT_EQ(keys_of(out.clips[0].extra), "params keys qm mask adjust filter ");
+    EXPECT_EQ(keys_of(out.clips[0].extra), "params,keys,qm,mask,adjust,filter");
     EXPECT_EQ(out.clips[0].extra.at("qm"), parsed(R"({"k":1})"));
     EXPECT_TRUE(out.clips[0].extra.at("filter").is_null());
 }
@@ -380,7 +372,7 @@ TEST(ReadEffectClip, ReadsAsStoredAndKeepsOtherKeys) {
     EXPECT_EQ(clip->apply_to, "sideways");
     EXPECT_FALSE(clip->off);
     EXPECT_EQ(clip->kind, std::nullopt);
-    EXPECT_EQ(keys_of(clip->extra), "zz aa ");
+    EXPECT_EQ(keys_of(clip->extra), "zz,aa");
 
     struct Case {
         const char* kind;

@@ -1,15 +1,12 @@
 #include "kavro_core/linkage.h"
 #include "kavro_core/cut_marks.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 using namespace kavro_core;
-
-namespace {
-
-json::Object obj(std::string_view text) { return json::parse(text).value().as_object(); }
-
-}  // namespace
+using kavro_test::object;
 
 TEST(LinkedOverlay, PicksTheSwitchByGraphicKind) {
     struct Case {
@@ -36,7 +33,7 @@ TEST(LinkedOverlay, PicksTheSwitchByGraphicKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.visual_extra);
         overlays::Overlay layer;
-        layer.visual = model::Visual{"v", "image", obj(c.visual_extra)};
+        layer.visual = model::Visual{"v", "image", object(c.visual_extra)};
         const std::string follows = c.follows;
         // Each switch alone, then all off: only the chosen switch may decide.
         const linkage::LinkKinds only_texts{true, false, false, false, false, false, false, false};
@@ -82,8 +79,8 @@ TEST(IsWeakCut, NoPictureOrAPictureMarkedWeak) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model::Item cut;
-        cut.extra = obj(c.cut_extra);
-        if (c.visual_extra != nullptr) cut.visual = model::Visual{"v", "image", obj(c.visual_extra)};
+        cut.extra = object(c.cut_extra);
+        if (c.visual_extra != nullptr) cut.visual = model::Visual{"v", "image", object(c.visual_extra)};
         EXPECT_EQ(cut_marks::is_weak_cut(cut), c.weak);
     }
 }

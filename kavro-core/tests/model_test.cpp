@@ -1,25 +1,18 @@
 #include "kavro_core/model.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 #include <boost/json/monotonic_resource.hpp>
 
 #include <utility>
 
 using namespace kavro_core;
+using kavro_test::keys_of;
+using kavro_test::parsed;
 using namespace kavro_core::model;
 
 namespace {
-
-json::Value parse(std::string_view s) { return json::parse(s).value(); }
-
-std::string keys_of(const json::Object& o) {
-    std::string out;
-    for (const auto& kv : o) {
-        if (!out.empty()) out += ",";
-        out += std::string(kv.key());
-    }
-    return out;
-}
 
 const char* const OPTIONS =
     R"({"orientation":"landscape","quality":"1080p","mix":"mix","voice":null,"cutLengthMode":"free"})";
@@ -40,7 +33,7 @@ const char* const CUT = R"({"index":3,"start":12,"end":14.5,"phraseIndex":1,"vis
 }  // namespace
 
 TEST(VisualRecord, ReadsKeepsAndWritesInOrder) {
-    auto v = read_visual(parse(R"({"kind":"video","width":1920,"id":"b","ID":"x"})")).value();
+    auto v = read_visual(parsed(R"({"kind":"video","width":1920,"id":"b","ID":"x"})")).value();
     EXPECT_EQ(v.id, "b");
     EXPECT_EQ(v.kind, "video");
     EXPECT_EQ(keys_of(write_visual(v)), "id,kind,width,ID");
@@ -59,18 +52,18 @@ TEST(VisualRecord, ReadsKeepsAndWritesInOrder) {
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.text);
-        auto r = read_visual(parse(c.text));
+        auto r = read_visual(parsed(c.text));
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().message, c.error);
     }
-    EXPECT_FALSE(read_optional_visual(parse("null")).value().has_value());
+    EXPECT_FALSE(read_optional_visual(parsed("null")).value().has_value());
 }
 
 TEST(VisualRecord, EqualityAndGraphicKind) {
-    auto a = read_visual(parse(R"({"id":"a","kind":"image","w":1,"h":2})")).value();
-    EXPECT_EQ(a, read_visual(parse(R"({"kind":"image","h":2,"id":"a","w":1})")).value());
-    EXPECT_NE(a, read_visual(parse(R"({"id":"a","kind":"image","w":1.0,"h":2})")).value());
-    EXPECT_NE(a, read_visual(parse(R"({"id":"a","kind":"Image","w":1,"h":2})")).value());
+    auto a = read_visual(parsed(R"({"id":"a","kind":"image","w":1,"h":2})")).value();
+    EXPECT_EQ(a, read_visual(parsed(R"({"kind":"image","h":2,"id":"a","w":1})")).value());
+    EXPECT_NE(a, read_visual(parsed(R"({"id":"a","kind":"image","w":1.0,"h":2})")).value());
+    EXPECT_NE(a, read_visual(parsed(R"({"id":"a","kind":"Image","w":1,"h":2})")).value());
 
     struct Case {
         const char* text;
@@ -85,7 +78,7 @@ TEST(VisualRecord, EqualityAndGraphicKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(graphic_kind(read_visual(parse(c.text)).value()), c.kind);
+        EXPECT_EQ(graphic_kind(read_visual(parsed(c.text)).value()), c.kind);
     }
 }
 
@@ -95,14 +88,14 @@ TEST(VisualRecord, FromTextReportsDuplicates) {
     EXPECT_EQ(read_visual_text(R"(  {"id":"a","kind":"image","x":{"id":1,"id":2}})").value().extra.size(), 1u);
     EXPECT_EQ(read_visual_text("[1]").error().message, "invalid type: sequence, expected struct Visual");
     EXPECT_FALSE(read_visual_text("{\"id\":").has_value());
-    auto lists = write_visual_lists({{}, {read_visual(parse(R"({"id":"a","kind":"image"})")).value()}});
+    auto lists = write_visual_lists({{}, {read_visual(parsed(R"({"id":"a","kind":"image"})")).value()}});
     EXPECT_EQ(json::to_text(lists), R"([[],[{"id":"a","kind":"image"}]])");
 }
 
 TEST(OptionsRecord, ReadWriteAndOptionalMembers) {
-    auto o = read_options(parse(R"({"mix":"mix","Orientation":1,"orientation":"portrait","quality":"720p",)"
-                                R"("voice":null,"cutLengthMode":"locked","ai33":null,"frameRate":24,)"
-                                R"("frameOriginal":false,"cutLength":{"min":1}})"))
+    auto o = read_options(parsed(R"({"mix":"mix","Orientation":1,"orientation":"portrait","quality":"720p",)"
+                                 R"("voice":null,"cutLengthMode":"locked","ai33":null,"frameRate":24,)"
+                                 R"("frameOriginal":false,"cutLength":{"min":1}})"))
                  .value();
     EXPECT_FALSE(o.ai33.has_value());
     EXPECT_EQ(o.frame_rate, 24.0);
@@ -129,7 +122,7 @@ TEST(OptionsRecord, ReadWriteAndOptionalMembers) {
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(read_options(parse(c.text)).error().message, c.error);
+        EXPECT_EQ(read_options(parsed(c.text)).error().message, c.error);
     }
 }
 
@@ -144,7 +137,7 @@ TEST(ItemRecord, CountsConvertThroughFloat) {
         SCOPED_TRACE(c.index);
         std::string text = std::string(R"({"index":)") + c.index +
                            R"(,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null,"keyword":""})";
-        EXPECT_EQ(read_item(parse(text).as_object()).value().index_shift, c.expected);
+        EXPECT_EQ(read_item(parsed(text).as_object()).value().index_shift, c.expected);
     }
 }
 
@@ -165,15 +158,15 @@ TEST(ItemRecord, ReadFailures) {
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(read_item(parse(c.text).as_object()).error().message, c.error);
+        EXPECT_EQ(read_item(parsed(c.text).as_object()).error().message, c.error);
     }
-    EXPECT_EQ(read_items(parse("[1]")).error().message, "invalid type: integer `1`, expected struct Item");
-    EXPECT_EQ(read_items(parse("{}")).error().message, "invalid type: map, expected a sequence");
+    EXPECT_EQ(read_items(parsed("[1]")).error().message, "invalid type: integer `1`, expected struct Item");
+    EXPECT_EQ(read_items(parsed("{}")).error().message, "invalid type: map, expected a sequence");
 }
 
 TEST(ItemRecord, WritesDeclaredThenKeptKeys) {
-    auto item = read_item(parse(R"({"gap":true,"index":1,"start":5,"end":2.50,"phraseIndex":0,"videoOffset":0,)"
-                                R"("motion":null,"keyword":"","weak":true})")
+    auto item = read_item(parsed(R"({"gap":true,"index":1,"start":5,"end":2.50,"phraseIndex":0,"videoOffset":0,)"
+                                 R"("motion":null,"keyword":"","weak":true})")
                               .as_object())
                     .value();
     EXPECT_EQ(item.start, 5.0);
@@ -187,7 +180,7 @@ TEST(ItemRecord, KeptKeyReaders) {
     auto with = [](std::string_view extra) {
         std::string text = std::string(CUT);
         text.insert(text.size() - 1, extra);
-        return read_item(parse(text).as_object()).value();
+        return read_item(parsed(text).as_object()).value();
     };
     EXPECT_FALSE(is_gap(with(R"(,"gap":"true")")));
     EXPECT_FALSE(is_gap(with(R"(,"gap":1)")));
@@ -220,14 +213,14 @@ TEST(ItemRecord, KeptKeyReaders) {
 }
 
 TEST(ItemRecord, EqualityFollowsJsonEquality) {
-    auto a = read_item(parse(R"({"index":0,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null,)"
-                             R"("keyword":"","speed":1,"off":false})")
+    auto a = read_item(parsed(R"({"index":0,"start":0,"end":1,"phraseIndex":0,"videoOffset":0,"motion":null,)"
+                              R"("keyword":"","speed":1,"off":false})")
                            .as_object())
                  .value();
     auto b = a;
-    b.extra = parse(R"({"off":false,"speed":1})").as_object();
+    b.extra = parsed(R"({"off":false,"speed":1})").as_object();
     EXPECT_EQ(a, b);
-    b.extra = parse(R"({"off":false,"speed":1.0})").as_object();
+    b.extra = parsed(R"({"off":false,"speed":1.0})").as_object();
     EXPECT_NE(a, b);
 }
 
@@ -241,20 +234,20 @@ TEST(ProjectRecord, SchemaVersionClamp) {
         SCOPED_TRACE(c.value);
         std::string text = project_text("");
         text.replace(text.find("4,"), 1, c.value);
-        EXPECT_EQ(read_project(parse(text)).value().schema_version, c.expected);
+        EXPECT_EQ(read_project(parsed(text)).value().schema_version, c.expected);
     }
     std::string text = project_text("");
     text.replace(text.find("4,"), 1, "\"4\"");
-    EXPECT_EQ(read_project(parse(text)).error().message, "invalid type: string \"4\", expected f64");
+    EXPECT_EQ(read_project(parsed(text)).error().message, "invalid type: string \"4\", expected f64");
 }
 
 TEST(ProjectRecord, RequiresAndKind) {
-    auto p = read_project(parse(project_text(R"(,"requires":null,"kind":null)"))).value();
+    auto p = read_project(parsed(project_text(R"(,"requires":null,"kind":null)"))).value();
     EXPECT_FALSE(p.requires_.has_value());
     EXPECT_FALSE(p.kind.has_value());
     EXPECT_EQ(write_project(p).count("requires") + write_project(p).count("kind"), 0u);
 
-    p = read_project(parse(project_text(R"(,"requires":[],"kind":{"lyric":null})"))).value();
+    p = read_project(parsed(project_text(R"(,"requires":[],"kind":{"lyric":null})"))).value();
     EXPECT_EQ(json::to_text(write_project(p)).substr(0, 52), R"({"schemaVersion":4,"requires":[],"kind":"lyric","id")");
 
     struct Case {
@@ -274,7 +267,7 @@ TEST(ProjectRecord, RequiresAndKind) {
         if (std::string_view(c.member).find("items") != std::string_view::npos) {
             text.replace(text.find(R"("items":[])"), 11, "");
         }
-        EXPECT_EQ(read_project(parse(text)).error().message, c.error);
+        EXPECT_EQ(read_project(parsed(text)).error().message, c.error);
     }
 }
 
@@ -283,26 +276,26 @@ TEST(ProjectRecord, KeptKeysComeAfterDurationInReadOrder) {
                        R"("script":"s","overlays":[],"options":)";
     text += OPTIONS;
     text += R"(,"phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":0.5,"items":[],"duration":12.25})";
-    auto p = read_project(parse(text)).value();
+    auto p = read_project(parsed(text)).value();
     EXPECT_EQ(keys_of(write_project(p)),
               "schemaVersion,id,name,createdAt,updatedAt,script,options,phrases,keywords,words,candidatesByPhrase,"
               "seed,items,duration,zeta,Id,overlays");
     EXPECT_EQ(write_project(p).at("duration"), json::Value(12.25));
 
-    auto no_id = parse(text);
+    auto no_id = parsed(text);
     no_id.as_object().erase("id");
     no_id.as_object().erase("seed");
     EXPECT_EQ(read_project(std::move(no_id)).error().message, "missing field `id`");
-    EXPECT_EQ(read_project(parse("[]")).error().message, "invalid type: sequence, expected struct Project");
+    EXPECT_EQ(read_project(parsed("[]")).error().message, "invalid type: sequence, expected struct Project");
 }
 
 TEST(ProjectRecord, RoundTripIsExact) {
     std::string text = project_text(R"(,"overlays":[{"id":"o"}],"markers":[])");
     text.replace(text.find(R"("items":[])"), 10, std::string(R"("items":[)") + CUT + "]");
-    auto p = read_project(parse(text)).value();
+    auto p = read_project(parsed(text)).value();
     auto written = json::Value(write_project(p));
     EXPECT_EQ(json::to_text(written),
-              json::to_text(parse(text)).replace(json::to_text(parse(text)).find("12.0"), 4, "12"));
+              json::to_text(parsed(text)).replace(json::to_text(parsed(text)).find("12.0"), 4, "12"));
     EXPECT_EQ(read_project(std::move(written)).value(), p);
 }
 
@@ -311,12 +304,12 @@ TEST(ProjectRecord, BorrowedReadEqualsTheConsumingOneAndLeavesTheDocument) {
     text.replace(text.find(R"("items":[])"), 10, std::string(R"("items":[)") + CUT + "]");
     // The document lives in a resource of its own, as a validated one does; the typed project must not.
     boost::json::monotonic_resource arena;
-    const json::Value document = json::Value(parse(text), &arena);
+    const json::Value document = json::Value(parsed(text), &arena);
     const std::string before = json::to_text(document);
 
     auto borrowed = read_project(document.get_object());
     ASSERT_TRUE(borrowed.has_value());
-    EXPECT_EQ(*borrowed, read_project(parse(text)).value());
+    EXPECT_EQ(*borrowed, read_project(parsed(text)).value());
     EXPECT_EQ(json::to_text(document), before);
     const json::Storage heap;
     EXPECT_EQ(borrowed->extra.storage().get(), heap.get());
@@ -324,7 +317,7 @@ TEST(ProjectRecord, BorrowedReadEqualsTheConsumingOneAndLeavesTheDocument) {
     EXPECT_EQ(borrowed->items[0].visual->extra.storage().get(), heap.get());
     EXPECT_EQ(borrowed->phrases.storage().get(), heap.get());
 
-    auto refused = parse(text);
+    auto refused = parsed(text);
     refused.as_object()["items"] = json::Array{json::Value("cut")};
     const json::ReadError borrowed_error = read_project(std::as_const(refused).get_object()).error();
     EXPECT_EQ(borrowed_error, read_project(std::move(refused)).error());
@@ -362,7 +355,7 @@ TEST(ProjectRecord, CheckGivesTheAnswerOfTheRead) {
         SCOPED_TRACE(c.name);
         std::string text = project_text(c.more);
         text.replace(text.find(R"("items":[])"), 10, std::string(R"("items":)") + c.items);
-        const json::Value document = parse(text);
+        const json::Value document = parsed(text);
         const auto read = read_project(document.get_object());
         const auto checked = check_project(document.get_object());
         ASSERT_EQ(checked.has_value(), read.has_value());

@@ -21,12 +21,6 @@ music::MusicCleaning clean(const json::Array& stored, double duration = 1000) {
     return music::sanitize_music_clips(&v, duration);
 }
 
-std::vector<std::uint64_t> lanes_of(const kavro_core::lists::List<MusicClip>& clips) {
-    std::vector<std::uint64_t> out;
-    for (const MusicClip& c : clips) out.push_back(c.lane);
-    return out;
-}
-
 // A clip with every optional member set.
 MusicClip full_clip() {
     MusicClip c;
@@ -47,7 +41,7 @@ MusicClip full_clip() {
     c.beats = std::vector<double>{2, 2.5};
     c.beat_every = 2;
     c.marks = std::vector<double>{3};
-    c.extra = object_of(R"({"pan":0.3,"fx":[]})");
+    c.extra = object(R"({"pan":0.3,"fx":[]})");
     return c;
 }
 
@@ -192,8 +186,8 @@ TEST(MusicCleaning, ChecksEachElement) {
         {"beats a text", set("beats", "x"), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.beats); }},
         {"beats and marks cleaned",
          [](Object& o) {
-             o["beats"] = json_of("[2,1,1]");
-             o["marks"] = json_of("[-1,4]");
+             o["beats"] = parsed("[2,1,1]");
+             o["marks"] = parsed("[-1,4]");
          },
          1000,
          [](const MusicClip& c) {
@@ -204,7 +198,7 @@ TEST(MusicCleaning, ChecksEachElement) {
         {"beat step 4", set("beatEvery", 4), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.beat_every); }},
         {"beat step text", set("beatEvery", "2"), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.beat_every); }},
         {"bad volume keys", set("volumeKeys", "x"), 1000, [](const MusicClip& c) { EXPECT_FALSE(c.volume_keys); }},
-        {"volume keys cleaned", set("volumeKeys", json_of(R"([{"t":1,"db":30}])")), 1000,
+        {"volume keys cleaned", set("volumeKeys", parsed(R"([{"t":1,"db":30}])")), 1000,
          [](const MusicClip& c) {
              EXPECT_EQ(c.volume_keys, (std::vector<music::VolumeKey>{{1, 20}}));
          }},
@@ -343,12 +337,12 @@ TEST(MusicClipRead, FailsOnFirstFaultWithItsMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const auto got = music::read_music_clip(json_of("{" + c.body + "}"));
+        const auto got = music::read_music_clip(parsed("{" + c.body + "}"));
         ASSERT_FALSE(got.has_value());
         EXPECT_EQ(got.error().message, c.error);
     }
-    EXPECT_EQ(music::read_music_clips(json_of("{}")).error().message, "invalid type: map, expected a sequence");
-    EXPECT_EQ(music::read_music_clips(json_of("[3]")).error().message,
+    EXPECT_EQ(music::read_music_clips(parsed("{}")).error().message, "invalid type: map, expected a sequence");
+    EXPECT_EQ(music::read_music_clips(parsed("[3]")).error().message,
               "invalid type: integer `3`, expected struct MusicClip");
 }
 
@@ -356,10 +350,10 @@ TEST(MusicClipRead, TakesValuesAsStored) {
     Object o = stored_clip("a", 5, 1);  // end before start: not the reader's business
     o["volumeDb"] = 99;
     o["role"] = nullptr;
-    o["beats"] = json_of("[3,1,1]");
+    o["beats"] = parsed("[3,1,1]");
     o["beatEvery"] = 7;
     o["title"] = "x";
-    o["volumeKeys"] = json_of(R"([{"t":0.001,"db":-99},[0,1]])");
+    o["volumeKeys"] = parsed(R"([{"t":0.001,"db":-99},[0,1]])");
     const auto clip = music::read_music_clip(Value(o));
     ASSERT_TRUE(clip.has_value()) << clip.error().message;
     EXPECT_EQ(clip->volume_db, 99);
@@ -471,7 +465,7 @@ TEST(MusicClipWrite, ReadsBackAsTheSameClip) {
 
     // What cleaning keeps writes back and cleans to the same list.
     json::Array stored{stored_clip("a", 0, 5, 3), stored_clip("b", 2, 6)};
-    stored[0].as_object()["beats"] = json_of("[1,0.5]");
+    stored[0].as_object()["beats"] = parsed("[1,0.5]");
     const auto first = clean(stored);
     const Value written = music::write_music_clips(first.clips);
     EXPECT_EQ(music::sanitize_music_clips(&written, 1000).clips, first.clips);
@@ -480,9 +474,9 @@ TEST(MusicClipWrite, ReadsBackAsTheSameClip) {
 TEST(MusicClipEquality, ComparesKeptKeysInAnyOrderAndNeverEqualsNaN) {
     MusicClip a = full_clip();
     MusicClip b = a;
-    b.extra = object_of(R"({"fx":[],"pan":0.3})");
+    b.extra = object(R"({"fx":[],"pan":0.3})");
     EXPECT_EQ(a, b);
-    b.extra = object_of(R"({"fx":[],"pan":0.3,"fill":"left"})");
+    b.extra = object(R"({"fx":[],"pan":0.3,"fill":"left"})");
     EXPECT_NE(a, b);
     a.start = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(a, a);

@@ -23,12 +23,6 @@ MusicClip clip_on(std::string id, std::uint64_t lane, double start, double end) 
     return c;
 }
 
-std::vector<std::uint64_t> lanes_of(const kavro_core::lists::List<MusicClip>& clips) {
-    std::vector<std::uint64_t> out;
-    for (const MusicClip& c : clips) out.push_back(c.lane);
-    return out;
-}
-
 }  // namespace
 
 TEST(VolumeKeysCleaning, SortsSpacesClampsAndRounds) {
@@ -54,7 +48,7 @@ TEST(VolumeKeysCleaning, SortsSpacesClampsAndRounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "absent");
-        const Value v = c.stored ? json_of(c.stored) : Value();
+        const Value v = c.stored ? parsed(c.stored) : Value();
         EXPECT_EQ(music::sanitize_volume_keys(c.stored ? &v : nullptr), c.want);
     }
 }
@@ -88,7 +82,7 @@ TEST(VolumeKeyRead, ReadsObjectOrPairAndNamesWhatIsWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        for (const auto& got : {music::read_volume_key(json_of(c.text)), music::read_volume_key_text(c.text)}) {
+        for (const auto& got : {music::read_volume_key(parsed(c.text)), music::read_volume_key_text(c.text)}) {
             if (*c.error == '\0') {
                 EXPECT_EQ(got, (VolumeKey{1.5, -3}));
             } else {
@@ -124,7 +118,7 @@ TEST(BeatsCleaning, KeepsSortedDistinctNonNegativeTimes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "absent");
-        const Value v = c.stored ? json_of(c.stored) : Value();
+        const Value v = c.stored ? parsed(c.stored) : Value();
         EXPECT_EQ(music::sanitize_beats(c.stored ? &v : nullptr), c.want);
     }
 
@@ -228,7 +222,7 @@ TEST(DuckDb, ClampsAndRoundsHalfAwayFromZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
         MusicClip clip;
-        clip.extra = object_of(c.extra);
+        clip.extra = object(c.extra);
         EXPECT_EQ(music::duck_db_of(clip), c.want);
     }
 }

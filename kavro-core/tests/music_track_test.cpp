@@ -86,12 +86,12 @@ TEST(TrackOf, AppliesEveryAcceptanceRule) {
         {"file address under jamendo", file_with([](Object& o) { o["source"] = "jamendo"; }), false},
         {"null licence off a file", service_with([](Object& o) { o["license"] = nullptr; }), false},
         {"licence missing", file_with([](Object& o) { o.erase("license"); }), false},
-        {"licence as array", service_with([](Object& o) { o["license"] = json_of(R"(["by","n","u"])"); }), false},
+        {"licence as array", service_with([](Object& o) { o["license"] = parsed(R"(["by","n","u"])"); }), false},
         {"licence as text", service_with([](Object& o) { o["license"] = "by"; }), false},
         {"code in capitals", service_with(lic("code", "BY")), false},
         {"other code", service_with(lic("code", "by-sa")), false},
         {"cc0, empty name and address",
-         service_with([](Object& o) { o["license"] = json_of(R"({"code":"cc0","name":"","url":""})"); }), true},
+         service_with([](Object& o) { o["license"] = parsed(R"({"code":"cc0","name":"","url":""})"); }), true},
         {"licence name of 40", service_with(lic("name", Value(repeat("n", 40)))), true},
         {"licence name of 41", service_with(lic("name", Value(repeat("n", 41)))), false},
         {"licence address of 201", service_with(lic("url", Value(repeat("u", 201)))), false},
@@ -174,15 +174,14 @@ TEST(MusicTrackRead, FailsOnFirstWrongTypeThenOnFirstMissingMember) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto got = music::read_track(json_of(c.text));
+        const auto got = music::read_track(parsed(c.text));
         ASSERT_FALSE(got.has_value());
         EXPECT_EQ(got.error().message, c.error);
     }
 }
 
 TEST(MusicTrackRead, ReadsBothLicenceFormsAndDropsLicenceExtras) {
-    const auto from_array =
-        music::read_track(json_of(R"({"source":"s","url":"u","title":"t","author":"a","duration":1.5,
+    const auto from_array = music::read_track(parsed(R"({"source":"s","url":"u","title":"t","author":"a","duration":1.5,
                                       "license":["by","CC BY","https://l"],"page":null})"));
     ASSERT_TRUE(from_array.has_value());
     const music::MusicLicense want{"by", "CC BY", "https://l"};
@@ -190,7 +189,7 @@ TEST(MusicTrackRead, ReadsBothLicenceFormsAndDropsLicenceExtras) {
     EXPECT_FALSE(from_array->page.has_value());
     EXPECT_TRUE(from_array->extra.empty());
 
-    const auto from_object = music::read_license(json_of(R"({"x":1,"url":"https://l","code":"by","name":"CC BY"})"));
+    const auto from_object = music::read_license(parsed(R"({"x":1,"url":"https://l","code":"by","name":"CC BY"})"));
     EXPECT_EQ(from_object, want);
     EXPECT_EQ(json::to_text(music::write_license(*from_object)), R"({"code":"by","name":"CC BY","url":"https://l"})");
 }
@@ -226,12 +225,12 @@ TEST(MusicTrackRead, TextFormRefusesRepeatedDeclaredKeys) {
     EXPECT_EQ(music::read_license_text(R"({"code":"by","name":"n","name":"m","url":"u"})").error().message,
               "duplicate field `name`");
     EXPECT_EQ(music::read_license_text(R"(["by","n","u","x"])").error().message, "trailing characters");
-    EXPECT_EQ(music::read_license(json_of(R"(["by","n","u","x"])")).error().message,
+    EXPECT_EQ(music::read_license(parsed(R"(["by","n","u","x"])")).error().message,
               "invalid length 4, expected fewer elements in array");
 }
 
 TEST(MusicTrackWrite, DeclaredKeysInFixedOrderThenKeptKeysInReadOrder) {
-    Object o = object_of(R"({"from":"Lib","duration":120,"x":{"b":1,"a":2},"title":"T","author":"A",
+    Object o = object(R"({"from":"Lib","duration":120,"x":{"b":1,"a":2},"title":"T","author":"A",
                              "source":"file","url":"media/music-0123456789ab.mp3"})");
     const auto track = music::read_track(Value(o));
     ASSERT_TRUE(track.has_value());

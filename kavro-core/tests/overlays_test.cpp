@@ -1,6 +1,8 @@
 #include "kavro_core/overlays.h"
 #include "fixtures.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,20 +11,15 @@
 #include <random>
 
 using namespace kavro_core;
+using kavro_test::keys_of;
+using kavro_test::object;
+using kavro_test::parsed;
 using overlays::Overlay;
 
 namespace {
 
-json::Value parse(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? std::move(*v) : json::Value();
-}
-
-json::Object obj(std::string_view text) { return parse(text).as_object(); }
-
 json::Object visual_object() {
-    return obj(R"({"id":"v1","kind":"image","pexelsId":0,"sourceUrl":"s","thumbnailUrl":"t","width":640})");
+    return object(R"({"id":"v1","kind":"image","pexelsId":0,"sourceUrl":"s","thumbnailUrl":"t","width":640})");
 }
 
 /// A stored layer that cleaning accepts with a limit of 100 s.
@@ -35,15 +32,6 @@ json::Object stored(std::string_view id, double lane, double start, double end) 
     o["visual"] = visual_object();
     o["videoOffset"] = 0;
     return o;
-}
-
-std::string keys_of(const json::Object& o) {
-    std::string out;
-    for (const auto& kv : o) {
-        if (!out.empty()) out += ",";
-        out += kv.key();
-    }
-    return out;
 }
 
 std::string ids_of(const kavro_core::lists::List<Overlay>& list) {
@@ -181,7 +169,7 @@ TEST(CleanOne, RebuildsKeptKeysInTheirFixedOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json::Object o = stored("a", 0, 0, 1);
-        for (const auto& kv : obj(c.kept_in)) o[kv.key()] = kv.value();
+        for (const auto& kv : object(c.kept_in)) o[kv.key()] = kv.value();
         const auto layer = overlays::clean_one(json::Value(o), 10);
         ASSERT_TRUE(layer);
         EXPECT_EQ(json::to_text(json::Value(layer->extra)), c.kept_out);
@@ -196,7 +184,7 @@ TEST(CleanOne, KeepsAllTwentySixKeysInTableOrder) {
     o["madeBy"] = "place";
     o["off"] = true;
     o["group"] = "g";
-    o["soundOff"] = obj(R"({"volumeDb":0})");
+    o["soundOff"] = object(R"({"volumeDb":0})");
     for (int i = 20; i >= 0; --i) o[table[i]] = i;
     const auto layer = overlays::clean_one(json::Value(o), 10);
     ASSERT_TRUE(layer);
@@ -226,7 +214,7 @@ TEST(ValueTests, IsIdAndFinite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        const json::Value v = parse(c.json);
+        const json::Value v = parsed(c.json);
         EXPECT_EQ(overlays::is_id(&v), c.id);
         EXPECT_EQ(overlays::finite(&v), c.number);
     }
@@ -241,10 +229,10 @@ TEST(SanitizeOverlays, StoredValueOfTheWrongShape) {
     const char* one_dropped[] = {"null", "{}", "5", R"("[]")"};
     for (const char* text : one_dropped) {
         SCOPED_TRACE(text);
-        const json::Value v = parse(text);
+        const json::Value v = parsed(text);
         EXPECT_EQ(overlays::sanitize_overlays(&v, 10), (overlays::SanitizedOverlays{{}, 1}));
     }
-    const json::Value empty = parse("[]");
+    const json::Value empty = parsed("[]");
     EXPECT_EQ(overlays::sanitize_overlays(&empty, 10), (overlays::SanitizedOverlays{{}, 0}));
 }
 
@@ -430,7 +418,7 @@ TEST(MoveLane, MovesOneLaneAndShiftsTheOnesBetween) {
 TEST(CleanGroups, RemovesLoneGroupsByMovingTheLastKey) {
     auto with = [](const char* id, const char* kept) {
         Overlay o = layer(id, 0, 0);
-        o.extra = obj(kept);
+        o.extra = object(kept);
         return o;
     };
     const kavro_core::lists::List<Overlay> in = {
@@ -483,14 +471,14 @@ TEST(ReadOverlay, TakesValuesAsStored) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        json::Object o = obj(layer_text(""));
-        o["lane"] = obj(c.text)["lane"];
+        json::Object o = object(layer_text(""));
+        o["lane"] = object(c.text)["lane"];
         auto read = overlays::read_overlay(json::Value(o));
         ASSERT_TRUE(read) << read.error().message;
         EXPECT_EQ(read->lane, c.lane);
     }
-    auto read = overlays::read_overlay(parse(R"({"foo":1,"id":"a b","lane":1,"start":-4,"end":-9,"visual":)" +
-                                             std::string(VISUAL) + R"(,"videoOffset":-1,"Id":2})"));
+    auto read = overlays::read_overlay(parsed(R"({"foo":1,"id":"a b","lane":1,"start":-4,"end":-9,"visual":)" +
+                                              std::string(VISUAL) + R"(,"videoOffset":-1,"Id":2})"));
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(read->id, "a b");
     EXPECT_EQ(read->start, -4);
@@ -518,20 +506,20 @@ TEST(ReadOverlay, FailsWithTheFirstFault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        auto read = overlays::read_overlay(parse(c.text));
+        auto read = overlays::read_overlay(parsed(c.text));
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().message, c.message);
     }
 }
 
 TEST(ReadOverlay, ListsFailWhole) {
-    auto ok = overlays::read_overlays(parse("[" + layer_text("") + "," + layer_text(R"(,"off":true)") + "]"));
+    auto ok = overlays::read_overlays(parsed("[" + layer_text("") + "," + layer_text(R"(,"off":true)") + "]"));
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->size(), 2u);
-    auto bad = overlays::read_overlays(parse("[" + layer_text("") + ",1]"));
+    auto bad = overlays::read_overlays(parsed("[" + layer_text("") + ",1]"));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message, "invalid type: integer `1`, expected struct Overlay");
-    auto not_list = overlays::read_overlays(parse(layer_text("")));
+    auto not_list = overlays::read_overlays(parsed(layer_text("")));
     ASSERT_FALSE(not_list);
     EXPECT_EQ(not_list.error().message, "invalid type: map, expected a sequence");
 }
@@ -540,7 +528,7 @@ TEST(ReadOverlayText, ReadsAsTheTreeReaderAndRefusesRepeatedKeys) {
     const std::string tricky = layer_text(R"(, "foo" : {"x": "}, \"lane\": 1,", "y": [1, {"z": null}]}, "n": -1.5e3)");
     auto from_text = overlays::read_overlay_text(tricky);
     ASSERT_TRUE(from_text) << from_text.error().message;
-    EXPECT_EQ(*from_text, *overlays::read_overlay(parse(tricky)));
+    EXPECT_EQ(*from_text, *overlays::read_overlay(parsed(tricky)));
     EXPECT_EQ(keys_of(from_text->extra), "foo,n");
 
     struct Case {
@@ -572,31 +560,31 @@ TEST(WriteOverlay, DeclaredKeysFirstInDocumentNumberForm) {
     Overlay o = layer("a", 2, 2.0, 2.5);
     o.video_offset = std::numeric_limits<double>::quiet_NaN();
     o.visual.extra["w"] = 1;
-    o.extra = obj(R"({"off":true,"transform":{"x":1}})");
+    o.extra = object(R"({"off":true,"transform":{"x":1}})");
     const std::string expected =
         R"({"id":"a","lane":2,"start":2,"end":2.5,"visual":{"id":"v","kind":"image","w":1},"videoOffset":null,)"
         R"("off":true,"transform":{"x":1}})";
     EXPECT_EQ(json::to_text(json::Value(overlays::write_overlay(o))), expected);
-    EXPECT_EQ(json::to_text(parse(overlays::write_overlay_text(o))), expected);
+    EXPECT_EQ(json::to_text(parsed(overlays::write_overlay_text(o))), expected);
     EXPECT_NE(overlays::write_overlay_text(o).find("\n  \"lane\": 2,\n"), std::string::npos);
     EXPECT_EQ(json::to_text(json::Value(overlays::write_overlays({}))), "[]");
 
     // A layer read back from what was written equals the original; kept keys read first come back last.
-    auto read = overlays::read_overlay(parse(R"({"off":true,"id":"b","lane":3,"start":1,"end":2.25,"visual":)" +
-                                             std::string(VISUAL) + R"(,"videoOffset":0.5})"));
+    auto read = overlays::read_overlay(parsed(R"({"off":true,"id":"b","lane":3,"start":1,"end":2.25,"visual":)" +
+                                              std::string(VISUAL) + R"(,"videoOffset":0.5})"));
     ASSERT_TRUE(read);
     const json::Array written = overlays::write_overlays({*read, *read});
     EXPECT_EQ(keys_of(written[0].as_object()), "id,lane,start,end,visual,videoOffset,off");
-    auto again = overlays::read_overlays(parse(json::to_text(json::Value(written))));
+    auto again = overlays::read_overlays(parsed(json::to_text(json::Value(written))));
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, (kavro_core::lists::List<Overlay>{*read, *read}));
 }
 
 TEST(OverlayRecord, EqualityAndTheShownView) {
     Overlay a = layer("a", 0, 1, 3);
-    a.extra = obj(R"({"off":true,"speed":2})");
+    a.extra = object(R"({"off":true,"speed":2})");
     Overlay b = a;
-    b.extra = obj(R"({"speed":2,"off":true})");
+    b.extra = object(R"({"speed":2,"off":true})");
     EXPECT_EQ(a, b) << "kept keys compare in any order";
     b.extra["speed"] = 2.0;
     EXPECT_NE(a, b) << "2 and 2.0 differ";

@@ -1,41 +1,37 @@
 #include "kavro_core/own_track.h"
 
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kavro_core;
-using namespace kavro_test;
+using kavro_test::object;
+using model::Item;
+namespace clips = kavro_core::test_clips;
 using own_track::Placing;
 using own_track::Trim;
 
 namespace {
 
-json::Object obj(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v && v->is_object()) << text;
-    return v && v->is_object() ? v->get_object() : json::Object();
-}
-
 // A video cut of footage `duration` seconds long playing from `offset`, with kept keys from `kept`.
 Item video(double start, double end, double duration, double offset = 0, std::string_view kept = "{}") {
-    Item c = cut(start, end, kept, true);
+    Item c = clips::scripted_cut(start, end, kept, true);
     c.visual->extra["durationSeconds"] = duration;
     c.video_offset = offset;
     return c;
 }
 
 // Each cut tells itself apart by its visual id.
-Cuts named(Cuts cuts) {
+clips::Cuts named(clips::Cuts cuts) {
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         if (cuts[k].visual && !model::is_gap(cuts[k])) cuts.edit(k).visual->id = std::string(1, char('A' + k));
     }
-    return numbered(std::move(cuts));
+    return clips::track(std::move(cuts));
 }
 
-std::string order(const Cuts& cuts) {
+std::string order(const clips::Cuts& cuts) {
     std::string out;
     for (const Item& c : cuts) out += model::is_gap(c) ? "_" : c.visual->id;
     return out;
@@ -44,43 +40,45 @@ std::string order(const Cuts& cuts) {
 }  // namespace
 
 TEST(MoveOwnCut, ReordersAndLaysOutOrLeavesTheTrack) {
-    const Cuts track = named({cut(0, 1), cut(1, 3), cut(3, 6)});
+    const clips::Cuts track = named({clips::scripted_cut(0, 1), clips::scripted_cut(1, 3), clips::scripted_cut(3, 6)});
     struct Case {
         const char* name;
         std::size_t from, to;
         std::string want;
-        Spans spans;
+        clips::Spans spans;
     };
     const Case cases[] = {
         {"first to last", 0, 2, "BCA", {{0, 2}, {2, 5}, {5, 6}}},
         {"last to first", 2, 0, "CAB", {{0, 3}, {3, 4}, {4, 6}}},
-        {"same place", 1, 1, "ABC", spans(track)},
-        {"from out of range", 3, 0, "ABC", spans(track)},
-        {"to out of range", 0, 9, "ABC", spans(track)},
+        {"same place", 1, 1, "ABC", clips::spans(track)},
+        {"from out of range", 3, 0, "ABC", clips::spans(track)},
+        {"to out of range", 0, 9, "ABC", clips::spans(track)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::move_own_cut(track, c.from, c.to);
+        const clips::Cuts out = own_track::move_own_cut(track, c.from, c.to);
         EXPECT_EQ(order(out), c.want);
-        EXPECT_EQ(spans(out), c.spans);
-        expect_contiguous(out);
+        EXPECT_EQ(clips::spans(out), c.spans);
+        clips::expect_contiguous(out);
     }
 }
 
 TEST(CopyOwnCut, CopyLeavesItsCompoundAndGapsAreNotCopied) {
-    const Cuts track = named({cut(0, 2, R"({"compound": {"id": "c1"}, "speed": 2})"), gap(2, 3), cut(3, 4)});
-    const Cuts out = own_track::copy_own_cut(track, 0, 3);
+    const clips::Cuts track = named({clips::scripted_cut(0, 2, R"({"compound": {"id": "c1"}, "speed": 2})"),
+                                     clips::scripted_gap(2, 3), clips::scripted_cut(3, 4)});
+    const clips::Cuts out = own_track::copy_own_cut(track, 0, 3);
     EXPECT_EQ(order(out), "A_CA");
-    EXPECT_EQ(kept_text(out[3]), R"({"speed":2})");
-    EXPECT_EQ(kept_text(out[0]), kept_text(track[0]));
-    expect_contiguous(out);
+    EXPECT_EQ(clips::kept_text(out[3]), R"({"speed":2})");
+    EXPECT_EQ(clips::kept_text(out[0]), clips::kept_text(track[0]));
+    clips::expect_contiguous(out);
 
     EXPECT_EQ(own_track::copy_own_cut(track, 1, 0), track);  // a gap
     EXPECT_EQ(own_track::copy_own_cut(track, 0, 4), track);  // beyond the end
 }
 
 TEST(MoveOwnCuts, MovesABlockNextToTheTargetAndDropsGaps) {
-    const Cuts track = named({cut(0, 1), cut(1, 2), gap(2, 3), cut(3, 4), cut(4, 5)});
+    const clips::Cuts track = named({clips::scripted_cut(0, 1), clips::scripted_cut(1, 2), clips::scripted_gap(2, 3),
+                                     clips::scripted_cut(3, 4), clips::scripted_cut(4, 5)});
     struct Case {
         const char* name;
         std::vector<std::size_t> positions;
@@ -97,9 +95,9 @@ TEST(MoveOwnCuts, MovesABlockNextToTheTargetAndDropsGaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::move_own_cuts(track, c.positions, c.target);
+        const clips::Cuts out = own_track::move_own_cuts(track, c.positions, c.target);
         EXPECT_EQ(order(out), c.want);
-        expect_contiguous(out);
+        clips::expect_contiguous(out);
     }
 }
 
@@ -111,51 +109,61 @@ TEST(TrimOwnEnd, KeepsAFrameAndStaysInsideTheFootage) {
         double want_end;
     };
     const Case cases[] = {
-        {"longer", cut(0, 2), 3.5, 3.5},
-        {"before the start", cut(0, 2), -5, 0.033333},
+        {"longer", clips::scripted_cut(0, 2), 3.5, 3.5},
+        {"before the start", clips::scripted_cut(0, 2), -5, 0.033333},
         {"footage at speed 2 ends 3 s on", video(0, 2, 10, 4, R"({"speed": 2})"), 9, 3},
         {"footage of unknown length", video(0, 2, 0), 9, 9},
-        {"not a number", cut(0, 2), NAN, 2},
-        {"a nanosecond", cut(0, 2), 2 + 1e-10, 2},
+        {"not a number", clips::scripted_cut(0, 2), NAN, 2},
+        {"a nanosecond", clips::scripted_cut(0, 2), 2 + 1e-10, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts track = named({c.trimmed, cut(2, 3)});
-        const Cuts out = own_track::trim_own_end(track, 0, c.end);
+        const clips::Cuts track = named({c.trimmed, clips::scripted_cut(2, 3)});
+        const clips::Cuts out = own_track::trim_own_end(track, 0, c.end);
         EXPECT_DOUBLE_EQ(out[0].end, c.want_end);
-        expect_contiguous(out);
+        clips::expect_contiguous(out);
         EXPECT_DOUBLE_EQ(out[1].end - out[1].start, 1);
     }
-    EXPECT_EQ(own_track::trim_own_end(named({cut(0, 1)}), 1, 5), named({cut(0, 1)}));
+    EXPECT_EQ(own_track::trim_own_end(named({clips::scripted_cut(0, 1)}), 1, 5), named({clips::scripted_cut(0, 1)}));
 }
 
 TEST(TrimOwnStart, BoundsOfTheFreeAndRippleForms) {
     struct Case {
         const char* name;
-        Cuts track;
+        clips::Cuts track;
         Trim trim;
         double start;
         double want_start;
         double want_offset;
     };
     const Case cases[] = {
-        {"free: not before the previous cut", {cut(0, 2), gap(2, 4), cut(4, 8)}, Trim::Free, 1, 2, 0},
-        {"free: not before the footage", {cut(0, 1), video(4, 8, 20, 1.5)}, Trim::Free, 1, 2.5, 0},
-        {"free: later opens a gap", {cut(0, 1), video(1, 8, 20, 1)}, Trim::Free, 3, 3, 3},
+        {"free: not before the previous cut",
+         {clips::scripted_cut(0, 2), clips::scripted_gap(2, 4), clips::scripted_cut(4, 8)},
+         Trim::Free,
+         1,
+         2,
+         0},
+        {"free: not before the footage", {clips::scripted_cut(0, 1), video(4, 8, 20, 1.5)}, Trim::Free, 1, 2.5, 0},
+        {"free: later opens a gap", {clips::scripted_cut(0, 1), video(1, 8, 20, 1)}, Trim::Free, 3, 3, 3},
         {"free: at speed 2 the offset moves twice as far",
-         {cut(0, 1), video(4, 8, 20, 3, R"({"speed": 2})")},
+         {clips::scripted_cut(0, 1), video(4, 8, 20, 3, R"({"speed": 2})")},
          Trim::Free,
          3,
          3,
          1},
-        {"free: not after a frame before the end", {cut(0, 1), cut(1, 3)}, Trim::Free, 9, 2.966667, 0},
-        {"ripple: not before the footage", {cut(0, 1), video(1, 8, 20, 2)}, Trim::Ripple, -5, 0, 0},
+        {"free: not after a frame before the end",
+         {clips::scripted_cut(0, 1), clips::scripted_cut(1, 3)},
+         Trim::Free,
+         9,
+         2.966667,
+         0},
+        {"ripple: not before the footage", {clips::scripted_cut(0, 1), video(1, 8, 20, 2)}, Trim::Ripple, -5, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t last = c.track.size() - 1;
-        const Cuts in = named(c.track);
-        const Cuts out = own_track::trim_own_start(in, last, c.trim, c.start);
+        const clips::Cuts in = named(c.track);
+        const clips::Cuts out = own_track::trim_own_start(in, last, c.trim, c.start);
         const Item& trimmed = out.back();
         EXPECT_EQ(trimmed.visual->id, in[last].visual->id);
         if (c.trim == Trim::Free) {
@@ -171,21 +179,25 @@ TEST(TrimOwnStart, BoundsOfTheFreeAndRippleForms) {
 }
 
 TEST(TrimOwnStart, KeyframesStayOnTheirFrames) {
-    const Cuts in = named({cut(0, 2), cut(2, 6, R"({"keys": {"opacity": [{"t": 1, "v": 0}, {"t": 3, "v": 1}]}})")});
-    const Cuts out = own_track::trim_own_start(in, 1, Trim::Free, 2.5);
+    const clips::Cuts in =
+        named({clips::scripted_cut(0, 2),
+               clips::scripted_cut(2, 6, R"({"keys": {"opacity": [{"t": 1, "v": 0}, {"t": 3, "v": 1}]}})")});
+    const clips::Cuts out = own_track::trim_own_start(in, 1, Trim::Free, 2.5);
     ASSERT_EQ(out.size(), 3u);  // a gap fills the half second
-    EXPECT_EQ(kinds(out), "cgc");
-    EXPECT_EQ(kept_text(out[2]), R"({"keys":{"opacity":[{"t":0.5,"v":0},{"t":2.5,"v":1}]}})");
+    EXPECT_EQ(clips::kinds(out), "cgc");
+    EXPECT_EQ(clips::kept_text(out[2]), R"({"keys":{"opacity":[{"t":0.5,"v":0},{"t":2.5,"v":1}]}})");
 
     // A key that ends up before the start is dropped by nobody: it keeps its time on the timeline.
     EXPECT_EQ(own_track::trim_own_start(in, 0, Trim::Free, 0), in);  // already at 0
-    EXPECT_EQ(own_track::trim_own_start(named({gap(0, 1), cut(1, 2)}), 0, Trim::Free, 0.5),
-              named({gap(0, 1), cut(1, 2)}));
+    EXPECT_EQ(
+        own_track::trim_own_start(named({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)}), 0, Trim::Free, 0.5),
+        named({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)}));
     EXPECT_EQ(own_track::trim_own_start(in, 1, Trim::Free, INFINITY), in);
 }
 
 TEST(TrimOwnEndFree, NeverPastTheNextCutAndTheRangeAgrees) {
-    const Cuts in = named({video(0, 2, 5), gap(2, 3), cut(3, 4), cut(4, 6)});
+    const clips::Cuts in =
+        named({video(0, 2, 5), clips::scripted_gap(2, 3), clips::scripted_cut(3, 4), clips::scripted_cut(4, 6)});
     struct Case {
         const char* name;
         std::size_t position;
@@ -201,7 +213,7 @@ TEST(TrimOwnEndFree, NeverPastTheNextCutAndTheRangeAgrees) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::trim_own_end_free(in, c.position, c.end);
+        const clips::Cuts out = own_track::trim_own_end_free(in, c.position, c.end);
         const auto it = std::find_if(out.begin(), out.end(), [&](const Item& x) {
             return x.visual && x.visual->id == in[c.position].visual->id;
         });
@@ -212,7 +224,7 @@ TEST(TrimOwnEndFree, NeverPastTheNextCutAndTheRangeAgrees) {
         ASSERT_TRUE(range);
         EXPECT_LE(c.want, range->latest + 1e-9);
     }
-    const Cuts footage = named({video(0, 2, 2.5), cut(5, 6)});
+    const clips::Cuts footage = named({video(0, 2, 2.5), clips::scripted_cut(5, 6)});
     EXPECT_EQ(own_track::own_end_range_free(footage, 0), (own_track::EndRange{1.0 / 30, 2.5}));
     EXPECT_EQ(own_track::own_end_range_free(footage, 1), (own_track::EndRange{5 + 1.0 / 30, INFINITY}));
     EXPECT_FALSE(own_track::own_end_range_free(footage, 2));
@@ -221,7 +233,8 @@ TEST(TrimOwnEndFree, NeverPastTheNextCutAndTheRangeAgrees) {
 
 TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
     // The 4 s cut A is placed over B (8–12): its middle decides the side, later cuts move right by 4 s.
-    const Cuts in = named({cut(0, 4), cut(4, 8), cut(8, 12), cut(12, 14)});
+    const clips::Cuts in = named({clips::scripted_cut(0, 4), clips::scripted_cut(4, 8), clips::scripted_cut(8, 12),
+                                  clips::scripted_cut(12, 14)});
     struct Case {
         const char* name;
         Placing placing;
@@ -238,33 +251,36 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::place_own_cut(in, 0, c.placing, c.start);
+        const clips::Cuts out = own_track::place_own_cut(in, 0, c.placing, c.start);
         EXPECT_EQ(order(out), c.want);
         const auto placed = std::find_if(out.rbegin(), out.rend(), [](const Item& x) { return x.visual->id == "A"; });
         EXPECT_DOUBLE_EQ(placed->start, c.placed_start);
         EXPECT_DOUBLE_EQ(placed->end, c.placed_start + 4);
-        expect_contiguous(out);
+        clips::expect_contiguous(out);
     }
-    EXPECT_EQ(own_track::place_own_cut(named({gap(0, 1), cut(1, 2)}), 0, Placing::Move, 5),
-              named({gap(0, 1), cut(1, 2)}));
+    EXPECT_EQ(
+        own_track::place_own_cut(named({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)}), 0, Placing::Move, 5),
+        named({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)}));
 }
 
 TEST(PlaceOwnCuts, ShiftsTheGroupAndNeverBeforeZero) {
-    const Cuts in = named({cut(0, 1), cut(1, 3), cut(3, 4), cut(4, 8)});
+    const clips::Cuts in = named(
+        {clips::scripted_cut(0, 1), clips::scripted_cut(1, 3), clips::scripted_cut(3, 4), clips::scripted_cut(4, 8)});
     // Shifted to start at 0, B and C land on A; their middle lies right of A's, so they go after it and D moves on.
-    Cuts out = own_track::place_own_cuts(in, {1, 2}, -5);
+    clips::Cuts out = own_track::place_own_cuts(in, {1, 2}, -5);
     EXPECT_EQ(order(out), "ABC_D");
-    EXPECT_EQ(spans(out), (Spans{{0, 1}, {1, 3}, {3, 4}, {4, 7}, {7, 11}}));
+    EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 1}, {1, 3}, {3, 4}, {4, 7}, {7, 11}}));
 
-    const Cuts leading = named({gap(0, 2), cut(2, 3), cut(3, 5), gap(5, 6), cut(6, 8)});
+    const clips::Cuts leading = named({clips::scripted_gap(0, 2), clips::scripted_cut(2, 3), clips::scripted_cut(3, 5),
+                                       clips::scripted_gap(5, 6), clips::scripted_cut(6, 8)});
     out = own_track::place_own_cuts(leading, {1, 2}, -5);
     EXPECT_EQ(order(out), "BC_E");
-    EXPECT_EQ(spans(out), (Spans{{0, 1}, {1, 3}, {3, 6}, {6, 8}}));
+    EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 1}, {1, 3}, {3, 6}, {6, 8}}));
 
     out = own_track::place_own_cuts(in, {0}, 9);
     EXPECT_EQ(order(out), "_BCD_A");
     EXPECT_DOUBLE_EQ(out.back().start, 9);
-    expect_contiguous(out);
+    clips::expect_contiguous(out);
 
     EXPECT_EQ(own_track::place_own_cuts(in, {7}, 2), in);
     EXPECT_EQ(own_track::place_own_cuts(in, {0}, NAN), in);
@@ -291,9 +307,9 @@ TEST(OwnCutInsert, LengthOffsetAndSoundFromTheMedia) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts in = named({cut(0, 2), gap(2, 4), cut(4, 5)});
-        model::Visual v{"new", c.kind, obj(c.extra)};
-        const Cuts out = own_track::insert_own_cut(in, v, 1, 3);
+        const clips::Cuts in = named({clips::scripted_cut(0, 2), clips::scripted_gap(2, 4), clips::scripted_cut(4, 5)});
+        model::Visual v{"new", c.kind, object(c.extra)};
+        const clips::Cuts out = own_track::insert_own_cut(in, v, 1, 3);
         ASSERT_EQ(out.size(), 4u);
         const Item& made = out[1];
         EXPECT_EQ(made.visual->id, "new");
@@ -301,41 +317,41 @@ TEST(OwnCutInsert, LengthOffsetAndSoundFromTheMedia) {
         EXPECT_EQ(made.start, 2);
         EXPECT_NEAR(made.end - 2, c.want_length, 1e-6);
         EXPECT_EQ(made.video_offset, c.want_offset);
-        EXPECT_EQ(kept_text(made), c.want_kept);
+        EXPECT_EQ(clips::kept_text(made), c.want_kept);
         EXPECT_EQ(made.motion, json::Value(own_track::neutral_motion()));
-        EXPECT_EQ(kinds(out), "ccgc");  // the gap stays, moved on
+        EXPECT_EQ(clips::kinds(out), "ccgc");  // the gap stays, moved on
         EXPECT_NEAR(out[2].start, made.end, 1e-6);
-        EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+        EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
     }
 }
 
 TEST(OwnCutInsert, AtTheEndWhenNoPlaceIsGiven) {
-    const Cuts in = named({cut(0, 2)});
-    const Cuts out = own_track::insert_own_cut(in, model::Visual{"new", "image", {}}, std::nullopt, 4);
-    EXPECT_EQ(spans(out), (Spans{{0, 2}, {2, 6}}));
+    const clips::Cuts in = named({clips::scripted_cut(0, 2)});
+    const clips::Cuts out = own_track::insert_own_cut(in, model::Visual{"new", "image", {}}, std::nullopt, 4);
+    EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 2}, {2, 6}}));
     EXPECT_EQ(own_track::insert_own_cut(in, model::Visual{"new", "image", {}}, 99, 4), out);
     EXPECT_EQ(own_track::insert_own_cut({}, model::Visual{"new", "image", {}}, 0, 4).front().end, 4);
 }
 
 TEST(LayerToCut, LowersPicturesAndFootageOnly) {
-    const Cuts in = named({cut(0, 2), cut(2, 3)});
+    const clips::Cuts in = named({clips::scripted_cut(0, 2), clips::scripted_cut(2, 3)});
     overlays::Overlay layer;
     layer.id = "ov-1";
     layer.start = 10;
     layer.end = 12.5;
     layer.visual = model::Visual{"pic", "video", {}};
     layer.video_offset = 1.25;
-    layer.extra = obj(R"({"group": "group-0000abcd", "opacity": 0.5, "madeBy": "x"})");
+    layer.extra = object(R"({"group": "group-0000abcd", "opacity": 0.5, "madeBy": "x"})");
 
     const auto out = own_track::layer_to_cut(in, layer, 1);
     ASSERT_TRUE(out);
-    EXPECT_EQ(spans(*out), (Spans{{0, 2}, {2, 4.5}, {4.5, 5.5}}));
+    EXPECT_EQ(clips::spans(*out), (clips::Spans{{0, 2}, {2, 4.5}, {4.5, 5.5}}));
     model::Visual kept = layer.visual;
     kept.extra["pexelsId"] = 0;
     kept.extra["sourceUrl"] = "";
     EXPECT_EQ((*out)[1].visual, kept) << "given what the main track needs of a visual";
     EXPECT_EQ((*out)[1].video_offset, 1.25);
-    EXPECT_EQ(kept_text((*out)[1]), R"({"opacity":0.5})");
+    EXPECT_EQ(clips::kept_text((*out)[1]), R"({"opacity":0.5})");
 
     overlays::Overlay text = layer;
     text.visual.extra["graphic"] = json::Object{{"kind", "text"}};

@@ -1,6 +1,6 @@
 #include "kavro_core/own_track.h"
 
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <functional>
 
 using namespace kavro_core;
-using namespace kavro_test;
+using model::Item;
+namespace clips = kavro_core::test_clips;
 
 TEST(NeutralMotion, IsFourWholeNumbersInOrder) {
     EXPECT_EQ(json::to_text(own_track::neutral_motion()), R"({"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0})");
@@ -17,35 +18,41 @@ TEST(NeutralMotion, IsFourWholeNumbersInOrder) {
 TEST(LaidOut, PlacesCutsBackToBackKeepingTheirLengths) {
     struct Case {
         const char* name;
-        Cuts in;
-        Spans want;
+        clips::Cuts in;
+        clips::Spans want;
     };
     const Case cases[] = {
-        {"moved to zero", {cut(2, 5), cut(7, 8.5)}, {{0, 3}, {3, 4.5}}},
-        {"overlapping", {cut(0, 4), cut(1, 2)}, {{0, 4}, {4, 5}}},
-        {"gaps like cuts", {cut(0, 1), gap(3, 5), cut(9, 10)}, {{0, 1}, {1, 3}, {3, 4}}},
-        {"given order kept", {cut(6, 7), cut(0, 2)}, {{0, 1}, {1, 3}}},
-        {"third of a second", {cut(0, 1.0 / 3), cut(5, 5 + 1.0 / 3)}, {{0, 0.333333}, {0.333333, 0.666666}}},
+        {"moved to zero", {clips::scripted_cut(2, 5), clips::scripted_cut(7, 8.5)}, {{0, 3}, {3, 4.5}}},
+        {"overlapping", {clips::scripted_cut(0, 4), clips::scripted_cut(1, 2)}, {{0, 4}, {4, 5}}},
+        {"gaps like cuts",
+         {clips::scripted_cut(0, 1), clips::scripted_gap(3, 5), clips::scripted_cut(9, 10)},
+         {{0, 1}, {1, 3}, {3, 4}}},
+        {"given order kept", {clips::scripted_cut(6, 7), clips::scripted_cut(0, 2)}, {{0, 1}, {1, 3}}},
+        {"third of a second",
+         {clips::scripted_cut(0, 1.0 / 3), clips::scripted_cut(5, 5 + 1.0 / 3)},
+         {{0, 0.333333}, {0.333333, 0.666666}}},
         {"empty", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::laid_out(c.in);
-        EXPECT_EQ(spans(out), c.want);
-        EXPECT_EQ(kinds(out), kinds(c.in));
-        expect_contiguous(out);
+        const clips::Cuts out = own_track::laid_out(c.in);
+        EXPECT_EQ(clips::spans(out), c.want);
+        EXPECT_EQ(clips::kinds(out), clips::kinds(c.in));
+        clips::expect_contiguous(out);
     }
 }
 
 TEST(LaidOut, OnlyTheFirstCutLosesItsTransition) {
-    Cuts in = {cut(4, 6, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2, "chosen": 1})", true),
-               cut(6, 8, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
+    clips::Cuts in = {
+        clips::scripted_cut(4, 6, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2, "chosen": 1})",
+                            true),
+        clips::scripted_cut(6, 8, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
     in.edit(0).video_offset = 3;
     in.edit(0).phrase_index = 4;
-    const Cuts out = own_track::laid_out(in);
+    const clips::Cuts out = own_track::laid_out(in);
     // Swap removal: the last kept key takes the removed key's place.
-    EXPECT_EQ(kept_text(out[0]), R"({"chosen":1,"speed":2})");
-    EXPECT_EQ(kept_text(out[1]), kept_text(in[1]));
+    EXPECT_EQ(clips::kept_text(out[0]), R"({"chosen":1,"speed":2})");
+    EXPECT_EQ(clips::kept_text(out[1]), clips::kept_text(in[1]));
     EXPECT_EQ(out[0].video_offset, 3);
     EXPECT_EQ(out[0].phrase_index, 4u);
     EXPECT_EQ(out[0].visual, in[0].visual);
@@ -55,35 +62,39 @@ TEST(LaidOut, OnlyTheFirstCutLosesItsTransition) {
 TEST(Packed, RemovesGapsAndClosesUp) {
     struct Case {
         const char* name;
-        Cuts in;
-        Spans want;
+        clips::Cuts in;
+        clips::Spans want;
     };
     const Case cases[] = {
-        {"inner gap", {cut(0, 2), gap(2, 4), cut(4, 5)}, {{0, 2}, {2, 3}}},
-        {"leading and trailing gaps", {gap(0, 1), cut(1, 3), gap(3, 4), gap(4, 9)}, {{0, 2}}},
-        {"gaps only", {gap(0, 1), gap(1, 2)}, {}},
+        {"inner gap",
+         {clips::scripted_cut(0, 2), clips::scripted_gap(2, 4), clips::scripted_cut(4, 5)},
+         {{0, 2}, {2, 3}}},
+        {"leading and trailing gaps",
+         {clips::scripted_gap(0, 1), clips::scripted_cut(1, 3), clips::scripted_gap(3, 4), clips::scripted_gap(4, 9)},
+         {{0, 2}}},
+        {"gaps only", {clips::scripted_gap(0, 1), clips::scripted_gap(1, 2)}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::packed(c.in);
-        EXPECT_EQ(spans(out), c.want);
-        EXPECT_EQ(kinds(out), std::string(c.want.size(), 'c'));
-        expect_contiguous(out);
+        const clips::Cuts out = own_track::packed(c.in);
+        EXPECT_EQ(clips::spans(out), c.want);
+        EXPECT_EQ(clips::kinds(out), std::string(c.want.size(), 'c'));
+        clips::expect_contiguous(out);
     }
 }
 
 TEST(Packed, MagnetPacksOnlyForAGapBeforeTheLastCut) {
     struct Case {
         const char* name;
-        Cuts in;
+        clips::Cuts in;
         bool want;
     };
     const Case cases[] = {
-        {"trailing gap", {cut(0, 1), cut(1, 2), gap(2, 3)}, false},
-        {"inner gap", {cut(0, 1), gap(1, 2), cut(2, 3)}, true},
-        {"leading gap", {gap(0, 1), cut(1, 2)}, true},
-        {"gaps only", {gap(0, 1), gap(1, 2)}, false},
-        {"no gap", {cut(0, 1), cut(1, 2)}, false},
+        {"trailing gap", {clips::scripted_cut(0, 1), clips::scripted_cut(1, 2), clips::scripted_gap(2, 3)}, false},
+        {"inner gap", {clips::scripted_cut(0, 1), clips::scripted_gap(1, 2), clips::scripted_cut(2, 3)}, true},
+        {"leading gap", {clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)}, true},
+        {"gaps only", {clips::scripted_gap(0, 1), clips::scripted_gap(1, 2)}, false},
+        {"no gap", {clips::scripted_cut(0, 1), clips::scripted_cut(1, 2)}, false},
         {"empty", {}, false},
     };
     for (const Case& c : cases) {
@@ -93,61 +104,73 @@ TEST(Packed, MagnetPacksOnlyForAGapBeforeTheLastCut) {
 }
 
 TEST(WithGaps, OrdersByStartAndFillsHoles) {
-    Cuts in = numbered({cut(3, 5, R"({"hookIntro": true})"), cut(0, 2)});
+    clips::Cuts in = clips::track({clips::scripted_cut(3, 5, R"({"hookIntro": true})"), clips::scripted_cut(0, 2)});
     in.edit(0).phrase_index = 7;
     in.edit(0).keyword = "hill";
-    const Cuts out = own_track::with_gaps(in);
-    ASSERT_EQ(kinds(out), "cgc");
-    EXPECT_EQ(spans(out), (Spans{{0, 2}, {2, 3}, {3, 5}}));
-    EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2}));
+    const clips::Cuts out = own_track::with_gaps(in);
+    ASSERT_EQ(clips::kinds(out), "cgc");
+    EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 2}, {2, 3}, {3, 5}}));
+    EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1, 2}));
     // The gap is made from the cut after it.
     EXPECT_EQ(out[1].phrase_index, 7u);
     EXPECT_EQ(out[1].keyword, "hill");
-    EXPECT_EQ(kept_text(out[1]), R"({"gap":true,"hookIntro":true})");
+    EXPECT_EQ(clips::kept_text(out[1]), R"({"gap":true,"hookIntro":true})");
     EXPECT_FALSE(out[1].visual.has_value());
 }
 
 TEST(WithGaps, EdgeCases) {
     struct Case {
         const char* name;
-        Cuts in;
+        clips::Cuts in;
         std::string kinds;
-        Spans want;
+        clips::Spans want;
     };
     const Case cases[] = {
-        {"hole at the start", {cut(1, 2)}, "gc", {{0, 1}, {1, 2}}},
-        {"hole of a microsecond", {cut(0, 1), cut(1.000001, 2)}, "cc", {{0, 1}, {1.000001, 2}}},
-        {"hole of two microseconds", {cut(0, 1), cut(1.000002, 2)}, "cgc", {{0, 1}, {1, 1.000002}, {1.000002, 2}}},
-        {"overlap stays", {cut(0, 3), cut(2, 4)}, "cc", {{0, 3}, {2, 4}}},
-        {"equal starts keep order", {cut(0, 2), cut(0, 1)}, "cc", {{0, 2}, {0, 1}}},
-        {"hole beside a gap merges", {gap(0, 1), cut(2, 3)}, "gc", {{0, 2}, {2, 3}}},
-        {"hook gap does not merge", {gap(0, 1, true), cut(2, 3)}, "ggc", {{0, 1}, {1, 2}, {2, 3}}},
+        {"hole at the start", {clips::scripted_cut(1, 2)}, "gc", {{0, 1}, {1, 2}}},
+        {"hole of a microsecond",
+         {clips::scripted_cut(0, 1), clips::scripted_cut(1.000001, 2)},
+         "cc",
+         {{0, 1}, {1.000001, 2}}},
+        {"hole of two microseconds",
+         {clips::scripted_cut(0, 1), clips::scripted_cut(1.000002, 2)},
+         "cgc",
+         {{0, 1}, {1, 1.000002}, {1.000002, 2}}},
+        {"overlap stays", {clips::scripted_cut(0, 3), clips::scripted_cut(2, 4)}, "cc", {{0, 3}, {2, 4}}},
+        {"equal starts keep order", {clips::scripted_cut(0, 2), clips::scripted_cut(0, 1)}, "cc", {{0, 2}, {0, 1}}},
+        {"hole beside a gap merges", {clips::scripted_gap(0, 1), clips::scripted_cut(2, 3)}, "gc", {{0, 2}, {2, 3}}},
+        {"hook gap does not merge",
+         {clips::scripted_gap(0, 1, true), clips::scripted_cut(2, 3)},
+         "ggc",
+         {{0, 1}, {1, 2}, {2, 3}}},
         {"empty", {}, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::with_gaps(c.in);
-        EXPECT_EQ(kinds(out), c.kinds);
-        EXPECT_EQ(spans(out), c.want);
+        const clips::Cuts out = own_track::with_gaps(c.in);
+        EXPECT_EQ(clips::kinds(out), c.kinds);
+        EXPECT_EQ(clips::spans(out), c.want);
         for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(kavro_core::model::index_of(out, k), k);
     }
 }
 
 TEST(WithGaps, CutAfterAFilledHoleLosesItsTransition) {
-    const Cuts out = own_track::with_gaps({cut(0, 1, R"({"transitionIn": {"type": "wipe", "duration": 1}})"),
-                                           cut(2, 3, R"({"transitionIn": {"type": "wipe", "duration": 1}})")});
-    ASSERT_EQ(kinds(out), "cgc");
-    EXPECT_EQ(kept_text(out[0]), R"({"transitionIn":{"type":"wipe","duration":1}})");
-    EXPECT_EQ(kept_text(out[2]), "{}");
+    const clips::Cuts out =
+        own_track::with_gaps({clips::scripted_cut(0, 1, R"({"transitionIn": {"type": "wipe", "duration": 1}})"),
+                              clips::scripted_cut(2, 3, R"({"transitionIn": {"type": "wipe", "duration": 1}})")});
+    ASSERT_EQ(clips::kinds(out), "cgc");
+    EXPECT_EQ(clips::kept_text(out[0]), R"({"transitionIn":{"type":"wipe","duration":1}})");
+    EXPECT_EQ(clips::kept_text(out[2]), "{}");
 }
 
 TEST(RippleDelete, RemovesAndLaysOutTheRest) {
-    const Cuts track = numbered({cut(0, 2), gap(2, 3), cut(3, 4), gap(4, 6), cut(6, 7)});
+    const clips::Cuts track =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3), clips::scripted_cut(3, 4),
+                      clips::scripted_gap(4, 6), clips::scripted_cut(6, 7)});
     struct Case {
         const char* name;
         std::vector<std::size_t> positions;
         std::string kinds;
-        Spans want;
+        clips::Spans want;
     };
     const Case cases[] = {
         {"one cut", {0}, "gcgc", {{0, 1}, {1, 2}, {2, 4}, {4, 5}}},
@@ -156,26 +179,27 @@ TEST(RippleDelete, RemovesAndLaysOutTheRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::ripple_delete(track, c.positions);
-        EXPECT_EQ(kinds(out), c.kinds);
-        EXPECT_EQ(spans(out), c.want);
-        expect_contiguous(out);
+        const clips::Cuts out = own_track::ripple_delete(track, c.positions);
+        EXPECT_EQ(clips::kinds(out), c.kinds);
+        EXPECT_EQ(clips::spans(out), c.want);
+        clips::expect_contiguous(out);
     }
 }
 
 TEST(RippleDelete, TheCutsThatMoveKeepSharingTheirTrees) {
     // A cut moved and renumbered by a delete before it is a new cut of a few numbers: its JSON parts stay the
     // stored trees of the track before, so that a delete in a long track costs what it changes.
-    Cuts track;
+    clips::Cuts track;
     for (int k = 0; k < 6; ++k) {
-        Item c = cut(k, k + 1, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2})", true);
+        Item c = clips::scripted_cut(k, k + 1, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2})",
+                                     true);
         c.visual->extra = json::Object{{"localPath", "media/clip.mp4"}, {"durationSeconds", 30}};
         track.push_back(std::move(c));
     }
-    track = numbered(std::move(track));
-    const Cuts out = own_track::ripple_delete(track, {1});
+    track = clips::track(std::move(track));
+    const clips::Cuts out = own_track::ripple_delete(track, {1});
     ASSERT_EQ(out.size(), 5u);
-    expect_contiguous(out);
+    clips::expect_contiguous(out);
     for (std::size_t k = 1; k < out.size(); ++k) {
         SCOPED_TRACE(k);
         const Item& before = track[k + 1];
@@ -188,7 +212,8 @@ TEST(RippleDelete, TheCutsThatMoveKeepSharingTheirTrees) {
 
 TEST(RippleDelete, NoPositionInRangeGivesTheTrackUnchanged) {
     // Indexes that do not match positions show that nothing was renumbered or laid out.
-    Cuts track = {cut(1, 2), gap(2, 5), cut(5, 6, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
+    clips::Cuts track = {clips::scripted_cut(1, 2), clips::scripted_gap(2, 5),
+                         clips::scripted_cut(5, 6, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
     track.edit(0).index_shift = 9;
     for (const std::vector<std::size_t>& positions : {std::vector<std::size_t>{}, std::vector<std::size_t>{3, 7}}) {
         SCOPED_TRACE(positions.size());
@@ -231,22 +256,23 @@ TEST(InsertOwnCut, LengthOffsetAndSoundFromTheMedia) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::insert_own_cut({}, media(c.kind, c.kept), std::nullopt, 4);
+        const clips::Cuts out = own_track::insert_own_cut({}, media(c.kind, c.kept), std::nullopt, 4);
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(spans(out), (Spans{{0, c.length}}));
+        EXPECT_EQ(clips::spans(out), (clips::Spans{{0, c.length}}));
         EXPECT_EQ(out[0].video_offset, c.offset);
         EXPECT_FALSE(out[0].visual->extra.contains("bin"));
         EXPECT_EQ(out[0].motion, json::Value(own_track::neutral_motion()));
-        EXPECT_EQ(kept_text(out[0]), c.sound ? R"({"sound":{"volumeDb":0}})" : "{}");
+        EXPECT_EQ(clips::kept_text(out[0]), c.sound ? R"({"sound":{"volumeDb":0}})" : "{}");
     }
 }
 
 TEST(InsertOwnCut, LaterCutsMoveRightAndGapsStay) {
-    const Cuts track = numbered({cut(0, 2), gap(2, 3), cut(3, 5)});
+    const clips::Cuts track =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3), clips::scripted_cut(3, 5)});
     struct Case {
         const char* name;
         std::optional<std::size_t> at;
-        Spans want;
+        clips::Spans want;
         std::string kinds;
     };
     const Case cases[] = {
@@ -257,45 +283,49 @@ TEST(InsertOwnCut, LaterCutsMoveRightAndGapsStay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = own_track::insert_own_cut(track, media("image", "{}"), c.at, 1.5);
-        EXPECT_EQ(spans(out), c.want);
-        EXPECT_EQ(kinds(out), c.kinds);
-        EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+        const clips::Cuts out = own_track::insert_own_cut(track, media("image", "{}"), c.at, 1.5);
+        EXPECT_EQ(clips::spans(out), c.want);
+        EXPECT_EQ(clips::kinds(out), c.kinds);
+        EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
     }
 }
 
 TEST(TrackFacts, CarriedOverAChangeTheyMatchTheFactsOfTheWholeTrack) {
-    const Cuts track = numbered({cut(0, 2), cut(2, 4), cut(4, 6), cut(6, 8), cut(8, 10)});
-    const Cuts trailing = numbered({cut(0, 2), cut(2, 4), cut(4, 6), gap(6, 8), gap(8, 10)});
+    const clips::Cuts track =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6),
+                      clips::scripted_cut(6, 8), clips::scripted_cut(8, 10)});
+    const clips::Cuts trailing =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6),
+                      clips::scripted_gap(6, 8), clips::scripted_gap(8, 10)});
     struct Case {
         const char* name;
-        Cuts before;
-        std::function<void(Cuts&)> change;
+        clips::Cuts before;
+        std::function<void(clips::Cuts&)> change;
     };
     const Case cases[] = {
-        {"nothing", track, [](Cuts&) {}},
+        {"nothing", track, [](clips::Cuts&) {}},
         {"a cut split in the middle", track,
-         [](Cuts& c) {
+         [](clips::Cuts& c) {
              c.edit(2).end = 5;
-             c.insert(3, cut(5, 6));
+             c.insert(3, clips::scripted_cut(5, 6));
          }},
-        {"a cut taken out and the rest laid out", track, [](Cuts& c) { c = own_track::ripple_delete(c, {1}); }},
-        {"a gap in the middle", track, [](Cuts& c) { c.set(2, gap(4, 6)); }},
-        {"a gap at the front", track, [](Cuts& c) { c.set(0, gap(0, 2)); }},
-        {"room at the end", track, [](Cuts& c) { c.push_back(gap(10, 12)); }},
-        {"a cut after trailing gaps", trailing, [](Cuts& c) { c.push_back(cut(10, 12)); }},
-        {"a cut before trailing gaps", trailing, [](Cuts& c) { c.insert(2, cut(4, 5)); }},
-        {"trailing gaps dropped", trailing, [](Cuts& c) { c.truncate(3); }},
-        {"a trailing gap turned into a cut", trailing, [](Cuts& c) { c.set(4, cut(8, 10)); }},
-        {"the first cut changed before trailing gaps", trailing, [](Cuts& c) { c.edit(0).end = 1.5; }},
-        {"a cut moved to the front", track, [](Cuts& c) { c.move(3, 0); }},
-        {"the last cut longer than the track", track, [](Cuts& c) { c.edit(4).end = 20; }},
-        {"a cut with no start", track, [](Cuts& c) { c.edit(1).start = std::nan(""); }},
-        {"everything", track, [](Cuts& c) { c = Cuts{}; }},
+        {"a cut taken out and the rest laid out", track, [](clips::Cuts& c) { c = own_track::ripple_delete(c, {1}); }},
+        {"a gap in the middle", track, [](clips::Cuts& c) { c.set(2, clips::scripted_gap(4, 6)); }},
+        {"a gap at the front", track, [](clips::Cuts& c) { c.set(0, clips::scripted_gap(0, 2)); }},
+        {"room at the end", track, [](clips::Cuts& c) { c.push_back(clips::scripted_gap(10, 12)); }},
+        {"a cut after trailing gaps", trailing, [](clips::Cuts& c) { c.push_back(clips::scripted_cut(10, 12)); }},
+        {"a cut before trailing gaps", trailing, [](clips::Cuts& c) { c.insert(2, clips::scripted_cut(4, 5)); }},
+        {"trailing gaps dropped", trailing, [](clips::Cuts& c) { c.truncate(3); }},
+        {"a trailing gap turned into a cut", trailing, [](clips::Cuts& c) { c.set(4, clips::scripted_cut(8, 10)); }},
+        {"the first cut changed before trailing gaps", trailing, [](clips::Cuts& c) { c.edit(0).end = 1.5; }},
+        {"a cut moved to the front", track, [](clips::Cuts& c) { c.move(3, 0); }},
+        {"the last cut longer than the track", track, [](clips::Cuts& c) { c.edit(4).end = 20; }},
+        {"a cut with no start", track, [](clips::Cuts& c) { c.edit(1).start = std::nan(""); }},
+        {"everything", track, [](clips::Cuts& c) { c = clips::Cuts{}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Cuts after = c.before;
+        clips::Cuts after = c.before;
         c.change(after);
         const own_track::TrackFacts whole = own_track::facts_of(after);
         EXPECT_EQ(own_track::facts_after(c.before, own_track::facts_of(c.before), after), whole);
@@ -305,21 +335,23 @@ TEST(TrackFacts, CarriedOverAChangeTheyMatchTheFactsOfTheWholeTrack) {
 
 TEST(TrackFacts, WhatIsNotKnownIsWorkedOutOrLeftOpen) {
     // Gaps inside the track before: the gaps of the track after are not carried over.
-    const Cuts holes = numbered({cut(0, 2), gap(2, 4), cut(4, 6)});
-    Cuts packed = own_track::packed(holes);
+    const clips::Cuts holes =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 4), clips::scripted_cut(4, 6)});
+    clips::Cuts packed = own_track::packed(holes);
     own_track::TrackFacts f = own_track::facts_after(holes, own_track::facts_of(holes), packed);
     EXPECT_TRUE(f.sorted);
     EXPECT_FALSE(f.gaps.has_value());
     EXPECT_EQ(own_track::facts_of(packed).gaps, (own_track::TrackFacts::Gaps{false, 2}));
 
     // A track out of order before: the order of the track after is checked whole.
-    const Cuts swapped = numbered({cut(2, 4), cut(0, 2), cut(4, 6)});
-    Cuts mended = swapped;
+    const clips::Cuts swapped =
+        clips::track({clips::scripted_cut(2, 4), clips::scripted_cut(0, 2), clips::scripted_cut(4, 6)});
+    clips::Cuts mended = swapped;
     mended.swap_elements(0, 1);
     mended.edit(2).end = 7;
     f = own_track::facts_after(swapped, own_track::facts_of(swapped), mended);
     EXPECT_TRUE(f.sorted);
-    Cuts still = swapped;
+    clips::Cuts still = swapped;
     still.edit(2).end = 7;
     EXPECT_FALSE(own_track::facts_after(swapped, own_track::facts_of(swapped), still).sorted);
 }

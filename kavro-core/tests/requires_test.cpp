@@ -1,5 +1,7 @@
 #include "kavro_core/requires.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,15 +9,10 @@
 #include <vector>
 
 using namespace kavro_core;
+using kavro_test::parsed;
 using Names = std::vector<std::string>;
 
 namespace {
-
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
 
 requires_::Detector detector_of(std::string_view name) {
     for (const auto& f : requires_::detectors()) {

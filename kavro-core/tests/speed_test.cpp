@@ -1,6 +1,7 @@
 #include "kavro_core/speed.h"
 
 #include "support/alloc_count.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,12 @@
 #include <string_view>
 
 using namespace kavro_core;
+using kavro_test::object;
+using kavro_test::parsed;
 using speed::CurvePoint;
 using speed::SpeedCurve;
 
 namespace {
-
-json::Value val(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
-
-json::Object obj(std::string_view text) { return val(text).as_object(); }
 
 /// A cut from `start` to `end` showing a visual of `kind`, with kept keys `extra` (JSON text).
 model::Item cut(double start, double end, std::string_view extra = "{}", std::optional<double> media = {},
@@ -32,7 +27,7 @@ model::Item cut(double start, double end, std::string_view extra = "{}", std::op
     item.end = end;
     item.visual = model::Visual{"v1", std::string(kind), {}};
     if (media) item.visual->extra["durationSeconds"] = *media;
-    item.extra = obj(extra);
+    item.extra = object(extra);
     return item;
 }
 
@@ -127,14 +122,14 @@ TEST(ClipSpeed, AnswersForAnyShownClip) {
         double video_offset = 0;
         json::Kept extra;
     };
-    Layer layer{5, 7, model::Visual{"v", "video", {}}, 1, obj(R"({"speed":3})")};
+    Layer layer{5, 7, model::Visual{"v", "video", {}}, 1, object(R"({"speed":3})")};
     const model::Shown& clip = model::shown(layer);
     EXPECT_DOUBLE_EQ(speed::clip_offset_at(clip, 2), 6);
     EXPECT_DOUBLE_EQ(speed::rate_of(clip), 3);
 }
 
 TEST(ClipSpeed, ReadsTheKeptKeysOfAReadCut) {
-    auto items = model::read_items(val(R"([
+    auto items = model::read_items(parsed(R"([
         {"index":0,"start":2,"end":6,"phraseIndex":0,"visual":{"id":"v","kind":"video","durationSeconds":10},
          "videoOffset":3,"motion":null,"keyword":"k","speed":2,"pitch":true},
         {"index":1,"start":6,"end":8,"phraseIndex":0,"visual":{"id":"v","kind":"video","durationSeconds":10},
@@ -185,12 +180,12 @@ TEST(SpeedCurves, WritesPointsAsFloatsAndReadsBack) {
 }
 
 TEST(SpeedCurves, CleanAcceptsIntegerEndsAndClampsSpeeds) {
-    auto c = speed::clean_curve(val(R"({"points":[[0,5],[0.5,0.1],[1,2]],"name":"hero","extra":1})"));
+    auto c = speed::clean_curve(parsed(R"({"points":[[0,5],[0.5,0.1],[1,2]],"name":"hero","extra":1})"));
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->name, "hero");
     expect_points(*c, {{0, 4}, {0.5, 0.25}, {1, 2}});
 
-    auto twelve = speed::clean_curve(val(R"({"name":"montage","points":[[0,1],[0.1,1],[0.2,1],[0.3,1],[0.4,1],
+    auto twelve = speed::clean_curve(parsed(R"({"name":"montage","points":[[0,1],[0.1,1],[0.2,1],[0.3,1],[0.4,1],
         [0.5,1],[0.6,1],[0.7,1],[0.8,1],[0.9,1],[0.95,1],[1,1]]})"));
     ASSERT_TRUE(twelve.has_value());
     EXPECT_EQ(twelve->points.size(), 12u);
@@ -223,10 +218,10 @@ TEST(SpeedCurves, CleanRejectsMalformedCurvesAndTheClipFallsBackToSpeed) {
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(speed::clean_curve(val(text)).has_value());
+        EXPECT_FALSE(speed::clean_curve(parsed(text)).has_value());
 
-        json::Object extra = obj(R"({"speed":2})");
-        extra["curve"] = val(text);
+        json::Object extra = object(R"({"speed":2})");
+        extra["curve"] = parsed(text);
         model::Item item = cut(0, 4, "{}");
         item.extra = extra;
         auto clip = model::shown(item);

@@ -8,17 +8,10 @@
 namespace {
 
 using namespace store_test;
+using kavro_test::keys_of;
 using kavro_test::put;
 using kavro_test::slurp;
 namespace fs = std::filesystem;
-
-json::Object on_disk(const fs::path& path) { return json::parse(slurp(path))->as_object(); }
-
-std::string keys_of(const json::Object& o) {
-    std::string out;
-    for (const auto& kv : o) out += (out.empty() ? "" : ",") + std::string(kv.key());
-    return out;
-}
 
 const std::string EMOJI = "\xF0\x9F\x98\x80";
 

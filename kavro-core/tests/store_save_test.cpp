@@ -20,8 +20,6 @@ std::vector<std::string> files_starting(const fs::path& folder, std::string_view
     return out;
 }
 
-json::Value on_disk(const fs::path& path) { return *json::parse(slurp(path)); }
-
 TEST(StoreOpen, RefusesBadIdsAndMissingProjects) {
     Fixture f;
     EXPECT_EQ(f.store.open("../x").error(), store::errors::invalid_project());
@@ -69,7 +67,7 @@ TEST(StoreSave, WritesCompactJsonWithTheStoreClockAndKeepsTheBackup) {
     auto doc = project(Doc("abc").name("After"));
     doc.as_object()["createdAt"] = "1999-01-01T00:00:00.000Z";
     ASSERT_TRUE(f.store.save("abc", doc));
-    auto written = on_disk(f.root / "abc" / "project.json").as_object();
+    auto written = on_disk(f.root / "abc" / "project.json");
     EXPECT_EQ(written["name"], "After");
     EXPECT_EQ(written["createdAt"], "2026-01-01T00:00:00.000Z") << "the file's createdAt wins";
     EXPECT_EQ(written["updatedAt"], "2025-03-04T10:20:30.123Z");
@@ -110,11 +108,11 @@ TEST(StoreSave, WithoutARecordNeverConflictsAndKeepsTheFilesCreatedAt) {
     auto doc = project(Doc("abc"));
     doc.as_object()["createdAt"] = "ignored";
     ASSERT_TRUE(f.store.save("abc", doc));
-    EXPECT_EQ(on_disk(f.root / "abc" / "project.json").as_object()["createdAt"], "2026-01-01T00:00:00.000Z");
+    EXPECT_EQ(on_disk(f.root / "abc" / "project.json")["createdAt"], "2026-01-01T00:00:00.000Z");
     // An unreadable file on disk: the document's own createdAt is used.
     put(f.root / "abc" / "project.json", "{");
     ASSERT_TRUE(store::Store(f.root, f.clock.fn()).save("abc", doc));
-    EXPECT_EQ(on_disk(f.root / "abc" / "project.json").as_object()["createdAt"], "ignored");
+    EXPECT_EQ(on_disk(f.root / "abc" / "project.json")["createdAt"], "ignored");
 }
 
 TEST(StoreSave, EmptyingTheMainTrackKeepsTheNewestThreeCutsCopies) {

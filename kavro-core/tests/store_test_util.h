@@ -5,6 +5,7 @@
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
 
+#include "support/json_text.h"
 #include "support/temp_dir.h"
 
 #include <fmt/format.h>
@@ -99,6 +100,9 @@ inline std::string project_text(const Doc& d = Doc()) {
 }
 
 inline json::Value project(const Doc& d = Doc()) { return *json::parse(project_text(d)); }
+
+/// The object a project file holds as written.
+inline json::Object on_disk(const std::filesystem::path& path) { return kavro_test::object(kavro_test::slurp(path)); }
 
 /// Places a project's file under the root, as another program would.
 inline void place(const std::filesystem::path& root, const Doc& d) {

@@ -6,24 +6,23 @@
 #include <vector>
 
 #include "kavro_core/own_track.h"
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 namespace {
 
 namespace json = kavro_core::json;
 namespace templates = kavro_core::templates;
+namespace clips = kavro_core::test_clips;
 using kavro_core::effects::EffectClip;
 using kavro_core::model::Visual;
 using kavro_core::music::MusicClip;
 using kavro_core::overlays::Overlay;
-using kavro_test::cut;
-using kavro_test::gap;
+using kavro_test::keys_of;
+using kavro_test::object;
 using templates::TemplateSource;
 using templates::VideoTemplate;
 
-json::Object object_of(std::string_view text) { return json::parse(text).value().as_object(); }
-
-Overlay layer(std::string id, std::uint64_t lane, double start, double end, std::string_view visual) {
+Overlay layer_showing(std::string id, std::uint64_t lane, double start, double end, std::string_view visual) {
     Overlay o;
     o.id = std::move(id);
     o.lane = lane;
@@ -31,15 +30,6 @@ Overlay layer(std::string id, std::uint64_t lane, double start, double end, std:
     o.end = end;
     o.visual = kavro_core::model::read_visual_text(visual).value();
     return o;
-}
-
-EffectClip effect(std::string id, double start, double end) {
-    EffectClip e;
-    e.id = std::move(id);
-    e.start = start;
-    e.end = end;
-    e.effect = "blur";
-    return e;
 }
 
 MusicClip song(std::string id, std::string source, double start, double end) {
@@ -64,23 +54,19 @@ TemplateSource own_source() {
     s.own = true;
     s.frame = "9:16";
     s.orientation = "portrait";
-    s.items = kavro_test::numbered({
-        cut(0, 2.0004, R"({"transitionIn":{"type":"fade","duration":0.5},"filter":"warm","chosen":true})"),
-        gap(2.0004, 3),
-        cut(3, 5.0006, R"({"opacity":0.5,"transitionIn":{"type":"wipe","duration":0.3},"crop":{"x":1}})", true),
+    s.items = clips::track({
+        clips::scripted_cut(0, 2.0004,
+                            R"({"transitionIn":{"type":"fade","duration":0.5},"filter":"warm","chosen":true})"),
+        clips::scripted_gap(2.0004, 3),
+        clips::scripted_cut(3, 5.0006,
+                            R"({"opacity":0.5,"transitionIn":{"type":"wipe","duration":0.3},"crop":{"x":1}})", true),
     });
-    s.overlays = {layer("a", 0, 0, 1, TEXT),  layer("b", 1, 0, 1, PICTURE),
-                  layer("c", 2, 0, 1, CLIP),  layer("d", 3, 0, 1, SHAPE),
-                  layer("e", 4, 0, 1, CHART), layer("f", 5, 0, 1, R"({"id":"x","kind":"image"})")};
-    s.effects = {effect("e1", 0, 1), effect("e2", 1, 2)};
+    s.overlays = {layer_showing("a", 0, 0, 1, TEXT),  layer_showing("b", 1, 0, 1, PICTURE),
+                  layer_showing("c", 2, 0, 1, CLIP),  layer_showing("d", 3, 0, 1, SHAPE),
+                  layer_showing("e", 4, 0, 1, CHART), layer_showing("f", 5, 0, 1, R"({"id":"x","kind":"image"})")};
+    s.effects = {clips::effect("e1", 0, 0, 1), clips::effect("e2", 0, 1, 2)};
     s.music = {song("m1", "file", 0, 3), song("m2", "jamendo", 0, 3)};
     return s;
-}
-
-std::vector<std::string> keys_of(const json::Object& o) {
-    std::vector<std::string> out;
-    for (const auto& kv : o) out.emplace_back(kv.key());
-    return out;
 }
 
 TEST(TemplateFrom, KeepsScenesLooksAndTheKeptLayers) {
@@ -111,11 +97,11 @@ TEST(TemplateFrom, RefusesWhatHasNoScene) {
         bool own;
         kavro_core::lists::List<kavro_core::model::Item> items;
     };
-    kavro_core::model::Item blank = cut(0, 1);
+    kavro_core::model::Item blank = clips::scripted_cut(0, 1);
     blank.visual.reset();
     const Case cases[] = {
-        {"not own footage", false, {cut(0, 1)}},
-        {"gaps only", true, {gap(0, 1), gap(1, 2)}},
+        {"not own footage", false, {clips::scripted_cut(0, 1)}},
+        {"gaps only", true, {clips::scripted_gap(0, 1), clips::scripted_gap(1, 2)}},
         {"cuts without a visual", true, {blank}},
         {"nothing", true, {}},
     };
@@ -134,8 +120,7 @@ TEST(TemplateJson, RoundTripsInKeyOrderAndAsAnArray) {
     const auto t = templates::template_from(own_source(), "Beach", "tpl-0123456789ab", "2026-01-02T03:04:05.006Z");
     ASSERT_TRUE(t);
     const json::Object written = templates::write_template(*t);
-    EXPECT_EQ(keys_of(written), (std::vector<std::string>{"v", "id", "name", "createdAt", "frame", "orientation",
-                                                          "slots", "overlays", "effects", "music"}));
+    EXPECT_EQ(keys_of(written), "v,id,name,createdAt,frame,orientation,slots,overlays,effects,music");
     const auto back = templates::read_template(json::parse(json::to_text(written)).value());
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, *t);
@@ -156,12 +141,12 @@ TEST(TemplateJson, RefusesBadTemplates) {
     ASSERT_TRUE(good);
     const std::string text = json::to_text(templates::write_template(*good));
     auto with = [&](std::string_view key, std::string_view value) {
-        json::Object o = object_of(text);
+        json::Object o = object(text);
         o[key] = json::parse(value).value();
         return json::to_text(o);
     };
     auto without = [&](std::string_view key) {
-        json::Object o = object_of(text);
+        json::Object o = object(text);
         o.erase(key);
         return json::to_text(o);
     };
@@ -223,8 +208,8 @@ TEST(KeepTemplate, NewestFirstUniqueIdsAtMostTwenty) {
 }
 
 Visual pic(std::string id) { return Visual{std::move(id), "image", {}}; }
-Visual footage(std::string id, double seconds) {
-    return Visual{std::move(id), "video", object_of(R"({"durationSeconds":)" + std::to_string(seconds) + "}")};
+Visual footage_visual(std::string id, double seconds) {
+    return Visual{std::move(id), "video", object(R"({"durationSeconds":)" + std::to_string(seconds) + "}")};
 }
 
 TEST(SlotVisuals, EmptyPicksRepeatTheChosenInTurn) {
@@ -239,24 +224,23 @@ TEST(SlotVisuals, EmptyPicksRepeatTheChosenInTurn) {
 
 VideoTemplate three_scenes() {
     VideoTemplate t;
-    t.slots = {object_of(R"({"length":5,"kind":"video","transitionIn":{"type":"fade"},"filter":"warm"})"),
-               object_of(R"({"length":2,"kind":"image","transitionIn":{"type":"wipe"}})"),
-               object_of(R"({"kind":"image"})")};
+    t.slots = {object(R"({"length":5,"kind":"video","transitionIn":{"type":"fade"},"filter":"warm"})"),
+               object(R"({"length":2,"kind":"image","transitionIn":{"type":"wipe"}})"), object(R"({"kind":"image"})")};
     return t;
 }
 
 TEST(FilledItems, ScenesTakeVisualsInTurnAndShortClipsShortenTheirScene) {
     const VideoTemplate t = three_scenes();
-    const auto cuts = templates::filled_items(t, {footage("V", 3), pic("P")});
+    const auto cuts = templates::filled_items(t, {footage_visual("V", 3), pic("P")});
     ASSERT_EQ(cuts.size(), 3u);
-    EXPECT_EQ(kavro_test::spans(cuts), (kavro_test::Spans{{0, 3}, {3, 5}, {5, 5}}))
+    EXPECT_EQ(clips::spans(cuts), (clips::Spans{{0, 3}, {3, 5}, {5, 5}}))
         << "the 3 s clip cuts its 5 s scene; a scene without length lasts 0";
     EXPECT_EQ(cuts[2].visual->id, "V") << "visuals start over";
-    EXPECT_EQ(kavro_test::kept_text(cuts[0]), R"({"filter":"warm","sound":{"volumeDb":0}})")
+    EXPECT_EQ(clips::kept_text(cuts[0]), R"({"filter":"warm","sound":{"volumeDb":0}})")
         << "the first cut never takes a transition; a clip is heard";
-    EXPECT_EQ(kavro_test::kept_text(cuts[1]), R"({"transitionIn":{"type":"wipe"}})");
+    EXPECT_EQ(clips::kept_text(cuts[1]), R"({"transitionIn":{"type":"wipe"}})");
     EXPECT_EQ(json::to_text(cuts[1].motion), json::to_text(kavro_core::own_track::neutral_motion()));
-    EXPECT_EQ(kavro_test::indexes(cuts), (std::vector<std::uint64_t>{0, 1, 2}));
+    EXPECT_EQ(clips::indexes(cuts), (std::vector<std::uint64_t>{0, 1, 2}));
 
     EXPECT_EQ(templates::filled_items(t, {pic("A"), pic("B"), pic("C"), pic("D"), pic("E")})[2].visual->id, "C")
         << "extra visuals are not used";
@@ -266,9 +250,9 @@ TEST(FilledItems, ScenesTakeVisualsInTurnAndShortClipsShortenTheirScene) {
 
 TEST(FitLayers, CutsOrDropsWhatRunsPastTheNewEnd) {
     VideoTemplate t;
-    t.overlays = {layer("keep", 0, 0, 10, TEXT), layer("short", 1, 9.6, 12, TEXT), layer("cut", 2, 9.4, 12, TEXT),
-                  layer("late", 3, 11, 12, TEXT)};
-    t.effects = {effect("e-cut", 9.85, 12), effect("e-drop", 9.95, 12)};
+    t.overlays = {layer_showing("keep", 0, 0, 10, TEXT), layer_showing("short", 1, 9.6, 12, TEXT),
+                  layer_showing("cut", 2, 9.4, 12, TEXT), layer_showing("late", 3, 11, 12, TEXT)};
+    t.effects = {clips::effect("e-cut", 0, 9.85, 12), clips::effect("e-drop", 0, 9.95, 12)};
     t.music = {song("m-cut", "jamendo", 9.5, 12), song("m-drop", "jamendo", 9.6, 12)};
     const auto fitted = templates::fit_layers(t, 10);
     std::vector<std::pair<std::string, std::uint64_t>> layers;

@@ -1,23 +1,20 @@
 #include "kavro_core/timelines.h"
 
 #include <fmt/format.h>
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace kavro_core;
+using kavro_test::parsed;
 using timelines::Stored;
 using timelines::Tab;
 using timelines::TimelineMeta;
 
 namespace {
-
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
 
 std::string entry(std::string_view id, std::string_view name, std::string_view data = R"({"items":[],"duration":5})") {
     return fmt::format(R"({{"id":"{}","name":"{}","data":{}}})", id, name, data);

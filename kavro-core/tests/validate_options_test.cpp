@@ -6,8 +6,6 @@ using namespace validate_test;
 
 namespace {
 
-using Repairs = std::vector<Repair>;
-
 // Base options with the given keys set (JSON text per key; empty text removes the key).
 json::Value options_with(std::initializer_list<std::pair<const char*, std::string>> keys) {
     json::Value doc = base();

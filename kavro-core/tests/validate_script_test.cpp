@@ -6,13 +6,6 @@ using namespace validate_test;
 
 namespace {
 
-using Repairs = std::vector<Repair>;
-
-std::string refusal_of(const json::Value& doc) {
-    auto r = validate::validate(doc);
-    return r ? std::string("accepted") : r.error();
-}
-
 // A line item anchored in the base project's one phrase (words 0 to 2).
 std::string line_item(std::string_view changes = "") {
     return fmt::format(R"({{"phraseIndex":0,"kind":"thing","wordStart":0,"wordEnd":2,"text":"world","query":"q",)"

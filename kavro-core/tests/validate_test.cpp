@@ -5,17 +5,6 @@
 
 using namespace validate_test;
 
-namespace {
-
-using Repairs = std::vector<Repair>;
-
-std::string refusal_of(const json::Value& doc) {
-    auto r = validate::validate(doc);
-    return r ? std::string("accepted") : r.error();
-}
-
-}  // namespace
-
 TEST(Validate, CleanProjectPassesUnchanged) {
     const json::Value doc = base();
     const json::Value before = doc;

@@ -4,6 +4,8 @@
 #include "kavro_core/json.h"
 #include "kavro_core/validate.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,13 +15,10 @@
 namespace validate_test {
 
 using namespace kavro_core;
+using kavro_test::keys_of;
+using kavro_test::parsed;
 using validate::Repair;
-
-inline json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? std::move(*v) : json::Value();
-}
+using Repairs = std::vector<Repair>;
 
 /// A small valid project that validates without any repair: one phrase, one keyword, two words, one cut.
 inline json::Value base() {
@@ -79,11 +78,10 @@ inline std::string text_at(const json::Object& o, std::string_view path) {
     return v != nullptr ? json::to_text(*v) : "absent";
 }
 
-/// The keys of an object, joined by ",".
-inline std::string keys_of(const json::Object& o) {
-    std::string out;
-    for (const auto& kv : o) out += (out.empty() ? "" : ",") + std::string(kv.key());
-    return out;
+/// Why validation refuses the document, or "accepted".
+inline std::string refusal_of(const json::Value& doc) {
+    auto r = validate::validate(doc);
+    return r ? std::string("accepted") : r.error();
 }
 
 /// Validates and expects success.

@@ -1,18 +1,15 @@
 #include "kavro_core/voices.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace kavro_core;
+using kavro_test::parsed;
 
 namespace {
-
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
 
 struct VoiceCase {
     const char* stored;  ///< nullptr: absent

@@ -37,7 +37,7 @@ Pick cut_pick(std::uint64_t i) {
     return p;
 }
 
-constexpr std::size_t MIDDLE = 2500;
+using bench_editor::MIDDLE_CUT;
 
 // One command: what it works on (untimed; false when it cannot be set up) and the command itself (true when it
 // made an edit).
@@ -52,12 +52,12 @@ bool nothing(EditorState&) { return true; }
 // The first video cut from the middle on, whose source has room to slip.
 std::size_t first_video(const EditorState& s) {
     const auto& items = s.doc.project.items;
-    for (std::size_t i = MIDDLE; i < items.size(); ++i) {
+    for (std::size_t i = MIDDLE_CUT; i < items.size(); ++i) {
         if (items[i].visual && items[i].visual->kind == "video") {
             return i;
         }
     }
-    return MIDDLE;
+    return MIDDLE_CUT;
 }
 
 // Lifting onto a layer track is refused at 100 layers: the lift runs with the first 50 layers of the fixture,
@@ -78,13 +78,13 @@ std::vector<Command> commands() {
     return {
         {"Split",
          [](EditorState& s) {
-             s.playhead = s.doc.project.items[MIDDLE].start + 1.01;
+             s.playhead = s.doc.project.items[MIDDLE_CUT].start + 1.01;
              return true;
          },
          [](EditorState& s) { return s.split_at_playhead(); }},
         {"DeleteCut",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              return true;
          },
          [](EditorState& s) { return s.delete_selection(); }},
@@ -96,14 +96,14 @@ std::vector<Command> commands() {
          [](EditorState& s) { return s.delete_selection(); }},
         {"AddMarker",
          [](EditorState& s) {
-             s.playhead = s.doc.project.items[MIDDLE].start + 0.5;
+             s.playhead = s.doc.project.items[MIDDLE_CUT].start + 0.5;
              return true;
          },
          [](EditorState& s) { return s.add_marker_at_playhead(false).has_value(); }},
         {"TrimCutEnd", nothing,
          [](EditorState& s) {
-             const auto& c = s.doc.project.items[MIDDLE];
-             return s.trim_cut_edge(MIDDLE, c.end - 0.5);
+             const auto& c = s.doc.project.items[MIDDLE_CUT];
+             return s.trim_cut_edge(MIDDLE_CUT, c.end - 0.5);
          }},
         {"TrimLayerEnd", nothing,
          [](EditorState& s) {
@@ -133,9 +133,9 @@ std::vector<Command> commands() {
              const std::string id = m.id;
              return s.move_music_to(id, m.lane, Copy::No, m.start + 0.5);
          }},
-        {"MoveCut", nothing, [](EditorState& s) { return s.move_own(MIDDLE, MIDDLE + 100, Copy::No); }},
+        {"MoveCut", nothing, [](EditorState& s) { return s.move_own(MIDDLE_CUT, MIDDLE_CUT + 100, Copy::No); }},
         {"PlaceCut", nothing,
-         [](EditorState& s) { return s.place_own(MIDDLE, Copy::No, s.doc.project.items[MIDDLE + 50].start); }},
+         [](EditorState& s) { return s.place_own(MIDDLE_CUT, Copy::No, s.doc.project.items[MIDDLE_CUT + 50].start); }},
         {"Slip",
          [](EditorState& s) {
              s.editing.pick = cut_pick(first_video(s));
@@ -144,56 +144,56 @@ std::vector<Command> commands() {
          [](EditorState& s) { return s.slip_picked(5); }},
         {"Swap",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              return true;
          },
          [](EditorState& s) { return s.swap_picked(1); }},
         {"LiftCut", keep_fifty_layers,
          [](EditorState& s) {
-             return s.lift_cut_to(MIDDLE, std::nullopt, Copy::No, s.doc.project.items[MIDDLE].start);
+             return s.lift_cut_to(MIDDLE_CUT, std::nullopt, Copy::No, s.doc.project.items[MIDDLE_CUT].start);
          }},
         {"LowerLayer",
          [](EditorState& s) {
              return keep_fifty_layers(s) &&
-                    s.lift_cut_to(MIDDLE, std::nullopt, Copy::Yes, s.doc.project.items[MIDDLE].start);
+                    s.lift_cut_to(MIDDLE_CUT, std::nullopt, Copy::Yes, s.doc.project.items[MIDDLE_CUT].start);
          },
          [](EditorState& s) {
              const std::string id = *s.editing.pick.overlay;
-             return s.lower_layer_to(id, s.doc.project.items[MIDDLE + 10].start, Copy::No);
+             return s.lower_layer_to(id, s.doc.project.items[MIDDLE_CUT + 10].start, Copy::No);
          }},
         {"CutToClipboard",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              return true;
          },
          [](EditorState& s) { return s.cut_selection(); }},
         {"PasteCuts",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              if (!s.copy_selection()) {
                  return false;
              }
-             s.editing.pick = cut_pick(MIDDLE + 20);
+             s.editing.pick = cut_pick(MIDDLE_CUT + 20);
              return true;
          },
          [](EditorState& s) { return s.paste_selection(Look::Whole); }},
         {"PasteLook",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              if (!s.copy_selection()) {
                  return false;
              }
-             s.editing.pick = cut_pick(MIDDLE + 20);
+             s.editing.pick = cut_pick(MIDDLE_CUT + 20);
              return true;
          },
          [](EditorState& s) { return s.paste_selection(Look::Only); }},
         {"PasteInsert",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              if (!s.copy_selection()) {
                  return false;
              }
-             s.playhead = s.doc.project.items[MIDDLE + 20].start;
+             s.playhead = s.doc.project.items[MIDDLE_CUT + 20].start;
              return true;
          },
          [](EditorState& s) { return s.paste_insert(); }},
@@ -205,13 +205,13 @@ std::vector<Command> commands() {
          [](EditorState& s) { return s.duplicate_selection(); }},
         {"TurnOff",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              return true;
          },
          [](EditorState& s) { return s.toggle_off(); }},
         {"NudgeVolume",
          [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              return true;
          },
          [](EditorState& s) { return s.nudge_volume(1); }},
@@ -228,7 +228,7 @@ std::vector<Command> commands() {
         {"CloseGaps",
          [](EditorState& s) {
              s.editing.magnet = false;
-             s.editing.pick = cut_pick(MIDDLE);
+             s.editing.pick = cut_pick(MIDDLE_CUT);
              return s.delete_selection();
          },
          [](EditorState& s) { return s.close_every_gap(); }},

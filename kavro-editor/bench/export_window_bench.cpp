@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "drive.h"
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/app.h"
@@ -46,12 +47,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 namespace {
 
-struct Drive final : kavro_os::window::App {
-    app::KavroApp* app = nullptr;
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+using bench_editor::Drive;
 
 constexpr double SECONDS = 10;
 

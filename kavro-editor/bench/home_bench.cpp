@@ -10,18 +10,14 @@
 #include <vector>
 
 #include "../tests/fake_store.h"
+#include "drive.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
 
 namespace {
 
-struct Drive final : kavro_os::window::App {
-    kavro_editor::app::KavroApp* app = nullptr;
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+using bench_editor::Drive;
 
 void BM_HomeGridFrame(benchmark::State& state) {
     const kavro_os::folders::TempFolder data_folder("kavro-home-bench");

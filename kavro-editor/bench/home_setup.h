@@ -14,19 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "drive.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "stats.h"
 
 namespace bench_editor {
-
-struct Drive final : kavro_os::window::App {
-    kavro_editor::app::KavroApp* app = nullptr;
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
 
 /// The project of `text` (made an own-footage project, which the home page lists) as "large-1", and an application
 /// with its fonts installed showing the home page.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "drive.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -26,12 +27,7 @@ namespace fs = std::filesystem;
 using namespace kavro_editor;
 using Clock = std::chrono::steady_clock;
 
-struct Drive final : kavro_os::window::App {
-    app::KavroApp* app = nullptr;
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+using bench_editor::Drive;
 
 // One run's application, headless, with its jobs on threads as the program runs them, in a fresh projects folder.
 struct Session {

@@ -2,6 +2,7 @@
 // benchmarks that time editor commands on it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "../../kavro-core/tests/fixtures.h"
@@ -10,6 +11,9 @@
 #include "kavro_editor/editor/state.h"
 
 namespace bench_editor {
+
+/// The index of the cut in the middle of the large project.
+inline constexpr std::size_t MIDDLE_CUT = 2500;
 
 /// The large project as own footage, its gaps closed as the magnet would have; none when it does not read.
 inline std::unique_ptr<kavro_editor::editor::EditorState> large_own_editor() {

@@ -16,7 +16,7 @@ using namespace kavro_editor::editor;
 
 namespace {
 
-constexpr std::uint64_t MIDDLE = 2500;
+using bench_editor::MIDDLE_CUT;
 
 // The key dispatch of one frame: the keymap in force copied, the presses looked up in the whole table, the
 // bound actions run.
@@ -62,8 +62,8 @@ void BM_OpenCutMenu(benchmark::State& bench) {
         bench.SkipWithError("the large fixture does not read");
         return;
     }
-    state->playhead = state->doc.project.items[MIDDLE].start + 0.5;
-    const timeline::drag::Target hit{timeline::drag::Target::Kind::Cut, MIDDLE, {}, std::nullopt};
+    state->playhead = state->doc.project.items[MIDDLE_CUT].start + 0.5;
+    const timeline::drag::Target hit{timeline::drag::Target::Kind::Cut, MIDDLE_CUT, {}, std::nullopt};
     for (auto _ : bench) {
         menus::open_at(*state, hit, 400, 300, 1);
         benchmark::DoNotOptimize(menus::menu_for(*state, *state->open_menu));

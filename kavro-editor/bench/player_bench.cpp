@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "drive.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
@@ -37,12 +38,7 @@ using bench_editor::percentile;
 // The program's entry holds freed memory for reuse (it makes and frees pictures of megabytes a frame); so does this.
 [[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
 
-struct Drive final : kavro_os::window::App {
-    app::KavroApp* app = nullptr;
-    void frame(kavro_os::window::Context& ctx) override { app->ui(ctx); }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+using bench_editor::Drive;
 
 bool ffmpeg(const fs::path& file, std::vector<std::string> args) {
     std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};

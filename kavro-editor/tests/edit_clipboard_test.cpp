@@ -193,10 +193,10 @@ TEST_F(Clipboard, CopiedCutsPasteOntoPickedCutsWholeOrAsALook) {
     EXPECT_EQ(items[1].visual->id, "pic");
     EXPECT_FALSE(items[1].extra.contains("speed"));
     EXPECT_FALSE(items[1].extra.contains("crop"));
-    EXPECT_EQ(items[1].extra.at("opacity"), clips::parsed("0.5"));
-    EXPECT_EQ(items[1].extra.at("keys"), clips::parsed(R"({"opacity":[1],"volume":[3]})"));
+    EXPECT_EQ(items[1].extra.at("opacity"), kavro_test::parsed("0.5"));
+    EXPECT_EQ(items[1].extra.at("keys"), kavro_test::parsed(R"({"opacity":[1],"volume":[3]})"));
     EXPECT_TRUE(kavro_core::model::is_gap(items[2])) << "the gap stays a gap";
-    EXPECT_EQ(items[3].extra.at("speed"), clips::parsed("2"));
+    EXPECT_EQ(items[3].extra.at("speed"), kavro_test::parsed("2"));
     EXPECT_EQ(items[3].visual->id, "vid");
 
     // The whole content: the picked cut shows the copied visual and is marked chosen; its times stay.
@@ -363,14 +363,14 @@ TEST_F(Clipboard, VolumeNudgesFoldWhileTheyComeQuickly) {
     }
     EXPECT_EQ(steps(), steps_before + 1);
     EXPECT_EQ(last_label(*state), "Clip sound volume");
-    EXPECT_EQ(state->doc.project.items[0].extra.at("sound"), clips::parsed(R"({"volumeDb":3.6})"));
+    EXPECT_EQ(state->doc.project.items[0].extra.at("sound"), kavro_test::parsed(R"({"volumeDb":3.6})"));
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(saved_text(), before);
 
     // A missing "volumeDb" is added last; no "sound" at all: nothing.
     state->editing.pick = cuts_pick(1);
     ASSERT_TRUE(state->nudge_volume(0.1));
-    EXPECT_EQ(state->doc.project.items[1].extra.at("sound"), clips::parsed(R"({"muted":false,"volumeDb":0.1})"));
+    EXPECT_EQ(state->doc.project.items[1].extra.at("sound"), kavro_test::parsed(R"({"muted":false,"volumeDb":0.1})"));
     state->editing.pick = cuts_pick(2);
     EXPECT_FALSE(state->nudge_volume(0.1));
     wait(2s);

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../kavro-core/tests/edits/clips.h"
+#include "../../kavro-core/tests/support/clips.h"
 #include "editor_fixture.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"

@@ -184,10 +184,10 @@ TEST_F(Transaction, RoomMadeForCaptionsOutlivesTheNextEdit) {
     // language's (12 s); an unrelated edit must keep it, and with it the saved duration.
     open(cuts({clips::cut(0, 10), clips::gap(10, 14)}).lasting(14));
     auto& extra = state->doc.project.options.extra;
-    extra["captions"] =
-        clips::parsed(R"({"on":true,"template":"plain","heard":{"lang":"en","words":[{"t":"hello","s":9,"e":14}]}})");
-    extra["captionLanguages"] =
-        clips::parsed(R"([{"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"hola","s":9,"e":12}]}}}])");
+    extra["captions"] = kavro_test::parsed(
+        R"({"on":true,"template":"plain","heard":{"lang":"en","words":[{"t":"hello","s":9,"e":14}]}})");
+    extra["captionLanguages"] = kavro_test::parsed(
+        R"([{"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"hola","s":9,"e":12}]}}}])");
     ASSERT_TRUE(state->add_marker_at_playhead(false));
     ASSERT_EQ(state->doc.project.items.size(), 2u);
     EXPECT_EQ(state->doc.project.items[1].end, 14);

@@ -2,7 +2,7 @@
 // rows, shortcuts and reasons are read from the accessibility tree; choosing a row runs it as one undo step.
 #include <gtest/gtest.h>
 
-#include "../../kavro-core/tests/edits/clips.h"
+#include "../../kavro-core/tests/support/clips.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/menus.h"

@@ -1,7 +1,7 @@
 // The project page's facts line and editor panel.
 #include <gtest/gtest.h>
 
-#include "../../kavro-core/tests/edits/clips.h"
+#include "../../kavro-core/tests/support/clips.h"
 #include "kavro_editor/project_page.h"
 
 using namespace kavro_editor;

@@ -15,7 +15,8 @@ namespace cover = kavro_export::cover;
 namespace frames = kavro_export::frames;
 using kavro_core::cover::Cover;
 
-constexpr std::uint32_t W = 160, H = 90;
+using export_test::FRAME_H;
+using export_test::FRAME_W;
 
 fs::path solid(std::string_view name, std::string_view colour) {
     return media_test::make(
@@ -30,11 +31,11 @@ fs::path halves() {
 }
 
 // One second of red, then one of blue.
-struct Fixture {
+struct RedThenBlue {
     fs::path folder = media_test::scratch() / "cover";
     kavro_core::editor_doc::EditorDoc doc;
 
-    Fixture() {
+    RedThenBlue() {
         fs::create_directories(folder / "media");
         fs::copy_file(solid("cover-red.mp4", "red"), folder / "media" / "red.mp4",
                       fs::copy_options::overwrite_existing);
@@ -58,8 +59,8 @@ bool reddish(std::array<int, 3> c) { return c[0] > 200 && c[1] < 40 && c[2] < 40
 bool bluish(std::array<int, 3> c) { return c[2] > 200 && c[0] < 40 && c[1] < 40; }
 
 TEST(Cover, TakesTheFrameAtItsTimeClampedToTheProject) {
-    Fixture fx;
-    frames::FrameDrawer drawer(W, H);
+    RedThenBlue fx;
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     struct Case {
         double at;
         bool red;
@@ -68,14 +69,14 @@ TEST(Cover, TakesTheFrameAtItsTimeClampedToTheProject) {
         SCOPED_TRACE(c.at);
         const auto picture = cover::render_cover(fx.doc, Cover{.at = c.at}, drawer);
         ASSERT_TRUE(picture);
-        ASSERT_EQ(picture->width, W);
-        ASSERT_EQ(picture->height, H);
+        ASSERT_EQ(picture->width, FRAME_W);
+        ASSERT_EQ(picture->height, FRAME_H);
         EXPECT_TRUE(c.red ? reddish(at(*picture, 80, 45)) : bluish(at(*picture, 80, 45)));
     }
 }
 
 TEST(Cover, AnOwnPictureFillsTheFrameAndIsCroppedNeverLetterboxed) {
-    Fixture fx;
+    RedThenBlue fx;
     frames::FrameDrawer drawer(100, 100);
     const auto picture = cover::render_cover(fx.doc, Cover{.image = "media/halves.png"}, drawer);
     ASSERT_TRUE(picture);
@@ -97,9 +98,9 @@ bool rows_differ(const cover::Picture& a, const cover::Picture& b, std::uint32_t
 }
 
 TEST(Cover, TheTitleCardIsLaidOverTheFrameAtItsPlace) {
-    Fixture fx;
+    RedThenBlue fx;
     // Twice the clip's size, so the title (11% of the height) is 20 pixels high with a 2-pixel outline.
-    constexpr std::uint32_t TW = 2 * W, TH = 2 * H;
+    constexpr std::uint32_t TW = 2 * FRAME_W, TH = 2 * FRAME_H;
     frames::FrameDrawer drawer(TW, TH);
     const auto bare = cover::render_cover(fx.doc, Cover{.at = 0.5}, drawer);
     ASSERT_TRUE(bare);
@@ -149,8 +150,8 @@ TEST(Cover, TheTitleCardIsLaidOverTheFrameAtItsPlace) {
 }
 
 TEST(Cover, FramesAtTimesAndJpeg) {
-    Fixture fx;
-    frames::FrameDrawer drawer(W, H);
+    RedThenBlue fx;
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     EXPECT_TRUE(cover::frames_at(fx.doc, {}, drawer).empty());
     const auto pictures = cover::frames_at(fx.doc, {1.5, -1, 0.2, 50}, drawer);
     ASSERT_EQ(pictures.size(), 4U);
@@ -159,7 +160,7 @@ TEST(Cover, FramesAtTimesAndJpeg) {
     EXPECT_TRUE(reddish(at(pictures[2], 10, 10)));
     EXPECT_TRUE(bluish(at(pictures[3], 10, 10))) << "past the end: the last frame";
 
-    const auto jpeg = cover::cover_jpeg(pictures[0].rgba, W, H);
+    const auto jpeg = cover::cover_jpeg(pictures[0].rgba, FRAME_W, FRAME_H);
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(static_cast<unsigned char>((*jpeg)[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>((*jpeg)[1]), 0xD8);
@@ -167,7 +168,8 @@ TEST(Cover, FramesAtTimesAndJpeg) {
         std::span(reinterpret_cast<const std::uint8_t*>(jpeg->data()), jpeg->size()), 1000);
     ASSERT_TRUE(back);
     EXPECT_TRUE(bluish(at(*back, 80, 45)));
-    EXPECT_FALSE(cover::cover_jpeg(std::vector<std::uint8_t>(W * H * 4 - 1), W, H)) << "too few bytes";
+    EXPECT_FALSE(cover::cover_jpeg(std::vector<std::uint8_t>(FRAME_W * FRAME_H * 4 - 1), FRAME_W, FRAME_H))
+        << "too few bytes";
     EXPECT_FALSE(cover::cover_jpeg({}, 0, 0));
     EXPECT_FALSE(cover::cover_jpeg(std::vector<std::uint8_t>(16), 0xFFFFFFFFU, 0xFFFFFFFFU)) << "size overflows";
 }

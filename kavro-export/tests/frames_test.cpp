@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 namespace frames = kavro_export::frames;
 using kavro_export::job::ExportError;
 
-constexpr std::uint32_t W = 160, H = 90;
+using export_test::FRAME_H;
+using export_test::FRAME_W;
+using export_test::picture_overlay;
 
 // A solid red clip the size of the frame, a solid blue square picture.
 fs::path red_clip() {
@@ -29,19 +31,12 @@ fs::path blue_square() {
                             {"-f", "lavfi", "-i", "color=c=blue:s=40x40:d=1", "-frames:v", "1", "-update", "1"});
 }
 
-std::string picture_overlay(std::string_view id, double start, double end, std::string_view path, int lane = 0) {
-    return fmt::format(R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image",)"
-                       R"("source":"local","localPath":"{}","pexelsId":0,"sourceUrl":"","thumbnailUrl":""}},)"
-                       R"("videoOffset":0}})",
-                       id, lane, start, end, id, path);
-}
-
 // A 2 s red clip, with the blue square over it from 1 s to 2 s.
-struct Fixture {
+struct RedClipUnderSquare {
     fs::path folder = media_test::scratch() / "frames";
     kavro_core::editor_doc::EditorDoc doc;
 
-    explicit Fixture(std::string overlays = picture_overlay("o1", 1, 2, "media/blue.png")) {
+    explicit RedClipUnderSquare(std::string overlays = picture_overlay("o1", 1, 2, "media/blue.png")) {
         fs::create_directories(folder / "media");
         fs::copy_file(red_clip(), folder / "media" / "red.mp4", fs::copy_options::overwrite_existing);
         fs::copy_file(blue_square(), folder / "media" / "blue.png", fs::copy_options::overwrite_existing);
@@ -67,9 +62,9 @@ void expect_colour(const frames::Drawn& d, std::uint32_t x, std::uint32_t y, std
 }
 
 TEST(FrameDrawer, DrawsTheClipAndThePictureOverlayWhereTheyAre) {
-    Fixture fx;
+    RedClipUnderSquare fx;
     const auto project = frames::Project::of(fx.doc);
-    frames::FrameDrawer drawer(W, H);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     struct Case {
         std::int64_t frame;
         bool overlay;
@@ -78,9 +73,9 @@ TEST(FrameDrawer, DrawsTheClipAndThePictureOverlayWhereTheyAre) {
         SCOPED_TRACE(c.frame);
         auto drawn = drawer.draw(project, c.frame, 30);
         ASSERT_TRUE(drawn) << drawn.error().debug();
-        ASSERT_EQ(drawn->width, W);
-        ASSERT_EQ(drawn->height, H);
-        ASSERT_EQ(drawn->rgba->size(), std::size_t{W} * H * 4);
+        ASSERT_EQ(drawn->width, FRAME_W);
+        ASSERT_EQ(drawn->height, FRAME_H);
+        ASSERT_EQ(drawn->rgba->size(), std::size_t{FRAME_W} * FRAME_H * 4);
         EXPECT_TRUE(drawn->missing.empty());
         // The square picture fits the frame's height in the middle: x 35 to 125.
         expect_colour(*drawn, 10, 45, {255, 0, 0});
@@ -93,9 +88,10 @@ TEST(FrameDrawer, DrawsTheClipAndThePictureOverlayWhereTheyAre) {
 }
 
 TEST(FrameDrawer, MissingFilesAreListedAndTheRestIsDrawn) {
-    Fixture fx(picture_overlay("o1", 0, 2, "media/blue.png") + "," + picture_overlay("o2", 0, 2, "media/gone.png", 1));
+    RedClipUnderSquare fx(picture_overlay("o1", 0, 2, "media/blue.png") + "," +
+                          picture_overlay("o2", 0, 2, "media/gone.png", 1));
     fs::remove(fx.folder / "media" / "red.mp4");
-    frames::FrameDrawer drawer(W, H);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     auto drawn = drawer.draw(frames::Project::of(fx.doc), 15, 30, frames::Alpha::Straight);
     ASSERT_TRUE(drawn) << drawn.error().debug();
     EXPECT_EQ(drawn->missing, (std::vector<std::string>{"v0", "v-o2"}));
@@ -104,9 +100,9 @@ TEST(FrameDrawer, MissingFilesAreListedAndTheRestIsDrawn) {
 }
 
 TEST(FrameDrawer, AFileThatGivesNoPictureIsLeftOutAndListed) {
-    Fixture fx;
+    RedClipUnderSquare fx;
     media_test::write(fx.folder / "media" / "blue.png", "not a picture");
-    frames::FrameDrawer drawer(W, H);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     auto drawn = drawer.draw(frames::Project::of(fx.doc), 45, 30);
     ASSERT_TRUE(drawn) << drawn.error().debug();
     EXPECT_EQ(drawn->missing, std::vector<std::string>{"blue.png"});
@@ -114,9 +110,9 @@ TEST(FrameDrawer, AFileThatGivesNoPictureIsLeftOutAndListed) {
 }
 
 TEST(FrameDrawer, EqualPlansHandBackTheSameFrame) {
-    Fixture fx;
+    RedClipUnderSquare fx;
     const auto project = frames::Project::of(fx.doc);
-    frames::FrameDrawer drawer(W, H);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     auto a = drawer.draw(project, 45, 30);
     auto b = drawer.draw(project, 45, 30);
     ASSERT_TRUE(a && b);
@@ -140,12 +136,12 @@ struct CancelWhilePlanning {
 };
 
 TEST(FrameDrawer, CancelEndsTheDrawInProgressOnly) {
-    Fixture fx;
+    RedClipUnderSquare fx;
     auto project = frames::Project::of(fx.doc);
     // The overlay becomes a text layer, which the planner reads through the graphic reader.
     ASSERT_EQ(project.overlays.size(), 1U);
     project.overlays.edit(0).visual.extra["graphic"] = kavro_core::json::parse(R"({"kind":"glyphworks"})").value();
-    frames::FrameDrawer drawer(W, H);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     drawer.cancel();  // before the draw: no effect on it
     EXPECT_TRUE(drawer.draw(project, 45, 30));
     {
@@ -158,12 +154,12 @@ TEST(FrameDrawer, CancelEndsTheDrawInProgressOnly) {
 }
 
 TEST(FrameDrawer, DrawsOnAnotherThread) {
-    Fixture fx;
+    RedClipUnderSquare fx;
     auto project = frames::Project::of(fx.doc);
     fx.doc.overlays = {};  // the editor goes on changing its document; the drawer's copy is its own
     std::optional<tl::expected<frames::Drawn, ExportError>> drawn;
     std::thread([&] {
-        frames::FrameDrawer drawer(W, H);
+        frames::FrameDrawer drawer(FRAME_W, FRAME_H);
         drawn = drawer.draw(project, 45, 30);
     }).join();
     ASSERT_TRUE(drawn && *drawn);

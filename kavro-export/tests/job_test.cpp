@@ -84,12 +84,12 @@ std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
 }
 
 // Two clips joined by a 0.5 s dissolve, with music: the project the export tests make into files.
-struct Fixture {
+struct DissolveWithMusic {
     fs::path project;
     fs::path out;
     ExportJob job;
 
-    explicit Fixture(std::string_view name) {
+    explicit DissolveWithMusic(std::string_view name) {
         project = media_test::scratch() / std::string(name);
         out = project / "out";
         fs::create_directories(project / "media");
@@ -126,7 +126,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 }
 
 TEST(ExportJob, ContainersAndCodecs) {
-    Fixture fx("containers");
+    DissolveWithMusic fx("containers");
     struct Case {
         const char* codec;
         const char* format;
@@ -190,7 +190,7 @@ TEST(ExportJob, ContainersAndCodecs) {
 }
 
 TEST(ExportJob, CancelLeavesNothing) {
-    Fixture fx("cancel");
+    DissolveWithMusic fx("cancel");
     std::atomic<bool> cancel{false};
     auto r = run(
         fx.job, [&](const Progress& p) { cancel = cancel || p.done >= 10; }, &cancel);
@@ -201,7 +201,7 @@ TEST(ExportJob, CancelLeavesNothing) {
 }
 
 TEST(ExportJob, BadInputGivesOneSentenceAndNoFile) {
-    Fixture fx("bad");
+    DissolveWithMusic fx("bad");
     struct Case {
         const char* name;
         std::function<void(ExportJob&)> change;
@@ -235,7 +235,7 @@ TEST(ExportJob, BadInputGivesOneSentenceAndNoFile) {
 }
 
 TEST(ExportJob, MissingMediaIsNamedAndDrawnBlack) {
-    Fixture fx("missing");
+    DissolveWithMusic fx("missing");
     fs::remove(fx.project / "media" / "b.mp4");
     auto r = run(fx.job);
     ASSERT_TRUE(r) << r.error().debug();
@@ -246,7 +246,7 @@ TEST(ExportJob, MissingMediaIsNamedAndDrawnBlack) {
 }
 
 TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
-    Fixture fx("gpu");
+    DissolveWithMusic fx("gpu");
     // A 4:3 clip in a 16:9 frame is scaled to cover it: not a plain full-frame picture.
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
     export_test::ProjectSpec p;
@@ -267,7 +267,7 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
 }
 
 TEST(ExportJob, ALostDeviceIsMadeAgainOnceThenTheExportStopsWithOneSentence) {
-    Fixture fx("lost");
+    DissolveWithMusic fx("lost");
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
     export_test::ProjectSpec p;
     p.duration = 1;
@@ -306,13 +306,6 @@ fs::path solid_clip(std::string_view colour) {
                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
 
-std::string picture_overlay(std::string_view id, double start, double end, std::string_view path) {
-    return fmt::format(R"({{"id":"{}","lane":0,"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image",)"
-                       R"("source":"local","localPath":"{}","pexelsId":0,"sourceUrl":"","thumbnailUrl":""}},)"
-                       R"("videoOffset":0}})",
-                       id, start, end, id, path);
-}
-
 // The colour of a decoded frame at a point, and what it should be.
 struct Spot {
     double t;
@@ -322,7 +315,7 @@ struct Spot {
 };
 
 TEST(ExportJob, LayersTransitionsAndEffectsAreDrawnWhereAndWhenTheyAre) {
-    Fixture fx("whole");
+    DissolveWithMusic fx("whole");
     fs::copy_file(solid_clip("red"), fx.project / "media" / "red.mp4");
     fs::copy_file(solid_clip("lime"), fx.project / "media" / "green.mp4");
     fs::copy_file(media_test::make("export-blue.png",
@@ -334,8 +327,8 @@ TEST(ExportJob, LayersTransitionsAndEffectsAreDrawnWhereAndWhenTheyAre) {
     // a picture whose file is gone from 2.5 s.
     p.items = export_test::cut(0, 0, 1.5, "media/red.mp4") + "," +
               export_test::cut(1, 1.5, 3, "media/green.mp4", R"(,"transitionIn":{"type":"dissolve","duration":0.5})");
-    p.overlays =
-        picture_overlay("sq", 0.5, 1, "media/blue.png") + "," + picture_overlay("gone", 2.5, 3, "media/gone.png");
+    p.overlays = export_test::picture_overlay("sq", 0.5, 1, "media/blue.png") + "," +
+                 export_test::picture_overlay("gone", 2.5, 3, "media/gone.png");
     p.extra = R"("effects":[{"id":"e1","lane":0,"start":2.2,"end":3,"effect":"adjust","intensity":70,"speed":100,)"
               R"("applyTo":"all","kind":"adjust","adjust":{"saturation":-50}}],)";
     p.options = R"("frameRate":30,)";
@@ -373,7 +366,7 @@ TEST(ExportJob, LayersTransitionsAndEffectsAreDrawnWhereAndWhenTheyAre) {
 }
 
 TEST(ExportJob, RangesNamesAndSoundFile) {
-    Fixture fx("names");
+    DissolveWithMusic fx("names");
     fs::create_directories(fx.out);
     media_test::write(fx.out / "Trip.mp4", "earlier export");
     fx.job.range = std::make_pair(1.0, 2.0);
@@ -401,7 +394,7 @@ constexpr std::string_view CAPTIONS =
     R"("heard":{"words":[{"t":"Hallo.","s":0.2,"e":0.6}]}}}],)";
 
 TEST(ExportJob, CaptionFilesBesideTheVideo) {
-    Fixture fx("captions");
+    DissolveWithMusic fx("captions");
     export_test::ProjectSpec p;
     p.duration = 3;
     p.items = export_test::cut(0, 0, 3, "media/a.mp4");
@@ -463,7 +456,7 @@ TEST(ExportJob, CaptionFilesBesideTheVideo) {
 }
 
 TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {
-    Fixture fx("captions-off");
+    DissolveWithMusic fx("captions-off");
     export_test::ProjectSpec p;
     p.duration = 1;
     p.items = export_test::cut(0, 0, 1, "media/a.mp4");
@@ -488,7 +481,7 @@ TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {
 }
 
 TEST(ExportJob, LivePicturesAreSmallAndKeepTheFastPath) {
-    Fixture fx("live");
+    DissolveWithMusic fx("live");
     // One plain clip: its frames go to the encoder as the decoder's own planes.
     export_test::ProjectSpec plain;
     plain.duration = 1.5;
@@ -520,7 +513,7 @@ TEST(ExportJob, LivePicturesAreSmallAndKeepTheFastPath) {
 }
 
 TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
-    Fixture fx("each");
+    DissolveWithMusic fx("each");
     fx.job.settings.audio = true;
     std::vector<std::size_t> spans_seen;
     const std::atomic<bool> never{false};
@@ -541,7 +534,7 @@ TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
     EXPECT_EQ(r->result.frames, 30 + 15 + 30);
 
     // A cancel in the second span ends the series; the first span's files stay.
-    Fixture again("each-cancel");
+    DissolveWithMusic again("each-cancel");
     std::atomic<bool> cancel{false};
     auto stopped = run_each(
         again.job, {{0.0, 1.0}, {1.0, 2.0}}, [&](std::size_t k, const Progress&) { cancel = cancel || k == 1; },
@@ -554,7 +547,7 @@ TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
 using Span = std::pair<std::int64_t, std::int64_t>;
 
 TEST(ExportJob, GifBesideTheVideo) {
-    Fixture fx("gif");
+    DissolveWithMusic fx("gif");
     fx.job.settings.gif = true;
     fx.job.settings.gif_size = "240p";
     fx.job.settings.gif_fps = 10;
@@ -605,7 +598,7 @@ TEST(ExportJob, CommitNeverReplaces) {
 }
 
 TEST(ExportJob, CoverIsEmbeddedAndWrittenBesideWithoutReplacingAFile) {
-    Fixture fx("cover");
+    DissolveWithMusic fx("cover");
     fx.job.doc.project.extra["cover"] = boost::json::object{{"at", 2.5}};
     auto r = run(fx.job);
     ASSERT_TRUE(r) << r.error().debug();
@@ -632,7 +625,7 @@ TEST(ExportJob, CoverIsEmbeddedAndWrittenBesideWithoutReplacingAFile) {
 }
 
 TEST(ExportJob, StillsAtMarkersOrThePlayhead) {
-    Fixture fx("stills");
+    DissolveWithMusic fx("stills");
     fx.job.settings.still = true;
     fx.job.settings.still_at = "markers";
     fx.job.markers = {2.0, 0.5, 0.51, std::nan("")};  // 0.5 and 0.51 are one frame; NaN counts as 0

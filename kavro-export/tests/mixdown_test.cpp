@@ -13,25 +13,26 @@ using namespace kavro_export::sound;
 namespace fs = std::filesystem;
 using export_test::ProjectSpec;
 
-constexpr std::uint32_t RATE = 8'000;
-constexpr const char* TONE = "media/music-0123456789ab.wav";
+using export_test::MIX_RATE;
+using export_test::TONE_FILE;
 
 // Mean absolute level of the mix between two times, over every channel.
 double level(const Channels& mix, double from, double to) {
     double sum = 0;
     std::size_t n = 0;
     for (const auto& c : mix)
-        for (auto i = static_cast<std::size_t>(from * RATE); i < static_cast<std::size_t>(to * RATE) && i < c.size();
-             ++i, ++n)
+        for (auto i = static_cast<std::size_t>(from * MIX_RATE);
+             i < static_cast<std::size_t>(to * MIX_RATE) && i < c.size(); ++i, ++n)
             sum += std::abs(c[i]);
     return n == 0 ? 0 : sum / static_cast<double>(n);
 }
 
-fs::path project_folder(std::string_view name) {
+// A scratch project folder with the clip, the music tone and the tone again as the voiceover.
+fs::path clip_tone_and_voiceover_folder(std::string_view name) {
     const fs::path dir = media_test::scratch() / std::string(name);
     fs::create_directories(dir / "media");
     fs::copy_file(media_test::h264_aac(), dir / "media" / "clip.mp4", fs::copy_options::overwrite_existing);
-    fs::copy_file(media_test::tone_wav(), dir / TONE, fs::copy_options::overwrite_existing);
+    fs::copy_file(media_test::tone_wav(), dir / TONE_FILE, fs::copy_options::overwrite_existing);
     fs::copy_file(media_test::tone_wav(), dir / "voiceover.wav", fs::copy_options::overwrite_existing);
     return dir;
 }
@@ -44,44 +45,44 @@ std::string overlay(std::string_view id, int lane, double start, double end, std
 }
 
 TEST(Mixdown, VoiceBedFollowsTheProjectKind) {
-    const fs::path dir = project_folder("voice-kind");
+    const fs::path dir = clip_tone_and_voiceover_folder("voice-kind");
     ProjectSpec p;
     p.duration = 1.5;
     p.kind = "own";
-    auto mix = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    auto mix = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
     ASSERT_EQ(mix.size(), 1U) << "an own project never gets the voiceover";
     EXPECT_EQ(mix[0].size(), 12'000U);
     EXPECT_EQ(level(mix, 0, 1.5), 0);
 
     p.kind = "";
-    mix = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    mix = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
     ASSERT_FALSE(mix.empty());
     EXPECT_EQ(mix[0].size(), 12'000U);
     EXPECT_GT(level(mix, 0.1, 1.4), 0.01) << "a script project hears its voiceover";
     const auto made = VOICES_MADE.load();
-    (void)soundtrack_muted(export_test::open(p, dir), RATE, {});
+    (void)soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
     EXPECT_EQ(VOICES_MADE.load(), made) << "the finished voiceover is reused";
 
-    EXPECT_EQ(level(soundtrack_muted(export_test::open(p, dir), RATE, {TrackId{TrackId::Kind::Voice}}), 0, 1.5), 0);
+    EXPECT_EQ(level(soundtrack_muted(export_test::open(p, dir), MIX_RATE, {TrackId{TrackId::Kind::Voice}}), 0, 1.5), 0);
 
     fs::remove(dir / "voiceover.wav");
-    mix = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    mix = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
     EXPECT_EQ(level(mix, 0, 1.5), 0) << "a missing voiceover is silence";
 
     p.duration = 0;
-    mix = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    mix = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
     ASSERT_EQ(mix.size(), 1U);
     EXPECT_TRUE(mix[0].empty());
 }
 
 TEST(Mixdown, VoiceLoudnessFollowsTheSetting) {
-    const fs::path dir = project_folder("voice-target");
+    const fs::path dir = clip_tone_and_voiceover_folder("voice-target");
     ProjectSpec p;
     p.duration = 1.5;
     p.kind = "";  // a script project: it has a voiceover
     const auto mixed_at = [&](double target) {
         VOICE_TARGET_LUFS = target;
-        return level(soundtrack_muted(export_test::open(p, dir), RATE, {}), 0.1, 1.4);
+        return level(soundtrack_muted(export_test::open(p, dir), MIX_RATE, {}), 0.1, 1.4);
     };
     const double youtube = mixed_at(-14);
     const double tv = mixed_at(-23);
@@ -92,7 +93,7 @@ TEST(Mixdown, VoiceLoudnessFollowsTheSetting) {
 }
 
 TEST(Mixdown, ClipSoundAndMutedRows) {
-    const fs::path dir = project_folder("clip-rows");
+    const fs::path dir = clip_tone_and_voiceover_folder("clip-rows");
     ProjectSpec p;
     p.duration = 2;
     p.items = export_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})") + "," +
@@ -102,55 +103,55 @@ TEST(Mixdown, ClipSoundAndMutedRows) {
     const auto doc = export_test::open(p, dir);
     ASSERT_EQ(doc.overlays.size(), 2U);
 
-    const auto all = soundtrack_muted(doc, RATE, {});
+    const auto all = soundtrack_muted(doc, MIX_RATE, {});
     ASSERT_EQ(all.size(), 2U) << "stereo clip sound widens the bed";
     EXPECT_GT(level(all, 0.6, 0.9), 0.01) << "the first cut sounds";
     EXPECT_GT(level(all, 1.3, 1.7), 0.01) << "the overlay on lane 1 sounds";
     EXPECT_LT(level(all, 1.05, 1.15), 1e-4) << "a cut without a sound object is silent";
 
-    const auto no_main = soundtrack_muted(doc, RATE, {TrackId{TrackId::Kind::Main}});
+    const auto no_main = soundtrack_muted(doc, MIX_RATE, {TrackId{TrackId::Kind::Main}});
     EXPECT_LT(level(no_main, 0.6, 0.9), 1e-4);
     EXPECT_GT(level(no_main, 0.1, 0.4), 0.01) << "overlays still sound";
 
-    const auto no_lane1 = soundtrack_muted(doc, RATE, {TrackId{TrackId::Kind::Overlay, 1}});
+    const auto no_lane1 = soundtrack_muted(doc, MIX_RATE, {TrackId{TrackId::Kind::Overlay, 1}});
     EXPECT_LT(level(no_lane1, 1.3, 1.7), 1e-4);
     EXPECT_GT(level(no_lane1, 0.1, 0.4), 0.01) << "lane 0 is not muted";
 }
 
 TEST(Mixdown, MusicLanesAndPan) {
-    const fs::path dir = project_folder("music");
+    const fs::path dir = clip_tone_and_voiceover_folder("music");
     ProjectSpec p;
     p.duration = 2;
-    p.music = export_test::music("m1", 0, 0.5, 1.5, TONE);
+    p.music = export_test::music("m1", 0, 0.5, 1.5, TONE_FILE);
     const auto doc = export_test::open(p, dir);
     ASSERT_EQ(doc.music.size(), 1U);
-    const auto mix = soundtrack_muted(doc, RATE, {});
+    const auto mix = soundtrack_muted(doc, MIX_RATE, {});
     ASSERT_EQ(mix.size(), 2U);
     EXPECT_LT(level(mix, 0, 0.45), 1e-4);
     EXPECT_GT(level(mix, 0.6, 1.4), 0.01);
     EXPECT_LT(level(mix, 1.55, 2), 1e-4);
-    EXPECT_EQ(level(soundtrack_muted(doc, RATE, {TrackId{TrackId::Kind::Music, 0}}), 0, 2), 0);
+    EXPECT_EQ(level(soundtrack_muted(doc, MIX_RATE, {TrackId{TrackId::Kind::Music, 0}}), 0, 2), 0);
 
     // A lane volume of -60 dB all but silences the lane.
     p.options = R"("laneVolume":[-80],)";
-    EXPECT_LT(level(soundtrack_muted(export_test::open(p, dir), RATE, {}), 0.6, 1.4), level(mix, 0.6, 1.4) / 500);
+    EXPECT_LT(level(soundtrack_muted(export_test::open(p, dir), MIX_RATE, {}), 0.6, 1.4), level(mix, 0.6, 1.4) / 500);
 
     // A file the project does not hold is left out without failing.
     p.options.clear();
     p.music = export_test::music("m1", 0, 0.5, 1.5, "media/music-ffffffffffff.wav");
-    const auto missing = soundtrack_muted(export_test::open(p, dir), RATE, {});
+    const auto missing = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
     ASSERT_EQ(missing.size(), 1U);
     EXPECT_EQ(missing[0].size(), 16'000U);
 }
 
 TEST(Mixdown, StemsSplitTheMix) {
-    const fs::path dir = project_folder("stems");
+    const fs::path dir = clip_tone_and_voiceover_folder("stems");
     ProjectSpec p;
     p.duration = 2;
     p.kind = "";
     p.items = export_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})");
-    p.music = export_test::music("m1", 0, 1, 2, TONE);
-    const auto s = stems(export_test::open(p, dir), RATE);
+    p.music = export_test::music("m1", 0, 1, 2, TONE_FILE);
+    const auto s = stems(export_test::open(p, dir), MIX_RATE);
     ASSERT_EQ(s.size(), 3U);
     EXPECT_EQ(s[0].first, "Voiceover");
     EXPECT_EQ(s[1].first, "Clips");

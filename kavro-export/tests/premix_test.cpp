@@ -14,14 +14,15 @@ using namespace kavro_export::sound;
 namespace fs = std::filesystem;
 using export_test::ProjectSpec;
 
-constexpr std::uint32_t RATE = 8'000;
-constexpr const char* TONE = "media/music-0123456789ab.wav";
+using export_test::MIX_RATE;
+using export_test::TONE_FILE;
 
-fs::path project_folder(std::string_view name) {
+// A scratch project folder with the clip and the music tone, and no voiceover.
+fs::path clip_and_tone_folder(std::string_view name) {
     const fs::path dir = media_test::scratch() / std::string(name);
     fs::create_directories(dir / "media");
     fs::copy_file(media_test::h264_aac(), dir / "media" / "clip.mp4", fs::copy_options::overwrite_existing);
-    fs::copy_file(media_test::tone_wav(), dir / TONE, fs::copy_options::overwrite_existing);
+    fs::copy_file(media_test::tone_wav(), dir / TONE_FILE, fs::copy_options::overwrite_existing);
     return dir;
 }
 
@@ -43,8 +44,8 @@ ProjectSpec busy_project() {
     p.overlays = layer(0, 0, 0.3, 1.4, R"(,"sound":{"volumeDb":0})") + "," +
                  layer(1, 1, 1.1, 2.9, R"(,"sound":{"volumeDb":-6},"keys":{"volume":[{"t":0,"v":-6},{"t":1,"v":0}]})") +
                  "," + layer(2, 0, 3.2, 5.1, R"(,"sound":{"volumeDb":1},"speed":1.5)");
-    p.music = export_test::music("m1", 0, 0.5, 3.5, TONE, R"(,"fadeIn":0.2)") + "," +
-              export_test::music("m2", 1, 2.5, 5.5, TONE, R"(,"volumeDb":-4)");
+    p.music = export_test::music("m1", 0, 0.5, 3.5, TONE_FILE, R"(,"fadeIn":0.2)") + "," +
+              export_test::music("m2", 1, 2.5, 5.5, TONE_FILE, R"(,"volumeDb":-4)");
     return p;
 }
 
@@ -105,7 +106,7 @@ void random_edit(kavro_core::editor_doc::EditorDoc& doc, std::mt19937& rng,
 }
 
 TEST(Premixer, SpanRemixEqualsWholeMixOverRandomEdits) {
-    const fs::path dir = project_folder("premix-random");
+    const fs::path dir = clip_and_tone_folder("premix-random");
     for (const unsigned seed : {1U, 2U, 3U}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
@@ -117,8 +118,8 @@ TEST(Premixer, SpanRemixEqualsWholeMixOverRandomEdits) {
         for (int step = 0; step < 40; ++step) {
             SCOPED_TRACE(step);
             if (step > 0) random_edit(doc, rng, removed);
-            const auto mixed = premixer.mix(doc, RATE, {});
-            const Channels whole = soundtrack_muted(doc, RATE, {});
+            const auto mixed = premixer.mix(doc, MIX_RATE, {});
+            const Channels whole = soundtrack_muted(doc, MIX_RATE, {});
             ASSERT_TRUE(mixed.channels);
             ASSERT_EQ(mixed.channels->size(), whole.size());
             for (std::size_t c = 0; c < whole.size(); ++c) {
@@ -134,36 +135,36 @@ TEST(Premixer, SpanRemixEqualsWholeMixOverRandomEdits) {
 }
 
 TEST(Premixer, RemixesOnlyTheChangedSpanAndKeepsHandedOutBuffers) {
-    const fs::path dir = project_folder("premix-span");
+    const fs::path dir = clip_and_tone_folder("premix-span");
     auto doc = export_test::open(busy_project(), dir);
     Premixer premixer;
-    const auto first = premixer.mix(doc, RATE, {});
+    const auto first = premixer.mix(doc, MIX_RATE, {});
     EXPECT_TRUE(first.whole);
     const Channels before = *first.channels;
 
-    const auto same = premixer.mix(doc, RATE, {});
+    const auto same = premixer.mix(doc, MIX_RATE, {});
     EXPECT_FALSE(same.whole);
     EXPECT_EQ(same.remixed, 0U) << "nothing changed, nothing mixed";
 
     // Moving the first layer's end touches about a second of the six.
     doc.overlays.edit(0).end = 1.0;
-    const auto moved = premixer.mix(doc, RATE, {});
+    const auto moved = premixer.mix(doc, MIX_RATE, {});
     EXPECT_FALSE(moved.whole);
     EXPECT_GT(moved.remixed, 0U);
-    EXPECT_LT(moved.remixed, RATE * 2);
+    EXPECT_LT(moved.remixed, MIX_RATE * 2);
     EXPECT_EQ(*first.channels, before) << "a buffer handed out is never written again";
 
     // Two more edits: the buffers take turns, each brought up to date.
     doc.music.edit(1).volume_db = -12;
-    const auto second = premixer.mix(doc, RATE, {});
+    const auto second = premixer.mix(doc, MIX_RATE, {});
     doc.overlays.edit(2).start = 3.6;
-    const auto third = premixer.mix(doc, RATE, {});
-    EXPECT_EQ(*third.channels, soundtrack_muted(doc, RATE, {}));
+    const auto third = premixer.mix(doc, MIX_RATE, {});
+    EXPECT_EQ(*third.channels, soundtrack_muted(doc, MIX_RATE, {}));
 
     // What reaches every sample is mixed whole: a muted row.
-    const auto muted = premixer.mix(doc, RATE, {TrackId{TrackId::Kind::Music, 1}});
+    const auto muted = premixer.mix(doc, MIX_RATE, {TrackId{TrackId::Kind::Music, 1}});
     EXPECT_TRUE(muted.whole);
-    EXPECT_EQ(*muted.channels, soundtrack_muted(doc, RATE, {TrackId{TrackId::Kind::Music, 1}}));
+    EXPECT_EQ(*muted.channels, soundtrack_muted(doc, MIX_RATE, {TrackId{TrackId::Kind::Music, 1}}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A small hand-made project and a host with files for the frame planner's tests and benchmarks.
+// A small hand-made project, a host with files and the frame size for the frame planner's tests and benchmarks.
 #pragma once
 
 #include "kavro_core/json.h"
@@ -6,6 +6,7 @@
 #include "kavro_core/overlays.h"
 #include "kavro_render/plan/planner.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@
 namespace kavro_render::test {
 
 namespace json = kavro_core::json;
+
+/// The frame size the planner tests plan at.
+inline constexpr std::uint32_t FRAME_W = 1920, FRAME_H = 1080;
+
+/// A picture source of a file.
+inline plan::Source picture_source(std::string path) {
+    return plan::Source{plan::PictureSource{plan::Path{std::move(path)}}};
+}
 
 /// A host that knows the files of the visuals whose ids it was given, with their sizes.
 class FakeMedia final : public plan::Media {

@@ -13,17 +13,11 @@ namespace {
 using test::cut;
 using test::FakeMedia;
 using test::overlay;
+using test::picture_source;
 using test::visual;
 
-constexpr std::uint32_t W = 1920, H = 1080;
-
-// Installs a library for one test and puts the empty slot back after it.
-struct LibraryGuard {
-    explicit LibraryGuard(lab::LabLibrary lib) { lab::set_library(std::make_shared<const lab::LabLibrary>(lib)); }
-    ~LibraryGuard() { lab::set_library(nullptr); }
-};
-
-Source picture(std::string path) { return Source{PictureSource{Path{std::move(path)}}}; }
+using test::FRAME_H;
+using test::FRAME_W;
 
 const Layer& only_layer(const FramePlan& p) {
     EXPECT_EQ(p.layers.size(), 1u);
@@ -58,15 +52,15 @@ TEST(PlanFrame, APictureCutCoversTheFrameOverBlack) {
     test::Project p;
     p.items = {cut(0, 4, visual("p1", "image"))};
     p.duration = 4;
-    const FramePlan plan = plan_frame(p.doc(), media, 30, W, H, 30);
-    EXPECT_EQ(plan.width, W);
+    const FramePlan plan = plan_frame(p.doc(), media, 30, FRAME_W, FRAME_H, 30);
+    EXPECT_EQ(plan.width, FRAME_W);
     EXPECT_EQ(plan.frame, 30);
     EXPECT_EQ(plan.ground, Ground{GroundBlack{}});
     EXPECT_TRUE(plan.missing.empty());
     EXPECT_EQ(plan.transition, nullptr);
     const Layer& l = only_layer(plan);
     EXPECT_EQ(l.who, Who{WhoCut{0}});
-    EXPECT_EQ(l.source, picture("/m/p1.png"));
+    EXPECT_EQ(l.source, picture_source("/m/p1.png"));
     EXPECT_EQ(l.size, (Pair{1000, 1000}));
     EXPECT_EQ(l.picture, (rects::Rect{0, -420, 1920, 1920}));
     EXPECT_EQ(l.kept, (rects::Rect{0, 0, 1920, 1080}));
@@ -83,7 +77,7 @@ TEST(PlanFrame, AVideoCutShowsItsMediaTimeAndFrameMix) {
                cut(4, 8, visual("v1", "video"), R"({"frameBlend": true, "enhance": 80, "pictureDenoise": 10})")};
     p.items.edit(1).video_offset = 2;
     p.duration = 8;
-    const FramePlan plan = plan_frame(p.doc(), media, 150, W, H, 30);  // 5 s: 1 s into the cut
+    const FramePlan plan = plan_frame(p.doc(), media, 150, FRAME_W, FRAME_H, 30);  // 5 s: 1 s into the cut
     // The first cut has no file: listed by its id, and only when it is planned.
     EXPECT_TRUE(plan.missing.empty());
     const Layer& l = only_layer(plan);
@@ -107,7 +101,7 @@ TEST(PlanFrame, MissingMediaIsListedAndTheRestIsPlanned) {
     p.items = {cut(0, 4, visual("gone", "image", R"({"creatorName": "Ann"})"))};
     p.overlays = {overlay("o1", 0, 0, 4, visual("lost", "image")), overlay("o2", 1, 0, 4, visual("o2", "image"))};
     p.duration = 4;
-    const FramePlan plan = plan_frame(p.doc(), media, 10, W, H, 30);
+    const FramePlan plan = plan_frame(p.doc(), media, 10, FRAME_W, FRAME_H, 30);
     EXPECT_EQ(plan.missing, (std::vector<std::string>{"Ann", "lost"}));
     ASSERT_EQ(plan.layers.size(), 1u);
     EXPECT_EQ(plan.layers[0].who, Who{WhoOverlay{"o2"}});
@@ -122,7 +116,7 @@ TEST(PlanFrame, CanvasGroundsAndFittedPictures) {
         Ground ground;
         bool fitted;
     };
-    const Source p1 = picture("/m/p1.png");
+    const Source p1 = picture_source("/m/p1.png");
     const Case cases[] = {
         {"no canvas", "", "{}", GroundBlack{}, false},
         {"project colour", R"({"background": "color", "color": "#102030"})", "{}", GroundColor{16, 32, 48}, true},
@@ -132,7 +126,7 @@ TEST(PlanFrame, CanvasGroundsAndFittedPictures) {
         {"own colour over the project's", R"({"background": "color", "color": "#102030"})",
          R"({"canvas": {"background": "color", "color": "#FF0000"}})", GroundColor{255, 0, 0}, true},
         {"project picture", R"({"background": "image", "image": {"kind": "image", "id": "bg"}})", "{}",
-         GroundImage{picture("/m/bg.jpg"), {1920, 1080}}, true},
+         GroundImage{picture_source("/m/bg.jpg"), {1920, 1080}}, true},
         {"project picture without a file", R"({"background": "image", "image": {"kind": "image", "id": "nope"}})", "{}",
          GroundBlack{}, true},
         {"unknown background", R"({"background": "plaid"})", "{}", GroundBlack{}, false},
@@ -146,7 +140,7 @@ TEST(PlanFrame, CanvasGroundsAndFittedPictures) {
         p.items = {cut(0, 4, visual("p1", "image"), c.cut_keys)};
         p.duration = 4;
         if (*c.project_canvas) p.canvas = json::parse(c.project_canvas).value();
-        const FramePlan plan = plan_frame(p.doc(), media, 0, W, H, 30);
+        const FramePlan plan = plan_frame(p.doc(), media, 0, FRAME_W, FRAME_H, 30);
         EXPECT_EQ(plan.ground, c.ground);
         EXPECT_TRUE(plan.missing.empty());
         const Layer& l = only_layer(plan);
@@ -179,7 +173,7 @@ TEST(PlanFrame, PhotoMotionZoomsAndPans) {
         p.items = {cut(0, 4, visual("p", "image"))};
         p.items.edit(0).motion = json::parse(c.keys).value();
         p.duration = 4;
-        const rects::Rect r = only_layer(plan_frame(p.doc(), media, c.frame, W, H, 30)).picture;
+        const rects::Rect r = only_layer(plan_frame(p.doc(), media, c.frame, FRAME_W, FRAME_H, 30)).picture;
         EXPECT_NEAR(r.x, c.want.x, 1e-9);
         EXPECT_NEAR(r.y, c.want.y, 1e-9);
         EXPECT_NEAR(r.w, c.want.w, 1e-9);
@@ -192,9 +186,9 @@ TEST(PlanFrame, PhotoMotionZoomsAndPans) {
     p.items = {cut(0, 4, visual("p", "image"), R"({"canvas": {"background": "black"}})")};
     p.items.edit(0).motion = json::parse(R"({"zoomFrom": 1, "zoomTo": 1.2, "ease": true})").value();
     p.duration = 4;
-    EXPECT_NEAR(only_layer(plan_frame(p.doc(), media, 60, W, H, 30)).picture.w, 1920 * 1.1, 1e-9);
+    EXPECT_NEAR(only_layer(plan_frame(p.doc(), media, 60, FRAME_W, FRAME_H, 30)).picture.w, 1920 * 1.1, 1e-9);
     p.items.edit(0).extra.erase("canvas");
-    EXPECT_NEAR(only_layer(plan_frame(p.doc(), media, 119, W, H, 30)).picture.w, 2160 * 1.2, 0.5);
+    EXPECT_NEAR(only_layer(plan_frame(p.doc(), media, 119, FRAME_W, FRAME_H, 30)).picture.w, 2160 * 1.2, 0.5);
 }
 
 TEST(PlanFrame, AVideoIsCroppedAroundItsFocusAndNeverZoomed) {
@@ -206,7 +200,7 @@ TEST(PlanFrame, AVideoIsCroppedAroundItsFocusAndNeverZoomed) {
     p.items.edit(0).motion = json::parse(R"({"zoomFrom": 2, "zoomTo": 2})").value();
     p.duration = 4;
     // Crop height round(1000 / (16/9)) = 563, y0 = round(clamp(800 - 281.5, 0, 437)) = 437.
-    const rects::Rect r = only_layer(plan_frame(p.doc(), media, 0, W, H, 30)).picture;
+    const rects::Rect r = only_layer(plan_frame(p.doc(), media, 0, FRAME_W, FRAME_H, 30)).picture;
     EXPECT_NEAR(r.x, 0, 1e-9);
     EXPECT_NEAR(r.y, -437 * 1080.0 / 563, 1e-9);
     EXPECT_NEAR(r.w, 1920, 1e-9);
@@ -232,7 +226,7 @@ TEST(PlanFrame, OverlaysByLaneWithinTheirFrames) {
     };
     auto ids_at = [&](std::int64_t frame) {
         std::vector<std::string> ids;
-        for (const Layer& l : plan_frame(p.doc(), media, frame, W, H, 30).layers)
+        for (const Layer& l : plan_frame(p.doc(), media, frame, FRAME_W, FRAME_H, 30).layers)
             ids.push_back(std::get<WhoOverlay>(l.who).id);
         return ids;
     };
@@ -258,7 +252,7 @@ TEST(PlanFrame, AMediaOverlayIsFittedToTheFrameThenPlaced) {
         overlay("st", 2, 1, 5, visual("st", "image", R"({"graphic": {"kind": "animated", "play": "once"}})")),
         overlay("unknown", 3, 0, 5, visual("st", "image", R"({"graphic": {"kind": "hologram"}})")),
     };
-    const FramePlan plan = plan_frame(p.doc(), media, 45, W, H, 30);
+    const FramePlan plan = plan_frame(p.doc(), media, 45, FRAME_W, FRAME_H, 30);
     ASSERT_EQ(plan.layers.size(), 3u);
     const Layer& sq = plan.layers[0];
     EXPECT_EQ(sq.box_w, 1080);
@@ -287,18 +281,18 @@ TEST(PlanFrame, PlanningIsRepeatableAndAOneKeyChangeChangesOneField) {
     p.items = {cut(0, 4, visual("p1", "image"))};
     p.overlays = {overlay("a", 0, 0, 4, visual("o", "image")), overlay("b", 1, 0, 4, visual("o", "image"))};
     p.duration = 4;
-    const FramePlan first = plan_frame(p.doc(), media, 12, W, H, 30);
-    EXPECT_EQ(plan_frame(p.doc(), media, 12, W, H, 30), first);
+    const FramePlan first = plan_frame(p.doc(), media, 12, FRAME_W, FRAME_H, 30);
+    EXPECT_EQ(plan_frame(p.doc(), media, 12, FRAME_W, FRAME_H, 30), first);
 
     p.overlays.edit(1).extra["opacity"] = 0.5;
-    const FramePlan changed = plan_frame(p.doc(), media, 12, W, H, 30);
+    const FramePlan changed = plan_frame(p.doc(), media, 12, FRAME_W, FRAME_H, 30);
     EXPECT_NE(changed, first);
     FramePlan want = first;
     want.layers[2].opacity = 0.5;
     EXPECT_EQ(changed, want);
 
     // Another frame of a still picture differs only in its frame number.
-    FramePlan next = plan_frame(p.doc(), media, 13, W, H, 30);
+    FramePlan next = plan_frame(p.doc(), media, 13, FRAME_W, FRAME_H, 30);
     next.frame = 12;
     EXPECT_EQ(next, changed);
 }
@@ -357,7 +351,7 @@ TEST(PlanFrame, AbsurdProjectsPlanWithoutFailing) {
         p.duration = c.duration;
         for (std::int64_t frame : {std::int64_t{0}, std::int64_t{3}, std::int64_t{-7}, std::int64_t{1} << 62}) {
             for (double rate : {30.0, 0.0, -1.0, nan}) {
-                const FramePlan plan = plan_frame(p.doc(), media, frame, W, H, rate);
+                const FramePlan plan = plan_frame(p.doc(), media, frame, FRAME_W, FRAME_H, rate);
                 EXPECT_EQ(plan.frame, frame);
                 EXPECT_LE(plan.layers.size(), 1u);
                 for (const Layer& l : plan.layers) EXPECT_EQ(l.size, (Pair{1920, 1080}));  // unusable sizes

@@ -15,7 +15,8 @@ using test::FakeMedia;
 using test::overlay;
 using test::visual;
 
-constexpr std::uint32_t W = 1920, H = 1080;
+using test::FRAME_H;
+using test::FRAME_W;
 
 class Payload final : public live::LivePayload {
   public:
@@ -61,7 +62,7 @@ TEST(OverlayMotionBlur, SamplesSpreadOverTheFrameTime) {
                                   c.direction + R"("}, "blend": "multiply",
                                   "keys": {"x": [{"t": 0, "v": 0}, {"t": 2, "v": 2}],
                                            "opacity": [{"t": 0, "v": 0.456}]}})")};
-        const FramePlan plan = plan_frame(p.doc(), media, 12, W, H, 25);  // 0.48 s
+        const FramePlan plan = plan_frame(p.doc(), media, 12, FRAME_W, FRAME_H, 25);  // 0.48 s
         ASSERT_EQ(plan.layers.size(), 1u);
         const Layer& l = plan.layers[0];
         EXPECT_EQ(l.opacity, 0.46);
@@ -90,7 +91,7 @@ TEST(CutMotionBlur, SamplesShowTheCutsOwnPicture) {
     p.duration = 4;
     p.items = {cut(0, 4, visual("v", "video"), R"({"motionBlur": {"amount": 100, "samples": 6, "direction": "both"},
         "keys": {"x": [{"t": 0, "v": 0}, {"t": 4, "v": 4}]}})")};
-    const FramePlan plan = plan_frame(p.doc(), media, 30, W, H, 30);
+    const FramePlan plan = plan_frame(p.doc(), media, 30, FRAME_W, FRAME_H, 30);
     const Layer& l = plan.layers.at(0);
     ASSERT_NE(l.samples, nullptr);
     EXPECT_EQ(l.samples->opacity, 1);
@@ -118,7 +119,7 @@ TEST(LiveOverlay, TextShapeAndChartGraphicsBecomeLiveLayers) {
         overlay("bad", 2, 1, 5, visual("b", "image", R"({"graphic": {"kind": "chart"}})")),
     };
     FakeMedia media;
-    const FramePlan plan = plan_frame(p.doc(), media, 60, W, H, 30);  // 2 s: 1 s into the overlays
+    const FramePlan plan = plan_frame(p.doc(), media, 60, FRAME_W, FRAME_H, 30);  // 2 s: 1 s into the overlays
     EXPECT_TRUE(plan.missing.empty());
     EXPECT_EQ(media.file_calls, 0);
     ASSERT_EQ(plan.layers.size(), 2u);
@@ -129,7 +130,7 @@ TEST(LiveOverlay, TextShapeAndChartGraphicsBecomeLiveLayers) {
     files.add("t", "/m/t.png");
     auto media_overlay = p.overlays[0];
     media_overlay.visual.extra.erase("graphic");
-    EXPECT_TRUE(std::get<Layer>(overlay_layer(media_overlay, files, 60, 30, W, H)).mask);
+    EXPECT_TRUE(std::get<Layer>(overlay_layer(media_overlay, files, 60, 30, FRAME_W, FRAME_H)).mask);
     EXPECT_EQ(title.size, (Pair{400, 200}));
     EXPECT_EQ(title.box_w, 1920);
     EXPECT_EQ(title.box_h, 960);
@@ -153,7 +154,7 @@ TEST(LiveOverlay, TextShapeAndChartGraphicsBecomeLiveLayers) {
     EXPECT_FALSE(moving.clip);
 
     // The same frame again gives equal records, so the host draws nothing again.
-    EXPECT_EQ(plan_frame(p.doc(), media, 60, W, H, 30), plan);
+    EXPECT_EQ(plan_frame(p.doc(), media, 60, FRAME_W, FRAME_H, 30), plan);
 }
 
 TEST(LiveOverlay, WithoutAReaderGraphicsDrawNothing) {
@@ -162,7 +163,7 @@ TEST(LiveOverlay, WithoutAReaderGraphicsDrawNothing) {
     p.overlays = {
         overlay("title", 0, 0, 5, visual("t", "image", R"({"graphic": {"kind": "glyphworks", "text": "Hi"}})"))};
     FakeMedia media;
-    const FramePlan plan = plan_frame(p.doc(), media, 0, W, H, 30);
+    const FramePlan plan = plan_frame(p.doc(), media, 0, FRAME_W, FRAME_H, 30);
     EXPECT_TRUE(plan.layers.empty());
     EXPECT_TRUE(plan.missing.empty());
 }

@@ -1,6 +1,7 @@
 #include "kavro_core/library.h"
 #include "kavro_render/lab/library.h"
 #include "kavro_render/plan/planner.h"
+#include "library_guard.h"
 #include "plan_fixture.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,11 @@ namespace {
 using kavro_core::effects::EffectClip;
 using kavro_core::effects::LayerKind;
 
-struct GlowLibrary {
-    GlowLibrary() {
-        kavro_core::library::Library lib;
-        auto item = kavro_core::library::kept_item_of(json::parse(R"({"kind": "effect", "name": "Glow",
-            "appId": "lab:glow", "data": {"shader": "vec4 effect(vec2 uv) { return vec4(uv, 0.0, 1.0); }",
-            "impl": {"kind": "webgl", "id": "glow", "fixedUniforms": {"rings": 3},
-                     "parameters": [{"key": "radius", "type": "float", "min": 0, "max": 4, "default": 1}]}}})")
-                                                          .value());
-        lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
-        lab::set_library(std::make_shared<const lab::LabLibrary>(lab::LabLibrary::of(lib)));
-    }
-    ~GlowLibrary() { lab::set_library(nullptr); }
-};
+// A library effect program with one float parameter and one fixed uniform.
+constexpr const char* GLOW = R"({"kind": "effect", "name": "Glow",
+    "appId": "lab:glow", "data": {"shader": "vec4 effect(vec2 uv) { return vec4(uv, 0.0, 1.0); }",
+    "impl": {"kind": "webgl", "id": "glow", "fixedUniforms": {"rings": 3},
+             "parameters": [{"key": "radius", "type": "float", "min": 0, "max": 4, "default": 1}]}}})";
 
 EffectClip clip(std::string effect, double start, double end, std::string_view extra = "{}") {
     EffectClip c;
@@ -38,7 +31,7 @@ EffectClip clip(std::string effect, double start, double end, std::string_view e
 const LutLookup NO_LUTS = [](std::string_view) { return nullptr; };
 
 TEST(FramePass, ALibraryEffectWithItsUniformsAndProgress) {
-    const GlowLibrary lib;
+    const test::LibraryGuard lib({GLOW});
     EffectClip c = clip(
         "lab:glow", 0, 10,
         R"({"params": {"radius": 9, "other": 1}, "mask": {"shape": "circle", "x": 0, "y": 0, "w": 0.5, "h": 0.5, "rotation": 0, "feather": 0}})");
@@ -63,7 +56,7 @@ TEST(FramePass, ALibraryEffectWithItsUniformsAndProgress) {
 }
 
 TEST(FramePass, ClipsWithNothingToDrawGiveNoPass) {
-    const GlowLibrary lib;
+    const test::LibraryGuard lib({GLOW});
     struct Case {
         const char* name;
         EffectClip clip;
@@ -88,7 +81,7 @@ TEST(FramePass, ClipsWithNothingToDrawGiveNoPass) {
 }
 
 TEST(FramePass, KeyedValuesAreTakenAtTheFrame) {
-    const GlowLibrary lib;
+    const test::LibraryGuard lib({GLOW});
     const EffectClip c = clip("lab:glow", 1, 5, R"({"keys": {"param.radius": [{"t": 0, "v": 0}, {"t": 2, "v": 2}]}})");
     const auto pass = frame_pass(c, 60, 30, NO_LUTS);  // 1 s into the clip
     ASSERT_TRUE(pass);
@@ -98,7 +91,7 @@ TEST(FramePass, KeyedValuesAreTakenAtTheFrame) {
 }
 
 TEST(PlanFrame, EffectClipsBecomeTheMainAndWholeFramePasses) {
-    const GlowLibrary lib;
+    const test::LibraryGuard lib({GLOW});
     test::FakeMedia media;
     test::Project p;
     p.duration = 5;

@@ -1,5 +1,6 @@
 #include "kavro_core/hash.h"
 #include "kavro_render/plan.h"
+#include "plan_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,11 @@
 namespace kavro_render::plan {
 namespace {
 
-Source picture(std::string p) { return Source{PictureSource{Path{p}}}; }
-
-Source clip(std::string p, std::optional<Mix> mix = std::nullopt, bool apart = false) {
+Source clip_source(std::string p, std::optional<Mix> mix = std::nullopt, bool apart = false) {
     return Source{ClipSource{Path{p}, 1.5, mix, apart}};
 }
 
-Source sticker(std::string p, double start) { return Source{StickerSource{Path{p}, 0.3, false, start}}; }
+Source sticker_source(std::string p, double start) { return Source{StickerSource{Path{p}, 0.3, false, start}}; }
 
 class TestPayload : public live::LivePayload {
   public:
@@ -56,40 +55,40 @@ TEST(SourceKey, OneKeyPerTextureNeeded) {
         std::string want;
     };
     const Case cases[] = {
-        {picture("/m/a.png"), "/m/a.png"},
-        {clip("/m/a.png"), "/m/a.png"},
-        {clip("/m/v.mp4", Mix{true, 0.35, 2}), "/m/v.mp4#mix-1-35-2"},
-        {clip("/m/v.mp4", Mix{false, 0.005, 0}), "/m/v.mp4#mix-0-1-0"},
-        {clip("/m/v.mp4", Mix{true, 0.35, 2}, true), "/m/v.mp4#mix-1-35-2#apart"},
-        {clip("/m/v.mp4", std::nullopt, true), "/m/v.mp4#apart"},
-        {sticker("/s/cat.webp", 1.25), "/s/cat.webp#sticker-1250"},
-        {sticker("/s/cat.webp", 0.0025), "/s/cat.webp#sticker-3"},
+        {test::picture_source("/m/a.png"), "/m/a.png"},
+        {clip_source("/m/a.png"), "/m/a.png"},
+        {clip_source("/m/v.mp4", Mix{true, 0.35, 2}), "/m/v.mp4#mix-1-35-2"},
+        {clip_source("/m/v.mp4", Mix{false, 0.005, 0}), "/m/v.mp4#mix-0-1-0"},
+        {clip_source("/m/v.mp4", Mix{true, 0.35, 2}, true), "/m/v.mp4#mix-1-35-2#apart"},
+        {clip_source("/m/v.mp4", std::nullopt, true), "/m/v.mp4#apart"},
+        {sticker_source("/s/cat.webp", 1.25), "/s/cat.webp#sticker-1250"},
+        {sticker_source("/s/cat.webp", 0.0025), "/s/cat.webp#sticker-3"},
         {live_source("title 1"), "live:title 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
         EXPECT_EQ(c.source.key(), c.want);
     }
-    EXPECT_NE(sticker("/s/cat.webp", 1).key(), sticker("/s/cat.webp", 2).key());
+    EXPECT_NE(sticker_source("/s/cat.webp", 1).key(), sticker_source("/s/cat.webp", 2).key());
     // The time into the clip is not part of the key: one texture serves every frame.
-    Source later = clip("/m/v.mp4");
+    Source later = clip_source("/m/v.mp4");
     std::get<ClipSource>(later.v).at = 9;
-    EXPECT_EQ(later.key(), clip("/m/v.mp4").key());
+    EXPECT_EQ(later.key(), clip_source("/m/v.mp4").key());
 }
 
 TEST(PlanSources, LayersThenTransitionSidesThenGrounds) {
     FramePlan plan;
-    plan.layers.push_back(layer_of(clip("/m/a.mp4")));
+    plan.layers.push_back(layer_of(clip_source("/m/a.mp4")));
     plan.top.push_back(layer_of(live_source("captions")));
     std::vector<std::string> keys;
     for (const Source* s : plan.sources()) keys.push_back(s->key());
     EXPECT_EQ(keys, (std::vector<std::string>{"/m/a.mp4", "live:captions"}));
 
-    plan.ground = GroundBlur{3, picture("/m/under.png"), {100, 100}};
+    plan.ground = GroundBlur{3, test::picture_source("/m/under.png"), {100, 100}};
     plan.transition = std::make_unique<TransitionPlan>();
-    plan.transition->from.layer = layer_of(clip("/m/from.mp4"));
-    plan.transition->to.layer = layer_of(clip("/m/to.mp4"));
-    plan.transition->to.ground = GroundImage{picture("/m/to-ground.png"), {10, 10}};
+    plan.transition->from.layer = layer_of(clip_source("/m/from.mp4"));
+    plan.transition->to.layer = layer_of(clip_source("/m/to.mp4"));
+    plan.transition->to.ground = GroundImage{test::picture_source("/m/to-ground.png"), {10, 10}};
     keys.clear();
     for (const Source* s : plan.sources()) keys.push_back(s->key());
     EXPECT_EQ(keys, (std::vector<std::string>{"/m/a.mp4", "live:captions", "/m/from.mp4", "/m/to.mp4", "/m/under.png",
@@ -97,9 +96,9 @@ TEST(PlanSources, LayersThenTransitionSidesThenGrounds) {
 }
 
 TEST(LayerSources, OnlyLiveSamplesAddSources) {
-    Layer pictures = layer_of(clip("/m/a.mp4"));
+    Layer pictures = layer_of(clip_source("/m/a.mp4"));
     pictures.samples = std::make_unique<Samples>();
-    for (int i = 0; i < 3; ++i) pictures.samples->layers.push_back(layer_of(clip("/m/a.mp4")));
+    for (int i = 0; i < 3; ++i) pictures.samples->layers.push_back(layer_of(clip_source("/m/a.mp4")));
     EXPECT_EQ(layer_sources(pictures).size(), 1u);
 
     Layer lives = layer_of(live_source("t", 0));
@@ -113,10 +112,10 @@ TEST(PlanEquality, EveryFieldCountsAndNaNIsNeverEqual) {
     a.width = 1920;
     a.height = 1080;
     a.frame = 12;
-    a.layers.push_back(layer_of(clip("/m/a.mp4", Mix{true, 0.2, 1})));
+    a.layers.push_back(layer_of(clip_source("/m/a.mp4", Mix{true, 0.2, 1})));
     a.layers.back().mask = looks::Mask::of_shape("circle", 0.5, 0.5);
     a.layers.back().samples = std::make_unique<Samples>();
-    a.layers.back().samples->layers.push_back(layer_of(clip("/m/a.mp4")));
+    a.layers.back().samples->layers.push_back(layer_of(clip_source("/m/a.mp4")));
     a.all_looks.push_back(LayerLook{});
     a.transition = std::make_unique<TransitionPlan>();
     a.transition->mix =
@@ -168,11 +167,11 @@ TEST(PlanEquality, EveryFieldCountsAndNaNIsNeverEqual) {
 }
 
 TEST(PlanRecords, PathsCompareByComponentAndDebugFormNamesFields) {
-    EXPECT_EQ(picture("/m//a.png"), picture("/m/a.png"));
-    EXPECT_NE(picture("/m/a.png"), picture("/m/b.png"));
+    EXPECT_EQ(test::picture_source("/m//a.png"), test::picture_source("/m/a.png"));
+    EXPECT_NE(test::picture_source("/m/a.png"), test::picture_source("/m/b.png"));
     FramePlan p;
     p.width = 4;
-    p.layers.push_back(layer_of(clip("/m/a.mp4")));
+    p.layers.push_back(layer_of(clip_source("/m/a.mp4")));
     const std::string text = debug_text(p);
     for (const char* field : {"FramePlan {", "width: 4", "ground: Black", "layers: [Layer { who: Overlay(\"o1\")",
                               "source: Clip { path: \"/m/a.mp4\"", "transition: None"}) {

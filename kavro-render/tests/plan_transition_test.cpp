@@ -2,6 +2,7 @@
 #include "kavro_render/lab/library.h"
 #include "kavro_render/plan/planner.h"
 #include "kavro_render/plan/transition.h"
+#include "library_guard.h"
 #include "plan_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,12 @@ namespace {
 
 using test::cut;
 using test::FakeMedia;
+using test::LibraryGuard;
 using test::overlay;
 using test::visual;
 
-constexpr std::uint32_t W = 1920, H = 1080;
-
-struct LibraryGuard {
-    explicit LibraryGuard(std::vector<std::string> item_texts) {
-        kavro_core::library::Library lib;
-        for (const auto& text : item_texts) {
-            auto item = kavro_core::library::kept_item_of(json::parse(text).value());
-            EXPECT_TRUE(item) << text;
-            if (item) lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
-        }
-        lab::set_library(std::make_shared<const lab::LabLibrary>(lab::LabLibrary::of(lib)));
-    }
-    ~LibraryGuard() { lab::set_library(nullptr); }
-};
+using test::FRAME_H;
+using test::FRAME_W;
 
 // A library transition program with one float parameter, eased out.
 constexpr const char* WAVE = R"({"kind": "transition", "name": "Wave", "appId": "lab:wave", "data": {
@@ -78,7 +68,7 @@ TEST(TransitionPlan, TheMixFollowsTheLibrary) {
         LibraryGuard guard(c.library);
         FakeMedia media;
         const test::Project p = two_cuts(media, c.type);
-        const FramePlan plan = plan_frame(p.doc(), media, c.frame, W, H, 30);
+        const FramePlan plan = plan_frame(p.doc(), media, c.frame, FRAME_W, FRAME_H, 30);
         ASSERT_NE(plan.transition, nullptr);
         const TransitionPlan& t = *plan.transition;
         EXPECT_EQ(t.cut, 1u);
@@ -108,7 +98,7 @@ TEST(TransitionPlan, TheWindowBoundsTheTransition) {
                           {120, true, 0},  {124, true, 0}, {125, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
-        const FramePlan plan = plan_frame(p.doc(), media, c.frame, W, H, 30);
+        const FramePlan plan = plan_frame(p.doc(), media, c.frame, FRAME_W, FRAME_H, 30);
         EXPECT_EQ(plan.transition != nullptr, c.inside);
         if (!c.inside) {
             EXPECT_EQ(plan.layers.at(0).who, Who{WhoCut{c.cut}});
@@ -151,7 +141,7 @@ TEST(TransitionPlan, OneFileOnBothSidesIsDecodedApart) {
         p.items = {cut(0, 4, visual("v1", "video")),
                    cut(4, 8, visual("v2", "video"), R"({"transitionIn": {"type": "dissolve", "duration": 0.5}})")};
         p.duration = 8;
-        const FramePlan plan = plan_frame(p.doc(), media, 120, W, H, 30);
+        const FramePlan plan = plan_frame(p.doc(), media, 120, FRAME_W, FRAME_H, 30);
         ASSERT_NE(plan.transition, nullptr);
         EXPECT_FALSE(std::get<ClipSource>(plan.transition->from.layer->source.v).apart);
         EXPECT_EQ(std::get<ClipSource>(plan.transition->to.layer->source.v).apart, same);

@@ -15,7 +15,6 @@
 
 namespace {
 
-namespace json = boost::json;
 namespace build = kavro_text::build;
 using kavro_core::json::to_text;
 
@@ -66,7 +65,7 @@ TEST(QuickStyles, AreTheTwelveInOrderWithExactLooks) {
         EXPECT_TRUE(kavro_text::model::look_of(styles[i].look)) << "unreadable look";
     }
     EXPECT_EQ(ids.size(), 12u);
-    EXPECT_EQ(styles[0].look, build::look(json::object{}));
+    EXPECT_EQ(styles[0].look, build::look(boost::json::object{}));
 }
 
 TEST(DefaultValues, TypographyAndFreshItemAreExact) {
@@ -94,9 +93,9 @@ TEST(LookBuilder, SetsKeysInPlaceAndAppendsNewOnes) {
     const std::string defaults = "{" + std::string(DEFAULT_LOOK_KEYS) + "}";
     for (const char* ignored : {"null", "3", "[1,2]", "\"fill\""}) {
         SCOPED_TRACE(ignored);
-        EXPECT_EQ(to_text(build::look(json::parse(ignored))), defaults);
+        EXPECT_EQ(to_text(build::look(boost::json::parse(ignored))), defaults);
     }
-    EXPECT_EQ(to_text(build::look(json::parse(R"({"background":5,"fill":{"kind":"none"},"opacity":0.5})"))),
+    EXPECT_EQ(to_text(build::look(boost::json::parse(R"({"background":5,"fill":{"kind":"none"},"opacity":0.5})"))),
               R"({"fill":{"kind":"none"},"opacity":0.5,"strokes":[],"shadows":[],"glows":[],"background":5})");
 }
 
@@ -123,7 +122,7 @@ TEST(LookParts, DefaultsKeepTheirMixedNumberKinds) {
         EXPECT_EQ(to_text(value), c.text);
         if (value.is_null()) continue;
         // A switched-on part is read by the look reader.
-        json::value probe = build::look(json::object{});
+        boost::json::value probe = build::look(boost::json::object{});
         probe.get_object()[c.part] = value;
         const auto read = kavro_text::model::look_of(probe);
         ASSERT_TRUE(read);
@@ -154,7 +153,7 @@ TEST(MotionSlots, PhaseAndLoopSlotsFromEntries) {
     };
     for (const auto& c : phase) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(to_text(build::phase_slot_for(json::parse(c.entry))), c.slot);
+        EXPECT_EQ(to_text(build::phase_slot_for(boost::json::parse(c.entry))), c.slot);
     }
     const Case loop[] = {
         {"not an object", "12", R"({"id":null,"speed":1,"intensity":1,"target":"object","order":"forward"})"},
@@ -165,10 +164,10 @@ TEST(MotionSlots, PhaseAndLoopSlotsFromEntries) {
     };
     for (const auto& c : loop) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(to_text(build::loop_slot_for(json::parse(c.entry))), c.slot);
+        EXPECT_EQ(to_text(build::loop_slot_for(boost::json::parse(c.entry))), c.slot);
     }
     // The slots read back as the model's slots.
-    const auto in = build::phase_slot_for(json::parse(R"({"id":"in-fade","duration":1,"target":"word"})"));
+    const auto in = build::phase_slot_for(boost::json::parse(R"({"id":"in-fade","duration":1,"target":"word"})"));
     const auto slot = kavro_text::model::phase_slot_of(&in, "in");
     ASSERT_TRUE(slot);
     EXPECT_EQ(slot->target, kavro_text::model::MotionTarget::Word);

@@ -16,7 +16,6 @@
 
 namespace {
 
-namespace json = boost::json;
 namespace cards = kavro_text::cards;
 using kavro_core::json::to_text;
 
@@ -39,14 +38,14 @@ TEST(CardRecipes, TextRecipeKeepsOnlyUsableOptionalKeys) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(to_text(cards::text_recipe_of(json::parse(c.element))), c.recipe);
+        EXPECT_EQ(to_text(cards::text_recipe_of(boost::json::parse(c.element))), c.recipe);
     }
 }
 
 TEST(CardRecipes, ShapeRecipeAlwaysHasItsFourKeys) {
-    EXPECT_EQ(to_text(cards::shape_recipe_of(json::object{})),
+    EXPECT_EQ(to_text(cards::shape_recipe_of(boost::json::object{})),
               R"({"kind":"glyphworks-shape","shape":null,"paint":null,"opacity":null,"radius":null})");
-    const auto recipe = cards::shape_recipe_of(json::parse(
+    const auto recipe = cards::shape_recipe_of(boost::json::parse(
         R"({"type":"shape","label":"L","shape":"rect","stroke":{"color":"#fff","width":2},"loop":{"id":"loop-spin"},)"
         R"("paint":{"kind":"solid","color":"#ff0000"},"opacity":1,"radius":4})"));
     EXPECT_EQ(to_text(recipe),
@@ -56,11 +55,11 @@ TEST(CardRecipes, ShapeRecipeAlwaysHasItsFourKeys) {
 }
 
 TEST(CardRecipes, ElementMatrixPlacesTheBoxCentre) {
-    const auto m = cards::element_matrix(json::object{}, 1920, 1080, 100, 50);
+    const auto m = cards::element_matrix(boost::json::object{}, 1920, 1080, 100, 50);
     EXPECT_EQ(m, (cards::Affine{1, 0, 0, 1, 910, 515}));
-    EXPECT_EQ(cards::element_matrix(json::parse("null"), 1920, 1080, 100, 50), m);
+    EXPECT_EQ(cards::element_matrix(boost::json::parse("null"), 1920, 1080, 100, 50), m);
 
-    const auto turned = cards::element_matrix(json::parse(R"({"rotation":90})"), 1920, 1080, 100, 50);
+    const auto turned = cards::element_matrix(boost::json::parse(R"({"rotation":90})"), 1920, 1080, 100, 50);
     const auto c = turned.apply(50, 25);
     EXPECT_NEAR(c.x, 960, 1e-3);
     EXPECT_NEAR(c.y, 540, 1e-3);
@@ -69,21 +68,22 @@ TEST(CardRecipes, ElementMatrixPlacesTheBoxCentre) {
     EXPECT_NEAR(right.x, 960, 1e-3);
     EXPECT_NEAR(right.y, 590, 1e-3);
 
-    const auto placed = cards::element_matrix(json::parse(R"({"x":0.25,"y":0.75,"scale":2})"), 1000, 400, 10, 20);
+    const auto placed =
+        cards::element_matrix(boost::json::parse(R"({"x":0.25,"y":0.75,"scale":2})"), 1000, 400, 10, 20);
     EXPECT_EQ(placed, (cards::Affine{2, 0, 0, 2, 250 - 10, 300 - 20}));
 }
 
 TEST(CardRecipes, TextItemMergesTypographyThenOverrides) {
-    const auto typo = json::parse(R"({"fontSize":40,"fontFamily":"Oswald","shadowy":true})");
-    const auto item =
-        cards::text_item("t", "Hey", &typo.get_object(), json::parse(R"({"fontSize":320})"), json::object{}, 2.5);
+    const auto typo = boost::json::parse(R"({"fontSize":40,"fontFamily":"Oswald","shadowy":true})");
+    const auto item = cards::text_item("t", "Hey", &typo.get_object(), boost::json::parse(R"({"fontSize":320})"),
+                                       boost::json::object{}, 2.5);
     EXPECT_EQ(to_text(item),
               R"({"type":"text","id":"t","text":"Hey","start":0,"end":2.5,)"
               R"("placement":{"x":0.5,"y":0.5,"scale":1,"rotation":0,"boxWidth":0.94},)"
               R"("typography":{"fontFamily":"Oswald","fontSize":320,"fontWeight":900,"italic":false,)"
               R"("underline":false,"align":"center","letterSpacing":0,"lineHeight":1.12,"textCase":"none",)"
               R"("shadowy":true},"look":{}})");
-    EXPECT_TRUE(cards::text_item("t", "x", nullptr, nullptr, json::object{}, NAN).at("end").is_null());
+    EXPECT_TRUE(cards::text_item("t", "x", nullptr, nullptr, boost::json::object{}, NAN).at("end").is_null());
 }
 
 TEST(CardRecipes, MotionItemPicksALookByTheMotion) {
@@ -93,8 +93,8 @@ TEST(CardRecipes, MotionItemPicksALookByTheMotion) {
         if (id == "st-bold-impact") return std::nullopt;
         kavro_text::registry::LookPreset p;
         p.id = std::string(id);
-        p.look = json::parse(R"({"fill":{"kind":"solid","color":"#00ffff"}})");
-        p.typography = json::parse(R"({"fontFamily":"Oswald","fontSize":12})");
+        p.look = boost::json::parse(R"({"fill":{"kind":"solid","color":"#00ffff"}})");
+        p.typography = boost::json::parse(R"({"fontFamily":"Oswald","fontSize":12})");
         return p;
     };
     struct Case {
@@ -111,12 +111,12 @@ TEST(CardRecipes, MotionItemPicksALookByTheMotion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.motion);
         asked.clear();
-        (void)cards::motion_item(json::parse(c.motion), find, 3);
+        (void)cards::motion_item(boost::json::parse(c.motion), find, 3);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0], c.look);
     }
 
-    const auto found = cards::motion_item(json::parse(R"({"id":"in-neon","target":"word"})"), find, 3);
+    const auto found = cards::motion_item(boost::json::parse(R"({"id":"in-neon","target":"word"})"), find, 3);
     EXPECT_EQ(found.at("id"), "in-neon");
     EXPECT_EQ(found.at("text"), "Make it move");
     EXPECT_EQ(found.at("typography").at("fontSize"), 210);
@@ -124,11 +124,11 @@ TEST(CardRecipes, MotionItemPicksALookByTheMotion) {
     EXPECT_EQ(found.at("look").at("fill").at("color"), "#00ffff");
     EXPECT_EQ(found.at("lookId"), "fx-neon-cyan");
 
-    const auto missing = cards::motion_item(json::parse(R"({"target":"char"})"), find, 3);
+    const auto missing = cards::motion_item(boost::json::parse(R"({"target":"char"})"), find, 3);
     EXPECT_EQ(missing.at("id"), "motion");
     EXPECT_EQ(missing.at("text"), "Kavro");
     EXPECT_EQ(missing.at("typography").at("fontSize"), 300);
-    EXPECT_EQ(missing.at("look"), kavro_text::build::look(json::object{}));
+    EXPECT_EQ(missing.at("look"), kavro_text::build::look(boost::json::object{}));
     EXPECT_FALSE(missing.as_object().contains("lookId"));
 }
 

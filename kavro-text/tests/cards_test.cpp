@@ -16,7 +16,6 @@
 
 namespace {
 
-namespace json = boost::json;
 namespace cards = kavro_text::cards;
 using kavro_text::test::test_book;
 
@@ -46,19 +45,22 @@ TEST(CardScenes, ClocksFollowTheMotionAndTemplateLengths) {
         std::optional<double> element_end;
     };
     const Case cases[] = {
-        {"in motion", cards::phase_card(json::parse(R"({"id":"in-x","phase":"in","duration":1})"), NO_LOOKS), 0.55, 0,
-         1.8, 2.2},
-        {"out motion", cards::phase_card(json::parse(R"({"id":"out-x","phase":"out","duration":1})"), NO_LOOKS), 1.35,
-         0.3, 2.25, 1.9},
-        {"motion without duration", cards::phase_card(json::parse(R"({"phase":"in"})"), NO_LOOKS), 0.33, 0, 1.4, 1.8},
-        {"loop of 0.7 s: three periods", cards::loop_card(json::parse(R"({"id":"loop-x","period":0.7})"), NO_LOOKS),
-         0.46, 0.25, 2.35, 600},
-        {"loop of 5 s: one period", cards::loop_card(json::parse(R"({"id":"loop-x","period":5})"), NO_LOOKS), 1.75,
-         0.25, 5.25, 600},
-        {"template of 10 s", cards::template_card(json::parse(R"({"duration":10,"elements":[{}]})"), std::nullopt), 2.2,
-         0, 10.3, std::nullopt},
-        {"template of 1 s", cards::template_card(json::parse(R"({"duration":1})"), "light"), 0.5, 0, 1.3, std::nullopt},
-        {"cover", cards::cover_card("Hi", json::object{}, "top", 1920, 1080), 1, 1, 1.01, 2},
+        {"in motion", cards::phase_card(boost::json::parse(R"({"id":"in-x","phase":"in","duration":1})"), NO_LOOKS),
+         0.55, 0, 1.8, 2.2},
+        {"out motion", cards::phase_card(boost::json::parse(R"({"id":"out-x","phase":"out","duration":1})"), NO_LOOKS),
+         1.35, 0.3, 2.25, 1.9},
+        {"motion without duration", cards::phase_card(boost::json::parse(R"({"phase":"in"})"), NO_LOOKS), 0.33, 0, 1.4,
+         1.8},
+        {"loop of 0.7 s: three periods",
+         cards::loop_card(boost::json::parse(R"({"id":"loop-x","period":0.7})"), NO_LOOKS), 0.46, 0.25, 2.35, 600},
+        {"loop of 5 s: one period", cards::loop_card(boost::json::parse(R"({"id":"loop-x","period":5})"), NO_LOOKS),
+         1.75, 0.25, 5.25, 600},
+        {"template of 10 s",
+         cards::template_card(boost::json::parse(R"({"duration":10,"elements":[{}]})"), std::nullopt), 2.2, 0, 10.3,
+         std::nullopt},
+        {"template of 1 s", cards::template_card(boost::json::parse(R"({"duration":1})"), "light"), 0.5, 0, 1.3,
+         std::nullopt},
+        {"cover", cards::cover_card("Hi", boost::json::object{}, "top", 1920, 1080), 1, 1, 1.01, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,12 +71,12 @@ TEST(CardScenes, ClocksFollowTheMotionAndTemplateLengths) {
         ASSERT_EQ(c.scene.elements.size(), 1u);
         EXPECT_NEAR(c.scene.elements[0].at("end").to_number<double>(), *c.element_end, 1e-9);
     }
-    const auto in = cards::phase_card(json::parse(R"({"id":"in-x","phase":"in","duration":1})"), NO_LOOKS);
+    const auto in = cards::phase_card(boost::json::parse(R"({"id":"in-x","phase":"in","duration":1})"), NO_LOOKS);
     EXPECT_EQ(in.elements[0].at("in").at("id"), "in-x");
     EXPECT_FALSE(in.elements[0].as_object().contains("out"));
-    const auto loop = cards::loop_card(json::parse(R"({"id":"loop-x","period":1})"), NO_LOOKS);
+    const auto loop = cards::loop_card(boost::json::parse(R"({"id":"loop-x","period":1})"), NO_LOOKS);
     EXPECT_EQ(loop.elements[0].at("loop").at("id"), "loop-x");
-    const auto tpl = cards::template_card(json::parse(R"({"elements":[{"text":"a"},{"text":"b"}]})"), "light");
+    const auto tpl = cards::template_card(boost::json::parse(R"({"elements":[{"text":"a"},{"text":"b"}]})"), "light");
     EXPECT_EQ(tpl.elements.size(), 2u);
     EXPECT_EQ(tpl.backdrop, "light");
     EXPECT_EQ(tpl.play_to, 4.3);
@@ -83,8 +85,8 @@ TEST(CardScenes, ClocksFollowTheMotionAndTemplateLengths) {
 TEST(CardScenes, SampleTextsAndTheCoverTitle) {
     kavro_text::registry::LookPreset preset;
     preset.id = "fx-a";
-    preset.look = json::parse(R"({"fill":{"kind":"solid","color":"#ff0000"}})");
-    preset.typography = json::parse(R"({"fontFamily":"Oswald"})");
+    preset.look = boost::json::parse(R"({"fill":{"kind":"solid","color":"#ff0000"}})");
+    preset.typography = boost::json::parse(R"({"fontFamily":"Oswald"})");
     auto plain = cards::look_card(preset);
     EXPECT_EQ(plain.backdrop, "dark");
     const auto& e = plain.elements.at(0);
@@ -99,22 +101,24 @@ TEST(CardScenes, SampleTextsAndTheCoverTitle) {
     EXPECT_EQ(long_sample.elements[0].at("typography").at("fontSize"), 250);
     EXPECT_EQ(long_sample.backdrop, "checker");
 
-    const auto typo = json::parse(R"({"lineHeight":3,"fontSize":12,"italic":true})");
-    const auto sample = cards::sample_card(json::object{}, &typo.get_object(), std::string("speech"), "s1");
+    const auto typo = boost::json::parse(R"({"lineHeight":3,"fontSize":12,"italic":true})");
+    const auto sample = cards::sample_card(boost::json::object{}, &typo.get_object(), std::string("speech"), "s1");
     EXPECT_EQ(kavro_core::json::to_text(sample.elements[0].at("typography")),
               R"({"fontFamily":"Montserrat","fontSize":190,"fontWeight":900,"italic":true,"underline":false,)"
               R"("align":"center","letterSpacing":0,"lineHeight":1.05,"textCase":"none"})");
     EXPECT_EQ(sample.elements[0].at("bubble"), "speech");
-    EXPECT_EQ(
-        cards::sample_card(json::object{}, nullptr, std::nullopt, "s").elements[0].at("typography").at("fontSize"),
-        380);
+    EXPECT_EQ(cards::sample_card(boost::json::object{}, nullptr, std::nullopt, "s")
+                  .elements[0]
+                  .at("typography")
+                  .at("fontSize"),
+              380);
     const auto unknown = cards::bubble_card("no-such-bubble");
     EXPECT_EQ(unknown.elements[0].at("look").at("fill").at("color"), "#111111");
     EXPECT_EQ(unknown.elements[0].at("id"), "bubble-no-such-bubble");
 
     for (const auto& [place, y] : {std::pair{"top", 0.18}, {"middle", 0.5}, {"bottom", 0.82}, {"left", 0.82}}) {
         SCOPED_TRACE(place);
-        const auto cover = cards::cover_card("Title", json::object{}, place, 1920, 1080);
+        const auto cover = cards::cover_card("Title", boost::json::object{}, place, 1920, 1080);
         EXPECT_EQ(cover.backdrop, "none");
         EXPECT_EQ(cover.width, 1920);
         EXPECT_EQ(cover.height, 1080);
@@ -130,7 +134,7 @@ TEST(DrawCard, FitsTheSceneCentredAndKeepsItsProportions) {
     // A red shape filling the whole 1920 × 1080 scene shows where the scene lands: a 160 × 90 band from row 35.
     cards::CardScene scene;
     scene.backdrop = "none";
-    scene.elements.push_back(json::parse(
+    scene.elements.push_back(boost::json::parse(
         R"({"type":"shape","shape":"rect","paint":{"kind":"solid","color":"#ff0000"},"opacity":1,"radius":0,)"
         R"("width":1,"height":1})"));
     const auto picture = cards::draw_card(test_book(), {}, scene, 160, 160, 1);

@@ -10,14 +10,13 @@
 
 namespace {
 
-namespace json = boost::json;
 namespace reg = kavro_text::registry;
 
 constexpr std::string_view LOOK = R"({"kind":"style","look":{"fill":{"kind":"solid","color":"#ff0000"}}})";
 
-json::value with(std::string_view base, std::string_view extra) {
-    auto v = json::parse(base);
-    const auto more = json::parse(extra);
+boost::json::value with(std::string_view base, std::string_view extra) {
+    auto v = boost::json::parse(base);
+    const auto more = boost::json::parse(extra);
     for (const auto& kv : more.as_object()) v.as_object()[kv.key()] = kv.value();
     return v;
 }
@@ -39,19 +38,19 @@ TEST(LookPresets, AcceptOnlyKnownKindsCategoriesAndReadableLooks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(reg::look_preset_of("fx-a", "A", c.category, json::parse(c.definition)).has_value(), c.ok);
+        EXPECT_EQ(reg::look_preset_of("fx-a", "A", c.category, boost::json::parse(c.definition)).has_value(), c.ok);
     }
 }
 
 TEST(LookPresets, FieldsTakeTheirCutsAndDefaults) {
-    const auto plain = reg::look_preset_of("fx-a", "Neon sign", "glow", json::parse(LOOK));
+    const auto plain = reg::look_preset_of("fx-a", "Neon sign", "glow", boost::json::parse(LOOK));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->family, "Neon sign");
     EXPECT_FALSE(plain->trending);
     EXPECT_FALSE(plain->typography);
     EXPECT_FALSE(plain->sample);
     EXPECT_FALSE(plain->preview);
-    EXPECT_EQ(plain->look, json::parse(R"({"fill":{"kind":"solid","color":"#ff0000"}})"));
+    EXPECT_EQ(plain->look, boost::json::parse(R"({"fill":{"kind":"solid","color":"#ff0000"}})"));
 
     const std::string family(70, 'f');
     const std::string sample = std::string(39, 's') + "\U0001F600" + "tail";  // the emoji straddles unit 40
@@ -60,7 +59,7 @@ TEST(LookPresets, FieldsTakeTheirCutsAndDefaults) {
         with(LOOK, R"({"typography":{"fontSize":20,"fontWeight":800,"italic":true},"family":")" + family +
                        R"(","trending":"true","preview":"Dark","tags":["a",1,"b"],"sample":")" + sample + R"("})"));
     ASSERT_TRUE(p);
-    EXPECT_EQ(json::serialize(*p->typography), R"({"italic":true,"fontWeight":800})");
+    EXPECT_EQ(boost::json::serialize(*p->typography), R"({"italic":true,"fontWeight":800})");
     EXPECT_EQ(p->family, std::string(60, 'f'));
     EXPECT_FALSE(p->trending);
     EXPECT_FALSE(p->preview);
@@ -76,9 +75,9 @@ TEST(Registry, CutAndWords) {
     EXPECT_EQ(reg::cut("ab", 5), "ab");
     EXPECT_EQ(reg::cut("a\U0001F600", 2), "a\uFFFD");
     EXPECT_EQ(reg::cut("a\U0001F600", 3), "a\U0001F600");
-    json::array many;
+    boost::json::array many;
     for (int i = 0; i < 25; ++i) many.emplace_back(std::to_string(i));
-    const json::value v(many);
+    const boost::json::value v(many);
     const auto w = reg::words(&v);
     ASSERT_EQ(w.size(), 20u);
     EXPECT_EQ(w.back(), "19");
@@ -117,20 +116,20 @@ TEST(MotionEntries, NeedAMatchingIdPhaseAndTiming) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(reg::motion_entry_of(c.id, json::parse(c.definition)).has_value(), c.ok);
+        EXPECT_EQ(reg::motion_entry_of(c.id, boost::json::parse(c.definition)).has_value(), c.ok);
     }
-    const auto e = reg::motion_entry_of("anim:text:in-pop", json::parse(in));
+    const auto e = reg::motion_entry_of("anim:text:in-pop", boost::json::parse(in));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->id, "in-pop");
     EXPECT_EQ(e->phase, "in");
     EXPECT_EQ(e->category, "basic");
     EXPECT_EQ(e->target, "object");
-    EXPECT_EQ(e->motion, json::parse(in).at("motion"));
+    EXPECT_EQ(e->motion, boost::json::parse(in).at("motion"));
 }
 
 TEST(TemplateEntries, NeedAKnownCategoryAndAScene) {
     const auto tpl = [](std::string_view inner) {
-        return json::parse(std::string(R"({"template":{"id":"tp-1",)") + std::string(inner) + "}}");
+        return boost::json::parse(std::string(R"({"template":{"id":"tp-1",)") + std::string(inner) + "}}");
     };
     EXPECT_TRUE(reg::template_entry_of("tp-1", "Item", tpl(R"("category":"lower-third","scene":null)")));
     EXPECT_FALSE(reg::template_entry_of("tp-1", "Item", tpl(R"("category":"lowerthird","scene":{})")));
@@ -144,7 +143,7 @@ TEST(TemplateEntries, NeedAKnownCategoryAndAScene) {
                                    std::string(100, 'n') + R"(")"));
     EXPECT_EQ(own->name, std::string(80, 'n'));
     EXPECT_EQ(own->preview, "light");
-    EXPECT_EQ(own->scene, json::parse(R"({"duration":3})"));
+    EXPECT_EQ(own->scene, boost::json::parse(R"({"duration":3})"));
 }
 
 std::vector<reg::LookPreset> looks() {

@@ -1,4 +1,5 @@
-// The value of one key of a JSON object, looked up without the library's out-of-line search where that is cheaper.
+// The value of one key of a JSON object, looked up without the library's out-of-line search where that is cheaper,
+// and the object one key holds.
 #pragma once
 
 #include "kavro_core/json.h"
@@ -21,6 +22,12 @@ namespace kavro_core::json::detail {
         if (k.size() == key.size() && (key.empty() || (k.front() == key.front() && k == key))) return &kv.value();
     }
     return nullptr;
+}
+
+/// The object at `key` in `o`, or null when the key is absent or holds another kind of value.
+[[nodiscard]] inline const Object* object_at(const Object& o, std::string_view key) {
+    const Value* v = o.if_contains(key);
+    return v != nullptr ? v->if_object() : nullptr;
 }
 
 }  // namespace kavro_core::json::detail

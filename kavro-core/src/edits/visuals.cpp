@@ -4,21 +4,19 @@
 #include "kavro_core/mulberry.h"
 #include "kavro_core/own_track.h"
 
+#include "detail/member.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace kavro_core::edits::visuals {
 
+using json::detail::object_at;
 using model::Item;
 
 namespace {
 
 constexpr double MEDIA_END_MARGIN = 0.6;
-
-const json::Object* object_at(const json::Object& o, std::string_view key) {
-    const json::Value* v = o.if_contains(key);
-    return v != nullptr ? v->if_object() : nullptr;
-}
 
 double number_or_one(const json::Value& motion, std::string_view key) {
     const json::Object* o = motion.if_object();

@@ -1,18 +1,14 @@
 #include "kavro_core/edits/clip_speed.h"
 
-#include "edits/clips.h"
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kavro_core;
-using kavro_core::test_clips::layer;
-using kavro_core::test_clips::object;
-using kavro_test::Cuts;
-using kavro_test::kept_text;
-using kavro_test::numbered;
+using kavro_test::object;
+namespace clips = kavro_core::test_clips;
 namespace cs = edits::clip_speed;
 using cs::End;
 using cs::Timing;
@@ -20,14 +16,14 @@ using cs::Timing;
 namespace {
 
 model::Item footage(double start, double end, double duration, std::string_view kept = "{}") {
-    model::Item c = kavro_test::cut(start, end, kept, true);
+    model::Item c = clips::scripted_cut(start, end, kept, true);
     c.visual->extra["durationSeconds"] = duration;
     return c;
 }
 
 overlays::Overlay clip_layer(std::string id, std::uint64_t lane, double start, double end, double duration,
                              std::string_view kept = "{}") {
-    overlays::Overlay o = layer(std::move(id), lane, start, end, "");
+    overlays::Overlay o = clips::layer(std::move(id), lane, start, end, "");
     o.visual.kind = "video";
     o.visual.extra["durationSeconds"] = duration;
     o.extra = object(kept);
@@ -47,28 +43,29 @@ TEST(ClipSpeed, SpeedsAreStoredWithinBoundsToTheHundredth) {
                           {1, "{}"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
-        const Cuts in = numbered({footage(0, 4, 600, R"({"speed": 3, "curve": {"name": "hero"}, "pitch": true})")});
-        EXPECT_EQ(kept_text(cs::set_speed(in, 0, Timing::Fixed, c.speed)[0]), c.kept);
+        const clips::Cuts in =
+            clips::track({footage(0, 4, 600, R"({"speed": 3, "curve": {"name": "hero"}, "pitch": true})")});
+        EXPECT_EQ(clips::kept_text(cs::set_speed(in, 0, Timing::Fixed, c.speed)[0]), c.kept);
     }
-    const Cuts plain = numbered({footage(0, 4, 600, R"({"speed": 2})")});
+    const clips::Cuts plain = clips::track({footage(0, 4, 600, R"({"speed": 2})")});
     EXPECT_EQ(cs::set_speed(plain, 0, Timing::OwnTrack, 2), plain);
     EXPECT_EQ(cs::set_speed(plain, 0, Timing::OwnTrack, NAN), plain);
     EXPECT_EQ(cs::set_speed(plain, 3, Timing::OwnTrack, 3), plain);
-    const Cuts picture = numbered({kavro_test::cut(0, 4)});
+    const clips::Cuts picture = clips::track({clips::scripted_cut(0, 4)});
     EXPECT_EQ(cs::set_speed(picture, 0, Timing::OwnTrack, 3), picture);
 }
 
 TEST(ClipSpeed, OwnTrackCutsChangeLengthWithinTheirMedia) {
-    const Cuts in = numbered({footage(0, 4, 600), kavro_test::cut(4, 6)});
-    Cuts out = cs::set_speed(in, 0, Timing::OwnTrack, 2);
+    const clips::Cuts in = clips::track({footage(0, 4, 600), clips::scripted_cut(4, 6)});
+    clips::Cuts out = cs::set_speed(in, 0, Timing::OwnTrack, 2);
     EXPECT_EQ(out[0].end, 2);
     EXPECT_EQ(out[1].start, 2);  // the track closes up
     EXPECT_EQ(out[1].end, 4);
 
-    const Cuts short_media = numbered({footage(0, 4, 5), kavro_test::cut(4, 6)});
+    const clips::Cuts short_media = clips::track({footage(0, 4, 5), clips::scripted_cut(4, 6)});
     out = cs::set_speed(short_media, 0, Timing::OwnTrack, 0.5);
     EXPECT_EQ(out[0].end, 8);  // the 4 s of source it played, at half speed
-    out = cs::set_speed(numbered({footage(0, 4, 1.5)}), 0, Timing::OwnTrack, 0.5);
+    out = cs::set_speed(clips::track({footage(0, 4, 1.5)}), 0, Timing::OwnTrack, 0.5);
     EXPECT_EQ(out[0].end, 3);  // the footage runs out after 1.5 s of source
 }
 
@@ -81,22 +78,22 @@ TEST(ClipSpeed, PresetsWriteTheirMeanSpeed) {
                           {"jumpCut", 1.45}, {"flashIn", 1.6}, {"flashOut", 1.6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts in = numbered({footage(0, 4, 600)});
-        const Cuts out = cs::set_curve(in, 0, c.name, Timing::Fixed);
+        const clips::Cuts in = clips::track({footage(0, 4, 600)});
+        const clips::Cuts out = cs::set_curve(in, 0, c.name, Timing::Fixed);
         EXPECT_EQ(json::num_of(out[0].extra, "speed"), c.mean);
         EXPECT_EQ(json::str_of(out[0].extra.at("curve").as_object(), "name"), c.name);
         EXPECT_EQ(cs::set_curve(out, 0, c.name, Timing::Fixed), out);  // the same preset again
-        EXPECT_EQ(kept_text(cs::set_curve(out, 0, "nope", Timing::Fixed)[0]), "{}");
-        EXPECT_EQ(kept_text(cs::set_curve(out, 0, std::nullopt, Timing::Fixed)[0]), "{}");
+        EXPECT_EQ(clips::kept_text(cs::set_curve(out, 0, "nope", Timing::Fixed)[0]), "{}");
+        EXPECT_EQ(clips::kept_text(cs::set_curve(out, 0, std::nullopt, Timing::Fixed)[0]), "{}");
     }
-    const Cuts none = numbered({footage(0, 4, 600)});
+    const clips::Cuts none = clips::track({footage(0, 4, 600)});
     EXPECT_EQ(cs::set_curve(none, 0, "nope", Timing::Fixed), none);
     EXPECT_EQ(cs::set_curve(none, 0, std::nullopt, Timing::Fixed), none);
 }
 
 TEST(ClipSpeed, KeyframesStayOnTheirSourceFrames) {
-    const Cuts in = numbered({footage(0, 4, 600, R"({"keys": {"zoom": [{"t": 2, "v": 1}, "odd"]}})")});
-    Cuts out = cs::set_speed(in, 0, Timing::Fixed, 2);
+    const clips::Cuts in = clips::track({footage(0, 4, 600, R"({"keys": {"zoom": [{"t": 2, "v": 1}, "odd"]}})")});
+    clips::Cuts out = cs::set_speed(in, 0, Timing::Fixed, 2);
     EXPECT_EQ(json::to_text(out[0].extra.at("keys")), R"({"zoom":[{"t":1,"v":1},"odd"]})");
 
     out = cs::set_curve(in, 0, "flashIn", Timing::OwnTrack);
@@ -106,36 +103,37 @@ TEST(ClipSpeed, KeyframesStayOnTheirSourceFrames) {
 }
 
 TEST(ClipSpeed, PitchAndSourceStart) {
-    const Cuts in = numbered({footage(0, 4, 10)});
-    Cuts out = cs::set_pitch(in, 0, true);
-    EXPECT_EQ(kept_text(out[0]), R"({"pitch":true})");
+    const clips::Cuts in = clips::track({footage(0, 4, 10)});
+    clips::Cuts out = cs::set_pitch(in, 0, true);
+    EXPECT_EQ(clips::kept_text(out[0]), R"({"pitch":true})");
     EXPECT_EQ(cs::set_pitch(out, 0, true), out);
-    EXPECT_EQ(kept_text(cs::set_pitch(out, 0, false)[0]), "{}");
+    EXPECT_EQ(clips::kept_text(cs::set_pitch(out, 0, false)[0]), "{}");
 
     EXPECT_EQ(cs::set_clip_start(in, 0, 9)[0].video_offset, 5.4);  // 10 s - 4 s played - 0.6 s to spare
     EXPECT_EQ(cs::set_clip_start(in, 0, -2), in);
-    EXPECT_EQ(cs::set_clip_start(numbered({footage(0, 4, 0)}), 0, 3)[0].video_offset, 0);
+    EXPECT_EQ(cs::set_clip_start(clips::track({footage(0, 4, 0)}), 0, 3)[0].video_offset, 0);
     EXPECT_EQ(cs::set_clip_start(in, 0, INFINITY), in);
 }
 
 TEST(ClipSpeed, FitOwnTimingAfterAnotherEdit) {
-    const Cuts in = numbered({footage(0, 4, 600, R"({"speed": 2})"), kavro_test::cut(4, 5)});
+    const clips::Cuts in = clips::track({footage(0, 4, 600, R"({"speed": 2})"), clips::scripted_cut(4, 5)});
     model::Item before = in[0];
     json::remove(before.extra, "speed");
-    Cuts out = cs::fit_own_timing(in, 0, before);  // the same footage went from speed 1 to 2
+    clips::Cuts out = cs::fit_own_timing(in, 0, before);  // the same footage went from speed 1 to 2
     EXPECT_EQ(out[0].end, 2);
     EXPECT_EQ(out[1].start, 2);
     EXPECT_EQ(cs::fit_own_timing(in, 0, in[0]), in);
 
     model::Item other = before;
     other.visual->id = "other";
-    const Cuts too_long = numbered({footage(0, 8, 3)});
+    const clips::Cuts too_long = clips::track({footage(0, 8, 3)});
     out = cs::fit_own_timing(too_long, 0, other);
     EXPECT_EQ(out[0].end, 3);  // kept within its media
 }
 
 TEST(OverlaySpeed, MovesToAFreeLaneOrStopsAtTheNextLayer) {
-    const kavro_core::lists::List<overlays::Overlay> in = {clip_layer("a", 0, 0, 4, 600), layer("next", 0, 5, 9, "")};
+    const kavro_core::lists::List<overlays::Overlay> in = {clip_layer("a", 0, 0, 4, 600),
+                                                           clips::layer("next", 0, 5, 9, "")};
     auto out = cs::set_overlay_speed(in, "a", End::Free, 0.5, 100);
     const overlays::Overlay* a = &out[0];
     for (const auto& o : out) {
@@ -145,7 +143,7 @@ TEST(OverlaySpeed, MovesToAFreeLaneOrStopsAtTheNextLayer) {
     EXPECT_EQ(a->lane, 1u);
 
     kavro_core::lists::List<overlays::Overlay> full = in;
-    for (std::uint64_t l = 1; l < 10; ++l) full.push_back(layer("f" + std::to_string(l), l, 0, 20, ""));
+    for (std::uint64_t l = 1; l < 10; ++l) full.push_back(clips::layer("f" + std::to_string(l), l, 0, 20, ""));
     out = cs::set_overlay_speed(full, "a", End::Free, 0.5, 100);
     for (const auto& o : out) {
         if (o.id == "a") {
@@ -171,6 +169,6 @@ TEST(OverlaySpeed, CurvesAndPitch) {
     EXPECT_EQ(cs::set_overlay_pitch(plain, "a", true), plain);  // speed 1 and no curve: nothing to follow
     EXPECT_TRUE(cs::set_overlay_pitch(in, "a", false)[0].extra.contains("speed"));
     EXPECT_FALSE(cs::set_overlay_pitch(in, "a", false)[0].extra.contains("pitch"));
-    const kavro_core::lists::List<overlays::Overlay> text = {layer("t", 0, 0, 4, "text")};
+    const kavro_core::lists::List<overlays::Overlay> text = {clips::layer("t", 0, 0, 4, "text")};
     EXPECT_EQ(cs::set_overlay_speed(text, "t", End::Free, 2, 100), text);
 }

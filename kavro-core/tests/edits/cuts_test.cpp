@@ -3,7 +3,7 @@
 #include "kavro_core/edits/link.h"
 #include "kavro_core/speed.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,12 @@
 #include <vector>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+using kavro_test::parsed;
+namespace clips = kavro_core::test_clips;
 using edits::cuts::CutContent;
 using model::Item;
 
 namespace {
-
-std::string text(const json::Value& v) { return json::to_text(v); }
-std::string text(const json::Object& o) { return json::to_text(o); }
 
 kavro_core::lists::List<Item> split(const kavro_core::lists::List<Item>& cuts, std::size_t index, double time,
                                     double fps = 30) {
@@ -28,8 +26,8 @@ kavro_core::lists::List<Item> split(const kavro_core::lists::List<Item>& cuts, s
 }
 
 // Video cut with footage of `duration` seconds.
-Item footage(double start, double end, double offset, std::string_view extra = "{}", double duration = 30) {
-    Item c = cut(start, end, "video", extra);
+Item footage_cut(double start, double end, double offset, std::string_view extra = "{}", double duration = 30) {
+    Item c = clips::cut(start, end, "video", extra);
     c.video_offset = offset;
     c.visual->extra["durationSeconds"] = duration;
     return c;
@@ -38,7 +36,7 @@ Item footage(double start, double end, double offset, std::string_view extra = "
 }  // namespace
 
 TEST(SplitAtFrame, SplitsOnTheFrameGridOrNotAtAll) {
-    const kavro_core::lists::List<Item> cuts = track({cut(0, 2), gap(2, 3), cut(3, 5)});
+    const kavro_core::lists::List<Item> cuts = clips::track({clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5)});
     struct Case {
         const char* name;
         std::size_t index;
@@ -79,13 +77,14 @@ TEST(SplitAtFrame, SplitsOnTheFrameGridOrNotAtAll) {
 
 TEST(SplitAtFrame, TheTransitionStaysWithTheFirstPiece) {
     kavro_core::lists::List<Item> cuts =
-        track({cut(0, 2), cut(2, 4, "image", R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})")});
+        clips::track({clips::cut(0, 2),
+                      clips::cut(2, 4, "image", R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})")});
     cuts.edit(1).phrase_index = 7;
     cuts.edit(1).keyword = "sea";
     kavro_core::lists::List<Item> out = split(cuts, 1, 3);
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(text(out[1].extra), R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})");
-    EXPECT_EQ(text(out[2].extra), R"({"b":2,"a":1})");
+    EXPECT_EQ(json::to_text(out[1].extra), R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})");
+    EXPECT_EQ(json::to_text(out[2].extra), R"({"b":2,"a":1})");
     EXPECT_EQ(out[2].phrase_index, 7u);
     EXPECT_EQ(out[2].keyword, "sea");
     EXPECT_EQ(out[2].visual, cuts[1].visual);
@@ -112,16 +111,16 @@ TEST(SplitAtFrame, AStillPictureKeepsItsZoomAcrossTheSplit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.motion);
-        Item picture = cut(0, 2);
+        Item picture = clips::cut(0, 2);
         picture.motion = parsed(c.motion);
         kavro_core::lists::List<Item> out = split({picture}, 0, c.at);
         ASSERT_EQ(out.size(), 2u);
-        EXPECT_EQ(text(out[0].motion), c.first);
-        EXPECT_EQ(text(out[1].motion), c.second);
+        EXPECT_EQ(json::to_text(out[0].motion), c.first);
+        EXPECT_EQ(json::to_text(out[1].motion), c.second);
     }
 
     // A cut without a visual keeps its motion as it was.
-    Item blank = cut(0, 2, "");
+    Item blank = clips::cut(0, 2, "");
     blank.motion = parsed(R"({"zoomTo":2})");
     kavro_core::lists::List<Item> out = split({blank}, 0, 1);
     EXPECT_EQ(out[0].motion, blank.motion);
@@ -129,23 +128,25 @@ TEST(SplitAtFrame, AStillPictureKeepsItsZoomAcrossTheSplit) {
 }
 
 TEST(SplitAtFrame, FootageContinuesWhereTheFirstPieceStopped) {
-    kavro_core::lists::List<Item> out = split({footage(0, 4, 3, R"({"speed":2})")}, 0, 1);
+    kavro_core::lists::List<Item> out = split({footage_cut(0, 4, 3, R"({"speed":2})")}, 0, 1);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].video_offset, 3);
     EXPECT_EQ(out[1].video_offset, 5);
-    EXPECT_EQ(text(out[1].extra), R"({"speed":2})");
+    EXPECT_EQ(json::to_text(out[1].extra), R"({"speed":2})");
 
     // A speed curve is divided: each piece gets its half, and the second piece starts at the source time the
     // curve reached.
     const speed::SpeedCurve& hero = speed::curve_presets()[1];
-    Item curved = footage(0, 4, 1);
+    Item curved = footage_cut(0, 4, 1);
     curved.extra["curve"] = speed::write_curve(hero);
     curved.extra["after"] = 1;
     out = split({curved}, 0, 1);
     ASSERT_EQ(out.size(), 2u);
     auto [head, tail] = speed::split_curve(hero, 0.25);
-    EXPECT_EQ(text(out[0].extra), text(json::Object{{"curve", speed::write_curve(head)}, {"after", 1}}));
-    EXPECT_EQ(text(out[1].extra), text(json::Object{{"curve", speed::write_curve(tail)}, {"after", 1}}));
+    EXPECT_EQ(json::to_text(out[0].extra),
+              json::to_text(json::Object{{"curve", speed::write_curve(head)}, {"after", 1}}));
+    EXPECT_EQ(json::to_text(out[1].extra),
+              json::to_text(json::Object{{"curve", speed::write_curve(tail)}, {"after", 1}}));
     EXPECT_DOUBLE_EQ(out[1].video_offset, 1 + speed::clip_offset_at(model::shown(curved), 1));
 }
 
@@ -165,55 +166,56 @@ TEST(SplitLooks, DividesAnimationLooksAndKeyframes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.animation);
-        Item picture = cut(0, 2, "image", "{}");
+        Item picture = clips::cut(0, 2, "image", "{}");
         picture.extra["animation"] = parsed(c.animation);
         kavro_core::lists::List<Item> out = split({picture}, 0, 1);
         ASSERT_EQ(out.size(), 2u);
         const json::Value* first = out[0].extra.if_contains("animation");
         const json::Value* second = out[1].extra.if_contains("animation");
-        EXPECT_EQ(first ? text(*first) : "-", c.first);
-        EXPECT_EQ(second ? text(*second) : "-", c.second);
+        EXPECT_EQ(first ? json::to_text(*first) : "-", c.first);
+        EXPECT_EQ(second ? json::to_text(*second) : "-", c.second);
     }
 
     // Keyframes keep their times on the timeline; a piece without a visual drops its looks.
-    Item blank = cut(2, 6, "", R"({"adjust":{"b":1},"keys":{"x":[{"t":1},{"t":3}]},"filter":"warm","z":0})");
+    Item blank = clips::cut(2, 6, "", R"({"adjust":{"b":1},"keys":{"x":[{"t":1},{"t":3}]},"filter":"warm","z":0})");
     kavro_core::lists::List<Item> pieces = {blank, blank};
     pieces.edit(0).end = 4;
     pieces.edit(1).start = 4;
     pieces = edits::cuts::split_looks(blank, pieces);
-    EXPECT_EQ(text(pieces[0].extra), R"({"z":0,"keys":{"x":[{"t":1},{"t":3}]}})");
-    EXPECT_EQ(text(pieces[1].extra), R"({"z":0,"keys":{"x":[{"t":-1.0},{"t":1.0}]}})");
+    EXPECT_EQ(json::to_text(pieces[0].extra), R"({"z":0,"keys":{"x":[{"t":1},{"t":3}]}})");
+    EXPECT_EQ(json::to_text(pieces[1].extra), R"({"z":0,"keys":{"x":[{"t":-1.0},{"t":1.0}]}})");
 }
 
 TEST(SplitAtFrame, TheSecondPieceCarriesTheLinkMarkOn) {
-    const kavro_core::lists::List<Item> before = track({cut(0, 4), cut(4, 8)});
+    const kavro_core::lists::List<Item> before = clips::track({clips::cut(0, 4), clips::cut(4, 8)});
     const edits::link::Tags tags = edits::link::tag_items(before);
     kavro_core::lists::List<Item> out = split(before, 1, 5.5);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[1].mark.get(), (model::EditMark::Value{tags.epoch, 1, 4}));
     EXPECT_EQ(out[2].mark.get(), (model::EditMark::Value{tags.epoch, 1, 5.5}));
-    EXPECT_EQ(text(out[2].extra), "{}");
+    EXPECT_EQ(json::to_text(out[2].extra), "{}");
 
     // A cut never marked stays unmarked.
-    out = split({cut(0, 4, "image", R"({"x":1})")}, 0, 1.5);
+    out = split({clips::cut(0, 4, "image", R"({"x":1})")}, 0, 1.5);
     EXPECT_EQ(out[1].mark.get(), model::EditMark::Value{});
 }
 
 TEST(CutContent, TakesAndAppliesWhatACutShows) {
-    Item from = cut(0, 2, "video", R"({"sound":{"volumeDb":-3},"speed":2,"transitionIn":{"type":"fade"},"keys":{}})");
+    Item from =
+        clips::cut(0, 2, "video", R"({"sound":{"volumeDb":-3},"speed":2,"transitionIn":{"type":"fade"},"keys":{}})");
     from.motion = parsed(R"({"zoomTo":2})");
     from.video_offset = 4;
     CutContent content = edits::cuts::cut_content(from);
-    EXPECT_EQ(text(content.keys), R"({"speed":2,"keys":{},"sound":{"volumeDb":-3}})");
+    EXPECT_EQ(json::to_text(content.keys), R"({"speed":2,"keys":{},"sound":{"volumeDb":-3}})");
     EXPECT_EQ(content.visual, from.visual);
     EXPECT_EQ(content.motion, from.motion);
     EXPECT_EQ(content.video_offset, 4);
 
-    Item to = cut(5, 9, "image",
-                  R"({"grade":1,"weakReason":"x","a":1,"transitionIn":{"type":"wipe"},"replaced":true,"b":2})");
+    Item to = clips::cut(5, 9, "image",
+                         R"({"grade":1,"weakReason":"x","a":1,"transitionIn":{"type":"wipe"},"replaced":true,"b":2})");
     to.index_shift = 3;
     Item out = edits::cuts::with_content(to, content);
-    EXPECT_EQ(text(out.extra),
+    EXPECT_EQ(json::to_text(out.extra),
               R"({"b":2,"transitionIn":{"type":"wipe"},"a":1,"speed":2,"keys":{},"sound":{"volumeDb":-3}})");
     EXPECT_EQ(out.visual, from.visual);
     EXPECT_EQ(out.motion, from.motion);
@@ -227,9 +229,10 @@ TEST(CutContent, TakesAndAppliesWhatACutShows) {
 }
 
 TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
-    const kavro_core::lists::List<Item> cuts = track({cut(0, 2, "image", R"({"transitionIn":{"type":"fade"}})", "a"),
-                                                      cut(2, 4, "image", R"({"opacity":0.5})", "b"), gap(4, 5),
-                                                      cut(5, 6, "image", "{}", "a"), cut(6, 7, ""), cut(7, 8, "")});
+    const kavro_core::lists::List<Item> cuts =
+        clips::track({clips::cut(0, 2, "image", R"({"transitionIn":{"type":"fade"}})", "a"),
+                      clips::cut(2, 4, "image", R"({"opacity":0.5})", "b"), clips::gap(4, 5),
+                      clips::cut(5, 6, "image", "{}", "a"), clips::cut(6, 7, ""), clips::cut(7, 8, "")});
     struct Case {
         std::size_t a, b;
         bool swaps;
@@ -250,8 +253,8 @@ TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
         EXPECT_TRUE(json::flag_of(out[c.b].extra, "chosen"));
     }
     kavro_core::lists::List<Item> out = edits::cuts::swap_cut_content(cuts, 0, 1);
-    EXPECT_EQ(text(out[0].extra), R"({"transitionIn":{"type":"fade"},"opacity":0.5,"chosen":true})");
-    EXPECT_EQ(text(out[1].extra), R"({"chosen":true})");
+    EXPECT_EQ(json::to_text(out[0].extra), R"({"transitionIn":{"type":"fade"},"opacity":0.5,"chosen":true})");
+    EXPECT_EQ(json::to_text(out[1].extra), R"({"chosen":true})");
 }
 
 TEST(RollCut, MovesTheEditPointWithinTheRoomBothCutsLeave) {
@@ -262,15 +265,18 @@ TEST(RollCut, MovesTheEditPointWithinTheRoomBothCutsLeave) {
         std::optional<double> at;  ///< none: unchanged
     };
     const Case cases[] = {
-        {"an ordinary cut keeps 0.5 s", {cut(1, 1.6), cut(1.6, 5)}, 1.05, 1.5},
-        {"a cut with an item keeps 0.05 s", {cut(1, 1.6, "image", R"({"item":null})"), cut(1.6, 5)}, 1.05, 1.05},
-        {"a gap keeps a frame", {gap(1, 1.6), cut(1.6, 5)}, 1.0, 1 + 1.0 / 30},
-        {"the next cut keeps its shortest", {cut(1, 2), cut(2, 3)}, 2.9, 2.5},
-        {"within reach", {cut(1, 2), cut(2, 3)}, 2.25, 2.25},
-        {"already there", {cut(1, 2), cut(2, 3)}, 2.0000000005, std::nullopt},
-        {"no room", {cut(1, 1.4), cut(1.4, 1.8)}, 1.5, std::nullopt},
-        {"no next cut", {cut(1, 2)}, 1.5, std::nullopt},
-        {"no time", {cut(1, 2), cut(2, 3)}, std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {"an ordinary cut keeps 0.5 s", {clips::cut(1, 1.6), clips::cut(1.6, 5)}, 1.05, 1.5},
+        {"a cut with an item keeps 0.05 s",
+         {clips::cut(1, 1.6, "image", R"({"item":null})"), clips::cut(1.6, 5)},
+         1.05,
+         1.05},
+        {"a gap keeps a frame", {clips::gap(1, 1.6), clips::cut(1.6, 5)}, 1.0, 1 + 1.0 / 30},
+        {"the next cut keeps its shortest", {clips::cut(1, 2), clips::cut(2, 3)}, 2.9, 2.5},
+        {"within reach", {clips::cut(1, 2), clips::cut(2, 3)}, 2.25, 2.25},
+        {"already there", {clips::cut(1, 2), clips::cut(2, 3)}, 2.0000000005, std::nullopt},
+        {"no room", {clips::cut(1, 1.4), clips::cut(1.4, 1.8)}, 1.5, std::nullopt},
+        {"no next cut", {clips::cut(1, 2)}, 1.5, std::nullopt},
+        {"no time", {clips::cut(1, 2), clips::cut(2, 3)}, std::numeric_limits<double>::quiet_NaN(), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,12 +290,12 @@ TEST(RollCut, MovesTheEditPointWithinTheRoomBothCutsLeave) {
         EXPECT_EQ(out[0].start, c.cuts[0].start);
         EXPECT_EQ(out[1].end, c.cuts[1].end);
     }
-    EXPECT_EQ(edits::cuts::roll_range({cut(1, 2), cut(2, 3)}, 0), (edits::cuts::RollRange{1.5, 2.5}));
-    EXPECT_FALSE(edits::cuts::roll_range({cut(1, 2), cut(2, 3)}, 1).has_value());
+    EXPECT_EQ(edits::cuts::roll_range({clips::cut(1, 2), clips::cut(2, 3)}, 0), (edits::cuts::RollRange{1.5, 2.5}));
+    EXPECT_FALSE(edits::cuts::roll_range({clips::cut(1, 2), clips::cut(2, 3)}, 1).has_value());
 
     // The second cut keeps its source time at its new start; both offsets are fitted to the footage.
     kavro_core::lists::List<Item> out =
-        edits::cuts::roll_cut({footage(0, 4, 1, "{}", 6), footage(4, 8, 2, "{}", 6)}, 0, 5);
+        edits::cuts::roll_cut({footage_cut(0, 4, 1, "{}", 6), footage_cut(4, 8, 2, "{}", 6)}, 0, 5);
     EXPECT_DOUBLE_EQ(out[0].video_offset, 0.4);
     EXPECT_DOUBLE_EQ(out[1].video_offset, 2);
 }
@@ -300,19 +306,19 @@ TEST(FitVideoOffset, KeepsFootageInsideItsMedia) {
         Item cut;
         double expected;
     };
-    Item no_duration = cut(0, 4, "video");
+    Item no_duration = clips::cut(0, 4, "video");
     no_duration.video_offset = 9;
-    Item picture = cut(0, 4, "image");
+    Item picture = clips::cut(0, 4, "image");
     picture.video_offset = 9;
     picture.visual->extra["durationSeconds"] = 3;
     const Case cases[] = {
-        {"room left", footage(0, 4, 9, "{}", 10), 5.4},
-        {"short footage", footage(0, 4, 9, "{}", 3), 0},
-        {"at double speed", footage(0, 2, 9, R"({"speed":2})", 10), 5.4},
-        {"already inside", footage(0, 4, 2, "{}", 10), 2},
+        {"room left", footage_cut(0, 4, 9, "{}", 10), 5.4},
+        {"short footage", footage_cut(0, 4, 9, "{}", 3), 0},
+        {"at double speed", footage_cut(0, 2, 9, R"({"speed":2})", 10), 5.4},
+        {"already inside", footage_cut(0, 4, 2, "{}", 10), 2},
         {"no duration", no_duration, 9},
-        {"zero duration", footage(0, 4, 9, "{}", 0), 9},
-        {"negative duration", footage(0, 4, 9, "{}", -1), 0},
+        {"zero duration", footage_cut(0, 4, 9, "{}", 0), 9},
+        {"negative duration", footage_cut(0, 4, 9, "{}", -1), 0},
         {"a picture", picture, 9},
     };
     for (const Case& c : cases) {

@@ -1,14 +1,15 @@
 #include "kavro_core/edits/gaps.h"
 
 #include "kavro_core/own_track.h"
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 using namespace kavro_core;
-using namespace kavro_test;
+using model::Item;
+namespace clips = kavro_core::test_clips;
 namespace gaps = edits::gaps;
 
 namespace {
@@ -17,7 +18,7 @@ constexpr const char* WIPE = R"({"transitionIn": {"type": "wipe", "duration": 1}
 
 // A clip cut of `media` seconds of footage starting `offset` into it, with one keyframe at `key_t` s into the cut.
 Item clip(double start, double end, double media, double offset) {
-    Item c = cut(start, end, R"({"keys": {"opacity": [{"t": 1, "v": 0.5}]}})", true);
+    Item c = clips::scripted_cut(start, end, R"({"keys": {"opacity": [{"t": 1, "v": 0.5}]}})", true);
     c.visual->extra["durationSeconds"] = media;
     c.video_offset = offset;
     return c;
@@ -30,31 +31,34 @@ double first_key_time(const Item& c) {
 }  // namespace
 
 TEST(AsGap, KeepsPlaceAndNamesOnly) {
-    Item c = cut(2, 5, R"({"transitionIn": {"type": "wipe", "duration": 1}, "hookIntro": true, "speed": 2})", true);
+    Item c = clips::scripted_cut(
+        2, 5, R"({"transitionIn": {"type": "wipe", "duration": 1}, "hookIntro": true, "speed": 2})", true);
     c.index_shift = 3;
     c.phrase_index = 4;
     c.video_offset = 7;
     const Item g = gaps::as_gap(c);
     EXPECT_EQ(g.index_shift, 3u);
-    EXPECT_EQ(spans({g}), (Spans{{2, 5}}));
+    EXPECT_EQ(clips::spans({g}), (clips::Spans{{2, 5}}));
     EXPECT_EQ(g.phrase_index, 4u);
     EXPECT_EQ(g.keyword, "sea");
     EXPECT_FALSE(g.visual.has_value());
     EXPECT_EQ(g.video_offset, 0);
     EXPECT_EQ(g.motion, json::Value(own_track::neutral_motion()));
-    EXPECT_EQ(kept_text(g), R"({"gap":true,"hookIntro":true})");
+    EXPECT_EQ(clips::kept_text(g), R"({"gap":true,"hookIntro":true})");
     EXPECT_TRUE(gaps::trailer(g));
 
-    EXPECT_EQ(kept_text(gaps::as_gap(cut(0, 1, R"({"hookIntro": 1})"))), R"({"gap":true})");
+    EXPECT_EQ(clips::kept_text(gaps::as_gap(clips::scripted_cut(0, 1, R"({"hookIntro": 1})"))), R"({"gap":true})");
 }
 
 TEST(DeleteCuts, TurnsCutsIntoMergedGapsWithoutMovingAnything) {
-    const Cuts track = numbered({cut(0, 1), cut(1, 2), cut(2, 3, WIPE), gap(3, 4), cut(4, 5, WIPE), cut(5, 6, WIPE)});
+    const clips::Cuts track =
+        clips::track({clips::scripted_cut(0, 1), clips::scripted_cut(1, 2), clips::scripted_cut(2, 3, WIPE),
+                      clips::scripted_gap(3, 4), clips::scripted_cut(4, 5, WIPE), clips::scripted_cut(5, 6, WIPE)});
     struct Case {
         const char* name;
         std::vector<std::size_t> positions;
         std::string kinds;
-        Spans want;
+        clips::Spans want;
     };
     const Case cases[] = {
         {"two neighbours", {1, 0}, "gcgcc", {{0, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
@@ -63,10 +67,10 @@ TEST(DeleteCuts, TurnsCutsIntoMergedGapsWithoutMovingAnything) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts out = gaps::delete_cuts(track, c.positions);
-        EXPECT_EQ(spans(out).back().second, 6);
-        EXPECT_EQ(kinds(out), c.kinds);
-        EXPECT_EQ(spans(out), c.want);
+        const clips::Cuts out = gaps::delete_cuts(track, c.positions);
+        EXPECT_EQ(clips::spans(out).back().second, 6);
+        EXPECT_EQ(clips::kinds(out), c.kinds);
+        EXPECT_EQ(clips::spans(out), c.want);
         for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(kavro_core::model::index_of(out, k), k);
     }
     // Gaps and positions out of range are ignored: nothing to delete gives an equal copy.
@@ -74,24 +78,29 @@ TEST(DeleteCuts, TurnsCutsIntoMergedGapsWithoutMovingAnything) {
 }
 
 TEST(DeleteCuts, CutAfterAGapLosesItsTransition) {
-    const Cuts out = gaps::delete_cuts(numbered({cut(0, 1), cut(1, 2, WIPE), cut(2, 3, WIPE), cut(3, 4, WIPE)}), {1});
-    ASSERT_EQ(kinds(out), "cgcc");
-    EXPECT_EQ(kept_text(out[2]), "{}");
-    EXPECT_EQ(kept_text(out[3]), R"({"transitionIn":{"type":"wipe","duration":1}})");
+    const clips::Cuts out =
+        gaps::delete_cuts(clips::track({clips::scripted_cut(0, 1), clips::scripted_cut(1, 2, WIPE),
+                                        clips::scripted_cut(2, 3, WIPE), clips::scripted_cut(3, 4, WIPE)}),
+                          {1});
+    ASSERT_EQ(clips::kinds(out), "cgcc");
+    EXPECT_EQ(clips::kept_text(out[2]), "{}");
+    EXPECT_EQ(clips::kept_text(out[3]), R"({"transitionIn":{"type":"wipe","duration":1}})");
 }
 
 TEST(TidyGaps, MergesOnlyGapsWithTheSameHookMark) {
-    Cuts in = numbered({gap(0, 1, true), gap(1, 2), gap(2, 3), cut(3, 4), gap(4, 5, true), gap(5, 6, true)});
+    clips::Cuts in =
+        clips::track({clips::scripted_gap(0, 1, true), clips::scripted_gap(1, 2), clips::scripted_gap(2, 3),
+                      clips::scripted_cut(3, 4), clips::scripted_gap(4, 5, true), clips::scripted_gap(5, 6, true)});
     in.edit(1).extra["transitionIn"] = json::Object{{"type", "wipe"}, {"duration", 1}};
-    const Cuts out = gaps::tidy_gaps(in);
-    EXPECT_EQ(kinds(out), "ggcg");
-    EXPECT_EQ(spans(out), (Spans{{0, 1}, {1, 3}, {3, 4}, {4, 6}}));
-    EXPECT_EQ(kept_text(out[1]), R"({"gap":true})");
-    EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    const clips::Cuts out = gaps::tidy_gaps(in);
+    EXPECT_EQ(clips::kinds(out), "ggcg");
+    EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 1}, {1, 3}, {3, 4}, {4, 6}}));
+    EXPECT_EQ(clips::kept_text(out[1]), R"({"gap":true})");
+    EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
 }
 
 TEST(TidyGaps, TrackWithoutGapsIsReturnedAsItWas) {
-    Cuts in = {cut(0, 1, WIPE), cut(1, 2, WIPE)};
+    clips::Cuts in = {clips::scripted_cut(0, 1, WIPE), clips::scripted_cut(1, 2, WIPE)};
     in.edit(0).index_shift = 5;
     EXPECT_EQ(gaps::tidy_gaps(in), in);
 }
@@ -111,13 +120,15 @@ TEST(CloseGap, StretchesTheCutBeforeTheGapWithinItsFootage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Cuts track = numbered({clip(0, 2, c.media, c.offset), gap(2, 3), cut(3, 5, WIPE)});
-        const Cuts out = gaps::close_gap(track, 1);
-        EXPECT_EQ(spans(out), (Spans{{0, 3}, {3, 5}}));
-        EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1}));
+        const clips::Cuts track =
+            clips::track({clip(0, 2, c.media, c.offset), clips::scripted_gap(2, 3), clips::scripted_cut(3, 5, WIPE)});
+        const clips::Cuts out = gaps::close_gap(track, 1);
+        EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 3}, {3, 5}}));
+        EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1}));
         EXPECT_NEAR(out[0].video_offset, c.want_offset, 1e-9);
         EXPECT_EQ(first_key_time(out[0]), 1) << "the stretched cut's start did not move";
-        EXPECT_EQ(kept_text(out[1]), kept_text(track[2]));  // the cut after keeps its transition and times
+        EXPECT_EQ(clips::kept_text(out[1]),
+                  clips::kept_text(track[2]));  // the cut after keeps its transition and times
     }
 }
 
@@ -128,24 +139,25 @@ TEST(CloseGap, FirstGapIsFilledByTheCutAfterIt) {
         double offset;
         double want_offset;
     };
-    Item keyed_picture = cut(2, 5, R"({"speed": 1.5, "keys": {"opacity": [{"t": 1, "v": 0.5}]}})");
+    Item keyed_picture = clips::scripted_cut(2, 5, R"({"speed": 1.5, "keys": {"opacity": [{"t": 1, "v": 0.5}]}})");
     const Case cases[] = {
         {"footage at speed 1.5",
-         cut(2, 5,
-             R"({"speed": 1.5, "transitionIn": {"type": "wipe", "duration": 1},)"
-             R"( "keys": {"opacity": [{"t": 1, "v": 0.5}]}})",
-             true),
+         clips::scripted_cut(2, 5,
+                             R"({"speed": 1.5, "transitionIn": {"type": "wipe", "duration": 1},)"
+                             R"( "keys": {"opacity": [{"t": 1, "v": 0.5}]}})",
+                             true),
          5, 2},
-        {"footage not below zero", cut(2, 5, R"({"keys": {"opacity": [{"t": 1, "v": 0.5}]}})", true), 1, 0},
+        {"footage not below zero", clips::scripted_cut(2, 5, R"({"keys": {"opacity": [{"t": 1, "v": 0.5}]}})", true), 1,
+         0},
         {"picture keeps its offset", keyed_picture, 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Cuts track = numbered({gap(0, 2), c.after, cut(5, 6)});
+        clips::Cuts track = clips::track({clips::scripted_gap(0, 2), c.after, clips::scripted_cut(5, 6)});
         track.edit(1).video_offset = c.offset;
-        const Cuts out = gaps::close_gap(track, 0);
-        EXPECT_EQ(spans(out), (Spans{{0, 5}, {5, 6}}));
-        EXPECT_EQ(indexes(out), (std::vector<std::uint64_t>{0, 1}));
+        const clips::Cuts out = gaps::close_gap(track, 0);
+        EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 5}, {5, 6}}));
+        EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1}));
         EXPECT_EQ(out[0].video_offset, c.want_offset);
         EXPECT_FALSE(out[0].extra.contains("transitionIn"));
         EXPECT_EQ(first_key_time(out[0]), 3) << "the keyframe stays where it was on the timeline (at 3 s)";
@@ -153,7 +165,9 @@ TEST(CloseGap, FirstGapIsFilledByTheCutAfterIt) {
 }
 
 TEST(CloseGap, LeavesTheTrackWhenNoCutCanStretch) {
-    const Cuts track = numbered({gap(0, 1), gap(1, 2, true), gap(2, 3), cut(3, 4), gap(4, 5, true), gap(5, 6)});
+    const clips::Cuts track =
+        clips::track({clips::scripted_gap(0, 1), clips::scripted_gap(1, 2, true), clips::scripted_gap(2, 3),
+                      clips::scripted_cut(3, 4), clips::scripted_gap(4, 5, true), clips::scripted_gap(5, 6)});
     for (std::size_t p : {0u, 1u, 3u, 5u, 6u, 60u}) {
         SCOPED_TRACE(p);
         EXPECT_EQ(gaps::close_gap(track, p), track);
@@ -161,30 +175,35 @@ TEST(CloseGap, LeavesTheTrackWhenNoCutCanStretch) {
 }
 
 TEST(CloseAllGaps, MatchesClosingEachGapFromTheLast) {
-    const Cuts tracks[] = {
-        numbered({gap(0, 1), cut(1, 2), gap(2, 3), gap(3, 4, true), clip(4, 5, 3, 2.5), gap(5, 6)}),
-        numbered({gap(0, 1), gap(1, 2), cut(2, 3), cut(3, 4, WIPE), gap(4, 5), cut(5, 6, WIPE), gap(6, 7), gap(7, 8)}),
-        numbered({gap(0, 1), gap(1, 2)}),
-        numbered({cut(0, 1), cut(1, 2)}),
+    const clips::Cuts tracks[] = {
+        clips::track({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2), clips::scripted_gap(2, 3),
+                      clips::scripted_gap(3, 4, true), clip(4, 5, 3, 2.5), clips::scripted_gap(5, 6)}),
+        clips::track({clips::scripted_gap(0, 1), clips::scripted_gap(1, 2), clips::scripted_cut(2, 3),
+                      clips::scripted_cut(3, 4, WIPE), clips::scripted_gap(4, 5), clips::scripted_cut(5, 6, WIPE),
+                      clips::scripted_gap(6, 7), clips::scripted_gap(7, 8)}),
+        clips::track({clips::scripted_gap(0, 1), clips::scripted_gap(1, 2)}),
+        clips::track({clips::scripted_cut(0, 1), clips::scripted_cut(1, 2)}),
     };
-    for (const Cuts& track : tracks) {
-        SCOPED_TRACE(kinds(track));
-        Cuts want = track;
+    for (const clips::Cuts& track : tracks) {
+        SCOPED_TRACE(clips::kinds(track));
+        clips::Cuts want = track;
         for (std::size_t p = want.size(); p-- > 0;) {
             if (p < want.size() && model::is_gap(want[p])) want = gaps::close_gap(want, p);
         }
-        const Cuts out = gaps::close_all_gaps(track);
+        const clips::Cuts out = gaps::close_all_gaps(track);
         EXPECT_EQ(out, want);
-        EXPECT_EQ(spans(out).empty() ? 0 : spans(out).back().second, spans(track).back().second);
+        EXPECT_EQ(clips::spans(out).empty() ? 0 : clips::spans(out).back().second, clips::spans(track).back().second);
     }
-    EXPECT_EQ(kinds(gaps::close_all_gaps(tracks[0])), "cc");
-    EXPECT_EQ(kinds(gaps::close_all_gaps(tracks[1])), "cccg");
+    EXPECT_EQ(clips::kinds(gaps::close_all_gaps(tracks[0])), "cc");
+    EXPECT_EQ(clips::kinds(gaps::close_all_gaps(tracks[1])), "cccg");
 }
 
 TEST(WithoutEndGap, DropsTrailingGapsOnly) {
-    EXPECT_EQ(kinds(gaps::without_end_gap({cut(0, 1), gap(1, 2), gap(2, 3)})), "c");
-    EXPECT_EQ(kinds(gaps::without_end_gap({gap(0, 1), cut(1, 2)})), "gc");
-    EXPECT_EQ(kinds(gaps::without_end_gap({gap(0, 1), gap(1, 2)})), "");
+    EXPECT_EQ(clips::kinds(gaps::without_end_gap(
+                  {clips::scripted_cut(0, 1), clips::scripted_gap(1, 2), clips::scripted_gap(2, 3)})),
+              "c");
+    EXPECT_EQ(clips::kinds(gaps::without_end_gap({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)})), "gc");
+    EXPECT_EQ(clips::kinds(gaps::without_end_gap({clips::scripted_gap(0, 1), clips::scripted_gap(1, 2)})), "");
 }
 
 TEST(MoveCutToGap, PlacesTheCutInTheGap) {
@@ -193,7 +212,7 @@ TEST(MoveCutToGap, PlacesTheCutInTheGap) {
         double cut_length;
         double g0, g1;
         double t;
-        Spans want_piece;  // the gap's place after the move: gap pieces and the cut
+        clips::Spans want_piece;  // the gap's place after the move: gap pieces and the cut
         std::string kinds;
     };
     const Case cases[] = {
@@ -205,35 +224,39 @@ TEST(MoveCutToGap, PlacesTheCutInTheGap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Cuts track =
-            numbered({cut(0, c.cut_length, WIPE), cut(c.cut_length, 10), gap(c.g0, c.g1, true), cut(c.g1, 30)});
+        clips::Cuts track =
+            clips::track({clips::scripted_cut(0, c.cut_length, WIPE), clips::scripted_cut(c.cut_length, 10),
+                          clips::scripted_gap(c.g0, c.g1, true), clips::scripted_cut(c.g1, 30)});
         track.edit(2).phrase_index = 6;
         const auto out = gaps::move_cut_to_gap(track, 0, 2, c.t);
         ASSERT_TRUE(out.has_value());
         // The cut's old place is a gap now; the cut keeps its looks and takes the gap's phrase and hook mark.
-        EXPECT_EQ(kinds(*out), "gc" + c.kinds + "c");
+        EXPECT_EQ(clips::kinds(*out), "gc" + c.kinds + "c");
         EXPECT_EQ((*out)[0].start, 0);
         EXPECT_EQ((*out)[0].end, c.cut_length);
-        const Spans all = spans(*out);
-        EXPECT_EQ(Spans(all.begin() + 2, all.end() - 1), c.want_piece);
+        const clips::Spans all = clips::spans(*out);
+        EXPECT_EQ(clips::Spans(all.begin() + 2, all.end() - 1), c.want_piece);
         const Item& moved = (*out)[2 + c.kinds.find('c')];
         EXPECT_EQ(moved.phrase_index, 6u);
-        EXPECT_EQ(kept_text(moved), R"({"hookIntro":true})");
+        EXPECT_EQ(clips::kept_text(moved), R"({"hookIntro":true})");
         EXPECT_EQ(moved.visual, track[0].visual);
         for (std::size_t k = 0; k < out->size(); ++k) EXPECT_EQ(kavro_core::model::index_of(*out, k), k);
     }
 }
 
 TEST(MoveCutToGap, OldPlaceMergesWithNeighbouringGaps) {
-    const Cuts track = numbered({gap(0, 1), cut(1, 2), gap(2, 3), cut(3, 4), gap(4, 8)});
+    const clips::Cuts track =
+        clips::track({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2), clips::scripted_gap(2, 3),
+                      clips::scripted_cut(3, 4), clips::scripted_gap(4, 8)});
     const auto out = gaps::move_cut_to_gap(track, 1, 4, 6);
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(kinds(*out), "gcgcg");
-    EXPECT_EQ(spans(*out), (Spans{{0, 3}, {3, 4}, {4, 5.5}, {5.5, 6.5}, {6.5, 8}}));
+    EXPECT_EQ(clips::kinds(*out), "gcgcg");
+    EXPECT_EQ(clips::spans(*out), (clips::Spans{{0, 3}, {3, 4}, {4, 5.5}, {5.5, 6.5}, {6.5, 8}}));
 }
 
 TEST(MoveCutToGap, RefusesWhatDoesNotFit) {
-    const Cuts track = numbered({cut(0, 3), gap(3, 5.5), cut(5.5, 6), gap(6, 9)});
+    const clips::Cuts track = clips::track({clips::scripted_cut(0, 3), clips::scripted_gap(3, 5.5),
+                                            clips::scripted_cut(5.5, 6), clips::scripted_gap(6, 9)});
     struct Case {
         const char* name;
         std::size_t from, gap;

@@ -1,13 +1,13 @@
 #include "kavro_core/edits/groups.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+namespace clips = kavro_core::test_clips;
 using overlays::Overlay;
 namespace groups = edits::groups;
 
@@ -16,22 +16,13 @@ namespace {
 using Layers = kavro_core::lists::List<Overlay>;
 
 Overlay member(std::string id, std::uint64_t lane, double start, double end, std::string_view group) {
-    Overlay o = layer(std::move(id), lane, start, end);
+    Overlay o = clips::layer(std::move(id), lane, start, end);
     if (!group.empty()) o.extra["group"] = group;
     return o;
 }
 
-const Overlay& by_id(const Layers& list, std::string_view id) {
-    static const Overlay none;
-    for (const Overlay& o : list) {
-        if (o.id == id) return o;
-    }
-    ADD_FAILURE() << "no layer " << id;
-    return none;
-}
-
 std::string group_of(const Layers& list, std::string_view id) {
-    return std::string(by_id(list, id).group().value_or("-"));
+    return std::string(clips::by_id(list, id).group().value_or("-"));
 }
 
 }  // namespace
@@ -59,8 +50,8 @@ TEST(LayerGroups, GroupingAndUngrouping) {
 }
 
 TEST(LayerGroups, MovingKeepsTheBlockInsideTheTimeline) {
-    const Layers in = {member("a", 0, 2, 4, "g"), member("b", 0, 5, 6, "g"), layer("x", 0, 0, 1),
-                       layer("y", 1, 1, 1.5)};
+    const Layers in = {member("a", 0, 2, 4, "g"), member("b", 0, 5, 6, "g"), clips::layer("x", 0, 0, 1),
+                       clips::layer("y", 1, 1, 1.5)};
     struct Case {
         const char* name;
         double offset;
@@ -71,8 +62,8 @@ TEST(LayerGroups, MovingKeepsTheBlockInsideTheTimeline) {
         SCOPED_TRACE(c.name);
         auto out = groups::move_group(in, {"a", "b"}, c.offset, 12);
         ASSERT_TRUE(out);
-        EXPECT_EQ(by_id(*out, "a").start, c.a_start);
-        EXPECT_EQ(by_id(*out, "b").start - by_id(*out, "a").start, 3);
+        EXPECT_EQ(clips::by_id(*out, "a").start, c.a_start);
+        EXPECT_EQ(clips::by_id(*out, "b").start - clips::by_id(*out, "a").start, 3);
     }
     EXPECT_EQ(groups::move_group(in, {"a", "b"}, 1e-10, 12), in);
     EXPECT_EQ(groups::move_group(in, {"zz"}, 1, 12), in);
@@ -81,12 +72,12 @@ TEST(LayerGroups, MovingKeepsTheBlockInsideTheTimeline) {
 TEST(LayerGroups, MembersLandingOnATakenLaneGoUpTogether) {
     // Both members on lane 0 move onto the span of "x" on lane 0: the first takes a new lane 1, and the second,
     // checked against the first's new place, joins it there.
-    const Layers in = {member("a", 0, 0, 2, "g"), member("b", 0, 2, 4, "g"), layer("x", 0, 10, 20)};
+    const Layers in = {member("a", 0, 0, 2, "g"), member("b", 0, 2, 4, "g"), clips::layer("x", 0, 10, 20)};
     auto out = groups::move_group(in, {"a", "b"}, 11, 100);
     ASSERT_TRUE(out);
-    EXPECT_EQ(by_id(*out, "a").lane, 1u);
-    EXPECT_EQ(by_id(*out, "b").lane, 1u);
-    EXPECT_EQ(by_id(*out, "x").lane, 0u);
+    EXPECT_EQ(clips::by_id(*out, "a").lane, 1u);
+    EXPECT_EQ(clips::by_id(*out, "b").lane, 1u);
+    EXPECT_EQ(clips::by_id(*out, "x").lane, 0u);
 }
 
 TEST(LayerGroups, CopiesFormANewGroupClearOfTheOriginals) {
@@ -96,14 +87,14 @@ TEST(LayerGroups, CopiesFormANewGroupClearOfTheOriginals) {
     ASSERT_TRUE(out);
     ASSERT_EQ(out->size(), 4u);
     EXPECT_EQ(group_of(*out, "copy0"), "g-new");
-    EXPECT_EQ(by_id(*out, "copy0").start, 0);
-    EXPECT_NE(by_id(*out, "copy0").lane, by_id(*out, "a").lane);  // never stacked on its original
-    EXPECT_NE(by_id(*out, "copy1").lane, by_id(*out, "b").lane);
+    EXPECT_EQ(clips::by_id(*out, "copy0").start, 0);
+    EXPECT_NE(clips::by_id(*out, "copy0").lane, clips::by_id(*out, "a").lane);  // never stacked on its original
+    EXPECT_NE(clips::by_id(*out, "copy1").lane, clips::by_id(*out, "b").lane);
 
     out = groups::copy_group(in, "a", ids, "g-new", 5, 100);
     ASSERT_TRUE(out);
-    EXPECT_EQ(by_id(*out, "copy1").start, 5);
-    EXPECT_EQ(by_id(*out, "copy1").lane, by_id(*out, "b").lane);
+    EXPECT_EQ(clips::by_id(*out, "copy1").start, 5);
+    EXPECT_EQ(clips::by_id(*out, "copy1").lane, clips::by_id(*out, "b").lane);
 
-    EXPECT_FALSE(groups::copy_group({layer("solo", 0, 0, 1)}, "solo", ids, "g-new", 5, 100));
+    EXPECT_FALSE(groups::copy_group({clips::layer("solo", 0, 0, 1)}, "solo", ids, "g-new", 5, 100));
 }

@@ -1,6 +1,6 @@
 #include "kavro_core/edits/keys.h"
 
-#include "edits/clips.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <string>
 
 using namespace kavro_core;
-using test_clips::parsed;
+using kavro_test::object;
+using kavro_test::parsed;
 
 namespace {
 
@@ -66,9 +67,9 @@ TEST(SetKeys, StoresOnlyPropertiesWithKeyframes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
-        json::Kept extra = test_clips::object(c.extra);
+        json::Kept extra = object(c.extra);
         std::optional<json::Object> keys;
-        if (c.keys) keys = test_clips::object(*c.keys);
+        if (c.keys) keys = object(*c.keys);
         edits::set_keys(extra, std::move(keys));
         EXPECT_EQ(json::to_text(extra), c.expected);
     }

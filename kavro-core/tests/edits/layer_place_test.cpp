@@ -1,28 +1,20 @@
 #include "kavro_core/edits/layers.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+using kavro_test::object;
+namespace clips = kavro_core::test_clips;
 using overlays::Overlay;
 namespace layers = edits::layers;
 
 namespace {
 
 using Layers = kavro_core::lists::List<Overlay>;
-
-const Overlay& by_id(const Layers& list, std::string_view id) {
-    static const Overlay none;
-    for (const Overlay& o : list) {
-        if (o.id == id) return o;
-    }
-    ADD_FAILURE() << "no layer " << id;
-    return none;
-}
 
 model::Visual visual(std::string_view kind, std::string_view extra) {
     return model::Visual{"vis", std::string(kind), object(extra)};
@@ -31,7 +23,7 @@ model::Visual visual(std::string_view kind, std::string_view extra) {
 }  // namespace
 
 TEST(LandingLane, FirstFreeLaneFromTheWantedOneUpToANewTop) {
-    const Layers two = {layer("a", 0, 0, 4), layer("b", 1, 2, 6)};
+    const Layers two = {clips::layer("a", 0, 0, 4), clips::layer("b", 1, 2, 6)};
     struct Case {
         const char* name;
         std::optional<std::uint64_t> wanted;
@@ -52,7 +44,7 @@ TEST(LandingLane, FirstFreeLaneFromTheWantedOneUpToANewTop) {
         EXPECT_EQ(layers::landing_lane(two, c.wanted, c.ignore, c.start, c.end), c.want);
     }
     Layers ten;
-    for (std::uint64_t l = 0; l < 10; ++l) ten.push_back(layer("l" + std::to_string(l), l, 0, 1));
+    for (std::uint64_t l = 0; l < 10; ++l) ten.push_back(clips::layer("l" + std::to_string(l), l, 0, 1));
     EXPECT_FALSE(layers::landing_lane(ten, std::nullopt, std::nullopt, 5, 6));  // an 11th lane
     EXPECT_EQ(layers::landing_lane(ten, 0, std::nullopt, 5, 6), 0u);
     EXPECT_EQ(layers::landing_lane(ten, 9, "l9", 0, 1), 9u);  // moving within ten lanes
@@ -83,7 +75,7 @@ TEST(PlaceDrop, LengthOffsetAndPullBackAtTheLimit) {
         auto out = layers::place_drop({}, c.v, std::nullopt, c.time, c.limit, "ov-new");
         ASSERT_TRUE(out);
         EXPECT_EQ(out->second, "ov-new");
-        const Overlay& made = by_id(out->first, "ov-new");
+        const Overlay& made = clips::by_id(out->first, "ov-new");
         EXPECT_DOUBLE_EQ(made.start, c.want_start);
         EXPECT_DOUBLE_EQ(made.end, c.want_end);
         EXPECT_DOUBLE_EQ(made.video_offset, c.want_offset);
@@ -94,7 +86,7 @@ TEST(PlaceDrop, LengthOffsetAndPullBackAtTheLimit) {
 
 TEST(PlaceDrop, RefusesAFullListABadLimitAndAnEleventhLane) {
     Layers hundred;
-    for (int i = 0; i < 100; ++i) hundred.push_back(layer("l" + std::to_string(i), i % 10, i, i + 1));
+    for (int i = 0; i < 100; ++i) hundred.push_back(clips::layer("l" + std::to_string(i), i % 10, i, i + 1));
     Layers ninety_nine(hundred.begin(), hundred.end() - 1);
     const model::Visual v = visual("image", "{}");
     EXPECT_FALSE(layers::place_drop(hundred, v, 0, 500, 1000, "x"));
@@ -105,18 +97,18 @@ TEST(PlaceDrop, RefusesAFullListABadLimitAndAnEleventhLane) {
 }
 
 TEST(MoveOverlay, ClampsKeepsLengthAndCompactsLanes) {
-    const Layers in = {layer("a", 0, 0, 4), layer("b", 1, 2, 6), layer("c", 2, 1, 2)};
+    const Layers in = {clips::layer("a", 0, 0, 4), clips::layer("b", 1, 2, 6), clips::layer("c", 2, 1, 2)};
     auto out = layers::move_overlay(in, "c", 0, 8, 10);
     ASSERT_TRUE(out);
-    EXPECT_EQ(by_id(*out, "c").lane, 0u);
-    EXPECT_EQ(by_id(*out, "c").start, 8);
-    EXPECT_EQ(by_id(*out, "c").end, 9);
+    EXPECT_EQ(clips::by_id(*out, "c").lane, 0u);
+    EXPECT_EQ(clips::by_id(*out, "c").start, 8);
+    EXPECT_EQ(clips::by_id(*out, "c").end, 9);
 
     out = layers::move_overlay(in, "b", 0, 9, 10);  // runs past the limit: pulled back
     ASSERT_TRUE(out);
-    EXPECT_EQ(by_id(*out, "b").start, 6);
-    EXPECT_EQ(by_id(*out, "b").lane, 0u);
-    EXPECT_EQ(by_id(*out, "c").lane, 1u);  // lane 1 emptied, lane 2 moves down
+    EXPECT_EQ(clips::by_id(*out, "b").start, 6);
+    EXPECT_EQ(clips::by_id(*out, "b").lane, 0u);
+    EXPECT_EQ(clips::by_id(*out, "c").lane, 1u);  // lane 1 emptied, lane 2 moves down
 
     EXPECT_EQ(layers::move_overlay(in, "b", 1, 2, 10), in);    // where it is
     EXPECT_EQ(layers::move_overlay(in, "zz", 0, 5, 10), in);   // unknown id
@@ -125,12 +117,12 @@ TEST(MoveOverlay, ClampsKeepsLengthAndCompactsLanes) {
 }
 
 TEST(CopyAndPasteOverlay, TheCopyLeavesItsGroupThePasteKeepsIt) {
-    Layers in = {layer("a", 0, 0, 4), layer("b", 0, 5, 6)};
+    Layers in = {clips::layer("a", 0, 0, 4), clips::layer("b", 0, 5, 6)};
     for (std::size_t k = 0; k < in.size(); ++k) in.edit(k).extra["group"] = "group-0000beef";
 
     auto copied = layers::copy_overlay(in, "a", 0, "a2", 1, 10);
     ASSERT_TRUE(copied);
-    const Overlay& copy = by_id(*copied, "a2");
+    const Overlay& copy = clips::by_id(*copied, "a2");
     EXPECT_EQ(copy.lane, 1u);  // the original blocks lane 0
     EXPECT_EQ(copy.start, 1);
     EXPECT_FALSE(copy.extra.contains("group"));
@@ -138,7 +130,7 @@ TEST(CopyAndPasteOverlay, TheCopyLeavesItsGroupThePasteKeepsIt) {
 
     auto pasted = layers::paste_overlay(in, in[0], "a3", 8, 10);
     ASSERT_TRUE(pasted);
-    const Overlay& paste = by_id(pasted->first, "a3");
+    const Overlay& paste = clips::by_id(pasted->first, "a3");
     EXPECT_EQ(paste.start, 6);  // moved earlier, never cut short
     EXPECT_EQ(paste.end, 10);
     EXPECT_EQ(paste.lane, 0u);  // its own lane is free from 6 s
@@ -147,17 +139,17 @@ TEST(CopyAndPasteOverlay, TheCopyLeavesItsGroupThePasteKeepsIt) {
 }
 
 TEST(RemoveOverlay, DissolvesAGroupOfOneAndCompacts) {
-    Layers in = {layer("a", 0, 0, 4), layer("b", 1, 0, 4), layer("c", 2, 0, 4)};
+    Layers in = {clips::layer("a", 0, 0, 4), clips::layer("b", 1, 0, 4), clips::layer("c", 2, 0, 4)};
     in.edit(1).extra["group"] = "group-00000001";
     in.edit(2).extra["group"] = "group-00000001";
     const Layers out = layers::remove_overlay(in, "b");
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(by_id(out, "c").lane, 1u);
-    EXPECT_FALSE(by_id(out, "c").extra.contains("group"));
+    EXPECT_EQ(clips::by_id(out, "c").lane, 1u);
+    EXPECT_FALSE(clips::by_id(out, "c").extra.contains("group"));
     EXPECT_EQ(layers::remove_overlay(in, "zz"), in);
 
     const Layers opened = layers::with_lane_at(in, 1);
-    EXPECT_EQ(by_id(opened, "a").lane, 0u);
-    EXPECT_EQ(by_id(opened, "b").lane, 2u);
-    EXPECT_EQ(by_id(opened, "c").lane, 3u);
+    EXPECT_EQ(clips::by_id(opened, "a").lane, 0u);
+    EXPECT_EQ(clips::by_id(opened, "b").lane, 2u);
+    EXPECT_EQ(clips::by_id(opened, "c").lane, 3u);
 }

@@ -1,13 +1,14 @@
 #include "kavro_core/edits/layers.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+using kavro_test::object;
+namespace clips = kavro_core::test_clips;
 using edits::layers::ArrangeStep;
 using edits::layers::Edge;
 using overlays::Overlay;
@@ -17,19 +18,10 @@ namespace {
 
 using Layers = kavro_core::lists::List<Overlay>;
 
-const Overlay& by_id(const Layers& list, std::string_view id) {
-    static const Overlay none;
-    for (const Overlay& o : list) {
-        if (o.id == id) return o;
-    }
-    ADD_FAILURE() << "no layer " << id;
-    return none;
-}
-
 // A footage layer of media `length` seconds playing from `offset`.
-Overlay footage(std::string id, std::uint64_t lane, double start, double end, double length, double offset,
-                std::string_view kept = "{}") {
-    Overlay o = layer(std::move(id), lane, start, end, "");
+Overlay footage_layer(std::string id, std::uint64_t lane, double start, double end, double length, double offset,
+                      std::string_view kept = "{}") {
+    Overlay o = clips::layer(std::move(id), lane, start, end, "");
     o.visual.kind = "video";
     o.visual.extra["durationSeconds"] = length;
     o.video_offset = offset;
@@ -37,9 +29,9 @@ Overlay footage(std::string id, std::uint64_t lane, double start, double end, do
     return o;
 }
 
-std::string lanes_of(const Layers& list, std::initializer_list<std::string_view> ids) {
+std::string layer_lanes(const Layers& list, std::initializer_list<std::string_view> ids) {
     std::string out;
-    for (auto id : ids) out += std::to_string(by_id(list, id).lane);
+    for (auto id : ids) out += std::to_string(clips::by_id(list, id).lane);
     return out;
 }
 
@@ -54,20 +46,20 @@ TEST(TrimOverlay, EdgesStopAtMediaNeighboursAndHalfASecond) {
         double want_start, want_end, want_offset;
     };
     const Case cases[] = {
-        {"picture end before its start", layer("a", 0, 10, 14, ""), Edge::End, 2, 10, 10.5, 0},
-        {"footage end at speed 2", footage("a", 0, 10, 12, 10, 2, R"({"speed": 2})"), Edge::End, 30, 10, 14, 2},
-        {"end stops at the next layer", layer("a", 0, 10, 14, ""), Edge::End, 30, 10, 20, 0},
-        {"footage start back to the source", footage("a", 0, 10, 12, 10, 2), Edge::Start, 1, 8, 12, 0},
-        {"start stops at the previous layer", layer("a", 0, 10, 14, ""), Edge::Start, 1, 6, 14, 0},
-        {"later start moves the offset on", footage("a", 0, 10, 14, 10, 2, R"({"speed": 2})"), Edge::Start, 11, 11, 14,
-         4},
-        {"start half a second before the end", layer("a", 0, 10, 14, ""), Edge::Start, 20, 13.5, 14, 0},
+        {"picture end before its start", clips::layer("a", 0, 10, 14, ""), Edge::End, 2, 10, 10.5, 0},
+        {"footage end at speed 2", footage_layer("a", 0, 10, 12, 10, 2, R"({"speed": 2})"), Edge::End, 30, 10, 14, 2},
+        {"end stops at the next layer", clips::layer("a", 0, 10, 14, ""), Edge::End, 30, 10, 20, 0},
+        {"footage start back to the source", footage_layer("a", 0, 10, 12, 10, 2), Edge::Start, 1, 8, 12, 0},
+        {"start stops at the previous layer", clips::layer("a", 0, 10, 14, ""), Edge::Start, 1, 6, 14, 0},
+        {"later start moves the offset on", footage_layer("a", 0, 10, 14, 10, 2, R"({"speed": 2})"), Edge::Start, 11,
+         11, 14, 4},
+        {"start half a second before the end", clips::layer("a", 0, 10, 14, ""), Edge::Start, 20, 13.5, 14, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Layers in = {c.trimmed, layer("prev", 0, 2, 6), layer("next", 0, 20, 22)};
+        const Layers in = {c.trimmed, clips::layer("prev", 0, 2, 6), clips::layer("next", 0, 20, 22)};
         const Layers out = layers::trim_overlay(in, "a", c.edge, c.time, 100);
-        const Overlay& a = by_id(out, "a");
+        const Overlay& a = clips::by_id(out, "a");
         EXPECT_DOUBLE_EQ(a.start, c.want_start);
         EXPECT_DOUBLE_EQ(a.end, c.want_end);
         EXPECT_DOUBLE_EQ(a.video_offset, c.want_offset);
@@ -75,13 +67,13 @@ TEST(TrimOverlay, EdgesStopAtMediaNeighboursAndHalfASecond) {
 }
 
 TEST(TrimOverlay, KeyframesFollowOnlyAStartTrimAndNothingIsAnUnchangedList) {
-    Overlay a = layer("a", 0, 10, 14, "");
+    Overlay a = clips::layer("a", 0, 10, 14, "");
     a.extra = object(R"({"keys": {"opacity": [{"t": 2, "v": 1}]}})");
-    const Layers in = {a, layer("touch", 0, 6, 10)};
+    const Layers in = {a, clips::layer("touch", 0, 6, 10)};
     Layers out = layers::trim_overlay(in, "a", Edge::Start, 11.5, 100);
-    EXPECT_EQ(json::to_text(by_id(out, "a").extra), R"({"keys":{"opacity":[{"t":0.5,"v":1}]}})");
+    EXPECT_EQ(json::to_text(clips::by_id(out, "a").extra), R"({"keys":{"opacity":[{"t":0.5,"v":1}]}})");
     out = layers::trim_overlay(in, "a", Edge::End, 12, 100);
-    EXPECT_EQ(by_id(out, "a").extra, a.extra);
+    EXPECT_EQ(clips::by_id(out, "a").extra, a.extra);
 
     EXPECT_EQ(layers::trim_overlay(in, "a", Edge::Start, 8, 100), in);  // the touching layer holds the start
     EXPECT_EQ(layers::trim_overlay(in, "a", Edge::End, NAN, 100), in);
@@ -89,18 +81,19 @@ TEST(TrimOverlay, KeyframesFollowOnlyAStartTrimAndNothingIsAnUnchangedList) {
 }
 
 TEST(SplitOverlay, SnapsToTheFrameAndDividesTheAnimation) {
-    Overlay a = layer("a", 0, 0, 4, "");
+    Overlay a = clips::layer("a", 0, 0, 4, "");
     a.extra = object(R"({"animation": {"in": "fade", "out": "slide", "loop": "pulse"}})");
     EXPECT_FALSE(layers::split_overlay_at(Layers{a}, "a", "b", 0.01, 30));
     auto out = layers::split_overlay_at(Layers{a}, "a", "b", 1.01, 30);
     ASSERT_TRUE(out);
-    EXPECT_EQ(by_id(out->first, "a").end, 1);
-    EXPECT_EQ(json::to_text(by_id(out->first, "a").extra), R"({"animation":{"in":"fade"}})");
-    EXPECT_EQ(json::to_text(by_id(out->first, "b").extra), R"({"animation":{"out":"slide"}})");
+    EXPECT_EQ(clips::by_id(out->first, "a").end, 1);
+    EXPECT_EQ(json::to_text(clips::by_id(out->first, "a").extra), R"({"animation":{"in":"fade"}})");
+    EXPECT_EQ(json::to_text(clips::by_id(out->first, "b").extra), R"({"animation":{"out":"slide"}})");
 }
 
 TEST(ArrangeLayer, StepsPastTheOverlappingLayers) {
-    const Layers three = {layer("A", 0, 0, 5), layer("B", 1, 0, 5), layer("C", 2, 0, 5), layer("far", 3, 10, 12)};
+    const Layers three = {clips::layer("A", 0, 0, 5), clips::layer("B", 1, 0, 5), clips::layer("C", 2, 0, 5),
+                          clips::layer("far", 3, 10, 12)};
     struct Case {
         const char* name;
         std::vector<std::string> ids;
@@ -119,11 +112,11 @@ TEST(ArrangeLayer, StepsPastTheOverlappingLayers) {
         SCOPED_TRACE(c.name);
         auto out = layers::arrange_layers(three, c.ids, c.step);
         ASSERT_TRUE(out);
-        EXPECT_EQ(lanes_of(*out, {"A", "B", "C"}), c.want);
+        EXPECT_EQ(layer_lanes(*out, {"A", "B", "C"}), c.want);
     }
     Layers ten;
-    for (std::uint64_t l = 0; l < 10; ++l) ten.push_back(layer("l" + std::to_string(l), l, 0, 5));
-    ten.push_back(layer("y", 0, 6, 8));  // keeps lane 0 in use when l0 leaves it
+    for (std::uint64_t l = 0; l < 10; ++l) ten.push_back(clips::layer("l" + std::to_string(l), l, 0, 5));
+    ten.push_back(clips::layer("y", 0, 6, 8));  // keeps lane 0 in use when l0 leaves it
     EXPECT_FALSE(layers::arrange_layer(ten, "l0", ArrangeStep::BringToFront));
     EXPECT_EQ(layers::arrange_label(ArrangeStep::SendToBack), "Send to back");
 }
@@ -135,9 +128,9 @@ TEST(CutToLayer, LiftsACutWithTheKeysALayerKnows) {
     c.visual = model::Visual{"clip", "video", object(R"({"pexelsId": 0, "sourceUrl": "", "thumbnailUrl": ""})")};
     c.video_offset = 1.5;
     c.extra = object(R"({"speed": 2, "transitionIn": {"type": "blur", "duration": 1}, "group": "g"})");
-    auto out = layers::cut_to_layer({layer("o", 0, 0, 10)}, c, 0, "ov-lift", NAN, 20);
+    auto out = layers::cut_to_layer({clips::layer("o", 0, 0, 10)}, c, 0, "ov-lift", NAN, 20);
     ASSERT_TRUE(out);
-    const Overlay& made = by_id(out->first, "ov-lift");
+    const Overlay& made = clips::by_id(out->first, "ov-lift");
     EXPECT_EQ(made.start, 2);
     EXPECT_EQ(made.end, 5);
     EXPECT_EQ(made.lane, 1u);
@@ -165,9 +158,9 @@ TEST(CutToLayer, ACutWhoseVisualHasNoThumbnailStillLifts) {
         c.start = 4;
         c.end = 9;
         c.visual = model::Visual{"clip", "image", object(visual)};
-        auto out = layers::cut_to_layer({layer("t", 0, 0, 1)}, c, 1, "ov-lift", 6, 9);
+        auto out = layers::cut_to_layer({clips::layer("t", 0, 0, 1)}, c, 1, "ov-lift", 6, 9);
         ASSERT_TRUE(out);
-        const Overlay& made = by_id(out->first, "ov-lift");
+        const Overlay& made = clips::by_id(out->first, "ov-lift");
         EXPECT_EQ(made.start, 4) << "held within the limit less its length";
         EXPECT_EQ(made.lane, 1u);
         EXPECT_EQ(made.visual.extra.at("thumbnailUrl"), json::Value(""));

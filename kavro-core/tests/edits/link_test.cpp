@@ -3,7 +3,7 @@
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/own_track.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+namespace clips = kavro_core::test_clips;
 using edits::link::Followed;
 using edits::link::LockedLanes;
 using edits::link::Placement;
@@ -75,12 +75,15 @@ std::vector<Span> spans(const kavro_core::lists::List<Clip>& list) {
 }
 
 // Three 10 s cuts: 0-10, 10-20, 20-30.
-kavro_core::lists::List<Item> three_cuts() { return track({cut(0, 10), cut(10, 20), cut(20, 30)}); }
+kavro_core::lists::List<Item> three_cuts() {
+    return clips::track({clips::cut(0, 10), clips::cut(10, 20), clips::cut(20, 30)});
+}
 
 }  // namespace
 
 TEST(LinkTags, MarkEveryCutInPlaceWithItsPlaceAndStart) {
-    kavro_core::lists::List<Item> cuts = track({cut(0, 2, "video", R"({"speed":2})"), gap(2, 3), cut(3, 4)});
+    kavro_core::lists::List<Item> cuts =
+        clips::track({clips::cut(0, 2, "video", R"({"speed":2})"), clips::gap(2, 3), clips::cut(3, 4)});
     const kavro_core::lists::List<Item> kept = cuts;
 
     const edits::link::Tags tags = edits::link::tag_items(cuts);
@@ -107,10 +110,12 @@ TEST(LinkTags, MarkEveryCutInPlaceWithItsPlaceAndStart) {
 }
 
 TEST(LinkTags, SegmentsComeOnlyFromMarksOfThisChange) {
-    const kavro_core::lists::List<Item> before = track({cut(0, 4), cut(4, 5), cut(5, 6), cut(6, 8)});
+    const kavro_core::lists::List<Item> before =
+        clips::track({clips::cut(0, 4), clips::cut(4, 5), clips::cut(5, 6), clips::cut(6, 8)});
     const edits::link::Tags tags = edits::link::tag_items(before);
-    kavro_core::lists::List<Item> cuts = track(
-        {cut(0, 4, "video", R"({"speed":2})"), cut(4, 5), cut(5, 6), cut(6, 7), cut(7, 8), cut(8, 9), cut(9, 10)});
+    kavro_core::lists::List<Item> cuts =
+        clips::track({clips::cut(0, 4, "video", R"({"speed":2})"), clips::cut(4, 5), clips::cut(5, 6), clips::cut(6, 7),
+                      clips::cut(7, 8), clips::cut(8, 9), clips::cut(9, 10)});
     cuts[0].mark.set({tags.epoch, 3, 1.5});                                       // cut 3 at double speed
     cuts[1].mark.set({tags.epoch, 4, 1});                                         // no cut 4 before
     cuts[2].mark.set({tags.epoch - 1, 1, 1});                                     // an older change's mark
@@ -129,8 +134,9 @@ TEST(LinkTags, SegmentsComeOnlyFromMarksOfThisChange) {
 
 TEST(PlaceOf, PlacesAClipByTheCutUnderItsStart) {
     // Before: 0-10, gap 10-12, 12-20. After: the first cut trimmed to 0-8, the gap and the last cut moved 2 s back.
-    const kavro_core::lists::List<Item> before = track({cut(0, 10), gap(10, 12), cut(12, 20)});
-    kavro_core::lists::List<Item> after = track({cut(0, 8), gap(8, 10), cut(10, 18)});
+    const kavro_core::lists::List<Item> before =
+        clips::track({clips::cut(0, 10), clips::gap(10, 12), clips::cut(12, 20)});
+    kavro_core::lists::List<Item> after = clips::track({clips::cut(0, 8), clips::gap(8, 10), clips::cut(10, 18)});
     const edits::link::Tags tags = edits::link::tag_items(before);
     after[0].mark.set({tags.epoch, 0, 0});
     after[1].mark.set({tags.epoch, 1, 10});
@@ -166,9 +172,9 @@ TEST(PlaceOf, PlacesAClipByTheCutUnderItsStart) {
 TEST(FollowLinked, ClipsFollowTheirCuts) {
     Change c;
     c.before = three_cuts();
-    c.layers = {layer("title", 0, 12, 13), layer("over-first", 1, 1, 2)};
-    c.music = {music_clip("boom", 0, 21, 22)};
-    c.effects = {effect("blur", 0, 25, 26)};
+    c.layers = {clips::layer("title", 0, 12, 13), clips::layer("over-first", 1, 1, 2)};
+    c.music = {clips::music_clip("boom", 0, 21, 22)};
+    c.effects = {clips::effect("blur", 0, 25, 26)};
 
     // The middle cut is removed and the last one moves 10 s back.
     kavro_core::lists::List<Item> removed = c.tagged();
@@ -193,7 +199,7 @@ TEST(FollowLinked, ClipsFollowTheirCuts) {
 
     // The last cut is removed: clips over it go, a clip reaching into it is cut at the new end.
     Change last = c;
-    last.layers = {layer("long", 0, 15, 25)};
+    last.layers = {clips::layer("long", 0, 15, 25)};
     kavro_core::lists::List<Item> shorter = last.tagged();
     shorter.pop_back();
     f = last.follow(shorter);
@@ -204,8 +210,8 @@ TEST(FollowLinked, ClipsFollowTheirCuts) {
 
 TEST(FollowLinked, TrimmedEndPullsAStickerBack) {
     Change c;
-    c.before = track({cut(0, 10), cut(10, 20)});
-    c.layers = {layer("sticker", 0, 8.5, 9.5, "sticker")};
+    c.before = clips::track({clips::cut(0, 10), clips::cut(10, 20)});
+    c.layers = {clips::layer("sticker", 0, 8.5, 9.5, "sticker")};
     kavro_core::lists::List<Item> trimmed = c.tagged();
     trimmed.edit(0).end = 8;
     trimmed.edit(1).start = 8;
@@ -215,12 +221,12 @@ TEST(FollowLinked, TrimmedEndPullsAStickerBack) {
 
 TEST(FollowLinked, EachClipFollowsThePieceOfASplitUnderItsStart) {
     Change c;
-    c.before = track({cut(0, 10), cut(10, 20)});
-    c.layers = {layer("early", 0, 2, 3), layer("late", 0, 7, 8)};
+    c.before = clips::track({clips::cut(0, 10), clips::cut(10, 20)});
+    c.layers = {clips::layer("early", 0, 2, 3), clips::layer("late", 0, 7, 8)};
     // Split the first cut at 6 s, then push the second piece and the rest 1 s later behind a new gap.
     kavro_core::lists::List<Item> split = edits::cuts::split_at_frame(c.tagged(), 0, 6, 30);
     ASSERT_EQ(split.size(), 3u);
-    split.insert(split.begin() + 1, gap(6, 7));
+    split.insert(split.begin() + 1, clips::gap(6, 7));
     for (std::size_t i = 2; i < split.size(); ++i) {
         split.edit(i).start += 1;
         split.edit(i).end += 1;
@@ -231,9 +237,9 @@ TEST(FollowLinked, EachClipFollowsThePieceOfASplitUnderItsStart) {
 TEST(FollowLinked, MinimumLengthsApplyWhereNothingMoved) {
     Change c;
     c.before = three_cuts();
-    c.music = {music_clip("short", 0, 1, 1.4999), music_clip("enough", 1, 1, 1.499999)};
-    c.layers = {layer("brief", 0, 1, 1.3)};
-    c.effects = {effect("flash", 0, 1, 1.3)};
+    c.music = {clips::music_clip("short", 0, 1, 1.4999), clips::music_clip("enough", 1, 1, 1.499999)};
+    c.layers = {clips::layer("brief", 0, 1, 1.3)};
+    c.effects = {clips::effect("flash", 0, 1, 1.3)};
     kavro_core::lists::List<Item> changed = c.tagged();
     changed.edit(2).end = 29;  // a change far from every clip
     Followed f = c.follow(changed);
@@ -244,21 +250,22 @@ TEST(FollowLinked, MinimumLengthsApplyWhereNothingMoved) {
 
 TEST(FollowLinked, MovedClipsFindAFreeLane) {
     Change c;
-    c.before = track({cut(0, 10), cut(10, 20)});
+    c.before = clips::track({clips::cut(0, 10), clips::cut(10, 20)});
     // Pictures, music and filters stay where they are: they hold the lanes the moved clips want.
     c.kinds.pictures_and_videos = false;
     c.kinds.music = false;
     c.kinds.filters = false;
     // "title" moves from 12 s to 2 s, where lane 1 is taken: it goes to lane 0, and the lanes close up.
-    c.layers = {layer("title", 1, 12, 13), layer("busy", 1, 2, 3, ""), layer("high", 3, 5, 6)};
+    c.layers = {clips::layer("title", 1, 12, 13), clips::layer("busy", 1, 2, 3, ""), clips::layer("high", 3, 5, 6)};
     // Sound "late" moves onto 2-3 s, where all four lanes are taken: it stays where it was.
-    c.music = {music_clip("late", 0, 12, 13), music_clip("m0", 0, 2, 3, false), music_clip("m1", 1, 2, 3, false),
-               music_clip("m2", 2, 2, 3, false), music_clip("m3", 3, 2, 3, false)};
-    c.effects = {effect("fx-late", 2, 12, 13), effect("fx-busy", 2, 2, 3, effects::LayerKind::Filter)};
+    c.music = {clips::music_clip("late", 0, 12, 13), clips::music_clip("m0", 0, 2, 3, false),
+               clips::music_clip("m1", 1, 2, 3, false), clips::music_clip("m2", 2, 2, 3, false),
+               clips::music_clip("m3", 3, 2, 3, false)};
+    c.effects = {clips::effect("fx-late", 2, 12, 13), clips::effect("fx-busy", 2, 2, 3, effects::LayerKind::Filter)};
 
     // The cuts swap places.
     kavro_core::lists::List<Item> tagged = c.tagged();
-    kavro_core::lists::List<Item> swapped = track({tagged[1], tagged[0]});
+    kavro_core::lists::List<Item> swapped = clips::track({tagged[1], tagged[0]});
     swapped.edit(0).start = 0;
     swapped.edit(0).end = 10;
     swapped.edit(1).start = 10;
@@ -274,14 +281,14 @@ TEST(FollowLinked, MovedClipsFindAFreeLane) {
 TEST(FollowLinked, SwitchesAndLocksKeepClipsInPlace) {
     Change c;
     c.before = three_cuts();
-    c.layers = {layer("text", 0, 12, 13, "text"), layer("sticker", 1, 12, 13, "sticker"),
-                layer("picture", 2, 12, 13, ""), layer("locked", 3, 12, 13)};
+    c.layers = {clips::layer("text", 0, 12, 13, "text"), clips::layer("sticker", 1, 12, 13, "sticker"),
+                clips::layer("picture", 2, 12, 13, ""), clips::layer("locked", 3, 12, 13)};
     c.layers.edit(2).visual.extra["recording"] = "rec-1";  // a recording follows whatever the switches say
-    c.music = {music_clip("song", 0, 12, 13, false), music_clip("boom", 1, 12, 13),
-               music_clip("voice", 2, 12, 13, false)};
+    c.music = {clips::music_clip("song", 0, 12, 13, false), clips::music_clip("boom", 1, 12, 13),
+               clips::music_clip("voice", 2, 12, 13, false)};
     c.music.edit(2).extra["recording"] = "rec-2";
-    c.effects = {effect("plain", 0, 12, 13), effect("filter", 1, 12, 13, effects::LayerKind::Filter),
-                 effect("adjust", 2, 12, 13, effects::LayerKind::Adjust)};
+    c.effects = {clips::effect("plain", 0, 12, 13), clips::effect("filter", 1, 12, 13, effects::LayerKind::Filter),
+                 clips::effect("adjust", 2, 12, 13, effects::LayerKind::Adjust)};
     c.kinds = LinkKinds{};  // texts, stickers and sounds on; the rest off
     c.kinds.stickers = false;
     c.kinds.filters = true;
@@ -309,8 +316,8 @@ TEST(FollowLinked, SwitchesAndLocksKeepClipsInPlace) {
 
 TEST(FollowLinked, OverAGapAClipHasNoAnchor) {
     Change c;
-    c.before = track({cut(0, 10), gap(10, 14), cut(14, 20)});
-    c.layers = {layer("title", 0, 11, 12)};
+    c.before = clips::track({clips::cut(0, 10), clips::gap(10, 14), clips::cut(14, 20)});
+    c.layers = {clips::layer("title", 0, 11, 12)};
     // The gap shrinks to 1 s; the title stays where it was.
     kavro_core::lists::List<Item> changed = c.tagged();
     changed.edit(1).end = 11;
@@ -327,9 +334,9 @@ TEST(FollowLinked, OverAGapAClipHasNoAnchor) {
 TEST(FollowLinked, UntaggedCutsLeaveEverythingAsItWas) {
     Change c;
     c.before = three_cuts();
-    c.layers = {layer("title", 0, 12, 13)};
-    c.music = {music_clip("tiny", 0, 1, 1.1)};
-    Followed f = c.follow(track({cut(0, 5)}));
+    c.layers = {clips::layer("title", 0, 12, 13)};
+    c.music = {clips::music_clip("tiny", 0, 1, 1.1)};
+    Followed f = c.follow(clips::track({clips::cut(0, 5)}));
     EXPECT_EQ(f.overlays, c.layers);
     EXPECT_EQ(f.music, c.music);
 }
@@ -347,25 +354,26 @@ TEST(FollowLinked, TheKeptIndexPlacesTheSameClipsAsReadingThemAll) {
         double at = 0;
         for (int i = 0; i < 40; ++i) {
             const double length = std::round(uniform(1, 3) * 30) / 30;
-            cuts.push_back(i % 9 == 4 ? gap(at, at + length) : cut(at, at + length, i % 5 == 0 ? "video" : "image"));
+            cuts.push_back(i % 9 == 4 ? clips::gap(at, at + length)
+                                      : clips::cut(at, at + length, i % 5 == 0 ? "video" : "image"));
             at += length;
         }
-        c.before = track(cuts);
+        c.before = clips::track(cuts);
         auto span = [&](double shortest) {
             const double a = uniform(0, at - 1);
             return std::pair(a, std::min(at, a + (below(15) == 0 ? uniform(0.1, 0.45) : uniform(shortest, 6))));
         };
         for (int i = 0; i < 30; ++i) {
             const auto [a, b] = span(0.6);
-            c.layers.push_back(layer("ov" + std::to_string(i), below(4), a, b, i % 3 == 0 ? "sticker" : "text"));
+            c.layers.push_back(clips::layer("ov" + std::to_string(i), below(4), a, b, i % 3 == 0 ? "sticker" : "text"));
         }
         for (int i = 0; i < 10; ++i) {
             const auto [a, b] = span(0.6);
-            c.music.push_back(music_clip("m" + std::to_string(i), below(4), a, b, i % 2 == 0));
+            c.music.push_back(clips::music_clip("m" + std::to_string(i), below(4), a, b, i % 2 == 0));
         }
         for (int i = 0; i < 10; ++i) {
             const auto [a, b] = span(0.2);
-            c.effects.push_back(effect("fx" + std::to_string(i), below(3), a, b));
+            c.effects.push_back(clips::effect("fx" + std::to_string(i), below(3), a, b));
         }
         if (round % 4 == 0) c.layers.edit(0).end = at + 3;  // past the end
 

@@ -1,5 +1,7 @@
 #include "kavro_core/edits/markers.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -7,14 +9,9 @@
 
 using namespace kavro_core;
 using edits::markers::Marker;
+using kavro_test::parsed;
 
 namespace {
-
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
 
 // Deterministic fresh ids: "mk-new1", "mk-new2", …
 struct Counter {

@@ -1,21 +1,22 @@
 #include "kavro_core/edits/multicam.h"
 #include "kavro_core/edits/reverse.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+using kavro_test::object;
+namespace clips = kavro_core::test_clips;
 using overlays::Overlay;
 namespace mc = edits::multicam;
 
 namespace {
 
 Overlay cam(std::string id, std::uint64_t lane, double start, double offset = 10) {
-    Overlay o = layer(id, lane, start, start + 6, "");
+    Overlay o = clips::layer(id, lane, start, start + 6, "");
     o.visual = model::Visual{"vis-" + id, "video", {}};
     o.video_offset = offset;
     return o;

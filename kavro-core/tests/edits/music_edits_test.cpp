@@ -1,6 +1,6 @@
 #include "kavro_core/edits/music.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <regex>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+namespace clips = kavro_core::test_clips;
 using kavro_core::music::MusicClip;
 namespace mx = edits::music;
 
@@ -22,15 +22,6 @@ music::MusicTrack track_of_length(double seconds) {
     t.url = "a.mp3";
     t.duration = seconds;
     return t;
-}
-
-const MusicClip& by_id(const Clips& list, std::string_view id) {
-    static const MusicClip none;
-    for (const MusicClip& c : list) {
-        if (c.id == id) return c;
-    }
-    ADD_FAILURE() << "no clip " << id;
-    return none;
 }
 
 }  // namespace
@@ -59,7 +50,7 @@ TEST(AddMusicClip, DefaultsOfEachKindAndItsBounds) {
     EXPECT_TRUE(s.sfx);
 
     Clips fifty;
-    for (int i = 0; i < 50; ++i) fifty.push_back(music_clip("c" + std::to_string(i), 0, i, i + 1));
+    for (int i = 0; i < 50; ++i) fifty.push_back(clips::music_clip("c" + std::to_string(i), 0, i, i + 1));
     const Clips forty_nine(fifty.begin(), fifty.end() - 1);
     EXPECT_FALSE(mx::add_clip(fifty, track_of_length(5), 3, mx::AddKind::Music, "x", 100, 102));
     EXPECT_TRUE(mx::add_clip(forty_nine, track_of_length(5), 3, mx::AddKind::Music, "x", 100, 102));
@@ -69,22 +60,22 @@ TEST(AddMusicClip, DefaultsOfEachKindAndItsBounds) {
 }
 
 TEST(SplitMusicClip, HalfASecondEachSide) {
-    Clips in = {music_clip("a", 0, 10, 20)};
+    Clips in = {clips::music_clip("a", 0, 10, 20)};
     in.edit(0).fade_in = 1;
     in.edit(0).fade_out = 2;
     in.edit(0).offset = 3;
     auto out = mx::split_clip(in, "a", "b", 10.5);
     ASSERT_TRUE(out);
-    EXPECT_EQ(by_id(*out, "a").end, 10.5);
-    EXPECT_EQ(by_id(*out, "a").fade_out, 0);
-    EXPECT_EQ(by_id(*out, "b").offset, 3.5);
-    EXPECT_EQ(by_id(*out, "b").fade_in, 0);
+    EXPECT_EQ(clips::by_id(*out, "a").end, 10.5);
+    EXPECT_EQ(clips::by_id(*out, "a").fade_out, 0);
+    EXPECT_EQ(clips::by_id(*out, "b").offset, 3.5);
+    EXPECT_EQ(clips::by_id(*out, "b").fade_in, 0);
     EXPECT_FALSE(mx::split_clip(in, "a", "b", 10.4));
     EXPECT_FALSE(mx::split_clip(in, "zz", "b", 15));
 }
 
 TEST(MoveMusicClip, StaysBeforeTheLatestEndAndFindsALane) {
-    const Clips in = {music_clip("a", 0, 0, 10), music_clip("b", 1, 50, 60)};
+    const Clips in = {clips::music_clip("a", 0, 0, 10), clips::music_clip("b", 1, 50, 60)};
     struct Case {
         const char* name;
         std::optional<std::uint64_t> lane;
@@ -101,31 +92,31 @@ TEST(MoveMusicClip, StaysBeforeTheLatestEndAndFindsALane) {
         SCOPED_TRACE(c.name);
         auto out = mx::move_clip(in, "a", c.lane, c.start, c.latest_end);
         ASSERT_TRUE(out);
-        EXPECT_EQ(by_id(*out, "a").start, c.want_start);
-        EXPECT_EQ(by_id(*out, "a").end - by_id(*out, "a").start, 10);
-        EXPECT_EQ(by_id(*out, "a").lane, c.want_lane);
+        EXPECT_EQ(clips::by_id(*out, "a").start, c.want_start);
+        EXPECT_EQ(clips::by_id(*out, "a").end - clips::by_id(*out, "a").start, 10);
+        EXPECT_EQ(clips::by_id(*out, "a").lane, c.want_lane);
         EXPECT_EQ(out->front().id, "a");  // the list keeps its order
     }
     EXPECT_FALSE(mx::move_clip(in, "zz", 0, 1, 100));
 }
 
 TEST(CopyMusicClip, OntoItsOwnPlaceTakesTheLowestOtherLane) {
-    const Clips in = {music_clip("a", 0, 0, 10), music_clip("b", 1, 0, 10)};
+    const Clips in = {clips::music_clip("a", 0, 0, 10), clips::music_clip("b", 1, 0, 10)};
     auto out = mx::copy_clip(in, "a", std::nullopt, "a2", 0, 100);
     ASSERT_TRUE(out);
-    EXPECT_EQ(by_id(*out, "a2").lane, 2u);
-    EXPECT_EQ(by_id(*out, "a").lane, 0u);
+    EXPECT_EQ(clips::by_id(*out, "a2").lane, 2u);
+    EXPECT_EQ(clips::by_id(*out, "a").lane, 0u);
 
     Clips full = in;
-    full.push_back(music_clip("c", 2, 0, 10));
-    full.push_back(music_clip("d", 3, 0, 10));
+    full.push_back(clips::music_clip("c", 2, 0, 10));
+    full.push_back(clips::music_clip("d", 3, 0, 10));
     EXPECT_FALSE(mx::copy_clip(full, "a", std::nullopt, "a2", 0, 100));
     EXPECT_FALSE(mx::copy_clip(in, "zz", 0, "a2", 0, 100));
 }
 
 TEST(TrimMusicClip, StopsAtNeighboursTheSoundAndHalfASecond) {
-    Clips in = {music_clip("a", 0, 10, 20), music_clip("n", 0, 25, 30), music_clip("p", 0, 2, 6),
-                music_clip("other", 1, 0, 100)};
+    Clips in = {clips::music_clip("a", 0, 10, 20), clips::music_clip("n", 0, 25, 30), clips::music_clip("p", 0, 2, 6),
+                clips::music_clip("other", 1, 0, 100)};
     in.edit(0).offset = 4;
     in.edit(0).track.duration = 30;  // the sound runs out at 10 + 30 - 4 = 36 s
     struct Case {
@@ -144,7 +135,7 @@ TEST(TrimMusicClip, StopsAtNeighboursTheSoundAndHalfASecond) {
         SCOPED_TRACE(c.name);
         auto out = mx::trim_clip(in, "a", c.edge, c.time, 100);
         ASSERT_TRUE(out);
-        const MusicClip& a = by_id(*out, "a");
+        const MusicClip& a = clips::by_id(*out, "a");
         EXPECT_DOUBLE_EQ(a.start, c.want_start);
         EXPECT_DOUBLE_EQ(a.end, c.want_end);
         EXPECT_DOUBLE_EQ(a.offset, c.want_offset);
@@ -153,15 +144,15 @@ TEST(TrimMusicClip, StopsAtNeighboursTheSoundAndHalfASecond) {
     in.edit(0).track.duration = 600;
     auto start = mx::trim_clip(in, "a", mx::Edge::Start, 1, 100);
     ASSERT_TRUE(start);
-    EXPECT_EQ(by_id(*start, "a").start, 6);  // the clip before it on the lane
+    EXPECT_EQ(clips::by_id(*start, "a").start, 6);  // the clip before it on the lane
     auto limited = mx::trim_clip(in, "a", mx::Edge::End, 23, 21);
     ASSERT_TRUE(limited);
-    EXPECT_EQ(by_id(*limited, "a").end, 21);
+    EXPECT_EQ(clips::by_id(*limited, "a").end, 21);
     EXPECT_FALSE(mx::trim_clip(in, "zz", mx::Edge::End, 1, 100));
 }
 
 TEST(TrimMusicClip, FadesShrinkToTheNewLength) {
-    Clips in = {music_clip("a", 0, 0, 3)};
+    Clips in = {clips::music_clip("a", 0, 0, 3)};
     in.edit(0).fade_in = 2;
     in.edit(0).fade_out = 2;
     auto out = mx::trim_clip(in, "a", mx::Edge::End, 2.55, 100);

@@ -3,25 +3,26 @@
 #include "fixtures.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/own_track.h"
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using namespace kavro_core;
-using namespace kavro_test;
+using model::Item;
+namespace clips = kavro_core::test_clips;
 using edits::room::with_layer_room;
 
 TEST(WithLayerRoom, GrowsThenKeepsThenShrinksWithTheLayers) {
-    const Cuts track = numbered({cut(0, 5), cut(5, 8)});
+    const clips::Cuts track = clips::track({clips::scripted_cut(0, 5), clips::scripted_cut(5, 8)});
     auto grown = with_layer_room(track, 12);
     ASSERT_TRUE(grown.has_value());
-    EXPECT_EQ(kinds(*grown), "ccg");
-    EXPECT_EQ(spans(*grown), (Spans{{0, 5}, {5, 8}, {8, 12}}));
+    EXPECT_EQ(clips::kinds(*grown), "ccg");
+    EXPECT_EQ(clips::spans(*grown), (clips::Spans{{0, 5}, {5, 8}, {8, 12}}));
     const Item& room = grown->back();
     EXPECT_EQ(kavro_core::model::index_of(*grown, 2), 2u);
-    EXPECT_EQ(kept_text(room), R"({"gap":true})");
+    EXPECT_EQ(clips::kept_text(room), R"({"gap":true})");
     EXPECT_EQ(room.keyword, "");
     EXPECT_EQ(room.phrase_index, 0u);
     EXPECT_FALSE(room.visual.has_value());
@@ -37,45 +38,61 @@ TEST(WithLayerRoom, GrowsThenKeepsThenShrinksWithTheLayers) {
 TEST(WithLayerRoom, Cases) {
     struct Case {
         const char* name;
-        Cuts in;
+        clips::Cuts in;
         double end;
-        std::optional<Spans> want;  // none: no change
+        std::optional<clips::Spans> want;  // none: no change
     };
     const Case cases[] = {
-        {"end within the track", {cut(0, 8)}, 6, std::nullopt},
-        {"end a microsecond past", {cut(0, 8)}, 8.000001, std::nullopt},
-        {"end rounded to the microsecond", {cut(0, 8)}, 9.0000004, Spans{{0, 8}, {8, 9}}},
-        {"trailing gaps past the end dropped", {cut(0, 8), gap(8, 9), gap(9, 10)}, 3, Spans{{0, 8}}},
-        {"two trailing gaps become one", {cut(0, 8), gap(8, 9), gap(9, 12)}, 12, Spans{{0, 8}, {8, 12}}},
-        {"longer gap replaced", {cut(0, 8), gap(8, 13)}, 12, Spans{{0, 8}, {8, 12}}},
-        {"gap within a microsecond kept", {cut(0, 8), gap(8, 12.000001)}, 12, std::nullopt},
-        {"hook gap with the same times kept", {cut(0, 8), gap(8, 12, true)}, 12, std::nullopt},
-        {"inner gaps untouched", {gap(0, 2), cut(2, 8)}, 8, std::nullopt},
-        {"empty track", {}, 4, Spans{{0, 4}}},
-        {"gaps only", {gap(0, 4)}, 0, Spans{}},
+        {"end within the track", {clips::scripted_cut(0, 8)}, 6, std::nullopt},
+        {"end a microsecond past", {clips::scripted_cut(0, 8)}, 8.000001, std::nullopt},
+        {"end rounded to the microsecond", {clips::scripted_cut(0, 8)}, 9.0000004, clips::Spans{{0, 8}, {8, 9}}},
+        {"trailing gaps past the end dropped",
+         {clips::scripted_cut(0, 8), clips::scripted_gap(8, 9), clips::scripted_gap(9, 10)},
+         3,
+         clips::Spans{{0, 8}}},
+        {"two trailing gaps become one",
+         {clips::scripted_cut(0, 8), clips::scripted_gap(8, 9), clips::scripted_gap(9, 12)},
+         12,
+         clips::Spans{{0, 8}, {8, 12}}},
+        {"longer gap replaced",
+         {clips::scripted_cut(0, 8), clips::scripted_gap(8, 13)},
+         12,
+         clips::Spans{{0, 8}, {8, 12}}},
+        {"gap within a microsecond kept",
+         {clips::scripted_cut(0, 8), clips::scripted_gap(8, 12.000001)},
+         12,
+         std::nullopt},
+        {"hook gap with the same times kept",
+         {clips::scripted_cut(0, 8), clips::scripted_gap(8, 12, true)},
+         12,
+         std::nullopt},
+        {"inner gaps untouched", {clips::scripted_gap(0, 2), clips::scripted_cut(2, 8)}, 8, std::nullopt},
+        {"empty track", {}, 4, clips::Spans{{0, 4}}},
+        {"gaps only", {clips::scripted_gap(0, 4)}, 0, clips::Spans{}},
         {"empty track, nothing to reach", {}, 0, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto out = with_layer_room(numbered(c.in), c.end);
+        const auto out = with_layer_room(clips::track(c.in), c.end);
         ASSERT_EQ(out.has_value(), c.want.has_value());
         if (!out) continue;
-        EXPECT_EQ(spans(*out), *c.want);
-        expect_contiguous(*out);
+        EXPECT_EQ(clips::spans(*out), *c.want);
+        clips::expect_contiguous(*out);
     }
 }
 
 TEST(WithLayerRoom, TakesOverAGivenUpListOnlyWhenItChangesIt) {
-    const Cuts track = numbered({cut(0, 8), gap(8, 9), gap(9, 10)});
+    const clips::Cuts track =
+        clips::track({clips::scripted_cut(0, 8), clips::scripted_gap(8, 9), clips::scripted_gap(9, 10)});
     for (double end : {3.0, 10.0, 12.0}) {
         SCOPED_TRACE(end);
-        Cuts given = track;
+        clips::Cuts given = track;
         const auto want = with_layer_room(track, end);
         const auto out = with_layer_room(std::move(given), end);
         EXPECT_EQ(out, want);
     }
-    Cuts given = numbered({cut(0, 8), gap(8, 12)});
-    const Cuts before = given;
+    clips::Cuts given = clips::track({clips::scripted_cut(0, 8), clips::scripted_gap(8, 12)});
+    const clips::Cuts before = given;
     EXPECT_FALSE(with_layer_room(std::move(given), 12).has_value());
     EXPECT_EQ(given, before);  // nothing returned: nothing taken
 }
@@ -110,29 +127,29 @@ TEST(WithLayerRoom, LargeProjectStaysContiguousThroughPackingAndRoom) {
     const Large large = large_project();
     ASSERT_EQ(large.cuts.size(), 5000u);
     ASSERT_GT(large.layers_end, 9000);
-    expect_contiguous(large.cuts);
+    clips::expect_contiguous(large.cuts);
 
     // The stored track already reaches past every layer.
     EXPECT_FALSE(with_layer_room(large.cuts, large.layers_end).has_value());
 
     ASSERT_TRUE(own_track::needs_packing(large.cuts));
-    const Cuts packed = own_track::packed(large.cuts);
+    const clips::Cuts packed = own_track::packed(large.cuts);
     EXPECT_EQ(std::count_if(packed.begin(), packed.end(), model::is_gap), 0);
-    expect_contiguous(packed);
+    clips::expect_contiguous(packed);
     EXPECT_FALSE(own_track::needs_packing(packed));
 
     const auto roomy = with_layer_room(packed, large.layers_end);
     ASSERT_TRUE(roomy.has_value());
-    expect_contiguous(*roomy);
+    clips::expect_contiguous(*roomy);
     EXPECT_EQ(roomy->size(), packed.size() + 1);
-    EXPECT_EQ(kinds({roomy->back()}), "g");
+    EXPECT_EQ(clips::kinds({roomy->back()}), "g");
     EXPECT_EQ(roomy->back().end, json::round_us(large.layers_end));
     EXPECT_FALSE(own_track::needs_packing(*roomy));  // a trailing gap alone does not trigger the magnet
     EXPECT_FALSE(with_layer_room(*roomy, large.layers_end).has_value());
 
     // Closing every gap keeps the track contiguous and as long as it was.
-    const Cuts closed = edits::gaps::close_all_gaps(large.cuts);
-    EXPECT_EQ(kinds(closed), std::string(closed.size(), 'c'));
-    expect_contiguous(closed);
+    const clips::Cuts closed = edits::gaps::close_all_gaps(large.cuts);
+    EXPECT_EQ(clips::kinds(closed), std::string(closed.size(), 'c'));
+    clips::expect_contiguous(closed);
     EXPECT_EQ(closed.back().end, large.cuts.back().end);
 }

@@ -2,30 +2,22 @@
 #include "kavro_core/edits/span_cut.h"
 #include "kavro_core/edits/trim_together.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+namespace clips = kavro_core::test_clips;
 using edits::side::Side;
 namespace side = edits::side;
 namespace span = edits::span_cut;
 
 namespace {
 
-using Cuts = kavro_core::lists::List<model::Item>;
-
-std::vector<std::pair<double, double>> spans_of(const Cuts& cuts) {
-    std::vector<std::pair<double, double>> out;
-    for (const auto& c : cuts) out.emplace_back(c.start, c.end);
-    return out;
-}
-
 // Fresh ids "ov-1", "music-2", "fx-3" …
-struct Ids {
+struct FreshIds {
     int n = 0;
     std::string operator()(std::string_view prefix) { return std::string(prefix) + "-" + std::to_string(++n); }
 };
@@ -33,10 +25,10 @@ struct Ids {
 }  // namespace
 
 TEST(SideSelection, LeavesOutClipsThatOnlyTouchTheTimeAndGaps) {
-    const Cuts cuts = track({cut(0, 5), cut(5, 8), gap(8, 9), cut(9, 12)});
-    const kavro_core::lists::List<overlays::Overlay> ls = {layer("a", 0, 2, 5), layer("b", 1, 4, 9),
-                                                           layer("locked", 2, 0, 20)};
-    const kavro_core::lists::List<music::MusicClip> ms = {music_clip("m", 0, 5, 7)};
+    const clips::Cuts cuts = clips::track({clips::cut(0, 5), clips::cut(5, 8), clips::gap(8, 9), clips::cut(9, 12)});
+    const kavro_core::lists::List<overlays::Overlay> ls = {clips::layer("a", 0, 2, 5), clips::layer("b", 1, 4, 9),
+                                                           clips::layer("locked", 2, 0, 20)};
+    const kavro_core::lists::List<music::MusicClip> ms = {clips::music_clip("m", 0, 5, 7)};
     side::Locks locks;
     locks.layers = {2};
     const auto after = side::side_selection(cuts, ls, ms, Side::After, locks, 5);
@@ -52,26 +44,26 @@ TEST(SideSelection, LeavesOutClipsThatOnlyTouchTheTimeAndGaps) {
 }
 
 TEST(CutSide, RippleClosesUpAndOtherwiseLeavesAGap) {
-    const Cuts in = track({cut(0, 3), cut(3, 8), cut(8, 10)});
+    const clips::Cuts in = clips::track({clips::cut(0, 3), clips::cut(3, 8), clips::cut(8, 10)});
     auto rippled = side::cut_side(in, 1, Side::After, side::Ripple::Yes, 5, 30);
     ASSERT_TRUE(rippled);
-    EXPECT_EQ(spans_of(*rippled), (std::vector<std::pair<double, double>>{{0, 3}, {3, 5}, {5, 7}}));
+    EXPECT_EQ(clips::spans(*rippled), (std::vector<std::pair<double, double>>{{0, 3}, {3, 5}, {5, 7}}));
     auto gapped = side::cut_side(in, 1, Side::After, side::Ripple::No, 5, 30);
     ASSERT_TRUE(gapped);
-    EXPECT_EQ(spans_of(*gapped), (std::vector<std::pair<double, double>>{{0, 3}, {3, 5}, {5, 8}, {8, 10}}));
+    EXPECT_EQ(clips::spans(*gapped), (std::vector<std::pair<double, double>>{{0, 3}, {3, 5}, {5, 8}, {8, 10}}));
     EXPECT_TRUE(model::is_gap((*gapped)[2]));
     auto front = side::cut_side(in, 1, Side::Before, side::Ripple::Yes, 5, 30);
     ASSERT_TRUE(front);
-    EXPECT_EQ(spans_of(*front), (std::vector<std::pair<double, double>>{{0, 3}, {3, 6}, {6, 8}}));
+    EXPECT_EQ(clips::spans(*front), (std::vector<std::pair<double, double>>{{0, 3}, {3, 6}, {6, 8}}));
 
     EXPECT_FALSE(side::cut_side(in, 1, Side::After, side::Ripple::Yes, 3.01, 30));  // a sliver
     EXPECT_FALSE(side::cut_side(in, 5, Side::After, side::Ripple::Yes, 5, 30));
-    EXPECT_FALSE(side::cut_side(track({gap(0, 4)}), 0, Side::After, side::Ripple::Yes, 2, 30));
+    EXPECT_FALSE(side::cut_side(clips::track({clips::gap(0, 4)}), 0, Side::After, side::Ripple::Yes, 2, 30));
 }
 
 // The check without pieces answers exactly as the cut itself, on both sides, slivers, edges, gaps and bad numbers.
 TEST(CutSide, TheCheckAgreesWithTheCut) {
-    const Cuts in = track({cut(0, 3), cut(3, 8), gap(8, 9), cut(9, 10)});
+    const clips::Cuts in = clips::track({clips::cut(0, 3), clips::cut(3, 8), clips::gap(8, 9), clips::cut(9, 10)});
     struct Case {
         std::size_t index;
         double t, fps;
@@ -90,7 +82,7 @@ TEST(CutSide, TheCheckAgreesWithTheCut) {
 }
 
 TEST(OverlaySide, KeepsHalfASecondAndRemovesAFrame) {
-    const kavro_core::lists::List<overlays::Overlay> in = {layer("a", 0, 0, 10)};
+    const kavro_core::lists::List<overlays::Overlay> in = {clips::layer("a", 0, 0, 10)};
     EXPECT_FALSE(side::overlay_side(in, "a", Side::After, 0.4, 30, 100));
     EXPECT_FALSE(side::overlay_side(in, "a", Side::After, 9.99, 30, 100));
     EXPECT_FALSE(side::overlay_side(in, "zz", Side::After, 5, 30, 100));
@@ -122,16 +114,16 @@ TEST(FrameSpans, CleansSnapsSortsAndMerges) {
 
 TEST(CutSpan, EveryTrackClosesUpBehindTheSpan) {
     span::Tracks in;
-    in.cuts = track({cut(0, 3), cut(3, 10)});
-    in.overlays = {layer("l", 0, 3, 5), layer("inside", 1, 2.5, 3.5), layer("late", 2, 6, 8)};
-    in.music = {music_clip("m", 0, 0, 10)};
-    in.effects = {effect("e", 0, 1, 3)};
+    in.cuts = clips::track({clips::cut(0, 3), clips::cut(3, 10)});
+    in.overlays = {clips::layer("l", 0, 3, 5), clips::layer("inside", 1, 2.5, 3.5), clips::layer("late", 2, 6, 8)};
+    in.music = {clips::music_clip("m", 0, 0, 10)};
+    in.effects = {clips::effect("e", 0, 1, 3)};
     in.markers = {
         {"a", 1, "", std::nullopt}, {"b", 3, "", std::nullopt}, {"c", 4, "", std::nullopt}, {"d", 6, "", std::nullopt}};
-    Ids ids;
+    FreshIds ids;
     auto out = span::cut_span(in, std::ref(ids), 2, 4, 30);
     ASSERT_TRUE(out);
-    EXPECT_EQ(spans_of(out->cuts), (std::vector<std::pair<double, double>>{{0, 2}, {2, 8}}));
+    EXPECT_EQ(clips::spans(out->cuts), (std::vector<std::pair<double, double>>{{0, 2}, {2, 8}}));
 
     ASSERT_EQ(out->overlays.size(), 2u);  // "inside" is gone
     const overlays::Overlay& rest = out->overlays[0];
@@ -160,21 +152,21 @@ TEST(CutSpan, EveryTrackClosesUpBehindTheSpan) {
 
 TEST(CutSpans, OverlappingSpansAreCutOnceFromTheLast) {
     span::Tracks in;
-    in.cuts = track({cut(0, 10)});
+    in.cuts = clips::track({clips::cut(0, 10)});
     in.markers = {{"a", 8, "", std::nullopt}};
-    Ids ids;
+    FreshIds ids;
     auto out = span::cut_spans(in, {{2, 3}, {2.5, 4}, {6, 7}}, std::ref(ids), 30);
     ASSERT_TRUE(out);
-    EXPECT_EQ(spans_of(out->cuts).back().second, 7);  // 10 - 2 - 1
+    EXPECT_EQ(clips::spans(out->cuts).back().second, 7);  // 10 - 2 - 1
     EXPECT_EQ(out->markers.front().time, 5);
     EXPECT_FALSE(span::cut_spans(in, {{NAN, 3}}, std::ref(ids), 30));
 }
 
 TEST(TrimTogether, OnlyEdgesAtTheDraggedTimeMove) {
-    const kavro_core::lists::List<overlays::Overlay> ls = {layer("near", 0, 0, 5.01), layer("far", 1, 0, 5.05),
-                                                           layer("unpicked", 2, 0, 5)};
-    const kavro_core::lists::List<music::MusicClip> ms = {music_clip("m", 0, 1, 5), music_clip("blocked", 1, 1, 5),
-                                                          music_clip("wall", 1, 5, 9)};
+    const kavro_core::lists::List<overlays::Overlay> ls = {
+        clips::layer("near", 0, 0, 5.01), clips::layer("far", 1, 0, 5.05), clips::layer("unpicked", 2, 0, 5)};
+    const kavro_core::lists::List<music::MusicClip> ms = {
+        clips::music_clip("m", 0, 1, 5), clips::music_clip("blocked", 1, 1, 5), clips::music_clip("wall", 1, 5, 9)};
     auto out = edits::trim_together::trim_together(ls, ms, {"near", "far", "zz"}, {"m", "blocked"}, 5, 7, 30, 100,
                                                    edits::trim_together::Edge::End);
     EXPECT_EQ(out.overlays[0].end, 7);

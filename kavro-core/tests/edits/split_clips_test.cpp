@@ -5,7 +5,7 @@
 #include "kavro_core/edits/side.h"
 #include "kavro_core/speed.h"
 
-#include "edits/clips.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +14,24 @@
 #include <vector>
 
 using namespace kavro_core;
-using namespace kavro_core::test_clips;
+using kavro_test::parsed;
+namespace clips = kavro_core::test_clips;
 using music::MusicClip;
 using overlays::Overlay;
 
 namespace {
-
-std::string text(const json::Value& v) { return json::to_text(v); }
 
 const double NAN_TIME = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
 TEST(SplitMusic, SplitsAtTheMicrosecondAndCarriesTheTrackOn) {
-    MusicClip clip = music_clip("m1", 1, 10, 20);
+    MusicClip clip = clips::music_clip("m1", 1, 10, 20);
     clip.offset = 3;
     clip.fade_in = 1;
     clip.fade_out = 2;
     clip.volume_db = -6;
-    const kavro_core::lists::List<MusicClip> clips = {music_clip("m0", 0, 0, 5), clip};
+    const kavro_core::lists::List<MusicClip> clips = {clips::music_clip("m0", 0, 0, 5), clip};
 
     auto out = edits::music::split_clip(clips, "m1", "music-b", 12.3456789);
     ASSERT_TRUE(out);
@@ -55,7 +54,7 @@ TEST(SplitMusic, SplitsAtTheMicrosecondAndCarriesTheTrackOn) {
 }
 
 TEST(SplitMusic, RefusesShortPiecesUnknownIdsAndKeepsTheListGivenUp) {
-    const kavro_core::lists::List<MusicClip> clips = {music_clip("m1", 0, 10, 20)};
+    const kavro_core::lists::List<MusicClip> clips = {clips::music_clip("m1", 0, 10, 20)};
     struct Case {
         const char* name;
         std::string id;
@@ -77,7 +76,7 @@ TEST(SplitMusic, RefusesShortPiecesUnknownIdsAndKeepsTheListGivenUp) {
 }
 
 TEST(SplitEffect, SnapsToAFrameAndMovesTheSecondPiecesKeyframes) {
-    effects::EffectClip fx = effect("fx1", 0, 1, 3);
+    effects::EffectClip fx = clips::effect("fx1", 0, 1, 3);
     fx.extra["keys"] = parsed(R"({"intensity":[{"t":0.5,"v":1},{"t":1.5,"v":2}]})");
     const kavro_core::lists::List<effects::EffectClip> clips = {fx};
 
@@ -85,11 +84,12 @@ TEST(SplitEffect, SnapsToAFrameAndMovesTheSecondPiecesKeyframes) {
     ASSERT_TRUE(out);
     ASSERT_EQ(out->size(), 2u);
     EXPECT_EQ((*out)[0].end, 2.0);
-    EXPECT_EQ(text((*out)[0].extra.at("keys")), text(fx.extra.at("keys"))) << "the first piece keeps its keys";
+    EXPECT_EQ(json::to_text((*out)[0].extra.at("keys")), json::to_text(fx.extra.at("keys")))
+        << "the first piece keeps its keys";
     EXPECT_EQ((*out)[1].id, "fx-b");
     EXPECT_EQ((*out)[1].start, 2.0);
     EXPECT_EQ((*out)[1].end, 3);
-    EXPECT_EQ(text((*out)[1].extra.at("keys")), R"({"intensity":[{"t":-0.5,"v":1},{"t":0.5,"v":2}]})");
+    EXPECT_EQ(json::to_text((*out)[1].extra.at("keys")), R"({"intensity":[{"t":-0.5,"v":1},{"t":0.5,"v":2}]})");
 
     kavro_core::lists::List<effects::EffectClip> given = clips;
     EXPECT_FALSE(edits::effects::split_effect_at(std::move(given), "fx1", "fx-c", 1.01, 30))
@@ -99,13 +99,13 @@ TEST(SplitEffect, SnapsToAFrameAndMovesTheSecondPiecesKeyframes) {
 }
 
 TEST(SplitLayer, DividesFootageKeysAnimationAndGraphicBetweenThePieces) {
-    Overlay video = layer("ov1", 0, 2, 6, "");
+    Overlay video = clips::layer("ov1", 0, 2, 6, "");
     video.visual.kind = "video";
     video.video_offset = 1;
     video.extra["speed"] = 2;
     video.extra["keys"] = parsed(R"({"opacity":[{"t":3,"v":0.5}]})");
     video.extra["animation"] = parsed(R"({"in":"fade","out":"slide","loop":"wobble"})");
-    const kavro_core::lists::List<Overlay> layers = {layer("ov0", 1, 0, 10), video};
+    const kavro_core::lists::List<Overlay> layers = {clips::layer("ov0", 1, 0, 10), video};
 
     auto out = edits::layers::split_overlay_at(layers, "ov1", "ov-b", 3, 30);
     ASSERT_TRUE(out);
@@ -118,26 +118,26 @@ TEST(SplitLayer, DividesFootageKeysAnimationAndGraphicBetweenThePieces) {
     EXPECT_EQ(list[2].id, "ov-b");
     EXPECT_EQ(list[2].start, 3);
     EXPECT_DOUBLE_EQ(list[2].video_offset, 1 + 2 * 1) << "one second played at double speed";
-    EXPECT_EQ(text(list[1].extra.at("animation")), R"({"in":"fade"})");
-    EXPECT_EQ(text(list[2].extra.at("animation")), R"({"out":"slide"})");
-    EXPECT_EQ(text(list[2].extra.at("keys")), R"({"opacity":[{"t":2.0,"v":0.5}]})");
+    EXPECT_EQ(json::to_text(list[1].extra.at("animation")), R"({"in":"fade"})");
+    EXPECT_EQ(json::to_text(list[2].extra.at("animation")), R"({"out":"slide"})");
+    EXPECT_EQ(json::to_text(list[2].extra.at("keys")), R"({"opacity":[{"t":2.0,"v":0.5}]})");
 
     // A text graphic plays its entrance on the first piece only and its exit on the second only.
-    Overlay title = layer("ov2", 0, 0, 4, "glyphworks");
+    Overlay title = clips::layer("ov2", 0, 0, 4, "glyphworks");
     title.visual.extra["graphic"].get_object()["in"] = "pop";
     title.visual.extra["graphic"].get_object()["out"] = "fade";
     title.extra["animation"] = parsed(R"({"in":"fade"})");
     auto titled = edits::layers::split_overlay_at({title}, "ov2", "ov-c", 2, 30);
     ASSERT_TRUE(titled);
     const auto& pieces = titled->first;
-    EXPECT_EQ(text(pieces[0].visual.extra.at("graphic")), R"({"kind":"glyphworks","in":"pop"})");
-    EXPECT_EQ(text(pieces[1].visual.extra.at("graphic")), R"({"kind":"glyphworks","out":"fade"})");
-    EXPECT_EQ(text(pieces[0].extra.at("animation")), R"({"in":"fade"})") << "an entrance alone stays whole";
+    EXPECT_EQ(json::to_text(pieces[0].visual.extra.at("graphic")), R"({"kind":"glyphworks","in":"pop"})");
+    EXPECT_EQ(json::to_text(pieces[1].visual.extra.at("graphic")), R"({"kind":"glyphworks","out":"fade"})");
+    EXPECT_EQ(json::to_text(pieces[0].extra.at("animation")), R"({"in":"fade"})") << "an entrance alone stays whole";
     EXPECT_FALSE(pieces[1].extra.contains("animation"));
 }
 
 TEST(SplitLayer, RefusesWithinAFrameOfAnEndAndUnknownIds) {
-    const kavro_core::lists::List<Overlay> layers = {layer("ov1", 0, 2, 6)};
+    const kavro_core::lists::List<Overlay> layers = {clips::layer("ov1", 0, 2, 6)};
     for (const double t : {2.01, 5.99, 1.0, 7.0, NAN_TIME}) {
         SCOPED_TRACE(t);
         kavro_core::lists::List<Overlay> given = layers;
@@ -152,9 +152,10 @@ TEST(SplitLayer, RefusesWithinAFrameOfAnEndAndUnknownIds) {
 namespace {
 
 struct Tracks {
-    kavro_core::lists::List<model::Item> cuts = track({cut(0, 4), cut(4, 8)});
-    kavro_core::lists::List<Overlay> layers = {layer("ov0", 0, 1, 6), layer("ov1", 1, 3, 5), layer("ov2", 0, 6, 9)};
-    kavro_core::lists::List<MusicClip> music = {music_clip("m0", 0, 0, 10), music_clip("m1", 1, 2, 2.4)};
+    kavro_core::lists::List<model::Item> cuts = clips::track({clips::cut(0, 4), clips::cut(4, 8)});
+    kavro_core::lists::List<Overlay> layers = {clips::layer("ov0", 0, 1, 6), clips::layer("ov1", 1, 3, 5),
+                                               clips::layer("ov2", 0, 6, 9)};
+    kavro_core::lists::List<MusicClip> music = {clips::music_clip("m0", 0, 0, 10), clips::music_clip("m1", 1, 2, 2.4)};
 };
 
 std::string id_of(std::string_view kind) { return std::string(kind) + "-new"; }

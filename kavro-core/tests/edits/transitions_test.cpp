@@ -1,13 +1,14 @@
 #include "kavro_core/edits/transitions.h"
 
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kavro_core;
-using namespace kavro_test;
+using model::Item;
+namespace clips = kavro_core::test_clips;
 using edits::transitions::CutTransition;
 namespace tr = edits::transitions;
 
@@ -18,7 +19,9 @@ std::string transition_text(const Item& c) {
     return t == nullptr ? "-" : json::to_text(*t);
 }
 
-Cuts three_cuts() { return numbered({cut(0, 2), cut(2, 4), cut(4, 6)}); }
+clips::Cuts three_cuts() {
+    return clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6)});
+}
 
 }  // namespace
 
@@ -34,7 +37,7 @@ TEST(SetTransition, StoresTheLengthAsAPlainTenth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        const Cuts in = three_cuts();
+        const clips::Cuts in = three_cuts();
         auto out = tr::set_transition(in, 1, CutTransition::make("dissolve", c.length));
         ASSERT_TRUE(out);
         EXPECT_EQ(transition_text((*out)[1]), c.want);
@@ -44,11 +47,14 @@ TEST(SetTransition, StoresTheLengthAsAPlainTenth) {
 }
 
 TEST(SetTransition, RefusesTheFirstCutGapsAndNoChange) {
-    const Cuts gapped = numbered({cut(0, 2), gap(2, 3), cut(3, 4, R"({"transitionIn":{"type":"blur","duration":1}})")});
-    const Cuts with = numbered({cut(0, 2), cut(2, 4, R"({"transitionIn":{"type":"blur","duration":1}})")});
+    const clips::Cuts gapped =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3),
+                      clips::scripted_cut(3, 4, R"({"transitionIn":{"type":"blur","duration":1}})")});
+    const clips::Cuts with = clips::track(
+        {clips::scripted_cut(0, 2), clips::scripted_cut(2, 4, R"({"transitionIn":{"type":"blur","duration":1}})")});
     struct Case {
         const char* name;
-        Cuts cuts;
+        clips::Cuts cuts;
         std::size_t index;
         std::optional<CutTransition> t;
         bool changes;
@@ -72,12 +78,14 @@ TEST(SetTransition, RefusesTheFirstCutGapsAndNoChange) {
 }
 
 TEST(ChangeTransition, LengthParamsAndTypeKeepTheRest) {
-    const Cuts in = numbered(
-        {cut(0, 2), cut(2, 4, R"({"speed": 2, "transitionIn":{"type":"wipeDown","duration":1.5,"params":{"a":1}}})"),
-         cut(4, 6)});
+    const clips::Cuts in =
+        clips::track({clips::scripted_cut(0, 2),
+                      clips::scripted_cut(
+                          2, 4, R"({"speed": 2, "transitionIn":{"type":"wipeDown","duration":1.5,"params":{"a":1}}})"),
+                      clips::scripted_cut(4, 6)});
     auto typed = tr::set_transition_type(in, 1, "blur", 0.8);
     ASSERT_TRUE(typed);
-    EXPECT_EQ(kept_text((*typed)[1]), R"({"speed":2,"transitionIn":{"type":"blur","duration":1.5}})");
+    EXPECT_EQ(clips::kept_text((*typed)[1]), R"({"speed":2,"transitionIn":{"type":"blur","duration":1.5}})");
     auto fresh = tr::set_transition_type(in, 2, "blur", 0.8);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(transition_text((*fresh)[2]), R"({"type":"blur","duration":0.8})");
@@ -99,16 +107,18 @@ TEST(ReadTransition, MalformedKeysReadAsNone) {
                          R"({"transitionIn": {"duration": 1}})", R"({"transitionIn": "blur"})", "{}"};
     for (const char* kept : bad) {
         SCOPED_TRACE(kept);
-        EXPECT_FALSE(CutTransition::of(cut(0, 1, kept)));
+        EXPECT_FALSE(CutTransition::of(clips::scripted_cut(0, 1, kept)));
     }
-    auto t = CutTransition::of(cut(0, 1, R"({"transitionIn": {"type": "blur", "duration": 1, "params": []}})"));
+    auto t = CutTransition::of(
+        clips::scripted_cut(0, 1, R"({"transitionIn": {"type": "blur", "duration": 1, "params": []}})"));
     ASSERT_TRUE(t);
     EXPECT_EQ(*t, CutTransition::make("blur", 1));
 }
 
 TEST(ApplyTransitions, ManyCutsLineStartsAndRanges) {
-    Cuts in = numbered({cut(0, 1), cut(1, 2), cut(2, 3), gap(3, 4), cut(4, 5),
-                        cut(5, 6, R"({"transitionIn":{"type":"blur","duration":1}})")});
+    clips::Cuts in = clips::track({clips::scripted_cut(0, 1), clips::scripted_cut(1, 2), clips::scripted_cut(2, 3),
+                                   clips::scripted_gap(3, 4), clips::scripted_cut(4, 5),
+                                   clips::scripted_cut(5, 6, R"({"transitionIn":{"type":"blur","duration":1}})")});
     const std::uint64_t phrases[] = {0, 0, 1, 1, 2, 3};
     for (std::size_t k = 0; k < in.size(); ++k) in.edit(k).phrase_index = phrases[k];
     EXPECT_EQ(tr::line_start_cuts(in), (std::vector<std::size_t>{2, 4, 5}));
@@ -125,7 +135,7 @@ TEST(ApplyTransitions, ManyCutsLineStartsAndRanges) {
     for (const Item& c : *all) marked += transition_text(c) == "-" ? '.' : 'T';
     EXPECT_EQ(marked, ".TT..T");
 
-    Cuts after_gap = in;
+    clips::Cuts after_gap = in;
     after_gap.edit(4).extra["transitionIn"] = json::Object{{"type", "blur"}, {"duration", 1}};
     EXPECT_FALSE(tr::apply_between_lines(after_gap, std::nullopt).value_or(after_gap)[4].extra.empty());
     EXPECT_TRUE(tr::set_transitions_at(after_gap, {4, 0, 40}, std::nullopt));

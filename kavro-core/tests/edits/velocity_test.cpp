@@ -1,20 +1,21 @@
 #include "kavro_core/edits/velocity.h"
 
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 using namespace kavro_core;
-using namespace kavro_test;
+using model::Item;
+namespace clips = kavro_core::test_clips;
 namespace velocity = edits::velocity;
 using edits::clip_speed::Timing;
 
 namespace {
 
-Cuts footage_track() {
-    Item c = cut(0, 4, "{}", true);
+clips::Cuts footage_track() {
+    Item c = clips::scripted_cut(0, 4, "{}", true);
     c.visual->extra["durationSeconds"] = 600;
-    return numbered({c, cut(4, 6)});
+    return clips::track({c, clips::scripted_cut(4, 6)});
 }
 
 }  // namespace
@@ -50,19 +51,21 @@ TEST(ApplyVelocity, FlashAroundTheSteepestFall) {
 }
 
 TEST(ApplyVelocity, Refusals) {
-    Cuts tiny = footage_track();
+    clips::Cuts tiny = footage_track();
     tiny.edit(0).end = 0.06;
-    tiny = numbered(tiny);
+    tiny = clips::track(tiny);
     struct Case {
         const char* name;
-        Cuts cuts;
+        clips::Cuts cuts;
         std::size_t index;
         const char* preset;
     };
     const Case cases[] = {
-        {"unknown preset", footage_track(), 0, "wobble"}, {"a picture cut", footage_track(), 1, "blur"},
-        {"past the end", footage_track(), 5, "blur"},     {"a window under 0.1 s", tiny, 0, "shake"},
-        {"a gap", numbered({gap(0, 4)}), 0, "blur"},
+        {"unknown preset", footage_track(), 0, "wobble"},
+        {"a picture cut", footage_track(), 1, "blur"},
+        {"past the end", footage_track(), 5, "blur"},
+        {"a window under 0.1 s", tiny, 0, "shake"},
+        {"a gap", clips::track({clips::scripted_gap(0, 4)}), 0, "blur"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

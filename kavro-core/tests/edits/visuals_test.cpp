@@ -2,12 +2,13 @@
 
 #include "kavro_core/mulberry.h"
 #include "kavro_core/own_track.h"
-#include "support/track_cuts.h"
+#include "support/clips.h"
 
 #include <gtest/gtest.h>
 
 using namespace kavro_core;
-using namespace kavro_test;
+using model::Item;
+namespace clips = kavro_core::test_clips;
 namespace visuals = edits::visuals;
 
 namespace {
@@ -30,12 +31,14 @@ TEST(Mulberry, DrawsThePublishedSequence) {
 }
 
 TEST(ReplaceVisual, MarksTheCutChosenAndIsRepeatable) {
-    const Cuts in = numbered({cut(0, 2), cut(2, 4), cut(4, 6), cut(6, 11, R"({"weakReason": "dull", "replaced": 1,
+    const clips::Cuts in =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6),
+                      clips::scripted_cut(6, 11, R"({"weakReason": "dull", "replaced": 1,
         "gap": false, "speed": 2})")});
     const model::Visual footage = visual("f", "video", R"({"durationSeconds": 20})");
-    const Cuts out = visuals::replace_visual(in, 3, footage, 12.7);
+    const clips::Cuts out = visuals::replace_visual(in, 3, footage, 12.7);
     EXPECT_EQ(out, visuals::replace_visual(in, 3, footage, 12.9));  // the same seed 3 × 7919 + 12
-    EXPECT_EQ(kept_text(out[3]), R"({"speed":2,"chosen":true})");
+    EXPECT_EQ(clips::kept_text(out[3]), R"({"speed":2,"chosen":true})");
     EXPECT_EQ(out[3].visual->id, "f");
     EXPECT_LE(out[3].video_offset, 4);
 
@@ -71,7 +74,7 @@ TEST(ClipOffsetFor, BestFrameOrRandomWithinTheFootage) {
 }
 
 TEST(PlaceVisual, StillPictureMotions) {
-    Item picture = cut(0, 4, "{}");
+    Item picture = clips::scripted_cut(0, 4, "{}");
     picture.motion = json::Object{{"zoomFrom", 1.3}, {"panX", 0.2}};
     std::uint32_t state = 5;
 
@@ -85,8 +88,8 @@ TEST(PlaceVisual, StillPictureMotions) {
 
     Item aimed = picture;
     aimed.motion = json::Object{{"centred", true}};
-    Item close_up = cut(0, 4, R"({"weakReason": "close-up"})");
-    Item was_footage = cut(0, 4, "{}", true);
+    Item close_up = clips::scripted_cut(0, 4, R"({"weakReason": "close-up"})");
+    Item was_footage = clips::scripted_cut(0, 4, "{}", true);
     for (const Item* from : {&aimed, &close_up, &was_footage}) {
         std::uint32_t s = 5;
         out = visuals::place_visual(*from, visual("p", "image"), s);

@@ -1,4 +1,5 @@
-// Small projects for the export tests, written as JSON and opened as an `EditorDoc`.
+// Small projects for the export tests, written as JSON and opened as an `EditorDoc`, and the sizes and rates the
+// tests share.
 #pragma once
 
 #include "kavro_core/editor_doc.h"
@@ -7,11 +8,20 @@
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace export_test {
+
+/// The frame size the drawing tests draw at, that of the clips they make.
+inline constexpr std::uint32_t FRAME_W = 160, FRAME_H = 90;
+
+/// The rate the sound tests mix at.
+inline constexpr std::uint32_t MIX_RATE = 8'000;
+/// The project's music file of the sound tests: the test tone, which their music clips play.
+inline constexpr const char* TONE_FILE = "media/music-0123456789ab.wav";
 
 /// A main-track cut showing `local_path` (inside the project folder) from `start` to `end`.
 inline std::string cut(int index, double start, double end, std::string_view local_path, std::string_view extra = "",
@@ -29,6 +39,15 @@ inline std::string music(std::string_view id, int lane, double start, double end
         R"("url":"{}","title":"t","author":"a","license":null,"page":null,"duration":60}},"volumeDb":0,"fadeIn":0,"fadeOut":0,)"
         R"("duck":false{}}})",
         id, lane, start, end, url, extra);
+}
+
+/// A picture layer on `lane` showing `local_path` (inside the project folder) from `start` to `end`.
+inline std::string picture_overlay(std::string_view id, double start, double end, std::string_view local_path,
+                                   int lane = 0) {
+    return fmt::format(R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image",)"
+                       R"("source":"local","localPath":"{}","pexelsId":0,"sourceUrl":"","thumbnailUrl":""}},)"
+                       R"("videoOffset":0}})",
+                       id, lane, start, end, id, local_path);
 }
 
 struct ProjectSpec {

@@ -2,6 +2,7 @@
 
 #include "detail/num.h"
 #include "kavro_render/colour/adjust.h"
+#include "keys/colour_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +19,6 @@ constexpr std::array<std::string_view, 20> ADJUST_KEYS = {
     "hdr",      "backlight", "colorBoost", "dehaze", "soften", "detail",  "temp",    "tint", "saturation", "exposure",
     "contrast", "highlight", "shadow",     "whites", "blacks", "sharpen", "clarity", "fade", "vignette",   "grain",
 };
-
-constexpr std::array<std::string_view, 5> COLOUR_NAMES = {"text.color", "text.stroke", "text.background", "shape.fill",
-                                                          "shape.stroke"};
 
 struct Range {
     std::string_view name;

@@ -5,6 +5,7 @@
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/write.h"
 #include "kavro_render/looks/mask.h"
+#include "keys/colour_names.h"
 
 #include <fmt/format.h>
 #include <array>
@@ -17,8 +18,6 @@ namespace {
 constexpr std::array<std::string_view, 5> TRANSFORM_NAMES = {"x", "y", "scale", "scaleY", "rotation"};
 constexpr std::array<std::string_view, 7> MASK_NAMES = {"mask.x",        "mask.y",       "mask.w",     "mask.h",
                                                         "mask.rotation", "mask.feather", "mask.radius"};
-constexpr std::array<std::string_view, 5> COLOUR_NAMES = {"text.color", "text.stroke", "text.background", "shape.fill",
-                                                          "shape.stroke"};
 constexpr std::array<std::string_view, 3> SIZE_NAMES = {"text.size", "text.bgOpacity", "text.bgRadius"};
 
 std::optional<double> keyed(const json::Object& item, std::string_view name, double t) {

@@ -16,7 +16,7 @@ using testing::flat;
 using testing::lab_program;
 using testing::near;
 
-constexpr const char* MIX_PROGRAM = R"(
+constexpr const char* MIX_WITH_UNIFORMS = R"(
 uniform float amount, unused;
 uniform highp vec3 tint;
 uniform bool invert;
@@ -28,7 +28,7 @@ vec4 transition(vec2 uv) {
 )";
 
 TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
-    auto shader = LabShader::parse(lab_program("mix", MIX_PROGRAM));
+    auto shader = LabShader::parse(lab_program("mix", MIX_WITH_UNIFORMS));
     ASSERT_TRUE(shader) << shader.error();
     const std::map<std::string, Member> want{{"progress", {0, 1, false}},  {"ratio", {4, 1, false}},
                                              {"_fromFit", {16, 4, false}}, {"_toFit", {32, 4, false}},
@@ -37,13 +37,13 @@ TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
                                              {"steps", {80, 1, true}},     {"colour", {96, 4, false}}};
     EXPECT_EQ(shader->members, want);
     EXPECT_EQ(shader->size, 112u);
-    const auto text = build_fragment(lab_program("mix", MIX_PROGRAM));
+    const auto text = build_fragment(lab_program("mix", MIX_WITH_UNIFORMS));
     EXPECT_NE(text.find("#define invert (_b_invert != 0)"), std::string::npos);
     EXPECT_EQ(text.find("uniform float amount"), std::string::npos);
 }
 
 TEST(LabTranslation, PackingFollowsTheValueCountRules) {
-    auto shader = LabShader::parse(lab_program("mix", MIX_PROGRAM));
+    auto shader = LabShader::parse(lab_program("mix", MIX_WITH_UNIFORMS));
     ASSERT_TRUE(shader) << shader.error();
     auto bytes = shader->uniform_bytes({{"colour", {0.5}},
                                         {"tint", {1, 2, 3, 4}},
@@ -122,18 +122,19 @@ struct Sides {
     Target frame;
     Tex from, to;
 };
-constexpr std::uint32_t W = 8, H = 4;
+constexpr std::uint32_t SIDES_W = 8, SIDES_H = 4;
 const std::array<std::uint8_t, 4> FROM{200, 40, 100, 255}, TO{20, 220, 60, 255};
 
 TEST(LabTransition, HalfwayMixIsTheAverage) {
     KAVRO_NEED_GPU();
     auto enc = rnd->begin();
-    auto frame = rnd->target(enc, W, H);
-    auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
-    auto to = rnd->upload(enc, flat(2, W, H, TO), 1);
-    EXPECT_TRUE(rnd->lab(enc, frame, from, to, lab_program("mix", MIX_PROGRAM), {}, 0.5, W, H, false));
+    auto frame = rnd->target(enc, SIDES_W, SIDES_H);
+    auto from = rnd->upload(enc, flat(1, SIDES_W, SIDES_H, FROM), 1);
+    auto to = rnd->upload(enc, flat(2, SIDES_W, SIDES_H, TO), 1);
+    EXPECT_TRUE(
+        rnd->lab(enc, frame, from, to, lab_program("mix", MIX_WITH_UNIFORMS), {}, 0.5, SIDES_W, SIDES_H, false));
     auto rows = rnd->finish_read(std::move(enc), frame);
-    EXPECT_TRUE(near(at(rows, W, 3, 2), {110, 130, 80, 255}));
+    EXPECT_TRUE(near(at(rows, SIDES_W, 3, 2), {110, 130, 80, 255}));
 }
 
 TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {
@@ -145,13 +146,13 @@ TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped ? "flipped" : "plain");
         auto enc = rnd->begin();
-        auto frame = rnd->target(enc, W, H);
-        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
-        ASSERT_TRUE(rnd->lab(enc, frame, from, from, program, {}, 0, W, H, flipped));
+        auto frame = rnd->target(enc, SIDES_W, SIDES_H);
+        auto from = rnd->upload(enc, flat(1, SIDES_W, SIDES_H, FROM), 1);
+        ASSERT_TRUE(rnd->lab(enc, frame, from, from, program, {}, 0, SIDES_W, SIDES_H, flipped));
         auto rows = rnd->finish_read(std::move(enc), frame);
         const std::array<double, 4> red{255, 0, 0, 255}, side{200, 40, 100, 255};
-        EXPECT_TRUE(near(at(rows, W, 1, flipped ? 0 : H - 1), red));
-        EXPECT_TRUE(near(at(rows, W, 1, flipped ? H - 1 : 0), side));
+        EXPECT_TRUE(near(at(rows, SIDES_W, 1, flipped ? 0 : SIDES_H - 1), red));
+        EXPECT_TRUE(near(at(rows, SIDES_W, 1, flipped ? SIDES_H - 1 : 0), side));
     }
 }
 
@@ -161,12 +162,12 @@ TEST(LabTransition, AFailedProgramIsNotDrawnAndNotRetried) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         auto enc = rnd->begin();
-        auto frame = rnd->target(enc, W, H);
+        auto frame = rnd->target(enc, SIDES_W, SIDES_H);
         rnd->clear_pass(enc, frame, {0, 0, 1, 1});
-        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
-        EXPECT_FALSE(rnd->lab(enc, frame, from, from, broken, {}, 0.5, W, H, false));
+        auto from = rnd->upload(enc, flat(1, SIDES_W, SIDES_H, FROM), 1);
+        EXPECT_FALSE(rnd->lab(enc, frame, from, from, broken, {}, 0.5, SIDES_W, SIDES_H, false));
         auto rows = rnd->finish_read(std::move(enc), frame);
-        EXPECT_TRUE(near(at(rows, W, 3, 2), {0, 0, 255, 255}));
+        EXPECT_TRUE(near(at(rows, SIDES_W, 3, 2), {0, 0, 255, 255}));
         EXPECT_TRUE(rnd->failed_programs().contains("broken"));
     }
 }
@@ -195,11 +196,11 @@ TEST(PutSide, MovedScaledAndClippedSides) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto enc = rnd->begin();
-        auto frame = rnd->target(enc, W, H);
-        auto from = rnd->upload(enc, flat(1, W, H, FROM), 1);
-        rnd->put(enc, frame, from, c.step, false, W, H, Colour{0, 0, 0, 1});
+        auto frame = rnd->target(enc, SIDES_W, SIDES_H);
+        auto from = rnd->upload(enc, flat(1, SIDES_W, SIDES_H, FROM), 1);
+        rnd->put(enc, frame, from, c.step, false, SIDES_W, SIDES_H, Colour{0, 0, 0, 1});
         auto rows = rnd->finish_read(std::move(enc), frame);
-        EXPECT_TRUE(near(at(rows, W, c.x, c.y), c.want));
+        EXPECT_TRUE(near(at(rows, SIDES_W, c.x, c.y), c.want));
     }
 }
 

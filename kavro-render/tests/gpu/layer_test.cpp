@@ -7,7 +7,7 @@ using testing::at;
 using testing::flat;
 using testing::near;
 
-constexpr std::uint32_t W = 40, H = 40;
+constexpr std::uint32_t LAYERS_W = 40, LAYERS_H = 40;
 
 LayerDraw square(double cx, double cy, double size) {
     LayerDraw d;
@@ -21,19 +21,19 @@ LayerDraw square(double cx, double cy, double size) {
 TEST(PaintLayer, SharpShadowAtNinetyDegreesLiesStraightBelow) {
     KAVRO_NEED_GPU();
     auto enc = rnd->begin();
-    auto frame = rnd->target(enc, W, H);
+    auto frame = rnd->target(enc, LAYERS_W, LAYERS_H);
     rnd->clear_pass(enc, frame, {1, 1, 1, 1});
     auto tex = rnd->upload(enc, flat(1, 2, 2, {255, 0, 0, 255}), 1);
     // Distance 25 % of 40 × 0.08 = 0.8 px is too small to see; 100 % gives 3.2 px.
     style::Shadow shadow{{0, 0, 1}, 100, 90, 100, 0};
     auto layer = square(20, 20, 10);
-    rnd->paint_shadow(enc, frame, tex, layer, shadow, W, H);
-    rnd->draw(enc, frame, nullptr, tex, layer, W, H);
+    rnd->paint_shadow(enc, frame, tex, layer, shadow, LAYERS_W, LAYERS_H);
+    rnd->draw(enc, frame, nullptr, tex, layer, LAYERS_W, LAYERS_H);
     auto rows = rnd->finish_read(std::move(enc), frame);
-    EXPECT_TRUE(near(at(rows, W, 20, 20), {255, 0, 0, 255}));      // the layer over its shadow
-    EXPECT_TRUE(near(at(rows, W, 20, 27), {0, 0, 255, 255}));      // below the layer: the shadow, 3.2 px down
-    EXPECT_TRUE(near(at(rows, W, 20, 13), {255, 255, 255, 255}));  // above: nothing moved up
-    EXPECT_TRUE(near(at(rows, W, 12, 20), {255, 255, 255, 255}));  // beside: nothing moved sideways
+    EXPECT_TRUE(near(at(rows, LAYERS_W, 20, 20), {255, 0, 0, 255}));      // the layer over its shadow
+    EXPECT_TRUE(near(at(rows, LAYERS_W, 20, 27), {0, 0, 255, 255}));      // below the layer: the shadow, 3.2 px down
+    EXPECT_TRUE(near(at(rows, LAYERS_W, 20, 13), {255, 255, 255, 255}));  // above: nothing moved up
+    EXPECT_TRUE(near(at(rows, LAYERS_W, 12, 20), {255, 255, 255, 255}));  // beside: nothing moved sideways
 }
 
 TEST(PaintLayer, PoseBlurAtOneHundredthDrawsSharpAndAboveItSoftens) {
@@ -45,19 +45,19 @@ TEST(PaintLayer, PoseBlurAtOneHundredthDrawsSharpAndAboveItSoftens) {
     for (const Case c : {Case{0.01, true}, Case{2.0, false}}) {
         SCOPED_TRACE(c.blur);
         auto enc = rnd->begin();
-        auto frame = rnd->target(enc, W, H);
+        auto frame = rnd->target(enc, LAYERS_W, LAYERS_H);
         rnd->clear_pass(enc, frame, {0, 0, 0, 0});
         auto tex = rnd->upload(enc, flat(2, 2, 2, {255, 255, 255, 255}), 1);
-        rnd->paint_pose_blurred(enc, frame, nullptr, tex, square(20, 20, 10), c.blur, W, H);
+        rnd->paint_pose_blurred(enc, frame, nullptr, tex, square(20, 20, 10), c.blur, LAYERS_W, LAYERS_H);
         auto rows = rnd->finish_read(std::move(enc), frame);
         // Just outside the square's edge at x = 25.
-        const int outside = at(rows, W, 26, 20)[3];
+        const int outside = at(rows, LAYERS_W, 26, 20)[3];
         if (c.sharp) {
             EXPECT_EQ(outside, 0);
-            EXPECT_EQ(at(rows, W, 24, 20)[3], 255);
+            EXPECT_EQ(at(rows, LAYERS_W, 24, 20)[3], 255);
         } else {
             EXPECT_GT(outside, 20);
-            EXPECT_LT(at(rows, W, 24, 20)[3], 250);
+            EXPECT_LT(at(rows, LAYERS_W, 24, 20)[3], 250);
         }
     }
 }
@@ -65,20 +65,20 @@ TEST(PaintLayer, PoseBlurAtOneHundredthDrawsSharpAndAboveItSoftens) {
 TEST(PaintLayer, FourSamplesEachAddAQuarter) {
     KAVRO_NEED_GPU();
     auto enc = rnd->begin();
-    auto frame = rnd->target(enc, W, H);
+    auto frame = rnd->target(enc, LAYERS_W, LAYERS_H);
     rnd->clear_pass(enc, frame, {0, 0, 0, 0});
     auto tex = rnd->upload(enc, flat(3, 2, 2, {200, 200, 200, 255}), 1);
     // Four samples of a 10 px square moving right by 3 px each: 5..15, 8..18, 11..21 and 14..24.
     rnd->paint_samples(
         enc, frame, nullptr, 4,
         [&](Encoder& e, std::size_t i, const Target& scratch) {
-            rnd->draw(e, scratch, nullptr, tex, square(10 + 3.0 * double(i), 20, 10), W, H);
+            rnd->draw(e, scratch, nullptr, tex, square(10 + 3.0 * double(i), 20, 10), LAYERS_W, LAYERS_H);
         },
-        1.0, looks::Blend::Normal, W, H);
+        1.0, looks::Blend::Normal, LAYERS_W, LAYERS_H);
     auto rows = rnd->finish_read(std::move(enc), frame);
-    EXPECT_TRUE(near(at(rows, W, 6, 20), {50, 50, 50, 64}, 2.0));       // sample 0 only
-    EXPECT_TRUE(near(at(rows, W, 12, 20), {150, 150, 150, 191}, 3.0));  // samples 0, 1 and 2
-    EXPECT_TRUE(near(at(rows, W, 14, 20), {200, 200, 200, 255}, 3.0));  // all four
+    EXPECT_TRUE(near(at(rows, LAYERS_W, 6, 20), {50, 50, 50, 64}, 2.0));       // sample 0 only
+    EXPECT_TRUE(near(at(rows, LAYERS_W, 12, 20), {150, 150, 150, 191}, 3.0));  // samples 0, 1 and 2
+    EXPECT_TRUE(near(at(rows, LAYERS_W, 14, 20), {200, 200, 200, 255}, 3.0));  // all four
 }
 
 }  // namespace
