@@ -102,9 +102,15 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_NE(editor_fixture::read(data / "data" / "kavro-editor.json").find("\"timelineH\": 220"), std::string::npos)
         << "and saved";
 
-    // The rail switches the left tabs.
+    // The rail switches the left tabs; a tab whose panel is not drawn yet says so instead of showing a blank panel.
     click("Audio");
     EXPECT_EQ(state->left_tab, 1);
+    frame();
+    EXPECT_NE(node("The Audio panel is not available in this build."), nullptr);
+    click("Adjustment");
+    EXPECT_EQ(state->left_tab, 8);
+    frame();
+    EXPECT_NE(node("The Adjustment panel is not available in this build."), nullptr);
     click("Templates");
     EXPECT_EQ(state->left_tab, 10);
     frame();
@@ -118,6 +124,7 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Library");
     EXPECT_EQ(state->media_view, 3);
     frame();
+    EXPECT_NE(node("The Library view is not available in this build."), nullptr);
     click("Stock");
     EXPECT_EQ(state->library_ui.library_shelf, 1);
     click("Link");

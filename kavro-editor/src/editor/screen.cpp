@@ -139,9 +139,19 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
             }
         }
     }
-    // The bin, the media lists and the library shelves draw here once they exist; the "Yours" view shows the brand kit.
-    if (state.media_view == 5) {
-        notice(ui, ed, content, "The Link view is not available in this build.");
+    // The bin's lists and the library shelves are not drawn yet: their views say so rather than stay blank. The
+    // Import view and the "Yours" view (the brand kit) draw in `left_panel`.
+    static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 5> NOT_YET = {{
+        {0, "Everything"},
+        {1, "Favourites"},
+        {2, "Processed"},
+        {3, "Library"},
+        {5, "Link"},
+    }};
+    for (const auto& [view, label] : NOT_YET) {
+        if (state.media_view == view) {
+            notice(ui, ed, content, fmt::format("The {} view is not available in this build.", label));
+        }
     }
     return content;
 }
@@ -168,9 +178,11 @@ void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, cons
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
         notice(ui, ed, left, "The Templates view is not available in this build.");
+    } else if (state.left_tab < TABS.size()) {
+        // The audio, text, sticker, effect, transition, caption, filter and adjustment panels are not drawn yet:
+        // their tabs say so rather than show a blank panel.
+        notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
     }
-    // The other tabs (audio, text, stickers, effects, transitions, captions, filters, adjustment, history) draw
-    // their panels here once they exist.
 }
 
 enum class Axis { X, Y };
