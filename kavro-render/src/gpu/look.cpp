@@ -26,7 +26,7 @@ struct AdjustBlock {
     float hsl[8][4];
     float wheel[4][4];
     float am0[4], am1[4], am2[4];
-    float apoly[48][4];
+    float poly[48][4];
 };
 static_assert(sizeof(AdjustBlock) == 1264);
 
@@ -272,7 +272,7 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
             const auto points = outline ? std::min<std::size_t>(outline->size(), 48) : 0;
             u.am2[0] = float(m.kind), u.am2[1] = m.invert ? 1.0f : 0.0f, u.am2[2] = float(points);
             for (std::size_t i = 0; i < points; ++i) {
-                u.apoly[i][0] = float((*outline)[i].first), u.apoly[i][1] = float((*outline)[i].second);
+                u.poly[i][0] = float((*outline)[i].first), u.poly[i][1] = float((*outline)[i].second);
             }
         }
     }

@@ -3,11 +3,13 @@
 
 #include "gpu/shaders.h"
 
+#include <fmt/format.h>
+
 namespace kavro_render::gpu::shaders {
 
-// Each optional step sits under a switch (KEY, LUMA, SHARPEN, ...): a look is drawn by a variant built with only
-// the steps it uses, as the software device pays for every step a shader contains.
-const std::string_view ADJUST = R"(
+namespace {
+
+constexpr std::string_view ADJUST_INPUTS = R"(
 layout(set = 0, binding = 0, std140) uniform U {
     vec4 size;
     uvec4 info;
@@ -18,7 +20,7 @@ layout(set = 0, binding = 0, std140) uniform U {
     vec4 hsl[8];
     vec4 wheel[4];
     vec4 am0, am1, am2;
-    vec4 apoly[48];
+    vec4 poly[48];
 } u;
 layout(set = 0, binding = 1) uniform texture2D tex;
 layout(set = 0, binding = 2) uniform sampler samp;
@@ -26,7 +28,11 @@ layout(set = 0, binding = 3) uniform texture3D lut3;
 layout(set = 0, binding = 4) uniform texture2D lut1;
 layout(set = 0, binding = 5) uniform texture2D curves;
 layout(location = 0) out vec4 out_colour;
+)";
 
+// Each optional step sits under a switch (KEY, LUMA, SHARPEN, ...): a look is drawn by a variant built with only
+// the steps it uses, as the software device pays for every step a shader contains.
+constexpr std::string_view ADJUST_STEPS = R"(
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 float lin1(float c) { return c <= 0.04045 ? c / 12.92 : pow(max((c + 0.055) / 1.055, 0.0), 2.4); }
 float srgb1(float l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * pow(max(l, 0.0), 1.0 / 2.4) - 0.055; }
@@ -79,45 +85,8 @@ float hdr_surround(vec2 uv) {
     return (g + w1 * a1 + w2 * a2) / (1.0 + w1 + w2);
 }
 
-float poly_distance(vec2 pt, int count, vec2 scale) {
-    float best = 1e30;
-    bool in_poly = false;
-    int n = min(count, 48);
-    for (int k = 0, j = n - 1; k < n; j = k, k++) {
-        vec2 vi = u.apoly[k].xy * scale;
-        vec2 vj = u.apoly[j].xy * scale;
-        vec2 e = vj - vi;
-        vec2 w = pt - vi;
-        vec2 bb = w - e * clamp(dot(w, e) / max(dot(e, e), 1e-12), 0.0, 1.0);
-        best = min(best, dot(bb, bb));
-        if (((vi.y > pt.y) != (vj.y > pt.y)) && (pt.x < (vj.x - vi.x) * (pt.y - vi.y) / (vj.y - vi.y) + vi.x)) {
-            in_poly = !in_poly;
-        }
-    }
-    float dist = sqrt(best);
-    return in_poly ? -dist : dist;
-}
 float grade_mask(vec2 pos) {
-    vec2 v = pos - u.am0.xy;
-    float x = v.x * u.am0.z + v.y * u.am0.w;
-    float y = -v.x * u.am0.w + v.y * u.am0.z;
-    float hx = u.am1.x;
-    float hy = u.am1.y;
-    int shape = int(u.am2.x + 0.5);
-    float dist;
-    if (shape == 0) {
-        dist = y;
-    } else if (shape == 1) {
-        dist = abs(y) - hy;
-    } else if (shape == 2) {
-        dist = (length(vec2(x / max(hx, 1e-6), y / max(hy, 1e-6))) - 1.0) * min(hx, hy);
-    } else if (shape == 3) {
-        vec2 q = vec2(abs(x) - hx + u.am1.w, abs(y) - hy + u.am1.w);
-        dist = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - u.am1.w;
-    } else {
-        dist = poly_distance(vec2(x, y), int(u.am2.z + 0.5), vec2(hx, hy));
-    }
-    float alpha = 1.0 - smoothstep(-u.am1.z / 2.0, u.am1.z / 2.0, dist);
+    float alpha = 1.0 - smoothstep(-u.am1.z / 2.0, u.am1.z / 2.0, mask_shape_distance(pos, u.am0, u.am1, u.am2));
     return u.am2.y > 0.5 ? 1.0 - alpha : alpha;
 }
 
@@ -395,5 +364,9 @@ void main() {
     out_colour = vec4(o * a, a);
 }
 )";
+
+}  // namespace
+
+const std::string ADJUST = fmt::format("{}{}{}", ADJUST_INPUTS, MASK_SHAPE, ADJUST_STEPS);
 
 }  // namespace kavro_render::gpu::shaders

@@ -2,6 +2,8 @@
 
 #include "gpu/shaders.h"
 
+#include <fmt/format.h>
+
 namespace kavro_render::gpu::shaders {
 
 const std::string_view FULL_TRIANGLE = R"(#version 450
@@ -11,8 +13,9 @@ void main() {
 }
 )";
 
-// Pixel positions are frame pixels with y down (Vulkan's fragment origin is the top left).
-const std::string_view LAYER = R"(
+namespace {
+
+constexpr std::string_view LAYER_INPUTS = R"(
 layout(set = 0, binding = 0, std140) uniform Layer {
     vec4 a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, pa, pb, pc;
     vec4 poly[48];
@@ -22,47 +25,16 @@ layout(set = 0, binding = 2) uniform sampler samp;
 layout(set = 0, binding = 3) uniform texture2D mask_tex;
 layout(set = 0, binding = 4) uniform texture2D under;
 layout(location = 0) out vec4 out_colour;
+)";
 
+// Pixel positions are frame pixels with y down (Vulkan's fragment origin is the top left).
+constexpr std::string_view LAYER_STEPS = R"(
 float inside(vec2 p, vec2 lo, vec2 size, vec2 w) {
     vec2 t = clamp(min(p - lo, lo + size - p) / max(w, vec2(0.000001)) + 0.5, 0.0, 1.0);
     return t.x * t.y;
 }
 
-float poly_distance(vec2 pt, int count, vec2 scale) {
-    float best = 1e30;
-    bool in_poly = false;
-    int n = min(count, 48);
-    for (int k = 0, j = n - 1; k < n; j = k, k++) {
-        vec2 vi = u.poly[k].xy * scale;
-        vec2 vj = u.poly[j].xy * scale;
-        vec2 e = vj - vi;
-        vec2 w = pt - vi;
-        vec2 bb = w - e * clamp(dot(w, e) / max(dot(e, e), 1e-12), 0.0, 1.0);
-        best = min(best, dot(bb, bb));
-        if (((vi.y > pt.y) != (vj.y > pt.y)) && (pt.x < (vj.x - vi.x) * (pt.y - vi.y) / (vj.y - vi.y) + vi.x)) {
-            in_poly = !in_poly;
-        }
-    }
-    float dist = sqrt(best);
-    return in_poly ? -dist : dist;
-}
-
-float mask_distance(vec2 mp) {
-    vec2 v = mp - u.g.xy;
-    float x = v.x * u.g.z + v.y * u.g.w;
-    float y = -v.x * u.g.w + v.y * u.g.z;
-    float hw = u.h.x;
-    float hh = u.h.y;
-    int shape = int(u.i.x + 0.5);
-    if (shape == 0) return y;
-    if (shape == 1) return abs(y) - hh;
-    if (shape == 2) return (length(vec2(x / max(hw, 1e-6), y / max(hh, 1e-6))) - 1.0) * min(hw, hh);
-    if (shape == 3) {
-        vec2 q = vec2(abs(x) - hw + u.h.w, abs(y) - hh + u.h.w);
-        return length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - u.h.w;
-    }
-    return poly_distance(vec2(x, y), int(u.i.z + 0.5), vec2(hw, hh));
-}
+float mask_distance(vec2 mp) { return mask_shape_distance(mp, u.g, u.h, u.i); }
 
 float mask_alpha(vec2 mp) {
     float value;
@@ -204,6 +176,53 @@ void main() {
 #endif
 }
 #endif
+)";
+
+}  // namespace
+
+const std::string LAYER = fmt::format("{}{}{}", LAYER_INPUTS, MASK_SHAPE, LAYER_STEPS);
+
+// The signed distance (negative inside) from a point to the edge of a mask shape, shared by the layer and the
+// adjustment shaders. The shader's uniform block `u` holds the polygon's points in `vec4 poly[48]`.
+// place: the centre (xy) and the cosine and sine of the turn (zw); size: the half width and height (xy) and the
+// corner radius (w); kind: the shape (x: line, band, ellipse, rectangle, else polygon) and the point count (z).
+// Initialised at compile time (constinit): LAYER and ADJUST are put together from it while statics are made.
+constinit const std::string_view MASK_SHAPE = R"(
+float poly_distance(vec2 pt, int count, vec2 scale) {
+    float best = 1e30;
+    bool in_poly = false;
+    int n = min(count, 48);
+    for (int k = 0, j = n - 1; k < n; j = k, k++) {
+        vec2 vi = u.poly[k].xy * scale;
+        vec2 vj = u.poly[j].xy * scale;
+        vec2 e = vj - vi;
+        vec2 w = pt - vi;
+        vec2 bb = w - e * clamp(dot(w, e) / max(dot(e, e), 1e-12), 0.0, 1.0);
+        best = min(best, dot(bb, bb));
+        if (((vi.y > pt.y) != (vj.y > pt.y)) && (pt.x < (vj.x - vi.x) * (pt.y - vi.y) / (vj.y - vi.y) + vi.x)) {
+            in_poly = !in_poly;
+        }
+    }
+    float dist = sqrt(best);
+    return in_poly ? -dist : dist;
+}
+
+float mask_shape_distance(vec2 pos, vec4 place, vec4 size, vec4 kind) {
+    vec2 v = pos - place.xy;
+    float x = v.x * place.z + v.y * place.w;
+    float y = -v.x * place.w + v.y * place.z;
+    float hw = size.x;
+    float hh = size.y;
+    int shape = int(kind.x + 0.5);
+    if (shape == 0) return y;
+    if (shape == 1) return abs(y) - hh;
+    if (shape == 2) return (length(vec2(x / max(hw, 1e-6), y / max(hh, 1e-6))) - 1.0) * min(hw, hh);
+    if (shape == 3) {
+        vec2 q = vec2(abs(x) - hw + size.w, abs(y) - hh + size.w);
+        return length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - size.w;
+    }
+    return poly_distance(vec2(x, y), int(kind.z + 0.5), vec2(hw, hh));
+}
 )";
 
 const std::string_view BLUR = R"(#version 450
