@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "detail/interact.h"
 #include "kavro_editor/account/prefs_pages.h"
@@ -57,6 +58,16 @@ bool switch_row(Rows& rows, const ui::Ui& ui, const theme::Palette& p, std::stri
     }
     rows.end(h, SWITCH_ROW);
     return clicked;
+}
+
+// A row whose left side is a label and whose right side is a line of buttons; returns the act of the one clicked.
+std::optional<PageAct> button_row(Rows& rows, const ui::Ui& ui, const theme::Palette& p, std::string_view label,
+                                  std::string_view second, std::string_view tip, std::span<const ButtonItem> items) {
+    const float y = rows.next();
+    const float h = label_tip(ui, p, label, second, tip, rows.x(), y, rows.width());
+    auto act = buttons(ui, p, items, rows.right(), y);
+    rows.end(h, BUTTON_ROW);
+    return act;
 }
 
 // A sentence under the row before it, saying that nothing in this version acts on that setting yet.
@@ -209,22 +220,16 @@ PageOut projects_page(const ui::Ui& ui, const theme::Palette& p, const std::file
         ui, p, "folder", "Folders",
         [&](const ui::Ui& u, float cx, float cy, float cw) {
             Rows rows(u, p, cx, cy, cw);
-            float ry = rows.next();
-            float h = label_tip(u, p, "Your projects", friendly(projects), "", cx, ry, cw);
             const std::array<ButtonItem, 2> folder_buttons = {
                 ButtonItem{"Show in Finder", PageAct::reveal(projects), true},
                 ButtonItem{"Change\u2026", PageAct::of(PageAct::Kind::PickProjectsFolder), true}};
-            take(buttons(u, p, folder_buttons, rows.right(), ry));
-            rows.end(h, BUTTON_ROW);
+            take(button_row(rows, u, p, "Your projects", friendly(projects), "", folder_buttons));
 
-            ry = rows.next();
-            h = label_tip(u, p, "Kavro's own files", friendly(data),
-                          "Your settings, the downloaded library and temporary files. You never need to open this "
-                          "folder.",
-                          cx, ry, cw);
             const std::array<ButtonItem, 1> data_button = {ButtonItem{"Show in Finder", PageAct::reveal(data), true}};
-            take(buttons(u, p, data_button, rows.right(), ry));
-            rows.end(h, BUTTON_ROW);
+            take(button_row(rows, u, p, "Kavro's own files", friendly(data),
+                            "Your settings, the downloaded library and temporary files. You never need to open this "
+                            "folder.",
+                            data_button));
 
             static constexpr std::array<bool, 2> LINKS = {false, true};
             static constexpr std::array<std::string_view, 2> LINK_LABELS = {"Copy into the project",
@@ -287,15 +292,12 @@ PageOut projects_page(const ui::Ui& ui, const theme::Palette& p, const std::file
                 choice_row(rows, u, p, "Most space for temporary files", "The oldest go first.", "", LIMIT_LABELS,
                            LIMITS, index_of(LIMITS, e.cache_limit_gb, 2), "prefs-cache-limit", e.cache_limit_gb);
 
-            ry = rows.next();
             const std::string library = fmt::format("{} of transitions, effects, fonts and more.",
                                                     usage ? storage::size_words(usage->library) : "\u2026");
-            h = label_tip(u, p, "Downloaded library", library,
-                          "Removed items download again the next time you use them.", cx, ry, cw);
             const std::array<ButtonItem, 1> remove = {ButtonItem{
                 "Remove downloads", PageAct::of(PageAct::Kind::RemoveDownloads), usage && usage->library > 0}};
-            take(buttons(u, p, remove, rows.right(), ry));
-            rows.end(h, BUTTON_ROW);
+            take(button_row(rows, u, p, "Downloaded library", library,
+                            "Removed items download again the next time you use them.", remove));
             return rows.height();
         },
         x, top, width);
@@ -332,18 +334,15 @@ PageOut performance_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditS
                                       e.smooth_copies);
             note_row(rows, u, p, NO_PLAYBACK_COPIES);
 
-            const float ry = rows.next();
             const std::string second =
                 copies ? fmt::format("{} on this computer, kept in each project", storage::size_words(*copies))
                        : std::string("Measuring\u2026");
-            const float h = label_tip(u, p, "Space used by these copies", second,
-                                      "Deleted copies are made again when they are needed.", cx, ry, cw);
             const std::array<ButtonItem, 1> del = {
                 ButtonItem{"Delete copies", PageAct::of(PageAct::Kind::DeleteCopies), copies && *copies > 0}};
-            if (auto act = buttons(u, p, del, rows.right(), ry)) {
+            if (auto act = button_row(rows, u, p, "Space used by these copies", second,
+                                      "Deleted copies are made again when they are needed.", del)) {
                 out.act = std::move(act);
             }
-            rows.end(h, BUTTON_ROW);
 
             static constexpr std::array<std::uint32_t, 4> MEMORY = {0, 256, 512, 1024};
             static constexpr std::array<std::string_view, 4> MEMORY_LABELS = {"Off", "256 MB", "512 MB", "1 GB"};
