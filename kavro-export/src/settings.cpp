@@ -46,19 +46,24 @@ namespace {
 
 double one_decimal(double x) { return std::round(x * 10) / 10; }
 
+// The row of an option table with the given id, or null when there is none.
+template <class Table>
+const typename Table::value_type* row_of(const Table& table, std::string_view id) {
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto& c) { return c.id == id; });
+    return it != table.end() ? &*it : nullptr;
+}
+
 template <class Table>
 bool has_id(const Table& table, std::string_view id) {
-    return std::any_of(table.begin(), table.end(), [&](const auto& c) { return c.id == id; });
+    return row_of(table, id) != nullptr;
 }
 
-bool one_of(std::initializer_list<std::string_view> list, std::string_view s) {
-    return std::find(list.begin(), list.end(), s) != list.end();
+template <class Range, class T>
+bool contains(const Range& range, const T& x) {
+    return std::find(range.begin(), range.end(), x) != range.end();
 }
 
-template <std::size_t N>
-bool rate_in(const std::array<double, N>& rates, double x) {
-    return std::find(rates.begin(), rates.end(), x) != rates.end();
-}
+bool one_of(std::initializer_list<std::string_view> list, std::string_view s) { return contains(list, s); }
 
 json::Value number(double x) { return std::isfinite(x) ? json::Value(x) : json::Value(nullptr); }
 
@@ -107,7 +112,7 @@ std::optional<double> prores_base(std::string_view codec) {
 ExportSettings ExportSettings::defaults(std::string_view quality, double frame_rate) {
     ExportSettings s;
     s.resolution = has_id(RESOLUTIONS, quality) ? std::string(quality) : "1080p";
-    s.fps = rate_in(FRAME_RATES, frame_rate) ? frame_rate : 30;
+    s.fps = contains(FRAME_RATES, frame_rate) ? frame_rate : 30;
     s.custom_mbps = rate_table(s.resolution, "avc", s.fps).recommended;
     return s;
 }
@@ -142,7 +147,7 @@ ExportSettings ExportSettings::from_json(const json::Value& value, const ExportS
     ExportSettings s = base;
     const json::Object* o = value.if_object();
     if (o == nullptr) return with_codec(s, s.codec);
-    if (auto x = number_of(*o, "fps"); x && rate_in(FRAME_RATES, *x)) s.fps = *x;
+    if (auto x = number_of(*o, "fps"); x && contains(FRAME_RATES, *x)) s.fps = *x;
     read_text(*o, "resolution", s.resolution, [](std::string_view t) { return has_id(RESOLUTIONS, t); });
     read_text(*o, "bitrate", s.bitrate, [](std::string_view t) {
         return one_of({"recommended", "higher", "custom", "lower"}, t);
@@ -152,9 +157,8 @@ ExportSettings ExportSettings::from_json(const json::Value& value, const ExportS
     read_text(*o, "format", s.format, [](std::string_view t) { return one_of({"webm", "mp4", "mov"}, t); });
     read_text(*o, "audioFormat", s.audio_format, [](std::string_view t) { return has_id(SOUND_FILES, t); });
     read_text(*o, "stillAt", s.still_at, [](std::string_view t) { return one_of({"markers", "playhead"}, t); });
-    read_text(*o, "gifSize", s.gif_size,
-              [](std::string_view t) { return std::find(GIF_SIZES.begin(), GIF_SIZES.end(), t) != GIF_SIZES.end(); });
-    if (auto x = number_of(*o, "gifFps"); x && rate_in(GIF_RATES, *x)) s.gif_fps = *x;
+    read_text(*o, "gifSize", s.gif_size, [](std::string_view t) { return contains(GIF_SIZES, t); });
+    if (auto x = number_of(*o, "gifFps"); x && contains(GIF_RATES, *x)) s.gif_fps = *x;
     read_text(*o, "captionsFormat", s.captions_format, [](std::string_view t) { return has_id(CAPTION_FORMATS, t); });
     if (auto x = number_of(*o, "customMbps"); x && !std::isnan(*x))
         s.custom_mbps = one_decimal(std::clamp(*x, 1.0, 150.0));
@@ -185,9 +189,7 @@ std::string_view home_container(std::string_view codec) {
 ExportSettings with_codec(const ExportSettings& s, std::string_view codec) {
     ExportSettings out = s;
     out.codec = std::string(codec);
-    const auto allowed = codecs_of(out.format);
-    if (std::find(allowed.begin(), allowed.end(), codec) == allowed.end())
-        out.format = std::string(home_container(codec));
+    if (!contains(codecs_of(out.format), codec)) out.format = std::string(home_container(codec));
     return out;
 }
 
@@ -195,7 +197,7 @@ ExportSettings with_format(const ExportSettings& s, std::string_view format, con
     ExportSettings out = s;
     out.format = std::string(format);
     const auto allowed = codecs_of(format);
-    if (std::find(allowed.begin(), allowed.end(), out.codec) != allowed.end()) return out;
+    if (contains(allowed, std::string_view(out.codec))) return out;
     const auto usable = std::find_if(allowed.begin(), allowed.end(), [&](std::string_view c) { return can && can(c); });
     out.codec = std::string(usable != allowed.end() ? *usable : allowed.front());
     return out;
@@ -239,9 +241,8 @@ std::vector<Preset> ready_presets() {
 }
 
 std::uint32_t short_side(std::string_view resolution) {
-    for (const auto& r : RESOLUTIONS)
-        if (r.id == resolution) return r.short_side;
-    return 1080;
+    const auto* r = row_of(RESOLUTIONS, resolution);
+    return r != nullptr ? r->short_side : 1080;
 }
 
 Rates rate_table(std::string_view resolution, std::string_view codec, double fps) {
@@ -288,7 +289,7 @@ std::uint64_t estimate_bytes(const ExportSettings& s, std::uint32_t rate, std::u
 
 std::pair<std::uint32_t, std::uint32_t> gif_dimensions(std::string_view frame, std::string_view gif_size) {
     std::uint32_t g = 320;
-    if (std::find(GIF_SIZES.begin(), GIF_SIZES.end(), gif_size) != GIF_SIZES.end())
+    if (contains(GIF_SIZES, gif_size))
         g = static_cast<std::uint32_t>(std::stoul(std::string(gif_size.substr(0, gif_size.size() - 1))));
     const auto [w, h] = kavro_core::frames::ratio(frame);
     const auto long_side = static_cast<std::uint32_t>(2 * std::floor(g * std::max(w, h) / std::min(w, h) * 0.5 + 0.5));
@@ -297,9 +298,8 @@ std::pair<std::uint32_t, std::uint32_t> gif_dimensions(std::string_view frame, s
 }
 
 std::string_view codec_label(std::string_view codec) {
-    for (const auto& c : CODECS)
-        if (c.id == codec) return c.label;
-    return "H.264";
+    const auto* c = row_of(CODECS, codec);
+    return c != nullptr ? c->label : "H.264";
 }
 
 std::string still_label(std::int64_t frame, double fps) {
@@ -330,9 +330,8 @@ std::optional<std::string> transparent_blocked(const ExportSettings& s) {
 
 std::optional<std::string> caption_format_problem(std::string_view id) {
     if (kavro_text::captions::files::can_write(id)) return std::nullopt;
-    std::string_view label = id;
-    for (const auto& c : CAPTION_FORMATS)
-        if (c.id == id) label = c.label;
+    const auto* c = row_of(CAPTION_FORMATS, id);
+    const std::string_view label = c != nullptr ? c->label : id;
     return fmt::format("{} caption files can\u2019t be written in this version yet: choose another captions format.",
                        label);
 }
