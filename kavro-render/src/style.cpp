@@ -3,13 +3,19 @@
 #include "detail/num.h"
 
 #include <fmt/format.h>
+
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace kavro_render::style {
 
 namespace {
 
 using detail::clamp;
+
+// The keys of a corner pin's moves, in the order of `CornerPin::moves`.
+constexpr std::array<std::string_view, 4> PIN_CORNERS = {"tl", "tr", "br", "bl"};
 
 double whole(double v) { return detail::round_away(v, 1); }
 
@@ -89,9 +95,8 @@ std::optional<CornerPin> pin_of(const json::Object& item) {
     const json::Object* o = detail::object_at(item, "cornerPin");
     if (!o) return std::nullopt;
     CornerPin pin;
-    const char* names[] = {"tl", "tr", "br", "bl"};
     for (std::size_t c = 0; c < 4; ++c) {
-        const json::Value* v = o->if_contains(names[c]);
+        const json::Value* v = o->if_contains(PIN_CORNERS[c]);
         if (!v || !v->is_array()) continue;
         const json::Array& a = v->get_array();
         auto at = [&](std::size_t i) { return i < a.size() ? clamp(detail::finite(a[i]).value_or(0), -2, 2) : 0.0; };
@@ -135,11 +140,10 @@ json::Object mask_stroke_json(const MaskStroke& s) {
 
 json::Object pin_json(const CornerPin& pin) {
     json::Object o;
-    const char* names[] = {"tl", "tr", "br", "bl"};
     auto r = [](double v) {
         return std::isfinite(v) ? detail::number(detail::round_away(v, 10000)) : json::Value(nullptr);
     };
-    for (std::size_t c = 0; c < 4; ++c) o[names[c]] = json::Array{r(pin.moves[c].first), r(pin.moves[c].second)};
+    for (std::size_t c = 0; c < 4; ++c) o[PIN_CORNERS[c]] = json::Array{r(pin.moves[c].first), r(pin.moves[c].second)};
     return o;
 }
 
