@@ -21,6 +21,7 @@
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/fonts/face.h"
 #include "kavro_text/live.h"
+#include "support/dejavu_book.h"
 #include "support/drive.h"
 
 namespace fs = std::filesystem;
@@ -368,31 +369,10 @@ TEST_F(Preview, TracksHiddenInTheTimelineAreLeftOut) {
     EXPECT_GT(c.g, 150);
 }
 
-// Installs a text world over DejaVu Sans (a Debian package installed by scripts/deps) for the life of the object.
-struct WithTextWorld {
-    WithTextWorld() {
-        const std::string file =
-            kavro_os::read_all("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").value_or(std::string{});
-        const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
-        auto face =
-            kavro_text::fonts::face::Face::create(bytes, 0, "DejaVu Sans", kavro_text::fonts::face::Fixed{400}, false);
-        EXPECT_TRUE(face.has_value());
-        auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
-        if (face) {
-            book->add(*face);
-        }
-        book->set_generic("sans-serif", "DejaVu Sans");
-        book->add_fallback("DejaVu Sans");
-        kavro_text::live::set_world(
-            std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld{std::move(book)}));
-    }
-    ~WithTextWorld() { kavro_text::live::set_world(nullptr); }
-    WithTextWorld(const WithTextWorld&) = delete;
-    WithTextWorld& operator=(const WithTextWorld&) = delete;
-};
-
 TEST_F(Preview, CaptionsShowWhileTheirPageDoesAndGoWithTheirRow) {
-    const WithTextWorld world;
+    const auto book = kavro_text::test::dejavu_book();
+    EXPECT_TRUE(book->has_family("DejaVu Sans"));
+    const kavro_text::test::WithTextWorld world{book};
     // One page, "Hello there.", from 0.5 s; the plain look paints white words with a black outline low in the frame.
     const std::string captions =
         R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"

@@ -1,6 +1,8 @@
 // Arbitrary JSON as library items (text looks, text motions, templates) read by the registry, and as a template
 // scene and a motion built into preview cards drawn at a small size; the raw bytes as a search query. Nothing may
 // crash or hang, and every picture has exactly the size asked for.
+#include "support/dejavu_book.h"
+
 #include "kavro_os/fs.h"
 #include "kavro_text/cards.h"
 #include "kavro_text/fonts/face.h"
@@ -21,18 +23,7 @@ namespace {
 using namespace kavro_text;
 
 fonts::book::BookPtr book() {
-    static const fonts::book::BookPtr shared = [] {
-        auto b = std::make_shared<fonts::book::FontBook>();
-        const std::string file =
-            kavro_os::read_all("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").value_or(std::string{});
-        const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
-        if (auto face = fonts::face::Face::create(bytes, 0, "DejaVu Sans", fonts::face::Fixed{400}, false)) {
-            b->add(*face);
-            b->set_generic("sans-serif", "DejaVu Sans");
-            b->add_fallback("DejaVu Sans");
-        }
-        return fonts::book::BookPtr(b);
-    }();
+    static const fonts::book::BookPtr shared = test::dejavu_book();
     return shared;
 }
 

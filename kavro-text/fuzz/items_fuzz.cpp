@@ -1,5 +1,7 @@
 // Arbitrary JSON as a text, shape or chart item (and as text motions), laid out, planned and rasterised into a
 // small frame. Nothing may crash or hang; pictures stay within the frame plus its allowance.
+#include "support/dejavu_book.h"
+
 #include "kavro_os/fs.h"
 #include "kavro_text/charts.h"
 #include "kavro_text/engine/motion.h"
@@ -22,18 +24,7 @@ namespace {
 using namespace kavro_text;
 
 fonts::book::BookPtr book() {
-    static const fonts::book::BookPtr shared = [] {
-        auto b = std::make_shared<fonts::book::FontBook>();
-        const std::string file =
-            kavro_os::read_all("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").value_or(std::string{});
-        const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
-        if (auto face = fonts::face::Face::create(bytes, 0, "DejaVu Sans", fonts::face::Fixed{400}, false)) {
-            b->add(*face);
-            b->set_generic("sans-serif", "DejaVu Sans");
-            b->add_fallback("DejaVu Sans");
-        }
-        return fonts::book::BookPtr(b);
-    }();
+    static const fonts::book::BookPtr shared = test::dejavu_book();
     return shared;
 }
 

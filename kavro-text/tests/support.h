@@ -1,6 +1,8 @@
 // Font files the tests draw with (Debian packages installed by scripts/deps) and a font book made of them.
 #pragma once
 
+#include "support/dejavu_book.h"
+
 #include "kavro_os/fs.h"
 #include "kavro_text/fonts/book.h"
 
@@ -14,7 +16,6 @@
 
 namespace kavro_text::test {
 
-inline const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const std::string DEJAVU_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 inline const std::string DEJAVU_SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 inline const std::string LOHIT = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
