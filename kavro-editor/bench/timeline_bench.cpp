@@ -11,10 +11,10 @@
 
 #define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
+#include "../tests/support/timeline_panel.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
-#include "kavro_editor/fonts.h"
 #include "kavro_os/headless.h"
 #include "stats.h"
 
@@ -26,24 +26,8 @@ using bench_editor::median;
 
 using Ms = std::chrono::duration<double, std::milli>;
 
-struct Panel final : kavro_os::window::App {
-    ui::Gui gui;
-    editor::EditorState* state = nullptr;
-    bool fonts_done = false;
-    explicit Panel(kavro_os::window::Context& w) : gui(w) {}
-    void frame(kavro_os::window::Context& ctx) override {
-        gui.begin_frame(ctx);
-        if (!fonts_done) {
-            fonts::install(gui);
-            fonts_done = true;
-        }
-        const ui::Ui root = ui::begin_root(gui);
-        editor::timeline::timeline(root, editor::tokens::Ed::of(true), {0, 600, 1440, 940}, *state);
-        ui::end_root();
-    }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+// The timeline panel at the foot of a 1440 x 940 window.
+const ui::Rect PANEL_AREA{0, 600, 1440, 940};
 
 std::unique_ptr<editor::EditorState> large(benchmark::State& bench) {
     kavro_core::fixtures::LargeSizes sizes;
@@ -68,7 +52,7 @@ void BM_TimelineFrame(benchmark::State& bench) {
         return;
     }
     kavro_os::window::Headless window{1440, 940};
-    Panel panel(window);
+    support::TimelinePanel panel(window, PANEL_AREA);
     panel.state = state.get();
     window.frame(panel);
     if (bench.range(0) > 0) {
@@ -96,7 +80,7 @@ void BM_TimelineDragFrame(benchmark::State& bench) {
         return;
     }
     kavro_os::window::Headless window{1440, 940};
-    Panel panel(window);
+    support::TimelinePanel panel(window, PANEL_AREA);
     panel.state = state.get();
     window.frame(panel);
     state->zoom = 40;
@@ -188,7 +172,7 @@ void BM_TimelineMediaDragFrame(benchmark::State& bench) {
     }
     const auto freed = room_for_one(*state);
     kavro_os::window::Headless window{1440, 940};
-    Panel panel(window);
+    support::TimelinePanel panel(window, PANEL_AREA);
     panel.state = state.get();
     window.frame(panel);
     state->zoom = 40;

@@ -13,12 +13,12 @@
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
-#include "kavro_editor/fonts.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
 #include "support/drive.h"
+#include "support/timeline_panel.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -36,25 +36,6 @@ std::string project_text() {
            R"("videoOffset":0,"sound":{"volumeDb":0},)"
            R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}],"duration":4})";
 }
-
-struct Panel final : kavro_os::window::App {
-    ui::Gui gui;
-    editor::EditorState* state = nullptr;
-    bool fonts_done = false;
-    explicit Panel(kavro_os::window::Context& w) : gui(w) {}
-    void frame(kavro_os::window::Context& ctx) override {
-        gui.begin_frame(ctx);
-        if (!fonts_done) {
-            fonts::install(gui);
-            fonts_done = true;
-        }
-        const ui::Ui root = ui::begin_root(gui);
-        editor::timeline::timeline(root, editor::tokens::Ed::of(true), {0, 0, 1200, 340}, *state);
-        ui::end_root();
-    }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
 
 // What the last frame drew: images of clip frames (made 88 pixels high; the thumbnail is much wider and the icons
 // are smaller), and waveform bars of their one colour.
@@ -105,7 +86,7 @@ TEST(TimelineMedia, FilmstripAndWaveformArriveFromTheMediaCache) {
         editor::EditorState state("t1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder), true);
         std::atomic<int> repaints = 0;
         state.media.open(state.doc, [&] { ++repaints; });
-        Panel panel(window);
+        support::TimelinePanel panel(window, {0, 0, 1200, 340});
         panel.state = &state;
 
         window.frame(panel);

@@ -1,0 +1,35 @@
+// A window app that draws the timeline panel alone over an editor state, headless, for the panel's tests and its
+// benchmark (it needs no GoogleTest).
+#pragma once
+
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/ui.h"
+#include "kavro_os/window.h"
+
+namespace support {
+
+/// Each frame draws the timeline of `state` (night colours) over `area`; the first installs the fonts.
+struct TimelinePanel final : kavro_os::window::App {
+    kavro_editor::ui::Gui gui;
+    kavro_editor::editor::EditorState* state = nullptr;
+    kavro_editor::ui::Rect area;
+    bool fonts_done = false;
+
+    TimelinePanel(kavro_os::window::Context& w, const kavro_editor::ui::Rect& at) : gui(w), area(at) {}
+    void frame(kavro_os::window::Context& ctx) override {
+        gui.begin_frame(ctx);
+        if (!fonts_done) {
+            kavro_editor::fonts::install(gui);
+            fonts_done = true;
+        }
+        const kavro_editor::ui::Ui root = kavro_editor::ui::begin_root(gui);
+        kavro_editor::editor::timeline::timeline(root, kavro_editor::editor::tokens::Ed::of(true), area, *state);
+        kavro_editor::ui::end_root();
+    }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
+}  // namespace support
