@@ -54,12 +54,7 @@ TEST(EditorSmoke, EditorScreenOfAFixtureProjectToPng) {
     const kavro_os::folders::TempFolder data_folder("kavro-editor-smoke");
     const std::filesystem::path& data = data_folder.path();
     editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
-    kavro_os::window::Options options;
-    options.title = "Kavro";
-    options.width = 1280;
-    options.height = 800;
-    options.min_width = 640;
-    options.min_height = 400;
+    const kavro_os::window::Options options = shots::shot_window();
     kavro_os::window::Image shot;
     bool editor_seen = false;
     const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
@@ -90,12 +85,7 @@ TEST(EditorSmoke, EditorScreenAfterAnImportToPng) {
     const fs::path picture = data / "orange.png";
     ASSERT_NE(stbi_write_png(picture.c_str(), 64, 36, 3, orange.data(), 64 * 3), 0);
 
-    kavro_os::window::Options options;
-    options.title = "Kavro";
-    options.width = 1280;
-    options.height = 800;
-    options.min_width = 640;
-    options.min_height = 400;
+    const kavro_os::window::Options options = shots::shot_window();
     kavro_os::window::Image shot;
     bool editor_seen = false;
     std::size_t cuts = 0;

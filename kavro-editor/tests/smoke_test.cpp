@@ -51,12 +51,7 @@ class SmokeApp final : public kavro_os::window::App {
 TEST(Smoke, OffscreenFrameToPngIsNotBlank) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    kavro_os::window::Options options;
-    options.title = "Kavro";
-    options.width = 640;
-    options.height = 360;
-    options.min_width = 320;
-    options.min_height = 200;
+    const kavro_os::window::Options options = shots::shot_window(640, 360, 320, 200);
     kavro_os::window::Image shot;
     const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
         return std::unique_ptr<kavro_os::window::App>(std::make_unique<SmokeApp>(ctx, shot));

@@ -83,12 +83,7 @@ class TimelineShot final : public kavro_os::window::App {
 TEST(TimelineSmoke, LanesOfCutsLayersMusicAndMarkersToPng) {
     const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-timeline-smoke");
     editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
-    kavro_os::window::Options options;
-    options.title = "Kavro";
-    options.width = 1280;
-    options.height = 800;
-    options.min_width = 640;
-    options.min_height = 400;
+    const kavro_os::window::Options options = shots::shot_window();
     kavro_os::window::Image shot;
     const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
         return std::unique_ptr<kavro_os::window::App>(std::make_unique<TimelineShot>(ctx, data, shot));

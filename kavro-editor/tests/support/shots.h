@@ -11,6 +11,19 @@
 
 namespace shots {
 
+/// The window a screenshot is taken in: "Kavro", `width` × `height` and no smaller than `min_width` ×
+/// `min_height`; by default the editor's 1280 × 800, no smaller than 640 × 400.
+inline kavro_os::window::Options shot_window(int width = 1280, int height = 800, int min_width = 640,
+                                             int min_height = 400) {
+    kavro_os::window::Options options;
+    options.title = "Kavro";
+    options.width = width;
+    options.height = height;
+    options.min_width = min_width;
+    options.min_height = min_height;
+    return options;
+}
+
 /// Counts an app's frames: asks for a screenshot of the third into `shot` and closes the window after the fourth.
 class Camera {
   public:
