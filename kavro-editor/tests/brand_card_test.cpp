@@ -24,9 +24,7 @@ class BrandCard : public support::AppFrames {
         std::ofstream(logo, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << std::string(32, '\1');
         notes = data / "notes.mp4";
         std::ofstream(notes, std::ios::binary) << "not a video";
-        app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline,
-                                         open_store(data / "projects"));
-        first_frames();
+        start_on_store(data);
     }
     void TearDown() override {
         app.reset();

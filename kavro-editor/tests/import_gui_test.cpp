@@ -60,12 +60,7 @@ class Importing : public support::AppFrames {
         fs::remove_all(data);
     }
 
-    void start(Dialogs dialogs) {
-        app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline,
-                                         open_store(data / "projects"));
-        app->set_dialogs(std::move(dialogs));
-        first_frames();
-    }
+    void start(Dialogs dialogs) { start_on_store(data, std::move(dialogs)); }
     // The files of the open project's media folder.
     std::vector<std::string> media_folder() const {
         std::vector<std::string> names;

@@ -33,10 +33,7 @@ class SettingsSheet : public support::AppFrames {
   protected:
     void SetUp() override {
         data = kavro_os::folders::fresh_temp_dir("kavro-settings");
-        app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline,
-                                         open_store(data / "projects"));
-        app->set_dialogs(Dialogs::canned({}, data / "chosen"));
-        first_frames();
+        start_on_store(data, Dialogs::canned({}, data / "chosen"));
     }
     void TearDown() override {
         app.reset();

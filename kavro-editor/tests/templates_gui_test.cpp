@@ -40,12 +40,7 @@ class Templates : public support::AppFrames {
         fs::remove_all(data);
     }
 
-    void start(Dialogs dialogs) {
-        app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline,
-                                         open_store(data / "projects"));
-        app->set_dialogs(std::move(dialogs));
-        first_frames();
-    }
+    void start(Dialogs dialogs) { start_on_store(data, std::move(dialogs)); }
 
     // A project of the clip and a picture, kept as a template from its details panel; back on the home page.
     std::string keep_a_template() {

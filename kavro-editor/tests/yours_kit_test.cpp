@@ -37,9 +37,7 @@ class YoursKit : public support::AppFrames {
         ::setenv("TMPDIR", (data / "tmp").c_str(), 1);
         editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
         picture = support::ffmpeg(data, "logo.png", {"-f", "lavfi", "-i", "color=c=red:size=64x48", "-frames:v", "1"});
-        app = std::make_unique<KavroApp>(Folders{data / "data", data / "projects"}, window, JobMode::Inline,
-                                         open_store(data / "projects"));
-        first_frames();
+        start_on_store(data);
         app->open("trip-1");
         step();
         step();

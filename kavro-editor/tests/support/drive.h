@@ -10,9 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/app/project_store.h"
 #include "kavro_editor/ui.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
@@ -65,6 +68,18 @@ class AppFrames : public ::testing::Test, public kavro_os::window::App {
     kavro_os::window::ClearColor clear_color() const override { return {}; }
 
     void step() { window.frame(*this); }
+    /// Makes `app` over the program's real project store in `data` (its "data" and "projects" folders), with
+    /// `dialogs` when given, and draws its first frames.
+    void start_on_store(const std::filesystem::path& data,
+                        std::optional<kavro_editor::app::Dialogs> dialogs = std::nullopt) {
+        app = std::make_unique<kavro_editor::app::KavroApp>(
+            kavro_editor::app::Folders{data / "data", data / "projects"}, window, kavro_editor::app::JobMode::Inline,
+            kavro_editor::app::open_store(data / "projects"));
+        if (dialogs) {
+            app->set_dialogs(std::move(*dialogs));
+        }
+        first_frames();
+    }
     /// The first frames of a new application: fonts take effect from the second.
     void first_frames() {
         step();
