@@ -2,6 +2,8 @@
 // into a document that reads as a project and that validates again without any repair and without change.
 // When the bytes hold an object, its keys are also laid over a valid project, so that the checks after the
 // refusals see damaged values too.
+#include "support/poison.h"
+
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/validate.h"
@@ -72,25 +74,6 @@ void check(const json::Value& document, validate::Origin origin) {
     if (!third || !third->repairs.empty() || json::to_text(json::Value(third->data())) != written) std::abort();
 }
 
-// Sets the k-th number of the tree (depth first) to a value JSON cannot hold.
-bool poison(json::Value& v, std::size_t& k, double x) {
-    if (v.is_array()) {
-        for (json::Value& e : v.get_array()) {
-            if (poison(e, k, x)) return true;
-        }
-        return false;
-    }
-    if (v.is_object()) {
-        for (auto& kv : v.get_object()) {
-            if (poison(kv.value(), k, x)) return true;
-        }
-        return false;
-    }
-    if (!v.is_number() || k-- != 0) return false;
-    v = x;
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity()};
             std::size_t k = data[0];
-            if (poison(laid, k, bad[size % 3])) check(laid, validate::Origin::Memory);
+            if (kavro_test::poison(laid, k, bad[size % 3])) check(laid, validate::Origin::Memory);
         }
     }
     return 0;

@@ -3,6 +3,7 @@
 // longer validates and the project would fall back to its backup and then drop out of the list.
 #include "fixtures.h"
 #include "store_test_util.h"
+#include "support/poison.h"
 #include "validate_test_util.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +18,6 @@ namespace {
 
 const double NAN_ = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
-
-// Sets the k-th number of the tree (depth first, in key order) to `x`; false when the tree has fewer numbers.
-bool poison(json::Value& v, std::size_t& k, double x) {
-    if (v.is_array()) {
-        for (json::Value& e : v.get_array()) {
-            if (poison(e, k, x)) return true;
-        }
-        return false;
-    }
-    if (v.is_object()) {
-        for (auto& kv : v.get_object()) {
-            if (poison(kv.value(), k, x)) return true;
-        }
-        return false;
-    }
-    if (!v.is_number()) return false;
-    if (k-- == 0) {
-        v = x;
-        return true;
-    }
-    return false;
-}
 
 // The dotted path of the k-th number, for the failure message.
 bool path_of(const json::Value& v, std::size_t& k, std::string& path) {
@@ -115,14 +94,14 @@ TEST(ValidateNumbers, NonFiniteNumbersAreRefusedOrRepairedEverywhere) {
         for (std::size_t k = 0;; ++k) {
             json::Value doc = *parsed;
             std::size_t at = k;
-            if (!poison(doc, at, NAN_)) break;
+            if (!kavro_test::poison(doc, at, NAN_)) break;
             std::string path;
             std::size_t at_path = k;
             path_of(*parsed, at_path, path);
             for (double x : {NAN_, INF, -INF}) {
                 SCOPED_TRACE(fmt::format("{} = {}", path, x));
                 at = k;
-                poison(doc, at, x);
+                kavro_test::poison(doc, at, x);
                 auto valid = validate::validate(doc);
                 ++checked;
                 if (!valid) continue;
