@@ -1,14 +1,15 @@
 #include "kavro_core/sound/chain.h"
 #include "kavro_core/sound/voice_audio.h"
 #include "sound/sound_test_util.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace kavro_core::sound::chain {
 namespace {
 
-json::Value val(std::string_view text) { return json::parse(text).value(); }
-json::Object obj(std::string_view text) { return val(text).as_object(); }
+using kavro_test::object;
+using kavro_test::parsed;
 
 Kind kind(std::string_view key) { return *kind_of(key); }
 
@@ -30,47 +31,47 @@ TEST(SoundChain, ReadsStepsAndTheirValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        const auto fx = sound_fx_of(val(c.step));
+        const auto fx = sound_fx_of(parsed(c.step));
         ASSERT_TRUE(fx);
         EXPECT_EQ(fx->kind, kind(c.kind));
         EXPECT_EQ(fx->value, c.value);
         EXPECT_FALSE(fx->off);
     }
     for (const char* bad : {R"({"kind": "Robot"})", R"({"value": 3})", R"([1])", R"({"kind": 3})"}) {
-        EXPECT_FALSE(sound_fx_of(val(bad))) << bad;
+        EXPECT_FALSE(sound_fx_of(parsed(bad))) << bad;
     }
-    EXPECT_TRUE(sound_fx_of(val(R"({"kind": "eq", "off": true})"))->off);
+    EXPECT_TRUE(sound_fx_of(parsed(R"({"kind": "eq", "off": true})"))->off);
     for (const char* on : {R"({"kind": "eq", "off": 1})", R"({"kind": "eq", "off": "true"})"}) {
-        EXPECT_FALSE(sound_fx_of(val(on))->off) << on;
+        EXPECT_FALSE(sound_fx_of(parsed(on))->off) << on;
     }
-    EXPECT_FALSE(sound_fx_of(val(R"({"kind": "bass", "params": {"a": 1}})"))->params);
-    EXPECT_EQ(sound_fx_of(val(R"({"kind": "hall", "params": {"size": 9}})"))->params, (Params{{"size", 3}}));
+    EXPECT_FALSE(sound_fx_of(parsed(R"({"kind": "bass", "params": {"a": 1}})"))->params);
+    EXPECT_EQ(sound_fx_of(parsed(R"({"kind": "hall", "params": {"size": 9}})"))->params, (Params{{"size", 3}}));
 }
 
 TEST(SoundChain, ListsSkipRepeatsAndStepsPastTwelve) {
-    EXPECT_EQ(fx_list_of(val(R"([{"kind": "eq", "value": 10}, {"kind": "eq", "value": 20}, 3])"))->size(), 1u);
+    EXPECT_EQ(fx_list_of(parsed(R"([{"kind": "eq", "value": 10}, {"kind": "eq", "value": 20}, 3])"))->size(), 1u);
     std::string many = "[";
     const char* keys[] = {"eq",       "graphicEq", "lowCut",     "highCut", "denoise", "dehum", "deess",
                           "dereverb", "declick",   "compressor", "gate",    "limiter", "robot"};
     for (const char* k : keys) many += std::string(R"({"kind": ")") + k + R"("},)";
     many.back() = ']';
-    const Chain c = *fx_list_of(val(many));
+    const Chain c = *fx_list_of(parsed(many));
     ASSERT_EQ(c.size(), 12u);
     EXPECT_EQ(c.back().kind, kind("limiter"));
-    EXPECT_FALSE(fx_list_of(val("{}")));
+    EXPECT_FALSE(fx_list_of(parsed("{}")));
 }
 
 TEST(SoundChain, HolderObjectReadsFxBeforeTheOlderVoice) {
-    EXPECT_TRUE(chain_of(obj(R"({"fx": [], "voice": {"kind": "robot"}})")).empty());
-    const Chain robot = chain_of(obj(R"({"fx": {}, "voice": {"kind": "robot"}})"));
+    EXPECT_TRUE(chain_of(object(R"({"fx": [], "voice": {"kind": "robot"}})")).empty());
+    const Chain robot = chain_of(object(R"({"fx": {}, "voice": {"kind": "robot"}})"));
     ASSERT_EQ(robot.size(), 1u);
     EXPECT_EQ(robot[0].kind, kind("robot"));
     EXPECT_EQ(robot[0].value, 50);
-    EXPECT_TRUE(chain_of(obj(R"({"other": 1})")).empty());
+    EXPECT_TRUE(chain_of(object(R"({"other": 1})")).empty());
 }
 
 TEST(SoundChain, WritesTheShortFormOnlyForALonePlainVoiceStep) {
-    const json::Object holder = obj(R"({"fx": [], "a": 1, "b": 2})");
+    const json::Object holder = object(R"({"fx": [], "a": 1, "b": 2})");
     const Chain robot{SoundFx{kind("robot"), 60, false, std::nullopt}};
     EXPECT_EQ(json::to_text(with_chain(holder, robot)), R"({"b":2,"a":1,"voice":{"kind":"robot","strength":60}})");
     Chain off = robot;
@@ -151,24 +152,24 @@ TEST(ApplyChain, KeepsRecentResultsOfChainsWithCleanSteps) {
 namespace kavro_core::sound::voice_audio {
 namespace {
 
-json::Value val(std::string_view text) { return json::parse(text).value(); }
+using kavro_test::parsed;
 
 TEST(VoiceAudio, ReadsCleanedSettingsAndNothingForDefaults) {
-    EXPECT_FALSE(voice_audio_of(val("{}")));
-    EXPECT_FALSE(voice_audio_of(val(R"({"normalize": true, "volumeDb": 0})")));
-    EXPECT_FALSE(voice_audio_of(val(R"({"voiceEnhance": {"strength": 0}})")));
-    EXPECT_FALSE(voice_audio_of(val("[]")));
-    EXPECT_FALSE(voice_audio_of(val(R"({"normalize": false})"))->normalize);
-    EXPECT_EQ(voice_audio_of(val(R"({"volumeDb": -100})"))->volume_db, -60);
-    EXPECT_EQ(voice_audio_of(val(R"({"fadeIn": 3.14})"))->fade_in, 3.1);
-    EXPECT_EQ(voice_audio_of(val(R"({"denoise": {"strength": 150}})"))->denoise, 100);
-    const json::Value high = val(R"({"strength": "high"})");
+    EXPECT_FALSE(voice_audio_of(parsed("{}")));
+    EXPECT_FALSE(voice_audio_of(parsed(R"({"normalize": true, "volumeDb": 0})")));
+    EXPECT_FALSE(voice_audio_of(parsed(R"({"voiceEnhance": {"strength": 0}})")));
+    EXPECT_FALSE(voice_audio_of(parsed("[]")));
+    EXPECT_FALSE(voice_audio_of(parsed(R"({"normalize": false})"))->normalize);
+    EXPECT_EQ(voice_audio_of(parsed(R"({"volumeDb": -100})"))->volume_db, -60);
+    EXPECT_EQ(voice_audio_of(parsed(R"({"fadeIn": 3.14})"))->fade_in, 3.1);
+    EXPECT_EQ(voice_audio_of(parsed(R"({"denoise": {"strength": 150}})"))->denoise, 100);
+    const json::Value high = parsed(R"({"strength": "high"})");
     EXPECT_FALSE(denoise_of(&high));
     EXPECT_FALSE(denoise_of(nullptr));
 }
 
 TEST(VoiceAudio, ChainPrefersFxAndRoundTrips) {
-    const auto a = voice_audio_of(val(
+    const auto a = voice_audio_of(parsed(
         R"({"voice": {"kind": "robot", "strength": 30}, "fx": [{"kind": "room", "value": 20}], "volumeDb": 2.04})"));
     ASSERT_TRUE(a);
     const chain::Chain c = a->chain();

@@ -1,5 +1,7 @@
 #include "kavro_core/sound/clean.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 using kavro_core::sound::clean::CleanKind;
@@ -22,7 +24,7 @@ TEST(CleanKind, KnowsTheTwelveKeysExactly) {
 namespace kavro_core::sound::clean {
 namespace {
 
-json::Value val(std::string_view text) { return json::parse(text).value(); }
+using kavro_test::parsed;
 
 TEST(CleanSettings, EqualisersOfferTheirParametersWithTheProgramsDefaults) {
     const auto eq = clean_settings(CleanKind{CleanKind::Eq});
@@ -47,13 +49,13 @@ TEST(CleanSettings, EqualisersOfferTheirParametersWithTheProgramsDefaults) {
 }
 
 TEST(CleanParams, ClampsSnapsAndKeepsUnbuiltStepsSettings) {
-    EXPECT_EQ(clean_params(CleanKind{CleanKind::Eq}, val(R"({"mid_q": 4.26, "other": 1, "low": 99})")),
+    EXPECT_EQ(clean_params(CleanKind{CleanKind::Eq}, parsed(R"({"mid_q": 4.26, "other": 1, "low": 99})")),
               (Params{{"low", 24}, {"mid_q", 4.3}}));
-    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, val(R"({})")));
-    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, val(R"([1])")));
-    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, val(R"({"low": "loud"})")));
+    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, parsed(R"({})")));
+    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, parsed(R"([1])")));
+    EXPECT_FALSE(clean_params(CleanKind{CleanKind::Eq}, parsed(R"({"low": "loud"})")));
     // The compressor is not built yet: its stored settings are kept as they are, not lost.
-    EXPECT_EQ(clean_params(CleanKind{CleanKind::Compressor}, val(R"({"ratio": 4.26, "x": "y"})")),
+    EXPECT_EQ(clean_params(CleanKind{CleanKind::Compressor}, parsed(R"({"ratio": 4.26, "x": "y"})")),
               (Params{{"ratio", 4.26}}));
 }
 

@@ -1,6 +1,8 @@
 #include "kavro_core/sound/voice_fx.h"
 #include "sound/sound_test_util.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 namespace kavro_core::sound::voice_fx {
@@ -8,7 +10,7 @@ namespace {
 
 using testing::sine;
 
-json::Object obj(std::string_view text) { return json::parse(text).value().as_object(); }
+using kavro_test::object;
 
 TEST(VoiceKind, KeysAreExact) {
     EXPECT_EQ(VoiceKind::of("tremble"), VoiceKind{VoiceKind::Tremble});
@@ -34,7 +36,7 @@ TEST(VoiceParams, CleanedInTableOrderAndWrittenBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(clean_voice_params(VoiceKind{c.kind}, obj(c.json)), c.want);
+        EXPECT_EQ(clean_voice_params(VoiceKind{c.kind}, object(c.json)), c.want);
     }
     const json::Object written = params_value({{"delay", 270}, {"feedback", 42.5}});
     EXPECT_EQ(json::to_text(written), R"({"delay":270,"feedback":42.5})");

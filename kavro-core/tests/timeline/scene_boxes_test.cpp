@@ -70,7 +70,7 @@ TEST(BoxRules, WaveformOfTheClipsOwnSound) {
     auto video = [](std::string_view extra) {
         overlays::Overlay o = layer("a", 2, 10, 14, "video");
         o.video_offset = 3;
-        o.extra = obj(extra);
+        o.extra = object(extra);
         return o;
     };
     struct Case {
@@ -90,7 +90,7 @@ TEST(BoxRules, WaveformOfTheClipsOwnSound) {
         {"a picture",
          [] {
              overlays::Overlay o = layer("a", 2, 10, 14, "image");
-             o.extra = obj(R"({"sound":{"volumeDb":0}})");
+             o.extra = object(R"({"sound":{"volumeDb":0}})");
              return o;
          }(),
          false, std::nullopt},
@@ -105,7 +105,7 @@ TEST(BoxRules, WaveformOfTheClipsOwnSound) {
 }
 
 TEST(BoxRules, SpeedSamplesOnWideFootageWithACurve) {
-    const json::Object curve = obj(R"({"curve":{"name":"montage","points":[[0,1],[0.5,4],[1,1]]}})");
+    const json::Object curve = object(R"({"curve":{"name":"montage","points":[[0,1],[0.5,4],[1,1]]}})");
     overlays::Overlay video = layer("a", 0, 0, 2.5, "video");
     video.extra = curve;
     overlays::Overlay picture = layer("b", 0, 0, 2.5, "image");
@@ -171,7 +171,7 @@ TEST(OverlayClip, FieldsOfALayerBox) {
     }
 
     overlays::Overlay o = layer("a", 3, 1, 2, "video");
-    o.extra = obj(R"({"off":true})");
+    o.extra = object(R"({"off":true})");
     const ClipDraw d = overlay_clip(input(), o, false, 10);
     EXPECT_EQ(d.thumb, "thumb-ov-a");
     EXPECT_TRUE(d.video);

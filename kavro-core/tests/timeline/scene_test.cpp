@@ -256,12 +256,12 @@ TEST(BuildScene, GapBoxCarriesOnlyItsPlaceAndFlags) {
 
 TEST(BuildScene, CutLabelsAndBadges) {
     kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), cut(1, 1, 2), cut(2, 2, 3), cut(3, 3, 3.5)};
-    items.edit(0).extra["item"] = obj(R"({"text":"On screen"})");
+    items.edit(0).extra["item"] = object(R"({"text":"On screen"})");
     items.edit(1).keyword = "";
     items.edit(1).extra["weakReason"] = "close-up";
     items.edit(2).keyword = "";
-    items.edit(2).extra["item"] = obj(R"({"text":7})");
-    items.edit(2).visual->extra["vision"] = obj(R"({"tier":"strong"})");
+    items.edit(2).extra["item"] = object(R"({"text":7})");
+    items.edit(2).visual->extra["vision"] = object(R"({"tier":"strong"})");
     SceneInput in(items, 4, 30);
     in.visual_label = [](const model::Visual& v) { return v.id == "v1" ? std::string("creator") : std::string(); };
 
@@ -301,7 +301,7 @@ TEST(BuildScene, VisionBadge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vision);
         kavro_core::lists::List<model::Item> items = {cut(0, 0, (c.width_px + 1) / 100)};
-        items.edit(0).visual->extra["vision"] = parse(c.vision);
+        items.edit(0).visual->extra["vision"] = parsed(c.vision);
         const SceneInput in(items, 1, 30);
         EXPECT_EQ(whole(in).clips[0].vision, c.badge);
     }
@@ -331,7 +331,7 @@ TEST(BuildScene, FlaggedAndCutLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         kavro_core::lists::List<model::Item> items = {cut(0, 0, c.length)};
-        if (c.item) items.edit(0).extra["item"] = obj(R"({"text":"x"})");
+        if (c.item) items.edit(0).extra["item"] = object(R"({"text":"x"})");
         SceneInput in(items, c.length, 30);
         in.own_project = c.own;
         in.badges = c.badges;
@@ -373,7 +373,7 @@ TEST(BuildScene, AnimationSpansInWholeFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         kavro_core::lists::List<model::Item> items = {cut(0, 0, 1)};
-        items.edit(0).extra["animation"] = obj(R"({"loop":{"type":"pulse","speed":1}})");
+        items.edit(0).extra["animation"] = object(R"({"loop":{"type":"pulse","speed":1}})");
         SceneInput in(items, 1, 30);
         in.animation_of = [&](const json::Value& v) -> std::optional<AnimParts> {
             EXPECT_TRUE(v.is_object());
@@ -393,10 +393,10 @@ TEST(BuildScene, AnimationSpansInWholeFrames) {
 TEST(BuildScene, CutBoxDetails) {
     kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), cut(1, 1, 3, "video")};
     items.edit(1).video_offset = 2;
-    items.edit(1).extra = obj(R"({"sound":{"volumeDb":0},"speed":0.5,"off":true})");
-    items.edit(0).extra = obj(R"({"sound":{"volumeDb":0}})");
+    items.edit(1).extra = object(R"({"sound":{"volumeDb":0},"speed":0.5,"off":true})");
+    items.edit(0).extra = object(R"({"sound":{"volumeDb":0}})");
     kavro_core::lists::List<model::Item> video = {cut(0, 0, 1, "video")};
-    video.edit(0).extra = obj(R"({"sound":{"volumeDb":0}})");
+    video.edit(0).extra = object(R"({"sound":{"volumeDb":0}})");
     SceneInput in(items, 3, 30);
     const Scene s = whole(in);
     EXPECT_EQ(s.clips[0].thumb, "thumb-v0");

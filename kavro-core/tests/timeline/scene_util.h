@@ -1,6 +1,8 @@
 // Small builders of cuts, layers and music clips for the timeline scene tests.
 #pragma once
 
+#include "support/json_text.h"
+
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/music.h"
@@ -17,13 +19,8 @@ namespace scene_test {
 
 using namespace kavro_core;
 
-inline json::Value parse(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? std::move(*v) : json::Value();
-}
-
-inline json::Object obj(std::string_view text) { return parse(text).as_object(); }
+using kavro_test::object;
+using kavro_test::parsed;
 
 inline model::Visual visual(std::string_view id, std::string_view kind = "image") {
     model::Visual v;
@@ -58,7 +55,9 @@ inline kavro_core::lists::List<model::Item> cuts(std::size_t n) {
     return out;
 }
 
-inline void set_transition(model::Item& c) { c.extra["transitionIn"] = obj(R"({"type":"dissolve","duration":0.5})"); }
+inline void set_transition(model::Item& c) {
+    c.extra["transitionIn"] = object(R"({"type":"dissolve","duration":0.5})");
+}
 
 inline void set_compound(model::Item& c, std::string_view id, std::string_view name) {
     json::Object m;

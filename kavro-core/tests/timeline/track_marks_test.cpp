@@ -25,7 +25,7 @@ Items track() {
     Items items = cuts(20);
     for (std::size_t i : {3u, 12u}) items.edit(i) = gap(static_cast<double>(i), static_cast<double>(i + 1));
     for (std::size_t i : {4u, 8u, 15u}) set_transition(items.edit(i));
-    items.edit(10).extra["transitionIn"] = obj(R"({"type":"wipe"})");
+    items.edit(10).extra["transitionIn"] = object(R"({"type":"wipe"})");
     for (std::size_t i = 5; i <= 7; ++i) set_compound(items.edit(i), "a", i == 5 ? "First" : "Later");
     for (std::size_t i = 9; i <= 11; ++i) set_compound(items.edit(i), "b", "Bee");
     set_compound(items.edit(13), std::string(compound::MAX_ID_CHARS + 1, 'x'), "Too long");
