@@ -1,4 +1,5 @@
 #include "kavro_core/cover.h"
+#include "support/json_text.h"
 
 #include <fmt/format.h>
 
@@ -9,14 +10,14 @@ namespace {
 using namespace kavro_core;
 using kavro_core::cover::Cover;
 
-json::Object doc_of(std::string_view text) { return json::parse(text).value().as_object(); }
+using kavro_test::object;
 
 TEST(Cover, OnlyAnObjectUnderCoverIsACover) {
     for (const char* text : {R"({})", R"({"cover":"x"})", R"({"cover":[1]})", R"({"cover":null})"}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(cover::cover_of(doc_of(text)));
+        EXPECT_FALSE(cover::cover_of(object(text)));
     }
-    EXPECT_EQ(cover::cover_of(doc_of(R"({"cover":{}})")), Cover{}) << "each field falls back on its own";
+    EXPECT_EQ(cover::cover_of(object(R"({"cover":{}})")), Cover{}) << "each field falls back on its own";
 }
 
 TEST(Cover, EachFieldIsCheckedAndDefaulted) {
@@ -48,7 +49,7 @@ TEST(Cover, EachFieldIsCheckedAndDefaulted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cover);
-        EXPECT_EQ(cover::cover_of(doc_of(fmt::format(R"({{"cover":{}}})", c.cover))), c.want);
+        EXPECT_EQ(cover::cover_of(object(fmt::format(R"({{"cover":{}}})", c.cover))), c.want);
     }
     json::Object o;
     o["cover"] = json::Object{{"image", long_image}, {"style", long_style}, {"title", title130 + "é"}};
@@ -75,7 +76,7 @@ TEST(Cover, WritesKeysInOrderAndReadsBack) {
 }
 
 TEST(Cover, SettingKeepsThePlaceAndRemovingMovesTheLastKey) {
-    auto d = doc_of(R"({"a":1,"cover":{},"b":2,"c":3})");
+    auto d = object(R"({"a":1,"cover":{},"b":2,"c":3})");
     cover::set_cover(d, Cover{.at = 1});
     EXPECT_EQ(json::to_text(d),
               R"({"a":1,"cover":{"at":1,"title":"","style":"ps-white-outline","place":"bottom"},"b":2,"c":3})");

@@ -4,6 +4,7 @@
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/plan/planner.h"
 #include "plan_fixture.h"
+#include "util.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 namespace json = kavro_core::json;
 
-json::Object obj(std::string_view text) { return json::parse(text).value().get_object(); }
+using test::jo;
 
 std::shared_ptr<const lut::Lut> identity_lut() {
     lut::Lut l;
@@ -52,7 +53,7 @@ TEST(FilterOf, ReadsValidFiltersAndDropsBadOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(filter::filter_of(obj(c.json)), c.want);
+        EXPECT_EQ(filter::filter_of(jo(c.json)), c.want);
     }
     const std::string qm80 = "qm:" + std::string(80, 'a');
     EXPECT_TRUE(filter::filter_id_ok(qm80));
@@ -61,7 +62,7 @@ TEST(FilterOf, ReadsValidFiltersAndDropsBadOnes) {
 
 TEST(FilterOf, LongNamesKeep120CharactersWithoutSplittingOne) {
     const std::string name = std::string(119, 'x') + "\xC3\xA9" + "tail";  // é is the 120th character
-    json::Object item = obj(R"({"filter": {"id": "own:0123456789ab", "strength": 10}})");
+    json::Object item = jo(R"({"filter": {"id": "own:0123456789ab", "strength": 10}})");
     item["filter"].get_object()["name"] = name;
     const auto f = filter::filter_of(item);
     ASSERT_TRUE(f && f->name);
@@ -76,7 +77,7 @@ TEST(ActiveFilter, ResolvesLutFiltersThroughTheLookup) {
         return id == "own:000000000000" ? nullptr : table;
     };
     const auto on =
-        filter::active_filter(obj(R"({"filter": {"id": "kavro:warm", "strength": 40, "skin": true}})"), lookup);
+        filter::active_filter(jo(R"({"filter": {"id": "kavro:warm", "strength": 40, "skin": true}})"), lookup);
     ASSERT_TRUE(on);
     EXPECT_EQ(on->key, "kavro:warm");
     EXPECT_EQ(on->lut, table);
@@ -89,7 +90,7 @@ TEST(ActiveFilter, ResolvesLutFiltersThroughTheLookup) {
          {R"({"filter": {"id": "kavro:warm", "strength": 0}})", R"({"filter": {"id": "qm:film", "strength": 80}})",
           R"({"filter": {"id": "own:000000000000", "strength": 80}})", R"({})"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(filter::active_filter(obj(text), lookup), std::nullopt);
+        EXPECT_EQ(filter::active_filter(jo(text), lookup), std::nullopt);
     }
     EXPECT_EQ(asked, std::vector<std::string>{"own:000000000000"});
 }
@@ -114,7 +115,7 @@ TEST(DeflickerOf, ReadsLevelsAndSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(deflicker::deflicker_of(obj(c.json)), c.want);
+        EXPECT_EQ(deflicker::deflicker_of(jo(c.json)), c.want);
     }
 }
 

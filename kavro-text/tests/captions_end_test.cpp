@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kavro_text/captions.h"
+#include "support/json_text.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ using kavro_text::captions::captions_end_of;
 using kavro_text::captions::TimedWord;
 using kavro_text::captions::words_signature;
 
-json::Value parsed(const std::string& text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
+using kavro_test::parsed;
 
 }  // namespace
 
