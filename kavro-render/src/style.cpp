@@ -51,11 +51,7 @@ std::optional<std::array<double, 3>> hex_rgb(std::string_view text) {
     for (std::size_t c = 0; c < 3; ++c) {
         int v = 0;
         for (std::size_t k = 0; k < 2; ++k) {
-            char ch = text[1 + c * 2 + k];
-            int d = ch >= '0' && ch <= '9'   ? ch - '0'
-                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                             : -1;
+            const int d = detail::hex_digit(text[1 + c * 2 + k]);
             if (d < 0) return std::nullopt;
             v = v * 16 + d;
         }

@@ -17,13 +17,6 @@ std::optional<double> whole_0_100(const json::Object& o, std::string_view key) {
     return detail::round_up(detail::clamp(*v, 0, 100), 1);
 }
 
-int hex_digit(char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-}
-
 }  // namespace
 
 namespace chroma {
@@ -31,7 +24,7 @@ namespace chroma {
 bool is_hex(std::string_view text) {
     if (text.size() != 7 || text[0] != '#') return false;
     for (std::size_t i = 1; i < 7; ++i) {
-        if (hex_digit(text[i]) < 0) return false;
+        if (detail::hex_digit(text[i]) < 0) return false;
     }
     return true;
 }
@@ -75,7 +68,7 @@ void set_chroma(json::Object& item, const std::optional<ChromaKey>& key) {
 std::optional<KeyParams> key_params(const ChromaKey& key) {
     if (key.off || !(key.intensity > 0) || !is_hex(key.color)) return std::nullopt;
     std::uint32_t rgb = 0;
-    for (std::size_t i = 1; i < 7; ++i) rgb = rgb * 16 + static_cast<std::uint32_t>(hex_digit(key.color[i]));
+    for (std::size_t i = 1; i < 7; ++i) rgb = rgb * 16 + static_cast<std::uint32_t>(detail::hex_digit(key.color[i]));
     const double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
     KeyParams p;
     p.cb = -0.168736 * r - 0.331264 * g + 0.5 * b;

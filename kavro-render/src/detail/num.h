@@ -1,4 +1,4 @@
-// Number helpers shared by the readers of clip looks: finite reads and the fixed rounding rules.
+// Number helpers shared by the readers of clip looks: finite reads, the fixed rounding rules and hex digits.
 #pragma once
 
 #include "kavro_core/json.h"
@@ -36,6 +36,14 @@ inline double clamp(double v, double lo, double hi) { return std::min(std::max(v
 
 /// True when a JSON value is stored as an integer (signed or unsigned), not as a floating-point number.
 inline bool is_integer(const json::Value& v) { return v.is_int64() || v.is_uint64(); }
+
+/// The value of a hexadecimal digit (either case), or -1 for any other character.
+inline int hex_digit(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
 
 /// The object under a key, or nullptr.
 inline const json::Object* object_at(const json::Object& o, std::string_view key) {

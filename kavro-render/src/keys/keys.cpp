@@ -278,10 +278,7 @@ std::optional<double> pack_hex(std::string_view text) {
     if (digits.empty()) return std::nullopt;
     std::uint32_t v = 0;
     for (char c : digits) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+        const int d = detail::hex_digit(c);
         if (d < 0) return std::nullopt;
         v = v * 16 + static_cast<std::uint32_t>(d);
     }

@@ -21,10 +21,7 @@ std::optional<std::uint32_t> hex6(std::string_view s) {
     if (s.size() != 6) return std::nullopt;
     std::uint32_t v = 0;
     for (char c : s) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+        const int d = detail::hex_digit(c);
         if (d < 0) return std::nullopt;
         v = v * 16 + static_cast<std::uint32_t>(d);
     }
