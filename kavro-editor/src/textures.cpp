@@ -162,18 +162,23 @@ std::optional<ui::Texture> Textures::keep(ui::Gui& gui, std::uint64_t key, std::
     return made;
 }
 
+std::optional<Image> Textures::decode(std::string_view url) {
+    if (url.find(";base64,") == std::string_view::npos) {
+        return std::nullopt;
+    }
+    ++decodes_;
+    return decode_picture(url);
+}
+
 std::optional<ui::Texture> Textures::data_url(ui::Gui& gui, std::string_view url) {
     const std::uint64_t k = key(url);
     if (const Entry* found = find(gui, k)) {
         return found->texture;
     }
     std::optional<ui::Texture> made;
-    if (url.find(";base64,") != std::string_view::npos) {
-        ++decodes_;
-        if (auto image = decode_picture(url)) {
-            if (auto id = gui.window().load_texture(fmt::format("thumb-{:x}", k), *image)) {
-                made = ui::Texture{*id, image->width, image->height};
-            }
+    if (auto image = decode(url)) {
+        if (auto id = gui.window().load_texture(fmt::format("thumb-{:x}", k), *image)) {
+            made = ui::Texture{*id, image->width, image->height};
         }
     }
     return keep(gui, k, std::move(made));
@@ -185,19 +190,16 @@ std::optional<ui::Texture> Textures::blurred(ui::Gui& gui, std::string_view url)
         return found->texture;
     }
     std::optional<ui::Texture> made;
-    if (url.find(";base64,") != std::string_view::npos) {
-        ++decodes_;
-        if (auto image = decode_picture(url)) {
-            const auto [w, h] = soft_size(image->width, image->height);
-            Image small;
-            small.width = w;
-            small.height = h;
-            small.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-            stbir_resize_uint8(image->rgba.data(), image->width, image->height, 0, small.rgba.data(), w, h, 0, 4);
-            gaussian_blur(small, 5.0f);
-            if (auto id = gui.window().load_texture(fmt::format("soft-{:x}", k), small)) {
-                made = ui::Texture{*id, w, h};
-            }
+    if (auto image = decode(url)) {
+        const auto [w, h] = soft_size(image->width, image->height);
+        Image small;
+        small.width = w;
+        small.height = h;
+        small.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        stbir_resize_uint8(image->rgba.data(), image->width, image->height, 0, small.rgba.data(), w, h, 0, 4);
+        gaussian_blur(small, 5.0f);
+        if (auto id = gui.window().load_texture(fmt::format("soft-{:x}", k), small)) {
+            made = ui::Texture{*id, w, h};
         }
     }
     return keep(gui, k, std::move(made));

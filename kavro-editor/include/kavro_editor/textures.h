@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "kavro_editor/ui.h"
+#include "kavro_os/window.h"
 
 namespace kavro_editor::textures {
 
@@ -45,6 +46,8 @@ class Textures {
     Entry* find(const ui::Gui& gui, std::uint64_t key);
     // Stores a new entry, first letting the least recently used ones go while the cache is full.
     std::optional<ui::Texture> keep(ui::Gui& gui, std::uint64_t key, std::optional<ui::Texture> made);
+    // The picture of a base64 data URL, counted in `decodes()`; nothing for other URLs or what does not decode.
+    std::optional<kavro_os::window::Image> decode(std::string_view url);
 
     std::unordered_map<std::uint64_t, Entry> map_;
     std::uint64_t uses_ = 0;
