@@ -106,4 +106,15 @@ void clip(const Pen& pen, double x, double y, double w, double h) {
 
 void unclip(const Pen& pen) { pen.list()->PopClipRect(); }
 
+void level_bar(const Pen& pen, double x, double bottom, double height, double level, Color wave, const Colors& c) {
+    const double clamped = std::clamp(level, 0.0, 1.0);
+    const double bar = std::max(nearest(height * clamped), 1.0);
+    fill(pen, x, bottom - bar, 1, bar, wave);
+    if (level >= 0.98) {
+        fill(pen, x, bottom - bar, 1, 2, c.level_clip);
+    } else if (clamped >= 0.75) {
+        fill(pen, x, bottom - bar, 1, 2, c.level_hot);
+    }
+}
+
 }  // namespace kavro_editor::editor::timeline::paint::draw

@@ -38,6 +38,9 @@ void dashed(const Pen& pen, double x0, double y0, double x1, double y1, Color c,
             double gap);
 /// Text on one line, left edge at x and vertical centre at y.
 void text(const Pen& pen, std::string_view s, const fonts::FontId& font, double x, double y, Color c);
+/// One waveform bar at x standing on `bottom`: `level` (1 is full scale) of `height`, at least one point high,
+/// in `wave`, its top two points marked hot from 0.75 and clipping from 0.98.
+void level_bar(const Pen& pen, double x, double bottom, double height, double level, Color wave, const Colors& c);
 /// Limits painting to the content rectangle until `unclip`.
 void clip(const Pen& pen, double x, double y, double w, double h);
 void unclip(const Pen& pen);

@@ -331,15 +331,7 @@ void paint_music(const ui::Ui& ui, const scene::MusicDraw& clip, const PaintArgs
                     gain = std::pow(10.0, db / 20);
                 }
             }
-            const double level = gain * peak(*peaks, t0, t1) * scale;
-            const double clamped = std::clamp(level, 0.0, 1.0);
-            const double bar = std::max(nearest(wave_h * clamped), 1.0);
-            draw::fill(pen, px, bottom - bar, 1, bar, c.music_wave);
-            if (level >= 0.98) {
-                draw::fill(pen, px, bottom - bar, 1, 2, c.level_clip);
-            } else if (clamped >= 0.75) {
-                draw::fill(pen, px, bottom - bar, 1, 2, c.level_hot);
-            }
+            draw::level_bar(pen, px, bottom, wave_h, gain * peak(*peaks, t0, t1) * scale, c.music_wave, c);
         }
     }
     auto y_of = [&](double v) { return t + 20 + 2 + (1 - v) * (wave_h - 4); };

@@ -187,15 +187,8 @@ void paint_voice(const draw::Pen& pen, const scene::Scene& s, const LaneBox& row
         for (double px = std::floor(x); px < x + w; px += 2) {
             const double t0 = (px - 16) / args.zoom;
             const double t1 = (px + 2 - 16) / args.zoom;
-            const double level = args.voice_gain * peak(*args.voice_peaks, t0, t1) * scale;
-            const double clamped = std::clamp(level, 0.0, 1.0);
-            const double bar = std::max(nearest(hmax * clamped), 1.0);
-            draw::fill(pen, px, baseline - bar, 1, bar, c.voice_wave);
-            if (level >= 0.98) {
-                draw::fill(pen, px, baseline - bar, 1, 2, c.level_clip);
-            } else if (clamped >= 0.75) {
-                draw::fill(pen, px, baseline - bar, 1, 2, c.level_hot);
-            }
+            draw::level_bar(pen, px, baseline, hmax, args.voice_gain * peak(*args.voice_peaks, t0, t1) * scale,
+                            c.voice_wave, c);
         }
     }
     const auto word_font = fonts::sf(510, 9.5f);
