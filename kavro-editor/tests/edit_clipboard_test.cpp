@@ -28,14 +28,6 @@ std::uint64_t lane_of(const EditorState& s, std::string_view id) {
 }  // namespace
 
 struct Clipboard : EditorTest {
-    void expect_undo_redo_exact(const std::string& before) {
-        const std::string after = saved_text();
-        ASSERT_TRUE(state->undo());
-        EXPECT_EQ(saved_text(), before);
-        ASSERT_TRUE(state->redo());
-        EXPECT_EQ(saved_text(), after);
-        expect_in_step();
-    }
     Tracks busy() {
         return cuts({clips::cut(0, 2, "image", "{}", "a"), clips::gap(2, 3), clips::cut(3, 5, "video", "{}", "b"),
                      clips::cut(5, 8, "image", "{}", "c")})

@@ -143,6 +143,15 @@ struct EditorTest : ::testing::Test {
     void expect_in_step() const {
         EXPECT_TRUE(state->snapshot() == edit::snapshot_of(state->doc)) << "the shared lists left the document";
     }
+    /// Undo then redo must give back exactly the document before and after the last step.
+    void expect_undo_redo_exact(const std::string& before) {
+        const std::string after = saved_text();
+        ASSERT_TRUE(state->undo());
+        EXPECT_EQ(saved_text(), before);
+        ASSERT_TRUE(state->redo());
+        EXPECT_EQ(saved_text(), after);
+        expect_in_step();
+    }
 };
 
 }  // namespace edit_fixture

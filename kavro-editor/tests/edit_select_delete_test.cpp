@@ -9,17 +9,7 @@ namespace edit_select_delete_test {
 
 using namespace edit_fixture;
 
-struct Commands : EditorTest {
-    /// Undo then redo must give back exactly the document before and after the last step.
-    void expect_undo_redo_exact(const std::string& before) {
-        const std::string after = saved_text();
-        ASSERT_TRUE(state->undo());
-        EXPECT_EQ(saved_text(), before);
-        ASSERT_TRUE(state->redo());
-        EXPECT_EQ(saved_text(), after);
-        expect_in_step();
-    }
-};
+struct Commands : EditorTest {};
 
 TEST_F(Commands, ClipKeysNameTheVisualTheOffsetAndTheLength) {
     Item c = clips::cut(2, 4.25, "image", "{}", "k3x9");
