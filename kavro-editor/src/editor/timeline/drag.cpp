@@ -140,12 +140,19 @@ Clips dense(Clips clips) {
     return clips;
 }
 
+// The dragged body of `length` seconds follows the pointer at `t` by the body rule: the start it is shown at
+// (returned) and the snap mark.
+double follow_body(TlDrag& d, const Snapper& snapper, double t, double length) {
+    const auto [start, snapped] = snapper.body(t - d.grab, length);
+    d.snap = snapped;
+    d.shown = start;
+    return start;
+}
+
 // Every picked layer and music clip moved with the dragged one, by the body rule.
 void update_many(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
     const auto [start0, end0] = start_of(s, d.target);
-    const auto [start, snapped] = snapper.body(t - d.grab, end0 - start0);
-    d.snap = snapped;
-    d.shown = start;
+    const double start = follow_body(d, snapper, t, end0 - start0);
     d.lifted = false;
     d.lane.reset();
     if (auto moved = menu_actions::moved_picked(p, s.editing.pick.overlays(), s.editing.pick.musics(), start - start0,
@@ -164,9 +171,7 @@ void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& sna
     const bool above =
         lane.kind == LaneHit::Kind::Ruler || lane.kind == LaneHit::Kind::Effect || lane.kind == LaneHit::Kind::Layer;
     if (above) {
-        const auto [start, snapped] = snapper.body(t - d.grab, length);
-        d.snap = snapped;
-        d.shown = start;
+        const double start = follow_body(d, snapper, t, length);
         d.landing.reset();
         d.lifted = lane.kind != LaneHit::Kind::Layer;
         d.lane = lane.kind == LaneHit::Kind::Layer ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
@@ -323,11 +328,8 @@ void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
         }
     }
     d.landing.reset();
-    const auto [start_end, _] = start_of(s, d.target);
-    const double length = _ - start_end;
-    const auto [start, snapped] = snapper.body(t - d.grab, length);
-    d.snap = snapped;
-    d.shown = start;
+    const auto [start0, end0] = start_of(s, d.target);
+    const double start = follow_body(d, snapper, t, end0 - start0);
     if (!option && picked_many(s, d.target)) {
         update_many(s, d, snapper, t, p);
         return;
@@ -385,9 +387,7 @@ void update_music(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
         return;
     }
     const auto [start0, end0] = start_of(s, d.target);
-    const auto [start, snapped] = snapper.body(t - d.grab, end0 - start0);
-    d.shown = start;
-    d.snap = snapped;
+    const double start = follow_body(d, snapper, t, end0 - start0);
     const double latest = s.latest_end();
     std::uint64_t lanes = 1;
     for (const auto& m : s.doc.music) {
@@ -414,9 +414,7 @@ void update_music(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
 void update_effect(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
     namespace effects = kavro_core::edits::effects;
     const auto [start0, end0] = start_of(s, d.target);
-    const auto [start, snapped] = snapper.body(t - d.grab, end0 - start0);
-    d.shown = start;
-    d.snap = snapped;
+    const double start = follow_body(d, snapper, t, end0 - start0);
     const double latest = s.latest_end();
     std::uint64_t lanes = 0;
     for (const auto& e : s.doc.effects) {
