@@ -129,7 +129,7 @@ std::vector<Trashed> Shelf::trash_list() {
         } else {
             row.name = id;
         }
-        if (project && project->kind == model::Kind::Own) row.thumbnail = embedded_thumbnail(*project);
+        if (project && kavro_core::model::is_own(*project)) row.thumbnail = embedded_thumbnail(*project);
         row.deleted_at = utc::rfc3339_ms(*deleted);
         std::int64_t left = 30 - floor_div(elapsed, DAY_MS);
         row.days_left = left > 0 ? static_cast<std::uint64_t>(left) : 0;

@@ -245,6 +245,9 @@ struct Project {
     bool operator==(const Project&) const = default;
 };
 
+/// Whether the project is made of the user's own footage (its main track closes up and takes gaps).
+[[nodiscard]] inline bool is_own(const Project& p) { return p.kind == Kind::Own; }
+
 /// Reads a project, moving texts, lists and kept values out of the value.
 [[nodiscard]] json::Read<Project> read_project(json::Value&& v);
 [[nodiscard]] json::Read<Project> read_project(json::Object&& o);

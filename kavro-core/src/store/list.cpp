@@ -43,7 +43,7 @@ std::optional<std::string> thumbnail_of(const model::Project& p, bool own) {
 // The card's preview pictures of a project: the first embedded ones of an own-footage project, in cut order.
 std::vector<std::string> pictures_of(const model::Project& project) {
     std::vector<std::string> out;
-    if (project.kind != model::Kind::Own) return out;
+    if (!kavro_core::model::is_own(project)) return out;
     for (const auto& item : project.items) {
         if (out.size() == GLANCE_PICTURES) break;
         if (!item.visual) continue;
@@ -64,7 +64,7 @@ Summary summary_of(const model::Project& p) {
     s.updated_at = p.updated_at;
     s.duration = p.duration;
     s.has_items = !p.items.empty();
-    s.own = p.kind == model::Kind::Own;
+    s.own = kavro_core::model::is_own(p);
     s.thumbnail = thumbnail_of(p, s.own);
     if (s.own) {
         s.frame = p.options.frame ? *p.options.frame : p.options.orientation == "portrait" ? "9:16" : "16:9";

@@ -37,7 +37,7 @@ bool flat_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std:
 // An own-footage project with at least one cut showing a picture or clip can be kept as a template.
 bool can_be_template(const EditorState& state) {
     const auto& items = state.doc.project.items;
-    return state.doc.project.kind == kavro_core::model::Kind::Own &&
+    return kavro_core::model::is_own(state.doc.project) &&
            std::any_of(items.begin(), items.end(), [](const kavro_core::model::Item& cut) {
                return cut.visual.has_value() && !kavro_core::model::is_gap(cut);
            });

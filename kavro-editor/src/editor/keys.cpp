@@ -205,7 +205,7 @@ Ran perform(EditorState& state, std::string_view a, double now) {
     } else if (a == "magnet") {
         state.toggle_magnet();
     } else if (a == "linkage") {
-        if (state.doc.project.kind == kavro_core::model::Kind::Own) {
+        if (kavro_core::model::is_own(state.doc.project)) {
             state.editing.linkage = !state.editing.linkage;
         }
     } else if (a == "previewAxis") {

@@ -235,7 +235,7 @@ void EditorMedia::open(const kavro_core::editor_doc::EditorDoc& doc, std::functi
         const std::lock_guard lock(shared_->mutex);
         shared_->repaint = std::move(repaint);
     }
-    if (doc.project.kind != kavro_core::model::Kind::Own) {
+    if (!kavro_core::model::is_own(doc.project)) {
         std::error_code ec;
         const fs::path voice = doc.folder / "voiceover.wav";
         if (fs::is_regular_file(voice, ec)) {

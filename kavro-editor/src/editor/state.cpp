@@ -218,7 +218,7 @@ void EditorState::zoom_to(double z) {
 
 double EditorState::fit() {
     double d = doc.project.duration;
-    const bool own = doc.project.kind == kavro_core::model::Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     if (!(d > 0)) {
         if (!own || !doc.project.items.empty()) {
             return zoom;
@@ -255,7 +255,7 @@ kavro_core::lists::List<kavro_core::model::Item> EditorState::picked_as_copied(
 void EditorState::say(std::string_view text) { messages.emplace_back(text); }
 
 void EditorState::close_gaps_if_magnet(std::optional<edit::List<kavro_core::model::Item>> packed) {
-    if (doc.project.kind != kavro_core::model::Kind::Own || !editing.magnet ||
+    if (!kavro_core::model::is_own(doc.project) || !editing.magnet ||
         (!packed && !edit::content_gaps(doc.project.items))) {
         return;
     }

@@ -117,7 +117,7 @@ void toolbar_menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
         }
     }
     if (view.link_menu) {
-        const bool own = state.doc.project.kind == kavro_core::model::Kind::Own;
+        const bool own = kavro_core::model::is_own(state.doc.project);
         const std::array<Section, 1> sections = {Section{"Linkage", {Row{"Linkage settings…", false, own}}}};
         const PopOutcome o = pop_rows(ui, ed, "ed-link-menu", sections, view.link_menu->first, view.link_menu->second);
         if (o.chosen) {

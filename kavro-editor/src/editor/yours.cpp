@@ -526,7 +526,7 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
     auto visual = read.visuals.front();
     const double photo = kavro_editor::prefs::edit_settings(app.prefs()).photo_seconds;
     state.add_read(std::move(read), false, photo);
-    if (state.doc.project.kind != kavro_core::model::Kind::Own) {
+    if (!kavro_core::model::is_own(state.doc.project)) {
         return false;
     }
     const std::optional<std::size_t> at = place == UsePlace::Start ? std::optional<std::size_t>(0) : std::nullopt;
@@ -565,7 +565,7 @@ void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const 
     if (page.kit_chip <= 1) {
         y += colours_section(scroll.ui, ed, p, page, state.text_ui, x, y, width, asked);
     }
-    const bool own = state.doc.project.kind == kavro_core::model::Kind::Own;
+    const bool own = kavro_core::model::is_own(state.doc.project);
     for (std::size_t n = 0; n < sections().size(); ++n) {
         if (page.kit_chip == 0 || page.kit_chip == n + 2) {
             y += file_section(scroll.ui, ed, p, page, sections()[n], n, own, x, y, width, asked);

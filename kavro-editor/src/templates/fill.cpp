@@ -19,7 +19,7 @@ std::optional<VideoTemplate> template_of(const kavro_core::editor_doc::EditorDoc
     source.overlays = doc.overlays;
     source.effects = doc.effects;
     source.music = doc.music;
-    source.own = doc.project.kind == kavro_core::model::Kind::Own;
+    source.own = kavro_core::model::is_own(doc.project);
     return core::template_from(source, doc.project.name, std::move(id),
                                kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now()));
 }

@@ -299,7 +299,7 @@ bool EditorState::rotate_picked() {
 bool EditorState::move_picked_by(double dt) {
     const std::vector<std::string> layers = editing.pick.overlays();
     const std::vector<std::string> musics = editing.pick.musics();
-    const double limit = doc.project.kind == kavro_core::model::Kind::Own ? OWN_LATEST_END : doc.project.duration;
+    const double limit = kavro_core::model::is_own(doc.project) ? OWN_LATEST_END : doc.project.duration;
     auto moved = menu_actions::moved_picked(snapshot(), layers, musics, dt, limit);
     if (!moved) {
         say("No room for them there.");

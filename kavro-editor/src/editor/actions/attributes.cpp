@@ -206,7 +206,7 @@ bool EditorState::reset_selection() {
 
 bool EditorState::apply_attrs(const Picked& picked, std::string_view label,
                               const std::function<attrs::Copied(attrs::Copied)>& change) {
-    const bool own = doc.project.kind == kavro_core::model::Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     return edit(label, [picked, change, own](Snapshot s) {
         const auto has = [&](const std::string& id) {
             return std::find(picked.ids.begin(), picked.ids.end(), id) != picked.ids.end();

@@ -65,7 +65,9 @@ Edge edge_of(Side side) {
 
 }  // namespace
 
-double EditorState::latest_end() const { return doc.project.kind == Kind::Own ? OWN_LATEST_END : doc.project.duration; }
+double EditorState::latest_end() const {
+    return kavro_core::model::is_own(doc.project) ? OWN_LATEST_END : doc.project.duration;
+}
 
 bool EditorState::delete_picked_cuts(std::string* cut_out_label) {
     const auto& items = doc.project.items;
@@ -93,7 +95,7 @@ bool EditorState::delete_picked_cuts(std::string* cut_out_label) {
     if (cut_out_label != nullptr) {
         *cut_out_label = label;
     }
-    const bool own = doc.project.kind == Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     const bool ripple = own && editing.magnet;
     const double t0 = items[doomed.front()].start;
     const bool done = edit(label, [own, ripple, doomed](Snapshot s) {
@@ -184,7 +186,7 @@ bool EditorState::delete_side(Side side) {
     if (!i) {
         return false;
     }
-    const bool own = doc.project.kind == Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     const bool ripple = own && editing.magnet;
     if (!cut_side_of(items, *i, side, own, ripple, t, r)) {
         return false;

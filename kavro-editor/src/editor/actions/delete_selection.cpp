@@ -120,7 +120,7 @@ bool EditorState::delete_selection() {
         label = actions::plural(music.size(), "Removed {count} music clip", "Removed {count} music clips");
     }
     if (label) {
-        const bool own = doc.project.kind == Kind::Own;
+        const bool own = kavro_core::model::is_own(doc.project);
         const bool ripple = own && editing.magnet;
         if (edit(*label, [&](Snapshot s) {
                 if (!cuts.empty()) {

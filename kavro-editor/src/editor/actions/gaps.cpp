@@ -25,7 +25,7 @@ bool EditorState::close_gaps(std::vector<std::size_t> indexes) {
     if (doc.project.kind == Kind::Lyric) {
         return false;
     }
-    const bool own = doc.project.kind == Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     const bool done = edit(label, [own, indexes](Snapshot s) {
         kavro_core::lists::List<Item> cuts = s.items;
         if (own) {
@@ -70,7 +70,7 @@ bool EditorState::close_every_gap() {
     if (doc.project.kind == Kind::Lyric) {
         return false;
     }
-    const bool own = doc.project.kind == Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     return edit("Closed every gap", [own](Snapshot s) {
         kavro_core::lists::List<Item> cuts = s.items;
         if (own) {
@@ -89,7 +89,7 @@ bool EditorState::close_every_gap() {
 }
 
 void EditorState::toggle_magnet() {
-    if (doc.project.kind != Kind::Own) {
+    if (!kavro_core::model::is_own(doc.project)) {
         return;
     }
     editing.magnet = !editing.magnet;

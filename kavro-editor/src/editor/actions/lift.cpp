@@ -63,7 +63,7 @@ std::optional<std::pair<Snapshot, std::size_t>> actions::lower_layer(Snapshot s,
 }
 
 bool EditorState::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at) {
-    const bool own = doc.project.kind == Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     const actions::LiftRules rules{own && editing.magnet, own, latest_end()};
     const std::string id = "ov-" + kavro_core::names::short_id();
     const auto trial = actions::lift_cut(snapshot(), p, lane, copy, rules, id, at);
@@ -86,7 +86,7 @@ bool EditorState::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, 
 }
 
 bool EditorState::lower_layer_to(std::string_view id, double at, Copy copy) {
-    if (doc.project.kind != Kind::Own) {
+    if (!kavro_core::model::is_own(doc.project)) {
         return false;
     }
     const auto trial = actions::lower_layer(snapshot(), id, copy, at);

@@ -74,7 +74,7 @@ std::string added_label(const std::vector<model::Visual>& visuals) {
 
 bool EditorState::add_to_own_video(std::vector<model::Visual> visuals, std::optional<std::size_t> position,
                                    double photo_seconds) {
-    if (visuals.empty() || doc.project.kind != model::Kind::Own) {
+    if (visuals.empty() || !kavro_core::model::is_own(doc.project)) {
         return false;
     }
     auto& options = doc.project.options;
@@ -128,7 +128,7 @@ bool EditorState::apply_visual(std::size_t index, model::Visual visual) {
         }
         visual.extra.erase("bin");
     }
-    const bool own = doc.project.kind == model::Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     const double seed = doc.project.seed;
     const bool done = edit(fmt::format("Replaced visual of cut {}", index + 1), [index, visual = std::move(visual),
                                                                                  range, own, seed](Snapshot s) mutable {
@@ -202,7 +202,7 @@ std::optional<std::string> EditorState::add_overlay(model::Visual visual, std::o
     }
     // The layer may take the length of the video; an own project without length yet makes room for the media.
     double room = doc.project.duration;
-    if (doc.project.kind == model::Kind::Own && !(room > 0)) {
+    if (kavro_core::model::is_own(doc.project) && !(room > 0)) {
         room = layers::own_length(visual);
     }
     const std::string id = layers::new_overlay_id();
@@ -263,7 +263,7 @@ void EditorState::add_read(kavro_media::import::ReadFiles read, bool place, doub
     }
     json::set(kept, "bin", newest_first(read.bin_entries, kept, "bin"));
     touch();
-    if (!place || doc.project.kind != model::Kind::Own) {
+    if (!place || !kavro_core::model::is_own(doc.project)) {
         return;
     }
     std::vector<model::Visual> visuals;

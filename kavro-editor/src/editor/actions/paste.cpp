@@ -255,7 +255,7 @@ bool EditorState::paste_insert() {
     }
     const double r = doc.frame_rate();
     const double at = kavro_core::frame_grid::snap(playhead, r);
-    const bool own = doc.project.kind == kavro_core::model::Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     auto insert = [own, pieces, at, r](const kavro_core::lists::List<Item>& items) {
         return own ? kavro_core::edits::paste::insert_own_pieces(items, pieces, at, r)
                    : kavro_core::edits::paste::paste_into_gap(items, pieces, at, r);

@@ -191,7 +191,7 @@ bool EditorState::swap_picked(int step) {
     }
     const auto from = static_cast<std::size_t>(row);
     const auto to = static_cast<std::size_t>(other);
-    if (doc.project.kind == Kind::Own) {
+    if (kavro_core::model::is_own(doc.project)) {
         return move_own(from, to, Copy::No);
     }
     if (doc.project.kind == Kind::Lyric) {

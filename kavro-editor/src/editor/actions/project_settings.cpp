@@ -119,7 +119,7 @@ bool EditorState::change_frame(const std::string& frame, std::optional<json::Val
     const auto& options = doc.project.options;
     const bool frame_changed = frame != doc.frame();
     std::string orientation = options.orientation;
-    if (frame_changed && doc.project.kind == model::Kind::Own) {
+    if (frame_changed && kavro_core::model::is_own(doc.project)) {
         const auto r = kavro_core::frames::ratio(frame);
         orientation = r.height > r.width ? "portrait" : "landscape";
     }

@@ -36,7 +36,7 @@ bool EditorState::trim_cut_edge(std::size_t row, double time) {
     if (doc.project.kind == Kind::Lyric) {
         return false;
     }
-    const bool own = doc.project.kind == Kind::Own;
+    const bool own = kavro_core::model::is_own(doc.project);
     const bool magnet = editing.magnet;
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
     return edit(label, [own, magnet, row, time](Snapshot s) {
@@ -53,7 +53,7 @@ bool EditorState::trim_cut_edge(std::size_t row, double time) {
 }
 
 bool EditorState::trim_cut_start(std::size_t row, double time) {
-    if (doc.project.kind != Kind::Own) {
+    if (!kavro_core::model::is_own(doc.project)) {
         return false;
     }
     const auto& items = doc.project.items;

@@ -91,7 +91,7 @@ void EditorState::install(Snapshot next) {
     edit::each_list([&](auto list) { list.of(doc) = std::move(list.of(next)); });
 
     const auto& items = doc.project.items;
-    if (doc.project.kind == Kind::Own) {
+    if (kavro_core::model::is_own(doc.project)) {
         doc.project.duration = items.empty() ? 0 : items.back().end;
     }
     doc.refresh_windows();

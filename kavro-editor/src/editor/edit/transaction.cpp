@@ -94,7 +94,7 @@ class EditorState::Transaction {
     Transaction(EditorState& editor, std::string_view label, std::optional<std::string_view> key)
         : ed_(editor), label_(label), key_(key) {
         using kavro_core::model::Kind;
-        own_ = ed_.doc.project.kind == Kind::Own;
+        own_ = kavro_core::model::is_own(ed_.doc.project);
         follow_ = ed_.editing.linkage && own_;
         if (!ed_.memo_) {
             ed_.memo_ = std::make_shared<edit::Memo>();

@@ -13,9 +13,7 @@ namespace kavro_editor::editor::menus::detail {
 inline constexpr std::string_view OFF_CLIP = "Move the playhead onto this clip first";
 
 /// A video made from a script or a lyric video (anything but the user's own footage).
-[[nodiscard]] inline bool narrated(const EditorState& state) {
-    return state.doc.project.kind != kavro_core::model::Kind::Own;
-}
+[[nodiscard]] inline bool narrated(const EditorState& state) { return !kavro_core::model::is_own(state.doc.project); }
 
 /// "Nothing copied yet" while the editor's clipboard is empty.
 [[nodiscard]] inline std::optional<std::string> clipboard_why(const EditorState& state) {

@@ -41,7 +41,7 @@ std::string with_key(std::string text, std::string_view action) {
     return key.empty() ? text : text + " " + key;
 }
 
-bool own_project(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Own; }
+bool own_project(const EditorState& s) { return kavro_core::model::is_own(s.doc.project); }
 bool lyric_project(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Lyric; }
 
 double fps_of(const EditorState& s) { return kavro_core::frame_grid::usable_rate(s.doc.frame_rate()); }

@@ -55,7 +55,7 @@ std::optional<MediaLanding> as_layer(const EditorState& state, const model::Visu
             return std::nullopt;
     }
     double limit = state.doc.project.duration;
-    if (state.doc.project.kind == model::Kind::Own && !(limit > 0)) {
+    if (kavro_core::model::is_own(state.doc.project) && !(limit > 0)) {
         limit = layers::own_length(visual);  // an empty own project makes room for the media
     }
     const auto& overlays = state.doc.overlays;
@@ -94,7 +94,7 @@ std::optional<MediaLanding> media_drop_at(const EditorState& state, const model:
     }
     const LaneHit lane = geometry::hit_lane(last->layout, y - last->origin.second);
     const bool main = lane.kind == LaneHit::Kind::Main;
-    if (state.doc.project.kind == model::Kind::Own) {
+    if (kavro_core::model::is_own(state.doc.project)) {
         if (state.doc.project.items.empty()) {
             return MediaLanding{.kind = MediaLanding::Kind::MainEnd, .cut = 0};
         }
