@@ -119,12 +119,14 @@ endfunction()
 # run once, optimising them took two thirds of the sanitizer build, and a failure still points at its file and
 # line. Libraries and benchmarks keep the build type's flags. An inline function a test also uses may be linked
 # from the test's unoptimised copy, so a library's per-sample kernels in headers are always inlined.
-function(kavro_test_flags)
+# Every test program also carries the hang watch, which prints the stacks of a test that runs far too long.
+function(kavro_test_programs)
   foreach(dir ${ARGN})
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t ${targets})
       if(t MATCHES "_tests$")
         target_compile_options(${t} PRIVATE -O0 -g1)
+        target_link_libraries(${t} PRIVATE kavro_test_watch)
       endif()
     endforeach()
   endforeach()

@@ -1,0 +1,115 @@
+// Linked into every test program: a test still running after KAVRO_TEST_HANG_SECONDS (default 240; 0 turns the
+// watch off) has its name and the stack of every thread of the process printed, through gdb when it is installed,
+// so a hang in a CI log says where it hangs instead of only running out the clock. The process is left as it is:
+// the test runner's timeout ends it.
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Prints every thread's stack of this process to standard error. Everything the child needs is made before the
+// fork, since other threads may hold locks the child would wait on.
+void print_stacks() {
+    const std::string pid = std::to_string(::getpid());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(2, 1);
+        ::execlp("gdb", "gdb", "-nx", "-batch", "-p", pid.c_str(), "-ex", "thread apply all bt", nullptr);
+        static constexpr char NO_GDB[] = "(gdb is not installed: no stacks)\n";
+        [[maybe_unused]] const auto n = ::write(2, NO_GDB, sizeof NO_GDB - 1);
+        ::_exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+}
+
+class HangWatch final : public ::testing::EmptyTestEventListener {
+  public:
+    explicit HangWatch(std::chrono::seconds limit) : limit_(limit), thread_([this] { run(); }) {}
+    HangWatch(const HangWatch&) = delete;
+    HangWatch& operator=(const HangWatch&) = delete;
+    ~HangWatch() override {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        const std::lock_guard lock(mutex_);
+        name_ = std::string(test.test_suite_name()) + "." + test.name();
+        due_ = Clock::now() + limit_;
+        wake_.notify_all();
+    }
+    void OnTestEnd(const ::testing::TestInfo& /*test*/) override {
+        const std::lock_guard lock(mutex_);
+        due_.reset();
+        wake_.notify_all();
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (!due_) {
+                wake_.wait(lock);
+                continue;
+            }
+            const auto due = *due_;
+            if (wake_.wait_until(lock, due) == std::cv_status::timeout && due_ == due) {
+                due_.reset();
+                const std::string name = name_;
+                lock.unlock();
+                std::fprintf(stderr, "\n%s is still running after %lld s; the stack of every thread follows.\n",
+                             name.c_str(), static_cast<long long>(limit_.count()));
+                std::fflush(stderr);
+                print_stacks();
+                lock.lock();
+            }
+        }
+    }
+
+    const std::chrono::seconds limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Clock::time_point> due_;
+    std::string name_;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the members it reads are made
+};
+
+[[maybe_unused]] const bool WATCHING = [] {
+    long seconds = 240;
+    if (const char* text = std::getenv("KAVRO_TEST_HANG_SECONDS")) {
+        seconds = std::strtol(text, nullptr, 10);
+    }
+    if (seconds <= 0) {
+        return false;
+    }
+    // gdb runs as a child of this process; a kernel that lets a process be traced only by its parents refuses
+    // the attach unless this process allows it.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    // Google Test owns its listeners and deletes this one when the program ends.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatch(std::chrono::seconds(seconds)));
+    return true;
+}();
+
+}  // namespace
