@@ -1,7 +1,8 @@
 // Linked into every test program: a test still running after KAVRO_TEST_HANG_SECONDS (default 240; 0 turns the
-// watch off) has its name and the stack of every thread of the process printed, through gdb when it is installed,
-// so a hang in a CI log says where it hangs instead of only running out the clock. The process is left as it is:
-// the test runner's timeout ends it.
+// watch off) has its name printed with the stack of every thread of its process and of the processes it started,
+// through gdb when it is installed, so a hang in a CI log says where it hangs instead of only running out the
+// clock. The process is left as it is: the test runner's timeout ends it.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
@@ -12,23 +13,38 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Prints every thread's stack of this process to standard error. Everything the child needs is made before the
+// The processes this one started that still run (a program under test, a forked worker): their stacks matter
+// as much as this process's when a test waits on them.
+std::vector<pid_t> children() {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t pid = 0; list >> pid;) out.push_back(pid);
+    }
+    return out;
+}
+
+// Prints every thread's stack of process `pid` to standard error. Everything the child needs is made before the
 // fork, since other threads may hold locks the child would wait on.
-void print_stacks() {
-    const std::string pid = std::to_string(::getpid());
+void print_stacks(pid_t pid) {
+    const std::string number = std::to_string(pid);
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(2, 1);
-        ::execlp("gdb", "gdb", "-nx", "-batch", "-p", pid.c_str(), "-ex", "thread apply all bt", nullptr);
+        ::execlp("gdb", "gdb", "-nx", "-batch", "-p", number.c_str(), "-ex", "thread apply all bt", nullptr);
         static constexpr char NO_GDB[] = "(gdb is not installed: no stacks)\n";
         [[maybe_unused]] const auto n = ::write(2, NO_GDB, sizeof NO_GDB - 1);
         ::_exit(127);
@@ -36,6 +52,21 @@ void print_stacks() {
     if (child > 0) {
         int status = 0;
         ::waitpid(child, &status, 0);
+    }
+}
+
+// This process's stacks, then those of each process it started.
+void print_all_stacks() {
+    const std::vector<pid_t> started = children();
+    print_stacks(::getpid());
+    for (const pid_t pid : started) {
+        std::ifstream named(fmt::format("/proc/{}/cmdline", pid));
+        std::string command;
+        std::getline(named, command, '\0');
+        std::fprintf(stderr, "\nThe stacks of process %d (%s), started by this test:\n", static_cast<int>(pid),
+                     command.c_str());
+        std::fflush(stderr);
+        print_stacks(pid);
     }
 }
 
@@ -78,10 +109,10 @@ class HangWatch final : public ::testing::EmptyTestEventListener {
                 due_.reset();
                 const std::string name = name_;
                 lock.unlock();
-                std::fprintf(stderr, "\n%s is still running after %lld s; the stack of every thread follows.\n",
+                std::fprintf(stderr, "\n%s is still running after %lld s; the stacks of its threads follow.\n",
                              name.c_str(), static_cast<long long>(limit_.count()));
                 std::fflush(stderr);
-                print_stacks();
+                print_all_stacks();
                 lock.lock();
             }
         }
