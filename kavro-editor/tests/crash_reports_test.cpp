@@ -17,6 +17,15 @@ using namespace kavro_editor;
 namespace {
 
 struct CrashOffer : support::AppOnProject {
+    // The data folder is as an earlier start left it, and the application starts in each test (`restart`) once
+    // what its start should find is in place. A crash is made in a forked child, which must be forked before the
+    // application's threads exist: one of them (the icon renderer's) may hold a lock at the fork, the sanitizer
+    // allocator's among them, and the child, which allocates as its crash handler writes the report, would wait
+    // on it for ever, and this process with it.
+    void SetUp() override {
+        write_fixture_project();
+        fs::create_directories(data / "data");
+    }
     fs::path report_file() const { return data / "data" / std::string(kavro_core::crash::FILE_NAME); }
     // Starts the application again, as the next start after a crash.
     void restart() {

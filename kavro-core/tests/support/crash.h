@@ -44,7 +44,8 @@ inline void spin_until(std::chrono::steady_clock::time_point until) {
 
 /// Runs `work` in a child process, handing it the write end of a pipe on which it reports each finished write
 /// with one byte (it never returns); after `writes` reports and `extra` more time the child is killed. Gives the
-/// child's wait status, or -1 when no child could be started.
+/// child's wait status, or -1 when no child could be started. The child is a fork of this process: call it while
+/// no other thread here may hold a lock (the allocator's among them), which would stay held in the child for ever.
 inline int kill_after(const std::function<void(int progress)>& work, int writes, std::chrono::microseconds extra) {
     int fds[2];
     if (::pipe(fds) != 0) {

@@ -25,7 +25,7 @@ struct AppOnProject : ::testing::Test {
     Drive drive;
 
     void SetUp() override {
-        editor_fixture::write_project(projects, "trip-1", editor_fixture::small_project("trip-1", "Trip"));
+        write_fixture_project();
         app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data / "data", projects}, window,
                                                             kavro_editor::app::JobMode::Inline);
         drive.app = app.get();
@@ -35,6 +35,11 @@ struct AppOnProject : ::testing::Test {
         app.reset();
         std::error_code ec;
         std::filesystem::remove_all(data, ec);
+    }
+
+    /// Writes the fixture project "trip-1" into `projects`.
+    void write_fixture_project() {
+        editor_fixture::write_project(projects, "trip-1", editor_fixture::small_project("trip-1", "Trip"));
     }
 
     void frame() { window.frame(drive); }
