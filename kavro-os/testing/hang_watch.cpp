@@ -5,8 +5,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "kavro_os/process.h"
+
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,22 +38,12 @@ std::vector<pid_t> children() {
     return out;
 }
 
-// Prints every thread's stack of process `pid` to standard error. Everything the child needs is made before the
-// fork, since other threads may hold locks the child would wait on.
+// Prints every thread's stack of process `pid` to standard error.
 void print_stacks(pid_t pid) {
-    const std::string number = std::to_string(pid);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(2, 1);
-        ::execlp("gdb", "gdb", "-nx", "-batch", "-p", number.c_str(), "-ex", "thread apply all bt", nullptr);
-        static constexpr char NO_GDB[] = "(gdb is not installed: no stacks)\n";
-        [[maybe_unused]] const auto n = ::write(2, NO_GDB, sizeof NO_GDB - 1);
-        ::_exit(127);
-    }
-    if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
+    const auto gdb = kavro_os::process::run_output(
+        {"gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"}, std::size_t{1} << 20);
+    fmt::print(stderr, "{}", gdb ? gdb->out : std::string("(gdb is not installed: no stacks)\n"));
+    std::fflush(stderr);
 }
 
 // This process's stacks, then those of each process it started.
@@ -63,8 +54,7 @@ void print_all_stacks() {
         std::ifstream named(fmt::format("/proc/{}/cmdline", pid));
         std::string command;
         std::getline(named, command, '\0');
-        std::fprintf(stderr, "\nThe stacks of process %d (%s), started by this test:\n", static_cast<int>(pid),
-                     command.c_str());
+        fmt::print(stderr, "\nThe stacks of process {} ({}), started by this test:\n", pid, command);
         std::fflush(stderr);
         print_stacks(pid);
     }
@@ -109,8 +99,8 @@ class HangWatch final : public ::testing::EmptyTestEventListener {
                 due_.reset();
                 const std::string name = name_;
                 lock.unlock();
-                std::fprintf(stderr, "\n%s is still running after %lld s; the stacks of its threads follow.\n",
-                             name.c_str(), static_cast<long long>(limit_.count()));
+                fmt::print(stderr, "\n{} is still running after {} s; the stacks of its threads follow.\n", name,
+                           limit_.count());
                 std::fflush(stderr);
                 print_all_stacks();
                 lock.lock();
