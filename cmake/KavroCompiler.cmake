@@ -33,6 +33,21 @@ function(kavro_fuzz_target name source seeds)
   set_property(GLOBAL PROPERTY KAVRO_FUZZ_SEEDS_${name} ${seeds})
 endfunction()
 
+# Tighter bounds for one fuzz target than scripts/test's defaults (20 s per input, 2048 MB, 1 MiB inputs), for a
+# reader whose cost must stay linear in its input: an input slower or hungrier than this fails the run.
+# kavro_fuzz_bounds(<target> [TIMEOUT <seconds>] [RSS_MB <megabytes>] [MAX_LEN <bytes>])
+function(kavro_fuzz_bounds name)
+  if(NOT KAVRO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 B "" "TIMEOUT;RSS_MB;MAX_LEN" "")
+  foreach(k TIMEOUT RSS_MB MAX_LEN)
+    if(DEFINED B_${k})
+      set_property(GLOBAL PROPERTY KAVRO_FUZZ_${k}_${name} ${B_${k}})
+    endif()
+  endforeach()
+endfunction()
+
 # Batched builds: each target's sources are compiled a few at a time, each batch one generated source that
 # includes its members. The headers the members share (GoogleTest, Boost.JSON, fmt, the document model) are then
 # read and their inline code compiled once per batch instead of once per file, which roughly halves a clean
