@@ -101,6 +101,15 @@ MenuChoice menu_panel(bool night, ui::Gui& gui, std::string_view id_word, const 
         const auto at = ui::pointer();
         out.close = at && !P.contains(at->first, at->second);
     }
+    // Escape closes an open menu and goes no further, so it does not also leave the state behind the menu.
+    if (!out.picked) {
+        auto& window = gui.window();
+        const auto keys = window.pressed_keys();
+        if (const auto esc = std::find(keys.begin(), keys.end(), "Escape"); esc != keys.end()) {
+            window.take_key(static_cast<std::size_t>(esc - keys.begin()));
+            out.close = true;
+        }
+    }
     return out;
 }
 

@@ -290,6 +290,18 @@ TEST_F(Preview, QualityAndRatioChipsChangeThePicture) {
     click("Blur");
     frame();
     EXPECT_EQ(state->ratio_background(), "blur");
+
+    // Escape closes either menu and nothing behind it: the picked clip stays picked.
+    state->editing.pick = editor::Pick{};
+    state->editing.pick.cut = 0;
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(state->player_ui.ratio_menu_open);
+    EXPECT_EQ(state->editing.pick.cut, std::optional<std::uint64_t>(0));
+    click("Preview quality");
+    frame();
+    ASSERT_TRUE(state->player_ui.quality_menu_open);
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(state->player_ui.quality_menu_open);
 }
 
 TEST_F(Preview, APictureLayerShowsOverTheClip) {
