@@ -399,7 +399,7 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
         return tl::make_unexpected(ExportError::failed(
             fmt::format("A picture of {} × {} is larger than any encoder takes.", input.width, input.height)));
     input.fps = export_fps(s.fps);
-    input.project_fps = std::isfinite(job.doc.frame_rate()) && job.doc.frame_rate() > 0 ? job.doc.frame_rate() : 30.0;
+    input.project_fps = job.doc.frame_rate();
     input.clear = s.video && s.transparent && !settings::transparent_blocked(s);
     const std::vector<std::int64_t> stills = still_frames(job, input.project_fps);
     std::vector<std::string> still_labels;

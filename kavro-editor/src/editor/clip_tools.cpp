@@ -30,7 +30,7 @@ bool trim_picked_together(EditorState& state, double old_time, double new_time,
     if (layers.size() + musics.size() < 2 || !std::isfinite(new_time)) {
         return false;
     }
-    const double fps = kavro_core::frame_grid::usable_rate(state.doc.frame_rate());
+    const double fps = state.doc.frame_rate();
     auto trimmed = kavro_core::edits::trim_together::trim_together(state.doc.overlays, state.doc.music, layers, musics,
                                                                    old_time, new_time, fps, state.latest_end(), edge);
     const std::size_t n = changed(state.doc.overlays, trimmed.overlays) + changed(state.doc.music, trimmed.music);

@@ -74,7 +74,7 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
 
     // The frame shown at the cover time, within the project; absurd stored rates and times saturate instead of
     // overflowing the frame number.
-    const double rate = kavro_core::frame_grid::usable_rate(state->doc.frame_rate());
+    const double rate = state->doc.frame_rate();
     const auto last = kavro_core::frame_grid::frame_count(state->length(), rate) - 1;
     const double at = std::floor(rate * std::max(win.cover_time, 0.0) + 1e-6);
     const auto shown =

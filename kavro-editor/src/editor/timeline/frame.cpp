@@ -44,7 +44,7 @@ std::string with_key(std::string text, std::string_view action) {
 bool own_project(const EditorState& s) { return kavro_core::model::is_own(s.doc.project); }
 bool lyric_project(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Lyric; }
 
-double fps_of(const EditorState& s) { return kavro_core::frame_grid::usable_rate(s.doc.frame_rate()); }
+double fps_of(const EditorState& s) { return s.doc.frame_rate(); }
 
 void clamp_scroll_x(EditorState& state, double width) {
     const double most = std::max(std::max(width / 2 + std::ceil(state.length() * state.zoom) + 32, width) - width, 0.0);
