@@ -113,6 +113,29 @@ TEST_F(AppFrames, ShellDrivesTheAppAndReportsTheFirstFrameOnce) {
     shell.on_exit();  // no chat turn, no run, no staged update: nothing to wait for
 }
 
+// The preferences are written through a temporary file beside them; a write killed with the program leaves it. The
+// next start takes such files, and only those long unwritten, of the program's own naming, directly in the folder.
+TEST_F(AppFrames, StartingRemovesWhatInterruptedWritesLeftInTheDataFolder) {
+    const fs::path d = data / "d";
+    const auto put_aged = [](const fs::path& path, std::chrono::seconds age) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "half";
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    };
+    const std::vector<std::string> left = {"kavro-editor.json.kavro-4242-0a1b2c3d.tmp",
+                                           "projects-root.txt.kavro-4242-0a1b2c3e.tmp"};
+    const std::vector<std::string> kept = {"kavro-editor.json.bak", "notes.tmp", "kavro-editor.json.4242.0a1b2c3d.tmp",
+                                           "logs/kavro.log.kavro-1-00000000.tmp"};
+    for (const auto& name : left) put_aged(d / name, 2min);
+    for (const auto& name : kept) put_aged(d / name, 2min);
+    put_aged(d / "kavro-editor.json.kavro-4243-00000000.tmp", 10s);
+
+    KavroApp app(Folders{d, data / "p"}, window, JobMode::Inline);
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(d / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(d / name)) << name;
+    EXPECT_TRUE(fs::exists(d / "kavro-editor.json.kavro-4243-00000000.tmp")) << "younger than a minute";
+}
+
 TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {
     KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Inline);
     app.jobs().run({}, [] {

@@ -7,6 +7,7 @@
 #include "kavro_core/names.h"
 #include "kavro_core/requires.h"
 #include "kavro_core/voices.h"
+#include "store/common.h"
 
 #include <fmt/format.h>
 
@@ -20,7 +21,6 @@ constexpr std::size_t MAX_NAME_UNITS = 100;
 constexpr std::size_t MAX_ASSET_PATH_UNITS = 200;
 constexpr int CREATE_TRIES = 5;
 constexpr int RESTORE_TRIES = 8;
-constexpr std::array<std::string_view, 4> ASSET_FOLDERS = {"media", "cache", "exports", "narration"};
 
 bool exists_at(const fs::path& p) {
     std::error_code ec;
@@ -101,7 +101,8 @@ bool is_valid_asset_path(std::string_view p) {
     std::size_t slash = p.find('/');
     if (slash == std::string_view::npos) return false;
     std::string_view first = p.substr(0, slash);
-    if (std::find(ASSET_FOLDERS.begin(), ASSET_FOLDERS.end(), first) == ASSET_FOLDERS.end()) return false;
+    const auto& folders = store::detail::ASSET_FOLDERS;
+    if (std::find(folders.begin(), folders.end(), first) == folders.end()) return false;
     std::size_t i = 0;
     while (i <= p.size()) {
         std::size_t j = p.find('/', i);

@@ -91,6 +91,8 @@ Result<Opened> Store::open(std::string_view id) {
     fs::path folder = root_ / id;
     fs::path path = folder / "project.json";
     if (!fsx::mark_of(path)) return tl::make_unexpected(errors::not_found());
+    // Opening is where a project is next met after a crash, and it runs off the UI thread.
+    sweep_leftovers(folder, fs::file_time_type::clock::now());
     auto bytes = kavro_os::read_all(path);
     auto doc = bytes ? json::parse(*bytes)
                            .transform([](json::Value v) { return std::optional(std::move(v)); })

@@ -104,7 +104,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
         toast(*said, true);
     }
     crash_offer = crash_reports::store_of(folders_.data).pending();
-    clean_cache_at_start();
+    tidy_data_at_start();
     // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
     refresh_later();
     applog::start_step("app: projects asked for");

@@ -312,8 +312,9 @@ class KavroApp {
     void take_template(done::Template made);
     /// Gives a waiting template result to the editor of its project, once that editor exists.
     void fill_pending();
-    /// Keeps the data folder's cache within the limits of the edit settings, on a detached thread.
-    void clean_cache_at_start();
+    /// Removes the temporary files interrupted writes left in the data folder and keeps its cache within the limits
+    /// of the edit settings, on a detached thread.
+    void tidy_data_at_start();
     /// Writes the kept templates into the presets folder, where they travel with the user's other presets.
     void share_templates();
     void take_listing(done::Listed listed);

@@ -1,0 +1,18 @@
+// Removing what killed writes left in a project folder.
+#include "kavro_core/history.h"
+#include "kavro_core/store.h"
+
+#include "store/common.h"
+
+namespace kavro_core::store {
+
+kavro_os::Swept sweep_leftovers(const fs::path& project_folder, fs::file_time_type now) {
+    kavro_os::Swept swept = kavro_os::sweep_temp_files(project_folder, now);
+    for (std::string_view folder : detail::ASSET_FOLDERS) {
+        swept += kavro_os::sweep_temp_files(project_folder / folder, now);
+    }
+    swept += history::sweep(project_folder, now);
+    return swept;
+}
+
+}  // namespace kavro_core::store
