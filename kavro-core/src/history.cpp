@@ -152,7 +152,7 @@ std::vector<Step> index(const fs::path& project_folder) {
 
 kavro_os::Swept sweep(const fs::path& project_folder, fs::file_time_type now) {
     const fs::path folder = folder_of(project_folder);
-    kavro_os::Swept swept = kavro_os::sweep_temp_files(folder, now);
+    kavro_os::Swept swept = kavro_os::sweep_temp_files(folder, now, kavro_os::Earlier::Remove);
     // Without a whole index the steps are not known, and a snapshot is kept rather than guessed unlisted.
     const auto steps = read_index(project_folder);
     if (!steps) return swept;

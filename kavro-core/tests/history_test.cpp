@@ -195,12 +195,13 @@ TEST(HistorySweep, RemovesOldUnlistedSnapshotsAndTemporaryFilesOnly) {
     const std::string snapshot = kavro_test::gzip_member("{}");
     put(folder / "1741083630999-abcdef.json.gz", snapshot);  // left by a killed record
     put(folder / "index.json.kavro-4242-0a1b2c3d.tmp", "[");
-    put(folder / "7-000000.json.gz", snapshot);  // named by the pointer only
+    put(folder / "index.json.4242.0a1b2c3d.tmp", "[");  // an earlier version's unmarked naming
+    put(folder / "7-000000.json.gz", snapshot);         // named by the pointer only
     ASSERT_TRUE(history::set_current(project.path(), "7-000000"));
     const std::vector<std::string> look_alikes = {
         "notes.json.gz",    "1-ABCDEF.json.gz", "1-abcdef.json",
         "x-abcdef.json.gz", "1-abcde.json.gz",  "-abcdef.json.gz",
-        "index.json.bak",   "notes.tmp",        "index.json.4242.0a1b2c3d.tmp"};
+        "index.json.bak",   "notes.tmp",        "index.json.4242.0A1B2C3D.tmp"};
     for (const auto& name : look_alikes) put(folder / name, snapshot);
     kavro_test::age_all(folder, std::chrono::minutes(2));
     put(folder / "1741083631000-012345.json.gz", snapshot);  // a record about to list it
@@ -208,7 +209,7 @@ TEST(HistorySweep, RemovesOldUnlistedSnapshotsAndTemporaryFilesOnly) {
 
     const auto swept = history::sweep(project.path(), std::filesystem::file_time_type::clock::now());
 
-    EXPECT_EQ(swept.files, 2u);
+    EXPECT_EQ(swept.files, 3u);
     std::vector<std::string> kept = look_alikes;
     kept.insert(kept.end(), {a->id + ".json.gz", b->id + ".json.gz", "7-000000.json.gz", "1741083631000-012345.json.gz",
                              "current.json.kavro-4242-ffffffff.tmp", "index.json", "current.json"});

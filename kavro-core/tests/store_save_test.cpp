@@ -69,8 +69,10 @@ TEST(StoreOpen, RemovesWhatKilledWritesLeftInTheProjectsOwnFolders) {
     const fs::path p = f.root / "abc";
     const std::vector<std::string> left = {
         "project.json.kavro-4242-0a1b2c3d.tmp", "media/clip.mp4.kavro-4242-0a1b2c3e.tmp",
-        "narration/take.wav.kavro-4242-0a1b2c3f.tmp", "history/index.json.kavro-4242-0a1b2c40.tmp"};
-    const std::vector<std::string> kept = {"project.json.bak", "notes.tmp", "project.json.4242.0a1b2c3d.tmp",
+        "narration/take.wav.kavro-4242-0a1b2c3f.tmp", "history/index.json.kavro-4242-0a1b2c40.tmp",
+        // earlier versions' unmarked naming, taken in the project's own folders
+        "project.json.4242.0a1b2c3d.tmp", "history/index.json.4242.0a1b2c41.tmp"};
+    const std::vector<std::string> kept = {"project.json.bak", "notes.tmp", "project.json.4242.0A1B2C3D.tmp",
                                            "media/sub/deep.json.kavro-1-00000000.tmp",
                                            "restore/2025-03-04T10-20-30-123Z.json.kavro-1-00000000.tmp"};
     for (const auto& name : left) put(p / name, "half");

@@ -199,6 +199,22 @@ bool is_temp_name(std::string_view name) {
     return name.ends_with(TEMP_MARK) && name.size() > TEMP_MARK.size();
 }
 
+bool is_earlier_temp_name(std::string_view name) {
+    if (!name.ends_with(TEMP_SUFFIX)) return false;
+    name.remove_suffix(TEMP_SUFFIX.size());
+    const std::size_t hex = 2 * TEMP_RANDOM_BYTES;
+    if (name.size() < hex || !std::all_of(name.end() - hex, name.end(), is_lower_hex)) return false;
+    name.remove_suffix(hex);
+    if (!name.ends_with('.')) return false;
+    name.remove_suffix(1);
+    const std::size_t digits_from = name.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
+    const std::size_t digits = name.size() - digits_from;
+    if (digits == 0 || digits > MAX_PID_DIGITS) return false;
+    name.remove_suffix(digits);
+    // "{target}." must come before the process number.
+    return name.size() > 1 && name.ends_with('.');
+}
+
 Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now) {
     if (has_nul(path)) return {};
     // Examined before it is opened: opening a device can act on it.
@@ -217,11 +233,14 @@ Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now) {
     return Swept{1, static_cast<std::uint64_t>(st.st_size)};
 }
 
-Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now) {
+Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier) {
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (is_temp_name(it->path().filename().native())) found.push_back(it->path());
+        const std::string name = it->path().filename().native();
+        if (is_temp_name(name) || (earlier == Earlier::Remove && is_earlier_temp_name(name))) {
+            found.push_back(it->path());
+        }
     }
     Swept swept;
     for (const auto& path : found) swept += remove_if_abandoned(path, now);

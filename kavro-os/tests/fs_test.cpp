@@ -102,6 +102,7 @@ TEST(TempName, KnowsOnlyThisProgramsOwnNaming) {
     struct Case {
         const char* name;
         bool ours;
+        bool earlier = false;  ///< of the unmarked naming of earlier versions
     };
     const Case cases[] = {
         {"project.json.kavro-4242-0a1b2c3d.tmp", true},
@@ -110,9 +111,16 @@ TEST(TempName, KnowsOnlyThisProgramsOwnNaming) {
         {"notes.tmp", false},
         {"project.json.bak", false},
         {"project.json", false},
-        {"project.json.4242.0a1b2c3d.tmp", false},  // another program's pid-and-random naming
-        {"out.kavro.part.Ab12Cd", false},           // a zip library's own temporary naming
-        {".kavro-4242-0a1b2c3d.tmp", false},        // no target before the mark
+        {"project.json.4242.0a1b2c3d.tmp", false, true},  // earlier versions' naming, unmarked
+        {"prefs.json.18446744073709551615.ffffffff.tmp", false, true},
+        {".4242.0a1b2c3d.tmp", false},  // no target before the process number
+        {"project.json.4242.0A1B2C3D.tmp", false},
+        {"project.json.4242.0a1b2c3.tmp", false},
+        {"project.json.42x.0a1b2c3d.tmp", false},
+        {"project.json..0a1b2c3d.tmp", false},
+        {"project.json-4242.0a1b2c3d.tmp", false},
+        {"out.kavro.part.Ab12Cd", false},     // a zip library's own temporary naming
+        {".kavro-4242-0a1b2c3d.tmp", false},  // no target before the mark
         {"a.kavro--0a1b2c3d.tmp", false},
         {"a.kavro-x42-0a1b2c3d.tmp", false},
         {"a.kavro-184467440737095516150-0a1b2c3d.tmp", false},
@@ -128,6 +136,7 @@ TEST(TempName, KnowsOnlyThisProgramsOwnNaming) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_temp_name(c.name), c.ours);
+        EXPECT_EQ(is_earlier_temp_name(c.name), c.earlier);
     }
 }
 
@@ -174,6 +183,18 @@ TEST(SweepTempFiles, RemovesOnlyOldFilesOfItsOwnNamingThatNoWriterHolds) {
     }
     EXPECT_TRUE(fs::exists(held->path())) << "a live writer's lock keeps its file";
     EXPECT_EQ(sweep_temp_files(d / "missing", fs::file_time_type::clock::now()), Swept{});
+}
+
+TEST(SweepTempFiles, TakesTheEarlierNamingOnlyWhenAsked) {
+    TempDir dir;
+    const fs::path& d = dir.path();
+    aged_file(d / "project.json.4242.0a1b2c3d.tmp", "left by an earlier version", std::chrono::minutes(2));
+    aged_file(d / "prefs.json.77.ffffffff.tmp", "x", std::chrono::seconds(30));
+    const auto now = fs::file_time_type::clock::now();
+    EXPECT_EQ(sweep_temp_files(d, now), Swept{}) << "beside a user's files the unmarked naming stays";
+    EXPECT_EQ(sweep_temp_files(d, now, Earlier::Remove), (Swept{1, 26}));
+    EXPECT_FALSE(fs::exists(d / "project.json.4242.0a1b2c3d.tmp"));
+    EXPECT_TRUE(fs::exists(d / "prefs.json.77.ffffffff.tmp")) << "younger than a minute";
 }
 
 TEST(SweepTempFiles, TheAgeCountsFromTheGivenMoment) {

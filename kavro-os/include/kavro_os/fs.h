@@ -102,10 +102,18 @@ struct Swept {
 /// its own naming; anything that cannot be examined stays.
 Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now);
 
-/// Removes the files of `is_temp_name` directly in `folder` (never below it) that `remove_if_abandoned` takes for
-/// a killed writer's leftovers. Metadata and removals only, yet a slow disk makes it slow: call it off the UI
-/// thread.
-Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now);
+/// Whether a file name is of the temporary naming earlier versions of this program used, "{target}.{pid}.{8 hex}.tmp",
+/// which carries no mark of ours: recognised only in folders this program owns (a project's, its history, the data
+/// folder), never beside a file in a folder the user chose.
+[[nodiscard]] bool is_earlier_temp_name(std::string_view file_name);
+
+/// Whether a sweep also takes files of `is_earlier_temp_name`.
+enum class Earlier : bool { Keep, Remove };
+
+/// Removes the files of `is_temp_name` (with `Earlier::Remove`, also of `is_earlier_temp_name`) directly in
+/// `folder` (never below it) that `remove_if_abandoned` takes for a killed writer's leftovers. Metadata and
+/// removals only, yet a slow disk makes it slow: call it off the UI thread.
+Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier = Earlier::Keep);
 
 /// The largest file `read_all` reads unless told otherwise: far above any document this program writes, far below
 /// what exhausts memory.
