@@ -122,9 +122,11 @@ TEST_F(AppFrames, StartingRemovesWhatInterruptedWritesLeftInTheDataFolder) {
         std::ofstream(path) << "half";
         fs::last_write_time(path, fs::file_time_type::clock::now() - age);
     };
+    // The data folder is the program's own: the unmarked naming of earlier versions goes too.
     const std::vector<std::string> left = {"kavro-editor.json.kavro-4242-0a1b2c3d.tmp",
-                                           "projects-root.txt.kavro-4242-0a1b2c3e.tmp"};
-    const std::vector<std::string> kept = {"kavro-editor.json.bak", "notes.tmp", "kavro-editor.json.4242.0a1b2c3d.tmp",
+                                           "projects-root.txt.kavro-4242-0a1b2c3e.tmp",
+                                           "kavro-editor.json.4242.0a1b2c3d.tmp"};
+    const std::vector<std::string> kept = {"kavro-editor.json.bak", "notes.tmp", "kavro-editor.json.4242.0A1B2C3D.tmp",
                                            "logs/kavro.log.kavro-1-00000000.tmp"};
     for (const auto& name : left) put_aged(d / name, 2min);
     for (const auto& name : kept) put_aged(d / name, 2min);
