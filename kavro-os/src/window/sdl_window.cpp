@@ -3,6 +3,7 @@
 
 #include "gui_keys.h"
 #include "kavro_os/key_names.h"
+#include "sdl_lock.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -230,6 +231,8 @@ struct SdlSession {
             SDL_DestroyWindow(window);
         }
         if (sdl) {
+            // A sound stream of the application may still be closing on its own thread as the program quits.
+            const std::lock_guard lock(sdl_lock());
             SDL_Quit();
         }
     }
@@ -279,7 +282,11 @@ tl::expected<void, std::string> open_window(const Options& options, SdlSession& 
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
 #endif
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    const bool started = [] {
+        const std::lock_guard lock(sdl_lock());
+        return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }();
+    if (!started) {
         return tl::make_unexpected(sdl_error("the video system could not start"));
     }
     s.sdl = true;
