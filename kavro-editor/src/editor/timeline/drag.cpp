@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "editor/actions/common.h"
 #include "editor/timeline/rules.h"
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/effects.h"
@@ -547,6 +548,40 @@ std::optional<double> follow_time(const EditorState& s, const TlDrag& d) {
     }
     const bool end = d.target.kind == Kind::CutEnd || (d.target.edge && *d.target.edge == Edge::End);
     return end ? std::max(d.shown - 1 / fps_of(s), 0.0) : d.shown;
+}
+
+std::optional<TrimmedClip> trimmed_clip(const EditorState& s, const TlDrag& d) {
+    if (!d.moved || !d.preview || !d.target.is_edge()) {
+        return std::nullopt;
+    }
+    const edit::Snapshot& p = *d.preview;
+    auto by_id = [&](const auto& clips) -> std::optional<TrimmedClip> {
+        for (const auto& c : clips) {
+            if (c.id == d.target.id) {
+                return TrimmedClip{c.start, c.end, c.lane};
+            }
+        }
+        return std::nullopt;
+    };
+    switch (d.target.kind) {
+        case Kind::Layer:
+            return by_id(p.overlays);
+        case Kind::Music:
+            return by_id(p.music);
+        case Kind::Effect:
+            return by_id(p.effects);
+        case Kind::CutEnd:
+        case Kind::CutStart: {
+            namespace detail = actions::detail;
+            const auto row = detail::clip_row(p.items, detail::clips_before(s.doc.project.items, d.target.index));
+            if (!row) {
+                return std::nullopt;
+            }
+            return TrimmedClip{p.items[*row].start, p.items[*row].end, 0};
+        }
+        default:
+            return std::nullopt;
+    }
 }
 
 void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&, bool command, bool option, double t) {
