@@ -278,5 +278,19 @@ TEST(ProjectLuts, ImportedFilesAreReadOnceUntilForgotten) {
     EXPECT_EQ(filter::project_lut(project.path(), "kavro:warm"), looks::builtin_lut("kavro:warm"));
 }
 
+TEST(ProjectLuts, FilesPastTheImportLimitAreRefusedUnread) {
+    // Such a file reaches a project from outside (a package, a copy by hand) without passing the import.
+    const kavro_os::folders::TempFolder folder("kavro-luts");
+    for (const auto& [bytes, kept] :
+         {std::pair{cube::MAX_CUBE_BYTES, true}, std::pair{cube::MAX_CUBE_BYTES + 1, false}}) {
+        SCOPED_TRACE(bytes);
+        const auto path = folder / fmt::format("{}.cube", bytes);
+        ASSERT_TRUE(kavro_os::atomic_write(path, padded(cube_text(2), bytes)));
+        std::shared_ptr<const lut::Lut> read;
+        EXPECT_NO_THROW(read = filter::lut_at(path));
+        EXPECT_EQ(read != nullptr, kept);
+    }
+}
+
 }  // namespace
 }  // namespace kavro_render::colour
