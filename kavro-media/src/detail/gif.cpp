@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -161,27 +162,33 @@ bool each_row(int height, bool interlaced, Row&& row) {
     return true;
 }
 
+// The RGBA of every index a frame can hold: its palette's colours, and transparent black past the palette.
+using Rgba = std::array<std::array<std::uint8_t, 4>, 256>;
+
+Rgba rgba_of(const ColorMapObject& colours) {
+    Rgba out{};
+    for (int i = 0; i < std::min(colours.ColorCount, 256); ++i) {
+        const GifColorType& c = colours.Colors[i];
+        out[static_cast<std::size_t>(i)] = {c.Red, c.Green, c.Blue, 255};
+    }
+    return out;
+}
+
 // Decodes the current image and draws its visible part `v` onto the canvas: transparent pixels leave what is
-// there, an index past the palette is transparent black. False on damage.
+// there. False on damage.
 bool draw(GifFileType* f, const ColorMapObject& colours, int transparent, const Rect& v, Canvas& canvas,
           std::vector<GifPixelType>& line) {
     const GifImageDesc& d = f->Image;
     if (d.Width <= 0 || d.Height <= 0) return skip_pixels(f);
     line.resize(static_cast<std::size_t>(d.Width));
+    const Rgba rgba = rgba_of(colours);
     return each_row(d.Height, d.Interlace, [&](int row) {
         if (DGifGetLine(f, line.data(), d.Width) == GIF_ERROR) return false;
         const auto y = static_cast<std::uint32_t>(d.Top + row);
         if (empty(v) || y < v.y || y >= v.y + v.height) return true;
         std::uint8_t* out = canvas.row(v, y);
         for (std::uint32_t x = 0; x < v.width; ++x, out += 4) {
-            const GifPixelType p = line[x];
-            if (p == transparent) continue;
-            if (p < colours.ColorCount) {
-                const GifColorType& c = colours.Colors[p];
-                out[0] = c.Red, out[1] = c.Green, out[2] = c.Blue, out[3] = 255;
-            } else {
-                std::memset(out, 0, 4);
-            }
+            if (line[x] != transparent) std::memcpy(out, rgba[line[x]].data(), 4);
         }
         return true;
     });

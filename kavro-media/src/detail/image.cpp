@@ -294,6 +294,11 @@ Resampler::Resampler(std::uint32_t from_width, std::uint32_t from_height, std::u
 }
 
 Picture Resampler::window(const Picture& window, std::uint32_t x0, std::uint32_t y0) const {
+    const bool same = width_ == from_width_ && height_ == from_height_;
+    if (same && x0 == 0 && y0 == 0 && window.width == width_ && window.height == height_ &&
+        window.rgba.size() == std::size_t{width_} * height_ * 4) {
+        return window;
+    }
     Picture r{std::vector<std::uint8_t>(std::size_t{width_} * height_ * 4, 0), width_, height_};
     if (window.width == 0 || window.height == 0 || window.rgba.size() < std::size_t{window.width} * window.height * 4 ||
         x0 >= from_width_ || y0 >= from_height_) {
@@ -301,7 +306,7 @@ Picture Resampler::window(const Picture& window, std::uint32_t x0, std::uint32_t
     }
     const std::uint32_t ww = std::min(window.width, from_width_ - x0);
     const std::uint32_t wh = std::min(window.height, from_height_ - y0);
-    if (width_ == from_width_ && height_ == from_height_) {
+    if (same) {
         for (std::uint32_t y = 0; y < wh; ++y) {
             std::memcpy(&r.rgba[(std::size_t{y0 + y} * width_ + x0) * 4],
                         &window.rgba[std::size_t{y} * window.width * 4], std::size_t{ww} * 4);
