@@ -1,11 +1,12 @@
 // Drawing on the CPU the frames whose plan makes that exactly what the GPU renderer would draw: one opaque,
 // untransformed, full-frame picture with no look, or a dissolve between two such pictures, over black, with the
 // pictures placed in the frame on top of it (caption pages) laid plainly over it. Such frames skip the upload, the
-// draw and the read-back, and in 4:2:0 also both colour conversions (but for the rows a top layer covers).
+// draw and the read-back, and in 4:2:0 also both colour conversions (but for the pixels a top layer covers).
 #pragma once
 
+#include "kavro_export/frames.h"
 #include "kavro_export/sources.h"
-#include "kavro_media/planes.h"
+#include "kavro_media/yuv.h"
 #include "kavro_render/plan.h"
 
 #include <optional>
@@ -19,13 +20,20 @@ namespace kavro_export::detail {
     const kavro_render::plan::FramePlan& plan);
 
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
-/// `height` and all in `format`, then one RGBA picture with its frame origin per top layer (empty when it shows
-/// nothing). In 4:2:0 the top layers are laid over the rows they cover through `bands` (needed then, with an even
-/// width and height), as the encoder would convert the frame drawn in RGBA. None when a picture is missing or of
-/// another size, or a conversion fails.
+/// `height` and all in `format` (4:2:0 in `space`), then one RGBA picture with its frame origin per top layer
+/// (empty when it shows nothing), laid over as `lay_over_planes` lays it in 4:2:0. None when a picture is missing
+/// or of another size.
 [[nodiscard]] std::optional<sources::Pixels> cpu_draw(const kavro_render::plan::FramePlan& plan,
                                                       const std::vector<sources::Pixels>& pictures,
                                                       sources::Pixels::Format format,
-                                                      kavro_media::planes::Bands* bands = nullptr);
+                                                      const kavro_media::yuv::Space& space);
+
+/// Lays an RGBA picture (`top`, at its frame origin) over a `width` × `height` frame of 4:2:0 planes in `space`:
+/// each pixel it covers goes to R'G'B' levels, takes the picture "over" it and comes back, without clipping in
+/// between, and each 2 × 2 block's chroma becomes the mean of its four pixels'. The luma of a pixel the picture
+/// leaves transparent is kept, and a block it leaves wholly transparent keeps all its codes. False when `yuv` or
+/// `top` is too small for its size.
+bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t width, std::uint32_t height,
+                     const kavro_media::yuv::Space& space, const sources::Pixels& top, frames::Alpha alpha);
 
 }  // namespace kavro_export::detail
