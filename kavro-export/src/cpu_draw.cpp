@@ -113,6 +113,12 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
     return out;
 }
 
+// Whether a layer is laid over what lies below it by "over" alone, without reading it.
+bool composites_normally(const plan::Layer& l) {
+    return l.blend == kavro_render::looks::Blend::Normal &&
+           (!l.samples || l.samples->blend == kavro_render::looks::Blend::Normal);
+}
+
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 // A rectangle [x0, x1) × [y0, y1) of frame pixels.
@@ -229,6 +235,32 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     if (!out) return std::nullopt;
     for (const auto& l : p.top) out->push_back(&l.source);
     return out;
+}
+
+std::optional<Split> split_plan(const plan::FramePlan& p) {
+    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !p.all_looks.empty())
+        return std::nullopt;
+    Split s;
+    for (plan::FramePlan* part : {&s.below, &s.above}) {
+        part->width = p.width;
+        part->height = p.height;
+        part->frame = p.frame;
+    }
+    s.above.ground = plan::GroundClear{};
+    auto above = p.layers.begin();
+    if (p.transition) {
+        s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
+    } else if (!p.layers.empty()) {
+        s.below.layers.push_back(*above++);
+    }
+    if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
+    s.above.layers.assign(above, p.layers.end());
+    s.above.top = p.top;
+    if (s.above.layers.empty() && s.above.top.empty()) return std::nullopt;
+    if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
+        !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally))
+        return std::nullopt;
+    return s;
 }
 
 std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format,

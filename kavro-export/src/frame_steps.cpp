@@ -100,6 +100,21 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
     // The CPU draws opaque frames only.
     if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan)) {
         p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, p);
+    } else if (auto split = clear || !planes ? std::nullopt : split_plan(p.plan)) {
+        // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
+        // cover, and the GPU draws just those layers.
+        const auto below = cpu_sources(split->below);
+        const bool fetched = below && fetch_cpu(split->below, *below, media, planes, p);
+        if (fetched && p.format == Pixels::Format::Yuv420) {
+            fetch_gpu(split->above, media, p);
+            p.split = std::move(split);
+        } else {
+            // Pictures that came in RGBA serve the renderer as they are.
+            if (fetched)
+                for (std::size_t i = 0; i < below->size(); ++i)
+                    p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
+            p.gpu = true;
+        }
     } else {
         p.gpu = true;
     }
@@ -114,10 +129,21 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
 
 tl::expected<Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing) {
     if (p.gpu) return gpu.draw(p.plan, p.by_key, timing);
-    auto picture = cpu_draw(p.plan, p.pictures, p.format, p.space);
+    const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
+    auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
     if (!picture) return tl::make_unexpected(std::string(UNREADABLE));
-    ++timing.cpu_frames;
-    if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
+    if (!p.split) {
+        ++timing.cpu_frames;
+        if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
+        return std::move(*picture);
+    }
+    auto above = gpu.draw(p.split->above, p.by_key, timing);
+    if (!above) return tl::make_unexpected(above.error());
+    std::vector<std::uint8_t> planes(*picture->bytes);
+    if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied))
+        return tl::make_unexpected(std::string(UNREADABLE));
+    ++timing.split_frames;
+    picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
     return std::move(*picture);
 }
 

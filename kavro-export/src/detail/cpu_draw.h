@@ -1,7 +1,9 @@
 // Drawing on the CPU the frames whose plan makes that exactly what the GPU renderer would draw: one opaque,
 // untransformed, full-frame picture with no look, or a dissolve between two such pictures, over black, with the
 // pictures placed in the frame on top of it (caption pages) laid plainly over it. Such frames skip the upload, the
-// draw and the read-back, and in 4:2:0 also both colour conversions (but for the pixels a top layer covers).
+// draw and the read-back, and in 4:2:0 also both colour conversions (but for the pixels a top layer covers). A plan
+// with other layers over such a picture splits into the picture, drawn here, and the layers, which the GPU draws
+// over a clear frame to be laid over it here.
 #pragma once
 
 #include "kavro_export/frames.h"
@@ -18,6 +20,20 @@ namespace kavro_export::detail {
 /// CPU-drawable.
 [[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
     const kavro_render::plan::FramePlan& plan);
+
+/// A plan cut where the GPU's work begins.
+struct Split {
+    /// The CPU-drawable plan of the picture at the bottom: the plain full-frame clip or the dissolve.
+    kavro_render::plan::FramePlan below;
+    /// Everything over it, on a clear ground: "over" is associative, so this drawn alone and laid over `below` is
+    /// the frame.
+    kavro_render::plan::FramePlan above;
+};
+
+/// The split of a plan over black with no whole-frame passes whose bottom picture is CPU-drawable and whose other
+/// layers all composite normally (none reads what lies below it); none for any other plan, or when nothing lies
+/// over the picture.
+[[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan);
 
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
 /// `height` and all in `format` (4:2:0 in `space`), then one RGBA picture with its frame origin per top layer

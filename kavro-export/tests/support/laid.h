@@ -33,6 +33,7 @@ inline kavro_export::sources::Pixels on_gpu(kavro_export::detail::Prepared p,
                                             kavro_export::sources::FrameSources& media,
                                             kavro_export::detail::GpuDraw& gpu) {
     p.gpu = true;
+    p.split.reset();
     p.pictures.clear();
     p.by_key.clear();
     for (const auto* src : p.plan.sources())
