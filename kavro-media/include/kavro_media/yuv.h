@@ -1,7 +1,8 @@
 // How the 8-bit Y'CbCr code values of a video picture stand for R'G'B' colours: the matrix and the range of the
 // codes, the one rule that picks them for a file that does not say, and the conversion of single pixels both
-// ways. Every reading and writing of Y'CbCr goes by this: the frame reader, the video writer, and the export's
-// own work on 4:2:0 planes, so that a picture read and written back keeps its colours.
+// ways. Every reading and writing of video Y'CbCr goes by this: the frame reader, the video writer, and the
+// export's own work on 4:2:0 planes, so that a picture read and written back keeps its colours. (Still pictures go
+// by their formats, which fix their own: JPEG and WebP are BT.601.)
 #pragma once
 
 #include <array>
