@@ -56,7 +56,8 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     }
     media_->set_frame(frame);
     const kavro_render::plan::PlanDoc doc = project.plan_doc();
-    detail::Prepared prepared = detail::prepare(doc, project.captions, *media_, frame, width_, height_, rate, false);
+    detail::Prepared prepared =
+        detail::prepare(doc, project.captions, *media_, frame, width_, height_, rate, std::nullopt);
     media_->forget_older(FORGET_AFTER);
     timing_.plan += prepared.planned;
     timing_.read += prepared.read;

@@ -335,9 +335,9 @@ std::string ExportResult::text() const {
     std::string out = encoder.empty() ? "no video" : encoder;
     if (timing.frames > 0)
         out += fmt::format(
-            ", {} of {} frames drawn on the CPU ({} without colour conversion), {:.1f} s waiting for "
-            "decoded frames",
-            timing.cpu_frames, timing.frames, timing.plane_frames, timing.starve);
+            ", {} of {} frames drawn on the CPU ({} without colour conversion), {} with only the layers over the "
+            "picture drawn on the GPU, {:.1f} s waiting for decoded frames",
+            timing.cpu_frames, timing.frames, timing.plane_frames, timing.split_frames, timing.starve);
     if (!missing.empty()) out += fmt::format(", {} missing file{}", missing.size(), missing.size() == 1 ? "" : "s");
     return out;
 }

@@ -24,9 +24,9 @@ constexpr std::int64_t LONGEST_STEP = 15;
 
 }  // namespace
 
-std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reader, double t, bool planes) {
+std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reader, double t, const PlanesIn& planes) {
     if (planes) {
-        if (auto p = reader.planes_at(t)) {
+        if (auto p = reader.planes_at(t, *planes)) {
             const double time = p->time;
             return std::pair{time, Pixels{Pixels::Format::Yuv420,
                                           std::make_shared<const std::vector<std::uint8_t>>(std::move(p->bytes)),
@@ -52,7 +52,7 @@ ReadAhead::~ReadAhead() {
     wake_.notify_all();
 }
 
-std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, bool planes) {
+std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, const PlanesIn& planes) {
     // On a miss the reader is this caller's until it has read, claimed in the same step as the miss: a worker
     // that took it first would decode the frame after this one, and reading this one then would seek the reader
     // back to the key frame before it.
@@ -96,7 +96,7 @@ std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, bool pla
     return std::move(read->second);
 }
 
-std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, bool planes) {
+std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, const PlanesIn& planes) {
     if (!std::isfinite(at)) return std::nullopt;
     std::optional<Pixels> found;
     {
@@ -107,7 +107,7 @@ std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, bool planes
     return found;
 }
 
-std::optional<Pixels> ReadAhead::queued(double at, bool planes) {
+std::optional<Pixels> ReadAhead::queued(double at, const PlanesIn& planes) {
     // Pictures decoded for earlier times are behind the playhead now.
     while (!queue_.empty() && queue_.front().asked < at) queue_.pop_front();
     // The picture decoded for a time at or after `at` is the one `at` shows when no other picture lies between:
@@ -117,7 +117,7 @@ std::optional<Pixels> ReadAhead::queued(double at, bool planes) {
     return std::nullopt;
 }
 
-void ReadAhead::step(double at, std::int64_t frame, bool planes, std::optional<Pixels>& found) {
+void ReadAhead::step(double at, std::int64_t frame, const PlanesIn& planes, std::optional<Pixels>& found) {
     found = queued(at, planes);
     ++(found ? hits_ : misses_);
 
@@ -176,7 +176,7 @@ void ReadAhead::work(const std::stop_token& stop) {
         if (stop.stop_requested()) return;
         const std::uint64_t round = round_;
         const double t = next_;
-        const bool planes = planes_;
+        const PlanesIn planes = planes_;
         next_ = t + step_;
         lock.unlock();
         std::optional<std::pair<double, Pixels>> picture;

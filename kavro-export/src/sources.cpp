@@ -83,7 +83,8 @@ std::shared_ptr<const kavro_render::colour::lut::Lut> FrameSources::lut(std::str
     return kavro_render::colour::filter::project_lut(folder_, filter);
 }
 
-std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool planes) {
+std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
+                                           const std::optional<kavro_media::yuv::Space>& planes) {
     ++uses_;
     const std::string key = source.key();
     auto& entry = entries_[key];

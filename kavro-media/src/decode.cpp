@@ -202,10 +202,6 @@ AVPixelFormat pick_videotoolbox(AVCodecContext* ctx, const AVPixelFormat* offere
     return avcodec_default_get_format(ctx, offered);
 }
 
-bool known_space(AVColorSpace cs) {
-    return cs != AVCOL_SPC_UNSPECIFIED && cs != AVCOL_SPC_RESERVED && cs >= 0 && cs < AVCOL_SPC_NB;
-}
-
 void rotate(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, unsigned rotation, std::uint8_t* dst) {
     auto* s = reinterpret_cast<const std::uint32_t*>(src);
     auto* d = reinterpret_cast<std::uint32_t*>(dst);
@@ -268,6 +264,7 @@ struct VideoReader::Impl {
     int scaler_width = 0;
     int scaler_height = 0;
     int scaler_format = AV_PIX_FMT_NONE;
+    yuv::Space scaler_space;
     FramePtr spare;                     // a freed frame, reused for the next decode
     FramePtr dst_frame;                 // describes the bytes the scaler writes into
     std::vector<std::uint8_t> scratch;  // scaled picture before rotation
@@ -419,34 +416,16 @@ struct VideoReader::Impl {
         }
     }
 
-    // The YUV matrix the frame is read with: BT.709 for HD frames marked so or unmarked, else the default.
-    int coefficients_of(const AVFrame* f) const {
-        AVColorSpace cs = f->colorspace;
-        if (!known_space(cs)) cs = decoder->colorspace;
-        const bool bt709 = cs == AVCOL_SPC_BT709;
-        const bool unspecified = cs == AVCOL_SPC_UNSPECIFIED;
-        if (f->height > 719) return bt709 || unspecified ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-        return bt709 || (unspecified && f->width >= 1280) ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    }
-
-    bool full_range(const AVFrame* f) const {
-        const auto format = static_cast<AVPixelFormat>(f->format);
-        return f->color_range == AVCOL_RANGE_JPEG ||
-               (f->color_range == AVCOL_RANGE_UNSPECIFIED && decoder->color_range == AVCOL_RANGE_JPEG) ||
-               format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
-    }
-
-    bool reads_as_bt709_limited(const AVFrame* f) const {
-        return coefficients_of(f) == SWS_CS_ITU709 && !full_range(f);
-    }
-
     // Decodes up to the picture shown at `t` (seeking when that is far) and gives its slot; null when none.
     const Slot* position(double t);
     [[nodiscard]] std::optional<double> key_after(double from, double g) const;
 
     bool make_scaler(const AVFrame* f, int width, int height) {
         auto format = static_cast<AVPixelFormat>(f->format);
-        if (scaler && scaler_format == format && scaler_width == f->width && scaler_height == f->height) return true;
+        const yuv::Space space = detail::space_of(f, decoder.get());
+        if (scaler && scaler_format == format && scaler_space == space && scaler_width == f->width &&
+            scaler_height == f->height)
+            return true;
         SwsPtr s(sws_alloc_context());
         if (!s) return false;
         SwsContext* c = s.get();
@@ -460,9 +439,10 @@ struct VideoReader::Impl {
         // Large pictures are converted in slices on several threads; small ones are cheaper on one.
         av_opt_set_int(c, "threads", std::int64_t{width} * height >= 1280 * 720 ? SCALE_THREADS : 1, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) return false;
-        detail::set_matrix(c, coefficients_of(f), full_range(f), true);
+        detail::set_matrix(c, space, detail::YuvSide::Source);
         scaler = std::move(s);
         scaler_format = format;
+        scaler_space = space;
         scaler_width = f->width;
         scaler_height = f->height;
         return true;
@@ -679,14 +659,14 @@ std::optional<Frame> VideoReader::take_at(double t, std::vector<std::uint8_t> bu
     return r.picture_of(*slot);
 }
 
-std::optional<Planes> VideoReader::planes_at(double t) {
+std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space) {
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
     if (slot == nullptr) return std::nullopt;
     const AVFrame* f = slot->frame.get();
     if (f->hw_frames_ctx != nullptr || f->format != AV_PIX_FMT_YUV420P || r.rotation != 0) return std::nullopt;
     if (f->width != static_cast<int>(r.out_width) || f->height != static_cast<int>(r.out_height)) return std::nullopt;
-    if (!r.reads_as_bt709_limited(f)) return std::nullopt;
+    if (detail::space_of(f, r.decoder.get()) != space) return std::nullopt;
     const auto w = static_cast<std::size_t>(f->width), h = static_cast<std::size_t>(f->height);
     const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     Planes p;

@@ -262,9 +262,10 @@ TEST(VideoReader, PlanesOnlyWhenThePictureIsUnchanged) {
     const fs::path hd = media_test::make(
         "hd709.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=1", "-c:v", "libx264", "-preset", "ultrafast",
                       "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"});
+    const kavro_media::yuv::Space bt709{kavro_media::yuv::Matrix::Bt709, kavro_media::yuv::Range::Limited};
     auto reader = VideoReader::open(hd, 1280, 720, Decoding::Preferred);
     ASSERT_TRUE(reader);
-    const auto planes = reader->planes_at(0.5);
+    const auto planes = reader->planes_at(0.5, bt709);
     ASSERT_TRUE(planes);
     EXPECT_EQ(planes->width, 1280U);
     EXPECT_EQ(planes->bytes.size(), 1280U * 720 * 3 / 2);
@@ -282,17 +283,20 @@ TEST(VideoReader, PlanesOnlyWhenThePictureIsUnchanged) {
         const char* name;
         fs::path file;
         std::uint32_t box;
+        kavro_media::yuv::Space space;
     };
     const Case others[] = {
-        {"scaled down", hd, 640},
-        {"standard definition", media_test::h264_aac(), 4096},
-        {"turned", media_test::rotated(media_test::h264_aac(), 90), 4096},
+        {"scaled down", hd, 640, bt709},
+        {"standard definition, read as BT.601", media_test::h264_aac(), 4096, bt709},
+        {"asked in another space", hd, 4096, {kavro_media::yuv::Matrix::Bt601, kavro_media::yuv::Range::Limited}},
+        {"asked in full range", hd, 4096, {kavro_media::yuv::Matrix::Bt709, kavro_media::yuv::Range::Full}},
+        {"turned", media_test::rotated(media_test::h264_aac(), 90), 4096, bt709},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.name);
         auto r = VideoReader::open(c.file, c.box, c.box, Decoding::Preferred);
         ASSERT_TRUE(r);
-        EXPECT_FALSE(r->planes_at(0.5));
+        EXPECT_FALSE(r->planes_at(0.5, c.space));
         EXPECT_NE(r->frame_at(0.5), nullptr);
     }
 }

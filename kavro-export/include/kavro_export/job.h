@@ -82,6 +82,9 @@ struct Timing {
     double upload = 0, gpu = 0, copy = 0;  ///< the GPU renderer's own counters
     std::int64_t cpu_frames = 0;           ///< frames drawn on the CPU
     std::int64_t plane_frames = 0;         ///< of those, frames passed in 4:2:0 without colour conversion
+    /// Frames split between the two: the picture at the bottom passed in 4:2:0 without colour conversion, only the
+    /// layers over it drawn on the GPU.
+    std::int64_t split_frames = 0;
 };
 
 /// What an export made.

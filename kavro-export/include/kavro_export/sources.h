@@ -3,6 +3,7 @@
 // export and used by its source stage only.
 #pragma once
 
+#include "kavro_media/yuv.h"
 #include "kavro_render/plan.h"
 
 #include <array>
@@ -16,7 +17,8 @@
 
 namespace kavro_export::sources {
 
-/// Pixels of one picture: packed RGBA (straight alpha) or 8-bit 4:2:0 planes (Y, U, V, BT.709 limited range).
+/// Pixels of one picture: packed RGBA (straight alpha) or 8-bit 4:2:0 planes (Y, U, V) in the space they were asked
+/// in (see `pixels`).
 struct Pixels {
     enum class Format : std::uint8_t { Rgba, Yuv420 };
     Format format = Format::Rgba;
@@ -48,11 +50,12 @@ class FrameSources final : public kavro_render::plan::Media {
                                                  const kavro_core::model::Visual& visual) override;
     std::shared_ptr<const kavro_render::colour::lut::Lut> lut(std::string_view filter) override;
 
-    /// The pixels a source shows at its time: a clip's frame (as planes when `planes` is asked and the reader
-    /// can give them unchanged, else RGBA), a still picture as RGBA, a live layer's picture with its frame
-    /// origin (drawn again only when its record changed). None when the file cannot be read or a live layer
-    /// shows nothing.
-    [[nodiscard]] std::optional<Pixels> pixels(const kavro_render::plan::Source& source, bool planes);
+    /// The pixels a source shows at its time: a clip's frame (as planes when planes in a space are asked and the
+    /// reader can give them unchanged in that space, else RGBA), a still picture as RGBA, a live layer's picture
+    /// with its frame origin (drawn again only when its record changed). None when the file cannot be read or a
+    /// live layer shows nothing.
+    [[nodiscard]] std::optional<Pixels> pixels(const kavro_render::plan::Source& source,
+                                               const std::optional<kavro_media::yuv::Space>& planes);
 
     /// Drops readers and pictures not used within the last `uses` calls of `pixels`.
     void forget_older(std::uint64_t uses);
