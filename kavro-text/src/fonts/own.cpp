@@ -9,8 +9,11 @@
 #include <openssl/evp.h>
 #include <unicode/uchar.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 namespace kavro_text::fonts::own {
 
@@ -213,15 +216,31 @@ std::vector<boost::json::object> list_own_fonts(const std::filesystem::path& fol
     if (!fonts || !fonts->is_array()) {
         return out;
     }
+    // Each font once: a listing repeated by hand or by a damaged writer would otherwise be loaded, and kept in
+    // memory, as many times as it is listed.
+    std::set<std::string> ids;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, unsigned __int128>> files;
     for (const auto& e : fonts->as_array()) {
         if (!e.is_object()) {
             continue;
         }
         auto file = file_of(folder, e.as_object());
-        std::error_code ec;
-        if (file && std::filesystem::exists(*file, ec)) {
-            out.push_back(e.as_object());
+        if (!file) {
+            continue;
         }
+        auto identity = kavro_os::identity(*file);
+        if (!identity) {
+            continue;
+        }
+        std::string id(*json::str_of(e.as_object(), "id"));
+        for (char& c : id) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (!ids.insert(std::move(id)).second ||
+            !files.insert({identity->inode, identity->len, identity->modified_ns}).second) {
+            continue;
+        }
+        out.push_back(e.as_object());
     }
     return out;
 }
