@@ -16,8 +16,7 @@ void make_mix_parts(Renderer::Parts& p) {
     auto placed_fs = module(p.g, fmt::format("#version 450\n#define PLACED 1\n{}", shaders::PUT), vkx::Stage::Fragment);
     p.put_placed = pipeline(p.g, *p.put.layout, *p.full_triangle, *placed_fs, Blending::Over);
     p.lab_layout = set_layout(p.g, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler});
-    p.lab_pipeline_layout = p.g.device->createPipelineLayoutUnique(
-        vk::PipelineLayoutCreateInfo{.setLayoutCount = 1, .pSetLayouts = &*p.lab_layout});
+    p.lab_pipeline_layout = pipeline_layout(p.g, *p.lab_layout);
     p.lab_vs = module(p.g, shaders::LAB_VS, vkx::Stage::Vertex);
     std::string flipped(shaders::LAB_VS);
     flipped.insert(flipped.find('\n') + 1, "#define FLIPPED 1\n");

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "detail/parameter_block.h"
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
 #include "kavro_core/buffers.h"
@@ -112,12 +113,18 @@ vk::UniquePipeline pipeline(const Gpu::Impl& g, vk::PipelineLayout layout, vk::S
     return std::move(made.value);
 }
 
+vk::UniquePipelineLayout pipeline_layout(const Gpu::Impl& g, vk::DescriptorSetLayout set_layout) {
+    const vk::PushConstantRange slot{
+        .stageFlags = vk::ShaderStageFlagBits::eFragment, .offset = 0, .size = sizeof detail::PARAMETER_SLOT};
+    return g.device->createPipelineLayoutUnique(vk::PipelineLayoutCreateInfo{
+        .setLayoutCount = 1, .pSetLayouts = &set_layout, .pushConstantRangeCount = 1, .pPushConstantRanges = &slot});
+}
+
 Pipe pipe(const Gpu::Impl& g, vk::ShaderModule vs, vk::ShaderModule fs,
           std::initializer_list<vk::DescriptorType> bindings, Blending blending) {
     Pipe p;
     p.set_layout = set_layout(g, bindings);
-    p.layout = g.device->createPipelineLayoutUnique(
-        vk::PipelineLayoutCreateInfo{.setLayoutCount = 1, .pSetLayouts = &*p.set_layout});
+    p.layout = pipeline_layout(g, *p.set_layout);
     p.pipeline = pipeline(g, *p.layout, vs, fs, blending);
     return p;
 }
@@ -172,6 +179,8 @@ void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const P
         e.cmd->setScissor(0, pass.region.value_or(vk::Rect2D{{0, 0}, {w, h}}));
         e.cmd->bindPipeline(vk::PipelineBindPoint::eGraphics, pass.pipeline);
         e.cmd->bindDescriptorSets(vk::PipelineBindPoint::eGraphics, pass.layout, 0, pass.set, {});
+        e.cmd->pushConstants(pass.layout, vk::ShaderStageFlagBits::eFragment, 0, sizeof detail::PARAMETER_SLOT,
+                             &detail::PARAMETER_SLOT);
         e.cmd->draw(3, 1, 0, 0);
     }
     e.cmd->endRendering();
