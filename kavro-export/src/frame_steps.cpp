@@ -40,16 +40,21 @@ void make_clear(plan::FramePlan& p) {
 
 }  // namespace
 
-Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
+Prepared planned(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
                  sources::FrameSources& media, std::int64_t frame, std::uint32_t width, std::uint32_t height,
-                 double rate, bool planes, bool clear) {
+                 double rate, bool clear) {
     Prepared p;
-    auto t0 = Clock::now();
+    const auto t0 = Clock::now();
     p.plan = plan::plan_frame(doc, media, frame, width, height, rate);
     for (const auto& shown : captions) plan::add_captions_as(p.plan, shown.layout, shown.id, rate);
     if (clear) make_clear(p.plan);
     p.planned = since(t0);
-    t0 = Clock::now();
+    return p;
+}
+
+void fetch(Prepared& p, sources::FrameSources& media, bool planes, bool clear) {
+    const std::uint32_t width = p.plan.width, height = p.plan.height;
+    const auto t0 = Clock::now();
     // The CPU draws opaque frames only.
     decltype(cpu_sources(p.plan)) wanted;
     if (!clear) wanted = cpu_sources(p.plan);
@@ -98,6 +103,13 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
         }
     }
     p.read = since(t0);
+}
+
+Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
+                 sources::FrameSources& media, std::int64_t frame, std::uint32_t width, std::uint32_t height,
+                 double rate, bool planes, bool clear) {
+    Prepared p = planned(doc, captions, media, frame, width, height, rate, clear);
+    fetch(p, media, planes, clear);
     return p;
 }
 

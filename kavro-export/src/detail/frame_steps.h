@@ -41,6 +41,14 @@ struct Prepared {
                                sources::FrameSources& media, std::int64_t frame, std::uint32_t width,
                                std::uint32_t height, double rate, bool planes, bool clear = false);
 
+/// The plan step of `prepare` alone: the frame planned, no picture fetched yet.
+[[nodiscard]] Prepared planned(const kavro_render::plan::PlanDoc& doc,
+                               const std::vector<kavro_render::captions::ShownLayout>& captions,
+                               sources::FrameSources& media, std::int64_t frame, std::uint32_t width,
+                               std::uint32_t height, double rate, bool clear = false);
+/// The fetch step of `prepare` alone, for a frame `planned` made with the same `clear`.
+void fetch(Prepared& p, sources::FrameSources& media, bool planes, bool clear = false);
+
 /// Draws a prepared frame: on the CPU when its plan allows, else through `gpu`. The GPU's frames are premultiplied
 /// RGBA; the CPU's are opaque. Caption pages go over a 4:2:0 frame through `bands` (needed for such frames).
 /// Counts CPU and plane frames in `timing`.
