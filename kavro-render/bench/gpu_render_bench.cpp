@@ -107,7 +107,7 @@ void BM_PeerOnePass1080p(benchmark::State& state) {
     for (auto _ : state) {
         auto e = r.begin();
         auto& impl = e.impl();
-        run_pass(impl, *frame.texture, 0,
+        run_pass(impl, frame.texture, 0,
                  Pass{*constant.pipeline, *constant.layout, impl.set(*constant.set_layout), {}});
         auto rows = r.finish_read(std::move(e), frame);
         benchmark::DoNotOptimize(rows.data());

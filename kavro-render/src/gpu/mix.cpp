@@ -68,7 +68,7 @@ void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, cons
     // A side laid as it is over a target of its own size reads texel for pixel.
     const bool whole = placed && side.width() == target.texture->width && side.height() == target.texture->height &&
                        side.width() == w && side.height() == h;
-    run_pass(e, *target.texture, 0, Pass{whole ? *p.put_placed : *p.put.pipeline, *p.put.layout, set, clear});
+    run_pass(e, target.texture, 0, Pass{whole ? *p.put_placed : *p.put.pipeline, *p.put.layout, set, clear});
 }
 
 bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
@@ -110,7 +110,7 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
     e.keep.push_back(from.texture);
     e.keep.push_back(to.texture);
     e.keep.push_back(it->second);
-    run_pass(e, *target.texture, 0, Pass{*lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
+    run_pass(e, target.texture, 0, Pass{*lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
     return true;
 }
 

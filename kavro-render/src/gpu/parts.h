@@ -151,8 +151,8 @@ struct Renderer::Parts {
 [[nodiscard]] Pipe pipe(const Gpu::Impl& g, vk::ShaderModule vs, vk::ShaderModule fs,
                         std::initializer_list<vk::DescriptorType> bindings, Blending blending);
 
-/// Records one full-target pass into `level` of `target`.
-void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const Pass& pass);
+/// Records one full-target pass into `level` of `target`, which stays alive until the frame has run.
+void run_pass(Encoder::Impl& e, const std::shared_ptr<vkx::Image>& target, std::uint32_t level, const Pass& pass);
 
 /// Writes the bindings of a set: buffers, image views and samplers in binding order.
 struct Binding {

@@ -156,7 +156,10 @@ void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<
     g.device->updateDescriptorSets(writes, {});
 }
 
-void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const Pass& pass) {
+void run_pass(Encoder::Impl& e, const std::shared_ptr<vkx::Image>& drawn, std::uint32_t level, const Pass& pass) {
+    // A cache may replace its scratch targets while this frame still draws into the old ones.
+    e.keep.push_back(drawn);
+    vkx::Image& target = *drawn;
     e.prepare(target);
     vkx::barrier(*e.cmd);
     auto w = std::max(target.width >> level, 1u);
@@ -431,6 +434,8 @@ std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target&
 Target Renderer::target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels) {
     auto img = vkx::image(parts_->g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
     encoder.impl().prepare(*img);
+    // Its layout change is recorded now: it lives until the frame has run, even when its holder lets it go sooner.
+    encoder.impl().keep.push_back(img);
     return Target{img, img->width, img->height};
 }
 
@@ -521,7 +526,7 @@ const Tex& Renderer::solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::
 }
 
 void Renderer::clear_pass(Encoder& encoder, const Target& target, const Colour& colour) {
-    run_pass(encoder.impl(), *target.texture, 0, Pass{{}, {}, {}, colour});
+    run_pass(encoder.impl(), target.texture, 0, Pass{{}, {}, {}, colour});
 }
 
 }  // namespace kavro_render::gpu
