@@ -24,9 +24,9 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/memory.h"
 #include "kavro_os/process.h"
+#include "preview_editor.h"
 #include "stats.h"
 
-namespace fs = std::filesystem;
 using namespace kavro_editor;
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
@@ -38,78 +38,7 @@ using bench_editor::percentile;
 // The program's entry holds freed memory for reuse (it makes and frees pictures of megabytes a frame); so does this.
 [[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
 
-using bench_editor::Drive;
-
-bool ffmpeg(const fs::path& file, std::vector<std::string> args) {
-    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    cmd.push_back(file.string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    return done && done->exit_code == 0;
-}
-
-// The editor over a project of one 1080p30 clip of `seconds` (GOP of 60 frames) under a picture layer.
-struct Editor {
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-player-bench");
-    kavro_os::window::Headless window{1920, 1200};
-    std::unique_ptr<app::KavroApp> app;
-    Drive drive;
-    editor::EditorState* state = nullptr;
-
-    explicit Editor(double seconds) {
-        const fs::path folder = data / "projects" / "b1";
-        fs::create_directories(folder / "media");
-        if (!ffmpeg(folder / "media" / "clip.mp4",
-                    {"-f", "lavfi", "-i", fmt::format("testsrc2=size=1920x1080:rate=30:duration={}", seconds), "-c:v",
-                     "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt", "yuv420p"}) ||
-            !ffmpeg(folder / "media" / "logo.png",
-                    {"-f", "lavfi", "-i", "color=c=0xffcc00:size=400x200", "-frames:v", "1"})) {
-            return;
-        }
-        const std::string motion = R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"")";
-        const std::string text = fmt::format(
-            R"({{"schemaVersion":5,"kind":"own","id":"b1","name":"Bench","createdAt":"2026-01-01T10:00:00.000Z",)"
-            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
-            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
-            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
-            R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v1","kind":"video","pexelsId":0,"sourceUrl":"media/clip.mp4",)"
-            R"("localPath":"media/clip.mp4","width":1920,"height":1080}},"videoOffset":0,{}}}],)"
-            R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":{},"visual":{{"id":"p1","kind":"image","pexelsId":0,"sourceUrl":"media/logo.png","thumbnailUrl":"",)"
-            R"("localPath":"media/logo.png","width":400,"height":200}},"videoOffset":0}}],"duration":{}}})",
-            seconds, motion, seconds, seconds);
-        std::FILE* f = std::fopen((folder / "project.json").c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
-        drive.app = app.get();
-        frame();
-        app->open("b1");
-        frame();
-        state = app->editor();
-        if (state != nullptr && state->doc.overlays.size() != 1) {
-            state = nullptr;  // the picture layer did not load: the bench would measure the clip alone
-        }
-        if (state != nullptr) {
-            state->preview_quality = editor::PreviewQuality::Full;
-        }
-    }
-    ~Editor() {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    bool settle() {
-        const auto give_up = Clock::now() + std::chrono::seconds(60);
-        frame();
-        while (!state->player.settled() && Clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            frame();
-        }
-        return state->player.settled();
-    }
-};
+using Editor = bench_editor::PreviewEditor;
 
 // CPU time of the whole process so far (every thread), in milliseconds.
 double process_cpu_ms() { return 1e3 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }

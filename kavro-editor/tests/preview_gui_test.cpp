@@ -193,6 +193,38 @@ TEST_F(Preview, ShowsTheClipAtThePlayheadAndFollowsASeek) {
     EXPECT_EQ(state->player.drawn_count(), drawn);
 }
 
+TEST_F(Preview, AnEditDrawsAgainOnlyTheFramesItChanged) {
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
+    state->seek(0.5);
+    settle();
+    expect_red(shown_centre());
+    state->seek(3);
+    settle();
+    expect_blue(shown_centre());
+    const auto turn_off = [&](std::size_t cut) {
+        state->editing.pick = {};
+        state->editing.pick.cut = cut;
+        ASSERT_TRUE(state->toggle_off());
+    };
+
+    // The blue cut turned off: the red frame is as it was, and is shown again without being drawn.
+    turn_off(1);
+    auto drawn = state->player.drawn_count();
+    state->seek(0.5);
+    settle();
+    expect_red(shown_centre());
+    EXPECT_EQ(state->player.drawn_count(), drawn) << "the edit left this frame as it was";
+    const auto kept = state->player.cache().size();
+
+    // The red cut turned off as well: that frame is drawn again, and shows no red.
+    turn_off(0);
+    drawn = state->player.drawn_count();
+    settle();
+    EXPECT_EQ(state->player.drawn_count(), drawn + 1) << "the edit changed this frame";
+    EXPECT_LT(shown_centre().r, 60);
+    EXPECT_EQ(state->player.cache().size(), kept + 1);
+}
+
 TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReachesThem) {
     open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
     auto now = std::chrono::steady_clock::now();

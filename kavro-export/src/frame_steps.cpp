@@ -87,16 +87,21 @@ void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media, Prepar
 
 }  // namespace
 
-Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
+Prepared planned(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
                  sources::FrameSources& media, std::int64_t frame, std::uint32_t width, std::uint32_t height,
-                 double rate, const std::optional<kavro_media::yuv::Space>& planes, bool clear) {
+                 double rate, bool clear) {
     Prepared p;
-    auto t0 = Clock::now();
+    const auto t0 = Clock::now();
     p.plan = plan::plan_frame(doc, media, frame, width, height, rate);
     for (const auto& shown : captions) plan::add_captions_as(p.plan, shown.layout, shown.id, rate);
     if (clear) make_clear(p.plan);
     p.planned = since(t0);
-    t0 = Clock::now();
+    return p;
+}
+
+void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes,
+           bool clear) {
+    const auto t0 = Clock::now();
     // The CPU draws opaque frames only.
     if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan)) {
         p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, p);
@@ -124,6 +129,13 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
         fetch_gpu(p.plan, media, p);
     }
     p.read = since(t0);
+}
+
+Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
+                 sources::FrameSources& media, std::int64_t frame, std::uint32_t width, std::uint32_t height,
+                 double rate, const std::optional<kavro_media::yuv::Space>& planes, bool clear) {
+    Prepared p = planned(doc, captions, media, frame, width, height, rate, clear);
+    fetch(p, media, planes, clear);
     return p;
 }
 

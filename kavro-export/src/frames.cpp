@@ -46,7 +46,7 @@ FrameDrawer::~FrameDrawer() = default;
 void FrameDrawer::cancel() { cancels_.fetch_add(1); }
 
 tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, std::int64_t frame, double rate,
-                                                        Alpha alpha) {
+                                                        Alpha alpha, const Kept& kept) {
     const std::uint64_t cancels = cancels_.load();
     auto cancelled = [&] { return cancels_.load() != cancels; };
     if (!media_ || folder_ != project.folder) {
@@ -56,10 +56,20 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     }
     media_->set_frame(frame);
     const kavro_render::plan::PlanDoc doc = project.plan_doc();
-    detail::Prepared prepared =
-        detail::prepare(doc, project.captions, *media_, frame, width_, height_, rate, std::nullopt);
-    media_->forget_older(FORGET_AFTER);
+    detail::Prepared prepared = detail::planned(doc, project.captions, *media_, frame, width_, height_, rate);
     timing_.plan += prepared.planned;
+    if (auto pixels = kept ? kept(prepared.plan) : nullptr) {
+        Drawn out;
+        out.rgba = std::move(pixels);
+        out.width = width_;
+        out.height = height_;
+        out.alpha = alpha;
+        out.kept = true;
+        out.plan = std::move(prepared.plan);
+        return out;
+    }
+    detail::fetch(prepared, *media_, std::nullopt);
+    media_->forget_older(FORGET_AFTER);
     timing_.read += prepared.read;
     if (cancelled()) return tl::make_unexpected(job::ExportError::cancelled());
     if (last_ && last_->alpha == alpha && last_->plan == prepared.plan) return *last_;

@@ -123,6 +123,35 @@ TEST(FrameDrawer, EqualPlansHandBackTheSameFrame) {
     EXPECT_NE(straight->rgba, a->rgba) << "another alpha form is another frame";
 }
 
+// A host that kept the drawing of a plan gets it back for an equal plan, from a drawer that never drew it, without
+// a draw; any other plan is drawn.
+TEST(FrameDrawer, AKeptDrawingOfAnEqualPlanIsHandedBackUndrawn) {
+    RedClipUnderSquare fx;
+    const auto project = frames::Project::of(fx.doc);
+    frames::FrameDrawer first(FRAME_W, FRAME_H);
+    auto drawn = first.draw(project, 45, 30, frames::Alpha::Straight);
+    ASSERT_TRUE(drawn) << drawn.error().debug();
+    int asked = 0;
+    const frames::Kept kept = [&](const kavro_render::plan::FramePlan& plan) {
+        ++asked;
+        return plan == drawn->plan ? drawn->rgba : nullptr;
+    };
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    auto again = drawer.draw(project, 45, 30, frames::Alpha::Straight, kept);
+    ASSERT_TRUE(again) << again.error().debug();
+    EXPECT_TRUE(again->kept);
+    EXPECT_EQ(again->rgba, drawn->rgba);
+    EXPECT_EQ(again->plan, drawn->plan);
+    EXPECT_EQ(drawer.timing().frames, 0) << "nothing drawn";
+    auto other = drawer.draw(project, 10, 30, frames::Alpha::Straight, kept);
+    ASSERT_TRUE(other) << other.error().debug();
+    EXPECT_FALSE(other->kept);
+    EXPECT_NE(other->rgba, drawn->rgba);
+    expect_colour(*other, 80, 45, {255, 0, 0});
+    EXPECT_EQ(drawer.timing().frames, 1);
+    EXPECT_EQ(asked, 2);
+}
+
 // Cancels the drawer from inside its own planning step: the planner reads text layers through this hook.
 struct CancelWhilePlanning {
     explicit CancelWhilePlanning(frames::FrameDrawer& drawer) {

@@ -390,6 +390,22 @@ TEST(DecodedFrames, StaysWithinItsBudget) {
     EXPECT_EQ(kept->size(), 0U) << "a budget of 0 keeps nothing";
 }
 
+// The budget holds what the pictures take: each counts every plane of its 4:2:0 picture, with no more than the
+// decoder's row and edge padding beside it.
+TEST(DecodedFrames, CountsEveryPlaneOfEachPicture) {
+    const fs::path clip = media_test::make("count-640.mp4", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=1", "-c:v",
+                                                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const auto kept = std::make_shared<DecodedFrames>(64ULL << 20);
+    VideoReader r = open(clip);
+    r.keep_in(kept);
+    ASSERT_NE(r.frame_at(0.5), nullptr);
+    ASSERT_GT(kept->size(), 10U);
+    const std::size_t each = kept->bytes() / kept->size();
+    const std::size_t planes = 640 * 360 * 3 / 2;
+    EXPECT_GE(each, planes);
+    EXPECT_LE(each, planes * 5 / 4);
+}
+
 TEST(VideoReader, EveryColumnOfWidthsThatAreNotMultiplesOfSixteen) {
     // The colour conversion's fast path is right only for widths that are a multiple of 16: at 854 it left the
     // last six columns of every row unwritten (transparent black), at 360 it wrote past the picture.

@@ -46,8 +46,8 @@ struct Request {
 // What the render thread hands back.
 struct Result {
     std::uint64_t key = 0;
-    tl::expected<frames::Drawn, std::string> drawn;
-    std::optional<FramePicture> snapshot;  // for a snapshot request: the PNG, or none when it failed
+    tl::expected<frames::Drawn, std::string> drawn;  // `kept` when an earlier drawing of an equal frame was taken
+    std::optional<FramePicture> snapshot;            // for a snapshot request: the PNG, or none when it failed
     bool for_snapshot = false;
     std::int64_t frame = 0;
 };
@@ -67,9 +67,38 @@ struct Slots {
     std::uint64_t drawn = 0;
 };
 
+// What a drawing was made of: its plan, the folder its files are read from and the text world its text was laid
+// out with. Equal values draw equal pictures.
+struct Made {
+    kavro_render::plan::FramePlan plan;
+    std::filesystem::path folder;
+    std::shared_ptr<const kavro_text::live::TextWorld> world;
+    bool operator==(const Made&) const = default;
+};
+
+// The render thread's drawings by what they were made of, for as long as something (the drawn-frame cache, the
+// screen, the frames drawn ahead) keeps their pixels. An edit changes every frame's key, but a frame the edit did
+// not touch plans as before and is found here instead of being drawn again.
+class Drawings {
+  public:
+    Pixels find(const Made& made) {
+        std::erase_if(made_, [](const auto& m) { return m.second.expired(); });
+        const auto it = std::find_if(made_.begin(), made_.end(), [&](const auto& m) { return m.first == made; });
+        return it == made_.end() ? nullptr : it->second.lock();
+    }
+    void add(Made made, const Pixels& pixels) {
+        std::erase_if(made_, [&](const auto& m) { return m.second.expired() || m.first == made; });
+        made_.emplace_back(std::move(made), pixels);
+    }
+
+  private:
+    std::vector<std::pair<Made, std::weak_ptr<const std::vector<std::uint8_t>>>> made_;
+};
+
 // Draws one request with `drawer`, re-made at the request's size when the size changed. The frames of playback
-// are drawn with their clips' pictures decoded ahead; a snapshot's drawer only reads what it draws.
-Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Request& request) {
+// are drawn with their clips' pictures decoded ahead; a snapshot's drawer only reads what it draws. With
+// `drawings`, a frame made of what an earlier drawing was made of takes that drawing's pixels.
+Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Request& request, Drawings* drawings) {
     if (!drawer || drawer->width() != request.width || drawer->height() != request.height) {
         const auto ahead = request.name ? kavro_export::sources::Ahead::No : kavro_export::sources::Ahead::Yes;
         drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height, ahead);
@@ -78,7 +107,17 @@ Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Re
         const std::lock_guard lock(slots.mutex);
         slots.drawing = drawer.get();
     }
-    auto drawn = drawer->draw(request.project, request.frame, request.rate, frames::Alpha::Straight);
+    const auto world = kavro_text::live::world();
+    frames::Kept kept;
+    if (drawings != nullptr) {
+        kept = [&](const kavro_render::plan::FramePlan& plan) {
+            return drawings->find(Made{plan, request.project.folder, world});
+        };
+    }
+    auto drawn = drawer->draw(request.project, request.frame, request.rate, frames::Alpha::Straight, kept);
+    if (drawn && drawings != nullptr && !drawn->kept && drawn->missing.empty()) {
+        drawings->add(Made{drawn->plan, request.project.folder, world}, drawn->rgba);
+    }
     {
         const std::lock_guard lock(slots.mutex);
         slots.drawing = nullptr;
@@ -97,6 +136,7 @@ Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Re
 void render_loop(const std::stop_token& stop, Slots& slots) {
     std::unique_ptr<frames::FrameDrawer> drawer;
     std::unique_ptr<frames::FrameDrawer> snapper;  // snapshots are drawn at the full preview size
+    Drawings drawings;
     while (!stop.stop_requested()) {
         std::optional<Request> request;
         {
@@ -112,7 +152,7 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
             slot.reset();
         }
         const bool snap = request->name.has_value();
-        Result result = draw(slots, snap ? snapper : drawer, *request);
+        Result result = draw(slots, snap ? snapper : drawer, *request, snap ? nullptr : &drawings);
         result.for_snapshot = snap;
         if (snap) {
             if (result.drawn && result.drawn->rgba &&
@@ -127,7 +167,9 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
         std::function<void()> waker;
         {
             const std::lock_guard lock(slots.mutex);
-            ++slots.drawn;
+            if (!result.drawn || !result.drawn->kept) {
+                ++slots.drawn;
+            }
             if (request->ahead) {
                 slots.done_ahead.push_back(std::move(result));
             } else {
@@ -281,6 +323,15 @@ void DrawnFrames::put(std::uint64_t key, Pixels pixels, std::size_t budget) {
         bytes_ = 0;
         return;
     }
+    // The same pixels kept under another key (a frame an edit left as it was) move to this key: counted once.
+    if (pixels) {
+        const auto same = std::find_if(frames_.begin(), frames_.end(),
+                                       [&](const auto& f) { return f.first != key && f.second.pixels == pixels; });
+        if (same != frames_.end()) {
+            bytes_ -= size;
+            frames_.erase(same);
+        }
+    }
     bytes_ += size;
     const auto [it, added] = frames_.try_emplace(key);
     if (!added) {
@@ -407,8 +458,10 @@ std::string hidden_rows(const EditorState& state) {
     return out;
 }
 
-// The key a frame is shown and cached under: the document's edit count, the hidden rows, the frame, its size and
-// rate, and the text world captions are drawn with (a frame drawn before the fonts were loaded lacks them).
+// The key a frame is asked, shown and cached under: the document's edit count, the hidden rows, the frame, its size
+// and rate, and the text world captions are drawn with (a frame drawn before the fonts were loaded lacks them). An
+// edit gives every frame a new key; the render thread still finds the drawings of the frames it left as they were
+// by what they are made of (`Drawings`), and the cache moves them to their new keys.
 std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rate, std::uint32_t w, std::uint32_t h) {
     const auto world = kavro_text::live::world();
     return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,

@@ -49,6 +49,15 @@ struct Prepared {
                                std::uint32_t height, double rate, const std::optional<kavro_media::yuv::Space>& planes,
                                bool clear = false);
 
+/// The plan step of `prepare` alone: the frame planned, no picture fetched yet.
+[[nodiscard]] Prepared planned(const kavro_render::plan::PlanDoc& doc,
+                               const std::vector<kavro_render::captions::ShownLayout>& captions,
+                               sources::FrameSources& media, std::int64_t frame, std::uint32_t width,
+                               std::uint32_t height, double rate, bool clear = false);
+/// The fetch step of `prepare` alone, for a frame `planned` made with the same `clear`.
+void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes,
+           bool clear = false);
+
 /// Draws a prepared frame: on the CPU when its plan allows, else through `gpu`, or split between the two. The GPU's
 /// whole frames are premultiplied RGBA; the CPU's, and split frames, are opaque. Counts CPU, plane and split frames
 /// in `timing`.

@@ -78,12 +78,14 @@ vk::UniqueInstance make_instance() {
     return vk::createInstanceUnique(vk::InstanceCreateInfo{.pApplicationInfo = &app});
 }
 
-// The adapter the renderer uses: the best-ranked device that speaks Vulkan 1.3 and can draw.
+// The adapter the renderer uses: the best-ranked device that speaks Vulkan 1.3, can draw and reads a uniform
+// buffer array at an index known only when the shader runs (as every pass reads its parameters).
 tl::expected<vk::PhysicalDevice, std::string> choose_adapter(vk::Instance instance) {
     std::optional<vk::PhysicalDevice> best;
     for (auto device : instance.enumeratePhysicalDevices()) {
         auto props = device.getProperties();
         if (props.apiVersion < VK_API_VERSION_1_3 || !graphics_family(device)) continue;
+        if (!device.getFeatures().shaderUniformBufferArrayDynamicIndexing) continue;
         if (!best || rank(props.deviceType) < rank(best->getProperties().deviceType)) best = device;
     }
     if (!best) return tl::make_unexpected(std::string("no Vulkan 1.3 adapter with a graphics queue"));
@@ -162,9 +164,12 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::headless() {
         float priority = 1.0f;
         vk::DeviceQueueCreateInfo queue_info{
             .queueFamilyIndex = impl->queue_family, .queueCount = 1, .pQueuePriorities = &priority};
-        // Passes render without render pass objects; nothing else beyond Vulkan 1.0 is needed.
+        // Passes render without render pass objects and read their parameter blocks at a pushed index; nothing else
+        // beyond Vulkan 1.0 is needed.
         vk::PhysicalDeviceVulkan13Features v13{.dynamicRendering = VK_TRUE};
-        vk::DeviceCreateInfo info{.pNext = &v13, .queueCreateInfoCount = 1, .pQueueCreateInfos = &queue_info};
+        vk::PhysicalDeviceFeatures features{.shaderUniformBufferArrayDynamicIndexing = VK_TRUE};
+        vk::DeviceCreateInfo info{
+            .pNext = &v13, .queueCreateInfoCount = 1, .pQueueCreateInfos = &queue_info, .pEnabledFeatures = &features};
         impl->device = impl->physical.createDeviceUnique(info);
         impl->queue = impl->device->getQueue(impl->queue_family, 0);
     } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv-tools/libspirv.hpp>
 
+#include "detail/parameter_block.h"
 #include "lab/helpers.h"
 
 namespace kavro_render::lab::glsl {
@@ -187,7 +188,10 @@ std::pair<std::string, std::string> hoist_globals(const std::string& text) {
 
 std::string build_fragment(const LabImpl& program) {
     std::string text = program.glsl;
-    std::string members, defines;
+    // (type, name) of each member of the block, in order.
+    std::vector<std::pair<std::string, std::string>> members = {
+        {"float", "progress"}, {"float", "ratio"}, {"vec4", "_fromFit"}, {"vec4", "_toFit"}};
+    std::string defines;
     auto uniforms = find_all(uniform_re(), text);
     for (const auto& m : uniforms) {
         const auto& type = m.groups[0];
@@ -199,10 +203,10 @@ std::string build_fragment(const LabImpl& program) {
                 trim(std::string_view(names).substr(at, comma == std::string::npos ? std::string::npos : comma - at));
             if (!name.empty()) {
                 if (type == "bool") {
-                    members += "  int _b_" + name + ";\n";
+                    members.emplace_back("int", "_b_" + name);
                     defines += "#define " + name + " (_b_" + name + " != 0)\n";
                 } else {
-                    members += "  " + type + " " + name + ";\n";
+                    members.emplace_back(type, name);
                 }
             }
             if (comma == std::string::npos) break;
@@ -229,10 +233,15 @@ std::string build_fragment(const LabImpl& program) {
     std::string out;
     out += "#version 450\nprecision highp float;\n";
     out += "layout(location = 0) in vec2 _uv;\nlayout(location = 0) out vec4 _out;\n";
-    out +=
-        "layout(set = 0, binding = 0, std140) uniform _U {\n  float progress;\n  float ratio;\n  vec4 _fromFit;\n"
-        "  vec4 _toFit;\n" +
-        members + "};\n";
+    // The program reads its uniforms as globals set from the block. Initialisers of globals run in the order they
+    // are declared, so these come first: a global of the program initialised from a uniform sees its value.
+    std::string block, globals;
+    for (const auto& [type, name] : members) {
+        block += "  " + type + " " + name + ";\n";
+        globals += type + " " + name + " = _params." + name + ";\n";
+    }
+    out += detail::parameter_block("_U", block, "_params");
+    out += globals;
     out += defines;
     out +=
         "layout(set = 0, binding = 1) uniform texture2D _fromT;\nlayout(set = 0, binding = 2) uniform texture2D _toT;\n"
@@ -292,16 +301,20 @@ tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
     if (!tools.Validate(out.module)) return tl::make_unexpected(problems);
 
     linked.buildReflection(EShReflectionAllBlockVariables);
+    // The block is an array of one (detail/parameter_block.h): it is named "_U[0]" and its members "_U.<name>".
+    int block_index = -1;
     for (int b = 0; b < linked.getNumUniformBlocks(); ++b) {
         const auto& block = linked.getUniformBlock(b);
-        if (block.name == "_U") out.size = static_cast<std::uint32_t>(block.size);
+        if (block.name == "_U[0]") block_index = b, out.size = static_cast<std::uint32_t>(block.size);
     }
+    constexpr std::string_view PREFIX = "_U.";
     for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
         const auto& v = linked.getUniform(i);
         const auto* type = v.getType();
+        if (v.index != block_index || !v.name.starts_with(PREFIX)) continue;
         if (!type || type->isArray() || type->isMatrix() || v.offset < 0) continue;
         if (!type->isScalar() && !type->isVector()) continue;
-        std::string name = v.name;
+        std::string name = v.name.substr(PREFIX.size());
         if (name.rfind("_b_", 0) == 0) name = name.substr(3);
         const auto basic = type->getBasicType();
         out.members[name] = Member{static_cast<std::uint32_t>(v.offset),

@@ -3,7 +3,8 @@
 // replaces one not yet taken), a render thread of the player's own plans and draws it through the export's frame
 // drawer (one decoder per clip file, GPU or CPU drawing), and the next UI frame uploads the result into one
 // texture, replaced in place. Drawn frames are kept in a memory-bounded cache, so scrubbing back over frames
-// already seen draws nothing. Nothing here decodes or draws on the UI thread.
+// already seen draws nothing, and after an edit only the frames it changed are drawn again. Nothing here decodes or
+// draws on the UI thread.
 
 #include <cstdint>
 #include <functional>
@@ -55,8 +56,9 @@ class DrawnFrames {
   public:
     /// The pixels of a key, marking them used; null on a miss.
     [[nodiscard]] Pixels get(std::uint64_t key);
-    /// Keeps a frame. A budget of 0, or a frame larger than the whole budget, empties the cache instead; otherwise
-    /// the least recently used frames go until the cache fits the budget.
+    /// Keeps a frame; pixels kept under another key move to this one. A budget of 0, or a frame larger than the
+    /// whole budget, empties the cache instead; otherwise the least recently used frames go until the cache fits
+    /// the budget.
     void put(std::uint64_t key, Pixels pixels, std::size_t budget);
     [[nodiscard]] std::size_t bytes() const { return bytes_; }
     [[nodiscard]] std::size_t size() const { return frames_.size(); }
