@@ -106,4 +106,14 @@ template <class R, class Work>
         std::move(wake));
 }
 
+/// As `start` above, for a job that shares `results` with its owner: one left to end with the process still has
+/// its channel.
+template <class R, class Work>
+[[nodiscard]] Job start(std::shared_ptr<Channel<R>> results, Work work, std::function<void()> wake = {}) {
+    return Job([results = std::move(results), work = std::move(work)](
+                   const std::stop_token& stop,
+                   Progress& progress) mutable { results->send(R(detail::call(work, stop, progress))); },
+               std::move(wake));
+}
+
 }  // namespace kavro_core::work

@@ -285,7 +285,7 @@ class KavroApp {
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
     /// Before the program ends: saves the open project when a save is due and waits up to `limit` for the
-    /// writes under way.
+    /// writes under way; what is still at work then ends with the process.
     void finish_writes(std::chrono::milliseconds limit);
 
     // ---- The open project ----
