@@ -28,7 +28,7 @@ struct Leftover {
 };
 
 /// Joins `opener` (if running) and closes `stream` (if any) on the closing job.
-void close(std::unique_ptr<kavro_os::audio::Stream> stream, kavro_core::work::Job opener = {}) {
+void close_elsewhere(std::unique_ptr<kavro_os::audio::Stream> stream, kavro_core::work::Job opener = {}) {
     if (stream || opener.started()) {
         // Made once a stream or an opener exists, after the sound system they use, so gone before it.
         static kavro_core::work::Disposer<Leftover> closer;
@@ -38,7 +38,7 @@ void close(std::unique_ptr<kavro_os::audio::Stream> stream, kavro_core::work::Jo
 
 // A remix under way when its editor goes is not waited for either: it installs nothing and ends on its own, joined
 // here.
-void let_go(kavro_core::work::Job mixer) {
+void join_elsewhere(kavro_core::work::Job mixer) {
     if (mixer.started()) {
         static kavro_core::work::Disposer<kavro_core::work::Job> mixers;
         mixers.take(std::move(mixer));
@@ -210,7 +210,7 @@ Sound::~Sound() {
     // The stream goes quiet at once and is closed on the closing thread: its audio thread reads the shared cells,
     // which its render function holds, as workers hold their own reference to them.
     sounding.store(false);
-    close(std::move(stream_));
+    close_elsewhere(std::move(stream_));
     shared_->dropped.store(true);
     set_waker({});
     std::optional<Shared::Opened> opened;
@@ -227,8 +227,8 @@ Sound::~Sound() {
     if (opened && opened->stream) {
         untaken = std::move(*opened->stream);
     }
-    close(std::move(untaken), std::move(opener_));
-    let_go(std::move(mixer_));
+    close_elsewhere(std::move(untaken), std::move(opener_));
+    join_elsewhere(std::move(mixer_));
 }
 
 void Sound::open(std::shared_ptr<kavro_os::audio::Output> output, const std::optional<std::string>& device) {

@@ -313,7 +313,7 @@ class KavroApp {
     /// Gives a waiting template result to the editor of its project, once that editor exists.
     void fill_pending();
     /// Removes the temporary files interrupted writes left in the data folder and keeps its cache within the limits
-    /// of the edit settings, on a detached thread.
+    /// of the edit settings, on a job nothing waits for.
     void tidy_data_at_start();
     /// Writes the kept templates into the presets folder, where they travel with the user's other presets.
     void share_templates();
