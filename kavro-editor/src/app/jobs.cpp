@@ -16,13 +16,13 @@ void Jobs::run(std::function<void()> wake, std::function<Done()> job) {
     sending_.push_back(work::start(done_, std::move(job), std::move(wake)));
 }
 
-void Jobs::start(std::function<void()> wake, std::function<void(const std::stop_token&)> work) {
+void Jobs::start(std::function<void()> wake, std::function<void(const std::stop_token&)> body) {
     if (mode_ == JobMode::Inline) {
-        work(std::stop_token{});
+        body(std::stop_token{});
         return;
     }
     reap();
-    quiet_.emplace_back(std::move(work), std::move(wake));
+    quiet_.emplace_back(std::move(body), std::move(wake));
 }
 
 bool Jobs::wait(std::chrono::milliseconds limit) {
@@ -35,8 +35,8 @@ void Jobs::leave() {
     // Deliberately never destroyed: a job in here is neither joined nor stopped from under its work; the process
     // ends it. Only what a bounded wait at exit left behind comes here.
     static auto* const left = new std::vector<work::Job>();
+    reap();
     for (auto* jobs : {&sending_, &quiet_}) {
-        reap();
         for (auto& job : *jobs) left->push_back(std::move(job));
         jobs->clear();
     }

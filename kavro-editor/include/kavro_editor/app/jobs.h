@@ -159,9 +159,9 @@ class Jobs {
 
     /// Runs `job` and sends its `Done`; `wake` (callable from any thread) asks the UI thread for a frame.
     void run(std::function<void()> wake, std::function<Done()> job);
-    /// Runs `work`, which sends no message: `running` does not count it and `wait` does not wait for it (tidying
-    /// files, measuring folders). `wake` as for `run`, once the work has returned.
-    void start(std::function<void()> wake, std::function<void(const std::stop_token&)> work);
+    /// Runs `body`, which sends no message: `running` does not count it and `wait` does not wait for it (tidying
+    /// files, measuring folders). `wake` as for `run`, once the body has returned.
+    void start(std::function<void()> wake, std::function<void(const std::stop_token&)> body);
     /// Takes every message sent so far, in the order sent, lowering the running count for each.
     [[nodiscard]] std::vector<Done> drain();
     /// Jobs started and not yet collected.
