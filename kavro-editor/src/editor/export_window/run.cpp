@@ -1,6 +1,6 @@
-// The export run: the window's settings made into an export job on one worker job, its progress and live picture
-// read each frame through shared cells, and its outcome taken back as the one message the worker sends at its end.
-// The UI thread never waits for the worker: it only looks for that message.
+// The export run: the window's settings made into an export job that one worker runs, its progress and live
+// picture read each frame through shared cells, and its outcome taken back as the one message the worker sends at
+// its end. The UI thread never waits for the worker: it only looks for that message.
 #include <fmt/format.h>
 
 #include <algorithm>
