@@ -1,9 +1,9 @@
 // The three stages of the video file and the channels between them.
 #include "detail/pipeline.h"
 
-#include "detail/channel.h"
 #include "detail/frame_steps.h"
 #include "detail/gpu_draw.h"
+#include "kavro_core/work/channel.h"
 #include "kavro_export/frames.h"
 #include "kavro_export/sources.h"
 
@@ -20,6 +20,7 @@
 namespace kavro_export::detail {
 
 namespace plan = kavro_render::plan;
+using kavro_core::work::Channel;
 using sources::Pixels;
 using Clock = std::chrono::steady_clock;
 

@@ -4,7 +4,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "detail/draw.h"
 #include "kavro_core/json.h"
@@ -207,16 +206,8 @@ std::function<void()> SettingsSheet::measuring(const app::KavroApp& app) const {
 }
 
 void SettingsSheet::measure(app::KavroApp& app) {
-    auto work = measuring(app);
-    if (app.jobs().mode() == app::JobMode::Inline) {
-        work();
-        return;
-    }
     // Reads metadata of every file: never on the frame. The figures show on the frame the waker asks for.
-    std::thread([work = std::move(work), wake = app.gui().window().waker()] {
-        work();
-        wake();
-    }).detach();
+    app.jobs().start(app.gui().window().waker(), [work = measuring(app)](const std::stop_token&) { work(); });
 }
 
 void SettingsSheet::navigation(app::KavroApp& app, const ui::Ui& ui, const Rect& sheet, const theme::Palette& p,

@@ -117,6 +117,7 @@ void KavroApp::finish_writes(std::chrono::milliseconds limit) {
     if (!jobs_.wait(limit)) {
         applog::line("quit: a save was still being written");
     }
+    jobs_.leave();
 }
 
 void KavroApp::save_crash_report() {

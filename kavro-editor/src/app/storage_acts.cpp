@@ -3,8 +3,6 @@
 // and the brand kit kept in the presets folder.
 #include <fmt/format.h>
 
-#include <thread>
-
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
@@ -27,12 +25,8 @@ void KavroApp::tidy_data_at_start() {
         }
         (void)storage::clean_cache(data / "cache", days, gb, now);
     };
-    if (jobs_.mode() == JobMode::Inline) {
-        tidy();
-        return;
-    }
     // Files only, and nothing waits for it: the first frame never does.
-    std::thread(std::move(tidy)).detach();
+    jobs_.start({}, [tidy = std::move(tidy)](const std::stop_token&) { tidy(); });
 }
 
 void KavroApp::pick_projects_folder() {
