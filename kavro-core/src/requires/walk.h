@@ -38,10 +38,9 @@ inline const Value* path(const Object& o, std::initializer_list<std::string_view
 inline bool has(const Object* o, std::string_view key) { return get(o, key) != nullptr; }
 inline bool has(const Object& o, std::string_view key) { return get(&o, key) != nullptr; }
 
-/// An object with its keys summed up in 64 bits (each key sets one bit chosen by its length and three of its
-/// characters), so that the lookup of a key it does not hold is mostly answered without a search. The feature
-/// tests look up dozens of keys per clip and find almost none of them: one pass over the clip's keys to make the
-/// summary answers them for about the price of one search.
+/// An object with its keys summed up in 64 bits (`json::detail::key_bit`), so that the lookup of a key it does not hold
+/// is mostly answered without a search. The feature tests look up dozens of keys per clip and find almost none of them:
+/// one pass over the clip's keys to make the summary answers them for about the price of one search.
 class Keyed {
   public:
     // Implicit, so that a test of an element runs on any object.
@@ -58,12 +57,7 @@ class Keyed {
     }
 
     /// The bit a key sets; a constant for a key written in the code.
-    [[nodiscard]] static constexpr std::uint64_t bit(std::string_view key) {
-        if (key.empty()) return 1;
-        const auto c = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
-        const std::uint64_t h = key.size() * 0x9E3779B1u + c(0) * 31 + c(key.size() / 2) * 7 + c(key.size() - 1);
-        return std::uint64_t{1} << ((h ^ (h >> 6) ^ (h >> 12)) & 63);
-    }
+    [[nodiscard]] static constexpr std::uint64_t bit(std::string_view key) { return json::detail::key_bit(key); }
 
   private:
     Keyed(const Object& o, std::uint64_t keys) : o_(&o), keys_(keys) {}
