@@ -18,6 +18,7 @@
 
 #include "kavro_core/attributes.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/app/jobs.h"
@@ -681,6 +682,9 @@ class EditorState {
     enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
     class Transaction;
     Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
+    /// What the transactions know of the main track as it stands: whether it is tidy, so that a cut deleted into
+    /// a gap is tidied where it lies.
+    [[nodiscard]] kavro_core::edits::gaps::Known known_track();
     void mark_current(std::string version);
     /// Builds the document to save on whichever thread calls it: it holds the editor's shared lists and a copy of
     /// the rest of the project, taken now.
