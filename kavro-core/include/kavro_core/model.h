@@ -256,8 +256,15 @@ struct Project {
 [[nodiscard]] json::Read<Project> read_project(json::Object&& o);
 /// Reads a project from a borrowed document, copying only what the project keeps (into the default heap).
 [[nodiscard]] json::Read<Project> read_project(const json::Object& o);
+/// What a caller of `check_project` has checked already.
+enum class Checked {
+    Nothing,
+    /// "items" is a list of entries that each read as a cut: validation's check of an entry asks more of it than
+    /// reading one does. Only the list is then checked, not each entry again.
+    Items,
+};
 /// Whether the document reads as a project, with the error `read_project` would give; nothing is copied.
-[[nodiscard]] json::Read<void> check_project(const json::Object& o);
+[[nodiscard]] json::Read<void> check_project(const json::Object& o, Checked checked = Checked::Nothing);
 /// Writes into `sp` when given, so that a caller can build the whole document in one resource.
 [[nodiscard]] json::Object write_project(const Project& p, json::Storage sp = {});
 
