@@ -35,7 +35,7 @@ namespace detail {
 /// One bit of 64 for a key, chosen by its length and three of its characters: a summary of an object's keys is the
 /// bits of its keys together, and a key whose bit is not set is surely absent. A constant for a key written in the
 /// code.
-[[nodiscard]] constexpr std::uint64_t key_bit(std::string_view key) {
+[[nodiscard]] [[gnu::always_inline]] constexpr std::uint64_t key_bit(std::string_view key) {
     if (key.empty()) return 1;
     const auto c = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
     const std::uint64_t h = key.size() * 0x9E3779B1u + c(0) * 31 + c(key.size() / 2) * 7 + c(key.size() - 1);

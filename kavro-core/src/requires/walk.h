@@ -52,12 +52,16 @@ class Keyed {
     [[nodiscard]] const Object& object() const { return *o_; }
     operator const Object&() const { return *o_; }  // NOLINT(google-explicit-constructor)
 
-    [[nodiscard]] const Value* get(std::string_view key) const {
+    // Inlined wherever it is called, so that the bit of a key written in the code is a constant there: the
+    // tests ask for some 170 keys of every cut, and working the bits out on each call cost a third of the walk.
+    [[nodiscard]] [[gnu::always_inline]] const Value* get(std::string_view key) const {
         return (keys_ & bit(key)) != 0 ? json::detail::member(*o_, key) : nullptr;
     }
 
     /// The bit a key sets; a constant for a key written in the code.
-    [[nodiscard]] static constexpr std::uint64_t bit(std::string_view key) { return json::detail::key_bit(key); }
+    [[nodiscard]] [[gnu::always_inline]] static constexpr std::uint64_t bit(std::string_view key) {
+        return json::detail::key_bit(key);
+    }
 
   private:
     Keyed(const Object& o, std::uint64_t keys) : o_(&o), keys_(keys) {}
@@ -72,10 +76,10 @@ class Keyed {
     std::uint64_t keys_;
 };
 
-inline const Value* get(const Keyed& o, std::string_view key) { return o.get(key); }
-inline bool has(const Keyed& o, std::string_view key) { return o.get(key) != nullptr; }
+[[gnu::always_inline]] inline const Value* get(const Keyed& o, std::string_view key) { return o.get(key); }
+[[gnu::always_inline]] inline bool has(const Keyed& o, std::string_view key) { return o.get(key) != nullptr; }
 /// Follows the keys, the first looked up through the summary.
-inline const Value* path(const Keyed& o, std::initializer_list<std::string_view> keys) {
+[[gnu::always_inline]] inline const Value* path(const Keyed& o, std::initializer_list<std::string_view> keys) {
     auto k = keys.begin();
     if (k == keys.end()) return nullptr;
     const Value* v = o.get(*k);
