@@ -439,7 +439,7 @@ std::uint8_t clamp_schema_version(double x) {
 namespace {
 
 template <Take T>
-json::Read<Project> project_from(ObjectOf<T>& o) {
+json::Read<Project> project_from(ObjectOf<T>& o, Checked checked = Checked::Nothing) {
     Project p;
     enum {
         SCHEMA,
@@ -533,9 +533,13 @@ json::Read<Project> project_from(ObjectOf<T>& o) {
         } else if (key == "seed") {
             r = number(p.seed, SEED);
         } else if (key == "items") {
-            auto items = items_of<T>(v);
-            if (!items) return tl::make_unexpected(items.error());
-            p.items = std::move(*items);
+            if (T == Take::Check && checked == Checked::Items) {
+                if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
+            } else {
+                auto items = items_of<T>(v);
+                if (!items) return tl::make_unexpected(items.error());
+                p.items = std::move(*items);
+            }
             seen[ITEMS] = true;
         } else if (key == "duration") {
             r = number(p.duration, DURATION);
@@ -556,8 +560,8 @@ json::Read<Project> read_project(Object&& o) { return project_from<Take::Move>(o
 
 json::Read<Project> read_project(const Object& o) { return project_from<Take::Copy>(o); }
 
-json::Read<void> check_project(const Object& o) {
-    auto read = project_from<Take::Check>(o);
+json::Read<void> check_project(const Object& o, Checked checked) {
+    auto read = project_from<Take::Check>(o, checked);
     if (!read) return tl::make_unexpected(std::move(read.error()));
     return {};
 }

@@ -21,6 +21,8 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 
 lists::List<Item> laid_out(lists::List<Item> cuts) {
     double end = 0;
+    // A delete early in a long track moves every cut after it.
+    lists::List<Item>::Batch moving(cuts);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         const Item& cut = cuts[k];
         const double start = end;
@@ -28,7 +30,7 @@ lists::List<Item> laid_out(lists::List<Item> cuts) {
         const double stop = json::round_us(end + (cut.end - cut.start));
         // A cut already in its place stays shared.
         if (!same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0) {
-            Item& moved = cuts.edit(k);
+            Item& moved = moving.edit(k);
             moved.start = start;
             moved.end = stop;
             moved.index_shift = 0;
@@ -36,7 +38,9 @@ lists::List<Item> laid_out(lists::List<Item> cuts) {
         end = stop;
     }
     // Nothing comes before the first cut for a transition to lead from.
-    if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) json::remove(cuts.edit(0).extra, "transitionIn");
+    if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) {
+        json::remove(moving.edit(0).extra, "transitionIn");
+    }
     return cuts;
 }
 
@@ -71,17 +75,15 @@ lists::List<Item> with_gaps(lists::List<Item> cuts) {
 }
 
 lists::List<Item> ripple_delete(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
-    std::vector<bool> dropped(cuts.size(), false);
-    bool any = false;
+    std::vector<std::size_t> dropped;
     for (std::size_t p : positions) {
-        if (p < cuts.size()) dropped[p] = any = true;
+        if (p < cuts.size()) dropped.push_back(p);
     }
-    if (!any) return cuts;
-    lists::List<Item> rest;
-    rest.reserve(cuts.size());
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        if (!dropped[k]) rest.push_back_from(cuts, k);
-    }
+    if (dropped.empty()) return cuts;
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    lists::List<Item> rest = cuts;
+    rest.erase_at(dropped);
     return laid_out(std::move(rest));
 }
 
@@ -187,6 +189,7 @@ TrackFacts facts_of(const lists::List<Item>& cuts) {
     GapWalk walk;
     for (const Item& cut : cuts) walk.run(model::is_gap(cut), 1);
     f.gaps = walk.done();
+    f.tidy = edits::gaps::tidy_between(cuts, 0, cuts.size());
     return f;
 }
 
@@ -213,6 +216,9 @@ TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known,
         walk.run(true, ends.back - back_cuts);
         f.gaps = walk.done();
     }
+    // Tidiness is a matter of each cut and the one before it: the shared runs keep theirs, and their cuts keep their
+    // numbers relative to their places.
+    if (known.tidy == true) f.tidy = edits::gaps::tidy_between(after, ends.front, std::min(back_from + 1, na));
     return f;
 }
 

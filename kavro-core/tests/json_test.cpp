@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -210,6 +211,71 @@ TEST(SharedTree, ACopyIsAValueThatCopiesItsTreeOnlyWhenChanged) {
     const json::Object* alone = &copy.edit();
     copy["more"] = 1;
     EXPECT_EQ(&copy.get(), alone) << "a tree held alone is changed in place";
+}
+
+TEST(SharedTree, KeyLookupsAnswerAsTheTreeDoesAfterEveryChange) {
+    // The lookups answer from the summary of the keys where it rules a key out; whatever changed the tree, and
+    // however, they must answer exactly as the tree itself.
+    static constexpr std::string_view PROBES[] = {"gap",  "transitionIn", "hookIntro", "speed", "sound", "off",
+                                                  "late", "fromRef",      "a",         "",      "n",     "s"};
+    const auto expect_lookups_match = [](const json::Kept& k) {
+        for (std::string_view key : PROBES) {
+            SCOPED_TRACE(key);
+            const json::Object& tree = k.get();
+            EXPECT_EQ(k.contains(key), tree.contains(key));
+            EXPECT_EQ(k.if_contains(key), tree.if_contains(key));
+            EXPECT_EQ(k.count(key), tree.count(key));
+            EXPECT_EQ(k.find(key) == tree.end(), tree.find(key) == tree.end());
+            EXPECT_EQ(json::flag_of(k, key), json::flag_of(tree, key));
+            EXPECT_EQ(json::num_of(k, key), json::num_of(tree, key));
+            EXPECT_EQ(json::str_of(k, key), json::str_of(tree, key));
+            EXPECT_TRUE(!tree.contains(key) || k.may_hold(key));
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(json::Kept&)> change;
+    };
+    const Case cases[] = {
+        {"read", [](json::Kept&) {}},
+        {"subscript", [](json::Kept& k) { k["late"] = true; }},
+        {"set and remove",
+         [](json::Kept& k) {
+             json::set(k, "off", true);
+             json::remove(k, "gap");
+         }},
+        {"emplace", [](json::Kept& k) { k.emplace("n", 3); }},
+        {"insert_or_assign", [](json::Kept& k) { k.insert_or_assign("s", "text"); }},
+        {"keys added through the tree, after lookups and a copy",
+         [](json::Kept& k) {
+             json::Object& tree = k.edit();
+             (void)k.contains("fromRef");
+             const json::Kept copy = k;
+             tree["fromRef"] = 1;
+             tree[""] = true;
+             EXPECT_TRUE(copy.contains("fromRef")) << "a copy made while the tree was held sees the write";
+         }},
+        {"assigned",
+         [](json::Kept& k) {
+             k = json::Object{{"a", 1}, {"speed", 2}};
+         }},
+        {"cleared, then set",
+         [](json::Kept& k) {
+             k.clear();
+             k["hookIntro"] = true;
+         }},
+    };
+    const json::Kept original =
+        json::parse(R"({"gap":true,"sound":{"volumeDb":-6},"transitionIn":{}})").value().get_object();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Kept k = original;
+        c.change(k);
+        expect_lookups_match(k);
+        expect_lookups_match(json::Kept(k));
+        expect_lookups_match(original);
+    }
+    expect_lookups_match(json::Kept());
 }
 
 TEST(SharedTree, ComparesByContentAndDefaultsToEmpty) {

@@ -64,6 +64,13 @@ TEST(Lists, InsertEraseAndReorderKeepTheOtherCopyAndShareTheElements) {
         {"erase", [](List<Cut>& l) { l.erase(l.begin() + 1); }, {0, 2}},
         {"erase range", [](List<Cut>& l) { l.erase(l.begin(), l.begin() + 2); }, {2}},
         {"erase_if", [](List<Cut>& l) { EXPECT_EQ(l.erase_if([](const Cut& c) { return c.at != 1; }), 2u); }, {1}},
+        {"erase_at",
+         [](List<Cut>& l) {
+             l.erase_at({0, 2});
+         },
+         {1}},
+        {"erase_at the last", [](List<Cut>& l) { l.erase_at({2}); }, {0, 1}},
+        {"erase_at nothing", [](List<Cut>& l) { l.erase_at({}); }, {0, 1, 2}},
         {"push_back",
          [](List<Cut>& l) {
              l.push_back(Cut{3, ""});
@@ -138,4 +145,61 @@ TEST(Lists, AnEmptyListReadsAndGrowsLikeAnyOther) {
     EXPECT_EQ(ats(l), (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(l.to_vector().size(), 3u);
     EXPECT_EQ(std::vector<int>(ats(List<Cut>(2))), (std::vector<int>{0, 0}));
+}
+
+TEST(Lists, ABatchCopiesTheSharedElementsItChangesSideBySide) {
+    List<Cut> original;
+    for (int i = 0; i < 200; ++i) original.push_back(Cut{i, ""});
+    List<Cut> changed = original;
+    {
+        List<Cut>::Batch batch(changed);
+        for (std::size_t i = 10; i < changed.size(); ++i) batch.edit(i).note = "moved";
+        const Cut* copy = &changed[10];
+        batch.edit(10).at = -1;
+        EXPECT_EQ(&changed[10], copy) << "a copy the batch made is changed in place";
+    }
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(original[i], (Cut{static_cast<int>(i), ""})) << "the original is never changed through a copy";
+        EXPECT_EQ(changed[i].note, i < 10 ? "" : "moved");
+        EXPECT_EQ(&changed[i] == &original[i], i < 10) << "only what changed is copied";
+    }
+    EXPECT_EQ(changed[10].at, -1);
+    EXPECT_EQ(&changed[11], &changed[10] + 1) << "copies made one after the other lie side by side";
+
+    // The copies stay values of their own: a later change of one copies it again, or changes it where it alone
+    // holds it, and never reaches the other copies or lists.
+    List<Cut> again = changed;
+    again.edit(11).note = "again";
+    EXPECT_EQ(changed[11].note, "moved");
+    changed.edit(12).note = "mine";
+    EXPECT_EQ(again[12].note, "moved");
+}
+
+TEST(Lists, ABatchBlockGoesWithTheLastOfItsElements) {
+    struct Held {
+        std::shared_ptr<int> token;
+        bool operator==(const Held&) const = default;
+    };
+    std::vector<std::weak_ptr<int>> seen;
+    List<Held> list;
+    for (int i = 0; i < 3; ++i) {
+        auto token = std::make_shared<int>(i);
+        seen.push_back(token);
+        list.push_back(Held{std::move(token)});
+    }
+    {
+        List<Held> copy = list;
+        List<Held>::Batch batch(copy);
+        (void)batch.edit(0);
+        (void)batch.edit(1);
+        list = copy;
+    }
+    list.erase_at({0});
+    EXPECT_FALSE(seen[0].expired()) << "the block of the copy still held keeps the copy next to it";
+    list.erase_at({1});
+    EXPECT_TRUE(seen[2].expired());
+    list.clear();
+    EXPECT_TRUE(seen[0].expired()) << "nothing holds the block any more";
+    EXPECT_TRUE(seen[1].expired());
 }

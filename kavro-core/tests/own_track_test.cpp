@@ -1,5 +1,6 @@
 #include "kavro_core/own_track.h"
 
+#include "kavro_core/edits/gaps.h"
 #include "support/clips.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,20 @@ TEST(InsertOwnCut, LaterCutsMoveRightAndGapsStay) {
     }
 }
 
+namespace {
+
+// A track that tidying leaves as it is (every cut the very same), with every index its position.
+bool gaps_tidy(const clips::Cuts& cuts) {
+    const clips::Cuts tidied = edits::gaps::tidy_gaps(cuts);
+    if (tidied.size() != cuts.size()) return false;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        if (!tidied.shares(k, cuts, k) || model::index_of(cuts, k) != k) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TEST(TrackFacts, CarriedOverAChangeTheyMatchTheFactsOfTheWholeTrack) {
     const clips::Cuts track =
         clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6),
@@ -322,14 +337,31 @@ TEST(TrackFacts, CarriedOverAChangeTheyMatchTheFactsOfTheWholeTrack) {
         {"the last cut longer than the track", track, [](clips::Cuts& c) { c.edit(4).end = 20; }},
         {"a cut with no start", track, [](clips::Cuts& c) { c.edit(1).start = std::nan(""); }},
         {"everything", track, [](clips::Cuts& c) { c = clips::Cuts{}; }},
+        {"two gaps side by side", track,
+         [](clips::Cuts& c) {
+             c.set(1, clips::scripted_gap(2, 4));
+             c.set(2, clips::scripted_gap(4, 6));
+         }},
+        {"a transition after a gap", track,
+         [](clips::Cuts& c) {
+             c.set(2, clips::scripted_gap(4, 6));
+             c.edit(3).extra["transitionIn"] = json::Object{{"type", "wipe"}, {"duration", 1}};
+         }},
+        {"a gap with a transition at the front", track,
+         [](clips::Cuts& c) { c.set(0, clips::scripted_cut(0, 2, R"({"gap":true,"transitionIn":{}})")); }},
+        {"a cut numbered out of its place", track, [](clips::Cuts& c) { c.edit(4).index_shift = 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clips::Cuts after = c.before;
         c.change(after);
         const own_track::TrackFacts whole = own_track::facts_of(after);
-        EXPECT_EQ(own_track::facts_after(c.before, own_track::facts_of(c.before), after), whole);
+        const own_track::TrackFacts known = own_track::facts_of(c.before);
+        own_track::TrackFacts want = whole;
+        if (known.tidy != true) want.tidy.reset();  // only a tidy track's tidiness is carried over
+        EXPECT_EQ(own_track::facts_after(c.before, known, after), want);
         EXPECT_EQ(whole.gaps->inside, own_track::needs_packing(after));
+        EXPECT_EQ(*whole.tidy, gaps_tidy(after));
     }
 }
 

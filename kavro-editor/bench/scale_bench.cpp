@@ -1,12 +1,14 @@
 // How an edit grows with the project: a split through the whole edit transaction and its undo, back to back with
-// no quiet frames between, a ripple delete, closing every gap and recording an undo step, opening the project from
-// the home page into the editor and leaving it again, and the editor's idle frame, on the generated project at
-// 1,000, 5,000, 20,000 and 50,000 cuts with everything else grown alike; and the memory that 200 undo steps of
-// single-cut edits keep, against the open project's own. Goals: split under 4 ms and undo under 1 ms at every size
-// (an edit costs what it changes, not the project's size); recording an undo step under 0.1 ms; opening under
-// 250 ms at 5,000 cuts and under 1 s at 50,000, with no UI frame longer than one frame (16.7 ms) while opening or
-// leaving; 200 undo steps under twice the open project's memory. A ripple delete and closing gaps move every later
-// cut and linked clip, so they grow with what lies after the change.
+// no quiet frames between, deleting a cut (leaving a gap in a script project, and in an own-footage project with the
+// magnet off), a ripple delete, closing every gap and recording an undo step, opening the project from the home page
+// into the editor and leaving it again, and the editor's idle frame, on the generated project at 1,000, 5,000,
+// 20,000 and 50,000 cuts with everything else grown alike; and the memory that 200 undo steps of single-cut edits
+// keep, against the open project's own. Goals: split, delete, ripple delete and closing gaps under 4 ms and undo
+// under 1 ms at every size (an edit costs what it changes, not the project's size); recording an undo step under
+// 0.1 ms; opening under 250 ms at 5,000 cuts and under 1 s at 50,000, with no UI frame longer than one frame
+// (16.7 ms) while opening or leaving; 200 undo steps under twice the open project's memory. A ripple delete and
+// closing gaps move every later cut and linked clip, so they grow with what lies after the change, but only by
+// the start times they shift.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,6 +54,16 @@ std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
         "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
 }
 
+// The first cut from the middle of the main track on (not a gap).
+std::size_t middle_cut(const EditorState& state) {
+    const auto& items = state.doc.project.items;
+    std::size_t middle = items.size() / 2;
+    while (kavro_core::model::is_gap(items[middle])) {
+        ++middle;
+    }
+    return middle;
+}
+
 // Splits and undoes at the middle cut with no quiet frame anywhere; times the split or the undo.
 void split_and_undo(benchmark::State& bench, bool own, bool time_undo) {
     const int cuts = static_cast<int>(bench.range(0));
@@ -60,11 +72,7 @@ void split_and_undo(benchmark::State& bench, bool own, bool time_undo) {
         bench.SkipWithError("the generated project did not validate");
         return;
     }
-    std::size_t middle = state->doc.project.items.size() / 2;
-    while (kavro_core::model::is_gap(state->doc.project.items[middle])) {
-        ++middle;  // a cut, not a gap
-    }
-    state->playhead = state->doc.project.items[middle].start + 1.01;
+    state->playhead = state->doc.project.items[middle_cut(*state)].start + 1.01;
     std::vector<double> times;
     for (auto _ : bench) {
         state->editing.pick = {};
@@ -97,16 +105,16 @@ void BM_UndoAtSize(benchmark::State& bench) { split_and_undo(bench, false, true)
 void BM_SplitAtSizeOwn(benchmark::State& bench) { split_and_undo(bench, true, false); }
 void BM_UndoAtSizeOwn(benchmark::State& bench) { split_and_undo(bench, true, true); }
 
-// A command on the own-footage project at the middle cut, timed alone: `prepare` sets it up (untimed), and every
-// step made is undone (untimed) with the quiet frames of a person's pace between iterations.
-void command_at_size(benchmark::State& bench, const std::function<void(EditorState&, std::size_t)>& prepare,
+// A command on the own-footage project (or the script project) at the middle cut, timed alone: `prepare` sets it
+// up (untimed), and every step made is undone (untimed) with the quiet frames of a person's pace between iterations.
+void command_at_size(benchmark::State& bench, bool own, const std::function<void(EditorState&, std::size_t)>& prepare,
                      const std::function<bool(EditorState&)>& run) {
-    auto state = editor_of(static_cast<int>(bench.range(0)), true);
+    auto state = editor_of(static_cast<int>(bench.range(0)), own);
     if (!state) {
         bench.SkipWithError("the generated project did not validate");
         return;
     }
-    const std::size_t middle = state->doc.project.items.size() / 2;
+    const std::size_t middle = middle_cut(*state);
     std::vector<double> times;
     for (auto _ : bench) {
         const std::size_t steps = state->editing.history.undo_steps().size();
@@ -135,14 +143,31 @@ void command_at_size(benchmark::State& bench, const std::function<void(EditorSta
 
 void pick_middle(EditorState& s, std::size_t middle) { s.editing.pick.cut = middle; }
 
+// With the magnet on (as an own-footage project opens), the later cuts close up: a ripple delete.
 void BM_DeleteAtSizeOwn(benchmark::State& bench) {
-    command_at_size(bench, pick_middle, [](EditorState& s) { return s.delete_selection(); });
+    command_at_size(bench, true, pick_middle, [](EditorState& s) { return s.delete_selection(); });
+}
+
+// With the magnet off, the cut becomes a gap and nothing else moves.
+void BM_DeleteGapAtSizeOwn(benchmark::State& bench) {
+    command_at_size(
+        bench, true,
+        [](EditorState& s, std::size_t middle) {
+            s.editing.magnet = false;
+            pick_middle(s, middle);
+        },
+        [](EditorState& s) { return s.delete_selection(); });
+}
+
+// A script project: the cut becomes a gap (merged with a gap beside it) and nothing else moves.
+void BM_DeleteAtSize(benchmark::State& bench) {
+    command_at_size(bench, false, pick_middle, [](EditorState& s) { return s.delete_selection(); });
 }
 
 // A gap made by deleting the middle cut with the magnet off, then closed.
 void BM_CloseGapsAtSizeOwn(benchmark::State& bench) {
     command_at_size(
-        bench,
+        bench, true,
         [](EditorState& s, std::size_t middle) {
             s.editing.magnet = false;
             pick_middle(s, middle);
@@ -195,7 +220,9 @@ BENCHMARK(BM_SplitAtSize)->Apply(sizes);
 BENCHMARK(BM_UndoAtSize)->Apply(sizes);
 BENCHMARK(BM_SplitAtSizeOwn)->Apply(sizes);
 BENCHMARK(BM_UndoAtSizeOwn)->Apply(sizes);
+BENCHMARK(BM_DeleteAtSize)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_DeleteAtSizeOwn)->Apply(sizes)->Iterations(10);
+BENCHMARK(BM_DeleteGapAtSizeOwn)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_CloseGapsAtSizeOwn)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_RecordStepAtSize)->Apply(sizes)->Iterations(100);
 BENCHMARK(BM_OpenAtSize)->Apply(sizes)->Iterations(5);

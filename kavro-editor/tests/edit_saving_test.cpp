@@ -12,6 +12,7 @@ namespace edit_saving_test {
 using namespace edit_fixture;
 using edit::Snapshot;
 using kavro_editor::app::done::Saved;
+using kavro_editor::app::done::VersionRead;
 
 namespace {
 
@@ -35,14 +36,19 @@ struct Saving : EditorTest {
         open(cuts({clips::cut(0, 4), clips::cut(4, 8)}));
         state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
     }
-    // Waits for the writes under way and hands their results to the editor, as the frame loop does.
+    // Waits for the jobs under way and hands their results to the editor, as the frame loop does, until none is
+    // left (a version read for a revert starts the write of the changes pending).
     void settle() {
-        ASSERT_TRUE(jobs.wait(std::chrono::seconds(10)));
-        for (auto& done : jobs.drain()) {
-            if (auto failed = state->saved(std::get<Saved>(done))) {
-                failures.push_back(*failed);
+        do {
+            ASSERT_TRUE(jobs.wait(std::chrono::seconds(10)));
+            for (auto& done : jobs.drain()) {
+                if (auto* read = std::get_if<VersionRead>(&done)) {
+                    state->reverted(std::move(*read));
+                } else if (auto failed = state->saved(std::get<Saved>(done))) {
+                    failures.push_back(*failed);
+                }
             }
-        }
+        } while (jobs.running() > 0);
     }
     double marker_now() const { return state->doc.markers.empty() ? 0 : -state->doc.markers[0].time; }
 };
@@ -126,9 +132,12 @@ TEST_F(Saving, RevertingIsOneUndoableStepThatMovesTheCurrentVersion) {
 
     const auto steps_before = steps();
     ASSERT_TRUE(state->revert_to("v1"));
+    EXPECT_EQ(steps(), steps_before) << "the step waits for the version read on a job";
     settle();
     EXPECT_EQ(marker_now(), -1);
     EXPECT_EQ(steps(), steps_before + 1);
+    ASSERT_FALSE(store->readers.empty());
+    EXPECT_NE(store->readers.back(), std::this_thread::get_id()) << "the version is read by a job";
     const std::string label = state->editing.history.undo_steps().back().label;
     EXPECT_TRUE(std::regex_match(label, std::regex("Reverted to [0-9]{1,2}:[0-9]{2}:[0-9]{2} (AM|PM)"))) << label;
     EXPECT_TRUE(state->editing.pending_steps.empty()) << "a revert shows as the marker, not as a name";
@@ -187,7 +196,8 @@ TEST_F(Saving, AVersionThatCannotBeReadChangesNothing) {
     state->editing.versions.push_back({"v9", "2025-03-05T10:00:00.000Z", {"Lost"}});
     ASSERT_TRUE(state->edit("A", marker_at(-1)));
     const std::string before = saved_text();
-    EXPECT_FALSE(state->revert_to("v9"));
+    EXPECT_TRUE(state->revert_to("v9")) << "whether it can be read is found on a job";
+    settle();
     EXPECT_EQ(state->messages, (std::vector<std::string>{"That version can't be read."}));
     EXPECT_EQ(saved_text(), before);
     EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"A"}));

@@ -281,8 +281,11 @@ class Store final : public ProjectStore {
         return Version{id, "2025-03-05T10:00:00.000Z", labels};
     }
     std::optional<std::string> current_version(const std::filesystem::path&) override { return std::nullopt; }
+    /// The threads saved versions were read on.
+    std::vector<std::thread::id> readers;
     std::optional<kavro_core::json::Value> read_version(const std::filesystem::path&, std::string_view id) override {
         std::lock_guard lock(m_);
+        readers.push_back(std::this_thread::get_id());
         const auto it = version_documents.find(std::string(id));
         return it != version_documents.end() ? std::optional(it->second) : std::nullopt;
     }

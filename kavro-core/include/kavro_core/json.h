@@ -31,6 +31,18 @@ using Storage = boost::json::storage_ptr;
 
 // ---- Shared trees -----------------------------------------------------------------------------
 
+namespace detail {
+/// One bit of 64 for a key, chosen by its length and three of its characters: a summary of an object's keys is the
+/// bits of its keys together, and a key whose bit is not set is surely absent. A constant for a key written in the
+/// code.
+[[nodiscard]] [[gnu::always_inline]] constexpr std::uint64_t key_bit(std::string_view key) {
+    if (key.empty()) return 1;
+    const auto c = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
+    const std::uint64_t h = key.size() * 0x9E3779B1u + c(0) * 31 + c(key.size() / 2) * 7 + c(key.size() - 1);
+    return std::uint64_t{1} << ((h ^ (h >> 6) ^ (h >> 12)) & 63);
+}
+}  // namespace detail
+
 /// A JSON object or value held as shared immutable storage: copying one copies a pointer, and changing a copy
 /// first copies the tree when another copy still holds it, so a copy never sees another's change. Records that
 /// are copied by the thousand (a cut, its visual, a layer) keep their JSON parts this way, so that an edit
@@ -41,12 +53,17 @@ using Storage = boost::json::storage_ptr;
 /// or assigned: a copy made while it is held would see later writes through it.
 ///
 /// A tree may be read from several threads at once; changing one is for its owner only.
+///
+/// An object also keeps a summary of its keys beside the pointer, so that looking up a key it does not hold
+/// mostly reads nothing of the tree: the walks over every cut of a long track ask each cut for a key or two that
+/// few hold ("gap", "transitionIn"), and following the pointer to every cut's tree was most of their time.
 template <class T>
 class Shared {
   public:
     Shared() = default;
     // Implicit, so that a record's part is set from a tree as before.
-    Shared(T tree) : tree_(std::make_shared<T>(std::move(tree))) {}  // NOLINT(google-explicit-constructor)
+    Shared(T tree)  // NOLINT(google-explicit-constructor)
+        : tree_(std::make_shared<T>(std::move(tree))), keys_(summary_of(*tree_)) {}
     /// An object from its members: `Kept{{"gap", true}}`.
     Shared(std::initializer_list<std::pair<boost::json::string_view, boost::json::value_ref>> members) requires
         std::same_as<T, Object> : Shared(T(members)) {}
@@ -64,12 +81,9 @@ class Shared {
 
     /// The tree to change in place; copied first when another holder shares it.
     [[nodiscard]] T& edit() {
-        if (!tree_) {
-            tree_ = std::make_shared<T>();
-        } else if (tree_.use_count() != 1) {
-            tree_ = std::make_shared<T>(std::as_const(*tree_), Storage());
-        }
-        return *tree_;
+        // Any key may be added through the reference, now or later.
+        if constexpr (std::same_as<T, Object>) keys_ = ANY_KEY;
+        return own();
     }
     /// Whether both hold the same stored tree.
     [[nodiscard]] bool shares(const Shared& other) const { return tree_ == other.tree_; }
@@ -85,16 +99,18 @@ class Shared {
         return get().empty();
     }
     [[nodiscard]] const Value* if_contains(std::string_view key) const requires std::same_as<T, Object> {
-        return get().if_contains(key);
+        return may_hold(key) ? get().if_contains(key) : nullptr;
     }
     [[nodiscard]] bool contains(std::string_view key) const requires std::same_as<T, Object> {
-        return get().contains(key);
+        return may_hold(key) && get().contains(key);
     }
     [[nodiscard]] std::size_t count(std::string_view key) const requires std::same_as<T, Object> {
-        return get().count(key);
+        return may_hold(key) ? get().count(key) : 0;
     }
     [[nodiscard]] const Value& at(std::string_view key) const requires std::same_as<T, Object> { return get().at(key); }
-    [[nodiscard]] auto find(std::string_view key) const requires std::same_as<T, Object> { return get().find(key); }
+    [[nodiscard]] auto find(std::string_view key) const requires std::same_as<T, Object> {
+        return may_hold(key) ? get().find(key) : get().end();
+    }
     [[nodiscard]] auto begin() const requires(std::same_as<T, Object> || std::same_as<T, Array>) {
         return get().begin();
     }
@@ -108,26 +124,63 @@ class Shared {
     [[nodiscard]] const Object& get_object() const requires std::same_as<T, Value> { return get().get_object(); }
 
     // ---- an object's write members (each copies a shared tree first) ----
-    Value& operator[](std::string_view key) requires std::same_as<T, Object> { return edit()[key]; }
+    Value& operator[](std::string_view key) requires std::same_as<T, Object> {
+        keys_ |= detail::key_bit(key);
+        return own()[key];
+    }
     template <class V>
     auto emplace(std::string_view key, V&& v) requires std::same_as<T, Object> {
-        return edit().emplace(key, std::forward<V>(v));
+        keys_ |= detail::key_bit(key);
+        return own().emplace(key, std::forward<V>(v));
     }
     template <class V>
     auto insert_or_assign(std::string_view key, V&& v) requires std::same_as<T, Object> {
-        return edit().insert_or_assign(key, std::forward<V>(v));
+        keys_ |= detail::key_bit(key);
+        return own().insert_or_assign(key, std::forward<V>(v));
     }
     std::size_t erase(std::string_view key) requires std::same_as<T, Object> {
-        return contains(key) ? edit().erase(key) : 0;
+        // The key's bit may stand for other keys too, so it stays.
+        return contains(key) ? own().erase(key) : 0;
     }
-    void clear() { tree_.reset(); }
+    void clear() {
+        tree_.reset();
+        keys_ = {};
+    }
+
+    /// Whether the object may hold `key`: false only when it surely does not (nothing of the tree is read).
+    [[nodiscard]] bool may_hold(std::string_view key) const requires std::same_as<T, Object> {
+        return (keys_ & detail::key_bit(key)) != 0;
+    }
 
   private:
+    static constexpr std::uint64_t ANY_KEY = ~std::uint64_t{0};
+    struct NoKeys {};
+    // Objects only: the bits of every key held (and perhaps of keys no longer held); every bit when not known.
+    using Keys = std::conditional_t<std::same_as<T, Object>, std::uint64_t, NoKeys>;
+
+    static Keys summary_of(const T& tree) {
+        if constexpr (std::same_as<T, Object>) {
+            std::uint64_t keys = 0;
+            for (const auto& kv : tree) keys |= detail::key_bit(kv.key());
+            return keys;
+        } else {
+            return {};
+        }
+    }
+    T& own() {
+        if (!tree_) {
+            tree_ = std::make_shared<T>();
+        } else if (tree_.use_count() != 1) {
+            tree_ = std::make_shared<T>(std::as_const(*tree_), Storage());
+        }
+        return *tree_;
+    }
     static const T& none() {
         static const T tree;
         return tree;
     }
     std::shared_ptr<T> tree_;  // null when empty; never changed while another holder shares it
+    [[no_unique_address]] Keys keys_{};
 };
 
 /// The keys of a record's JSON object that the record does not declare, in the order they were met; shared
@@ -222,6 +275,10 @@ void append_quoted(std::string& out, std::string_view s);
 [[nodiscard]] std::optional<std::string_view> str_of(const Object& o, std::string_view key);
 /// True only when the key holds the JSON value `true`.
 [[nodiscard]] bool flag_of(const Object& o, std::string_view key);
+/// The same for kept keys, answered from their summary when they hold no such key.
+[[nodiscard]] std::optional<double> num_of(const Kept& o, std::string_view key);
+[[nodiscard]] std::optional<std::string_view> str_of(const Kept& o, std::string_view key);
+[[nodiscard]] bool flag_of(const Kept& o, std::string_view key);
 /// The number a JSON value holds, or none.
 [[nodiscard]] std::optional<double> as_number(const Value& v);
 

@@ -118,19 +118,22 @@ class EditMark {
 };
 
 struct Item {
+    // The members a walk over every cut of a long track reads (its place, times, kept keys and mark) come first,
+    // side by side: such a walk then reads a line or two of each cut, not four.
+
     /// The saved "index" less the cut's position in its track, modulo 2^64: 0 on a numbered track (every index its
     /// position). Held as a difference so that putting a cut in or taking one out renumbers the cuts after it
     /// without touching them; a cut outside a track counts as at position 0. `index_of` gives the saved number.
     std::uint64_t index_shift = 0;
     double start = 0;
     double end = 0;
+    json::Kept extra;
+    EditMark mark;  ///< not saved, not compared
     std::uint64_t phrase_index = 0;
     std::optional<Visual> visual;
     double video_offset = 0;
     json::Shared<json::Value> motion;  ///< the picture's move, not interpreted here
     std::string keyword;
-    json::Kept extra;
-    EditMark mark;  ///< not saved, not compared
 
     bool operator==(const Item&) const = default;
 };
@@ -253,8 +256,15 @@ struct Project {
 [[nodiscard]] json::Read<Project> read_project(json::Object&& o);
 /// Reads a project from a borrowed document, copying only what the project keeps (into the default heap).
 [[nodiscard]] json::Read<Project> read_project(const json::Object& o);
+/// What a caller of `check_project` has checked already.
+enum class Checked {
+    Nothing,
+    /// "items" is a list of entries that each read as a cut: validation's check of an entry asks more of it than
+    /// reading one does. Only the list is then checked, not each entry again.
+    Items,
+};
 /// Whether the document reads as a project, with the error `read_project` would give; nothing is copied.
-[[nodiscard]] json::Read<void> check_project(const json::Object& o);
+[[nodiscard]] json::Read<void> check_project(const json::Object& o, Checked checked = Checked::Nothing);
 /// Writes into `sp` when given, so that a caller can build the whole document in one resource.
 [[nodiscard]] json::Object write_project(const Project& p, json::Storage sp = {});
 

@@ -28,9 +28,9 @@ namespace kavro_core::own_track {
 /// gaps alone, and a track of gaps only, leave it as it is.
 [[nodiscard]] bool needs_packing(const lists::List<model::Item>& cuts);
 
-/// What the magnet and link following ask of a whole track. Worked out once by reading every cut (`facts_of`),
-/// then carried from one version of the track to the next (`facts_after`) by reading only the cuts a change
-/// touched, so that an edit of a long track costs what it changes.
+/// What the magnet, link following and deleting into gaps ask of a whole track. Worked out once by reading every cut
+/// (`facts_of`), then carried from one version of the track to the next (`facts_after`) by reading only the cuts a
+/// change touched, so that an edit of a long track costs what it changes.
 struct TrackFacts {
     bool sorted = true;  ///< starts and ends both rise along the track (not-a-number breaks the order)
     /// Where the gap cuts lie: whether one lies before the last cut that is not a gap (`needs_packing`), and the
@@ -41,6 +41,9 @@ struct TrackFacts {
         bool operator==(const Gaps&) const = default;
     };
     std::optional<Gaps> gaps;
+    /// Whether the track is tidy (`edits::gaps::tidy_between` holds for all of it), so that a cut turned into a gap
+    /// is tidied where it lies. None when not carried over (see `facts_after`).
+    std::optional<bool> tidy;
 
     bool operator==(const TrackFacts&) const = default;
 };
@@ -51,7 +54,7 @@ struct TrackFacts {
 /// The facts of `after` from `known`, the facts of `before`, reading only the cuts of `after` it does not share with
 /// `before` at its front and back (and the two next to them). When `before` was out of order, the order of `after`
 /// is checked whole; the gaps are carried only when `known` has them with none inside, and are left unknown
-/// otherwise.
+/// otherwise; tidiness is carried only from a tidy `before`.
 [[nodiscard]] TrackFacts facts_after(const lists::List<model::Item>& before, const TrackFacts& known,
                                      const lists::List<model::Item>& after);
 

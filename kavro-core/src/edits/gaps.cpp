@@ -64,38 +64,108 @@ Item as_gap(const Item& cut) {
     return gap;
 }
 
-lists::List<Item> delete_cuts(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
+namespace {
+
+// What tidying changes in a track, found by one pass over it: a delete in a long tidy track changes a cut or two,
+// where building the track again touched every cut. A gap merges into the gap before it (with the same hook mark),
+// which has then taken in every gap of the run; a cut that stays loses its transition when it is a gap or follows
+// one, and is numbered by its place.
+struct Tidying {
+    std::vector<std::size_t> merged;
+    std::vector<std::pair<std::size_t, double>> stretched;  // (a gap that takes in the gaps after it, its new end)
+    std::vector<std::size_t> without_transition;
+    std::vector<std::size_t> renumbered;
+    bool any_gap = false;
+
+    // Looks at the cuts [from, to); the cut before `from`, when there is one, must not be a gap.
+    void scan(const lists::List<Item>& cuts, std::size_t from, std::size_t to) {
+        bool after_gap = false;
+        bool after_trailer = false;
+        std::size_t head = from;  // the gap the run of gaps so far merges into
+        for (std::size_t k = from; k < to; ++k) {
+            const Item& cut = cuts[k];
+            const bool gap = model::is_gap(cut);
+            const bool hook = gap && trailer(cut);
+            if (gap && after_gap && hook == after_trailer) {
+                merged.push_back(k);
+                if (stretched.empty() || stretched.back().first != head) {
+                    stretched.emplace_back(head, cut.end);
+                } else {
+                    stretched.back().second = cut.end;
+                }
+            } else {
+                if (gap) head = k;
+                // A transition needs a picture on both sides of the edit point.
+                if ((gap || after_gap) && cut.extra.contains("transitionIn")) without_transition.push_back(k);
+                if (cut.index_shift != 0) renumbered.push_back(k);
+            }
+            any_gap = any_gap || gap;
+            after_gap = gap;
+            after_trailer = hook;
+        }
+    }
+
+    [[nodiscard]] bool changes_nothing() const {
+        return merged.empty() && without_transition.empty() && renumbered.empty();
+    }
+
+    lists::List<Item> apply(lists::List<Item> cuts) const {
+        for (const std::size_t k : without_transition) json::remove(cuts.edit(k).extra, "transitionIn");
+        for (const auto& [k, end] : stretched) cuts.edit(k).end = end;
+        // Taking the merged gaps out moves the cuts after them without changing their numbers relative to their
+        // places.
+        for (const std::size_t k : renumbered) cuts.edit(k).index_shift = 0;
+        cuts.erase_at(merged);
+        return cuts;
+    }
+};
+
+// The first cut of the run of gaps just before `k` (`k` itself when the cut before it is no gap).
+std::size_t run_start(const lists::List<Item>& cuts, std::size_t k) {
+    while (k > 0 && model::is_gap(cuts[k - 1])) --k;
+    return k;
+}
+
+}  // namespace
+
+lists::List<Item> delete_cuts(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions, Known known) {
     lists::List<Item> out = cuts;
-    bool any = false;
+    std::vector<std::size_t> made;
     for (std::size_t p : positions) {
         if (p >= cuts.size() || model::is_gap(cuts[p])) continue;
         out.set(p, as_gap(cuts[p]));
-        any = true;
+        made.push_back(p);
     }
-    if (!any) return out;
-    return tidy_gaps(std::move(out));
+    if (made.empty()) return out;
+    if (known != Known::Tidy) return tidy_gaps(std::move(out));
+    // In a tidy track only the new gaps can be merged or take a transition away: each is looked at with the run of
+    // gaps it joins and the cut after that run.
+    std::sort(made.begin(), made.end());
+    Tidying tidying;
+    std::size_t done = 0;  // the cuts before this are looked at
+    for (const std::size_t p : made) {
+        if (p < done) continue;
+        std::size_t to = p + 1;
+        while (to < out.size() && model::is_gap(out[to])) ++to;
+        to = std::min(to + 1, out.size());
+        const std::size_t from = std::max(run_start(out, p), done);
+        tidying.scan(out, from, to);
+        done = to;
+    }
+    return tidying.apply(std::move(out));
 }
 
 lists::List<Item> tidy_gaps(lists::List<Item> cuts) {
-    if (std::none_of(cuts.begin(), cuts.end(), [](const Item& c) { return model::is_gap(c); })) return cuts;
-    lists::List<Item> out;
-    out.reserve(cuts.size());
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        const Item& cut = cuts[k];
-        const bool gap = model::is_gap(cut);
-        const bool after_gap = !out.empty() && model::is_gap(out.back());
-        if (gap && after_gap && trailer(cut) == trailer(out.back())) {
-            out.edit_back().end = cut.end;
-            continue;
-        }
-        out.push_back_from(cuts, k);
-        // A transition needs a picture on both sides of the edit point.
-        if ((gap || after_gap) && cut.extra.contains("transitionIn")) {
-            json::remove(out.edit_back().extra, "transitionIn");
-        }
-    }
-    renumber(out);
-    return out;
+    Tidying tidying;
+    tidying.scan(cuts, 0, cuts.size());
+    if (!tidying.any_gap) return cuts;
+    return tidying.apply(std::move(cuts));
+}
+
+bool tidy_between(const lists::List<Item>& cuts, std::size_t from, std::size_t to) {
+    Tidying tidying;
+    tidying.scan(cuts, run_start(cuts, from), std::min(to, cuts.size()));
+    return tidying.changes_nothing();
 }
 
 lists::List<Item> close_gap(const lists::List<Item>& cuts, std::size_t position) {

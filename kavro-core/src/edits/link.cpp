@@ -31,13 +31,14 @@ bool same_rate(const model::Item& was, const model::Item& cut) {
     return was.extra.shares(cut.extra) && video(was) == video(cut);
 }
 
-// The segment one cut of the changed track gives: none unless it carries a mark of this change naming a cut of
-// `before` with a finite start.
-std::optional<Segment> segment_of(const model::Item& cut, Tags tags, const lists::List<model::Item>& before) {
-    const model::EditMark::Value mark = cut.mark.get();
-    if (mark.epoch != tags.epoch || tags.epoch == 0 || mark.index >= before.size() || !std::isfinite(mark.start)) {
-        return std::nullopt;
-    }
+// Whether a cut of the changed track carries a mark of this change naming a cut of `before` with a finite start.
+bool marked_here(const model::EditMark::Value& mark, Tags tags, const lists::List<model::Item>& before) {
+    return mark.epoch == tags.epoch && tags.epoch != 0 && mark.index < before.size() && std::isfinite(mark.start);
+}
+
+// The segment of a cut of the changed track that is `marked_here`.
+Segment segment_from(const model::Item& cut, const model::EditMark::Value& mark,
+                     const lists::List<model::Item>& before) {
     const model::Item& was = before[mark.index];
     Segment seg;
     seg.index = mark.index;
@@ -51,32 +52,65 @@ std::optional<Segment> segment_of(const model::Item& cut, Tags tags, const lists
     return seg;
 }
 
+// The segment one cut of the changed track gives: none unless it is `marked_here`.
+std::optional<Segment> segment_of(const model::Item& cut, Tags tags, const lists::List<model::Item>& before) {
+    const model::EditMark::Value mark = cut.mark.get();
+    if (!marked_here(mark, tags, before)) return std::nullopt;
+    return segment_from(cut, mark, before);
+}
+
 // What a change did to the track: the cuts both tracks share at their front and back (the same stored cuts, in
-// place) and the segments of the marked cuts between them, in track order. Built from the tables and the touched
-// cuts only.
-struct Touched {
+// place) and the marked cuts between them, in track order. Built from the tables and the marks of the touched
+// cuts only; the segment of a touched cut is worked out when a clip asks for it, as a ripple touches every later
+// cut and few of them carry a clip.
+class Touched {
+  public:
     lists::List<model::Item>::Ends ends;
     std::size_t before_size = 0;
-    std::vector<Segment> middle;
     bool shared_marked = false;  // the shared cuts carry this change's marks (as `tag_items` wrote them)
 
     // Segments given as they are, with no shared cuts.
-    explicit Touched(std::vector<Segment> segments) : middle(std::move(segments)) {}
+    explicit Touched(std::vector<Segment> segments) : given_(std::move(segments)) {}
 
     Touched(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags)
-        : ends(before.common_ends(after)), before_size(before.size()) {
+        : ends(before.common_ends(after)), before_size(before.size()), before_(&before), after_(&after) {
+        marked_.reserve(after.size() - std::min(after.size(), ends.front + ends.back));
         for (std::size_t j = ends.front; j + ends.back < after.size(); ++j) {
-            if (auto seg = segment_of(after[j], tags, before)) middle.push_back(*seg);
+            const model::EditMark::Value mark = after[j].mark.get();
+            if (marked_here(mark, tags, before)) marked_.push_back({mark.index, j});
         }
         const std::size_t one = ends.front > 0 ? 0 : before_size - ends.back;
         shared_marked =
             tags.epoch != 0 && (ends.front > 0 || ends.back > 0) && before[one].mark.get().epoch == tags.epoch;
     }
+
+    // The touched cuts that give a segment, in track order.
+    [[nodiscard]] std::size_t size() const { return after_ != nullptr ? marked_.size() : given_.size(); }
+    // The position before the change of the cut the `k`th segment comes from.
+    [[nodiscard]] std::uint64_t index(std::size_t k) const {
+        return after_ != nullptr ? marked_[k].index : given_[k].index;
+    }
+    [[nodiscard]] Segment segment(std::size_t k) const {
+        if (after_ == nullptr) return given_[k];
+        const model::Item& cut = (*after_)[marked_[k].at];
+        return segment_from(cut, cut.mark.get(), *before_);
+    }
+
     // Whether cut `b` of the track before is one of the shared cuts at the front or the back.
     [[nodiscard]] bool kept(std::size_t b) const {
         return shared_marked && (b < ends.front || b >= before_size - ends.back);
     }
-    [[nodiscard]] bool empty() const { return middle.empty() && !shared_marked; }
+    [[nodiscard]] bool empty() const { return size() == 0 && !shared_marked; }
+
+  private:
+    struct Marked {
+        std::uint64_t index = 0;  // the cut's position before the change
+        std::size_t at = 0;       // its position after
+    };
+    std::vector<Segment> given_;
+    const lists::List<model::Item>* before_ = nullptr;
+    const lists::List<model::Item>* after_ = nullptr;  // null when the segments were given
+    std::vector<Marked> marked_;
 };
 
 // Places clips against one change of the main track. Built once per following, so that finding the cut under a
@@ -94,11 +128,13 @@ class Placer {
                 sorted_ = before[i].start >= before[i - 1].start && before[i].end >= before[i - 1].end;
             }
         }
-        const std::vector<Segment>& segments = touched.middle;
-        by_index_.reserve(segments.size());
-        for (std::size_t k = 0; k < segments.size(); ++k) by_index_.emplace_back(segments[k].index, k);
-        std::stable_sort(by_index_.begin(), by_index_.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        by_index_.reserve(touched.size());
+        for (std::size_t k = 0; k < touched.size(); ++k) by_index_.emplace_back(touched.index(k), k);
+        // The cuts a change moved without reordering them (a ripple) come in order already.
+        const auto by_old_place = [](const auto& x, const auto& y) { return x.first < y.first; };
+        if (!std::is_sorted(by_index_.begin(), by_index_.end(), by_old_place)) {
+            std::stable_sort(by_index_.begin(), by_index_.end(), by_old_place);
+        }
     }
 
     Placement place(double a, double b, double min_length) const {
@@ -113,20 +149,20 @@ class Placer {
                 if (kept && kept->index != *anchor) kept.reset();
             }
             const bool kept_first = *anchor < touched_.ends.front;
-            const Segment* inside = nullptr;
-            const Segment* nearest = nullptr;
+            std::optional<Segment> inside;
+            std::optional<Segment> nearest;
             auto consider = [&](const Segment& s) {
-                if (inside != nullptr) return;
-                if (s.old_start <= a + NEAR && a < s.old_end - NEAR) inside = &s;
-                if (nearest == nullptr || std::abs(s.old_start - a) < std::abs(nearest->old_start - a)) nearest = &s;
+                if (inside) return;
+                if (s.old_start <= a + NEAR && a < s.old_end - NEAR) inside = s;
+                if (!nearest || std::abs(s.old_start - a) < std::abs(nearest->old_start - a)) nearest = s;
             };
             if (kept && kept_first) consider(*kept);
             auto [first, last] = std::equal_range(by_index_.begin(), by_index_.end(), std::pair(*anchor, 0),
                                                   [](const auto& x, const auto& y) { return x.first < y.first; });
-            for (auto it = first; it != last; ++it) consider(touched_.middle[it->second]);
+            for (auto it = first; it != last; ++it) consider(touched_.segment(it->second));
             if (kept && !kept_first) consider(*kept);
-            if (nearest == nullptr) return {Verdict::Removed, 0, 0};
-            if (inside != nullptr) {
+            if (!nearest) return {Verdict::Removed, 0, 0};
+            if (inside) {
                 start = inside->new_start + (a - inside->old_start) * inside->scale;
             } else {
                 // The stretch under the clip's start is gone: keep the clip inside what is left of the cut.

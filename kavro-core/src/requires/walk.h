@@ -38,10 +38,9 @@ inline const Value* path(const Object& o, std::initializer_list<std::string_view
 inline bool has(const Object* o, std::string_view key) { return get(o, key) != nullptr; }
 inline bool has(const Object& o, std::string_view key) { return get(&o, key) != nullptr; }
 
-/// An object with its keys summed up in 64 bits (each key sets one bit chosen by its length and three of its
-/// characters), so that the lookup of a key it does not hold is mostly answered without a search. The feature
-/// tests look up dozens of keys per clip and find almost none of them: one pass over the clip's keys to make the
-/// summary answers them for about the price of one search.
+/// An object with its keys summed up in 64 bits (`json::detail::key_bit`), so that the lookup of a key it does not hold
+/// is mostly answered without a search. The feature tests look up dozens of keys per clip and find almost none of them:
+/// one pass over the clip's keys to make the summary answers them for about the price of one search.
 class Keyed {
   public:
     // Implicit, so that a test of an element runs on any object.
@@ -53,16 +52,15 @@ class Keyed {
     [[nodiscard]] const Object& object() const { return *o_; }
     operator const Object&() const { return *o_; }  // NOLINT(google-explicit-constructor)
 
-    [[nodiscard]] const Value* get(std::string_view key) const {
+    // Inlined wherever it is called, so that the bit of a key written in the code is a constant there: the
+    // tests ask for some 170 keys of every cut, and working the bits out on each call cost a third of the walk.
+    [[nodiscard]] [[gnu::always_inline]] const Value* get(std::string_view key) const {
         return (keys_ & bit(key)) != 0 ? json::detail::member(*o_, key) : nullptr;
     }
 
     /// The bit a key sets; a constant for a key written in the code.
-    [[nodiscard]] static constexpr std::uint64_t bit(std::string_view key) {
-        if (key.empty()) return 1;
-        const auto c = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
-        const std::uint64_t h = key.size() * 0x9E3779B1u + c(0) * 31 + c(key.size() / 2) * 7 + c(key.size() - 1);
-        return std::uint64_t{1} << ((h ^ (h >> 6) ^ (h >> 12)) & 63);
+    [[nodiscard]] [[gnu::always_inline]] static constexpr std::uint64_t bit(std::string_view key) {
+        return json::detail::key_bit(key);
     }
 
   private:
@@ -78,10 +76,10 @@ class Keyed {
     std::uint64_t keys_;
 };
 
-inline const Value* get(const Keyed& o, std::string_view key) { return o.get(key); }
-inline bool has(const Keyed& o, std::string_view key) { return o.get(key) != nullptr; }
+[[gnu::always_inline]] inline const Value* get(const Keyed& o, std::string_view key) { return o.get(key); }
+[[gnu::always_inline]] inline bool has(const Keyed& o, std::string_view key) { return o.get(key) != nullptr; }
 /// Follows the keys, the first looked up through the summary.
-inline const Value* path(const Keyed& o, std::initializer_list<std::string_view> keys) {
+[[gnu::always_inline]] inline const Value* path(const Keyed& o, std::initializer_list<std::string_view> keys) {
     auto k = keys.begin();
     if (k == keys.end()) return nullptr;
     const Value* v = o.get(*k);

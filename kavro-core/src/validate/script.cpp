@@ -110,12 +110,7 @@ std::optional<Object> clean_beat(const Value* stored) {
 }  // namespace
 
 std::optional<std::string> check_array(const Value* list, std::string_view key, EntryRule rule) {
-    if (list == nullptr || !list->is_array()) return fmt::format("\"{}\" must be a list.", key);
-    const Array& a = list->get_array();
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!rule(a[i])) return fmt::format("\"{}\" entry {} is invalid.", key, i + 1);
-    }
-    return std::nullopt;
+    return detail::check_entries(list, key, rule);
 }
 
 bool is_phrase(const Value& entry) {

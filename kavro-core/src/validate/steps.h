@@ -3,6 +3,9 @@
 
 #include "kavro_core/validate.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +27,35 @@ class Notes {
   private:
     std::uint16_t bits_ = 0;
 };
+
+/// `check_array` with any test of an entry.
+template <class Rule>
+[[nodiscard]] std::optional<std::string> check_entries(const json::Value* list, std::string_view key, Rule&& rule) {
+    if (list == nullptr || !list->is_array()) return fmt::format("\"{}\" must be a list.", key);
+    const json::Array& a = list->get_array();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!rule(a[i])) return fmt::format("\"{}\" entry {} is invalid.", key, i + 1);
+    }
+    return std::nullopt;
+}
+
+/// What the continuity check and the gap tidying read of one main-track entry. Validation learns it while it checks
+/// the entry, so that neither walks the entries of a large track again.
+struct EntryFacts {
+    bool object = false;      ///< the entry is an object (the rest is empty when not)
+    double start = NAN;       ///< "start" when a number, else NaN
+    double end = NAN;         ///< "end" when a number, else NaN
+    double index = NAN;       ///< "index" when a number, else NaN
+    bool gap = false;         ///< "gap" is true
+    bool hook = false;        ///< "hookIntro" is neither absent, null nor false
+    bool transition = false;  ///< "transitionIn" is present
+};
+
+[[nodiscard]] EntryFacts entry_facts(const json::Value& entry);
+
+/// `validate::timeline_invariants_hold` and `validate::tidy_gaps` from the facts of the entries, in order.
+[[nodiscard]] bool timeline_invariants_hold(const std::vector<EntryFacts>& items, double duration);
+[[nodiscard]] json::Array tidy_gaps(json::Array items, const std::vector<EntryFacts>& facts);
 
 /// The refusal reasons of the options, in order: "the frame is invalid." and so on; none when they pass.
 [[nodiscard]] std::optional<std::string_view> options_refusal(const json::Object& options);

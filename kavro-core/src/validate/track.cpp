@@ -1,5 +1,8 @@
 // Continuity of the main track and tidying of its gap cuts.
-#include "kavro_core/validate.h"
+//
+// Both work from what each entry holds of them (`detail::EntryFacts`): validation learns those while it checks
+// every entry, so that neither walks the entries of a large track again.
+#include "validate/steps.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,17 +16,11 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-// A missing or non-number time is NaN, so that every comparison with it fails.
-double time_of(const Value& entry, std::string_view key) {
-    const Object* o = entry.if_object();
-    if (o == nullptr) return std::numeric_limits<double>::quiet_NaN();
-    auto x = json::num_of(*o, key);
-    return x ? *x : std::numeric_limits<double>::quiet_NaN();
-}
+constexpr double NO_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
-Object* gap_object(Value& entry) {
-    Object* o = entry.if_object();
-    return o != nullptr && json::flag_of(*o, "gap") ? o : nullptr;
+double number_of(const Object& o, std::string_view key) {
+    auto x = json::num_of(o, key);
+    return x ? *x : NO_NUMBER;
 }
 
 // Absent or null reads as false, a bool as itself, anything else as true.
@@ -34,17 +31,39 @@ bool hook_intro(const Object& o) {
     return true;
 }
 
+std::vector<detail::EntryFacts> facts_of(const Array& items) {
+    std::vector<detail::EntryFacts> facts;
+    facts.reserve(items.size());
+    for (const Value& entry : items) facts.push_back(detail::entry_facts(entry));
+    return facts;
+}
+
 }  // namespace
 
-bool timeline_invariants_hold(const Array& items, double duration) {
+namespace detail {
+
+EntryFacts entry_facts(const Value& entry) {
+    const Object* o = entry.if_object();
+    if (o == nullptr) return {};
+    EntryFacts f;
+    f.object = true;
+    f.start = number_of(*o, "start");
+    f.end = number_of(*o, "end");
+    f.index = number_of(*o, "index");
+    f.gap = json::flag_of(*o, "gap");
+    f.hook = hook_intro(*o);
+    f.transition = o->contains("transitionIn");
+    return f;
+}
+
+bool timeline_invariants_hold(const std::vector<EntryFacts>& items, double duration) {
     if (items.empty()) return true;
-    const double first_start = time_of(items.front(), "start");
-    if (!(first_start == 0)) return false;
-    if (!(std::abs(time_of(items.back(), "end") - duration) <= 0.000001)) return false;
+    if (!(items.front().start == 0)) return false;
+    if (!(std::abs(items.back().end - duration) <= 0.000001)) return false;
     double previous_end = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const double start = time_of(items[i], "start");
-        const double end = time_of(items[i], "end");
+        const double start = items[i].start;
+        const double end = items[i].end;
         if (!(end > start)) return false;
         if (i > 0 && !(start == previous_end)) return false;
         previous_end = end;
@@ -52,33 +71,46 @@ bool timeline_invariants_hold(const Array& items, double duration) {
     return true;
 }
 
-Array tidy_gaps(Array items) {
+Array tidy_gaps(Array items, const std::vector<EntryFacts>& facts) {
     bool any_gap = false;
-    for (Value& v : items) any_gap = any_gap || gap_object(v) != nullptr;
+    for (const EntryFacts& f : facts) any_gap = any_gap || f.gap;
     if (!any_gap) return items;
 
+    // The entries are moved into their places, and only those that change are looked into: merging and dropping
+    // a transition change neither the marks nor the index an entry holds.
     Array out(items.storage());
     out.reserve(items.size());
-    for (Value& entry : items) {
-        Object* previous = out.empty() ? nullptr : gap_object(out.back());
-        Object* gap = gap_object(entry);
-        if (gap != nullptr && previous != nullptr && hook_intro(*gap) == hook_intro(*previous)) {
-            const Value* end = gap->if_contains("end");
-            json::set(*previous, "end", end != nullptr ? *end : Value());
+    std::vector<const EntryFacts*> kept;  // the facts of each entry kept, as it was before tidying
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const EntryFacts& f = facts[i];
+        const bool after_gap = !kept.empty() && kept.back()->gap;
+        if (f.gap && after_gap && f.hook == kept.back()->hook) {
+            const Value* end = items[i].get_object().if_contains("end");
+            json::set(out.back().get_object(), "end", end != nullptr ? *end : Value());
             continue;
         }
-        if (Object* o = entry.if_object(); o != nullptr && (gap != nullptr || previous != nullptr)) {
-            json::remove(*o, "transitionIn");
-        }
-        out.push_back(std::move(entry));
+        out.push_back(std::move(items[i]));
+        kept.push_back(&f);
+        if ((f.gap || after_gap) && f.transition) json::remove(out.back().get_object(), "transitionIn");
     }
     for (std::size_t k = 0; k < out.size(); ++k) {
-        Object* o = out[k].if_object();
-        if (o == nullptr) continue;
-        auto index = json::num_of(*o, "index");
-        if (!index || *index != static_cast<double>(k)) json::set(*o, "index", static_cast<std::int64_t>(k));
+        if (kept[k]->object && !(kept[k]->index == static_cast<double>(k))) {
+            json::set(out[k].get_object(), "index", static_cast<std::int64_t>(k));
+        }
     }
     return out;
+}
+
+}  // namespace detail
+
+bool timeline_invariants_hold(const Array& items, double duration) {
+    return detail::timeline_invariants_hold(facts_of(items), duration);
+}
+
+Array tidy_gaps(Array items) {
+    const std::vector<detail::EntryFacts> facts = facts_of(items);
+    return detail::tidy_gaps(std::move(items), facts);
 }
 
 }  // namespace kavro_core::validate

@@ -97,8 +97,9 @@ std::vector<std::string> strings_of(const Value* v) {
     return out;
 }
 
-// The hard checks, in their fixed order; the reason of the first that fails.
-std::optional<std::string> refusal_reason(const Value& document) {
+// The hard checks, in their fixed order; the reason of the first that fails. `items` gets the facts of every
+// main-track entry checked.
+std::optional<std::string> refusal_reason(const Value& document, std::vector<detail::EntryFacts>& items) {
     const Object* d = document.if_object();
     if (d == nullptr) return std::string("it is not a project.");
 
@@ -131,15 +132,20 @@ std::optional<std::string> refusal_reason(const Value& document) {
     if (!duration || *duration < 0 || !json::num_of(*d, "seed"))
         return std::string("\"seed\" or \"duration\" is invalid.");
 
-    static constexpr std::pair<std::string_view, EntryRule> LISTS[] = {{"phrases", is_phrase},
-                                                                       {"keywords", is_keyword},
-                                                                       {"words", is_word},
-                                                                       {"candidatesByPhrase", is_visual_list},
-                                                                       {"items", is_item}};
+    static constexpr std::pair<std::string_view, EntryRule> LISTS[] = {
+        {"phrases", is_phrase}, {"keywords", is_keyword}, {"words", is_word}, {"candidatesByPhrase", is_visual_list}};
     for (const auto& [key, rule] : LISTS) {
         if (auto reason = check_array(d->if_contains(key), key, rule)) return reason;
     }
-    return std::nullopt;
+    // What the later steps read of each entry is read now, while the entry is at hand.
+    if (const Value* list = d->if_contains("items"); list != nullptr && list->is_array()) {
+        items.reserve(list->get_array().size());
+    }
+    return detail::check_entries(d->if_contains("items"), "items", [&](const Value& entry) {
+        if (!is_item(entry)) return false;
+        items.push_back(detail::entry_facts(entry));
+        return true;
+    });
 }
 
 void null_non_finite(Array& a);
@@ -181,22 +187,29 @@ class Rebuild {
         const Value* v = from_.if_contains(key);
         if (v != nullptr && rule(*v)) put(key, *v);
     }
-    /// The stored main track when it passed its checks, gaps tidied; empty when `keep` is false.
-    void items(bool keep) {
+    /// The stored main track when it passed its checks, gaps tidied; empty when `keep` is false. `facts` are
+    /// those of its entries.
+    void items(bool keep, const std::vector<detail::EntryFacts>& facts) {
         if (keep && owned_ != nullptr) {
             out_.emplace("items", nullptr);
-            items_ = true;
+            items_ = &facts;
+            return;
+        }
+        if (!keep) {
+            out_.emplace("items", Array(out_.storage()));
             return;
         }
         Array items(out_.storage());
-        if (keep) items = from_.at("items").get_array();
-        out_.emplace("items", tidy_gaps(std::move(items)));
+        items = from_.at("items").get_array();
+        out_.emplace("items", detail::tidy_gaps(std::move(items), facts));
     }
     /// Moves the kept keys of a handed-over document into their places.
     void finish() {
         if (owned_ == nullptr) return;
         for (std::string_view key : moved_) out_.at(key) = std::move(owned_->at(key));
-        if (items_) out_.at("items") = tidy_gaps(std::move(owned_->at("items").get_array()));
+        if (items_ != nullptr) {
+            out_.at("items") = detail::tidy_gaps(std::move(owned_->at("items").get_array()), *items_);
+        }
     }
 
   private:
@@ -213,7 +226,7 @@ class Rebuild {
     Object* owned_;
     Object& out_;
     std::vector<std::string_view> moved_;
-    bool items_ = false;
+    const std::vector<detail::EntryFacts>* items_ = nullptr;  // the stored track's facts, when it is moved
 };
 
 bool is_object(const Value& v) { return v.is_object(); }
@@ -254,7 +267,8 @@ namespace {
 
 // Validation of a borrowed document (`owned` null) or of one handed over (`owned` is its object).
 tl::expected<Validated, std::string> run(const Value& document, Object* owned, Origin origin) {
-    if (auto reason = refusal_reason(document)) return refuse(*reason);
+    std::vector<detail::EntryFacts> item_facts;
+    if (auto reason = refusal_reason(document, item_facts)) return refuse(*reason);
     const Object& d = document.get_object();
     detail::Notes notes;
 
@@ -280,9 +294,9 @@ tl::expected<Validated, std::string> run(const Value& document, Object* owned, O
     for (std::string_view key : {"words", "candidatesByPhrase", "seed"}) keep.copy_key(key);
 
     const double duration = *json::num_of(d, "duration");
-    const bool items_hold = timeline_invariants_hold(d.at("items").get_array(), duration);
+    const bool items_hold = detail::timeline_invariants_hold(item_facts, duration);
     if (!items_hold) notes.add(Repair::Items);
-    keep.items(items_hold);
+    keep.items(items_hold, item_facts);
     keep.copy_key("duration");
 
     if (const Value* sources = d.if_contains("sources")) {
@@ -342,8 +356,10 @@ tl::expected<Validated, std::string> run(const Value& document, Object* owned, O
     // search visits every value of the document: a third of the time of validating one read from a file.
     if (origin == Origin::Memory) null_non_finite(data);
     // The typed project is read when the caller asks for it; here the document is only checked to read as one,
-    // which copies nothing.
-    if (auto read = model::check_project(data); !read) {
+    // which copies nothing. Every entry of the main track passed its check, which asks more of it than reading
+    // does; only a number made null above could make one unreadable, and text holds no such number.
+    const model::Checked checked = origin == Origin::Text ? model::Checked::Items : model::Checked::Nothing;
+    if (auto read = model::check_project(data, checked); !read) {
         return refuse(fmt::format("it is not a project ({}).", read.error().message));
     }
     return Validated(std::move(data), notes.list());

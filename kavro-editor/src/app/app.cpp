@@ -241,6 +241,11 @@ void KavroApp::handle(Done done) {
                        }
                    },
                    [&](done::Opening& o) { take_opening(std::move(o)); },
+                   [&](done::VersionRead& r) {
+                       if (editor_ && editor_->id == r.project) {
+                           editor_->reverted(std::move(r));
+                       }
+                   },
                },
                done);
 }
@@ -291,7 +296,8 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
         if (!std::holds_alternative<done::Saved>(done) && !std::holds_alternative<done::Listed>(done) &&
-            !std::holds_alternative<done::Opening>(done) && !std::holds_alternative<done::Glanced>(done)) {
+            !std::holds_alternative<done::Opening>(done) && !std::holds_alternative<done::Glanced>(done) &&
+            !std::holds_alternative<done::VersionRead>(done)) {
             busy_.reset();
         }
         handle(std::move(done));

@@ -20,14 +20,24 @@ namespace kavro_core::edits::gaps {
 /// hook intro are never merged.
 [[nodiscard]] bool trailer(const model::Item& cut);
 
+/// What a caller knows of the track it hands over: nothing, or that it is tidy (`tidy_between` holds for all of it).
+enum class Known { Nothing, Tidy };
+
 /// Turns the cuts at `positions` into gaps without moving any other cut; positions out of range or holding a
-/// gap are ignored. When none is left the track comes back unchanged; otherwise it is tidied (`tidy_gaps`).
+/// gap are ignored. When none is left the track comes back unchanged; otherwise it is tidied (`tidy_gaps`). A
+/// track known to be tidy is tidied where the new gaps lie only, which gives the same.
 [[nodiscard]] lists::List<model::Item> delete_cuts(const lists::List<model::Item>& cuts,
-                                                   const std::vector<std::size_t>& positions);
+                                                   const std::vector<std::size_t>& positions,
+                                                   Known known = Known::Nothing);
 
 /// Merges each gap into a gap just before it with the same hook-intro mark, and removes "transitionIn" from
-/// every gap and from every cut that follows a gap. A track without gaps comes back as it was.
+/// every gap and from every cut that follows a gap; then every index is its position. A track without gaps comes
+/// back as it was.
 [[nodiscard]] lists::List<model::Item> tidy_gaps(lists::List<model::Item> cuts);
+
+/// Whether tidying leaves the cuts [from, to) as they are: none merges into the gap before it, none keeps a
+/// transition it would lose, and each one's index is its position.
+[[nodiscard]] bool tidy_between(const lists::List<model::Item>& cuts, std::size_t from, std::size_t to);
 
 /// Closes the gap at `position`, keeping the track's length: the cut before it is stretched over it (its footage
 /// offset then lowered where the longer cut would run past its media, `cuts::fit_video_offset`), or, when the gap

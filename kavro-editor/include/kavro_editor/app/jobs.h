@@ -68,6 +68,14 @@ struct Saved {
     std::vector<std::string> names;
     std::optional<std::string> reverted_to;  ///< `Record` of a revert: the version it reverts to
 };
+/// A saved version read for the editor to revert to, off the UI thread: the project, the version, the label of the
+/// step, and the version as a document ready for the editor (none when it could not be read).
+struct VersionRead {
+    std::string project;
+    std::string version;
+    std::string label;
+    std::optional<kavro_core::editor_doc::EditorDoc> doc;
+};
 /// A project made from a template: its id, the files read into it, and what its editor fills it with once open.
 struct Template {
     std::string id;
@@ -127,7 +135,7 @@ struct Listed {
 }  // namespace done
 
 using Done = std::variant<done::Made, done::Duplicated, done::Exported, done::Unpacked, done::Saved, done::Read,
-                          done::Listed, done::Template, done::Said, done::Opening, done::Glanced>;
+                          done::Listed, done::Template, done::Said, done::Opening, done::Glanced, done::VersionRead>;
 
 /// Reads project `id` from `store` and builds what its editor needs, for the projects root `projects`; nothing is
 /// built once `stop` is set (the result is then dropped anyway). Any thread.

@@ -18,6 +18,7 @@
 
 #include "kavro_core/attributes.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/app/jobs.h"
@@ -537,9 +538,13 @@ class EditorState {
     bool save_now_and_release();
     /// Takes the result of a write job of this project; the message to show when the project file was not saved.
     std::optional<std::string> saved(const app::done::Saved& result);
-    /// Reverts to saved version `id` as one undoable step; false when there is nothing to do, the version is
-    /// unknown, or it cannot be read ("That version can't be read." is said).
+    /// Reverts to saved version `id` as one undoable step: the version is read and checked on a job, and the step
+    /// is made when its answer comes (`reverted`). False when there is nothing to do, the version is unknown, or
+    /// there is no store to read it from ("That version can't be read." is said).
     bool revert_to(std::string_view id);
+    /// Takes a version read for `revert_to`: makes the step, or says "That version can't be read." when it could
+    /// not be read.
+    void reverted(app::done::VersionRead read);
     /// The layout and panel sizes now.
     [[nodiscard]] PanelSizes panel_sizes() const {
         return {layout, left_width, right_width, timeline_height, saved_layouts};
@@ -681,6 +686,9 @@ class EditorState {
     enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
     class Transaction;
     Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
+    /// What the transactions know of the main track as it stands: whether it is tidy, so that a cut deleted into
+    /// a gap is tidied where it lies.
+    [[nodiscard]] kavro_core::edits::gaps::Known known_track();
     void mark_current(std::string version);
     /// Builds the document to save on whichever thread calls it: it holds the editor's shared lists and a copy of
     /// the rest of the project, taken now.

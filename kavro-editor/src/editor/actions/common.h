@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "kavro_core/edits/gaps.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
@@ -84,10 +85,10 @@ void first_and_rest(Single& single, Set& set, const Things& things) {
 }
 
 /// The main track without the cuts at `doomed`: closed up with `ripple` (own project, magnet on), else each
-/// turned into a gap, trailing gaps dropped in an own project.
+/// turned into a gap, trailing gaps dropped in an own project; `known` is what is known of the track.
 [[nodiscard]] kavro_core::lists::List<kavro_core::model::Item> cut_rule(
     const kavro_core::lists::List<kavro_core::model::Item>& cuts, const std::vector<std::size_t>& doomed, bool own,
-    bool ripple);
+    bool ripple, kavro_core::edits::gaps::Known known = kavro_core::edits::gaps::Known::Nothing);
 
 /// Whether the item is a gap (holds only time).
 [[nodiscard]] inline bool gap(const kavro_core::model::Item& item) { return kavro_core::model::is_gap(item); }

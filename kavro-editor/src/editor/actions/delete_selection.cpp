@@ -122,9 +122,10 @@ bool EditorState::delete_selection() {
     if (label) {
         const bool own = kavro_core::model::is_own(doc.project);
         const bool ripple = own && editing.magnet;
+        const auto known = known_track();
         if (edit(*label, [&](Snapshot s) {
                 if (!cuts.empty()) {
-                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple);
+                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known);
                 }
                 remove_picked(s, layers, music);
                 return s;

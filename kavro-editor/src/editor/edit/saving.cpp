@@ -190,21 +190,35 @@ bool EditorState::revert_to(std::string_view version_id) {
     if (version == editing.versions.end()) {
         return false;
     }
-    const std::string target_id = version->id;
-    const std::string label = "Reverted to " + local_clock_time(version->at);
-
-    std::optional<kavro_core::model::Project> kept;
-    if (saves.store) {
-        if (auto data = saves.store->read_version(doc.folder, target_id)) {
-            if (auto valid = kavro_core::validate::validate(std::move(*data))) {
-                kept = valid->take_project();
-            }
-        }
-    }
-    if (!kept) {
+    if (saves.jobs == nullptr || !saves.store) {
         say("That version can't be read.");
         return false;
     }
+    // Reading the version's file, checking it and laying out its lists walks every cut of a large project: a job
+    // does it, in line with the writes asked for before, and the step is made when its answer comes.
+    const std::uint64_t ticket = saves.line->ticket();
+    saves.jobs->run(saves.wake,
+                    [store = saves.store, line = saves.line, ticket, project = id, folder = doc.folder,
+                     target = version->id, label = "Reverted to " + local_clock_time(version->at)]() -> app::Done {
+                        return line->in_turn(ticket, [&] {
+                            app::done::VersionRead out{project, target, label, std::nullopt};
+                            if (auto data = store->read_version(folder, target)) {
+                                if (auto valid = kavro_core::validate::validate(std::move(*data))) {
+                                    out.doc = kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder);
+                                }
+                            }
+                            return out;
+                        });
+                    });
+    return true;
+}
+
+void EditorState::reverted(app::done::VersionRead read) {
+    if (!read.doc) {
+        say("That version can't be read.");
+        return;
+    }
+    const std::string& target_id = read.version;
 
     // The present state is kept as a version first when changes are pending; its id reaches the revert's way
     // back when that write is done.
@@ -224,15 +238,15 @@ bool EditorState::revert_to(std::string_view version_id) {
 
     // The named timelines come back with the version; they are not part of the undoable state.
     for (const char* key : {"timeline", "timelines"}) {
-        if (const json::Value* v = kept->extra.if_contains(key)) {
+        if (const json::Value* v = read.doc->project.extra.if_contains(key)) {
             json::set(doc.project.extra, key, *v);
         } else {
             json::remove(doc.project.extra, key);
         }
     }
-    Snapshot target = edit::snapshot_of(kavro_core::editor_doc::EditorDoc::make(std::move(*kept), doc.folder));
-    const Outcome outcome =
-        transact(label, std::nullopt, [target = std::move(target)](Snapshot) mutable { return std::move(target); });
+    Snapshot target = edit::snapshot_of(*read.doc);
+    const Outcome outcome = transact(read.label, std::nullopt,
+                                     [target = std::move(target)](Snapshot) mutable { return std::move(target); });
     editing.pending_steps.clear();
     if (outcome == Outcome::Installed) {
         editing.revert_undo.emplace_back(std::move(before), target_id);
@@ -241,7 +255,6 @@ bool EditorState::revert_to(std::string_view version_id) {
         mark_current(target_id);
         editing.current_version = target_id;
     }
-    return true;
 }
 
 }  // namespace kavro_editor::editor

@@ -121,9 +121,8 @@ class EditorState::Transaction {
             ed_.say(fmt::format("The {} track is locked.", edit::track_name(*row)));
             return Outcome::Locked;
         }
-        if (own_) {
-            remember_track(after);
-        }
+        // Every project's track is remembered: deleting into gaps asks whether it is tidy.
+        remember_track(after);
         record_step();
         ed_.install(std::move(after));
         remember_gesture();
@@ -255,6 +254,12 @@ class EditorState::Transaction {
     /// The track the magnet read and left as it was, with its facts.
     std::optional<std::pair<edit::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>> magnet_read_;
 };
+
+kavro_core::edits::gaps::Known EditorState::known_track() {
+    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(doc.project.items) : nullptr;
+    return facts != nullptr && facts->tidy == true ? kavro_core::edits::gaps::Known::Tidy
+                                                   : kavro_core::edits::gaps::Known::Nothing;
+}
 
 void EditorState::know_track(const edit::List<kavro_core::model::Item>& items,
                              const kavro_core::own_track::TrackFacts& facts) {
