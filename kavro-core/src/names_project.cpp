@@ -2,6 +2,7 @@
 #include "kavro_core/names.h"
 
 #include "detail/text.h"
+#include "kavro_core/text.h"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -75,7 +76,7 @@ std::string month_day_name(std::chrono::year_month_day date, std::span<const std
 }
 
 std::string next_copy_name(std::string_view name, std::span<const std::string> existing, std::size_t max) {
-    std::string_view base = without_number(kavro_core::detail::trim_white(name));
+    std::string_view base = without_number(kavro_core::text::trim(name));
     for (std::uint64_t n = 1;; ++n) {
         std::string suffix = fmt::format(" ({})", n);
         std::size_t room = max > suffix.size() ? max - suffix.size() : 1;
