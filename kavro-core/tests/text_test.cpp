@@ -16,6 +16,8 @@ TEST(Utf16Prefix, CutsBetweenWholeCharacters) {
         {std::string(250, 'a'), 200, std::string(200, 'a')},
         {"ab" + smile, 3, "ab"},
         {"ab" + smile, 4, "ab" + smile},
+        {"a" + smile + "b", 2, "a"},  // a pair is never split
+        {"a" + smile + "b", 3, "a" + smile},
         {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},
         {"abc", 0, ""},
     };

@@ -226,7 +226,7 @@ Result<Restored> Store::restore_from_account(const json::Value& document) {
         out.id = own_id;
     } else {
         for (int i = 0; i < RESTORE_TRIES && out.id.empty(); ++i) {
-            std::string candidate = names::js_slice(new_folder_id(out.name), 80);
+            std::string candidate = kavro_core::text::utf16_prefix(new_folder_id(out.name), 80);
             if (!exists_at(root_ / candidate)) out.id = candidate;
         }
         if (out.id.empty()) return tl::make_unexpected(errors::restore_no_name());
