@@ -2,6 +2,7 @@
 
 #include "detail/text.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/text.h"
 #include "kavro_core/utc.h"
 
 #include <fmt/format.h>
@@ -191,7 +192,7 @@ std::string clean_name(std::string_view text, std::string_view fallback) {
         i += c.len;
     }
     const std::string cut = detail::clean_name(kept, 60);
-    const std::string_view again = detail::trim_white(cut);
+    const std::string_view again = kavro_core::text::trim(cut);
     return again.empty() ? std::string(fallback) : std::string(again);
 }
 

@@ -219,7 +219,7 @@ TEST_F(EditorChrome, TheProjectDetailsShowTheProjectAndItsFolder) {
     EXPECT_NE(node(state.doc.folder.string()), nullptr);
     app->set_dialogs(app::Dialogs::canned({}, std::nullopt));
     frame();
-    click("Show in Finder");
+    click("Show in Files");
     frame();
     ASSERT_EQ(app->dialogs().revealed().size(), 1u);
     EXPECT_EQ(app->dialogs().revealed().front(), state.doc.folder);

@@ -6,6 +6,7 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/names.h"
 #include "kavro_core/requires.h"
+#include "kavro_core/text.h"
 #include "kavro_core/voices.h"
 #include "store/common.h"
 
@@ -84,8 +85,8 @@ void derive_requires(json::Object& doc) {
 }  // namespace
 
 std::optional<std::string> checked_name(std::string_view name) {
-    std::string_view trimmed = kavro_core::detail::trim_white(name);
-    std::size_t units = kavro_core::detail::utf16_length(trimmed);
+    std::string_view trimmed = kavro_core::text::trim(name);
+    std::size_t units = kavro_core::text::utf16_length(trimmed);
     if (units == 0 || units > MAX_NAME_UNITS) return std::nullopt;
     return std::string(trimmed);
 }
@@ -95,7 +96,7 @@ std::string new_folder_id(std::string_view name) {
 }
 
 bool is_valid_asset_path(std::string_view p) {
-    if (p.empty() || kavro_core::detail::utf16_length(p) > MAX_ASSET_PATH_UNITS) return false;
+    if (p.empty() || kavro_core::text::utf16_length(p) > MAX_ASSET_PATH_UNITS) return false;
     if (p.front() == '/' || p.find('\\') != std::string_view::npos) return false;
     if (p == "voiceover.wav") return true;
     std::size_t slash = p.find('/');
@@ -225,7 +226,7 @@ Result<Restored> Store::restore_from_account(const json::Value& document) {
         out.id = own_id;
     } else {
         for (int i = 0; i < RESTORE_TRIES && out.id.empty(); ++i) {
-            std::string candidate = names::js_slice(new_folder_id(out.name), 80);
+            std::string candidate = kavro_core::text::utf16_prefix(new_folder_id(out.name), 80);
             if (!exists_at(root_ / candidate)) out.id = candidate;
         }
         if (out.id.empty()) return tl::make_unexpected(errors::restore_no_name());

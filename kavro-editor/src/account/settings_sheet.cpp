@@ -11,6 +11,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/audio.h"
 
@@ -110,7 +111,7 @@ float presets_page(app::KavroApp& app, const ui::Ui& ui, const theme::Palette& p
     if (change) {
         action = 0;
     }
-    if (folder.present && button("Show in Finder", after + 8).first && !action) {
+    if (folder.present && button(os::REVEAL_LABEL, after + 8).first && !action) {
         action = 1;
     }
     return y + 30 - start;

@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/fs.h"
@@ -573,7 +574,7 @@ void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const 
     }
     widgets::text(scroll.ui, widgets::LEFT_CENTER, fmt::format("Kept in {}", k.folder.parent_path().string()),
                   fonts::sf(400, 11.5f), ed.text_muted, x, y + 13, width - 120);
-    asked.reveal = head_button(scroll.ui, ed, "reveal", "Show in Finder", "folder-open", x + width, y, true);
+    asked.reveal = head_button(scroll.ui, ed, "reveal", os::REVEAL_LABEL, "folder-open", x + width, y, true);
     y += 26 + 20;
     ui::end_scroll(y - scroll.top);
     carry_out(app, state, k, std::move(asked));

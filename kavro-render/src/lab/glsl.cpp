@@ -19,6 +19,7 @@
 #include <spirv-tools/libspirv.hpp>
 
 #include "detail/parameter_block.h"
+#include "kavro_core/text.h"
 #include "lab/helpers.h"
 
 namespace kavro_render::lab::glsl {
@@ -75,13 +76,6 @@ std::string remove_all(const std::string& text, const std::vector<Match>& matche
     return out;
 }
 
-std::string trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 const pcre2_code* uniform_re() {
     static const Code code = compile_re(
         R"((?m)^\s*uniform\s+(?:(?:lowp|mediump|highp)\s+)?(float|int|bool|vec2|vec3|vec4|ivec2|ivec3|ivec4)\s+([^;]+);)");
@@ -99,22 +93,22 @@ void examine(const std::string& statement, std::string& out, std::string& assign
     std::string line, kept;
     bool first = true;
     while (std::getline(lines, line)) {
-        if (trim(line).rfind("//", 0) == 0) continue;
+        if (kavro_core::text::trim_space_tab_newline(line).starts_with("//")) continue;
         if (!first) kept += '\n';
         kept += line;
         first = false;
     }
-    kept = trim(kept);
+    kept = std::string(kavro_core::text::trim_space_tab_newline(kept));
     static const char* types[] = {"int",   "bool", "float", "vec2", "vec3", "vec4",    "ivec2", "ivec3",
                                   "ivec4", "mat2", "mat3",  "mat4", "lowp", "mediump", "highp"};
     const auto word = kept.substr(0, kept.find_first_of(" \t\r\n"));
     const bool typed = std::find(std::begin(types), std::end(types), word) != std::end(types);
     const auto eq = kept.find('=');
     if (typed && eq != std::string::npos && kept.find('(', eq) != std::string::npos) {
-        const auto decl = trim(std::string_view(kept).substr(0, eq));
-        auto init = trim(std::string_view(kept).substr(eq + 1));
+        const std::string decl(kavro_core::text::trim_space_tab_newline(std::string_view(kept).substr(0, eq)));
+        std::string init(kavro_core::text::trim_space_tab_newline(std::string_view(kept).substr(eq + 1)));
         while (!init.empty() && init.back() == ';') init.pop_back();
-        init = trim(init);
+        init = std::string(kavro_core::text::trim_space_tab_newline(init));
         const auto name_at = decl.find_last_of(" \t\r\n");
         const auto name = name_at == std::string::npos ? decl : decl.substr(name_at + 1);
         out += decl + ";\n";
@@ -199,8 +193,8 @@ std::string build_fragment(const LabImpl& program) {
         std::size_t at = 0;
         while (at <= names.size()) {
             auto comma = names.find(',', at);
-            auto name =
-                trim(std::string_view(names).substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            const std::string name(kavro_core::text::trim_space_tab_newline(
+                std::string_view(names).substr(at, comma == std::string::npos ? std::string::npos : comma - at)));
             if (!name.empty()) {
                 if (type == "bool") {
                     members.emplace_back("int", "_b_" + name);

@@ -248,12 +248,6 @@ class Lines {
     std::size_t from_ = 0;
 };
 
-std::string_view trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
 // The text without one leading byte-order mark, CR LF and lone CR made line feeds.
 std::string lf_text(std::string_view text) {
     if (text.starts_with("\uFEFF")) text.remove_prefix(3);
@@ -416,7 +410,7 @@ std::optional<std::vector<Cue>> parse_ass(std::string_view text) {
         // The brackets of a section header and the colon of a field are looked for before the patterns run.
         const bool bracket = line->find('[') != std::string_view::npos;
         if (const auto head = bracket ? ass_section().find(*line) : std::nullopt) {
-            events = lower_ascii(trimmed(*head->groups[0])) == "events";
+            events = lower_ascii(kavro_core::text::trim_ascii(*head->groups[0])) == "events";
             continue;
         }
         if (!events || line->find(':') == std::string_view::npos) continue;
@@ -427,7 +421,7 @@ std::optional<std::vector<Cue>> parse_ass(std::string_view text) {
         if (kind == "format") {
             columns.emplace();
             for (const std::string_view name : split(rest, ',')) {
-                const std::string column = lower_ascii(trimmed(name));
+                const std::string column = lower_ascii(kavro_core::text::trim_ascii(name));
                 for (auto [wanted, at] : {std::pair{"start", &columns->start}, std::pair{"end", &columns->end},
                                           std::pair{"text", &columns->text}})
                     if (column == wanted && !*at) *at = columns->count;

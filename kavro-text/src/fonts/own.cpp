@@ -3,6 +3,7 @@
 #include "detail/files.h"
 #include "detail/unicode.h"
 #include "fonts/sfnt.h"
+#include "kavro_core/text.h"
 #include "kavro_text/fonts/face.h"
 
 #include <kavro_core/json.h>
@@ -114,7 +115,7 @@ std::optional<std::string> clean_family(std::string_view text) {
         }
         at = d.next;
     }
-    std::string out(detail::trim_ws(detail::first_chars(joined, 60)));
+    std::string out(kavro_core::text::trim(detail::first_chars(joined, 60)));
     if (out.empty()) {
         return std::nullopt;
     }
@@ -178,7 +179,7 @@ std::string clean_file_name(std::string_view name) {
         }
         at = d.next;
     }
-    std::string out(detail::first_chars(detail::trim_ws(kept), 200));
+    std::string out(detail::first_chars(kavro_core::text::trim(kept), 200));
     return out.empty() ? std::string("font") : out;
 }
 
@@ -284,7 +285,7 @@ tl::expected<boost::json::object, OwnFontError> add_own_font(const std::filesyst
         family = family_from_file_name(file_name);
     }
     for (const auto& t : taken) {
-        if (ascii_equal(detail::trim_ws(t), *family)) {
+        if (ascii_equal(kavro_core::text::trim(t), *family)) {
             family = std::string(detail::first_chars(*family, 56)) + " Own";
             break;
         }
