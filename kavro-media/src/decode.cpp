@@ -31,6 +31,9 @@ namespace {
 // for the few frames each decodes costs more than it gives (60 film-strip thumbnails of a 1080p clip: 1.1 s
 // with one thread against 2.1 s with four, on 8 workers).
 constexpr int SMALL_DECODE_THREADS = 1;
+// A key frame decoded alone for a stand-in runs on the reader's own thread: slice threads help only streams cut into
+// slices, and frame threads would hold the picture back until more packets come.
+constexpr int STILL_DECODE_THREADS = 1;
 // Slice threads of the colour conversion of large pictures.
 constexpr int SCALE_THREADS = 4;
 // A jump ahead seeks to a key frame between the current picture and the time asked when that key frame is at least
@@ -41,6 +44,9 @@ constexpr double KEY_JUMP = 0.5;
 // refers to included): about 40 % more decoding over that stretch, and seeks back into it (a step back, a second
 // look) decode nothing.
 constexpr double KEPT_WHOLE = 0.5;
+// A picture this far ahead of the current one (a few frames) is decoded in about the time a stand-in takes to show:
+// it needs none.
+constexpr double STAND_IN_AHEAD = 0.1;
 
 // How often a cache of decoded pictures asks whether the machine is short of memory.
 constexpr auto PRESSURE_EVERY = std::chrono::milliseconds(500);
@@ -133,20 +139,56 @@ struct DecodedFrames::Impl {
         fit();
     }
 
+    // The last picture at or before `g` seconds (ticks converted with `to_time`; times rise with ticks), or the end.
+    // Holds the lock.
+    template <class ToTime>
+    std::map<std::int64_t, Entry>::iterator last_at(double g, const ToTime& to_time) {
+        auto it = std::partition_point(by_ticks.begin(), by_ticks.end(),
+                                       [&](const auto& kv) { return to_time(kv.first) <= g; });
+        return it == by_ticks.begin() ? by_ticks.end() : std::prev(it);
+    }
+
+    // The kept picture after `at` when nothing between the two was skipped and it lies after `g`, or the end. Holds
+    // the lock.
+    template <class ToTime>
+    std::map<std::int64_t, Entry>::iterator next_of(std::map<std::int64_t, Entry>::iterator at, double g,
+                                                    const ToTime& to_time) {
+        if (at == by_ticks.end()) return at;
+        const Entry& e = at->second;
+        if (!e.next || e.gap || !(to_time(*e.next) > g)) return by_ticks.end();
+        return by_ticks.find(*e.next);
+    }
+
+    // Whether `find` would answer `g`, without lending anything or counting a hit.
+    template <class ToTime>
+    bool answers(double g, const ToTime& to_time) {
+        const std::lock_guard lock(mutex);
+        return next_of(last_at(g, to_time), g, to_time) != by_ticks.end();
+    }
+
+    // The last kept picture at or before `g` and not before `since`, whether or not the one after it is kept: a
+    // picture of the file near `g`, though perhaps not the one shown at `g`. Fills `at` with a new reference.
+    template <class ToTime>
+    bool nearest(double g, double since, const ToTime& to_time, Slot& at) {
+        const std::lock_guard lock(mutex);
+        const auto it = last_at(g, to_time);
+        if (it == by_ticks.end() || to_time(it->first) < since) return false;
+        FramePtr a(av_frame_alloc());
+        if (!a || av_frame_ref(a.get(), it->second.frame.get()) < 0) return false;
+        it->second.used = ++tick;
+        at = Slot{to_time(it->first), it->second.number, std::move(a)};
+        return true;
+    }
+
     // The picture shown at `g` seconds (ticks converted with `to_time`) and the one after it, when both are kept and
     // nothing between them was skipped; fills `at` and `after` with new references.
     template <class ToTime>
     bool find(double g, const ToTime& to_time, Slot& at, Slot& after) {
         const std::lock_guard lock(mutex);
-        // The last picture at or before g: times rise with ticks.
-        auto it = std::partition_point(by_ticks.begin(), by_ticks.end(),
-                                       [&](const auto& kv) { return to_time(kv.first) <= g; });
-        if (it == by_ticks.begin()) return false;
-        --it;
-        Entry& e = it->second;
-        if (!e.next || e.gap || !(to_time(*e.next) > g)) return false;
-        const auto following = by_ticks.find(*e.next);
+        const auto it = last_at(g, to_time);
+        const auto following = next_of(it, g, to_time);
         if (following == by_ticks.end()) return false;
+        Entry& e = it->second;
         FramePtr a(av_frame_alloc());
         FramePtr b(av_frame_alloc());
         if (!a || !b || av_frame_ref(a.get(), e.frame.get()) < 0 ||
@@ -200,6 +242,21 @@ AVPixelFormat pick_videotoolbox(AVCodecContext* ctx, const AVPixelFormat* offere
         if (*p == AV_PIX_FMT_VIDEOTOOLBOX) return *p;
     }
     return avcodec_default_get_format(ctx, offered);
+}
+
+// A decoder for the stream, set up by `setup` (threads, hardware) before it is opened.
+tl::expected<CodecPtr, MediaError> open_decoder(const AVStream* st, const std::function<void(AVCodecContext*)>& setup) {
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (codec == nullptr) return tl::make_unexpected(av_error(AVERROR_DECODER_NOT_FOUND));
+    CodecPtr c(avcodec_alloc_context3(codec));
+    if (!c) return tl::make_unexpected(av_error(AVERROR(ENOMEM)));
+    if (const int e = avcodec_parameters_to_context(c.get(), st->codecpar); e < 0)
+        return tl::make_unexpected(av_error(e));
+    c->pkt_timebase = st->time_base;
+    c->max_pixels = MAX_PIXELS;
+    setup(c.get());
+    if (const int e = avcodec_open2(c.get(), codec, nullptr); e < 0) return tl::make_unexpected(av_error(e));
+    return c;
 }
 
 bool known_space(AVColorSpace cs) {
@@ -273,6 +330,10 @@ struct VideoReader::Impl {
     std::vector<std::uint8_t> scratch;  // scaled picture before rotation
     std::vector<std::uint8_t> reuse;    // bytes of the previous cached picture
     std::uint64_t decoded = 0;          // pictures the decoder gave so far
+    CodecPtr still;                     // decodes a key frame alone for a stand-in (made for the first)
+    bool sought = false;                // `current` is a key frame decoded alone; the decoder goes on from it
+    std::function<bool()> stop;         // decoding towards a time gives up when it answers true
+    bool stopped = false;               // the last call gave up
 
     void clear_slots() {
         current = Slot{};
@@ -297,6 +358,7 @@ struct VideoReader::Impl {
         if (pending) av_packet_unref(packet.get());
         pending = false;
         pass_keyed = false;
+        sought = false;
         last_kept.reset();
         skippable.clear();
         give_back(std::move(current.frame));
@@ -411,12 +473,83 @@ struct VideoReader::Impl {
 
     void decode_forward(double g) {
         for (;;) {
-            if (next.empty() && !obtain_next(g)) return;
+            if (next.empty()) {
+                if (stop && stop()) {
+                    stopped = true;
+                    return;
+                }
+                if (!obtain_next(g)) return;
+            }
             if (next.time > g) return;
             give_back(std::move(current.frame));
             current = std::move(next);
             next = Slot{};
+            sought = false;
         }
+    }
+
+    // Seeks to the key frame at or before `t` and decodes that picture alone into `current`, on a decoder of its own:
+    // a frame-threaded decoder gives its first picture only once each of its threads has a packet. The key frame's
+    // packet stays pending for the main decoder, which decodes on from it with no second seek. False (the reader
+    // stands at the key frame, with nothing decoded) when the first packet is no key frame or does not decode alone.
+    bool key_alone(double t) {
+        seek(t);
+        Damage damage;
+        if (next_packet(input.get(), packet.get(), stream, damage, [this] { input.progress(); }) < 0) {
+            av_packet_unref(packet.get());
+            return false;
+        }
+        pending = true;
+        decoder->skip_frame = AVDISCARD_DEFAULT;
+        if ((packet->flags & AV_PKT_FLAG_KEY) == 0 || !open_still()) return false;
+        FramePtr f = take_frame();
+        if (!f) return false;
+        const bool alone = answer_of(avcodec_send_packet(still.get(), packet.get())) == Answer::Done &&
+                           answer_of(avcodec_send_packet(still.get(), nullptr)) == Answer::Done &&
+                           answer_of(avcodec_receive_frame(still.get(), f.get())) == Answer::Done;
+        avcodec_flush_buffers(still.get());
+        if (!alone) {
+            give_back(std::move(f));
+            return false;
+        }
+        current = Slot{static_cast<double>(frame_ticks(f.get())) * time_base - start, ++PICTURE_NUMBERS, std::move(f)};
+        sought = true;
+        ++decoded;
+        return true;
+    }
+
+    bool open_still() {
+        if (still) return true;
+        auto made = open_decoder(input->streams[stream], [](AVCodecContext* c) {
+            c->thread_count = STILL_DECODE_THREADS;
+            c->thread_type = FF_THREAD_SLICE;
+        });
+        if (!made) return false;
+        still = std::move(*made);
+        return true;
+    }
+
+    // The picture a call shows at `t` (g = t + 1 ms): the current one as it stands (the input has ended after it),
+    // one reached by seeking, or one reached by decoding on from where the decoder stands.
+    struct Route {
+        bool seek = false;
+        bool shown_now = false;
+    };
+    [[nodiscard]] Route route(double t, double g) const;
+
+    // Ticks of the stream as seconds of the clip.
+    [[nodiscard]] double time_of(std::int64_t ticks) const { return static_cast<double>(ticks) * time_base - start; }
+
+    // A picture handed to the caller: the converted one the reader holds for this slot, else converted into
+    // `buffer` (reused when it has the picture's size).
+    std::optional<Frame> hand_over(const Slot& slot, std::vector<std::uint8_t> buffer) {
+        if (!buffer.empty()) reuse = std::move(buffer);
+        if (cached && cached_key == slot.number) {
+            std::optional<Frame> out = std::move(cached);
+            cached.reset();
+            return out;
+        }
+        return picture_of(slot);
     }
 
     // The YUV matrix the frame is read with: BT.709 for HD frames marked so or unmarked, else the default.
@@ -440,8 +573,10 @@ struct VideoReader::Impl {
         return coefficients_of(f) == SWS_CS_ITU709 && !full_range(f);
     }
 
-    // Decodes up to the picture shown at `t` (seeking when that is far) and gives its slot; null when none.
+    // Decodes up to the picture shown at `t` (seeking when that is far) and gives its slot; null when none, or when
+    // `stop` ended decoding first.
     const Slot* position(double t);
+    [[nodiscard]] std::optional<double> key_before(double g) const;
     [[nodiscard]] std::optional<double> key_after(double from, double g) const;
 
     bool make_scaler(const AVFrame* f, int width, int height) {
@@ -548,33 +683,27 @@ tl::expected<VideoReader, MediaError> VideoReader::open(const std::filesystem::p
                                          : static_cast<double>(std::max<std::int64_t>(st->duration, 0)) * r->time_base;
     r->rotation = static_cast<std::uint16_t>(rotation_of(r->input.get(), stream));
 
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (codec == nullptr) return tl::make_unexpected(av_error(AVERROR_DECODER_NOT_FOUND));
-    r->decoder.reset(avcodec_alloc_context3(codec));
-    if (!r->decoder) return tl::make_unexpected(av_error(AVERROR(ENOMEM)));
-    int e = avcodec_parameters_to_context(r->decoder.get(), st->codecpar);
-    if (e < 0) return tl::make_unexpected(av_error(e));
-    r->decoder->pkt_timebase = st->time_base;
-    r->decoder->max_pixels = MAX_PIXELS;
-    bool hardware = false;
-    if (decoding == Decoding::Preferred) {
-        AVBufferRef* device = nullptr;
-        if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VIDEOTOOLBOX, nullptr, nullptr, 0) >= 0) {
-            r->hw_device.reset(device);
-            r->decoder->hw_device_ctx = av_buffer_ref(device);
-            r->decoder->get_format = pick_videotoolbox;
-            hardware = r->decoder->hw_device_ctx != nullptr;
+    auto decoder = open_decoder(st, [&](AVCodecContext* c) {
+        bool hardware = false;
+        if (decoding == Decoding::Preferred) {
+            AVBufferRef* device = nullptr;
+            if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VIDEOTOOLBOX, nullptr, nullptr, 0) >= 0) {
+                r->hw_device.reset(device);
+                c->hw_device_ctx = av_buffer_ref(device);
+                c->get_format = pick_videotoolbox;
+                hardware = c->hw_device_ctx != nullptr;
+            }
         }
-    }
-    if (!hardware) {
-        // Without a hardware decoder, software decoding is the main path of playback and export: it gets one
-        // frame thread per core (FFmpeg's automatic count); four threads leave most of a large machine idle.
-        // Small software-only readers decode on one thread (above).
-        r->decoder->thread_count = decoding == Decoding::SoftwareOnly ? SMALL_DECODE_THREADS : 0;
-        r->decoder->thread_type = FF_THREAD_FRAME;
-    }
-    e = avcodec_open2(r->decoder.get(), codec, nullptr);
-    if (e < 0) return tl::make_unexpected(av_error(e));
+        if (!hardware) {
+            // Without a hardware decoder, software decoding is the main path of playback and export: it gets one
+            // frame thread per core (FFmpeg's automatic count); four threads leave most of a large machine idle.
+            // Small software-only readers decode on one thread (above).
+            c->thread_count = decoding == Decoding::SoftwareOnly ? SMALL_DECODE_THREADS : 0;
+            c->thread_type = FF_THREAD_FRAME;
+        }
+    });
+    if (!decoder) return tl::make_unexpected(decoder.error());
+    r->decoder = std::move(*decoder);
     auto packet = new_packet();
     if (!packet) return tl::make_unexpected(packet.error());
     r->packet = std::move(*packet);
@@ -591,17 +720,37 @@ tl::expected<VideoReader, MediaError> VideoReader::open(const std::filesystem::p
     return VideoReader(std::move(r));
 }
 
-// The time of the last key frame at or before `g` that the file's index lists, when it lies at least
-// KEY_JUMP after `from`: decoding from there is cheaper than decoding every frame from `from`.
-std::optional<double> VideoReader::Impl::key_after(double from, double g) const {
+// The time of the last key frame at or before `g` that the file's index lists.
+std::optional<double> VideoReader::Impl::key_before(double g) const {
     const AVStream* st = input->streams[stream];
     const double ticks = (g + start) / time_base;
     if (!std::isfinite(ticks) || ticks > 9e18) return std::nullopt;
     const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(
         const_cast<AVStream*>(st), static_cast<std::int64_t>(ticks), AVSEEK_FLAG_BACKWARD);
     if (key == nullptr || (key->flags & AVINDEX_KEYFRAME) == 0) return std::nullopt;
-    const double at = static_cast<double>(key->timestamp) * time_base - start;
-    return at >= from + KEY_JUMP ? std::optional<double>(at) : std::nullopt;
+    return time_of(key->timestamp);
+}
+
+// The last key frame at or before `g`, when it lies at least KEY_JUMP after `from`: decoding from there is cheaper
+// than decoding every frame from `from`.
+std::optional<double> VideoReader::Impl::key_after(double from, double g) const {
+    const auto at = key_before(g);
+    return at && *at >= from + KEY_JUMP ? at : std::nullopt;
+}
+
+VideoReader::Impl::Route VideoReader::Impl::route(double t, double g) const {
+    // Back, far ahead, or ahead past a key frame well after the current picture: seek (to the key frame at or
+    // before t); a short way ahead: decode forward. A key frame decoded alone is where the decoder starts anyway.
+    auto general = [&] {
+        return g < current.time || (t > current.time + 2 && !sought) || key_after(current.time, g).has_value();
+    };
+    if (next.empty() && at_end) {
+        if (current.empty()) return {t > 2, false};
+        if (current.time <= g) return {false, true};
+        return {general(), false};
+    }
+    if (current.empty()) return {t > 2, false};
+    return {general(), false};
 }
 
 const Slot* VideoReader::Impl::position(double t) {
@@ -610,29 +759,14 @@ const Slot* VideoReader::Impl::position(double t) {
     double g = t + 0.001;
     r.shown = nullptr;
     r.after = nullptr;
-    bool seek = false;
-    bool shown_now = false;
-    // Back, far ahead, or ahead past a key frame well after the current picture: seek (to the key frame at or
-    // before t); a short way ahead: decode forward.
-    auto general = [&] { return g < r.current.time || t > r.current.time + 2 || r.key_after(r.current.time, g); };
-    if (r.next.empty() && r.at_end) {
-        if (r.current.empty())
-            seek = t > 2;
-        else if (r.current.time <= g)
-            shown_now = true;
-        else
-            seek = general();
-    } else if (r.current.empty()) {
-        seek = t > 2;
-    } else {
-        seek = general();
-    }
-    if (!shown_now) {
+    r.stopped = false;
+    const Route way = r.route(t, g);
+    if (!way.shown_now) {
         // Pictures kept from an earlier pass answer a time the decoder would have to decode towards; the decoder
         // stays where it is.
-        const bool ready = !seek && !r.current.empty() && r.current.time <= g && !r.next.empty() && r.next.time > g;
+        const bool ready = !way.seek && !r.current.empty() && r.current.time <= g && !r.next.empty() && r.next.time > g;
         if (!ready && r.kept) {
-            const auto to_time = [&](std::int64_t ticks) { return static_cast<double>(ticks) * r.time_base - r.start; };
+            const auto to_time = [&](std::int64_t ticks) { return r.time_of(ticks); };
             if (r.kept->impl().find(g, to_time, r.lent, r.lent_after)) {
                 r.shown = &r.lent;
                 r.after = &r.lent_after;
@@ -640,8 +774,9 @@ const Slot* VideoReader::Impl::position(double t) {
             }
         }
         r.input.progress();
-        if (seek) r.seek(t);
+        if (way.seek) r.seek(t);
         r.decode_forward(g);
+        if (r.stopped) return nullptr;
     }
     if (!r.current.empty()) {
         r.shown = &r.current;
@@ -670,13 +805,36 @@ std::optional<Frame> VideoReader::take_at(double t, std::vector<std::uint8_t> bu
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
     if (slot == nullptr) return std::nullopt;
-    if (!buffer.empty()) r.reuse = std::move(buffer);
-    if (r.cached && r.cached_key == slot->number) {
-        std::optional<Frame> out = std::move(r.cached);
-        r.cached.reset();
-        return out;
+    return r.hand_over(*slot, std::move(buffer));
+}
+
+std::optional<Frame> VideoReader::stand_in(double t, std::vector<std::uint8_t> buffer) {
+    Impl& r = *impl_;
+    if (!(t >= 0)) t = 0;
+    const double g = t + 0.001;
+    const Impl::Route way = r.route(t, g);
+    const auto to_time = [&](std::int64_t ticks) { return r.time_of(ticks); };
+    // The exact picture comes as quickly: it is decoded, kept, or a few frames on.
+    const bool on_from_current = !way.seek && !r.current.empty() && r.current.time <= g;
+    if (way.shown_now ||
+        (on_from_current && ((!r.next.empty() && r.next.time > g) || t - r.current.time <= STAND_IN_AHEAD)) ||
+        (r.kept && r.kept->impl().answers(g, to_time)))
+        return std::nullopt;
+    r.shown = nullptr;
+    r.after = nullptr;
+    // The nearest picture ready: the current one when decoding goes on from it, or a kept one at least as near and
+    // not before the key frame (a picture of an earlier stretch is further away than that key frame).
+    const Slot* ready = on_from_current ? &r.current : nullptr;
+    if (const auto key = r.key_before(g); key && r.kept) {
+        const double since = ready != nullptr ? std::max(ready->time, *key) : *key;
+        if (r.kept->impl().nearest(g, since, to_time, r.lent)) ready = &r.lent;
     }
-    return r.picture_of(*slot);
+    if (ready == nullptr) {
+        r.input.progress();
+        if (!r.key_alone(t)) return std::nullopt;
+        ready = &r.current;
+    }
+    return r.hand_over(*ready, std::move(buffer));
 }
 
 std::optional<Planes> VideoReader::planes_at(double t) {
@@ -719,6 +877,8 @@ std::optional<std::pair<Frame, std::optional<Frame>>> VideoReader::pair_at(doubl
     }
     return std::make_pair(std::move(copy), std::optional<Frame>(*r.next_picture));
 }
+
+void VideoReader::stop_when(std::function<bool()> stop) { impl_->stop = std::move(stop); }
 
 void VideoReader::keep_in(std::shared_ptr<DecodedFrames> kept) {
     Impl& r = *impl_;
