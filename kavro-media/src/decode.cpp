@@ -2,8 +2,8 @@
 
 #include "detail/av.h"
 #include "detail/convert.h"
+#include "detail/decoded_frames.h"
 #include "kavro_media/probe.h"
-#include "kavro_os/memory.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -13,11 +13,8 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <set>
 
 namespace kavro_media::decode {
@@ -48,192 +45,11 @@ constexpr double KEPT_WHOLE = 0.5;
 // it needs none.
 constexpr double STAND_IN_AHEAD = 0.1;
 
-// How often a cache of decoded pictures asks whether the machine is short of memory.
-constexpr auto PRESSURE_EVERY = std::chrono::milliseconds(500);
-
 // Numbers of decoded pictures, unique in the process: a picture answered from a shared cache keeps the number it was
 // decoded with, so a reader tells pictures apart (and reuses a conversion) whichever reader decoded them.
 std::atomic<std::uint64_t> PICTURE_NUMBERS{0};
 
-struct Slot {
-    double time = 0;
-    std::uint64_t number = 0;
-    FramePtr frame;
-    [[nodiscard]] bool empty() const { return !frame; }
-};
-
-// Bytes a decoded picture holds.
-std::size_t bytes_of(const AVFrame* f) {
-    std::size_t n = 0;
-    for (const AVBufferRef* b : f->buf)
-        if (b != nullptr) n += b->size;
-    for (int i = 0; i < f->nb_extended_buf; ++i) n += f->extended_buf[i]->size;
-    return std::max<std::size_t>(n, 1);
-}
-
 }  // namespace
-
-struct DecodedFrames::Impl {
-    struct Entry {
-        FramePtr frame;  // a reference to the decoder's picture, not a copy
-        std::uint64_t number = 0;
-        std::size_t bytes = 0;
-        std::uint64_t used = 0;
-        // The ticks of the picture the same reader decoded next, and whether a picture between the two may have been
-        // skipped (a frame nothing refers to, passed over on the way to a later time).
-        std::optional<std::int64_t> next;
-        bool gap = false;
-    };
-    mutable std::mutex mutex;
-    std::map<std::int64_t, Entry> by_ticks;
-    std::size_t budget = 0;
-    std::size_t bytes = 0;
-    std::uint64_t tick = 0;
-    std::uint64_t hits = 0;
-    std::chrono::steady_clock::time_point asked_memory{};
-
-    // Lets the least recently used pictures go until the cache fits its budget. Holds the lock.
-    void fit() {
-        while (bytes > budget && !by_ticks.empty()) {
-            const auto oldest = std::min_element(by_ticks.begin(), by_ticks.end(), [](const auto& a, const auto& b) {
-                return a.second.used < b.second.used;
-            });
-            bytes -= oldest->second.bytes;
-            by_ticks.erase(oldest);
-        }
-    }
-
-    // Keeps a decoded picture (a new reference to it) under its ticks and links the picture decoded before it by the
-    // same reader, `gap` saying whether one between them may have been skipped. While the machine is short of
-    // memory nothing is kept and the cache is emptied.
-    void put(const AVFrame* f, std::int64_t ticks, std::uint64_t number, std::optional<std::int64_t> before, bool gap) {
-        const auto now = std::chrono::steady_clock::now();
-        const std::lock_guard lock(mutex);
-        if (budget == 0) return;
-        if (now - asked_memory >= PRESSURE_EVERY) {
-            asked_memory = now;
-            if (kavro_os::memory::short_of_memory()) {
-                by_ticks.clear();
-                bytes = 0;
-                return;
-            }
-        }
-        if (before) {
-            if (auto it = by_ticks.find(*before); it != by_ticks.end() && !it->second.next) {
-                it->second.next = ticks;
-                it->second.gap = gap;
-            }
-        }
-        auto [it, added] = by_ticks.try_emplace(ticks);
-        it->second.used = ++tick;
-        if (!added) return;  // the same picture, decoded again by another pass
-        FramePtr ref(av_frame_alloc());
-        if (!ref || av_frame_ref(ref.get(), f) < 0) {
-            by_ticks.erase(it);
-            return;
-        }
-        it->second.bytes = bytes_of(ref.get());
-        it->second.frame = std::move(ref);
-        it->second.number = number;
-        bytes += it->second.bytes;
-        fit();
-    }
-
-    // The last picture at or before `g` seconds (ticks converted with `to_time`; times rise with ticks), or the end.
-    // Holds the lock.
-    template <class ToTime>
-    std::map<std::int64_t, Entry>::iterator last_at(double g, const ToTime& to_time) {
-        auto it = std::partition_point(by_ticks.begin(), by_ticks.end(),
-                                       [&](const auto& kv) { return to_time(kv.first) <= g; });
-        return it == by_ticks.begin() ? by_ticks.end() : std::prev(it);
-    }
-
-    // The kept picture after `at` when nothing between the two was skipped and it lies after `g`, or the end. Holds
-    // the lock.
-    template <class ToTime>
-    std::map<std::int64_t, Entry>::iterator next_of(std::map<std::int64_t, Entry>::iterator at, double g,
-                                                    const ToTime& to_time) {
-        if (at == by_ticks.end()) return at;
-        const Entry& e = at->second;
-        if (!e.next || e.gap || !(to_time(*e.next) > g)) return by_ticks.end();
-        return by_ticks.find(*e.next);
-    }
-
-    // Whether `find` would answer `g`, without lending anything or counting a hit.
-    template <class ToTime>
-    bool answers(double g, const ToTime& to_time) {
-        const std::lock_guard lock(mutex);
-        return next_of(last_at(g, to_time), g, to_time) != by_ticks.end();
-    }
-
-    // The last kept picture at or before `g` and not before `since`, whether or not the one after it is kept: a
-    // picture of the file near `g`, though perhaps not the one shown at `g`. Fills `at` with a new reference.
-    template <class ToTime>
-    bool nearest(double g, double since, const ToTime& to_time, Slot& at) {
-        const std::lock_guard lock(mutex);
-        const auto it = last_at(g, to_time);
-        if (it == by_ticks.end() || to_time(it->first) < since) return false;
-        FramePtr a(av_frame_alloc());
-        if (!a || av_frame_ref(a.get(), it->second.frame.get()) < 0) return false;
-        it->second.used = ++tick;
-        at = Slot{to_time(it->first), it->second.number, std::move(a)};
-        return true;
-    }
-
-    // The picture shown at `g` seconds (ticks converted with `to_time`) and the one after it, when both are kept and
-    // nothing between them was skipped; fills `at` and `after` with new references.
-    template <class ToTime>
-    bool find(double g, const ToTime& to_time, Slot& at, Slot& after) {
-        const std::lock_guard lock(mutex);
-        const auto it = last_at(g, to_time);
-        const auto following = next_of(it, g, to_time);
-        if (following == by_ticks.end()) return false;
-        Entry& e = it->second;
-        FramePtr a(av_frame_alloc());
-        FramePtr b(av_frame_alloc());
-        if (!a || !b || av_frame_ref(a.get(), e.frame.get()) < 0 ||
-            av_frame_ref(b.get(), following->second.frame.get()) < 0)
-            return false;
-        e.used = ++tick;
-        following->second.used = ++tick;
-        ++hits;
-        at = Slot{to_time(it->first), e.number, std::move(a)};
-        after = Slot{to_time(following->first), following->second.number, std::move(b)};
-        return true;
-    }
-};
-
-DecodedFrames::DecodedFrames(std::size_t budget_bytes) : impl_(std::make_unique<Impl>()) {
-    impl_->budget = budget_bytes;
-}
-DecodedFrames::~DecodedFrames() = default;
-
-void DecodedFrames::set_budget(std::size_t budget_bytes) {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->budget = budget_bytes;
-    impl_->fit();
-}
-
-void DecodedFrames::clear() {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->by_ticks.clear();
-    impl_->bytes = 0;
-}
-
-std::size_t DecodedFrames::bytes() const {
-    const std::lock_guard lock(impl_->mutex);
-    return impl_->bytes;
-}
-
-std::size_t DecodedFrames::size() const {
-    const std::lock_guard lock(impl_->mutex);
-    return impl_->by_ticks.size();
-}
-
-std::uint64_t DecodedFrames::hits() const {
-    const std::lock_guard lock(impl_->mutex);
-    return impl_->hits;
-}
 
 namespace {
 
