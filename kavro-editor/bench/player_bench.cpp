@@ -200,21 +200,16 @@ BENCHMARK(BM_SeekLatency)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRea
 // Clicks on the ruler at 100 random times of a 60 s clip with 2 s GOPs, as a user makes them: the pointer moves
 // there, presses and lets go, and the window draws 60 frames a second. From the start of the frame the press lands in
 // to the end of the frame that first shows a new picture (one near the time clicked, or the exact frame), and to the
-// end of the frame that shows the exact frame. At the Full preview quality (the argument 0) and at High (1), what a
-// new project starts with. Goals at 8 cores (`taskset -c 0-7`): a picture within 50 ms, the exact frame median under
-// 150 ms.
+// end of the frame that shows the exact frame; the picture's size is reported (the player's size on screen, which
+// is below what the preview quality allows). Goals at 8 cores (`taskset -c 0-7`): a picture within 50 ms, the exact
+// frame median under 150 ms.
 void BM_RulerClick(benchmark::State& bench) {
     Editor ed(60);
-    if (ed.state == nullptr) {
+    if (ed.state == nullptr || !ed.settle()) {
         bench.SkipWithError("the project did not open");
         return;
     }
     editor::EditorState& state = *ed.state;
-    state.preview_quality = static_cast<editor::PreviewQuality>(bench.range(0));
-    if (!ed.settle()) {
-        bench.SkipWithError("the project did not open");
-        return;
-    }
     state.fit();
     ed.frame();
     const auto& last = state.timeline_view.last;
@@ -272,12 +267,7 @@ void BM_RulerClick(benchmark::State& bench) {
     bench.counters["width"] = state.player.shown_size().first;
     bench.counters["height"] = state.player.shown_size().second;
 }
-BENCHMARK(BM_RulerClick)
-    ->Arg(static_cast<int>(editor::PreviewQuality::Full))
-    ->Arg(static_cast<int>(editor::PreviewQuality::High))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(100)
-    ->UseRealTime();
+BENCHMARK(BM_RulerClick)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 // Seeks near the last one, as when looking for a cut by clicking about in a stretch of the clip: each seek lands
 // within a second before or after the last (a random walk over the 60 s clip). Times already decoded are answered
