@@ -29,7 +29,8 @@ namespace {
 // with one thread against 2.1 s with four, on 8 workers).
 constexpr int SMALL_DECODE_THREADS = 1;
 // A key frame decoded alone for a stand-in runs on the reader's own thread: slice threads help only streams cut into
-// slices, and frame threads would hold the picture back until more packets come.
+// slices, and frame threads hold the picture back until each has a packet (a 1080p key frame alone: 8 to 14 ms; the
+// first picture of the frame-threaded decoder after a seek: 12 to 35 ms, on 15 cores).
 constexpr int STILL_DECODE_THREADS = 1;
 // Slice threads of the colour conversion of large pictures.
 constexpr int SCALE_THREADS = 4;
