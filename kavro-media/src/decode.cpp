@@ -16,6 +16,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace kavro_media::decode {
 
@@ -151,6 +152,7 @@ struct VideoReader::Impl {
     bool sought = false;                // `current` is a key frame decoded alone; the decoder goes on from it
     std::function<bool()> stop;         // decoding towards a time gives up when it answers true
     bool stopped = false;               // the last call gave up
+    bool flush_due = false;             // the decoder holds frames of before the last seek until it is flushed
 
     void clear_slots() {
         current = Slot{};
@@ -168,9 +170,14 @@ struct VideoReader::Impl {
         spare = std::move(f);
     }
 
-    void seek(double t) {
+    // Seeks the input to the key frame at or before `t`. The decoder is flushed now, or with `Flush::Later` just before
+    // it is next used: flushing waits for the frames its threads are still decoding (8 to 13 ms after a decode that
+    // was stopped, on 15 cores), which can go on meanwhile.
+    enum class Flush : std::uint8_t { Now, Later };
+    void seek(double t, Flush flush = Flush::Now) {
         seek_to(input.get(), t + start);
-        avcodec_flush_buffers(decoder.get());
+        flush_due = flush == Flush::Later;
+        if (!flush_due) avcodec_flush_buffers(decoder.get());
         at_end = false;
         if (pending) av_packet_unref(packet.get());
         pending = false;
@@ -247,6 +254,7 @@ struct VideoReader::Impl {
     // packet, the end of the stream ends, damaged data is passed over (MAX_BAD_READS in a row at most), and any
     // other failure ends reading.
     bool obtain_next(double g) {
+        if (std::exchange(flush_due, false)) avcodec_flush_buffers(decoder.get());
         FramePtr f = take_frame();
         if (!f) return false;
         Damage damage;
@@ -307,10 +315,11 @@ struct VideoReader::Impl {
 
     // Seeks to the key frame at or before `t` and decodes that picture alone into `current`, on a decoder of its own:
     // a frame-threaded decoder gives its first picture only once each of its threads has a packet. The key frame's
-    // packet stays pending for the main decoder, which decodes on from it with no second seek. False (the reader
-    // stands at the key frame, with nothing decoded) when the first packet is no key frame or does not decode alone.
+    // packet stays pending for the main decoder, which decodes on from it with no second seek and is flushed only
+    // then, so that the frames it still decodes for an earlier time hold nothing up. False (the reader stands at the
+    // key frame, with nothing decoded) when the first packet is no key frame or does not decode alone.
     bool key_alone(double t) {
-        seek(t);
+        seek(t, Flush::Later);
         Damage damage;
         if (next_packet(input.get(), packet.get(), stream, damage, [this] { input.progress(); }) < 0) {
             av_packet_unref(packet.get());
