@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -123,6 +125,78 @@ void BM_SeekLatency(benchmark::State& bench) {
     bench.counters["seek_cpu_ms_median"] = percentile(cpu_ms, 0.5);
 }
 BENCHMARK(BM_SeekLatency)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
+// Clicks on the ruler at 100 random times of a 60 s clip with 2 s GOPs, as a user makes them: the pointer moves
+// there, presses and lets go, and the window draws 60 frames a second. From the start of the frame the press lands in
+// to the end of the frame that first shows a new picture (one near the time clicked, or the exact frame), and to the
+// end of the frame that shows the exact frame; the picture's size is reported (the player's size on screen, which
+// is below what the preview quality allows). Goals at 8 cores (`taskset -c 0-7`): a picture within 50 ms, the exact
+// frame median under 150 ms.
+void BM_RulerClick(benchmark::State& bench) {
+    Editor ed(60);
+    if (ed.state == nullptr || !ed.settle()) {
+        bench.SkipWithError("the project did not open");
+        return;
+    }
+    editor::EditorState& state = *ed.state;
+    state.fit();
+    ed.frame();
+    const auto& last = state.timeline_view.last;
+    if (!last || last->origin.first + 16 + 60 * state.zoom > last->lanes.max_x) {
+        bench.SkipWithError("the clip does not fit the ruler");
+        return;
+    }
+    const std::chrono::microseconds frame_time(16'667);
+    auto next = Clock::now();
+    const auto paced_frame = [&] {
+        ed.frame();
+        next += frame_time;
+        std::this_thread::sleep_until(next);
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(0, 59.9);
+    std::vector<double> first_ms;
+    std::vector<double> exact_ms;
+    for (auto _ : bench) {
+        const double t = at(random);
+        ed.window.move_pointer(static_cast<float>(last->origin.first + 16 + t * state.zoom), last->lanes.min_y + 12);
+        next = Clock::now();
+        paced_frame();
+        const auto shown0 = state.player.shown_count();
+        ed.window.set_button(0, true);
+        const auto t0 = Clock::now();
+        paced_frame();
+        ed.window.set_button(0, false);
+        if (std::abs(state.playhead - t) > 0.1) {
+            bench.SkipWithError("the click missed the ruler");
+            return;
+        }
+        std::optional<double> first;
+        const auto give_up = t0 + std::chrono::seconds(10);
+        for (;;) {
+            ed.frame();
+            const double ms = Ms(Clock::now() - t0).count();
+            if (!first && state.player.shown_count() != shown0) {
+                first = ms;
+            }
+            if (state.player.settled() || Clock::now() > give_up) {
+                first_ms.push_back(first.value_or(ms));
+                exact_ms.push_back(ms);
+                break;
+            }
+            next += frame_time;
+            std::this_thread::sleep_until(next);
+        }
+    }
+    bench.counters["first_ms_median"] = percentile(first_ms, 0.5);
+    bench.counters["first_ms_p95"] = percentile(first_ms, 0.95);
+    bench.counters["exact_ms_median"] = percentile(exact_ms, 0.5);
+    bench.counters["exact_ms_p95"] = percentile(exact_ms, 0.95);
+    bench.counters["cores"] = bench_editor::usable_cores();
+    bench.counters["width"] = state.player.shown_size().first;
+    bench.counters["height"] = state.player.shown_size().second;
+}
+BENCHMARK(BM_RulerClick)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 // Seeks near the last one, as when looking for a cut by clicking about in a stretch of the clip: each seek lands
 // within a second before or after the last (a random walk over the 60 s clip). Times already decoded are answered

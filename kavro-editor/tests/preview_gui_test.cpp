@@ -261,6 +261,83 @@ TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReaches
     state->stop();
 }
 
+// A seek shows at once a stand-in drawn from the key frame before its time, then its exact frame; a newer seek ends
+// the drawing of an older one's exact frame, and a stand-in is never kept as the frame it stood in for.
+TEST_F(Preview, ASeekShowsTheKeyFrameAtOnceThenTheExactFrame) {
+    // 40 s with one key frame at its start, red for its first second, blue to 20 s and green after: decoding on to
+    // 19.5 s or 39.5 s takes far longer than drawing the key frame.
+    const fs::path media = data / "projects" / "p1" / "media";
+    fs::create_directories(media);
+    const auto made =
+        kavro_os::process::run_output({"ffmpeg",
+                                       "-hide_banner",
+                                       "-loglevel",
+                                       "error",
+                                       "-nostdin",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "color=c=blue:s=640x360:r=30:d=40",
+                                       "-vf",
+                                       "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='lt(n\\,30)',"
+                                       "drawbox=x=0:y=0:w=iw:h=ih:color=0x00ff00:t=fill:enable='gte(n\\,600)'",
+                                       "-c:v",
+                                       "libx264",
+                                       "-preset",
+                                       "ultrafast",
+                                       "-g",
+                                       "1200",
+                                       "-sc_threshold",
+                                       "0",
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       (media / "long.mp4").string()},
+                                      1 << 16);
+    ASSERT_TRUE(made && made->exit_code == 0);
+    open(cut(0, 0, 40, "long", "long.mp4"), 40, {});
+    settle();
+    expect_red(shown_centre());
+    // Frames run without a pause until `done` holds (at most 30 s), each picture shown passed to `look`; the first
+    // asks for the frame at the playhead.
+    const auto frames_until = [&](const auto& done, const auto& look) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto shown = state->player.shown_count();
+        do {
+            std::this_thread::yield();
+            frame();
+            if (state->player.shown_count() != shown) {
+                shown = state->player.shown_count();
+                look(shown_centre());
+            }
+        } while (!done() && std::chrono::steady_clock::now() < give_up);
+        return done();
+    };
+    const auto nothing = [](Rgb) {};
+
+    state->seek(19.5);
+    ASSERT_TRUE(frames_until([&] { return state->player.standing_in() || state->player.settled(); }, nothing));
+    EXPECT_TRUE(state->player.standing_in()) << "the stand-in comes long before the exact frame";
+    EXPECT_FALSE(state->player.settled());
+    expect_red(shown_centre());
+
+    state->seek(39.5);
+    bool blue_shown = false;
+    ASSERT_TRUE(frames_until([&] { return state->player.settled(); }, [&](Rgb c) { blue_shown |= c.b > 200; }));
+    EXPECT_FALSE(blue_shown) << "the exact frame of the older seek was never drawn to the end";
+    EXPECT_FALSE(state->player.standing_in());
+    const Rgb green = shown_centre();
+    EXPECT_LT(green.r, 60);
+    EXPECT_GT(green.g, 200);
+    EXPECT_LT(green.b, 60);
+
+    const auto hits = state->player.cache().hits();
+    state->seek(19.5);
+    settle();
+    expect_blue(shown_centre());
+    EXPECT_EQ(state->player.cache().hits(), hits) << "the stand-in shown at 19.5 s was not kept as its frame";
+}
+
 TEST_F(Preview, SnapshotWritesAPngOfTheFrame) {
     open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
     state->seek(2.5);

@@ -108,9 +108,22 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
                                                                    std::make_shared<decode::DecodedFrames>(KEPT_BYTES));
             }
         }
-        if (entry->ahead) return entry->ahead->picture(clip->at, frame_, planes);
+        if (pictures_ == Pictures::Ready) {
+            std::optional<Pixels> quick;
+            if (entry->ahead) {
+                quick = entry->ahead->stand_in(clip->at, planes);
+            } else {
+                const std::lock_guard reading(entry->reader->mutex);
+                quick = detail::stand_in(*entry->reader->reader, clip->at);
+            }
+            if (quick) {
+                stood_in_ = true;
+                return quick;
+            }
+        }
+        if (entry->ahead) return entry->ahead->picture(clip->at, frame_, planes, stop_);
         const std::lock_guard reading(entry->reader->mutex);
-        auto read = detail::read_picture(*entry->reader->reader, clip->at, planes);
+        auto read = detail::read_picture(*entry->reader->reader, clip->at, planes, stop_);
         if (!read) return std::nullopt;
         return std::move(read->second);
     }

@@ -118,6 +118,38 @@ TEST(ReadAhead, PlaybackAfterASeekDecodesOnFromThere) {
     EXPECT_LE(shared->reader->decoded() - after_seek, 13U + ReadAhead::DEPTH + 2);
 }
 
+// Seeks that show a stand-in first, as the player's seeks do, with playback from them and a stand-in asked in the
+// middle of playback: every exact picture is the one a reader of its own gives, decoded on from where the stand-in
+// left the shared reader; a stand-in is never the exact picture, and playback goes on after one.
+TEST(ReadAhead, AfterAStandInTheExactPictureIsTheOneTheReaderGives) {
+    struct Step {
+        std::int64_t frame;
+        bool stand_in;  // a stand-in is asked first
+    };
+    const Step steps[] = {{40, true}, {50, true},  {10, true},  {11, false}, {12, false}, {13, false}, {14, false},
+                          {55, true}, {56, false}, {57, false}, {3, true},   {4, false},  {25, true}};
+    const auto shared = shared_reader(media_test::h264_aac());  // 30 fps, a key frame every 15 frames
+    ReadAhead ahead(shared, std::make_shared<decode::DecodedFrames>(64 << 20));
+    auto reader = decode::VideoReader::open(media_test::h264_aac(), 160, 120, decode::Decoding::Preferred);
+    ASSERT_TRUE(reader);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.frame);
+        const double at = static_cast<double>(step.frame) / 30;
+        const decode::Frame* want = reader->frame_at(at);
+        ASSERT_NE(want, nullptr);
+        if (step.stand_in) {
+            const auto quick = ahead.stand_in(at, std::nullopt);
+            if (quick) {
+                EXPECT_NE(*quick->bytes, want->rgba) << "a stand-in is another picture than the exact one";
+            }
+        }
+        settle(ahead, 2);
+        const auto got = ahead.picture(at, step.frame, std::nullopt);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got->bytes, want->rgba);
+    }
+}
+
 TEST(ReadAhead, StopsWhenPlaybackStopsAndAtTheEnd) {
     ReadAhead ahead(shared_reader(media_test::h264_aac()));
     EXPECT_FALSE(ahead.take(0, 0, std::nullopt));

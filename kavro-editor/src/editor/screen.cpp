@@ -436,6 +436,8 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     if (app.editor() == nullptr) {
         return;
     }
+    // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
+    player::follow(ui, *state);
     project_settings::serve_picture(app, *state);
     serve_requests(app);
     save_snapshot(app);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ struct Pixels {
 /// or only when asked (export, stills).
 enum class Ahead : std::uint8_t { No, Yes };
 
+/// Which picture of a clip is given: the exact one at its time, or, while that one still has to be decoded (after a
+/// seek), the nearest picture ready at once in its place (a stand-in).
+enum class Pictures : std::uint8_t { Exact, Ready };
+
 class FrameSources final : public kavro_render::plan::Media {
   public:
     /// Sources for pictures of `width` × `height` of the project in `folder`.
@@ -63,12 +68,26 @@ class FrameSources final : public kavro_render::plan::Media {
     /// The project frame the next calls of `pixels` are for: the read-ahead follows playback by it.
     void set_frame(std::int64_t frame) { frame_ = frame; }
 
+    /// Which clip pictures the next calls of `pixels` give; `stood_in` then says whether one was a stand-in.
+    void set_pictures(Pictures pictures) {
+        pictures_ = pictures;
+        stood_in_ = false;
+    }
+    [[nodiscard]] bool stood_in() const { return stood_in_; }
+
+    /// Reading a clip's picture gives up, and gives none, once `stop` answers true (asked between decoded
+    /// pictures, from the calling thread); null: never.
+    void set_stop(std::function<bool()> stop) { stop_ = std::move(stop); }
+
   private:
     struct Entry;
     std::filesystem::path folder_;
     std::uint32_t width_, height_;
     Ahead ahead_;
     std::int64_t frame_ = 0;
+    Pictures pictures_ = Pictures::Exact;
+    bool stood_in_ = false;
+    std::function<bool()> stop_;
     std::uint64_t uses_ = 0;
     std::map<std::string, std::unique_ptr<Entry>> entries_;
     std::map<std::string, std::optional<kavro_render::plan::Pair>> sizes_;

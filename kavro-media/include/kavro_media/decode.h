@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -95,6 +96,18 @@ class VideoReader {
     /// `buffer` (reused when it has the picture's size), or moved out when the reader holds that picture already.
     /// Saves a copy for a caller that keeps the picture. None when no picture could be produced.
     [[nodiscard]] std::optional<Frame> take_at(double t, std::vector<std::uint8_t> buffer = {});
+
+    /// A picture to show at once while the one at `t` still has to be decoded (after a seek, or far ahead of the
+    /// current one): the nearest picture ready before `t` since the key frame before it (the current one, or one kept),
+    /// else that key frame, decoded alone on a decoder of its own, with the reader left standing there so that
+    /// `frame_at(t)` decodes on from it with no second seek. Converted into `buffer` like `take_at`. None when the
+    /// exact picture comes as quickly (decoded or kept already, or a few frames ahead) or when no stand-in can be had
+    /// (the file's first packet there is no key frame): the caller asks `frame_at`.
+    [[nodiscard]] std::optional<Frame> stand_in(double t, std::vector<std::uint8_t> buffer = {});
+
+    /// Decoding towards a time gives up once `stop` answers true (it is asked before each picture is decoded): that
+    /// call gives no picture, and the reader stays where it stopped, ready for any time. Null: never.
+    void stop_when(std::function<bool()> stop);
 
     /// The picture `frame_at(t)` would give, as the decoder's own 4:2:0 planes, when that is the same picture in
     /// `space`: a software-decoded 8-bit 4:2:0 stream read in that space (`yuv::read_as` of its tags and size),
