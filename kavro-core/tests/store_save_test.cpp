@@ -50,7 +50,7 @@ TEST(StoreOpen, BothFilesDamagedGiveTheReasonOfTheMainFile) {
     put(f.root / "abc" / "project.json.bak", "{");
     auto direct = validate::validate(json::Value(json::Array()));
     ASSERT_FALSE(direct);
-    EXPECT_EQ(f.store.open("abc").error(), store::errors::invalid(direct.error()));
+    EXPECT_EQ(f.store.open("abc").error(), store::errors::invalid(direct.error().message));
 }
 
 TEST(StoreOpen, AProjectWhoseIdIsNotItsFolderCannotBeOpenedOrSaved) {
@@ -252,7 +252,7 @@ TEST(StoreSave, TheFirstSaveThatNeedsGlyphworksKeepsAPreGlyphworksCopy) {
     auto before = slurp(f.root / "abc" / "project.json");
     auto doc = project(Doc("abc").extra(GLYPH_LAYER));
     auto valid = validate::validate(doc);
-    ASSERT_TRUE(valid) << valid.error();
+    ASSERT_TRUE(valid) << valid.error().message;
     ASSERT_TRUE(store::requires_has(json::Value(valid->data()))) << json::to_text(json::Value(valid->data()));
     ASSERT_TRUE(f.store.save("abc", doc));
     EXPECT_EQ(slurp(f.root / "abc" / "project.json.pre-glyphworks.bak"), before);

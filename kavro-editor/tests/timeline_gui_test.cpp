@@ -460,7 +460,7 @@ TEST_F(Timeline, ThousandRandomDragsEachLeaveADocumentThatValidates) {
         timeline::drag::update(*state, d, lane, layout, command, option, t);
         timeline::drag::finish(*state, std::move(d));
         const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
-        ASSERT_TRUE(valid.has_value()) << valid.error();
+        ASSERT_TRUE(valid.has_value()) << valid.error().message;
         (void)end;
     }
 }
@@ -1111,7 +1111,7 @@ TEST_F(Timeline, RandomMediaDropsEachLeaveADocumentThatValidates) {
             state->drop_media(visual, timeline::drag::drop_target_of(*landing), 3);
         }
         const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
-        ASSERT_TRUE(valid.has_value()) << valid.error() << " after a drop at " << px << ", " << py;
+        ASSERT_TRUE(valid.has_value()) << valid.error().message << " after a drop at " << px << ", " << py;
         if (i % 25 == 0) {
             frame();  // the lanes as they are now
         }

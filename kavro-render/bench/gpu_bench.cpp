@@ -31,7 +31,7 @@ Picture frame_picture(std::uint64_t key, std::uint32_t w, std::uint32_t h) {
 void BM_FullFrameLayer1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -60,7 +60,7 @@ BENCHMARK(BM_FullFrameLayer1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FullFramePut1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -85,7 +85,7 @@ BENCHMARK(BM_FullFramePut1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ClearAndRead1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -109,7 +109,7 @@ BENCHMARK(BM_ClearAndRead1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -140,7 +140,7 @@ BENCHMARK(BM_FullFrameLayerWithUpload1080p)->Unit(benchmark::kMillisecond)->UseR
 void BM_ThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -192,7 +192,7 @@ BENCHMARK(BM_ThreeLayersDissolveAdjust1080p)->Unit(benchmark::kMillisecond)->Use
 void BM_MaskedLayerWithShadow1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -234,7 +234,7 @@ BENCHMARK(BM_MaskedLayerWithShadow1080p)->Unit(benchmark::kMillisecond)->UseReal
 void BM_LibraryTransition1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);

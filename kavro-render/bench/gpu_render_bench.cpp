@@ -91,7 +91,7 @@ void add(Timings& sum, const Timings& t) {
 void BM_PeerOnePass1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -121,7 +121,7 @@ BENCHMARK(BM_PeerOnePass1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RenderVideoLayer1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -140,7 +140,7 @@ void BM_RenderVideoLayer1080p(benchmark::State& state) {
         ++media.frame;
         auto frame = r.render(plan, provider);
         if (!frame) {
-            state.SkipWithError(frame.error().c_str());
+            state.SkipWithError(frame.error().message.c_str());
             return;
         }
         add(sum, frame->spent);
@@ -157,7 +157,7 @@ BENCHMARK(BM_RenderVideoLayer1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 void BM_RenderThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -197,7 +197,7 @@ void BM_RenderThreeLayersDissolveAdjust1080p(benchmark::State& state) {
         plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
         auto frame = r.render(plan, provider);
         if (!frame) {
-            state.SkipWithError(frame.error().c_str());
+            state.SkipWithError(frame.error().message.c_str());
             return;
         }
         add(sum, frame->spent);

@@ -190,7 +190,7 @@ Result<void> Store::rename(std::string_view id, std::string_view raw_name) {
     fs::path path = *folder / "project.json";
     auto doc = fsx::read_json(path);
     auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
-    if (!valid) return tl::make_unexpected(errors::invalid(valid.error()));
+    if (!valid) return tl::make_unexpected(errors::invalid(valid.error().message));
     json::set(valid->data(), "name", json::Value(*name));
     json::set(valid->data(), "updatedAt", json::Value(utc::rfc3339_ms(now_())));
     if (auto b = fsx::link_or_copy(path, *folder / "project.json.bak"); !b) {

@@ -131,7 +131,7 @@ void presets_action(app::KavroApp& app, int action) {
     }
     const auto moved = pf::move_to(folder, *chosen);
     if (!moved) {
-        app.toast(moved.error(), true);
+        app.toast(moved.error().message, true);
     } else if (*moved == pf::MoveOutcome::Moved) {
         app.toast(fmt::format("Presets moved to {}", chosen->string()), false);
     } else if (*moved == pf::MoveOutcome::UsedExisting) {

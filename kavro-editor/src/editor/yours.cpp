@@ -316,12 +316,12 @@ void carry_out(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, A
     const kit::KitList listing = page.kit.value_or(kit::KitList{});
     const auto say_failure = [&](const auto& result) {
         if (!result) {
-            state.say(without_stop(result.error()));
+            state.say(without_stop(result.error().message));
         }
     };
     if (asked.add_colour) {
         const auto added = add_colour(k, *asked.add_colour);
-        state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error()));
+        state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error().message));
         page.kit.reset();
     }
     if (asked.rename_colour) {
@@ -419,7 +419,7 @@ void take_colour_add(const app::KavroApp& app, EditorState& state) {
     }
     const kit::BrandKit k = brand_card::kit_of(app.folders().data);
     const auto added = add_colour(k, *hex);
-    state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error()));
+    state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error().message));
     refresh(state.yours_ui, k);
 }
 
@@ -459,12 +459,12 @@ std::pair<std::size_t, std::vector<std::string>> add_files(const kit::BrandKit& 
         const auto kept = kit::add(k, request);
         if (kept) {
             ++added;
-        } else if (kept.error().starts_with("This file can't")) {
+        } else if (kept.error().message.starts_with("This file can't")) {
             said.push_back(fmt::format("{} can\u2019t be used here", name));
-        } else if (kept.error().starts_with("This file is too big")) {
+        } else if (kept.error().message.starts_with("This file is too big")) {
             said.push_back(fmt::format("{} is too big ({} MB at most)", name, limit_mb(kind)));
         } else {
-            said.push_back(without_stop(kept.error()));
+            said.push_back(without_stop(kept.error().message));
         }
     }
     return {added, said};

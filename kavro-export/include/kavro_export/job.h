@@ -140,7 +140,7 @@ using EachProgressFn = std::function<void(std::size_t span, const Progress&)>;
 [[nodiscard]] std::filesystem::path hidden(const std::filesystem::path& path);
 /// Puts a finished temporary file in place under `final` (never replacing a file) and removes the temporary
 /// name; "Saving {final}: {reason}" when it cannot.
-[[nodiscard]] tl::expected<void, std::string> commit(const std::filesystem::path& temporary,
+[[nodiscard]] tl::expected<void, ExportError> commit(const std::filesystem::path& temporary,
                                                      const std::filesystem::path& final);
 
 /// The picture size of an export: the resolution's short side and the frame shape's long side (even).

@@ -25,13 +25,13 @@ bool take_injected_loss() {
     return n > 0;
 }
 
-using Outcome = tl::expected<std::shared_ptr<const Gpu>, std::string>;
+using Outcome = tl::expected<std::shared_ptr<const Gpu>, RenderError>;
 
 // The shared cell: the outcome of the first attempt, replaced only when its device is lost and made anew.
 struct SharedCell {
     std::once_flag made;
     std::mutex lock;
-    Outcome outcome = tl::make_unexpected(std::string());
+    Outcome outcome = tl::make_unexpected(RenderError{});
 };
 
 SharedCell& cell() {
@@ -147,15 +147,15 @@ std::uint32_t Gpu::Impl::memory_type(std::uint32_t bits, vk::MemoryPropertyFlags
 Gpu::Gpu(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Gpu::~Gpu() = default;
 
-tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::headless() {
+Outcome Gpu::headless() {
     auto impl = std::make_unique<Impl>();
     try {
         impl->instance = make_instance();
         auto adapter = choose_adapter(*impl->instance);
-        if (!adapter) return tl::make_unexpected(fmt::format("No GPU: {}", adapter.error()));
+        if (!adapter) return tl::make_unexpected(RenderError{fmt::format("No GPU: {}", adapter.error())});
         impl->physical = *adapter;
     } catch (const std::exception& e) {
-        return tl::make_unexpected(fmt::format("No GPU: {}", e.what()));
+        return tl::make_unexpected(RenderError{fmt::format("No GPU: {}", e.what())});
     }
     try {
         impl->properties = impl->physical.getProperties();
@@ -173,12 +173,12 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::headless() {
         impl->device = impl->physical.createDeviceUnique(info);
         impl->queue = impl->device->getQueue(impl->queue_family, 0);
     } catch (const std::exception& e) {
-        return tl::make_unexpected(fmt::format("No GPU device: {}", e.what()));
+        return tl::make_unexpected(RenderError{fmt::format("No GPU device: {}", e.what())});
     }
     return std::make_shared<const Gpu>(std::move(impl));
 }
 
-tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::shared() {
+Outcome Gpu::shared() {
     auto& c = cell();
     // Made once; concurrent first callers wait for it.
     std::call_once(c.made, [&] {
@@ -187,7 +187,7 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::shared() {
             (*made)->impl().in_shared_cell = true;
             log_line(LogLevel::Info, fmt::format("renderer: {}", (*made)->info()));
         } else {
-            log_line(LogLevel::Error, fmt::format("renderer: {}", made.error()));
+            log_line(LogLevel::Error, fmt::format("renderer: {}", made.error().message));
         }
         std::lock_guard hold(c.lock);
         c.outcome = std::move(made);
@@ -196,7 +196,7 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::shared() {
     return c.outcome;
 }
 
-tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::renew(const std::shared_ptr<const Gpu>& lost) {
+Outcome Gpu::renew(const std::shared_ptr<const Gpu>& lost) {
     if (!lost || !lost->impl().in_shared_cell) return headless();
     auto& c = cell();
     std::lock_guard hold(c.lock);
@@ -205,7 +205,7 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::renew(const std::shar
     auto made = headless();
     if (!made) {
         log_line(LogLevel::Error,
-                 fmt::format("renderer: the lost GPU device could not be made again: {}", made.error()));
+                 fmt::format("renderer: the lost GPU device could not be made again: {}", made.error().message));
         return made;
     }
     (*made)->impl().in_shared_cell = true;

@@ -260,7 +260,7 @@ std::string build_fragment(const LabImpl& program) {
     return out;
 }
 
-tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
+tl::expected<LabShader, RenderError> LabShader::parse(const LabImpl& program) {
     static std::once_flag once;
     std::call_once(once, [] { glslang::InitializeProcess(); });
     const auto text = build_fragment(program);
@@ -280,11 +280,11 @@ tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
         return out;
     };
     if (!shader.parse(GetDefaultResources(), 450, false, messages)) {
-        return tl::make_unexpected(first_lines(shader.getInfoLog()));
+        return tl::make_unexpected(RenderError{first_lines(shader.getInfoLog())});
     }
     glslang::TProgram linked;
     linked.addShader(&shader);
-    if (!linked.link(messages)) return tl::make_unexpected(first_lines(linked.getInfoLog()));
+    if (!linked.link(messages)) return tl::make_unexpected(RenderError{first_lines(linked.getInfoLog())});
     LabShader out;
     glslang::SpvOptions options;
     glslang::GlslangToSpv(*linked.getIntermediate(EShLangFragment), out.module, &options);
@@ -292,7 +292,7 @@ tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
     std::string problems;
     tools.SetMessageConsumer(
         [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { problems += message; });
-    if (!tools.Validate(out.module)) return tl::make_unexpected(problems);
+    if (!tools.Validate(out.module)) return tl::make_unexpected(RenderError{problems});
 
     linked.buildReflection(EShReflectionAllBlockVariables);
     // The block is an array of one (detail/parameter_block.h): it is named "_U[0]" and its members "_U.<name>".
@@ -315,7 +315,7 @@ tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
                                    static_cast<std::uint32_t>(type->isVector() ? type->getVectorSize() : 1),
                                    basic != glslang::EbtFloat};
     }
-    if (out.size == 0) return tl::make_unexpected(std::string("No uniform block"));
+    if (out.size == 0) return tl::make_unexpected(RenderError{"No uniform block"});
     return out;
 }
 

@@ -29,7 +29,7 @@ vec4 transition(vec2 uv) {
 
 TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
     auto shader = LabShader::parse(lab_program("mix", MIX_WITH_UNIFORMS));
-    ASSERT_TRUE(shader) << shader.error();
+    ASSERT_TRUE(shader) << shader.error().message;
     const std::map<std::string, Member> want{{"progress", {0, 1, false}},  {"ratio", {4, 1, false}},
                                              {"_fromFit", {16, 4, false}}, {"_toFit", {32, 4, false}},
                                              {"amount", {48, 1, false}},   {"unused", {52, 1, false}},
@@ -44,7 +44,7 @@ TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
 
 TEST(LabTranslation, PackingFollowsTheValueCountRules) {
     auto shader = LabShader::parse(lab_program("mix", MIX_WITH_UNIFORMS));
-    ASSERT_TRUE(shader) << shader.error();
+    ASSERT_TRUE(shader) << shader.error().message;
     auto bytes = shader->uniform_bytes({{"colour", {0.5}},
                                         {"tint", {1, 2, 3, 4}},
                                         {"invert", {1}},
@@ -110,11 +110,11 @@ TEST(LabTranslation, FailuresAreMessages) {
         SCOPED_TRACE(c.name);
         auto shader = LabShader::parse(c.program);
         ASSERT_FALSE(shader);
-        EXPECT_FALSE(shader.error().empty());
+        EXPECT_FALSE(shader.error().message.empty());
     }
     auto helped =
         LabShader::parse(lab_program("noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", true));
-    EXPECT_TRUE(helped) << helped.error();
+    EXPECT_TRUE(helped) << helped.error().message;
 }
 
 // Two flat sides drawn through a program, a failing program and the dissolve, read back.
