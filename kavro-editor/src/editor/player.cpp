@@ -745,7 +745,7 @@ void follow(const ui::Ui& ui, EditorState& state) {
     }
     const auto [w, h] = *p.painted_size;
     std::optional<frames::Project> project;
-    want(ui.gui(), p, state, project, kavro_core::frame_grid::usable_rate(state.doc.frame_rate()), w, h);
+    want(ui.gui(), p, state, project, state.doc.frame_rate(), w, h);
 }
 
 void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
@@ -753,7 +753,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
     ui::Gui& gui = ui.gui();
     const auto preview = preview_dims(state.doc.frame(), static_cast<std::uint8_t>(state.preview_quality));
     const auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
-    const double rate = kavro_core::frame_grid::usable_rate(state.doc.frame_rate());
+    const double rate = state.doc.frame_rate();
 
     if (state.player_ui.snapshot_requested) {
         state.player_ui.snapshot_requested = false;

@@ -39,7 +39,7 @@ constexpr std::uint8_t MARKER = 5;
 
 using kavro_editor::editor::timeline::rules::own;
 
-double fps_of(const EditorState& s) { return kavro_core::frame_grid::usable_rate(s.doc.frame_rate()); }
+double fps_of(const EditorState& s) { return s.doc.frame_rate(); }
 
 std::vector<snap::SnapTarget> snap_points(const EditorState& s, const Target& t) {
     std::vector<snap::SnapTarget> points;
