@@ -183,36 +183,37 @@ Io<void> TempFile::commit() {
     return {};
 }
 
-bool is_temp_name(std::string_view name) {
-    if (!name.ends_with(TEMP_SUFFIX)) return false;
+namespace {
+
+// What stands before "{sep}{pid}-{8 hex}.tmp" (with `sep` between the number and the random part as well for the
+// earlier naming, "{target}.{pid}.{8 hex}.tmp"); none when the name does not end so.
+std::optional<std::string_view> before_pid_and_random(std::string_view name, char between) {
+    if (!name.ends_with(TEMP_SUFFIX)) return std::nullopt;
     name.remove_suffix(TEMP_SUFFIX.size());
     const std::size_t hex = 2 * TEMP_RANDOM_BYTES;
-    if (name.size() < hex || !std::all_of(name.end() - hex, name.end(), is_lower_hex)) return false;
+    if (name.size() < hex || !std::all_of(name.end() - hex, name.end(), is_lower_hex)) return std::nullopt;
     name.remove_suffix(hex);
-    if (!name.ends_with('-')) return false;
+    if (!name.ends_with(between)) return std::nullopt;
     name.remove_suffix(1);
     const std::size_t digits_from = name.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
     const std::size_t digits = name.size() - digits_from;
-    if (digits == 0 || digits > MAX_PID_DIGITS) return false;
+    if (digits == 0 || digits > MAX_PID_DIGITS) return std::nullopt;
     name.remove_suffix(digits);
+    return name;
+}
+
+}  // namespace
+
+bool is_temp_name(std::string_view name) {
     // Something must come before the mark: the name of the file it stands in for.
-    return name.ends_with(TEMP_MARK) && name.size() > TEMP_MARK.size();
+    const auto before = before_pid_and_random(name, '-');
+    return before && before->ends_with(TEMP_MARK) && before->size() > TEMP_MARK.size();
 }
 
 bool is_earlier_temp_name(std::string_view name) {
-    if (!name.ends_with(TEMP_SUFFIX)) return false;
-    name.remove_suffix(TEMP_SUFFIX.size());
-    const std::size_t hex = 2 * TEMP_RANDOM_BYTES;
-    if (name.size() < hex || !std::all_of(name.end() - hex, name.end(), is_lower_hex)) return false;
-    name.remove_suffix(hex);
-    if (!name.ends_with('.')) return false;
-    name.remove_suffix(1);
-    const std::size_t digits_from = name.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
-    const std::size_t digits = name.size() - digits_from;
-    if (digits == 0 || digits > MAX_PID_DIGITS) return false;
-    name.remove_suffix(digits);
     // "{target}." must come before the process number.
-    return name.size() > 1 && name.ends_with('.');
+    const auto before = before_pid_and_random(name, '.');
+    return before && before->size() > 1 && before->ends_with('.');
 }
 
 Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now) {
