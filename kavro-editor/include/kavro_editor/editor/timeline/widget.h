@@ -89,17 +89,15 @@ struct TrimmedClip {
 /// None for a drag of anything but the edge of a cut, layer, music or effect clip, and before its first update.
 [[nodiscard]] std::optional<TrimmedClip> trimmed_clip(const EditorState& state, const TlDrag& drag);
 
-/// The music clips with a new lane opened at `lane` and clip `id` moved there (or copied there as `copy_id`) to
-/// `start`, ending by `latest_end`, lanes then renumbered densely. None when the clip cannot be placed or the
-/// Music track would need more than its four lanes.
-[[nodiscard]] std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> music_into_new_lane(
-    const kavro_core::lists::List<kavro_core::music::MusicClip>& music, std::string_view id, std::uint64_t lane,
-    Copy copy, std::string_view copy_id, double start, double latest_end);
-/// The same for effect clips: lanes from `lane` on move up one, and no clip but the moved one may then lie past
-/// the fourth lane.
-[[nodiscard]] std::optional<kavro_core::lists::List<kavro_core::effects::EffectClip>> effect_into_new_lane(
-    const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects, std::string_view id, std::uint64_t lane,
-    Copy copy, std::string_view copy_id, double start, double latest_end);
+/// The layers, music clips or effect clips with a new lane opened at `lane` (every lane from it on moved up one)
+/// and clip `id` moved there (or copied there as `copy_id`) to `start`, ending by `latest_end`. Layers land as a
+/// move lands them; music lanes are then renumbered densely and may not pass the Music track's four; effect lanes
+/// are renumbered densely too, and no effect clip but the moved one may lie past the fourth lane before. None
+/// when the clip cannot be placed.
+template <class Clip>
+[[nodiscard]] std::optional<kavro_core::lists::List<Clip>> clip_into_new_lane(
+    const kavro_core::lists::List<Clip>& clips, std::string_view id, std::uint64_t lane, Copy copy,
+    std::string_view copy_id, double start, double latest_end);
 
 /// Where a media item dragged in from the media bin would land.
 struct MediaLanding {
