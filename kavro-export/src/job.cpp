@@ -7,11 +7,11 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/utf8.h"
 #include "kavro_export/cover.h"
-#include "kavro_export/frames.h"
 #include "kavro_export/gif.h"
 #include "kavro_export/sound.h"
-#include "kavro_export/sources.h"
 #include "kavro_media/encode.h"
+#include "kavro_render/frames.h"
+#include "kavro_render/sources.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
 
@@ -28,6 +28,8 @@
 #include <system_error>
 
 namespace kavro_export::job {
+
+namespace frames = kavro_render::frames;
 
 namespace {
 
@@ -190,7 +192,8 @@ tl::expected<void, ExportError> write_stills(const ExportJob& job, const std::ve
         const auto frame =
             static_cast<std::int64_t>(std::floor(input.fps * static_cast<double>(frames[k]) / input.project_fps));
         auto drawn = drawer.draw(project, frame, input.fps, frames::Alpha::Premultiplied);
-        if (!drawn && drawn.error().kind == ExportError::Kind::Cancelled) return tl::make_unexpected(drawn.error());
+        if (!drawn && drawn.error().kind == frames::DrawError::Kind::Cancelled)
+            return tl::make_unexpected(ExportError::cancelled());
         if (!drawn || !drawn->rgba || drawn->rgba->size() < std::size_t{input.width} * input.height * 4)
             return tl::make_unexpected(ExportError::failed("A still frame"));
         for (const auto& m : drawn->missing)
