@@ -9,8 +9,8 @@
 
 #include "kavro_core/frames.h"
 #include "kavro_core/text.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
@@ -386,16 +386,16 @@ void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     }
 }
 
-void serve_picture(app::KavroApp& app, EditorState& state) {
+void serve_picture(const Services& host, EditorState& state) {
     if (!state.ps_draft || !state.ps_draft->wants_picture) {
         return;
     }
     state.ps_draft->wants_picture = false;
-    const auto picked = app.dialogs().pick_picture();
+    const auto picked = host.dialogs.pick_picture();
     if (!picked) {
         return;
     }
-    auto read = app.read_one(*picked);
+    auto read = host.project.read_one(*picked);
     std::optional<json::Value> picture;
     for (const auto& entry : read.bin_entries) {
         if (json::str_of(entry, "kind") == std::optional<std::string_view>("image")) {

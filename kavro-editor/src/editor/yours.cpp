@@ -7,8 +7,8 @@
 #include <array>
 #include <cctype>
 
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/brand_card.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/fonts.h"
@@ -311,7 +311,7 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
 }
 
 // Carries out what the page asked for; every change reads the kit again on the next frame.
-void carry_out(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, Asked asked) {
+void carry_out(const Services& host, EditorState& state, const kit::BrandKit& k, Asked asked) {
     YoursUi& page = state.yours_ui;
     const kit::KitList listing = page.kit.value_or(kit::KitList{});
     const auto say_failure = [&](const auto& result) {
@@ -346,19 +346,19 @@ void carry_out(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, A
     }
     if (asked.use) {
         if (const auto file = kit::find(listing.files, asked.use->first)) {
-            (void)use_brand_file(app, state, k, *file, asked.use->second);
+            (void)use_brand_file(host, state, k, *file, asked.use->second);
         }
     }
     if (asked.reveal) {
-        app.dialogs().reveal(k.folder);
+        host.dialogs.reveal(k.folder);
     }
     if (asked.upload) {
         const auto& s = *std::find_if(sections().begin(), sections().end(),
                                       [&](const Section& x) { return x.kind == *asked.upload; });
-        const auto paths = app.dialogs().ask({kavro_os::dialogs::Kind::OpenMany,
-                                              "Upload to the brand kit",
-                                              {{std::string(s.filter_name), s.extensions}},
-                                              ""});
+        const auto paths = host.dialogs.ask({kavro_os::dialogs::Kind::OpenMany,
+                                             "Upload to the brand kit",
+                                             {{std::string(s.filter_name), s.extensions}},
+                                             ""});
         if (!paths.empty()) {
             const auto [added, refusals] = add_files(k, s.kind, paths);
             if (const std::string words = upload_words(added, refusals); !words.empty()) {
@@ -412,12 +412,12 @@ void show_brand_colours(const kit::KitList& listing) {
     text::colour::set_brand_colours(std::move(colours));
 }
 
-void take_colour_add(const app::KavroApp& app, EditorState& state) {
+void take_colour_add(const Services& host, EditorState& state) {
     const auto hex = text::colour::take_brand_add();
     if (!hex) {
         return;
     }
-    const kit::BrandKit k = brand_card::kit_of(app.folders().data);
+    const kit::BrandKit k = brand_card::kit_of(host.project.data_folder());
     const auto added = add_colour(k, *hex);
     state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error().message));
     refresh(state.yours_ui, k);
@@ -505,7 +505,7 @@ std::optional<fs::path> named_copy(const kit::BrandKit& k, const kit::BrandFile&
     return copy;
 }
 
-bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, const kit::BrandFile& file,
+bool use_brand_file(const Services& host, EditorState& state, const kit::BrandKit& k, const kit::BrandFile& file,
                     UsePlace place) {
     std::error_code ec;
     if (!fs::is_regular_file(kit::path_of(k, file), ec)) {
@@ -516,7 +516,7 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
     if (!copy) {
         return false;
     }
-    auto read = app.read_one(*copy);
+    auto read = host.project.read_one(*copy);
     if (read.visuals.empty()) {
         for (const auto& f : read.failed) {
             state.say(fmt::format("{}: {}", f.name, f.sentence));
@@ -525,7 +525,7 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
     }
     read.visuals.resize(1);
     auto visual = read.visuals.front();
-    const double photo = kavro_editor::prefs::edit_settings(app.prefs()).photo_seconds;
+    const double photo = kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds;
     state.add_read(std::move(read), false, photo);
     if (!kavro_core::model::is_own(state.doc.project)) {
         return false;
@@ -534,9 +534,9 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
     return state.add_to_own_video({std::move(visual)}, at, photo);
 }
 
-void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, EditorState& state) {
+void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, EditorState& state) {
     YoursUi& page = state.yours_ui;
-    const kit::BrandKit k = brand_card::kit_of(app.folders().data);
+    const kit::BrandKit k = brand_card::kit_of(host.project.data_folder());
     if (!page.kit) {
         refresh(page, k);
     }
@@ -558,7 +558,7 @@ void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const 
     for (const auto& s : sections()) {
         chips.push_back(s.chip);
     }
-    const theme::Palette p = app.palette();
+    const theme::Palette p = theme::Palette::of(host.prefs.prefs().night);
     if (const auto picked = widgets::pills(scroll.ui, p, chips, page.kit_chip, "yours-kit-chip", x, y).clicked) {
         page.kit_chip = *picked;
     }
@@ -577,7 +577,7 @@ void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const 
     asked.reveal = head_button(scroll.ui, ed, "reveal", os::REVEAL_LABEL, "folder-open", x + width, y, true);
     y += 26 + 20;
     ui::end_scroll(y - scroll.top);
-    carry_out(app, state, k, std::move(asked));
+    carry_out(host, state, k, std::move(asked));
 }
 
 }  // namespace kavro_editor::editor::yours

@@ -32,6 +32,9 @@
 namespace kavro_editor::account {
 class SettingsSheet;
 }
+namespace kavro_editor::editor {
+struct Services;
+}
 
 namespace kavro_editor::app {
 
@@ -304,6 +307,9 @@ class KavroApp {
     void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
     /// The editor's left panel in the last frame (for the file drop zone).
     std::optional<ui::Rect> left_panel_rect;
+    /// The services the editor screen, its panels and its windows are drawn with (toasts, dialogs, preferences,
+    /// the settings sheet and the open project); they stay valid as long as the application.
+    [[nodiscard]] const editor::Services& editor_services();
 
   private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
@@ -395,6 +401,9 @@ class KavroApp {
     /// The write line of each project opened in this run, so that writes of a project closed and opened again
     /// still land in order.
     std::map<std::string, std::shared_ptr<editor::edit::WriteLine>> write_lines_;
+    /// What `editor_services` hands out, made on first use.
+    struct EditorHost;
+    std::shared_ptr<EditorHost> editor_host_;
 };
 
 }  // namespace kavro_editor::app
