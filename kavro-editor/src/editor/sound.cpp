@@ -144,7 +144,8 @@ void open_worker(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ka
             shared->next_open.reset();
         }
         auto stream =
-            output->open(request.device, [cells = shared](std::span<float> out, int n) { render(*cells, out, n); });
+            output->open(request.device, [cells = shared](std::span<float> out, int n) { render(*cells, out, n); })
+                .map_error([](std::string message) { return EditorError{std::move(message)}; });
         {
             const std::lock_guard lock(shared->open_lock);
             if (shared->wanted_open.load() == request.n && !shared->dropped.load()) {

@@ -23,6 +23,7 @@
 #include "kavro_core/sound/meter.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_core/work/job.h"
+#include "kavro_editor/error.h"
 #include "kavro_export/premix.h"
 #include "kavro_os/audio.h"
 
@@ -83,7 +84,7 @@ struct Shared {
         bool fallback = false;  ///< the default output after the chosen one went away
     };
     struct Opened {
-        tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> stream;
+        tl::expected<std::unique_ptr<kavro_os::audio::Stream>, EditorError> stream;
         std::uint64_t n = 0;
         bool fallback = false;
     };
