@@ -179,6 +179,112 @@ float colours_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palet
     return end + 14 - y;
 }
 
+// The drop area of a section without files.
+void empty_drop(const ui::Ui& ui, const tokens::Ed& ed, const Section& section, std::size_t number, float x, float top,
+                float width, Asked& asked) {
+    const Rect drop{x, top, x + width, top + 54};
+    const auto hit = widgets::hit(ui, drop, ui.id_of("yours-drop", number),
+                                  fmt::format("Drop files here or upload: {}", section.title), widgets::Sense::Click);
+    ui::stroke_rect(ui, drop, ed.line, 6, 1);
+    icons::paint(ui, {drop.center_x() - 8, top + 10, drop.center_x() + 8, top + 26}, "upload", ed.text_muted, 16);
+    widgets::text(ui, widgets::CENTER, "Drop files here or upload", fonts::sf(400, 11.5f), ed.text_muted,
+                  drop.center_x(), top + 40, 0);
+    if (hit.clicked) {
+        asked.upload = section.kind;
+    }
+}
+
+// One file's tile with its picture `pic` (`tile_w` wide): its name (or the rename field), the use button for a
+// usable kind and the button of its menu.
+void file_tile(const ui::Ui& ui, const tokens::Ed& ed, YoursUi& page, const kit::BrandFile& f, const Rect& pic,
+               float tile_w, bool usable, Asked& asked) {
+    const float tx = pic.min_x;
+    widgets::hit(ui, pic, ui.id_of("yours-tile", f.id), f.name, widgets::Sense::Hover);
+    ui::fill_rect(ui, pic, ed.field, 5);
+    const std::string_view icon = f.kind == kit::BrandKind::Music ? "music-2" : "image";
+    icons::paint(ui, {pic.center_x() - 11, pic.center_y() - 11, pic.center_x() + 11, pic.center_y() + 11}, icon,
+                 ed.text_muted, 22);
+    if (page.renaming && page.renaming->first == f.id) {
+        if (auto name = rename_field(ui, ed, page, {tx, pic.max_y + 4, tx + tile_w, pic.max_y + 22});
+            name && !name->empty()) {
+            asked.rename_file = {f.id, *name};
+        }
+    } else {
+        widgets::text(ui, widgets::LEFT_CENTER, f.name, fonts::sf(400, 11), ed.text, tx, pic.max_y + 13, tile_w);
+    }
+    if (usable) {
+        const Rect use{pic.max_x - 26, pic.max_y - 26, pic.max_x - 4, pic.max_y - 4};
+        const auto u =
+            widgets::hit(ui, use, ui.id_of("yours-use", f.id), fmt::format("Use {}", f.name), widgets::Sense::Click);
+        ui::fill_rect(ui, use, u.hovered ? ed.accent_pressed : ed.accent, 11);
+        icons::paint(ui, {use.min_x + 5, use.min_y + 5, use.max_x - 5, use.max_y - 5}, "plus", ui::WHITE, 12);
+        if (u.hovered) {
+            ui::tooltip(ui, fmt::format("Use {}", f.name));
+        }
+        if (u.clicked) {
+            asked.use = {f.id, UsePlace::Default};
+        }
+    }
+    const Rect more{pic.max_x - 24, pic.min_y + 4, pic.max_x - 4, pic.min_y + 24};
+    ui::fill_rect(ui, more, ui::Color{0, 0, 0, 140}, 4);
+    icons::paint(ui, {more.min_x + 4, more.min_y + 4, more.max_x - 4, more.max_y - 4}, "more-horizontal", ui::WHITE,
+                 12);
+    if (widgets::hit(ui, more, ui.id_of("yours-more", f.id), fmt::format("More for {}", f.name), widgets::Sense::Click)
+            .clicked) {
+        page.menu = page.menu == f.id ? std::nullopt : std::optional<std::string>(f.id);
+        page.confirm_delete.reset();
+    }
+}
+
+// The open file's menu under the tiles, from `end` down (its items wrap in a narrow panel); where it ends.
+float file_menu(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette& p, YoursUi& page, const kit::BrandFile& f,
+                bool add_at_ends, float x, float end, float width, Asked& asked) {
+    float bx = x;
+    const auto item = [&](std::string_view label, widgets::ButtonKind kind) {
+        const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 24;
+        if (bx > x && bx + w > x + width) {
+            bx = x;  // the items wrap onto the next row in a narrow panel
+            end += 32;
+        }
+        const bool clicked =
+            widgets::button(ui, p, ui::Rect::xywh(bx, end, w, 26), label, std::nullopt, kind, true, true).clicked;
+        bx += w + 6;
+        return clicked;
+    };
+    if (page.confirm_delete == f.id) {
+        end +=
+            4 + widgets::paragraph(
+                    ui,
+                    fmt::format("Delete \u201C{}\u201D from the brand kit? It stays in projects that use it.", f.name),
+                    fonts::sf(400, 11.5f), ed.text, x, end, width);
+        end += 4;
+        if (item("Delete", widgets::ButtonKind::DangerSoft)) {
+            asked.remove_file = f.id;
+            page.confirm_delete.reset();
+            page.menu.reset();
+        }
+    } else {
+        if (add_at_ends) {
+            if (item("Add at the start", widgets::ButtonKind::Plain)) {
+                asked.use = {f.id, UsePlace::Start};
+                page.menu.reset();
+            }
+            if (item("Add at the end", widgets::ButtonKind::Plain)) {
+                asked.use = {f.id, UsePlace::End};
+                page.menu.reset();
+            }
+        }
+        if (item("Rename", widgets::ButtonKind::Plain)) {
+            page.renaming = std::pair{f.id, f.name};
+            page.menu.reset();
+        }
+        if (item("Delete", widgets::ButtonKind::DangerSoft)) {
+            page.confirm_delete = f.id;
+        }
+    }
+    return end + 32;
+}
+
 float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette& p, YoursUi& page,
                    const Section& section, std::size_t number, bool own, float x, float y, float width, Asked& asked) {
     std::vector<const kit::BrandFile*> files;
@@ -194,17 +300,7 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
     }
     const float top = y + 34;
     if (files.empty()) {
-        const Rect drop{x, top, x + width, top + 54};
-        const auto hit =
-            widgets::hit(ui, drop, ui.id_of("yours-drop", number),
-                         fmt::format("Drop files here or upload: {}", section.title), widgets::Sense::Click);
-        ui::stroke_rect(ui, drop, ed.line, 6, 1);
-        icons::paint(ui, {drop.center_x() - 8, top + 10, drop.center_x() + 8, top + 26}, "upload", ed.text_muted, 16);
-        widgets::text(ui, widgets::CENTER, "Drop files here or upload", fonts::sf(400, 11.5f), ed.text_muted,
-                      drop.center_x(), top + 40, 0);
-        if (hit.clicked) {
-            asked.upload = section.kind;
-        }
+        empty_drop(ui, ed, section, number, x, top, width, asked);
         return 68 + 34;
     }
     const bool usable = section.kind == kit::BrandKind::Picture || section.kind == kit::BrandKind::Background ||
@@ -214,98 +310,17 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
     const float pic_h = tile_w * 85.7f / 128.6f;
     float end = top;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const kit::BrandFile& f = *files[i];
         const float tx = x + static_cast<float>(i % columns) * (tile_w + 12);
         const float ty = top + static_cast<float>(i / columns) * (pic_h + 32);
-        const Rect pic{tx, ty, tx + tile_w, ty + pic_h};
-        widgets::hit(ui, pic, ui.id_of("yours-tile", f.id), f.name, widgets::Sense::Hover);
-        ui::fill_rect(ui, pic, ed.field, 5);
-        const std::string_view icon = f.kind == kit::BrandKind::Music ? "music-2" : "image";
-        icons::paint(ui, {pic.center_x() - 11, pic.center_y() - 11, pic.center_x() + 11, pic.center_y() + 11}, icon,
-                     ed.text_muted, 22);
-        if (page.renaming && page.renaming->first == f.id) {
-            if (auto name = rename_field(ui, ed, page, {tx, pic.max_y + 4, tx + tile_w, pic.max_y + 22});
-                name && !name->empty()) {
-                asked.rename_file = {f.id, *name};
-            }
-        } else {
-            widgets::text(ui, widgets::LEFT_CENTER, f.name, fonts::sf(400, 11), ed.text, tx, pic.max_y + 13, tile_w);
-        }
-        if (usable) {
-            const Rect use{pic.max_x - 26, pic.max_y - 26, pic.max_x - 4, pic.max_y - 4};
-            const auto u = widgets::hit(ui, use, ui.id_of("yours-use", f.id), fmt::format("Use {}", f.name),
-                                        widgets::Sense::Click);
-            ui::fill_rect(ui, use, u.hovered ? ed.accent_pressed : ed.accent, 11);
-            icons::paint(ui, {use.min_x + 5, use.min_y + 5, use.max_x - 5, use.max_y - 5}, "plus", ui::WHITE, 12);
-            if (u.hovered) {
-                ui::tooltip(ui, fmt::format("Use {}", f.name));
-            }
-            if (u.clicked) {
-                asked.use = {f.id, UsePlace::Default};
-            }
-        }
-        const Rect more{pic.max_x - 24, pic.min_y + 4, pic.max_x - 4, pic.min_y + 24};
-        ui::fill_rect(ui, more, ui::Color{0, 0, 0, 140}, 4);
-        icons::paint(ui, {more.min_x + 4, more.min_y + 4, more.max_x - 4, more.max_y - 4}, "more-horizontal", ui::WHITE,
-                     12);
-        if (widgets::hit(ui, more, ui.id_of("yours-more", f.id), fmt::format("More for {}", f.name),
-                         widgets::Sense::Click)
-                .clicked) {
-            page.menu = page.menu == f.id ? std::nullopt : std::optional<std::string>(f.id);
-            page.confirm_delete.reset();
-        }
+        file_tile(ui, ed, page, *files[i], {tx, ty, tx + tile_w, ty + pic_h}, tile_w, usable, asked);
         end = std::max(end, ty + pic_h + 32);
     }
     end += 10;
-    // The open file's menu sits under the tiles.
     for (const kit::BrandFile* f : files) {
-        if (page.menu != f->id) {
-            continue;
+        if (page.menu == f->id) {
+            const bool add_at_ends = own && usable && section.kind != kit::BrandKind::Background;
+            end = file_menu(ui, ed, p, page, *f, add_at_ends, x, end, width, asked);
         }
-        float bx = x;
-        const auto item = [&](std::string_view label, widgets::ButtonKind kind) {
-            const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 24;
-            if (bx > x && bx + w > x + width) {
-                bx = x;  // the items wrap onto the next row in a narrow panel
-                end += 32;
-            }
-            const bool clicked =
-                widgets::button(ui, p, ui::Rect::xywh(bx, end, w, 26), label, std::nullopt, kind, true, true).clicked;
-            bx += w + 6;
-            return clicked;
-        };
-        if (page.confirm_delete == f->id) {
-            end += 4 + widgets::paragraph(
-                           ui,
-                           fmt::format("Delete \u201C{}\u201D from the brand kit? It stays in projects that use it.",
-                                       f->name),
-                           fonts::sf(400, 11.5f), ed.text, x, end, width);
-            end += 4;
-            if (item("Delete", widgets::ButtonKind::DangerSoft)) {
-                asked.remove_file = f->id;
-                page.confirm_delete.reset();
-                page.menu.reset();
-            }
-        } else {
-            if (own && usable && section.kind != kit::BrandKind::Background) {
-                if (item("Add at the start", widgets::ButtonKind::Plain)) {
-                    asked.use = {f->id, UsePlace::Start};
-                    page.menu.reset();
-                }
-                if (item("Add at the end", widgets::ButtonKind::Plain)) {
-                    asked.use = {f->id, UsePlace::End};
-                    page.menu.reset();
-                }
-            }
-            if (item("Rename", widgets::ButtonKind::Plain)) {
-                page.renaming = std::pair{f->id, f->name};
-                page.menu.reset();
-            }
-            if (item("Delete", widgets::ButtonKind::DangerSoft)) {
-                page.confirm_delete = f->id;
-            }
-        }
-        end += 32;
     }
     return end - y + 4;
 }

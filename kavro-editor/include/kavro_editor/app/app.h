@@ -313,6 +313,19 @@ class KavroApp {
 
   private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
+    // The steps of `page_ui`, in order.
+    /// The interface zoom, the editor's icons, the fonts once and the look when it changed.
+    void prepare_look(kavro_os::window::Context& ctx);
+    /// A dialog's problem as a toast, then the results of background jobs in the order sent.
+    void take_results();
+    /// Quitting, relaunching, or closing the window over a project (which goes home); true when the window closes
+    /// at the end of this frame and nothing more is drawn.
+    bool closing_now(kavro_os::window::Context& ctx);
+    /// The page (the editor, or a page with its frame), the overlays and the sheets; true when the editor drew.
+    bool draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, const ui::Rect& content,
+                    const PageLayout& layout);
+    /// Asks for the next frame: at once after input, and soon while toasts or jobs are about.
+    void ask_next_frame(kavro_os::window::Context& ctx);
     void handle(Done done);
     void take_read(done::Read read);
     void take_template(done::Template made);
