@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/view.h"

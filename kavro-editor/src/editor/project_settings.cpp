@@ -9,6 +9,7 @@
 
 #include "kavro_core/frames.h"
 #include "kavro_core/text.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/text/colour.h"

@@ -12,6 +12,7 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/details.h"

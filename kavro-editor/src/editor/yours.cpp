@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"

@@ -9,12 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/target.h"
-#include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/ui.h"
 #include "kavro_media/import.h"
+
+namespace kavro_editor::app {
+class Dialogs;
+}
+namespace kavro_editor::prefs {
+struct Prefs;
+}
 
 namespace kavro_editor::editor {
 

@@ -11,6 +11,7 @@
 #include "detail/interact.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/utf8.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
