@@ -27,9 +27,9 @@
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/editor/yours.h"
+#include "kavro_editor/file_count.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
-#include "kavro_editor/overlays.h"
 #include "kavro_editor/prefs.h"
 
 namespace kavro_editor::editor::view {
@@ -278,7 +278,7 @@ void file_drop(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     }
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-file-drop", screen, ui::Pointer::PassesThrough);
     ui::fill_rect(area, screen, ed.shade.times(0.55f));
-    const std::string count = overlays::files_label(hovering);
+    const std::string count = file_count::label(hovering);
     const bool over_timeline = inside(g.timeline, at);
     const ui::Rect zone = host.project.left_panel().value_or(screen);
     drop_zone(area, ed, {zone.min_x + 6, zone.min_y + 6, zone.max_x - 6, zone.max_y - 6}, !over_timeline,
