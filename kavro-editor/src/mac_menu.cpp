@@ -118,7 +118,7 @@ void run(app::KavroApp& app, kavro_os::window::Context& ctx) {
             // Their windows (updater notes, computer check, guide, feedback) take these commands once they are
             // built; until then the choice does nothing.
         } else if (id == "export") {
-            editor::export_window::open(app);
+            editor::export_window::open(app.editor_services());
         } else if (state != nullptr && !ui::keyboard_taken()) {
             if (auto text = editor::keys::run(*state, id, ImGui::GetTime())) {
                 ctx.set_clipboard_text(*text);
