@@ -14,6 +14,7 @@
 #include "kavro_core/timeline/geometry.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/timeline/lanes.h"
 #include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -43,9 +44,6 @@ void zoom_about(EditorState& state, double factor, double anchor);
 }  // namespace kavro_editor::editor::timeline
 
 namespace kavro_editor::editor::timeline::drag {
-
-/// Effect lanes the Effects track holds (0 to 3).
-inline constexpr std::uint64_t EFFECT_LANES = 4;
 
 /// What lies under content point (x, y); `in_marker_row` when the pointer is in the ruler band.
 [[nodiscard]] std::optional<Target> hit(const EditorState& state, const geometry::LaneLayout& layout,
@@ -88,18 +86,6 @@ struct TrimmedClip {
 };
 /// None for a drag of anything but the edge of a cut, layer, music or effect clip, and before its first update.
 [[nodiscard]] std::optional<TrimmedClip> trimmed_clip(const EditorState& state, const TlDrag& drag);
-
-/// The music clips with a new lane opened at `lane` and clip `id` moved there (or copied there as `copy_id`) to
-/// `start`, ending by `latest_end`, lanes then renumbered densely. None when the clip cannot be placed or the
-/// Music track would need more than its four lanes.
-[[nodiscard]] std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> music_into_new_lane(
-    const kavro_core::lists::List<kavro_core::music::MusicClip>& music, std::string_view id, std::uint64_t lane,
-    Copy copy, std::string_view copy_id, double start, double latest_end);
-/// The same for effect clips: lanes from `lane` on move up one, and no clip but the moved one may then lie past
-/// the fourth lane.
-[[nodiscard]] std::optional<kavro_core::lists::List<kavro_core::effects::EffectClip>> effect_into_new_lane(
-    const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects, std::string_view id, std::uint64_t lane,
-    Copy copy, std::string_view copy_id, double start, double latest_end);
 
 /// Where a media item dragged in from the media bin would land.
 struct MediaLanding {
