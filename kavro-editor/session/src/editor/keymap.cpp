@@ -389,12 +389,6 @@ void Keymap::apply_set(int set) {
     from = std::string(SET_IDS[static_cast<std::size_t>(set)]);
 }
 
-std::optional<std::string> key_code(kavro_os::keys::ToolkitKey key) { return kavro_os::keys::key_code(key); }
-
-std::optional<std::string> combo_of(kavro_os::keys::Modifiers held, kavro_os::keys::ToolkitKey key) {
-    return kavro_os::keys::combo_of(held, key);
-}
-
 std::string combo_label(std::string_view combo) {
     // Linux names the modifiers in words: Shift, then Ctrl for Mod, then Alt, each followed by "+".
     bool alt = false;

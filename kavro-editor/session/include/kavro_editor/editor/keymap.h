@@ -89,10 +89,16 @@ struct Keymap {
     bool operator==(const Keymap&) const = default;
 };
 
-/// The name of a toolkit key ("KeyA", "Equal" …), or none for a key without a name.
-[[nodiscard]] std::optional<std::string> key_code(kavro_os::keys::ToolkitKey key);
+/// The name of a toolkit key ("KeyA", "Equal" …), or none for a key without a name. The names come from the
+/// window layer (`kavro_os_window`), which only the screen links: the session itself never calls these.
+[[nodiscard]] inline std::optional<std::string> key_code(kavro_os::keys::ToolkitKey key) {
+    return kavro_os::keys::key_code(key);
+}
 /// The combination of a pressed key with the modifiers held, or none for a key without a name.
-[[nodiscard]] std::optional<std::string> combo_of(kavro_os::keys::Modifiers held, kavro_os::keys::ToolkitKey key);
+[[nodiscard]] inline std::optional<std::string> combo_of(kavro_os::keys::Modifiers held,
+                                                         kavro_os::keys::ToolkitKey key) {
+    return kavro_os::keys::combo_of(held, key);
+}
 
 /// How a combination is shown, with the names this desktop uses: "Shift+", "Ctrl+" (for Mod) and "Alt+" in this
 /// order, then the key's label: "Mod+Alt+Shift+KeyV" → "Shift+Ctrl+Alt+V", "Shift+ArrowLeft" → "Shift+←",
