@@ -47,5 +47,27 @@ TEST(EditorSave, SplitDeleteUndoRedoByKeysWritesTheSessionsFile) {
               kavro_test::slurp(fs::path(KAVRO_SESSION_TEST_DATA) / "split_delete_undo_redo.json"));
 }
 
+// Every action of the key table has its row in the editor's command table (the session's or the screen's), under the
+// key table's label; only "export" is the caller's own (it opens the export window).
+TEST(EditorCommands, EveryKeyActionHasItsRow) {
+    kavro_test::TempDir root;
+    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    CoreStore store(root.path());
+    auto opened = store.open("trip");
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    EditorState state("trip", kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root.path() / "trip"),
+                      true);
+    for (const auto& def : kavro_editor::editor::keymap::table()) {
+        SCOPED_TRACE(def.id);
+        const auto* row = state.command_table.find(def.id);
+        if (def.id == "export") {
+            EXPECT_EQ(row, nullptr);
+            continue;
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->label, def.label);
+    }
+}
+
 }  // namespace
 }  // namespace session_golden_test

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/session.h"
 #include "support/saving.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kavro_editor::editor::Session;
+namespace commands = kavro_editor::editor::commands;
 using kavro_editor::editor::edit::Saved;
 using namespace session_saving;
 
@@ -29,11 +31,14 @@ TEST(SessionSave, SplitDeleteUndoRedoWritesTheEditorsFile) {
     InlineSaves jobs;
     session.saves = {store, &jobs, {}, std::make_shared<kavro_editor::editor::edit::WriteLine>()};
 
+    commands::Table table;
+    commands::add_editing(table);
     session.seek(2.5);
-    ASSERT_TRUE(session.split_at_playhead());
-    ASSERT_TRUE(session.delete_selection());
-    ASSERT_TRUE(session.undo().has_value());
-    ASSERT_TRUE(session.redo().has_value());
+    for (const char* id : {"split", "delete", "undo", "redo"}) {
+        SCOPED_TRACE(id);
+        const auto done = table.run(session, id);
+        EXPECT_TRUE(done.has_value()) << done.error();
+    }
     ASSERT_TRUE(session.save_now());
 
     ASSERT_EQ(jobs.done.size(), 1u);
@@ -45,6 +50,51 @@ TEST(SessionSave, SplitDeleteUndoRedoWritesTheEditorsFile) {
     EXPECT_EQ(written, kavro_test::slurp(fs::path(KAVRO_SESSION_TEST_DATA) / "split_delete_undo_redo.json"))
         << "written:\n"
         << written;
+}
+
+// A command that does nothing is refused with the sentence a person sees: the session's own when it said one, the
+// table's otherwise; one that ran carries what the session said.
+TEST(SessionCommands, RefusalsCarryTheSentenceShown) {
+    kavro_test::TempDir root;
+    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    CoreStore store(root.path());
+    auto opened = store.open("trip");
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    Session session("trip", kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root.path() / "trip"));
+    commands::Table table;
+    commands::add_editing(table);
+
+    struct Case {
+        const char* id;
+        std::optional<std::string> refusal;  ///< none: done
+    };
+    const Case cases[] = {
+        {"noSuchAction", "There is no action \"noSuchAction\"."},
+        {"freeze", "Freeze frame: not in this build yet."},
+        {"undo", "Undo: there was nothing to act on."},
+        {"paste", "Paste: there was nothing to act on."},
+        {"selectAll", std::nullopt},
+        {"copy", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto done = table.run(session, c.id);
+        ASSERT_EQ(done.has_value(), !c.refusal);
+        if (c.refusal) {
+            EXPECT_EQ(done.error(), *c.refusal);
+        }
+    }
+    // The copy of everything picked answers the text for the system clipboard.
+    const auto copied = table.run(session, "copy");
+    ASSERT_TRUE(copied && copied->clipboard);
+    EXPECT_EQ(*copied->clipboard, session.editing.clipboard->copied_text());
+    // Undo is enabled once there is a step to undo.
+    const commands::Command* undo = table.find("undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->enabled(session));
+    session.seek(2.5);
+    ASSERT_TRUE(table.run(session, "split"));
+    EXPECT_TRUE(undo->enabled(session));
 }
 
 }  // namespace

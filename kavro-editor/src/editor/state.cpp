@@ -2,6 +2,7 @@
 #include "kavro_editor/editor/timeline/widget.h"
 
 #include "kavro_editor/editor/player_row.h"
+#include "kavro_editor/editor/screen_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,8 @@ EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorD
         media.refresh(doc);
     }
     SessionCore::listen(this);
+    commands::add_editing(command_table);
+    screen_commands::add(command_table, *this);
 }
 
 void EditorState::restart_clock() {

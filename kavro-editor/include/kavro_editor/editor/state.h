@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
@@ -176,6 +177,9 @@ class EditorState : public Session, private SessionListener {
     std::optional<MediaDrag> media_drag;
     /// A clip whose media the user asked to replace; the editor screen takes it and asks for the file.
     std::optional<details::Target> replace_request;
+    /// Every command of the editor by id: the session's editing commands and the screen's own (keys, menus and
+    /// outside callers run them from here).
+    commands::Table command_table;
     /// A file to show in the system's file manager; the editor screen takes it after drawing.
     std::optional<std::filesystem::path> reveal_request;
     /// The context menu asked to export the picked clips; the editor screen opens the export window for them.

@@ -390,7 +390,6 @@ void Keymap::apply_set(int set) {
 }
 
 std::string combo_label(std::string_view combo) {
-    // Linux names the modifiers in words: Shift, then Ctrl for Mod, then Alt, each followed by "+".
     bool alt = false;
     bool shift = false;
     bool mod = false;
@@ -403,6 +402,27 @@ std::string combo_label(std::string_view combo) {
         rest = rest.substr(plus + 1);
     }
     std::string out;
+#if defined(__APPLE__)
+    // macOS shows the modifier glyphs in its own order, Option, Shift, then Command, with no "+", and glyphs for
+    // the keys that have one.
+    if (alt) {
+        out += "\u2325";
+    }
+    if (shift) {
+        out += "\u21E7";
+    }
+    if (mod) {
+        out += "\u2318";
+    }
+    static constexpr std::pair<std::string_view, std::string_view> GLYPHS[] = {
+        {"Backspace", "\u232B"}, {"Delete", "\u2326"}, {"Escape", "\u238B"}, {"Enter", "\u21A9"}};
+    for (const auto& [name, glyph] : GLYPHS) {
+        if (rest == name) {
+            return out + std::string(glyph);
+        }
+    }
+#else
+    // Linux names the modifiers in words: Shift, then Ctrl for Mod, then Alt, each followed by "+".
     if (shift) {
         out += "Shift+";
     }
@@ -412,6 +432,7 @@ std::string combo_label(std::string_view combo) {
     if (alt) {
         out += "Alt+";
     }
+#endif
     return out + key_label(rest);
 }
 

@@ -268,12 +268,15 @@ void Frame::toolbar() {
     separator(x0 + 50);
     const auto& undo_steps = state_.editing.history.undo_steps();
     const auto& redo_steps = state_.editing.history.redo_steps();
-    if (button(x0 + 59, "undo-2", "Undo", !undo_steps.empty())) {
-        state_.undo();
-    }
-    if (button(x0 + 89, "redo-2", "Redo", !redo_steps.empty())) {
-        state_.redo();
-    }
+    // The editing buttons run their rows of the command table: the same command and rule as the keys and menus.
+    const commands::Table& table = state_.command_table;
+    const auto command = [&](float x, std::string_view icon, std::string_view label, std::string_view id) {
+        if (button(x, icon, label, table.enabled(state_, id))) {
+            (void)table.run(state_, id);
+        }
+    };
+    command(x0 + 59, "undo-2", "Undo", "undo");
+    command(x0 + 89, "redo-2", "Redo", "redo");
     const ui::Rect undo_rect{x0 + 59, y0 + 2, x0 + 87, y0 + 30};
     const ui::Rect redo_rect{x0 + 89, y0 + 2, x0 + 117, y0 + 30};
     if (const auto p = ui::pointer()) {
@@ -284,21 +287,11 @@ void Frame::toolbar() {
         }
     }
     separator(x0 + 125);
-    if (button(x0 + 134, "kv-split", "Split", state_.can_split())) {
-        state_.split_at_playhead();
-    }
-    if (button(x0 + 164, "kv-delete-left", "Delete left", state_.can_delete_side(Side::Left))) {
-        state_.delete_side(Side::Left);
-    }
-    if (button(x0 + 194, "kv-delete-right", "Delete right", state_.can_delete_side(Side::Right))) {
-        state_.delete_side(Side::Right);
-    }
-    if (button(x0 + 224, "trash-2", "Delete", !state_.editing.pick.is_empty())) {
-        state_.delete_selection();
-    }
-    if (button(x0 + 254, "kv-marker", "Add a marker", true)) {
-        (void)state_.add_marker_at_playhead(false);
-    }
+    command(x0 + 134, "kv-split", "Split", "split");
+    command(x0 + 164, "kv-delete-left", "Delete left", "deleteLeft");
+    command(x0 + 194, "kv-delete-right", "Delete right", "deleteRight");
+    command(x0 + 224, "trash-2", "Delete", "delete");
+    command(x0 + 254, "kv-marker", "Add a marker", "addMarker");
     keyframe_button(bar, x0 + 284, y0);
 
     // Zoom controls first, each working on the scale the one before it left.

@@ -100,9 +100,11 @@ struct Keymap {
     return kavro_os::keys::combo_of(held, key);
 }
 
-/// How a combination is shown, with the names this desktop uses: "Shift+", "Ctrl+" (for Mod) and "Alt+" in this
-/// order, then the key's label: "Mod+Alt+Shift+KeyV" → "Shift+Ctrl+Alt+V", "Shift+ArrowLeft" → "Shift+←",
-/// "Mod+Minus" → "Ctrl+−" (U+2212), "Backspace" → "Backspace", "Escape" → "Esc", "Backquote" → "~".
+/// How a combination is shown, with the names this desktop uses — the one function every shown key goes through.
+/// Linux: "Shift+", "Ctrl+" (for Mod) and "Alt+" in this order, then the key's label: "Mod+Alt+Shift+KeyV" →
+/// "Shift+Ctrl+Alt+V", "Shift+ArrowLeft" → "Shift+←", "Mod+Minus" → "Ctrl+−" (U+2212), "Backspace" →
+/// "Backspace", "Escape" → "Esc", "Backquote" → "~". macOS: the glyphs ⌥ ⇧ ⌘ in this order with no "+", and ⌫ ⌦ ⎋
+/// ↩ for Backspace, Delete, Escape and Enter ("Mod+Shift+KeyZ" → "⇧⌘Z").
 [[nodiscard]] std::string combo_label(std::string_view combo);
 /// Whether a combination is a well-formed key text: modifiers in order, each once, and a known key name.
 [[nodiscard]] bool well_formed(std::string_view combo);

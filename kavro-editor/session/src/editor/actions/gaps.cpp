@@ -12,7 +12,6 @@ namespace kavro_editor::editor {
 namespace {
 
 using kavro_core::model::Item;
-using kavro_core::model::Kind;
 
 }  // namespace
 
@@ -22,7 +21,7 @@ bool Session::close_gaps(std::vector<std::size_t> indexes) {
     }
     std::sort(indexes.begin(), indexes.end(), std::greater<>());
     const std::string label = indexes.size() == 1 ? "Closed a gap" : fmt::format("Closed {} gaps", indexes.size());
-    if (doc.project.kind == Kind::Lyric) {
+    if (doc.project.kind == kavro_core::model::Kind::Lyric) {
         return false;
     }
     const bool own = kavro_core::model::is_own(doc.project);
@@ -67,7 +66,7 @@ bool Session::close_every_gap() {
     if (std::none_of(items.begin(), items.end(), [](const Item& c) { return actions::detail::gap(c); })) {
         return false;
     }
-    if (doc.project.kind == Kind::Lyric) {
+    if (doc.project.kind == kavro_core::model::Kind::Lyric) {
         return false;
     }
     const bool own = kavro_core::model::is_own(doc.project);
