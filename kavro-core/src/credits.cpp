@@ -306,58 +306,70 @@ std::string uses_words(const std::vector<std::pair<double, double>>& ranges, dou
     return fmt::format(" ({} used, no sound)", joined(parts, ", "));
 }
 
-std::string stock_credits(const std::vector<CreditItem>& items) {
+namespace {
+
+// What the stock credits have found so far: one line per credited visual, the spans used of each, the sites and
+// the licences that need a notice.
+struct StockTally {
     std::vector<Line> lines;
     std::set<std::string> ids;
     std::map<std::string, Ranges> ranges;
     std::set<std::string_view> sites;
     bool cc_by = false, cc_by_sa = false, made = false;
+};
 
-    for (const auto& item : items) {
-        if (!item.visual) continue;
-        const json::Object& visual = *item.visual;
-        if (str(visual, "made") == "chatgpt") {
-            made = true;
-            continue;
-        }
-        json::Object credited;
-        if (str(visual, "source") == "local") {
-            const auto* frame = obj(visual, "frameOf");
-            if (frame == nullptr || !creditable_frame(*frame)) continue;
-            credited = visual;
-            for (const auto& kv : *frame) json::set(credited, kv.key(), kv.value());
-            json::set(credited, "kind", str(*frame, "kind") == "image" ? "image" : "video");
-        } else {
-            credited = visual;
-        }
-        const std::string source(str(credited, "source"));
-        const std::string id(str(credited, "id"));
-        if ((source == "library" || source == "web") && item.start && item.end) {
-            const double o = item.video_offset.value_or(0.0);
-            const double s = item.speed.value_or(1.0);
-            ranges[id].emplace_back(o, o + (*item.end - *item.start) * s);
-        }
-        if (!ids.insert(id).second) continue;
-        const std::string_view site = site_of(source);
-        sites.insert(site);
-        const auto* license = obj(credited, "license");
-        const std::string_view code = license == nullptr ? std::string_view() : str(*license, "code");
-        const std::string name = upper(licence_name(credited));
-        const bool library = source == "library";
-        cc_by = cc_by || code == "by" || code == "by-sa" ||
-                (library && (name.find("CC BY") != std::string::npos || name.find("CC-BY") != std::string::npos));
-        cc_by_sa =
-            cc_by_sa || code == "by-sa" ||
-            (library && (name.find("CC BY-SA") != std::string::npos || name.find("CC-BY-SA") != std::string::npos));
-        if (library) {
-            lines.emplace_back(LibraryLine{std::move(credited)});
-        } else if (source == "web") {
-            lines.emplace_back(WebLine{std::move(credited)});
-        } else {
-            lines.emplace_back(stock_line(credited, site));
-        }
+// The visual to credit: a local frame taken from a stock visual is credited as that visual; none for any other
+// local file.
+std::optional<json::Object> credited_visual(const json::Object& visual) {
+    if (str(visual, "source") != "local") return visual;
+    const auto* frame = obj(visual, "frameOf");
+    if (frame == nullptr || !creditable_frame(*frame)) return std::nullopt;
+    json::Object credited = visual;
+    for (const auto& kv : *frame) json::set(credited, kv.key(), kv.value());
+    json::set(credited, "kind", str(*frame, "kind") == "image" ? "image" : "video");
+    return credited;
+}
+
+void tally(StockTally& t, const CreditItem& item) {
+    if (!item.visual) return;
+    const json::Object& visual = *item.visual;
+    if (str(visual, "made") == "chatgpt") {
+        t.made = true;
+        return;
     }
+    auto found = credited_visual(visual);
+    if (!found) return;
+    json::Object credited = std::move(*found);
+    const std::string source(str(credited, "source"));
+    const std::string id(str(credited, "id"));
+    if ((source == "library" || source == "web") && item.start && item.end) {
+        const double o = item.video_offset.value_or(0.0);
+        const double s = item.speed.value_or(1.0);
+        t.ranges[id].emplace_back(o, o + (*item.end - *item.start) * s);
+    }
+    if (!t.ids.insert(id).second) return;
+    const std::string_view site = site_of(source);
+    t.sites.insert(site);
+    const auto* license = obj(credited, "license");
+    const std::string_view code = license == nullptr ? std::string_view() : str(*license, "code");
+    const std::string name = upper(licence_name(credited));
+    const bool library = source == "library";
+    t.cc_by = t.cc_by || code == "by" || code == "by-sa" ||
+              (library && (name.find("CC BY") != std::string::npos || name.find("CC-BY") != std::string::npos));
+    t.cc_by_sa =
+        t.cc_by_sa || code == "by-sa" ||
+        (library && (name.find("CC BY-SA") != std::string::npos || name.find("CC-BY-SA") != std::string::npos));
+    if (library) {
+        t.lines.emplace_back(LibraryLine{std::move(credited)});
+    } else if (source == "web") {
+        t.lines.emplace_back(WebLine{std::move(credited)});
+    } else {
+        t.lines.emplace_back(stock_line(credited, site));
+    }
+}
 
+// "A (address), B (address) and C": who provided the pictures.
+std::string provided_by(const std::set<std::string_view>& sites) {
     std::vector<std::string> providers;
     for (const Site& s : SITES) {
         if (sites.contains(s.key) && !s.address.empty()) providers.push_back(fmt::format("{} ({})", s.name, s.address));
@@ -371,38 +383,52 @@ std::string stock_credits(const std::vector<CreditItem>& items) {
         providers.pop_back();
         provided = fmt::format("{} and {}", joined(providers, ", "), provided);
     }
+    return provided;
+}
 
-    std::vector<std::string> out{fmt::format("Photos and videos provided by {}.", provided), ""};
-    for (const auto& line : lines) {
+// The notices the licences and sites of the credited visuals ask for.
+std::vector<std::string> notices_of(const StockTally& t) {
+    std::vector<std::string> notices;
+    if (t.cc_by) notices.emplace_back("CC BY pictures must be credited: keep their lines in the video's description.");
+    if (t.cc_by_sa) {
+        notices.push_back(
+            fmt::format("This video contains CC BY-SA material: share it under CC BY-SA 4.0 ({}) and "
+                        "keep these credits.",
+                        CC_BY_SA_DEED));
+    }
+    if (t.sites.contains("nasa")) notices.emplace_back("NASA material: NASA does not endorse this video.");
+    if (t.sites.contains("dvids")) {
+        notices.emplace_back(
+            "DVIDS material (U.S. Department of Defense): its appearance does not imply DoD endorsement.");
+    }
+    if (t.sites.contains("web")) {
+        notices.emplace_back(
+            "Pictures and clips found on the web: each licence is as its page states it \u2014 Kavro did not check "
+            "it.");
+    }
+    if (t.made) notices.emplace_back("Some pictures were made with ChatGPT (OpenAI) image generation.");
+    return notices;
+}
+
+}  // namespace
+
+std::string stock_credits(const std::vector<CreditItem>& items) {
+    StockTally t;
+    for (const auto& item : items) tally(t, item);
+
+    std::vector<std::string> out{fmt::format("Photos and videos provided by {}.", provided_by(t.sites)), ""};
+    for (const auto& line : t.lines) {
         if (const auto* text = std::get_if<std::string>(&line)) {
             out.push_back(*text);
             continue;
         }
         const json::Object& v =
             std::holds_alternative<WebLine>(line) ? std::get<WebLine>(line).visual : std::get<LibraryLine>(line).visual;
-        const auto found = ranges.find(std::string(str(v, "id")));
-        const Ranges* r = found == ranges.end() ? nullptr : &found->second;
+        const auto found = t.ranges.find(std::string(str(v, "id")));
+        const Ranges* r = found == t.ranges.end() ? nullptr : &found->second;
         out.push_back(std::holds_alternative<WebLine>(line) ? web_line(v, r) : library_line(v, r));
     }
-    std::vector<std::string> notices;
-    if (cc_by) notices.emplace_back("CC BY pictures must be credited: keep their lines in the video's description.");
-    if (cc_by_sa) {
-        notices.push_back(
-            fmt::format("This video contains CC BY-SA material: share it under CC BY-SA 4.0 ({}) and "
-                        "keep these credits.",
-                        CC_BY_SA_DEED));
-    }
-    if (sites.contains("nasa")) notices.emplace_back("NASA material: NASA does not endorse this video.");
-    if (sites.contains("dvids")) {
-        notices.emplace_back(
-            "DVIDS material (U.S. Department of Defense): its appearance does not imply DoD endorsement.");
-    }
-    if (sites.contains("web")) {
-        notices.emplace_back(
-            "Pictures and clips found on the web: each licence is as its page states it \u2014 Kavro did not check "
-            "it.");
-    }
-    if (made) notices.emplace_back("Some pictures were made with ChatGPT (OpenAI) image generation.");
+    const std::vector<std::string> notices = notices_of(t);
     if (!notices.empty()) {
         out.emplace_back();
         out.insert(out.end(), notices.begin(), notices.end());

@@ -438,59 +438,116 @@ std::uint8_t clamp_schema_version(double x) {
 
 namespace {
 
+// The members every project has, in the order a missing one is reported.
+enum class ProjectSlot {
+    Schema,
+    Id,
+    Name,
+    Created,
+    Updated,
+    Script,
+    Options,
+    Phrases,
+    Keywords,
+    Words,
+    Candidates,
+    Seed,
+    Items,
+    Duration,
+    Count
+};
+constexpr int PROJECT_SLOTS = static_cast<int>(ProjectSlot::Count);
+constexpr std::string_view PROJECT_REQUIRED[PROJECT_SLOTS] = {
+    "schemaVersion", "id",       "name",  "createdAt",          "updatedAt", "script", "options",
+    "phrases",       "keywords", "words", "candidatesByPhrase", "seed",      "items",  "duration"};
+
+std::optional<ProjectSlot> project_slot(std::string_view key) {
+    for (int i = 0; i < PROJECT_SLOTS; ++i)
+        if (PROJECT_REQUIRED[i] == key) return static_cast<ProjectSlot>(i);
+    return std::nullopt;
+}
+
+// Reads the value of one of the members every project has into `p`.
+template <Take T, class V>
+tl::expected<void, json::ReadError> read_required(Project& p, ProjectSlot slot, V& v, Checked checked) {
+    auto text = [&](std::string& out) -> tl::expected<void, json::ReadError> {
+        auto s = take_string(v);
+        if (!s) return tl::make_unexpected(s.error());
+        out = std::move(*s);
+        return {};
+    };
+    auto array = [&](json::Shared<json::Array>& out) -> tl::expected<void, json::ReadError> {
+        auto a = take_array<T>(v);
+        if (!a) return tl::make_unexpected(a.error());
+        out = std::move(*a);
+        return {};
+    };
+    auto number = [&](double& out) -> tl::expected<void, json::ReadError> {
+        auto x = json::read_f64(v);
+        if (!x) return tl::make_unexpected(x.error());
+        out = *x;
+        return {};
+    };
+    switch (slot) {
+        case ProjectSlot::Schema: {
+            double x = 0;
+            auto r = number(x);
+            p.schema_version = clamp_schema_version(x);
+            return r;
+        }
+        case ProjectSlot::Id:
+            return text(p.id);
+        case ProjectSlot::Name:
+            return text(p.name);
+        case ProjectSlot::Created:
+            return text(p.created_at);
+        case ProjectSlot::Updated:
+            return text(p.updated_at);
+        case ProjectSlot::Script:
+            return text(p.script);
+        case ProjectSlot::Options: {
+            auto opts = options_of<T>(v);
+            if (!opts) return tl::make_unexpected(opts.error());
+            p.options = std::move(*opts);
+            return {};
+        }
+        case ProjectSlot::Phrases:
+            return array(p.phrases);
+        case ProjectSlot::Keywords:
+            return array(p.keywords);
+        case ProjectSlot::Words:
+            return array(p.words);
+        case ProjectSlot::Candidates:
+            return array(p.candidates_by_phrase);
+        case ProjectSlot::Seed:
+            return number(p.seed);
+        case ProjectSlot::Items:
+            if (T == Take::Check && checked == Checked::Items) {
+                if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
+            } else {
+                auto items = items_of<T>(v);
+                if (!items) return tl::make_unexpected(items.error());
+                p.items = std::move(*items);
+            }
+            return {};
+        case ProjectSlot::Duration:
+            return number(p.duration);
+        case ProjectSlot::Count:
+            break;
+    }
+    return {};
+}
+
 template <Take T>
 json::Read<Project> project_from(ObjectOf<T>& o, Checked checked = Checked::Nothing) {
     Project p;
-    enum {
-        SCHEMA,
-        ID,
-        NAME,
-        CREATED,
-        UPDATED,
-        SCRIPT,
-        OPTIONS,
-        PHRASES,
-        KEYWORDS,
-        WORDS,
-        CANDIDATES,
-        SEED,
-        ITEMS,
-        DURATION,
-        N
-    };
-    static constexpr std::string_view REQUIRED[N] = {
-        "schemaVersion", "id",       "name",  "createdAt",          "updatedAt", "script", "options",
-        "phrases",       "keywords", "words", "candidatesByPhrase", "seed",      "items",  "duration"};
-    bool seen[N] = {};
+    bool seen[PROJECT_SLOTS] = {};
     for (auto& kv : o) {
         std::string_view key = kv.key();
         auto& v = kv.value();
-        auto text = [&](std::string& out, int slot) -> tl::expected<void, json::ReadError> {
-            auto s = take_string(v);
-            if (!s) return tl::make_unexpected(s.error());
-            out = std::move(*s);
-            seen[slot] = true;
-            return {};
-        };
-        auto array = [&](json::Shared<json::Array>& out, int slot) -> tl::expected<void, json::ReadError> {
-            auto a = take_array<T>(v);
-            if (!a) return tl::make_unexpected(a.error());
-            out = std::move(*a);
-            seen[slot] = true;
-            return {};
-        };
-        auto number = [&](double& out, int slot) -> tl::expected<void, json::ReadError> {
-            auto x = json::read_f64(v);
-            if (!x) return tl::make_unexpected(x.error());
-            out = *x;
-            seen[slot] = true;
-            return {};
-        };
-        tl::expected<void, json::ReadError> r;
-        if (key == "schemaVersion") {
-            double x = 0;
-            r = number(x, SCHEMA);
-            p.schema_version = clamp_schema_version(x);
+        if (const auto slot = project_slot(key)) {
+            if (auto r = read_required<T>(p, *slot, v, checked); !r) return tl::make_unexpected(r.error());
+            seen[static_cast<int>(*slot)] = true;
         } else if (key == "requires") {
             if (v.is_null()) {
                 p.requires_.reset();
@@ -507,49 +564,12 @@ json::Read<Project> project_from(ObjectOf<T>& o, Checked checked = Checked::Noth
                 if (!k) return tl::make_unexpected(k.error());
                 p.kind = *k;
             }
-        } else if (key == "id") {
-            r = text(p.id, ID);
-        } else if (key == "name") {
-            r = text(p.name, NAME);
-        } else if (key == "createdAt") {
-            r = text(p.created_at, CREATED);
-        } else if (key == "updatedAt") {
-            r = text(p.updated_at, UPDATED);
-        } else if (key == "script") {
-            r = text(p.script, SCRIPT);
-        } else if (key == "options") {
-            auto opts = options_of<T>(v);
-            if (!opts) return tl::make_unexpected(opts.error());
-            p.options = std::move(*opts);
-            seen[OPTIONS] = true;
-        } else if (key == "phrases") {
-            r = array(p.phrases, PHRASES);
-        } else if (key == "keywords") {
-            r = array(p.keywords, KEYWORDS);
-        } else if (key == "words") {
-            r = array(p.words, WORDS);
-        } else if (key == "candidatesByPhrase") {
-            r = array(p.candidates_by_phrase, CANDIDATES);
-        } else if (key == "seed") {
-            r = number(p.seed, SEED);
-        } else if (key == "items") {
-            if (T == Take::Check && checked == Checked::Items) {
-                if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
-            } else {
-                auto items = items_of<T>(v);
-                if (!items) return tl::make_unexpected(items.error());
-                p.items = std::move(*items);
-            }
-            seen[ITEMS] = true;
-        } else if (key == "duration") {
-            r = number(p.duration, DURATION);
         } else {
             keep<T>(p.extra, key, v, o.end() - &kv);
         }
-        if (!r) return tl::make_unexpected(r.error());
     }
-    for (int i = 0; i < N; ++i) {
-        if (!seen[i]) return tl::make_unexpected(json::missing_field(REQUIRED[i]));
+    for (int i = 0; i < PROJECT_SLOTS; ++i) {
+        if (!seen[i]) return tl::make_unexpected(json::missing_field(PROJECT_REQUIRED[i]));
     }
     return p;
 }

@@ -243,7 +243,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     os::relaunch_after_exit();
     single::AppLock::release(lock);
     if (!result) {
-        trace(fmt::format("{} stopped: {}", kavro_os::window::TOOLKIT, result.error()));
+        trace(fmt::format("{} stopped: {}", kavro_os::window::TOOLKIT, result.error().message));
         return 1;
     }
     return 0;

@@ -88,16 +88,16 @@ TEST_F(Placing, TrimmingClipEdgesIsBoundedByTheVideoInAScriptProject) {
              .with_layers({clips::layer("ov1", 0, 1, 3)})
              .with_music({clips::music_clip("m1", 0, 0, 4)})
              .with_effects({clips::effect("fx1", 0, 1, 2)}));
-    ASSERT_TRUE(state->trim_music_edge("m1", true, 30));
+    ASSERT_TRUE(state->trim_clip_edge(ClipKind::Music, "m1", true, 30));
     EXPECT_EQ(state->doc.music[0].end, 10);
     EXPECT_EQ(last_label(*state), "Trim music");
-    ASSERT_TRUE(state->trim_overlay_edge("ov1", false, 0.5));
+    ASSERT_TRUE(state->trim_clip_edge(ClipKind::Overlay, "ov1", false, 0.5));
     EXPECT_EQ(last_label(*state), "Trim picture on track 1");
-    ASSERT_TRUE(state->trim_effect_edge("fx1", true, 3));
+    ASSERT_TRUE(state->trim_clip_edge(ClipKind::Effect, "fx1", true, 3));
     EXPECT_EQ(last_label(*state), "Trimmed Blur");
     const std::size_t before = steps();
-    EXPECT_FALSE(state->trim_effect_edge("gone", true, 3));
-    EXPECT_FALSE(state->trim_effect_edge("fx1", true, 3)) << "already there";
+    EXPECT_FALSE(state->trim_clip_edge(ClipKind::Effect, "gone", true, 3));
+    EXPECT_FALSE(state->trim_clip_edge(ClipKind::Effect, "fx1", true, 3)) << "already there";
     EXPECT_EQ(steps(), before);
 }
 
@@ -108,24 +108,24 @@ TEST_F(Placing, MovingClipsFindsTheirLanesOrSaysWhy) {
              .with_music({clips::music_clip("m1", 0, 0, 2), clips::music_clip("m2", 2, 5, 8)})
              .with_effects({clips::effect("fx1", 0, 0, 1), clips::effect("fx2", 1, 5, 6)}));
     // Music: the wanted lane is busy, the first free lane is taken.
-    ASSERT_TRUE(state->move_music_to("m1", 2, Copy::No, 6));
+    ASSERT_TRUE(state->move_clip_to(ClipKind::Music, "m1", 2, Copy::No, 6));
     EXPECT_EQ(state->doc.music[0].lane, 0u);
     EXPECT_EQ(state->doc.music[0].start, 6);
     EXPECT_EQ(last_label(*state), "Move music");
     EXPECT_EQ(state->editing.pick, Pick::of_music("m1"));
     // Effects: a busy lane refuses.
-    EXPECT_FALSE(state->move_effect_to("fx1", 1, Copy::No, 5));
+    EXPECT_FALSE(state->move_clip_to(ClipKind::Effect, "fx1", 1, Copy::No, 5));
     EXPECT_EQ(state->messages.back(), "No room on the Effects track there");
-    ASSERT_TRUE(state->move_effect_to("fx1", std::nullopt, Copy::Yes, 1.23456789));
+    ASSERT_TRUE(state->move_clip_to(ClipKind::Effect, "fx1", std::nullopt, Copy::Yes, 1.23456789));
     EXPECT_EQ(last_label(*state), "Copied Blur");
     EXPECT_EQ(state->doc.effects.back().start, 1.234568);
     EXPECT_EQ(state->editing.pick.effect, state->doc.effects.back().id);
     // Overlays: landing on the next free track up, labelled with it.
-    ASSERT_TRUE(state->move_overlay_to("ov1", 1, Copy::No, 5.5));
+    ASSERT_TRUE(state->move_clip_to(ClipKind::Overlay, "ov1", 1, Copy::No, 5.5));
     EXPECT_EQ(last_label(*state), "Move picture on track 2") << "its emptied track closed up";
     const std::size_t before = steps();
-    EXPECT_FALSE(state->move_overlay_to("ov1", 1, Copy::No, 5.5)) << "already there";
-    EXPECT_FALSE(state->move_music_to("gone", 0, Copy::No, 1));
+    EXPECT_FALSE(state->move_clip_to(ClipKind::Overlay, "ov1", 1, Copy::No, 5.5)) << "already there";
+    EXPECT_FALSE(state->move_clip_to(ClipKind::Music, "gone", 0, Copy::No, 1));
     EXPECT_EQ(steps(), before);
 }
 
@@ -153,11 +153,11 @@ TEST_F(Placing, TracksMoveWithTheirSwitches) {
         << "empty lanes: no clip changes";
 
     // A new track for a clip: opened at the lane, the clip moved there and picked.
-    ASSERT_TRUE(state->move_overlay_to_new_lane("d", 0, Copy::Yes, 1));
+    ASSERT_TRUE(state->move_clip_to_new_lane(ClipKind::Overlay, "d", 0, Copy::Yes, 1));
     EXPECT_EQ(last_label(*state), "Moved to a new track");
     ASSERT_TRUE(state->editing.pick.overlay);
     EXPECT_EQ(state->doc.overlays.size(), 5u);
-    ASSERT_TRUE(state->move_music_to_new_lane("m1", 0, Copy::No, 3));
+    ASSERT_TRUE(state->move_clip_to_new_lane(ClipKind::Music, "m1", 0, Copy::No, 3));
     EXPECT_EQ(last_label(*state), "Moved to a new music track");
     EXPECT_EQ(state->doc.music[0].lane, 0u) << "its old lane emptied and closed up";
 }

@@ -60,7 +60,7 @@ TEST(EditorSmoke, EditorScreenOfAFixtureProjectToPng) {
     const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
         return std::unique_ptr<kavro_os::window::App>(std::make_unique<EditorShot>(ctx, data, shot, editor_seen));
     });
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << result.error().message;
     ASSERT_TRUE(editor_seen);
     ASSERT_GT(shot.width, 0);
 
@@ -106,7 +106,7 @@ TEST(EditorSmoke, EditorScreenAfterAnImportToPng) {
         counting->cuts = &cuts;
         return std::unique_ptr<kavro_os::window::App>(std::move(counting));
     });
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << result.error().message;
     ASSERT_TRUE(editor_seen) << "the new project opened in the editor";
     EXPECT_EQ(cuts, 1u) << "the picture is on its main track";
     ASSERT_GT(shot.width, 0);

@@ -127,8 +127,8 @@ struct CapturedOutput final : kavro_os::audio::Output {
         [[nodiscard]] bool lost() const override { return false; }
     };
     std::vector<std::string> output_names() override { return {}; }
-    tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> open(const std::optional<std::string>&,
-                                                                             kavro_os::audio::Render r) override {
+    tl::expected<std::unique_ptr<kavro_os::audio::Stream>, kavro_os::PlatformError> open(
+        const std::optional<std::string>&, kavro_os::audio::Render r) override {
         render = std::move(r);
         ++opened;
         return std::make_unique<Stream>();

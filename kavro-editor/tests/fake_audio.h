@@ -50,8 +50,8 @@ class Output final : public kavro_os::audio::Output {
         return names;
     }
 
-    tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> open(const std::optional<std::string>& device,
-                                                                             kavro_os::audio::Render r) override {
+    tl::expected<std::unique_ptr<kavro_os::audio::Stream>, kavro_os::PlatformError> open(
+        const std::optional<std::string>& device, kavro_os::audio::Render r) override {
         if (hold.valid()) {
             ++held;
             hold.wait();
@@ -61,7 +61,7 @@ class Output final : public kavro_os::audio::Output {
             if (device && d.name == *device) chosen = &d;
         }
         ++opens;
-        if (!chosen->opens) return tl::make_unexpected(std::string("no device"));
+        if (!chosen->opens) return tl::make_unexpected(kavro_os::PlatformError{"no device"});
         render = std::move(r);
         opened_on = chosen == &devices.front() ? "" : chosen->name;
         return std::make_unique<Stream>(*chosen, opened_on, closing);

@@ -49,7 +49,7 @@ TEST(HomeSmoke, HomeScreenRendersToAPngThatIsNotBlank) {
     const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
         return std::unique_ptr<kavro_os::window::App>(std::make_unique<HomeShot>(ctx, data, store, shot));
     });
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << result.error().message;
     ASSERT_GT(shot.width, 0);
 
     auto colours = shots::colours_through_png(shot, data / "home.png");

@@ -158,7 +158,7 @@ TEST(QuitRequest, ATerminationSignalSavesTheOpenProjectAndEndsTheProgram) {
 
         struct sigaction after {};
         sigaction(sig, &runner, &after);
-        ASSERT_TRUE(ended.has_value()) << ended.error();
+        ASSERT_TRUE(ended.has_value()) << ended.error().message;
         ASSERT_TRUE(seen.signalled) << "the project opened";
         EXPECT_FALSE(seen.went_home) << "one signal quits; it does not only leave the project";
         EXPECT_FALSE(seen.gave_up) << "the loop ended by itself";

@@ -56,7 +56,7 @@ TEST(Smoke, OffscreenFrameToPngIsNotBlank) {
     const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
         return std::unique_ptr<kavro_os::window::App>(std::make_unique<SmokeApp>(ctx, shot));
     });
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << result.error().message;
     ASSERT_GT(shot.width, 0);
     ASSERT_EQ(shot.rgba.size(), static_cast<std::size_t>(shot.width * shot.height * 4));
 

@@ -688,17 +688,16 @@ TEST(TimelineDrag, TransitionHandleLengthsAreTenthsWithinTheNeighboursLimit) {
 }
 
 TEST(TimelineDrag, NewMusicAndEffectLanesKeepTheirTracksLimits) {
-    using timeline::drag::effect_into_new_lane;
-    using timeline::drag::music_into_new_lane;
+    using timeline::drag::clip_into_new_lane;
     kavro_core::lists::List<kavro_core::music::MusicClip> music;
     for (std::uint64_t lane = 0; lane < 4; ++lane) {
         auto m = song("m" + std::to_string(lane), 0, 5);
         m.lane = lane;
         music.push_back(m);
     }
-    EXPECT_FALSE(music_into_new_lane(music, "m0", 1, Copy::Yes, "c", 10, 100).has_value())
+    EXPECT_FALSE(clip_into_new_lane(music, "m0", 1, Copy::Yes, "c", 10, 100).has_value())
         << "four lanes in use: a fifth cannot open";
-    const auto moved = music_into_new_lane(music, "m3", 0, Copy::No, "c", 10, 100);
+    const auto moved = clip_into_new_lane(music, "m3", 0, Copy::No, "c", 10, 100);
     ASSERT_TRUE(moved.has_value()) << "moving the only clip of the last lane frees that lane";
     std::vector<std::uint64_t> lanes;
     for (const auto& m : *moved) {
@@ -715,7 +714,7 @@ TEST(TimelineDrag, NewMusicAndEffectLanesKeepTheirTracksLimits) {
         e.effect = "blur";
         effects.push_back(e);
     }
-    const auto lifted = effect_into_new_lane(effects, "e3", 0, Copy::No, "c", 6, 100);
+    const auto lifted = clip_into_new_lane(effects, "e3", 0, Copy::No, "c", 6, 100);
     ASSERT_TRUE(lifted.has_value()) << "the moved clip is not counted against the limit";
     lanes.clear();
     for (const auto& e : *lifted) {
@@ -723,7 +722,7 @@ TEST(TimelineDrag, NewMusicAndEffectLanesKeepTheirTracksLimits) {
     }
     EXPECT_EQ(lanes, (std::vector<std::uint64_t>{1, 2, 3, 0}));
     EXPECT_NEAR((*lifted)[3].start, 6, 1e-9);
-    EXPECT_FALSE(effect_into_new_lane(effects, "e3", 0, Copy::Yes, "c", 6, 100).has_value());
+    EXPECT_FALSE(clip_into_new_lane(effects, "e3", 0, Copy::Yes, "c", 6, 100).has_value());
 }
 
 TEST_F(Timeline, AMusicClipDraggedToALanesBorderOpensANewMusicLane) {

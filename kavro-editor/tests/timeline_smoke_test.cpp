@@ -88,7 +88,7 @@ TEST(TimelineSmoke, LanesOfCutsLayersMusicAndMarkersToPng) {
     const auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
         return std::unique_ptr<kavro_os::window::App>(std::make_unique<TimelineShot>(ctx, data, shot));
     });
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << result.error().message;
     ASSERT_GT(shot.width, 0);
     auto colours = shots::colours_through_png(shot, data / "timeline.png");
     ASSERT_FALSE(colours.empty());

@@ -12,6 +12,8 @@
 
 namespace kavro_export::cover {
 
+namespace frames = kavro_render::frames;
+
 namespace {
 
 double safe(double x) { return std::isfinite(x) ? x : 0.0; }

@@ -7,11 +7,11 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/utf8.h"
 #include "kavro_export/cover.h"
-#include "kavro_export/frames.h"
 #include "kavro_export/gif.h"
 #include "kavro_export/sound.h"
-#include "kavro_export/sources.h"
 #include "kavro_media/encode.h"
+#include "kavro_render/frames.h"
+#include "kavro_render/sources.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
 
@@ -28,6 +28,8 @@
 #include <system_error>
 
 namespace kavro_export::job {
+
+namespace frames = kavro_render::frames;
 
 namespace {
 
@@ -190,7 +192,8 @@ tl::expected<void, ExportError> write_stills(const ExportJob& job, const std::ve
         const auto frame =
             static_cast<std::int64_t>(std::floor(input.fps * static_cast<double>(frames[k]) / input.project_fps));
         auto drawn = drawer.draw(project, frame, input.fps, frames::Alpha::Premultiplied);
-        if (!drawn && drawn.error().kind == ExportError::Kind::Cancelled) return tl::make_unexpected(drawn.error());
+        if (!drawn && drawn.error().kind == frames::DrawError::Kind::Cancelled)
+            return tl::make_unexpected(ExportError::cancelled());
         if (!drawn || !drawn->rgba || drawn->rgba->size() < std::size_t{input.width} * input.height * 4)
             return tl::make_unexpected(ExportError::failed("A still frame"));
         for (const auto& m : drawn->missing)
@@ -386,13 +389,11 @@ std::pair<std::int64_t, std::int64_t> frame_span(double fps, double duration,
     return {first, end};
 }
 
-tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::optional<std::pair<double, double>> range,
-                                                 const std::string& name, const ProgressFn& progress,
-                                                 const std::atomic<bool>& cancel) {
-    const auto started = Clock::now();
-    const settings::ExportSettings& s = job.settings;
-    ExportResult result;
+namespace {
 
+// The picture size and rates of the export; an error when no encoder takes pictures of that size.
+tl::expected<detail::VideoInput, ExportError> video_input(const ExportJob& job) {
+    const settings::ExportSettings& s = job.settings;
     detail::VideoInput input;
     std::tie(input.width, input.height) = picture_size(s, job.doc.frame());
     if (input.width > MAX_SIDE || input.height > MAX_SIDE)
@@ -401,51 +402,56 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
     input.fps = export_fps(s.fps);
     input.project_fps = job.doc.frame_rate();
     input.clear = s.video && s.transparent && !settings::transparent_blocked(s);
-    const std::vector<std::int64_t> stills = still_frames(job, input.project_fps);
-    std::vector<std::string> still_labels;
-    for (const auto f : stills) still_labels.push_back(settings::still_label(f, input.project_fps));
+    return input;
+}
 
+// The paths of the files the export makes under `name` in the job's folder (made first when missing); an error when
+// the folder cannot be made, the caption format cannot be written or every name is taken.
+tl::expected<settings::Targets, ExportError> output_targets(const ExportJob& job, const std::string& name,
+                                                            const std::vector<std::int64_t>& stills, double project_fps,
+                                                            const CaptionPlan& captions) {
+    const settings::ExportSettings& s = job.settings;
+    std::vector<std::string> still_labels;
+    for (const auto f : stills) still_labels.push_back(settings::still_label(f, project_fps));
     std::error_code ec;
     std::filesystem::create_directories(job.folder, ec);
     if (ec) return tl::make_unexpected(ExportError::failed(fmt::format("The folder: {}", ec.message())));
-
-    const CaptionPlan captions = caption_plan(job);
     if (captions.any() && (s.video || s.audio)) {
         if (auto problem = settings::caption_format_problem(s.captions_format))
             return tl::make_unexpected(ExportError::failed(std::move(*problem)));
     }
     std::vector<std::pair<std::string, std::string>> language_files;
     for (const auto& language : captions.languages) language_files.emplace_back(language.first, s.captions_format);
-    const auto targets = settings::targets_with(
+    auto targets = settings::targets_with(
         job.folder, name, s.video ? std::optional<std::string_view>(s.format) : std::nullopt,
         s.audio ? std::optional<std::string_view>(s.audio_format) : std::nullopt, still_labels,
         captions.main ? std::optional<std::string_view>(s.captions_format) : std::nullopt, language_files, s.gif);
     if (!targets.video && !targets.sound && !targets.gif && targets.stills.empty())
         return tl::make_unexpected(ExportError::failed("Every file name for this export is taken in that folder."));
+    return targets;
+}
 
-    std::tie(input.first, input.end) = frame_span(input.fps, job.doc.project.duration, range);
-    const std::int64_t frames = input.end - input.first;
-    if (frames <= 0)
-        return tl::make_unexpected(ExportError::failed("The project is empty: there is nothing to export."));
-
-    // The soundtrack of the span, and the stems that are not silent over it.
+// The soundtrack of the input's frames, and the stems that are not silent over them.
+void add_sound(const ExportJob& job, detail::VideoInput& input) {
     const auto whole = sound::soundtrack_muted(job.doc, RATE, {});
     const std::size_t s0 = sample_at(static_cast<double>(input.first) / input.fps);
-    const std::size_t n = sample_at(static_cast<double>(frames) / input.fps);
+    const std::size_t n = sample_at(static_cast<double>(input.end - input.first) / input.fps);
     input.mix = cut(whole, s0, n);
-    if (s.sound_tracks && s.video) {
+    if (job.settings.sound_tracks && job.settings.video) {
         for (auto& [stem_name, channels] : sound::stems(job.doc, RATE)) {
             auto part = cut(channels, s0, n);
             if (audible(part)) input.stems.emplace_back(stem_name, std::move(part));
         }
     }
+}
 
-    const auto [gif_first, gif_end] = frame_span(s.gif_fps, job.doc.project.duration, range);
-    const auto video_units = static_cast<std::uint64_t>(s.video ? frames : 0);
-    const auto total = video_units + (s.gif ? static_cast<std::uint64_t>(gif_end - gif_first) : 0);
-    input.total_units = total;
-    input.last_part = !s.gif;
-
+// The picture outputs in order: the video file (with its cover), the stills and the GIF. `video_units` of the
+// export's `total` units of progress are the video's frames.
+tl::expected<void, ExportError> write_pictures(const ExportJob& job, const settings::Targets& targets,
+                                               const detail::VideoInput& input, const std::vector<std::int64_t>& stills,
+                                               std::optional<std::pair<double, double>> range,
+                                               std::uint64_t video_units, std::uint64_t total, ExportResult& result,
+                                               const ProgressFn& progress, const std::atomic<bool>& cancel) {
     // Covers and stills are drawn one at a time at the picture size, apart from the video's pipeline.
     std::unique_ptr<frames::FrameDrawer> drawer;
     const auto single = [&]() -> frames::FrameDrawer& {
@@ -458,38 +464,79 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
             if (const auto picture = cover::render_cover(job.doc, *c, single()))
                 cover_bytes = cover::cover_jpeg(picture->rgba, picture->width, picture->height);
         }
-        if (auto w = write_video(job, *targets.video, input, cover_bytes, result, progress, cancel); !w)
-            return tl::make_unexpected(w.error());
+        if (auto w = write_video(job, *targets.video, input, cover_bytes, result, progress, cancel); !w) return w;
     }
     if (!targets.stills.empty()) {
         if (auto w = write_stills(job, targets.stills, stills, input, single(), video_units, total, result, progress,
                                   cancel);
             !w)
-            return tl::make_unexpected(w.error());
+            return w;
     }
-    if (targets.gif) {
-        if (auto w = write_gif(job, *targets.gif, range, video_units, total, result, progress, cancel); !w)
-            return tl::make_unexpected(w.error());
-    }
+    if (targets.gif) return write_gif(job, *targets.gif, range, video_units, total, result, progress, cancel);
+    return {};
+}
+
+// The side files after the pictures: the sound file, then the caption files of the main track and of each
+// language.
+tl::expected<void, ExportError> write_side_files(const ExportJob& job, const settings::Targets& targets,
+                                                 const detail::VideoInput& input, const CaptionPlan& captions,
+                                                 std::optional<std::pair<double, double>> range, std::uint64_t total,
+                                                 ExportResult& result, const ProgressFn& progress,
+                                                 const std::atomic<bool>& cancel) {
     if (targets.sound) {
         if (cancel.load()) return tl::make_unexpected(ExportError::cancelled());
         progress(Progress{total, total, 0, 1, Part::Sound, 2});
-        if (auto w = write_sound_file(job, *targets.sound, input.mix, result); !w)
-            return tl::make_unexpected(w.error());
+        if (auto w = write_sound_file(job, *targets.sound, input.mix, result); !w) return w;
     }
     if (targets.captions && captions.main) {
         progress(Progress{total, total, 0, 1, Part::Captions, 1});
         if (auto w = write_captions_file(job, *targets.captions, *captions.main, range, input.project_fps); !w)
-            return tl::make_unexpected(w.error());
+            return w;
         result.captions = targets.captions;
     }
     for (std::size_t i = 0; i < std::min(targets.languages.size(), captions.languages.size()); ++i) {
         progress(Progress{total, total, 0, 1, Part::Captions, 1});
         const auto& path = targets.languages[i].second;
         if (auto w = write_captions_file(job, path, captions.languages[i].second, range, input.project_fps); !w)
-            return tl::make_unexpected(w.error());
+            return w;
         result.caption_files.push_back(path);
     }
+    return {};
+}
+
+}  // namespace
+
+tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::optional<std::pair<double, double>> range,
+                                                 const std::string& name, const ProgressFn& progress,
+                                                 const std::atomic<bool>& cancel) {
+    const auto started = Clock::now();
+    const settings::ExportSettings& s = job.settings;
+    ExportResult result;
+
+    auto made = video_input(job);
+    if (!made) return tl::make_unexpected(made.error());
+    detail::VideoInput& input = *made;
+    const std::vector<std::int64_t> stills = still_frames(job, input.project_fps);
+    const CaptionPlan captions = caption_plan(job);
+    const auto targets = output_targets(job, name, stills, input.project_fps, captions);
+    if (!targets) return tl::make_unexpected(targets.error());
+
+    std::tie(input.first, input.end) = frame_span(input.fps, job.doc.project.duration, range);
+    const std::int64_t frames = input.end - input.first;
+    if (frames <= 0)
+        return tl::make_unexpected(ExportError::failed("The project is empty: there is nothing to export."));
+    add_sound(job, input);
+
+    const auto [gif_first, gif_end] = frame_span(s.gif_fps, job.doc.project.duration, range);
+    const auto video_units = static_cast<std::uint64_t>(s.video ? frames : 0);
+    const auto total = video_units + (s.gif ? static_cast<std::uint64_t>(gif_end - gif_first) : 0);
+    input.total_units = total;
+    input.last_part = !s.gif;
+
+    if (auto w = write_pictures(job, *targets, input, stills, range, video_units, total, result, progress, cancel); !w)
+        return tl::make_unexpected(w.error());
+    if (auto w = write_side_files(job, *targets, input, captions, range, total, result, progress, cancel); !w)
+        return tl::make_unexpected(w.error());
     if (result.video) write_credits(job, *result.video, result);
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;

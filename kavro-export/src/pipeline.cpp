@@ -1,11 +1,11 @@
 // The three stages of the video file and the channels between them.
 #include "detail/pipeline.h"
 
-#include "detail/frame_steps.h"
-#include "detail/gpu_draw.h"
 #include "kavro_core/work/channel.h"
-#include "kavro_export/frames.h"
-#include "kavro_export/sources.h"
+#include "kavro_render/frames.h"
+#include "kavro_render/frames/gpu_draw.h"
+#include "kavro_render/frames/steps.h"
+#include "kavro_render/sources.h"
 
 #include <fmt/format.h>
 
@@ -19,7 +19,11 @@
 
 namespace kavro_export::detail {
 
+namespace frames = kavro_render::frames;
 namespace plan = kavro_render::plan;
+namespace sources = kavro_render::sources;
+using frames::GpuDraw;
+using frames::Prepared;
 using kavro_core::work::Channel;
 using sources::Pixels;
 using Clock = std::chrono::steady_clock;
@@ -91,7 +95,7 @@ void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput
     const plan::PlanDoc plan_doc = project.plan_doc();
     for (std::int64_t f = in.first; f < in.end; ++f) {
         Staged s{f - in.first,
-                 prepare(plan_doc, project.captions, media, f, in.width, in.height, in.fps, planes, in.clear)};
+                 frames::prepare(plan_doc, project.captions, media, f, in.width, in.height, in.fps, planes, in.clear)};
         media.forget_older(FORGET_AFTER);
         if (!out.send(std::move(s))) break;
     }
@@ -199,9 +203,9 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
         timing.plan += p->planned;
         note_missing(p->plan, result.missing);
         t0 = Clock::now();
-        auto picture = compose(*p, gpu, timing);
+        auto picture = frames::compose(*p, gpu, timing);
         if (!picture) {
-            failure = job::ExportError::failed(picture.error());
+            failure = job::ExportError::failed(picture.error().message);
             break;
         }
         if (in.clear && picture->format == Pixels::Format::Rgba)

@@ -135,6 +135,74 @@ struct Entries {
     }
 };
 
+// The mix entries of a cut, a layer and a music clip, the music's decoded files kept in `music`.
+struct EntryOf {
+    const EditorDoc& doc;
+    std::uint32_t rate;
+    const TrackSet& muted;
+    detail::MusicFiles& music;
+
+    auto operator()(const model::Item& c) const { return detail::clip_entry(doc, c, rate, muted); }
+    auto operator()(const kavro_core::overlays::Overlay& c) const { return detail::clip_entry(doc, c, rate, muted); }
+    auto operator()(const kavro_core::music::MusicClip& c) const {
+        return detail::clip_entry(doc, c, rate, muted, music);
+    }
+};
+
+// What an edit changed since the last mix, list by list: how many elements both versions share at the start and
+// at the end of each list, and the new elements between them.
+struct Change {
+    struct Ends {
+        std::size_t head = 0, tail = 0;
+    };
+    Ends items, layers, music;
+    Entries fresh;                                        // the changed elements' entries, made once and mixed below
+    std::vector<Element> gone;                            // the old elements that changed
+    std::vector<Element> kept;                            // the elements both versions share
+    std::vector<Element> item_els, layer_els, music_els;  // the new version's elements
+
+    [[nodiscard]] std::vector<Element> all() const {
+        std::vector<Element> out(item_els);
+        out.insert(out.end(), layer_els.begin(), layer_els.end());
+        out.insert(out.end(), music_els.begin(), music_els.end());
+        return out;
+    }
+    // The old elements that changed, then the new ones in their place.
+    [[nodiscard]] std::vector<Element> changed() const {
+        std::vector<Element> out(gone);
+        for (const mix::PlacedClip& p : fresh.placed)
+            out.push_back(element_of(p.original->start, p.original->end, p.original, &p));
+        return out;
+    }
+};
+
+template <class T>
+Change::Ends ends_of(const List<T>& a, const List<T>& b) {
+    const auto [head, tail] = common_ends(a, b);
+    return {head, tail};
+}
+
+// The new version's elements of one list: the old ones it shares at its ends, fresh ones between (their entries
+// joining `change.fresh`).
+template <class T>
+std::vector<Element> renew(const List<T>& new_list, const std::vector<Element>& els, Change::Ends ends,
+                           std::uint32_t rate, std::size_t n, const EntryOf& entry_of, Change& change) {
+    const auto head = static_cast<std::ptrdiff_t>(ends.head);
+    const auto tail = static_cast<std::ptrdiff_t>(ends.tail);
+    std::vector<Element> next(els.begin(), els.begin() + head);
+    change.kept.insert(change.kept.end(), els.begin(), els.begin() + head);
+    change.kept.insert(change.kept.end(), els.end() - tail, els.end());
+    change.gone.insert(change.gone.end(), els.begin() + head, els.end() - tail);
+    for (std::size_t i = ends.head; i + ends.tail < new_list.size(); ++i) {
+        const auto& clip = new_list[i];
+        const mix::PlacedClip* placed = nullptr;
+        if (auto m = entry_of(clip)) placed = change.fresh.add(std::move(*m), rate, n);
+        next.push_back(element_of(clip.start, clip.end, placed ? placed->original : nullptr, placed));
+    }
+    next.insert(next.end(), els.end() - tail, els.end());
+    return next;
+}
+
 }  // namespace
 
 struct Premixer::State {
@@ -158,6 +226,26 @@ struct Premixer::State {
         out.insert(out.end(), music_els.begin(), music_els.end());
         return out;
     }
+
+    // The mix of `doc` made from scratch, `n` samples per channel.
+    [[nodiscard]] static std::unique_ptr<State> made(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted,
+                                                     Inputs inputs, std::size_t n);
+    // Compares this mix's lists with the document's (`n` samples long now) and fills `change`.
+    void find_change(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std::size_t n,
+                     Change& change) const;
+    // Whether the change reaches every sample, so that the whole mix is made again.
+    [[nodiscard]] bool reaches_every_sample(const std::vector<Element>& all, const std::vector<Element>& changed,
+                                            const Change& change, std::uint32_t rate, std::size_t n) const;
+    // Takes the document's lists and the new elements; a new length gets its ducking curve.
+    void take(const EditorDoc& doc, Change& change, std::uint32_t rate, std::size_t n);
+    // The buffer to write, `n` samples per channel: the spare one brought up to date when nothing else holds it,
+    // else a copy of the current one.
+    [[nodiscard]] std::shared_ptr<Channels> writable(std::size_t n);
+    // Every clip that sounds in a dirty span, in the mix's order: unchanged clips are read again (their entries
+    // kept in `used`), changed ones were read by `find_change`.
+    [[nodiscard]] std::vector<mix::PlacedClip> sounding(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted,
+                                                        std::size_t n, Change& change, const std::vector<Span>& dirty,
+                                                        Entries& used) const;
 };
 
 namespace {
@@ -174,7 +262,137 @@ void each_element(const List<T>& list, std::vector<Element>& els, std::uint32_t 
     }
 }
 
+// The samples to mix again: those each changed element can write to and, with a new length, those added.
+std::vector<Span> dirty_spans(const std::vector<Element>& changed, std::uint32_t rate, std::size_t n,
+                              std::size_t old_n) {
+    std::vector<Span> dirty;
+    for (const Element& e : changed)
+        if (e.audible) dirty.push_back(extent(e, rate, std::max(n, old_n)));
+    if (n != old_n) dirty.emplace_back(std::min(n, old_n), n);
+    return tidy(std::move(dirty), rate, n);
+}
+
 }  // namespace
+
+std::unique_ptr<Premixer::State> Premixer::State::made(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted,
+                                                       Inputs inputs, std::size_t n) {
+    auto next = std::make_unique<State>();
+    next->inputs = std::move(inputs);
+    next->n = n;
+    next->items = doc.project.items;
+    next->overlays = doc.overlays;
+    next->music = doc.music;
+    Entries entries;
+    const EntryOf entry_of{doc, rate, muted, entries.music};
+    each_element(doc.project.items, next->item_els, rate, n, entries, entry_of);
+    each_element(doc.overlays, next->overlay_els, rate, n, entries, entry_of);
+    each_element(doc.music, next->music_els, rate, n, entries, entry_of);
+    next->bed = detail::voice_bed(doc, rate, next->inputs.speech, muted);
+    next->bed_stereo = next->bed.size() > 1;
+    const std::vector<Element> all = next->all();
+    if (next->bed.size() == 1 && std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; }))
+        next->bed.push_back(next->bed.front());
+    next->ducking = mix::ducking(n, rate, next->inputs.speech, entries.placed);
+    next->current = std::make_shared<Channels>(next->bed.size(), kavro_core::sound::Channel(n, 0.0f));
+    mix::mix_span(*next->current, next->bed, rate, next->ducking, entries.placed, 0, n);
+    return next;
+}
+
+void Premixer::State::find_change(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std::size_t n,
+                                  Change& change) const {
+    change.items = ends_of(items, doc.project.items);
+    change.layers = ends_of(overlays, doc.overlays);
+    change.music = ends_of(music, doc.music);
+    const EntryOf entry_of{doc, rate, muted, change.fresh.music};
+    change.item_els = renew(doc.project.items, item_els, change.items, rate, n, entry_of, change);
+    change.layer_els = renew(doc.overlays, overlay_els, change.layers, rate, n, entry_of, change);
+    change.music_els = renew(doc.music, music_els, change.music, rate, n, entry_of, change);
+}
+
+bool Premixer::State::reaches_every_sample(const std::vector<Element>& all, const std::vector<Element>& changed,
+                                           const Change& change, std::uint32_t rate, std::size_t new_n) const {
+    // Changes that reach every sample: the ducking's speech, whether the sum is soft-clipped, the channel count,
+    // and (with a new length) a kept clip reaching the end, whose sound is prepared up to a second past the end.
+    const bool is_ducking = ducks(all);
+    const bool speech_changed =
+        std::any_of(changed.begin(), changed.end(), [](const Element& e) { return e.speaks; }) || new_n != n;
+    const bool soft_clip = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.audible; });
+    const bool widened = bed_stereo || std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; });
+    const double shorter = static_cast<double>(std::min(new_n, n));
+    const auto reaches_end = [&](const Element& e) { return e.entry && !(e.end * rate < shorter - rate - 2); };
+    const bool kept_at_end = new_n != n && std::any_of(change.kept.begin(), change.kept.end(), reaches_end);
+    return is_ducking != ducks(this->all()) || (is_ducking && speech_changed) || soft_clip != ducking.soft_clip ||
+           widened != stereo() || kept_at_end;
+}
+
+void Premixer::State::take(const EditorDoc& doc, Change& change, std::uint32_t rate, std::size_t new_n) {
+    items = doc.project.items;
+    overlays = doc.overlays;
+    music = doc.music;
+    item_els = std::move(change.item_els);
+    overlay_els = std::move(change.layer_els);
+    music_els = std::move(change.music_els);
+    if (new_n != n) {
+        ducking.curve = mix::ducking(new_n, rate, inputs.speech, {}).curve;
+        n = new_n;
+    }
+}
+
+std::shared_ptr<Channels> Premixer::State::writable(std::size_t new_n) {
+    std::shared_ptr<Channels> out;
+    if (spare && spare.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);  // readers that let go of it are done reading
+        out = std::move(spare);
+        const std::size_t len = current->front().size();
+        for (std::size_t c = 0; c < out->size(); ++c) {
+            Channel& to = (*out)[c];
+            const Channel& from = (*current)[c];
+            to.resize(len);
+            for (const Span& span : spare_stale)
+                std::copy(from.begin() + static_cast<std::ptrdiff_t>(std::min(span.first, len)),
+                          from.begin() + static_cast<std::ptrdiff_t>(std::min(span.second, len)),
+                          to.begin() + static_cast<std::ptrdiff_t>(std::min(span.first, len)));
+        }
+    } else {
+        out = std::make_shared<Channels>(*current);
+    }
+    for (Channel& c : *out) c.resize(new_n, 0.0f);
+    return out;
+}
+
+std::vector<mix::PlacedClip> Premixer::State::sounding(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted,
+                                                       std::size_t new_n, Change& change,
+                                                       const std::vector<Span>& dirty, Entries& used) const {
+    const auto reaches = [&](const Element& e) {
+        if (!e.audible) return false;
+        const Span x = extent(e, rate, new_n);
+        return std::any_of(dirty.begin(), dirty.end(),
+                           [&](const Span& d) { return x.first < d.second && d.first < x.second; });
+    };
+    std::vector<mix::PlacedClip> placed;
+    std::size_t next_fresh = 0;
+    const EntryOf entry_of{doc, rate, muted, used.music};
+    const auto gather = [&](const auto& list, const std::vector<Element>& els, Change::Ends ends) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const bool is_fresh = i >= ends.head && i + ends.tail < list.size();
+            if (is_fresh) {
+                if (els[i].entry) {
+                    if (reaches(els[i])) placed.push_back(std::move(change.fresh.placed[next_fresh]));
+                    ++next_fresh;
+                }
+            } else if (reaches(els[i])) {
+                if (auto m = entry_of(list[i])) {
+                    used.entries.push_back(std::move(*m));
+                    placed.push_back(mix::place(used.entries.back(), rate, new_n));
+                }
+            }
+        }
+    };
+    gather(doc.project.items, item_els, change.items);
+    gather(doc.overlays, overlay_els, change.layers);
+    gather(doc.music, music_els, change.music);
+    return placed;
+}
 
 Premixer::Premixer() = default;
 Premixer::~Premixer() = default;
@@ -185,162 +403,23 @@ Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const Tr
     State* s = state_.get();
     const auto whole = [&] {
         state_.reset();  // its buffers go before the new one is made
-        auto next = std::make_unique<State>();
-        next->inputs = std::move(inputs);
-        next->n = n;
-        next->items = doc.project.items;
-        next->overlays = doc.overlays;
-        next->music = doc.music;
-        Entries entries;
-        each_element(doc.project.items, next->item_els, rate, n, entries,
-                     [&](const model::Item& c) { return detail::clip_entry(doc, c, rate, muted); });
-        each_element(doc.overlays, next->overlay_els, rate, n, entries,
-                     [&](const kavro_core::overlays::Overlay& c) { return detail::clip_entry(doc, c, rate, muted); });
-        each_element(doc.music, next->music_els, rate, n, entries, [&](const kavro_core::music::MusicClip& c) {
-            return detail::clip_entry(doc, c, rate, muted, entries.music);
-        });
-        next->bed = detail::voice_bed(doc, rate, next->inputs.speech, muted);
-        next->bed_stereo = next->bed.size() > 1;
-        const std::vector<Element> all = next->all();
-        if (next->bed.size() == 1 && std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; }))
-            next->bed.push_back(next->bed.front());
-        next->ducking = mix::ducking(n, rate, next->inputs.speech, entries.placed);
-        next->current = std::make_shared<Channels>(next->bed.size(), kavro_core::sound::Channel(n, 0.0f));
-        mix::mix_span(*next->current, next->bed, rate, next->ducking, entries.placed, 0, n);
-        state_ = std::move(next);
+        state_ = State::made(doc, rate, muted, std::move(inputs), n);
         return Mixed{state_->current, n, true};
     };
     if (s == nullptr || !(s->inputs == inputs)) return whole();
 
-    // What changed: the elements between the common start and end of each list.
-    const auto [item_head, item_tail] = common_ends(s->items, doc.project.items);
-    const auto [layer_head, layer_tail] = common_ends(s->overlays, doc.overlays);
-    const auto [music_head, music_tail] = common_ends(s->music, doc.music);
+    Change change;
+    s->find_change(doc, rate, muted, n, change);
+    const std::vector<Element> changed = change.changed();
+    if (s->reaches_every_sample(change.all(), changed, change, rate, n)) return whole();
 
-    Entries fresh;              // the changed elements' entries, made once and mixed below
-    std::vector<Element> gone;  // the old elements that changed
-    std::vector<Element> kept;  // the elements both versions share
-    const auto renew = [&](const auto& new_list, std::vector<Element>& els, std::size_t head, std::size_t tail,
-                           auto entry_of) {
-        std::vector<Element> next(els.begin(), els.begin() + static_cast<std::ptrdiff_t>(head));
-        kept.insert(kept.end(), els.begin(), els.begin() + static_cast<std::ptrdiff_t>(head));
-        kept.insert(kept.end(), els.end() - static_cast<std::ptrdiff_t>(tail), els.end());
-        gone.insert(gone.end(), els.begin() + static_cast<std::ptrdiff_t>(head),
-                    els.end() - static_cast<std::ptrdiff_t>(tail));
-        for (std::size_t i = head; i + tail < new_list.size(); ++i) {
-            const auto& clip = new_list[i];
-            const mix::PlacedClip* placed = nullptr;
-            if (auto m = entry_of(clip)) placed = fresh.add(std::move(*m), rate, n);
-            next.push_back(element_of(clip.start, clip.end, placed ? placed->original : nullptr, placed));
-        }
-        next.insert(next.end(), els.end() - static_cast<std::ptrdiff_t>(tail), els.end());
-        return next;
-    };
-    std::vector<Element> item_els =
-        renew(doc.project.items, s->item_els, item_head, item_tail,
-              [&](const model::Item& c) { return detail::clip_entry(doc, c, rate, muted); });
-    std::vector<Element> layer_els =
-        renew(doc.overlays, s->overlay_els, layer_head, layer_tail,
-              [&](const kavro_core::overlays::Overlay& c) { return detail::clip_entry(doc, c, rate, muted); });
-    std::vector<Element> music_els = renew(
-        doc.music, s->music_els, music_head, music_tail,
-        [&](const kavro_core::music::MusicClip& c) { return detail::clip_entry(doc, c, rate, muted, fresh.music); });
-
-    std::vector<Element> all(item_els);
-    all.insert(all.end(), layer_els.begin(), layer_els.end());
-    all.insert(all.end(), music_els.begin(), music_els.end());
-    std::vector<Element> changed(gone);
-    for (const mix::PlacedClip& p : fresh.placed)
-        changed.push_back(element_of(p.original->start, p.original->end, p.original, &p));
-
-    // Changes that reach every sample are mixed whole: the ducking's speech, whether the sum is soft-clipped, the
-    // channel count, and (with a new length) a kept clip reaching the end, whose sound is prepared up to a second
-    // past the end.
-    const bool is_ducking = ducks(all);
-    const bool speech_changed =
-        std::any_of(changed.begin(), changed.end(), [](const Element& e) { return e.speaks; }) || n != s->n;
-    const bool soft_clip = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.audible; });
-    const bool stereo = s->bed_stereo || std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; });
-    const double shorter = static_cast<double>(std::min(n, s->n));
-    const auto reaches_end = [&](const Element& e) { return e.entry && !(e.end * rate < shorter - rate - 2); };
-    const bool kept_at_end = n != s->n && std::any_of(kept.begin(), kept.end(), reaches_end);
-    if (is_ducking != ducks(s->all()) || (is_ducking && speech_changed) || soft_clip != s->ducking.soft_clip ||
-        stereo != s->stereo() || kept_at_end)
-        return whole();
-
-    std::vector<Span> dirty;
-    for (const Element& e : changed)
-        if (e.audible) dirty.push_back(extent(e, rate, std::max(n, s->n)));
-    if (n != s->n) dirty.emplace_back(std::min(n, s->n), n);
-    dirty = tidy(std::move(dirty), rate, n);
-
-    s->items = doc.project.items;
-    s->overlays = doc.overlays;
-    s->music = doc.music;
-    s->item_els = std::move(item_els);
-    s->overlay_els = std::move(layer_els);
-    s->music_els = std::move(music_els);
-    if (n != s->n) {
-        s->ducking.curve = mix::ducking(n, rate, s->inputs.speech, {}).curve;
-        s->n = n;
-    }
+    std::vector<Span> dirty = dirty_spans(changed, rate, n, s->n);
+    s->take(doc, change, rate, n);
     if (dirty.empty()) return Mixed{s->current, 0, false};
 
-    // The buffer to write: the spare one brought up to date when nothing else holds it, else a copy.
-    std::shared_ptr<Channels> out;
-    if (s->spare && s->spare.use_count() == 1) {
-        std::atomic_thread_fence(std::memory_order_acquire);  // readers that let go of it are done reading
-        out = std::move(s->spare);
-        const std::size_t len = s->current->front().size();
-        for (std::size_t c = 0; c < out->size(); ++c) {
-            Channel& to = (*out)[c];
-            const Channel& from = (*s->current)[c];
-            to.resize(len);
-            for (const Span& span : s->spare_stale)
-                std::copy(from.begin() + static_cast<std::ptrdiff_t>(std::min(span.first, len)),
-                          from.begin() + static_cast<std::ptrdiff_t>(std::min(span.second, len)),
-                          to.begin() + static_cast<std::ptrdiff_t>(std::min(span.first, len)));
-        }
-    } else {
-        out = std::make_shared<Channels>(*s->current);
-    }
-    for (Channel& c : *out) c.resize(n, 0.0f);
-
-    // Every clip that sounds in a dirty span, in the mix's order: unchanged clips are read again, changed ones
-    // were read above.
-    const auto reaches = [&](const Element& e) {
-        if (!e.audible) return false;
-        const Span x = extent(e, rate, n);
-        return std::any_of(dirty.begin(), dirty.end(),
-                           [&](const Span& d) { return x.first < d.second && d.first < x.second; });
-    };
+    std::shared_ptr<Channels> out = s->writable(n);
     Entries used;
-    std::vector<mix::PlacedClip> placed;
-    std::size_t next_fresh = 0;
-    const auto gather = [&](const auto& list, const std::vector<Element>& els, std::size_t head, std::size_t tail,
-                            auto entry_of) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const bool is_fresh = i >= head && i + tail < list.size();
-            if (is_fresh) {
-                if (els[i].entry) {
-                    if (reaches(els[i])) placed.push_back(std::move(fresh.placed[next_fresh]));
-                    ++next_fresh;
-                }
-            } else if (reaches(els[i])) {
-                if (auto m = entry_of(list[i])) {
-                    used.entries.push_back(std::move(*m));
-                    placed.push_back(mix::place(used.entries.back(), rate, n));
-                }
-            }
-        }
-    };
-    gather(doc.project.items, s->item_els, item_head, item_tail,
-           [&](const model::Item& c) { return detail::clip_entry(doc, c, rate, muted); });
-    gather(doc.overlays, s->overlay_els, layer_head, layer_tail,
-           [&](const kavro_core::overlays::Overlay& c) { return detail::clip_entry(doc, c, rate, muted); });
-    gather(doc.music, s->music_els, music_head, music_tail,
-           [&](const kavro_core::music::MusicClip& c) { return detail::clip_entry(doc, c, rate, muted, used.music); });
-
+    const std::vector<mix::PlacedClip> placed = s->sounding(doc, rate, muted, n, change, dirty, used);
     std::size_t remixed = 0;
     for (const Span& span : dirty) {
         mix::mix_span(*out, s->bed, rate, s->ducking, placed, span.first, span.second);

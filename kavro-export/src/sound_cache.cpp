@@ -2,6 +2,7 @@
 // temporary name, and the isolated-sound file names.
 #include "kavro_export/sound_cache.h"
 
+#include "detail/bytes.h"
 #include "detail/cleanup.h"
 
 #include "kavro_core/hash.h"
@@ -24,6 +25,8 @@ namespace kavro_export::sound {
 
 std::atomic<std::uint64_t> VOICES_MADE{0};
 std::atomic<double> VOICE_TARGET_LUFS{-14.0};
+
+using kavro_export::detail::put_le;
 
 namespace {
 
@@ -105,10 +108,6 @@ std::string u128_text(unsigned __int128 x) {
         x /= 10;
     }
     return s;
-}
-
-void put_le(std::string& out, std::uint64_t x, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
 }
 
 std::uint64_t get_le(const char* p, int bytes) {

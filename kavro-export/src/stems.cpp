@@ -1,6 +1,8 @@
 // Stems of the soundtrack and the speech track that transcription listens to.
 #include "kavro_export/sound.h"
 
+#include "detail/bytes.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 namespace kavro_export::sound {
 
 using kavro_core::editor_doc::EditorDoc;
+
+using kavro_export::detail::put_le;
 
 namespace {
 
@@ -22,10 +26,6 @@ void mute_overlay_lanes(const EditorDoc& doc, TrackSet& muted) {
 
 void mute_music(TrackSet& muted) {
     for (std::uint64_t lane = 0; lane < STEM_MUSIC_LANES; ++lane) muted.insert(TrackId{TrackId::Kind::Music, lane});
-}
-
-void put_le(std::string& out, std::uint32_t x, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // One reading of colours on every path a frame takes: a title over part of a clip changes the pixels it covers and
 // no other, whichever path draws the frames under it, and layers over a plain clip are laid over its 4:2:0 planes as
 // the GPU renderer would draw them.
-#include "detail/frame_steps.h"
-#include "kavro_export/frames.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/yuv.h"
+#include "kavro_render/frames.h"
+#include "kavro_render/frames/steps.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace detail = kavro_export::detail;
 namespace yuv = kavro_media::yuv;
-using kavro_export::sources::Pixels;
+using kavro_render::sources::Pixels;
 
 // A title like a video's opening one: yellow words on a half-black box, in the middle of a `w` × `h` frame.
 std::string title(double start, double end, std::uint32_t w, std::uint32_t h) {
-    return export_test::graphic_overlay(
+    return frames_test::graphic_overlay(
         "title", start, end,
         fmt::format(R"({{"kind":"glyphworks","text":"Title","typography":{{"fontFamily":"DejaVu Sans",)"
                     R"("fontSize":{},"fontWeight":700}},"look":{{"fill":{{"kind":"solid","color":"#ffff00"}},)"
@@ -75,7 +74,7 @@ Apart apart(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
 
 class ColourPaths : public testing::Test {
   protected:
-    export_test::WithGraphics graphics;
+    frames_test::WithGraphics graphics;
 };
 
 // Static colour bars with a box of full red (ffmpeg writes it in BT.601's codes, outside RGB when read as BT.709),
@@ -155,13 +154,13 @@ TEST_F(ColourPaths, ATitleChangesOnlyThePixelsItCovers) {
 
         std::map<bool, fs::path> exported;
         for (const bool titled : {false, true}) {
-            export_test::ProjectSpec p;
+            frames_test::ProjectSpec p;
             p.duration = 0.2;
-            p.items = export_test::cut(0, 0, 0.2, "media/bars.mp4");
+            p.items = frames_test::cut(0, 0, 0.2, "media/bars.mp4");
             if (titled) p.overlays = title(0, 0.2, c.w, c.h);
             p.options = R"("frameRate":30,)";
             kavro_export::job::ExportJob job;
-            job.doc = export_test::open(p, project);
+            job.doc = frames_test::open(p, project);
             job.settings = kavro_export::settings::ExportSettings::defaults(c.resolution, 30);
             job.settings.bitrate = "custom";
             job.settings.custom_mbps = 150;
@@ -178,7 +177,7 @@ TEST_F(ColourPaths, ATitleChangesOnlyThePixelsItCovers) {
         const yuv::Space space = yuv::read_as(std::nullopt, std::nullopt, c.w, c.h);
         const auto plain = planes_of(exported[false], 0.1, space);
         const auto titled = planes_of(exported[true], 0.1, space);
-        ASSERT_EQ(plain.size(), kavro_export::sources::yuv420_bytes(c.w, c.h));
+        ASSERT_EQ(plain.size(), kavro_render::sources::yuv420_bytes(c.w, c.h));
         ASSERT_EQ(titled.size(), plain.size());
         const std::array<std::uint32_t, 4> middle{c.w / 5, c.h / 4, c.w * 4 / 5, c.h * 3 / 4};
         const Apart with_title = apart(plain, titled, c.w, c.h, middle);
@@ -197,29 +196,29 @@ TEST_F(ColourPaths, LayersOverAPlainClipAreLaidOverItsPlanesAsTheGpuDrawsThem) {
     const yuv::Space space = yuv::read_as(std::nullopt, std::nullopt, W, H);
     const fs::path folder = media_test::scratch() / "layers-over-planes";
     fs::create_directories(folder / "media");
-    fs::copy_file(export_test::inside_pattern(W, H), folder / "media" / "pattern.mp4");
-    export_test::ProjectSpec p;
-    p.items = export_test::cut(0, 0, 2, "media/pattern.mp4");
+    fs::copy_file(frames_test::inside_pattern(W, H), folder / "media" / "pattern.mp4");
+    frames_test::ProjectSpec p;
+    p.items = frames_test::cut(0, 0, 2, "media/pattern.mp4");
     p.overlays = title(0.5, 1.5, W, H);
     p.options = R"("frameRate":30,)";
-    const auto project = kavro_export::frames::Project::of(export_test::open(p, folder));
-    kavro_export::sources::FrameSources media(folder, W, H);
-    detail::GpuDraw gpu;
-    kavro_export::job::Timing timing;
+    const auto project = kavro_render::frames::Project::of(frames_test::open(p, folder));
+    kavro_render::sources::FrameSources media(folder, W, H);
+    kavro_render::frames::GpuDraw gpu;
+    kavro_render::frames::Timing timing;
 
-    const auto prepared = detail::prepare(project.plan_doc(), {}, media, 30, W, H, 30, space);
+    const auto prepared = kavro_render::frames::prepare(project.plan_doc(), {}, media, 30, W, H, 30, space);
     ASSERT_TRUE(prepared.split);
     ASSERT_FALSE(prepared.gpu);
-    const auto laid = detail::compose(prepared, gpu, timing);
+    const auto laid = kavro_render::frames::compose(prepared, gpu, timing);
     ASSERT_TRUE(laid.has_value());
     ASSERT_EQ(laid->format, Pixels::Format::Yuv420);
     EXPECT_EQ(timing.split_frames, 1);
     const auto above = gpu.draw(prepared.split->above, prepared.by_key, timing);
     ASSERT_TRUE(above.has_value());
     const auto covers = [&](std::size_t x, std::size_t y) { return (*above->bytes)[(y * W + x) * 4 + 3] > 0; };
-    const Pixels want = export_test::on_gpu(prepared, media, gpu);
-    export_test::expect_laid_as_the_gpu_lays(
-        export_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want.bytes, W, H, space, covers), 5000);
+    const Pixels want = frames_test::on_gpu(prepared, media, gpu);
+    frames_test::expect_laid_as_the_gpu_lays(
+        frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want.bytes, W, H, space, covers), 5000);
 }
 
 }  // namespace

@@ -12,11 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace cover = kavro_export::cover;
-namespace frames = kavro_export::frames;
+namespace frames = kavro_render::frames;
 using kavro_core::cover::Cover;
 
-using export_test::FRAME_H;
-using export_test::FRAME_W;
+using frames_test::FRAME_H;
+using frames_test::FRAME_W;
 
 fs::path solid(std::string_view name, std::string_view colour) {
     return media_test::make(
@@ -42,11 +42,11 @@ struct RedThenBlue {
         fs::copy_file(solid("cover-blue.mp4", "blue"), folder / "media" / "blue.mp4",
                       fs::copy_options::overwrite_existing);
         fs::copy_file(halves(), folder / "media" / "halves.png", fs::copy_options::overwrite_existing);
-        export_test::ProjectSpec p;
+        frames_test::ProjectSpec p;
         p.duration = 2;
-        p.items = export_test::cut(0, 0, 1, "media/red.mp4") + "," + export_test::cut(1, 1, 2, "media/blue.mp4");
+        p.items = frames_test::cut(0, 0, 1, "media/red.mp4") + "," + frames_test::cut(1, 1, 2, "media/blue.mp4");
         p.options = R"("frameRate":30,)";
-        doc = export_test::open(p, folder);
+        doc = frames_test::open(p, folder);
     }
 };
 
@@ -110,7 +110,7 @@ TEST(Cover, TheTitleCardIsLaidOverTheFrameAtItsPlace) {
         ASSERT_TRUE(no_world);
         EXPECT_EQ(*no_world, *bare);
     }
-    export_test::WithTextWorld world;
+    frames_test::WithTextWorld world;
     struct Case {
         std::string_view name;
         Cover cover;

@@ -96,14 +96,14 @@ struct DissolveWithMusic {
         fs::copy_file(clip_a(), project / "media" / "a.mp4");
         fs::copy_file(clip_b(), project / "media" / "b.mp4");
         fs::copy_file(media_test::tone_wav(), project / "media" / "music-0123456789ab.wav");
-        export_test::ProjectSpec p;
+        frames_test::ProjectSpec p;
         p.duration = 3;
-        p.items = export_test::cut(0, 0, 1.5, "media/a.mp4", R"(,"sound":{"volumeDb":-6})") + "," +
-                  export_test::cut(1, 1.5, 3, "media/b.mp4",
+        p.items = frames_test::cut(0, 0, 1.5, "media/a.mp4", R"(,"sound":{"volumeDb":-6})") + "," +
+                  frames_test::cut(1, 1.5, 3, "media/b.mp4",
                                    R"(,"transitionIn":{"type":"dissolve","duration":0.5},"sound":{"volumeDb":-6})");
-        p.music = export_test::music("m", 0, 0, 2, "media/music-0123456789ab.wav");
+        p.music = frames_test::music("m", 0, 0, 2, "media/music-0123456789ab.wav");
         p.options = R"("frameRate":30,)";
-        job.doc = export_test::open(p, project);
+        job.doc = frames_test::open(p, project);
         job.settings = ExportSettings::defaults("480p", 30);
         job.folder = out;
         job.name = "Trip";
@@ -249,10 +249,10 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     DissolveWithMusic fx("gpu");
     // A 4:3 clip in a 16:9 frame is scaled to cover it: not a plain full-frame picture.
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
-    export_test::ProjectSpec p;
+    frames_test::ProjectSpec p;
     p.duration = 1;
-    p.items = export_test::cut(0, 0, 1, "media/small.mp4");
-    fx.job.doc = export_test::open(p, fx.project);
+    p.items = frames_test::cut(0, 0, 1, "media/small.mp4");
+    fx.job.doc = frames_test::open(p, fx.project);
     auto r = run(fx.job);
     ASSERT_TRUE(r) << r.error().debug();
     EXPECT_EQ(r->frames, 30);
@@ -269,10 +269,10 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
 TEST(ExportJob, ALostDeviceIsMadeAgainOnceThenTheExportStopsWithOneSentence) {
     DissolveWithMusic fx("lost");
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
-    export_test::ProjectSpec p;
+    frames_test::ProjectSpec p;
     p.duration = 1;
-    p.items = export_test::cut(0, 0, 1, "media/small.mp4");
-    fx.job.doc = export_test::open(p, fx.project);
+    p.items = frames_test::cut(0, 0, 1, "media/small.mp4");
+    fx.job.doc = frames_test::open(p, fx.project);
     struct Case {
         int losses;
         bool exported;
@@ -321,18 +321,18 @@ TEST(ExportJob, LayersTransitionsAndEffectsAreDrawnWhereAndWhenTheyAre) {
     fs::copy_file(media_test::make("export-blue.png",
                                    {"-f", "lavfi", "-i", "color=c=blue:s=40x40:d=1", "-frames:v", "1", "-update", "1"}),
                   fx.project / "media" / "blue.png");
-    export_test::ProjectSpec p;
+    frames_test::ProjectSpec p;
     p.duration = 3;
     // Red, a 0.5 s dissolve at 1.5 s into green; a blue square from 0.5 s to 1 s; the colour taken out from 2.2 s;
     // a picture whose file is gone from 2.5 s.
-    p.items = export_test::cut(0, 0, 1.5, "media/red.mp4") + "," +
-              export_test::cut(1, 1.5, 3, "media/green.mp4", R"(,"transitionIn":{"type":"dissolve","duration":0.5})");
-    p.overlays = export_test::picture_overlay("sq", 0.5, 1, "media/blue.png") + "," +
-                 export_test::picture_overlay("gone", 2.5, 3, "media/gone.png");
+    p.items = frames_test::cut(0, 0, 1.5, "media/red.mp4") + "," +
+              frames_test::cut(1, 1.5, 3, "media/green.mp4", R"(,"transitionIn":{"type":"dissolve","duration":0.5})");
+    p.overlays = frames_test::picture_overlay("sq", 0.5, 1, "media/blue.png") + "," +
+                 frames_test::picture_overlay("gone", 2.5, 3, "media/gone.png");
     p.extra = R"("effects":[{"id":"e1","lane":0,"start":2.2,"end":3,"effect":"adjust","intensity":70,"speed":100,)"
               R"("applyTo":"all","kind":"adjust","adjust":{"saturation":-50}}],)";
     p.options = R"("frameRate":30,)";
-    fx.job.doc = export_test::open(p, fx.project);
+    fx.job.doc = frames_test::open(p, fx.project);
     ASSERT_EQ(fx.job.doc.overlays.size(), 2U);
     ASSERT_EQ(fx.job.doc.effects.size(), 1U);
 
@@ -395,11 +395,11 @@ constexpr std::string_view CAPTIONS =
 
 TEST(ExportJob, CaptionFilesBesideTheVideo) {
     DissolveWithMusic fx("captions");
-    export_test::ProjectSpec p;
+    frames_test::ProjectSpec p;
     p.duration = 3;
-    p.items = export_test::cut(0, 0, 3, "media/a.mp4");
+    p.items = frames_test::cut(0, 0, 3, "media/a.mp4");
     p.options = std::string(R"("frameRate":30,)") + std::string(CAPTIONS);
-    fx.job.doc = export_test::open(p, fx.project);
+    fx.job.doc = frames_test::open(p, fx.project);
     fx.job.settings.captions = true;
     std::vector<Part> parts;
     auto r = run(fx.job, [&](const Progress& pr) { parts.push_back(pr.part); });
@@ -457,13 +457,13 @@ TEST(ExportJob, CaptionFilesBesideTheVideo) {
 
 TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {
     DissolveWithMusic fx("captions-off");
-    export_test::ProjectSpec p;
+    frames_test::ProjectSpec p;
     p.duration = 1;
-    p.items = export_test::cut(0, 0, 1, "media/a.mp4");
+    p.items = frames_test::cut(0, 0, 1, "media/a.mp4");
     std::string off(CAPTIONS);
     off.replace(off.find(R"("on":true)"), 9, R"("on":false)");
     p.options = off;
-    fx.job.doc = export_test::open(p, fx.project);
+    fx.job.doc = frames_test::open(p, fx.project);
     fx.job.settings.captions = true;
     auto r = run(fx.job);
     ASSERT_TRUE(r) << r.error().debug();
@@ -471,7 +471,7 @@ TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {
     EXPECT_EQ(r->caption_files, std::vector<fs::path>{fx.out / "Trip.de.srt"}) << "the language track is still on";
 
     p.options = std::string(CAPTIONS);
-    fx.job.doc = export_test::open(p, fx.project);
+    fx.job.doc = frames_test::open(p, fx.project);
     fx.job.settings.captions = false;
     fx.job.name = "Quiet";
     r = run(fx.job);
@@ -483,11 +483,11 @@ TEST(ExportJob, CaptionsSwitchedOffInTheProjectOrTheExportWriteNoFile) {
 TEST(ExportJob, LivePicturesAreSmallAndKeepTheFastPath) {
     DissolveWithMusic fx("live");
     // One plain clip: its frames go to the encoder as the decoder's own planes.
-    export_test::ProjectSpec plain;
+    frames_test::ProjectSpec plain;
     plain.duration = 1.5;
-    plain.items = export_test::cut(0, 0, 1.5, "media/a.mp4", "");
+    plain.items = frames_test::cut(0, 0, 1.5, "media/a.mp4", "");
     plain.options = R"("frameRate":30,)";
-    fx.job.doc = export_test::open(plain, fx.project);
+    fx.job.doc = frames_test::open(plain, fx.project);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
     bool lit = false;
     fx.job.live =
@@ -662,13 +662,13 @@ TEST(ExportJob, TransparentVideoKeepsItsClearGround) {
     fs::copy_file(media_test::make("clear-blue.png", {"-f", "lavfi", "-i", "color=c=blue:s=200x200:d=1", "-frames:v",
                                                       "1", "-update", "1"}),
                   project / "media" / "blue.png");
-    export_test::ProjectSpec p;
+    frames_test::ProjectSpec p;
     p.duration = 1;
     p.overlays = R"({"id":"o1","lane":0,"start":0,"end":1,"visual":{"id":"v-o1","kind":"image","source":"local",)"
                  R"("localPath":"media/blue.png","pexelsId":0,"sourceUrl":"","thumbnailUrl":""},"videoOffset":0})";
     p.options = R"("frameRate":30,)";
     ExportJob job;
-    job.doc = export_test::open(p, project);
+    job.doc = frames_test::open(p, project);
     job.settings = ExportSettings::defaults("480p", 30);
     job.settings.format = "mov";
     job.settings.codec = "prores_4444";

@@ -11,10 +11,10 @@ namespace {
 
 using namespace kavro_export::sound;
 namespace fs = std::filesystem;
-using export_test::ProjectSpec;
+using frames_test::ProjectSpec;
 
-using export_test::MIX_RATE;
-using export_test::TONE_FILE;
+using frames_test::MIX_RATE;
+using frames_test::TONE_FILE;
 
 // Mean absolute level of the mix between two times, over every channel.
 double level(const Channels& mix, double from, double to) {
@@ -49,28 +49,28 @@ TEST(Mixdown, VoiceBedFollowsTheProjectKind) {
     ProjectSpec p;
     p.duration = 1.5;
     p.kind = "own";
-    auto mix = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
+    auto mix = soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {});
     ASSERT_EQ(mix.size(), 1U) << "an own project never gets the voiceover";
     EXPECT_EQ(mix[0].size(), 12'000U);
     EXPECT_EQ(level(mix, 0, 1.5), 0);
 
     p.kind = "";
-    mix = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
+    mix = soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {});
     ASSERT_FALSE(mix.empty());
     EXPECT_EQ(mix[0].size(), 12'000U);
     EXPECT_GT(level(mix, 0.1, 1.4), 0.01) << "a script project hears its voiceover";
     const auto made = VOICES_MADE.load();
-    (void)soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
+    (void)soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {});
     EXPECT_EQ(VOICES_MADE.load(), made) << "the finished voiceover is reused";
 
-    EXPECT_EQ(level(soundtrack_muted(export_test::open(p, dir), MIX_RATE, {TrackId{TrackId::Kind::Voice}}), 0, 1.5), 0);
+    EXPECT_EQ(level(soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {TrackId{TrackId::Kind::Voice}}), 0, 1.5), 0);
 
     fs::remove(dir / "voiceover.wav");
-    mix = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
+    mix = soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {});
     EXPECT_EQ(level(mix, 0, 1.5), 0) << "a missing voiceover is silence";
 
     p.duration = 0;
-    mix = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
+    mix = soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {});
     ASSERT_EQ(mix.size(), 1U);
     EXPECT_TRUE(mix[0].empty());
 }
@@ -82,7 +82,7 @@ TEST(Mixdown, VoiceLoudnessFollowsTheSetting) {
     p.kind = "";  // a script project: it has a voiceover
     const auto mixed_at = [&](double target) {
         VOICE_TARGET_LUFS = target;
-        return level(soundtrack_muted(export_test::open(p, dir), MIX_RATE, {}), 0.1, 1.4);
+        return level(soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {}), 0.1, 1.4);
     };
     const double youtube = mixed_at(-14);
     const double tv = mixed_at(-23);
@@ -96,11 +96,11 @@ TEST(Mixdown, ClipSoundAndMutedRows) {
     const fs::path dir = clip_tone_and_voiceover_folder("clip-rows");
     ProjectSpec p;
     p.duration = 2;
-    p.items = export_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})") + "," +
-              export_test::cut(1, 1, 2, "media/clip.mp4");
+    p.items = frames_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})") + "," +
+              frames_test::cut(1, 1, 2, "media/clip.mp4");
     p.overlays = overlay("a", 0, 0, 0.5, R"(,"sound":{"volumeDb":0})") + "," +
                  overlay("b", 1, 1.2, 1.8, R"(,"sound":{"volumeDb":0})");
-    const auto doc = export_test::open(p, dir);
+    const auto doc = frames_test::open(p, dir);
     ASSERT_EQ(doc.overlays.size(), 2U);
 
     const auto all = soundtrack_muted(doc, MIX_RATE, {});
@@ -122,8 +122,8 @@ TEST(Mixdown, MusicLanesAndPan) {
     const fs::path dir = clip_tone_and_voiceover_folder("music");
     ProjectSpec p;
     p.duration = 2;
-    p.music = export_test::music("m1", 0, 0.5, 1.5, TONE_FILE);
-    const auto doc = export_test::open(p, dir);
+    p.music = frames_test::music("m1", 0, 0.5, 1.5, TONE_FILE);
+    const auto doc = frames_test::open(p, dir);
     ASSERT_EQ(doc.music.size(), 1U);
     const auto mix = soundtrack_muted(doc, MIX_RATE, {});
     ASSERT_EQ(mix.size(), 2U);
@@ -134,12 +134,12 @@ TEST(Mixdown, MusicLanesAndPan) {
 
     // A lane volume of -60 dB all but silences the lane.
     p.options = R"("laneVolume":[-80],)";
-    EXPECT_LT(level(soundtrack_muted(export_test::open(p, dir), MIX_RATE, {}), 0.6, 1.4), level(mix, 0.6, 1.4) / 500);
+    EXPECT_LT(level(soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {}), 0.6, 1.4), level(mix, 0.6, 1.4) / 500);
 
     // A file the project does not hold is left out without failing.
     p.options.clear();
-    p.music = export_test::music("m1", 0, 0.5, 1.5, "media/music-ffffffffffff.wav");
-    const auto missing = soundtrack_muted(export_test::open(p, dir), MIX_RATE, {});
+    p.music = frames_test::music("m1", 0, 0.5, 1.5, "media/music-ffffffffffff.wav");
+    const auto missing = soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {});
     ASSERT_EQ(missing.size(), 1U);
     EXPECT_EQ(missing[0].size(), 16'000U);
 }
@@ -149,9 +149,9 @@ TEST(Mixdown, StemsSplitTheMix) {
     ProjectSpec p;
     p.duration = 2;
     p.kind = "";
-    p.items = export_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})");
-    p.music = export_test::music("m1", 0, 1, 2, TONE_FILE);
-    const auto s = stems(export_test::open(p, dir), MIX_RATE);
+    p.items = frames_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})");
+    p.music = frames_test::music("m1", 0, 1, 2, TONE_FILE);
+    const auto s = stems(frames_test::open(p, dir), MIX_RATE);
     ASSERT_EQ(s.size(), 3U);
     EXPECT_EQ(s[0].first, "Voiceover");
     EXPECT_EQ(s[1].first, "Clips");

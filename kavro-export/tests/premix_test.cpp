@@ -12,10 +12,10 @@ namespace {
 
 using namespace kavro_export::sound;
 namespace fs = std::filesystem;
-using export_test::ProjectSpec;
+using frames_test::ProjectSpec;
 
-using export_test::MIX_RATE;
-using export_test::TONE_FILE;
+using frames_test::MIX_RATE;
+using frames_test::TONE_FILE;
 
 // A scratch project folder with the clip and the music tone, and no voiceover.
 fs::path clip_and_tone_folder(std::string_view name) {
@@ -38,14 +38,14 @@ std::string layer(int n, int lane, double start, double end, std::string_view ex
 ProjectSpec busy_project() {
     ProjectSpec p;
     p.duration = 6;
-    p.items = export_test::cut(0, 0, 2, "media/clip.mp4", R"(,"sound":{"volumeDb":-3})") + "," +
-              export_test::cut(1, 2, 4, "media/clip.mp4") + "," +
-              export_test::cut(2, 4, 6, "media/clip.mp4", R"(,"sound":{"volumeDb":2,"pan":30})");
+    p.items = frames_test::cut(0, 0, 2, "media/clip.mp4", R"(,"sound":{"volumeDb":-3})") + "," +
+              frames_test::cut(1, 2, 4, "media/clip.mp4") + "," +
+              frames_test::cut(2, 4, 6, "media/clip.mp4", R"(,"sound":{"volumeDb":2,"pan":30})");
     p.overlays = layer(0, 0, 0.3, 1.4, R"(,"sound":{"volumeDb":0})") + "," +
                  layer(1, 1, 1.1, 2.9, R"(,"sound":{"volumeDb":-6},"keys":{"volume":[{"t":0,"v":-6},{"t":1,"v":0}]})") +
                  "," + layer(2, 0, 3.2, 5.1, R"(,"sound":{"volumeDb":1},"speed":1.5)");
-    p.music = export_test::music("m1", 0, 0.5, 3.5, TONE_FILE, R"(,"fadeIn":0.2)") + "," +
-              export_test::music("m2", 1, 2.5, 5.5, TONE_FILE, R"(,"volumeDb":-4)");
+    p.music = frames_test::music("m1", 0, 0.5, 3.5, TONE_FILE, R"(,"fadeIn":0.2)") + "," +
+              frames_test::music("m2", 1, 2.5, 5.5, TONE_FILE, R"(,"volumeDb":-4)");
     return p;
 }
 
@@ -110,7 +110,7 @@ TEST(Premixer, SpanRemixEqualsWholeMixOverRandomEdits) {
     for (const unsigned seed : {1U, 2U, 3U}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        auto doc = export_test::open(busy_project(), dir);
+        auto doc = frames_test::open(busy_project(), dir);
         ASSERT_EQ(doc.overlays.size(), 3U);
         Premixer premixer;
         std::vector<kavro_core::overlays::Overlay> removed;
@@ -136,7 +136,7 @@ TEST(Premixer, SpanRemixEqualsWholeMixOverRandomEdits) {
 
 TEST(Premixer, RemixesOnlyTheChangedSpanAndKeepsHandedOutBuffers) {
     const fs::path dir = clip_and_tone_folder("premix-span");
-    auto doc = export_test::open(busy_project(), dir);
+    auto doc = frames_test::open(busy_project(), dir);
     Premixer premixer;
     const auto first = premixer.mix(doc, MIX_RATE, {});
     EXPECT_TRUE(first.whole);

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kavro_export::job;
 
-using export_test::graphic_overlay;
+using frames_test::graphic_overlay;
 
 // A text overlay of two full blocks, yellow, `size` pixels high, shown from `start` to `end`; its box is the
 // project frame, so it sits in the middle of the picture.
@@ -48,13 +48,13 @@ auto export_over_red(std::string_view folder, const std::string& overlays, std::
     fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
                                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
                   project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
-    export_test::ProjectSpec p;
+    frames_test::ProjectSpec p;
     p.duration = 2;
-    p.items = export_test::cut(0, 0, 2, "media/red.mp4");
+    p.items = frames_test::cut(0, 0, 2, "media/red.mp4");
     p.overlays = overlays;
     p.options = std::string(R"("frameRate":30,)") + std::string(options);
     ExportJob job;
-    job.doc = export_test::open(p, project);
+    job.doc = frames_test::open(p, project);
     job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
     job.folder = project / "out";
     job.name = std::string(folder);
@@ -65,7 +65,7 @@ auto export_over_red(std::string_view folder, const std::string& overlays, std::
 
 class TitleExport : public testing::Test {
   protected:
-    export_test::WithGraphics graphics;
+    frames_test::WithGraphics graphics;
 };
 
 TEST_F(TitleExport, TheTitleIsInTheVideoAtItsPlaceAndTime) {

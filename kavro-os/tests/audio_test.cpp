@@ -20,7 +20,7 @@ TEST(AudioOutput, TheDummyDeviceCallsTheRenderFunctionAtItsRate) {
         samples += out.size();
         seen_channels = channels;
     });
-    ASSERT_TRUE(stream.has_value()) << stream.error();
+    ASSERT_TRUE(stream.has_value()) << stream.error().message;
     const auto format = (*stream)->format();
     EXPECT_GT(format.rate, 0u);
     EXPECT_GT(format.channels, 0);

@@ -121,6 +121,98 @@ void round_rect(canvas::Canvas& c, const Rect& b, double radius) {
     c.close_path();
 }
 
+// The outlines with more to them than a rounded box or a polygon, each over the body `b` of a text of `fs` pixels.
+void tape(canvas::Canvas& c, const Rect& b, double fs) {
+    const double x = b.x, y = b.y, w = b.w, h = b.h;
+    const double d = 0.12 * fs;
+    Pts p;
+    for (int k = 0; k <= 6; ++k) p.emplace_back(x + w + (k % 2 == 1 ? d : 0), y + h * k / 6);
+    for (int k = 6; k >= 0; --k) p.emplace_back(x - (k % 2 == 1 ? d : 0), y + h * k / 6);
+    poly(c, p);
+}
+
+void paper(canvas::Canvas& c, const Rect& b, double fs) {
+    const double x = b.x, y = b.y, w = b.w, h = b.h;
+    double n = std::floor(w / (0.35 * fs) + 0.5);
+    if (!(n >= 7)) n = 6;
+    // A huge box would otherwise cost one point per tooth without bound.
+    n = std::min(n, 4096.0);
+    const double d = 0.06 * fs;
+    Pts p;
+    for (int k = 0; k <= static_cast<int>(n); ++k) p.emplace_back(x + w * k / n, k % 2 == 0 ? y - d : y - 2 * d);
+    for (int k = 0; k <= static_cast<int>(n); ++k)
+        p.emplace_back(x + w - w * k / n, k % 2 == 0 ? y + h + d : y + h + 2 * d);
+    poly(c, p);
+}
+
+void star(canvas::Canvas& c, const Rect& b) {
+    const double cx = b.x + b.w / 2, cy = b.y + b.h / 2;
+    const double m = std::max(b.w, b.h), r0 = 1.05 * m;
+    const double sx = cx, sy = cy + 0.08 * m;
+    Pts p;
+    for (int k = 0; k < 10; ++k) {
+        const double th = -PI / 2 + k * PI / 5, r = k % 2 == 0 ? r0 : 0.55 * r0;
+        p.emplace_back(sx + r * std::cos(th), sy + 0.92 * r * std::sin(th));
+    }
+    poly(c, p);
+}
+
+// `a` and `bb`: the half axes of the ellipse around the body.
+void shout(canvas::Canvas& c, double cx, double cy, double a, double bb) {
+    Pts p;
+    for (int k = 0; k < 22; ++k) {
+        const double th = 2 * PI * k / 22;
+        if (k % 2 == 1)
+            p.emplace_back(cx + 0.98 * a * std::cos(th), cy + 0.98 * bb * std::sin(th));
+        else
+            p.emplace_back(cx + (1.22 + 0.06 * std::sin(2.7 * k)) * a * std::cos(th), cy + 1.26 * bb * std::sin(th));
+    }
+    poly(c, p);
+}
+
+void cloud(canvas::Canvas& c, double cx, double cy, double a, double bb) {
+    const double r = 0.5 * std::min(a, bb);
+    for (int k = 0; k < 9; ++k) {
+        const double th = 0.3 + 2 * PI * k / 9;
+        circle(c, cx + (a - 0.45 * r) * std::cos(th), cy + (bb - 0.45 * r) * std::sin(th), r);
+    }
+    oval(c, cx, cy, 0.9 * a, 0.9 * bb);
+}
+
+void thought(canvas::Canvas& c, double cx, double cy, double a, double bb, double fs) {
+    const double r = 0.42 * std::min(a, bb);
+    for (int k = 0; k < 11; ++k) {
+        const double th = 2 * PI * k / 11;
+        circle(c, cx + (a - 0.35 * r) * std::cos(th), cy + (bb - 0.35 * r) * std::sin(th), r);
+    }
+    oval(c, cx, cy, 0.92 * a, 0.92 * bb);
+    circle(c, cx - 0.55 * a, cy + bb + 0.25 * fs, 0.22 * fs);
+    circle(c, cx - 0.75 * a, cy + bb + 0.7 * fs, 0.13 * fs);
+}
+
+void heart(canvas::Canvas& c, const Rect& b) {
+    const double cx = b.x + b.w / 2;
+    const double W = 1.9 * b.w, H = 2.3 * b.h, t = b.y - 0.75 * b.h;
+    c.move_to(cx, t + H);
+    c.bezier_to(cx - 0.62 * W, t + 0.62 * H, cx - 0.5 * W, t - 0.05 * H, cx, t + 0.26 * H);
+    c.bezier_to(cx + 0.5 * W, t - 0.05 * H, cx + 0.62 * W, t + 0.62 * H, cx, t + H);
+    c.close_path();
+}
+
+void ticket(canvas::Canvas& c, const Rect& b, double fs) {
+    const double x = b.x, y = b.y, w = b.w, h = b.h, cy = y + h / 2;
+    const double r = std::min(0.28 * fs, 0.3 * h);
+    c.move_to(x, y);
+    c.line_to(x + w, y);
+    c.line_to(x + w, cy - r);
+    c.ellipse(x + w, cy, r, r, 0, -PI / 2, PI / 2, true);
+    c.line_to(x + w, y + h);
+    c.line_to(x, y + h);
+    c.line_to(x, cy + r);
+    c.ellipse(x, cy, r, r, 0, PI / 2, -PI / 2, true);
+    c.close_path();
+}
+
 void shape(canvas::Canvas& c, std::string_view kind, const Rect& b, double fs) {
     const double x = b.x, y = b.y, w = b.w, h = b.h;
     const double cx = x + w / 2, cy = y + h / 2;
@@ -146,64 +238,19 @@ void shape(canvas::Canvas& c, std::string_view kind, const Rect& b, double fs) {
         const double v = note_fold(b, fs);
         poly(c, {{x, y}, {x + w, y}, {x + w, y + h - v}, {x + w - v, y + h}, {x, y + h}});
     } else if (kind == "tape") {
-        const double d = 0.12 * fs;
-        Pts p;
-        for (int k = 0; k <= 6; ++k) p.emplace_back(x + w + (k % 2 == 1 ? d : 0), y + h * k / 6);
-        for (int k = 6; k >= 0; --k) p.emplace_back(x - (k % 2 == 1 ? d : 0), y + h * k / 6);
-        poly(c, p);
+        tape(c, b, fs);
     } else if (kind == "paper") {
-        double n = std::floor(w / (0.35 * fs) + 0.5);
-        if (!(n >= 7)) n = 6;
-        // A huge box would otherwise cost one point per tooth without bound.
-        n = std::min(n, 4096.0);
-        const double d = 0.06 * fs;
-        Pts p;
-        for (int k = 0; k <= static_cast<int>(n); ++k) p.emplace_back(x + w * k / n, k % 2 == 0 ? y - d : y - 2 * d);
-        for (int k = 0; k <= static_cast<int>(n); ++k)
-            p.emplace_back(x + w - w * k / n, k % 2 == 0 ? y + h + d : y + h + 2 * d);
-        poly(c, p);
+        paper(c, b, fs);
     } else if (kind == "star") {
-        const double m = std::max(w, h), r0 = 1.05 * m;
-        const double sx = cx, sy = cy + 0.08 * m;
-        Pts p;
-        for (int k = 0; k < 10; ++k) {
-            const double th = -PI / 2 + k * PI / 5, r = k % 2 == 0 ? r0 : 0.55 * r0;
-            p.emplace_back(sx + r * std::cos(th), sy + 0.92 * r * std::sin(th));
-        }
-        poly(c, p);
+        star(c, b);
     } else if (kind == "shout") {
-        Pts p;
-        for (int k = 0; k < 22; ++k) {
-            const double th = 2 * PI * k / 22;
-            if (k % 2 == 1)
-                p.emplace_back(cx + 0.98 * a * std::cos(th), cy + 0.98 * bb * std::sin(th));
-            else
-                p.emplace_back(cx + (1.22 + 0.06 * std::sin(2.7 * k)) * a * std::cos(th),
-                               cy + 1.26 * bb * std::sin(th));
-        }
-        poly(c, p);
+        shout(c, cx, cy, a, bb);
     } else if (kind == "cloud") {
-        const double r = 0.5 * std::min(a, bb);
-        for (int k = 0; k < 9; ++k) {
-            const double th = 0.3 + 2 * PI * k / 9;
-            circle(c, cx + (a - 0.45 * r) * std::cos(th), cy + (bb - 0.45 * r) * std::sin(th), r);
-        }
-        oval(c, cx, cy, 0.9 * a, 0.9 * bb);
+        cloud(c, cx, cy, a, bb);
     } else if (kind == "thought") {
-        const double r = 0.42 * std::min(a, bb);
-        for (int k = 0; k < 11; ++k) {
-            const double th = 2 * PI * k / 11;
-            circle(c, cx + (a - 0.35 * r) * std::cos(th), cy + (bb - 0.35 * r) * std::sin(th), r);
-        }
-        oval(c, cx, cy, 0.92 * a, 0.92 * bb);
-        circle(c, cx - 0.55 * a, cy + bb + 0.25 * fs, 0.22 * fs);
-        circle(c, cx - 0.75 * a, cy + bb + 0.7 * fs, 0.13 * fs);
+        thought(c, cx, cy, a, bb, fs);
     } else if (kind == "heart") {
-        const double W = 1.9 * w, H = 2.3 * h, t = y - 0.75 * h;
-        c.move_to(cx, t + H);
-        c.bezier_to(cx - 0.62 * W, t + 0.62 * H, cx - 0.5 * W, t - 0.05 * H, cx, t + 0.26 * H);
-        c.bezier_to(cx + 0.5 * W, t - 0.05 * H, cx + 0.62 * W, t + 0.62 * H, cx, t + H);
-        c.close_path();
+        heart(c, b);
     } else if (kind == "arrow") {
         poly(c, {{x, y},
                  {x + w, y},
@@ -213,16 +260,7 @@ void shape(canvas::Canvas& c, std::string_view kind, const Rect& b, double fs) {
                  {x + w, y + h},
                  {x, y + h}});
     } else if (kind == "ticket") {
-        const double r = std::min(0.28 * fs, 0.3 * h);
-        c.move_to(x, y);
-        c.line_to(x + w, y);
-        c.line_to(x + w, cy - r);
-        c.ellipse(x + w, cy, r, r, 0, -PI / 2, PI / 2, true);
-        c.line_to(x + w, y + h);
-        c.line_to(x, y + h);
-        c.line_to(x, cy + r);
-        c.ellipse(x, cy, r, r, 0, PI / 2, -PI / 2, true);
-        c.close_path();
+        ticket(c, b, fs);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kavro_core/edits/effects.h"
 
+#include "detail/timed.h"
 #include "kavro_core/edits/keys.h"
 #include "kavro_core/frame_grid.h"
 
@@ -11,44 +12,12 @@ namespace kavro_core::edits::effects {
 
 using kavro_core::effects::EffectClip;
 
-std::optional<lists::List<EffectClip>> split_effect_at(lists::List<EffectClip>&& clips, std::string_view id,
-                                                       std::string second_id, double time, double fps) {
-    // A piece past the limit would be dropped the next time the project opens.
-    if (clips.size() >= MAX_EFFECTS) return std::nullopt;
-    const auto it = std::find_if(clips.begin(), clips.end(), [&](const EffectClip& c) { return c.id == id; });
-    if (it == clips.end()) return std::nullopt;
-    const double t = frame_grid::snap(time, fps);
-    if (!frame_grid::frame_each_side(it->start, it->end, t, fps)) return std::nullopt;
-    EffectClip second = *it;
-    second.id = std::move(second_id);
-    second.start = t;
-    if (const json::Value* keys = it->extra.if_contains("keys")) {
-        set_keys(second.extra, shift_keys(keys, t - it->start));
-    }
-    const std::size_t at = static_cast<std::size_t>(it - clips.begin());
-    clips.edit(at).end = t;
-    clips.insert(at + 1, std::move(second));
-    return std::move(clips);
-}
-
-std::optional<lists::List<EffectClip>> split_effect_at(const lists::List<EffectClip>& clips, std::string_view id,
-                                                       std::string second_id, double time, double fps) {
-    lists::List<EffectClip> copy = clips;
-    return split_effect_at(std::move(copy), id, std::move(second_id), time, fps);
-}
-
-}  // namespace kavro_core::edits::effects
-
-namespace kavro_core::edits::effects {
-
 namespace {
 
 // A new clip shorter than this is refused.
 constexpr double SHORTEST_NEW = 0.099999999;
 // Clips on one lane closer than this do not collide.
 constexpr double TOUCH = 0.000001;
-// A trim bound this close to an edge still counts as a neighbour.
-constexpr double NEIGHBOUR = 0.000000001;
 
 lists::List<EffectClip>::const_iterator find(const lists::List<EffectClip>& clips, std::string_view id) {
     return std::find_if(clips.begin(), clips.end(), [&](const EffectClip& c) { return c.id == id; });
@@ -145,40 +114,6 @@ lists::List<EffectClip> set_effect(const lists::List<EffectClip>& clips, std::st
     return out;
 }
 
-std::optional<lists::List<EffectClip>> move_effect(const lists::List<EffectClip>& clips, std::string_view id,
-                                                   std::optional<std::uint64_t> lane, double start, double latest_end) {
-    const auto it = find(clips, id);
-    if (it == clips.end() || std::isnan(start)) return std::nullopt;
-    const double length = it->end - it->start;
-    const double latest = std::isnan(latest_end) ? 0.0 : std::max(latest_end - length, 0.0);
-    const double s = json::round_us(std::min(std::max(start, 0.0), latest));
-    const double e = json::round_us(length + s);
-    const std::uint64_t l = lane.value_or(it->lane);
-    if (l >= kavro_core::effects::LANES || !std::isfinite(s) || !std::isfinite(e)) return std::nullopt;
-    const bool busy = std::any_of(clips.begin(), clips.end(), [&](const EffectClip& o) {
-        return o.id != id && o.lane == l && o.start < e - TOUCH && s < o.end - TOUCH;
-    });
-    if (busy) return std::nullopt;
-    lists::List<EffectClip> out = clips;
-    EffectClip& moved = out.edit(static_cast<std::size_t>(it - clips.begin()));
-    moved.lane = l;
-    moved.start = s;
-    moved.end = e;
-    return out;
-}
-
-std::optional<lists::List<EffectClip>> copy_effect(const lists::List<EffectClip>& clips, std::string_view id,
-                                                   std::optional<std::uint64_t> lane, std::string copy_id, double start,
-                                                   double latest_end) {
-    const auto it = find(clips, id);
-    if (it == clips.end() || clips.size() >= MAX_EFFECTS) return std::nullopt;
-    lists::List<EffectClip> with = clips;
-    EffectClip copy = *it;
-    copy.id = std::move(copy_id);
-    with.push_back(std::move(copy));
-    return move_effect(with, with.back().id, lane, start, latest_end);
-}
-
 std::optional<lists::List<EffectClip>> paste_effect(const lists::List<EffectClip>& clips, const EffectClip& copied,
                                                     std::string id, double time, double latest_end) {
     if (clips.size() >= MAX_EFFECTS) return std::nullopt;
@@ -195,40 +130,110 @@ std::optional<lists::List<EffectClip>> paste_effect(const lists::List<EffectClip
     return std::nullopt;
 }
 
+std::optional<lists::List<EffectClip>> split_effect_at(lists::List<EffectClip>&& clips, std::string_view id,
+                                                       std::string second_id, double time, double fps) {
+    return timed::split(std::move(clips), id, std::move(second_id), time, fps);
+}
+
+std::optional<lists::List<EffectClip>> split_effect_at(const lists::List<EffectClip>& clips, std::string_view id,
+                                                       std::string second_id, double time, double fps) {
+    lists::List<EffectClip> copy = clips;
+    return split_effect_at(std::move(copy), id, std::move(second_id), time, fps);
+}
+
+std::optional<lists::List<EffectClip>> move_effect(const lists::List<EffectClip>& clips, std::string_view id,
+                                                   std::optional<std::uint64_t> lane, double start, double latest_end) {
+    return timed::move(clips, id, lane, start, latest_end);
+}
+
+std::optional<lists::List<EffectClip>> copy_effect(const lists::List<EffectClip>& clips, std::string_view id,
+                                                   std::optional<std::uint64_t> lane, std::string copy_id, double start,
+                                                   double latest_end) {
+    return timed::copy(clips, id, lane, std::move(copy_id), start, latest_end);
+}
+
 lists::List<EffectClip> trim_effect(const lists::List<EffectClip>& clips, std::string_view id, Edge edge, double time,
                                     double latest_end) {
-    const auto it = find(clips, id);
-    if (it == clips.end() || !std::isfinite(time)) return clips;
-    EffectClip c = *it;
-    const auto neighbour = [&](const EffectClip& o) { return o.id != id && o.lane == c.lane; };
-    if (edge == Edge::End) {
-        double bound = latest_end;
-        for (const EffectClip& o : clips) {
-            if (neighbour(o) && o.start >= c.end - NEIGHBOUR) bound = std::min(bound, o.start);
-        }
-        c.end = json::round_us(std::min(std::max(time, c.start + MIN_TRIMMED_SECONDS), bound));
-    } else {
-        double bound = 0;
-        for (const EffectClip& o : clips) {
-            if (neighbour(o) && o.end <= c.start + NEIGHBOUR) bound = std::max(bound, o.end);
-        }
-        const double s = json::round_us(std::min(std::max(time, bound), c.end - MIN_TRIMMED_SECONDS));
-        if (const json::Value* keys = c.extra.if_contains("keys")) set_keys(c.extra, shift_keys(keys, s - c.start));
-        c.start = s;
-    }
-    if (c.start == it->start && c.end == it->end) return clips;
-    lists::List<EffectClip> out = clips;
-    out.set(static_cast<std::size_t>(it - clips.begin()), std::move(c));
-    return out;
+    return timed::trim(clips, id, edge, time, latest_end).value_or(clips);
 }
 
 lists::List<EffectClip> remove_effect(const lists::List<EffectClip>& clips, std::string_view id) {
-    lists::List<EffectClip> out;
-    out.reserve(clips.size());
-    for (const EffectClip& c : clips) {
-        if (c.id != id) out.push_back(c);
-    }
-    return out;
+    return timed::remove(clips, id);
 }
 
 }  // namespace kavro_core::edits::effects
+
+namespace kavro_core::edits::timed::detail {
+
+using kavro_core::effects::EffectClip;
+
+template <>
+struct Rules<EffectClip> {
+    static constexpr std::size_t MOST = effects::MAX_EFFECTS;
+    // A trim bound this close to an edge still counts as a neighbour.
+    static constexpr double NEIGHBOUR = 0.000000001;
+    static constexpr bool STAYS = false;
+    static constexpr bool COMPACTS = false;
+
+    // The nearest frame boundary, a half-way time going to the later one; a frame kept on each side.
+    static std::optional<Cut> split_point(const EffectClip& clip, double time, double fps) {
+        const double t = frame_grid::snap(time, fps);
+        if (!frame_grid::frame_each_side(clip.start, clip.end, t, fps)) return std::nullopt;
+        return Cut{t, t - clip.start};
+    }
+
+    // The second piece's keyframes move so each stays at its time.
+    static void divide(const EffectClip& clip, EffectClip& /*first*/, EffectClip& second, Cut cut) {
+        if (const json::Value* keys = clip.extra.if_contains("keys")) {
+            set_keys(second.extra, shift_keys(keys, cut.into));
+        }
+    }
+
+    static std::optional<Span> moved_span(const EffectClip& clip, double start, double latest_end) {
+        if (std::isnan(start)) return std::nullopt;
+        const double length = clip.end - clip.start;
+        const double latest = std::isnan(latest_end) ? 0.0 : std::max(latest_end - length, 0.0);
+        const double s = json::round_us(std::min(std::max(start, 0.0), latest));
+        return Span{s, json::round_us(length + s)};
+    }
+
+    // A move never looks for another lane: the wanted one (the clip's own when none) or nothing.
+    static std::optional<std::uint64_t> lane_for(const lists::List<EffectClip>& clips, const EffectClip& clip,
+                                                 std::optional<std::uint64_t> wanted, Span span) {
+        const std::uint64_t l = wanted.value_or(clip.lane);
+        if (l >= kavro_core::effects::LANES) return std::nullopt;
+        const bool busy = std::any_of(clips.begin(), clips.end(), [&](const EffectClip& o) {
+            return o.id != clip.id && o.lane == l && o.start < span.end - effects::TOUCH &&
+                   span.start < o.end - effects::TOUCH;
+        });
+        if (busy) return std::nullopt;
+        return l;
+    }
+
+    static void copied(EffectClip&) {}
+
+    // Keeping 0.1 s where the neighbours allow; keyframes keep their timeline times.
+    static std::optional<EffectClip> trimmed(const EffectClip& before, Edge edge, double time, double latest_end,
+                                             Room room) {
+        if (!std::isfinite(time)) return std::nullopt;
+        EffectClip c = before;
+        if (edge == Edge::End) {
+            c.end = json::round_us(
+                std::min(std::max(time, c.start + effects::MIN_TRIMMED_SECONDS), std::min(latest_end, room.latest)));
+            return c;
+        }
+        const double s = json::round_us(std::min(std::max(time, room.earliest), c.end - effects::MIN_TRIMMED_SECONDS));
+        if (s == c.start) return c;
+        if (const json::Value* keys = c.extra.if_contains("keys")) set_keys(c.extra, shift_keys(keys, s - c.start));
+        c.start = s;
+        return c;
+    }
+
+    static lists::List<EffectClip> removed(lists::List<EffectClip> clips) { return clips; }
+};
+
+}  // namespace kavro_core::edits::timed::detail
+
+namespace kavro_core::edits::timed {
+KAVRO_TIMED_INSTANTIATE(kavro_core::effects::EffectClip)
+}  // namespace kavro_core::edits::timed

@@ -1,4 +1,4 @@
-// Layers placed, moved, copied, pasted and removed, and the lane every placement lands on.
+// Layers placed and pasted, and the lane every placement lands on.
 #include "kavro_core/edits/layers.h"
 
 #include <algorithm>
@@ -112,48 +112,6 @@ std::optional<std::pair<lists::List<Overlay>, std::string>> place_drop(const lis
     return std::pair{std::move(*out), std::move(id)};
 }
 
-std::optional<lists::List<Overlay>> move_overlay(const lists::List<Overlay>& layers, std::string_view id,
-                                                 std::optional<std::uint64_t> wanted_lane, double start, double limit) {
-    auto found = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
-    if (found == layers.end()) return layers;
-    const double length = found->end - found->start;
-    if (!std::isfinite(start)) start = found->start;
-    const double latest = length > limit ? 0.0 : limit - length;
-    // std::clamp needs lo <= hi; a NaN limit leaves the layer at 0.
-    const double s = json::round_us(std::max(0.0, std::min(start, latest)));
-    const double e = json::round_us(std::min(s + length, limit));
-    if (!std::isfinite(s) || !std::isfinite(e)) return layers;
-    auto lane = landing_lane(layers, wanted_lane, id, s, e);
-    if (!lane) return std::nullopt;
-    if (s == found->start && e == found->end && *lane == found->lane) return layers;
-
-    lists::List<Overlay> out = layers;
-    Overlay& moved = out.edit(static_cast<std::size_t>(found - layers.begin()));
-    moved.lane = *lane;
-    moved.start = s;
-    moved.end = e;
-    return overlays::compact_lanes(std::move(out));
-}
-
-std::optional<lists::List<Overlay>> copy_overlay(const lists::List<Overlay>& layers, std::string_view id,
-                                                 std::optional<std::uint64_t> wanted_lane, std::string copy_id,
-                                                 double start, double limit) {
-    // A copy past the limit would be dropped the next time the project opens.
-    if (layers.size() >= MAX_LAYERS) return std::nullopt;
-    auto found = std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
-    if (found == layers.end()) return std::nullopt;
-    Overlay copy = *found;
-    copy.id = std::move(copy_id);
-    json::remove(copy.extra, "group");
-    lists::List<Overlay> with = layers;
-    with.push_back(std::move(copy));
-    const std::string moved_id = with.back().id;
-    auto out = move_overlay(with, moved_id, wanted_lane, start, limit);
-    // The copy must land somewhere of its own: an unchanged list still has it on the lane of the original.
-    if (out && *out == with) return overlays::compact_lanes(std::move(*out));
-    return out;
-}
-
 std::optional<std::pair<lists::List<Overlay>, std::string>> paste_overlay(const lists::List<Overlay>& layers,
                                                                           const Overlay& copied, std::string id,
                                                                           double time, double limit) {
@@ -170,21 +128,6 @@ std::optional<std::pair<lists::List<Overlay>, std::string>> paste_overlay(const 
     auto out = appended(layers, std::move(layer), copied.lane);
     if (!out) return std::nullopt;
     return std::pair{std::move(*out), std::move(id)};
-}
-
-lists::List<Overlay> remove_overlay(const lists::List<Overlay>& layers, std::string_view id) {
-    if (std::none_of(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; })) return layers;
-    lists::List<Overlay> out;
-    out.reserve(layers.size());
-    for (const Overlay& o : layers) {
-        if (o.id != id) out.push_back(o);
-    }
-    return overlays::clean_groups(overlays::compact_lanes(std::move(out)));
-}
-
-lists::List<Overlay> with_lane_at(lists::List<Overlay> layers, std::uint64_t lane) {
-    layers.edit_if([&](const Overlay& o) { return o.lane >= lane; }, [](Overlay& o) { ++o.lane; });
-    return layers;
 }
 
 }  // namespace kavro_core::edits::layers

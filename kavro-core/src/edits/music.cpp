@@ -1,5 +1,6 @@
 #include "kavro_core/edits/music.h"
 
+#include "detail/timed.h"
 #include "kavro_core/json.h"
 #include "kavro_core/names.h"
 
@@ -12,47 +13,10 @@ namespace kavro_core::edits::music {
 
 using kavro_core::music::MusicClip;
 
-/// Shortest piece a split may leave, in seconds.
-constexpr double SHORTEST = 0.499999;
-
-std::optional<lists::List<MusicClip>> split_clip(lists::List<MusicClip>&& clips, std::string_view id,
-                                                 std::string second_id, double time) {
-    // A piece past the limit would be dropped the next time the project opens.
-    if (clips.size() >= MAX_CLIPS) return std::nullopt;
-    const auto it = std::find_if(clips.begin(), clips.end(), [&](const MusicClip& c) { return c.id == id; });
-    if (it == clips.end()) return std::nullopt;
-    // Written so that a time that is not a number is refused as well.
-    if (!(time - it->start >= SHORTEST) || !(it->end - time >= SHORTEST)) return std::nullopt;
-    const double t = json::round_us(time);
-    MusicClip second = *it;
-    second.id = std::move(second_id);
-    second.start = t;
-    second.offset = json::round_us(it->offset + (time - it->start));
-    second.fade_in = 0;
-    const std::size_t at = static_cast<std::size_t>(it - clips.begin());
-    MusicClip& first = clips.edit(at);
-    first.end = t;
-    first.fade_out = 0;
-    clips.insert(at + 1, std::move(second));
-    return std::move(clips);
-}
-
-std::optional<lists::List<MusicClip>> split_clip(const lists::List<MusicClip>& clips, std::string_view id,
-                                                 std::string second_id, double time) {
-    lists::List<MusicClip> copy = clips;
-    return split_clip(std::move(copy), id, std::move(second_id), time);
-}
-
 namespace {
 
-// Clips this close count as touching when a trim looks for its neighbours.
-constexpr double TOUCH = 0.000001;
-
-double floor_tenths(double x) { return std::max(std::floor(x * 10 + 0.000001) / 10, 0.0); }
-
-lists::List<MusicClip>::const_iterator find(const lists::List<MusicClip>& clips, std::string_view id) {
-    return std::find_if(clips.begin(), clips.end(), [&](const MusicClip& c) { return c.id == id; });
-}
+// Shortest piece a split or an added clip may leave, in seconds.
+constexpr double SHORTEST = 0.499999;
 
 }  // namespace
 
@@ -88,78 +52,114 @@ std::optional<lists::List<MusicClip>> add_clip(const lists::List<MusicClip>& cli
     return out;
 }
 
+std::optional<lists::List<MusicClip>> split_clip(lists::List<MusicClip>&& clips, std::string_view id,
+                                                 std::string second_id, double time) {
+    // Music splits at the microsecond, off the frame grid.
+    return timed::split(std::move(clips), id, std::move(second_id), time, 0);
+}
+
+std::optional<lists::List<MusicClip>> split_clip(const lists::List<MusicClip>& clips, std::string_view id,
+                                                 std::string second_id, double time) {
+    lists::List<MusicClip> copy = clips;
+    return split_clip(std::move(copy), id, std::move(second_id), time);
+}
+
 std::optional<lists::List<MusicClip>> move_clip(const lists::List<MusicClip>& clips, std::string_view id,
                                                 std::optional<std::uint64_t> wanted_lane, double start,
                                                 double latest_end) {
-    const auto it = find(clips, id);
-    if (it == clips.end() || std::isnan(start)) return std::nullopt;
-    const double length = it->end - it->start;
-    latest_end = std::min(latest_end, kavro_core::music::MAX_CLIP_TIME);
-    const double latest = std::max(latest_end - length, 0.0);
-    const double s = json::round_us(std::max(0.0, std::min(start, latest)));
-    const double e = json::round_us(length + s);
-    if (!std::isfinite(s) || !std::isfinite(e)) return std::nullopt;
-    auto lane = kavro_core::music::landing_lane(clips, wanted_lane, id, s, e);
-    if (!lane) return std::nullopt;
-    lists::List<MusicClip> out = clips;
-    MusicClip& moved = out.edit(static_cast<std::size_t>(it - clips.begin()));
-    moved.lane = *lane;
-    moved.start = s;
-    moved.end = e;
-    return out;
+    return timed::move(clips, id, wanted_lane, start, latest_end);
 }
 
 std::optional<lists::List<MusicClip>> copy_clip(const lists::List<MusicClip>& clips, std::string_view id,
                                                 std::optional<std::uint64_t> wanted_lane, std::string copy_id,
                                                 double start, double latest_end) {
-    const auto it = find(clips, id);
-    if (it == clips.end() || clips.size() >= MAX_CLIPS) return std::nullopt;
-    lists::List<MusicClip> with = clips;
-    MusicClip copy = *it;
-    copy.id = std::move(copy_id);
-    with.push_back(std::move(copy));
-    return move_clip(with, with.back().id, wanted_lane, start, latest_end);
+    return timed::copy(clips, id, wanted_lane, std::move(copy_id), start, latest_end);
 }
 
 std::optional<lists::List<MusicClip>> trim_clip(const lists::List<MusicClip>& clips, std::string_view id, Edge edge,
                                                 double time, double latest_end) {
-    const auto it = find(clips, id);
-    if (it == clips.end() || std::isnan(time)) return std::nullopt;
-    MusicClip clip = *it;
-    latest_end = std::min(latest_end, kavro_core::music::MAX_CLIP_TIME);
-    const auto neighbour = [&](const MusicClip& c) { return c.id != id && c.lane == clip.lane; };
-    if (edge == Edge::End) {
-        double bound = std::numeric_limits<double>::infinity();
-        for (const MusicClip& c : clips) {
-            if (neighbour(c) && c.start >= clip.end - TOUCH) bound = std::min(bound, c.start);
-        }
-        double e = std::min({time, bound, latest_end, clip.start + clip.track.duration - clip.offset});
-        clip.end = json::round_us(std::max(e, clip.start + MIN_TRIMMED_SECONDS));
-    } else {
-        double bound = 0;
-        for (const MusicClip& c : clips) {
-            if (neighbour(c) && c.end <= clip.start + TOUCH) bound = std::max(bound, c.end);
-        }
-        double s = std::max({time, bound, clip.start - clip.offset, 0.0});
-        s = json::round_us(std::min(s, clip.end - MIN_TRIMMED_SECONDS));
-        clip.offset = json::round_us(clip.offset + (s - clip.start));
-        clip.start = s;
-    }
-    const double length = clip.end - clip.start;
-    clip.fade_in = std::min(clip.fade_in, floor_tenths(length));
-    clip.fade_out = std::min(clip.fade_out, floor_tenths(length - clip.fade_in));
-    lists::List<MusicClip> out = clips;
-    out.set(static_cast<std::size_t>(it - clips.begin()), std::move(clip));
-    return out;
+    return timed::trim(clips, id, edge, time, latest_end);
 }
 
 lists::List<MusicClip> remove_clip(const lists::List<MusicClip>& clips, std::string_view id) {
-    lists::List<MusicClip> out;
-    out.reserve(clips.size());
-    for (const MusicClip& c : clips) {
-        if (c.id != id) out.push_back(c);
-    }
-    return out;
+    return timed::remove(clips, id);
 }
 
 }  // namespace kavro_core::edits::music
+
+namespace kavro_core::edits::timed::detail {
+
+using kavro_core::music::MusicClip;
+
+template <>
+struct Rules<MusicClip> {
+    static constexpr std::size_t MOST = music::MAX_CLIPS;
+    // Clips this close count as touching when a trim looks for its neighbours.
+    static constexpr double NEIGHBOUR = 0.000001;
+    static constexpr bool STAYS = false;
+    static constexpr bool COMPACTS = false;
+
+    // Either piece keeps at least this long, measured with the unrounded time; the pieces meet at the
+    // microsecond.
+    static std::optional<Cut> split_point(const MusicClip& clip, double time, double /*fps*/) {
+        // Written so that a time that is not a number is refused as well.
+        if (!(time - clip.start >= music::SHORTEST) || !(clip.end - time >= music::SHORTEST)) return std::nullopt;
+        return Cut{json::round_us(time), time - clip.start};
+    }
+
+    // The first piece loses its fade-out, the second its fade-in, and its track plays on from where it was.
+    static void divide(const MusicClip& clip, MusicClip& first, MusicClip& second, Cut cut) {
+        second.offset = json::round_us(clip.offset + cut.into);
+        second.fade_in = 0;
+        first.fade_out = 0;
+    }
+
+    // Within 0 and `latest_end`, never past ten hours; a clip longer than that starts at 0.
+    static std::optional<Span> moved_span(const MusicClip& clip, double start, double latest_end) {
+        if (std::isnan(start)) return std::nullopt;
+        const double length = clip.end - clip.start;
+        latest_end = std::min(latest_end, kavro_core::music::MAX_CLIP_TIME);
+        const double latest = std::max(latest_end - length, 0.0);
+        const double s = json::round_us(std::max(0.0, std::min(start, latest)));
+        return Span{s, json::round_us(length + s)};
+    }
+
+    static std::optional<std::uint64_t> lane_for(const lists::List<MusicClip>& clips, const MusicClip& clip,
+                                                 std::optional<std::uint64_t> wanted, Span span) {
+        return kavro_core::music::landing_lane(clips, wanted, clip.id, span.start, span.end);
+    }
+
+    static void copied(MusicClip&) {}
+
+    static double floor_tenths(double x) { return std::max(std::floor(x * 10 + 0.000001) / 10, 0.0); }
+
+    // Stopped by its sound, `latest_end` and ten hours, never under half a second; a moved start moves the
+    // sound's offset with it, and the fades are shortened to fit.
+    static std::optional<MusicClip> trimmed(const MusicClip& before, Edge edge, double time, double latest_end,
+                                            Room room) {
+        if (std::isnan(time)) return std::nullopt;
+        MusicClip clip = before;
+        latest_end = std::min(latest_end, kavro_core::music::MAX_CLIP_TIME);
+        if (edge == Edge::End) {
+            double e = std::min({time, room.latest, latest_end, clip.start + clip.track.duration - clip.offset});
+            clip.end = json::round_us(std::max(e, clip.start + music::MIN_TRIMMED_SECONDS));
+        } else {
+            double s = std::max({time, room.earliest, clip.start - clip.offset, 0.0});
+            s = json::round_us(std::min(s, clip.end - music::MIN_TRIMMED_SECONDS));
+            clip.offset = json::round_us(clip.offset + (s - clip.start));
+            clip.start = s;
+        }
+        const double length = clip.end - clip.start;
+        clip.fade_in = std::min(clip.fade_in, floor_tenths(length));
+        clip.fade_out = std::min(clip.fade_out, floor_tenths(length - clip.fade_in));
+        return clip;
+    }
+
+    static lists::List<MusicClip> removed(lists::List<MusicClip> clips) { return clips; }
+};
+
+}  // namespace kavro_core::edits::timed::detail
+
+namespace kavro_core::edits::timed {
+KAVRO_TIMED_INSTANTIATE(kavro_core::music::MusicClip)
+}  // namespace kavro_core::edits::timed

@@ -1,4 +1,4 @@
-// The preview player: frame requests from the UI thread, the render thread that draws them through the export's
+// The preview player: frame requests from the UI thread, the render thread that draws them through the compositor's
 // frame drawer, the drawn-frame cache and the one texture the picture is uploaded into.
 #include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -20,17 +20,17 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
-#include "kavro_export/frames.h"
-#include "kavro_export/sources.h"
 #include "kavro_media/picture.h"
+#include "kavro_render/frames.h"
+#include "kavro_render/sources.h"
 #include "kavro_text/captions/burn.h"
 #include "kavro_text/live.h"
 
 namespace kavro_editor::editor::player {
 namespace {
 
-namespace frames = kavro_export::frames;
-using kavro_export::sources::Pictures;
+namespace frames = kavro_render::frames;
+using kavro_render::sources::Pictures;
 
 // What the UI thread asks the render thread for.
 struct Request {
@@ -114,7 +114,7 @@ Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Re
     out.key = request.key;
     out.frame = request.frame;
     if (!drawer || drawer->width() != request.width || drawer->height() != request.height) {
-        const auto ahead = request.name ? kavro_export::sources::Ahead::No : kavro_export::sources::Ahead::Yes;
+        const auto ahead = request.name ? kavro_render::sources::Ahead::No : kavro_render::sources::Ahead::Yes;
         drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height, ahead);
     }
     {
@@ -148,7 +148,7 @@ Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Re
         out.stand_in = drawn->stand_in;
         out.drawn = std::move(*drawn);
     } else {
-        out.cancelled = drawn.error().kind == kavro_export::job::ExportError::Kind::Cancelled;
+        out.cancelled = drawn.error().kind == frames::DrawError::Kind::Cancelled;
         out.drawn = tl::make_unexpected(drawn.error().message);
     }
     return out;

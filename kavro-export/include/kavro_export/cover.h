@@ -5,8 +5,8 @@
 
 #include "kavro_core/cover.h"
 #include "kavro_core/editor_doc.h"
-#include "kavro_export/frames.h"
 #include "kavro_media/picture.h"
+#include "kavro_render/frames.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +25,8 @@ inline constexpr int COVER_QUALITY = 92;
 /// be read or the frame cannot be drawn. A cover with a title gets its title card laid over the picture, in the
 /// cover's quick text style at its place, once the shared text world is loaded.
 [[nodiscard]] std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc,
-                                                  const kavro_core::cover::Cover& cover, frames::FrameDrawer& drawer);
+                                                  const kavro_core::cover::Cover& cover,
+                                                  kavro_render::frames::FrameDrawer& drawer);
 
 /// The JPEG of RGBA bytes of `width` × `height` (alpha dropped, quality 92); none with too few bytes, a size whose
 /// byte count overflows, or an encoder error.
@@ -35,6 +36,7 @@ inline constexpr int COVER_QUALITY = 92;
 /// One picture per time, in the order of the times: the project's frame at each (times before the start give the
 /// first frame, past the end the last). A frame that cannot be drawn gives an empty picture (no pixels).
 [[nodiscard]] std::vector<Picture> frames_at(const kavro_core::editor_doc::EditorDoc& doc,
-                                             const std::vector<double>& times, frames::FrameDrawer& drawer);
+                                             const std::vector<double>& times,
+                                             kavro_render::frames::FrameDrawer& drawer);
 
 }  // namespace kavro_export::cover

@@ -12,6 +12,7 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_export/settings.h"
+#include "kavro_render/frames/timing.h"
 
 #include <tl/expected.hpp>
 
@@ -70,21 +71,12 @@ struct ExportError {
     bool operator==(const ExportError&) const = default;
 };
 
-/// Where an export spent its time, in seconds of each stage.
-struct Timing {
-    std::int64_t frames = 0;
-    double read = 0;                       ///< source stage: decoding and fetching pictures
-    double plan = 0;                       ///< source stage: planning frames
-    double draw = 0;                       ///< drawing stage: composing frames (without waiting for pictures)
-    double wait = 0;                       ///< drawing stage: blocked handing frames to the encoder
-    double starve = 0;                     ///< drawing stage: blocked waiting for planned and decoded frames
-    double encode = 0;                     ///< encoder thread: frame and sound pushes plus the final flush
-    double upload = 0, gpu = 0, copy = 0;  ///< the GPU renderer's own counters
-    std::int64_t cpu_frames = 0;           ///< frames drawn on the CPU
-    std::int64_t plane_frames = 0;         ///< of those, frames passed in 4:2:0 without colour conversion
-    /// Frames split between the two: the picture at the bottom passed in 4:2:0 without colour conversion, only the
-    /// layers over it drawn on the GPU.
-    std::int64_t split_frames = 0;
+/// Where an export spent its time, in seconds of each stage: the drawing's own counters (the source stage reads
+/// and plans, the drawing stage composes) and the waits of the pipeline around them.
+struct Timing : kavro_render::frames::Timing {
+    double wait = 0;    ///< drawing stage: blocked handing frames to the encoder
+    double starve = 0;  ///< drawing stage: blocked waiting for planned and decoded frames
+    double encode = 0;  ///< encoder thread: frame and sound pushes plus the final flush
 };
 
 /// What an export made.

@@ -12,6 +12,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_os/error.h"
+
 namespace kavro_os::audio {
 
 /// What a stream plays: 32-bit float samples, interleaved by channel.
@@ -45,7 +47,7 @@ class Output {
     [[nodiscard]] virtual std::vector<std::string> output_names() = 0;
     /// Opens and starts a stream of 32-bit float samples on the named device, or on the system's default output
     /// when `device` is none or names no device. The error is one sentence.
-    [[nodiscard]] virtual tl::expected<std::unique_ptr<Stream>, std::string> open(
+    [[nodiscard]] virtual tl::expected<std::unique_ptr<Stream>, PlatformError> open(
         const std::optional<std::string>& device, Render render) = 0;
 };
 

@@ -13,6 +13,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_os/error.h"
+
 namespace kavro_os::window {
 
 /// A straight-alpha RGBA picture, rows top to bottom.
@@ -127,9 +129,9 @@ class App {
 /// Builds the application once the window and the GUI toolkit exist.
 using Factory = std::function<std::unique_ptr<App>(Context&)>;
 
-/// Opens the window, runs the loop until the window closes and returns; an error text when the window or its
-/// OpenGL context could not be made. Set SDL_VIDEODRIVER=offscreen to run without a display.
-[[nodiscard]] tl::expected<void, std::string> run(const Options& options, const Factory& factory);
+/// Opens the window, runs the loop until the window closes and returns; an error when the window or its OpenGL
+/// context could not be made. Set SDL_VIDEODRIVER=offscreen to run without a display.
+[[nodiscard]] tl::expected<void, PlatformError> run(const Options& options, const Factory& factory);
 
 /// The short name of the window toolkit, for start-up steps and messages.
 inline constexpr const char* TOOLKIT = "window";

@@ -53,9 +53,10 @@ class SdlStream final : public Stream {
         }
     }
 
-    tl::expected<void, std::string> start() {
+    tl::expected<void, PlatformError> start() {
         if (!subsystem_.ok()) {
-            return tl::make_unexpected(fmt::format("The sound output could not start: {}", SDL_GetError()));
+            return tl::make_unexpected(
+                PlatformError{fmt::format("The sound output could not start: {}", SDL_GetError())});
         }
         SDL_AudioSpec want{};
         want.freq = 48000;
@@ -69,7 +70,8 @@ class SdlStream final : public Stream {
         id_ = SDL_OpenAudioDevice(device_.empty() ? nullptr : device_.c_str(), 0, &want, &have,
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
         if (id_ == 0) {
-            return tl::make_unexpected(fmt::format("The sound output could not be opened: {}", SDL_GetError()));
+            return tl::make_unexpected(
+                PlatformError{fmt::format("The sound output could not be opened: {}", SDL_GetError())});
         }
         format_ = {static_cast<std::uint32_t>(have.freq), have.channels};
         SDL_PauseAudioDevice(id_, 0);
@@ -118,8 +120,8 @@ class SdlOutput final : public Output {
         return names;
     }
 
-    tl::expected<std::unique_ptr<Stream>, std::string> open(const std::optional<std::string>& device,
-                                                            Render render) override {
+    tl::expected<std::unique_ptr<Stream>, PlatformError> open(const std::optional<std::string>& device,
+                                                              Render render) override {
         std::string name;
         if (device && !device->empty()) {
             for (const std::string& n : output_names()) {

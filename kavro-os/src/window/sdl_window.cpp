@@ -281,7 +281,7 @@ void take_drop(SdlWindow& ctx, const SDL_Event& e) {
 namespace {
 
 // SDL, the window with its OpenGL context, and the GUI toolkit on it.
-tl::expected<void, std::string> open_window(const Options& options, SdlSession& s) {
+tl::expected<void, PlatformError> open_window(const Options& options, SdlSession& s) {
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
 #endif
@@ -295,7 +295,7 @@ tl::expected<void, std::string> open_window(const Options& options, SdlSession& 
         return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     }();
     if (!started) {
-        return tl::make_unexpected(sdl_error("the video system could not start"));
+        return tl::make_unexpected(PlatformError{sdl_error("the video system could not start")});
     }
     s.sdl = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
@@ -309,7 +309,7 @@ tl::expected<void, std::string> open_window(const Options& options, SdlSession& 
     s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                 options.height, flags);
     if (s.window == nullptr) {
-        return tl::make_unexpected(sdl_error("the window could not be opened"));
+        return tl::make_unexpected(PlatformError{sdl_error("the window could not be opened")});
     }
     SDL_SetWindowMinimumSize(s.window, options.min_width, options.min_height);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -326,21 +326,21 @@ tl::expected<void, std::string> open_window(const Options& options, SdlSession& 
     }
     s.gl = SDL_GL_CreateContext(s.window);
     if (s.gl == nullptr) {
-        return tl::make_unexpected(sdl_error("the OpenGL context could not be made"));
+        return tl::make_unexpected(PlatformError{sdl_error("the OpenGL context could not be made")});
     }
     SDL_GL_MakeCurrent(s.window, s.gl);
     SDL_GL_SetSwapInterval(1);
     return {};
 }
 
-tl::expected<void, std::string> start_gui(SdlSession& s) {
+tl::expected<void, PlatformError> start_gui(SdlSession& s) {
     s.gui = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().LogFilename = nullptr;
     s.sdl_backend = ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
     s.gl_backend = ImGui_ImplOpenGL3_Init("#version 150");
     if (!s.sdl_backend || !s.gl_backend) {
-        return tl::make_unexpected(std::string("the interface renderer could not start"));
+        return tl::make_unexpected(PlatformError{"the interface renderer could not start"});
     }
     return {};
 }
@@ -463,7 +463,7 @@ void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
 
 }  // namespace
 
-tl::expected<void, std::string> run(const Options& options, const Factory& factory) {
+tl::expected<void, PlatformError> run(const Options& options, const Factory& factory) {
     SdlSession s;
     if (auto opened = open_window(options, s); !opened) {
         return opened;
@@ -477,7 +477,7 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     });
     Gl gl;
     if (!gl.load()) {
-        return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
+        return tl::make_unexpected(PlatformError{sdl_error("OpenGL functions are missing")});
     }
     if (auto started = start_gui(s); !started) {
         return started;
@@ -486,7 +486,7 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     SdlWindow ctx(s.window, wake_event, gl);
     std::unique_ptr<App> app = factory(ctx);
     if (!app) {
-        return tl::make_unexpected(std::string("no application was made"));
+        return tl::make_unexpected(PlatformError{"no application was made"});
     }
 
     int eager_frames = 2;

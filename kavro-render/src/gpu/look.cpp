@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -171,60 +172,104 @@ Tex Renderer::looked(Encoder& encoder, const Tex& picture, const LayerDraw& laye
     return b.tex();
 }
 
-void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const plan::LayerLook& lk,
-                           std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame) {
-    auto& p = *parts_;
-    auto& e = encoder.impl();
-    Tex t3 = p.no_lut3, t1 = p.no_lut1, tc = p.no_lut1;
-    std::uint32_t n3 = 0, n1 = 0;
+namespace {
+
+// The tables of a look's LUT as textures (uploaded once per LUT and kept), or the stand-ins when it has none.
+struct LutTextures {
+    Tex t3, t1;
+    std::uint32_t n3 = 0, n1 = 0;  // the tables' sizes; 0: none
     const colour::lut::LutTable* table3 = nullptr;
     const colour::lut::LutTable* table1 = nullptr;
-    if (lk.lut && lk.lut->lut) {
-        const auto& lut = *lk.lut;
-        // A table counts only when it holds every row its size promises.
-        if (const auto& t = lut.lut->table3;
-            t && t->size >= 2 && rows_of(*t) >= std::size_t{t->size} * t->size * t->size)
-            table3 = &*t;
-        if (const auto& t = lut.lut->table1; t && t->size >= 2 && rows_of(*t) >= t->size) table1 = &*t;
-        auto hit = std::find_if(p.luts.begin(), p.luts.end(), [&](const auto& l) { return std::get<0>(l) == lut.key; });
-        if (hit != p.luts.end()) {
-            p.luts.splice(p.luts.end(), p.luts, hit);
-        } else {
-            Tex lut3, lut1;
-            if (table3) lut3 = float_table(e, table3->size, table3->size, table3->size, table3->data);
-            if (table1) {
-                auto rows = look::table_rows(*table1);
-                lut1 = float_table(e, 256, rows.rows, 1, rows.numbers);
-            }
-            p.luts.emplace_back(lut.key, lut3, lut1);
-            if (p.luts.size() > 6) p.luts.pop_front();
-        }
-        const auto& [key, lut3, lut1] = p.luts.back();
-        if (lut3.texture && table3) t3 = lut3, n3 = table3->size;
-        if (lut1.texture && table1) t1 = lut1, n1 = table1->size;
-    }
-    const bool has_curves = lk.grade && lk.grade->curves;
-    if (has_curves) {
-        const auto& c = *lk.grade->curves;
-        const auto hash = kavro_core::hash::siphash13(
-            std::string_view(reinterpret_cast<const char*>(c.data()), c.size() * sizeof(float)));
-        auto hit = std::find_if(p.curve_tables.begin(), p.curve_tables.end(),
-                                [&](const auto& entry) { return entry.first == hash; });
-        if (hit != p.curve_tables.end()) {
-            p.curve_tables.splice(p.curve_tables.end(), p.curve_tables, hit);
-        } else {
-            p.curve_tables.emplace_back(hash, float_table(e, 256, 1, 1, std::vector<float>(c.begin(), c.end())));
-            if (p.curve_tables.size() > 6) p.curve_tables.pop_front();
-        }
-        tc = p.curve_tables.back().second;
-    }
+};
 
+LutTextures lut_textures(Renderer::Parts& p, Encoder::Impl& e, const plan::LayerLook& lk) {
+    LutTextures out{p.no_lut3, p.no_lut1};
+    if (!lk.lut || !lk.lut->lut) return out;
+    const auto& lut = *lk.lut;
+    // A table counts only when it holds every row its size promises.
+    if (const auto& t = lut.lut->table3; t && t->size >= 2 && rows_of(*t) >= std::size_t{t->size} * t->size * t->size)
+        out.table3 = &*t;
+    if (const auto& t = lut.lut->table1; t && t->size >= 2 && rows_of(*t) >= t->size) out.table1 = &*t;
+    auto hit = std::find_if(p.luts.begin(), p.luts.end(), [&](const auto& l) { return std::get<0>(l) == lut.key; });
+    if (hit != p.luts.end()) {
+        p.luts.splice(p.luts.end(), p.luts, hit);
+    } else {
+        Tex lut3, lut1;
+        if (out.table3) lut3 = float_table(e, out.table3->size, out.table3->size, out.table3->size, out.table3->data);
+        if (out.table1) {
+            auto rows = look::table_rows(*out.table1);
+            lut1 = float_table(e, 256, rows.rows, 1, rows.numbers);
+        }
+        p.luts.emplace_back(lut.key, lut3, lut1);
+        if (p.luts.size() > 6) p.luts.pop_front();
+    }
+    const auto& [key, lut3, lut1] = p.luts.back();
+    if (lut3.texture && out.table3) out.t3 = lut3, out.n3 = out.table3->size;
+    if (lut1.texture && out.table1) out.t1 = lut1, out.n1 = out.table1->size;
+    return out;
+}
+
+// The texture of a grade's curves (uploaded once per curve set and kept).
+Tex curves_texture(Renderer::Parts& p, Encoder::Impl& e, std::span<const float> c) {
+    const auto hash = kavro_core::hash::siphash13(
+        std::string_view(reinterpret_cast<const char*>(c.data()), c.size() * sizeof(float)));
+    auto hit = std::find_if(p.curve_tables.begin(), p.curve_tables.end(),
+                            [&](const auto& entry) { return entry.first == hash; });
+    if (hit != p.curve_tables.end()) {
+        p.curve_tables.splice(p.curve_tables.end(), p.curve_tables, hit);
+    } else {
+        p.curve_tables.emplace_back(hash, float_table(e, 256, 1, 1, std::vector<float>(c.begin(), c.end())));
+        if (p.curve_tables.size() > 6) p.curve_tables.pop_front();
+    }
+    return p.curve_tables.back().second;
+}
+
+// The grade's part of the uniform block (colour tools, wheels, curves, its mask over a `w` × `h` picture), and the
+// flags that switch them on.
+std::uint32_t grade_into(AdjustBlock& u, const plan::LayerLook& lk, std::uint32_t w, std::uint32_t h) {
+    std::uint32_t flags = 0;
+    if (!lk.grade) return flags;
+    const auto& g = *lk.grade;
+    if (g.hsl) {
+        flags |= 2 | 4;
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 3; ++k) u.hsl[i][k] = (*g.hsl)[static_cast<std::size_t>(i * 3 + k)];
+    }
+    if (g.wheels) {
+        flags |= 2 | 8;
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k) u.wheel[i][k] = (*g.wheels)[static_cast<std::size_t>(i * 3 + k)];
+        u.wheel[0][3] = g.log_wheels ? 1.0f : 0.0f;
+    }
+    if (g.curves) flags |= 2 | 16;
+    if (g.mask) {
+        flags |= 32;
+        const auto m = looks::mask_params(*g.mask, w, h);
+        u.am0[0] = float(m.centre.first), u.am0[1] = float(m.centre.second);
+        u.am0[2] = float(m.cos), u.am0[3] = float(m.sin);
+        u.am1[0] = float(m.half.first), u.am1[1] = float(m.half.second), u.am1[2] = float(m.feather);
+        u.am1[3] = float(m.radius);
+        const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &looks::HEART()
+                                                                : m.kind == 5 ? &looks::STAR()
+                                                                              : nullptr;
+        const auto points = outline ? std::min<std::size_t>(outline->size(), 48) : 0;
+        u.am2[0] = float(m.kind), u.am2[1] = m.invert ? 1.0f : 0.0f, u.am2[2] = float(points);
+        for (std::size_t i = 0; i < points; ++i) {
+            u.poly[i][0] = float((*outline)[i].first), u.poly[i][1] = float((*outline)[i].second);
+        }
+    }
+    return flags;
+}
+
+// The uniform block of the adjust pass for a look over a `w` × `h` picture in a frame `frame_h` pixels high.
+AdjustBlock adjust_block(const plan::LayerLook& lk, const LutTextures& luts, std::uint32_t w, std::uint32_t h,
+                         double frame_h, std::int64_t frame) {
     AdjustBlock u{};
     const auto& v = lk.params;
     u.size[0] = static_cast<float>(w), u.size[1] = static_cast<float>(h), u.size[2] = static_cast<float>(frame_h);
     u.info[0] = static_cast<std::uint32_t>(std::max<std::int64_t>(frame, 0));
-    u.info[1] = n3;
-    u.info[2] = n1;
+    u.info[1] = luts.n3;
+    u.info[2] = luts.n1;
     for (std::size_t i = 0; i < v.size(); ++i) u.p[i / 4][i % 4] = v[i];
     u.p[4][0] = std::min(v[CLARITY] + 0.5f * v[HDR], 1.0f);
     const double clod[] = {1.0 / 540, 1.0 / 180, 1.0 / 60, 1.0 / 20}, hlod[] = {1.0 / 135, 1.0 / 30, 1.0 / 8, 1.0 / 30};
@@ -238,45 +283,27 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
     u.key1[0] = float(ck.i), u.key1[1] = float(ck.f), u.key1[2] = float(ck.p), u.key1[3] = float(lkey.soft);
     for (int i = 0; i < 3; ++i) {
         u.lut3min[i] = 0, u.lut3max[i] = 1, u.lut1min[i] = 0, u.lut1max[i] = 1;
-        if (n3) u.lut3min[i] = table3->min[i], u.lut3max[i] = table3->max[i];
-        if (n1) u.lut1min[i] = table1->min[i], u.lut1max[i] = table1->max[i];
+        if (luts.n3) u.lut3min[i] = luts.table3->min[i], u.lut3max[i] = luts.table3->max[i];
+        if (luts.n1) u.lut1min[i] = luts.table1->min[i], u.lut1max[i] = luts.table1->max[i];
     }
     std::uint32_t flags = 0;
     if (lk.key) flags |= 1;
     if (lk.luma) flags |= 128;
     if (lk.lut && lk.lut->skin) flags |= 64;
-    if (lk.grade) {
-        const auto& g = *lk.grade;
-        if (g.hsl) {
-            flags |= 2 | 4;
-            for (int i = 0; i < 8; ++i)
-                for (int k = 0; k < 3; ++k) u.hsl[i][k] = (*g.hsl)[static_cast<std::size_t>(i * 3 + k)];
-        }
-        if (g.wheels) {
-            flags |= 2 | 8;
-            for (int i = 0; i < 4; ++i)
-                for (int k = 0; k < 3; ++k) u.wheel[i][k] = (*g.wheels)[static_cast<std::size_t>(i * 3 + k)];
-            u.wheel[0][3] = g.log_wheels ? 1.0f : 0.0f;
-        }
-        if (has_curves) flags |= 2 | 16;
-        if (g.mask) {
-            flags |= 32;
-            const auto m = looks::mask_params(*g.mask, w, h);
-            u.am0[0] = float(m.centre.first), u.am0[1] = float(m.centre.second);
-            u.am0[2] = float(m.cos), u.am0[3] = float(m.sin);
-            u.am1[0] = float(m.half.first), u.am1[1] = float(m.half.second), u.am1[2] = float(m.feather);
-            u.am1[3] = float(m.radius);
-            const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &looks::HEART()
-                                                                    : m.kind == 5 ? &looks::STAR()
-                                                                                  : nullptr;
-            const auto points = outline ? std::min<std::size_t>(outline->size(), 48) : 0;
-            u.am2[0] = float(m.kind), u.am2[1] = m.invert ? 1.0f : 0.0f, u.am2[2] = float(points);
-            for (std::size_t i = 0; i < points; ++i) {
-                u.poly[i][0] = float((*outline)[i].first), u.poly[i][1] = float((*outline)[i].second);
-            }
-        }
-    }
+    flags |= grade_into(u, lk, w, h);
     u.info[3] = flags;
+    return u;
+}
+
+}  // namespace
+
+void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const plan::LayerLook& lk,
+                           std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame) {
+    auto& p = *parts_;
+    auto& e = encoder.impl();
+    const LutTextures luts = lut_textures(p, e, lk);
+    const Tex tc = lk.grade && lk.grade->curves ? curves_texture(p, e, *lk.grade->curves) : p.no_lut1;
+    const AdjustBlock u = adjust_block(lk, luts, w, h, frame_h, frame);
 
     auto set = e.set(*p.adjust.set_layout);
     e.prepare(*source.texture);
@@ -284,12 +311,12 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
               {{e.uniform(&u, sizeof u), {}, {}},
                {{}, *source.texture->view, {}},
                {{}, {}, *p.sampler},
-               {{}, *t3.texture->view, {}},
-               {{}, *t1.texture->view, {}},
+               {{}, *luts.t3.texture->view, {}},
+               {{}, *luts.t1.texture->view, {}},
                {{}, *tc.texture->view, {}}});
     e.keep.push_back(source.texture);
-    e.keep.push_back(t3.texture);
-    e.keep.push_back(t1.texture);
+    e.keep.push_back(luts.t3.texture);
+    e.keep.push_back(luts.t1.texture);
     e.keep.push_back(tc.texture);
     run_pass(e, dest.texture, 0, Pass{adjust_variant(p, steps_of(u)), *p.adjust.layout, set, Colour{0, 0, 0, 0}});
 }

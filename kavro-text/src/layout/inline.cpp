@@ -256,26 +256,61 @@ std::vector<std::optional<std::pair<PieceStyle, double>>> piece_looks(
     return out;
 }
 
-std::optional<Layout> measure(const FontBook& book, std::string_view text, const model::Typography& typo,
-                              const std::vector<model::TextSpan>& spans, double width) {
-    const std::string font = canvas_font(book, typo.font_family, typo.italic, typo.font_weight, typo.font_size);
-    const auto base_spec = fonts::book::parse_font(font);
-    if (!base_spec) return std::nullopt;
-    const auto base = metrics_of(book, *base_spec);
-    if (!base) return std::nullopt;
-    if (typo.vertical) return vertical::vertical_layout({font, base->ascent, base->descent}, text, typo, width);
+namespace {
 
-    std::vector<std::optional<std::pair<PieceStyle, double>>> looks;
-    if (!spans.empty()) looks = piece_looks(book, typo, spans, segment::piece_offsets(text, typo.text_case));
-    const double ls = typo.font_size * typo.letter_spacing;
-    const auto space_widths = grapheme_widths(book, *base_spec, " ", false, ls);
-    const double default_space = snap_up(space_widths.empty() ? typo.font_size * 0.3 : space_widths.front());
+using Looks = std::vector<std::optional<std::pair<PieceStyle, double>>>;
 
-    // Specs of styled pieces, kept apart so items can point at them.
+// The base font of a text and its metrics.
+struct Base {
+    const FontSpec& spec;
+    Metrics metrics;
+};
+
+// The fonts of styled pieces, parsed once each, with their metrics.
+struct StyledFonts {
     std::map<std::string, FontSpec> specs;
     std::map<std::string, Metrics> metrics;
+};
+
+// The piece `k` of the text with its look from `looks` (none: the base look) and the font and metrics it is drawn
+// with.
+Piece styled_piece(const FontBook& book, const model::Typography& typo, const Looks& looks, std::size_t k,
+                   const Base& base, StyledFonts& styled) {
+    Piece p;
+    if (k < looks.size() && looks[k]) {
+        p.style = looks[k]->first;
+        p.size = looks[k]->second;
+    } else {
+        p.size = typo.font_size;
+    }
+    p.spec = base.spec;
+    p.ascent = base.metrics.ascent;
+    p.descent = base.metrics.descent;
+    if (p.style && p.style->font) {
+        auto it = styled.specs.find(*p.style->font);
+        if (it == styled.specs.end()) {
+            auto parsed = fonts::book::parse_font(*p.style->font);
+            it = styled.specs.emplace(*p.style->font, parsed.value_or(base.spec)).first;
+            styled.metrics.emplace(*p.style->font, metrics_of(book, it->second).value_or(base.metrics));
+        }
+        p.spec = it->second;
+        p.ascent = styled.metrics[*p.style->font].ascent;
+        p.descent = styled.metrics[*p.style->font].descent;
+    }
+    return p;
+}
+
+// The pieces of the text, word by word, and its source lines, each line's runs measured (letter spacing `ls`).
+struct Measured {
     std::vector<Piece> pieces;
     std::vector<SourceLine> lines;
+};
+
+Measured measured_lines(const FontBook& book, std::string_view text, const model::Typography& typo, const Looks& looks,
+                        const Base& base, double ls) {
+    Measured out;
+    auto& pieces = out.pieces;
+    StyledFonts styled;
     std::size_t word_counter = 0;
     for (const auto& seg_line : segment::segment_text(text, typo.text_case)) {
         SourceLine line;
@@ -288,28 +323,8 @@ std::optional<Layout> measure(const FontBook& book, std::string_view text, const
             const auto& w = seg_line[j];
             std::vector<std::size_t> indices;
             for (const auto& unit : w.units) {
-                Piece p;
                 const std::size_t k = pieces.size();
-                if (k < looks.size() && looks[k]) {
-                    p.style = looks[k]->first;
-                    p.size = looks[k]->second;
-                } else {
-                    p.size = typo.font_size;
-                }
-                p.spec = *base_spec;
-                p.ascent = base->ascent;
-                p.descent = base->descent;
-                if (p.style && p.style->font) {
-                    auto it = specs.find(*p.style->font);
-                    if (it == specs.end()) {
-                        auto parsed = fonts::book::parse_font(*p.style->font);
-                        it = specs.emplace(*p.style->font, parsed.value_or(*base_spec)).first;
-                        metrics.emplace(*p.style->font, metrics_of(book, it->second).value_or(*base));
-                    }
-                    p.spec = it->second;
-                    p.ascent = metrics[*p.style->font].ascent;
-                    p.descent = metrics[*p.style->font].descent;
-                }
+                Piece p = styled_piece(book, typo, looks, k, base, styled);
                 p.text = unit;
                 p.word = word_counter;
                 p.rtl = w.rtl;
@@ -324,22 +339,48 @@ std::optional<Layout> measure(const FontBook& book, std::string_view text, const
         for (std::size_t j = 0; j < line.words.size(); ++j) {
             if (j > 0) {
                 const bool prev_rtl = line.words[j - 1].empty() ? false : pieces[line.words[j - 1].back()].rtl;
-                items.push_back({&*base_spec, prev_rtl, true, j});
+                items.push_back({&base.spec, prev_rtl, true, j});
             }
             for (const std::size_t p : line.words[j]) items.push_back({&pieces[p].spec, pieces[p].rtl, false, p});
         }
         measure_runs(book, pieces, items, line, ls);
-        lines.push_back(std::move(line));
+        out.lines.push_back(std::move(line));
     }
+    return out;
+}
 
-    const std::size_t count = pieces.size();
-    std::vector<LayoutPiece> placed(count);
-    std::vector<std::size_t> line_of(count, 0);
-    const LinePart base_part = line_part(typo.font_size, base->ascent, base->descent, typo.line_height);
+// Where the pieces are placed: each one's rectangle and baseline, and the visual line it is on.
+struct Placed {
+    std::vector<LayoutPiece> pieces;
+    std::vector<std::size_t> line_of;
+    double height = 0;  // of all the lines
+};
+
+// The room a visual line takes above and below its baseline: the base's, or more for larger pieces on it.
+LinePart room_of(const std::vector<Piece>& pieces, const VisualLine& v, LinePart part, double line_height) {
+    for (const auto& e : v.entries) {
+        for (const std::size_t p : e.pieces) {
+            const auto pp = line_part(pieces[p].size, pieces[p].ascent, pieces[p].descent, line_height);
+            part.top = std::max(part.top, pp.top);
+            part.bottom = std::max(part.bottom, pp.bottom);
+        }
+    }
+    return part;
+}
+
+// Breaks the lines within `width` and places their pieces, each visual line aligned as the typography says and
+// in visual order; a space between words not next to each other is `default_space` wide.
+Placed placed_lines(const Measured& text, const model::Typography& typo, const Metrics& base, double width,
+                    double default_space) {
+    const auto& pieces = text.pieces;
+    Placed out;
+    out.pieces.resize(pieces.size());
+    out.line_of.assign(pieces.size(), 0);
+    const LinePart base_part = line_part(typo.font_size, base.ascent, base.descent, typo.line_height);
     double y = 0;
     std::size_t counter = 0;
-    for (const auto& v : break_lines(pieces, lines, width)) {
-        const auto& src = lines[v.source];
+    for (const auto& v : break_lines(pieces, text.lines, width)) {
+        const auto& src = text.lines[v.source];
         auto gap_between = [&](std::size_t a, std::size_t b) {
             const std::size_t hi = std::max(a, b), lo = std::min(a, b);
             return hi - lo == 1 ? src.gaps[hi] : default_space;
@@ -353,14 +394,7 @@ std::optional<Layout> measure(const FontBook& book, std::string_view text, const
         if (typo.align == model::Align::Center) offset = (width - line_w) * 0.5;
         if (typo.align == model::Align::Right) offset = width - line_w;
         const double x0 = std::floor(offset * GRID + 0.5) / GRID;
-        LinePart part = base_part;
-        for (const auto& e : v.entries) {
-            for (const std::size_t p : e.pieces) {
-                const auto pp = line_part(pieces[p].size, pieces[p].ascent, pieces[p].descent, typo.line_height);
-                part.top = std::max(part.top, pp.top);
-                part.bottom = std::max(part.bottom, pp.bottom);
-            }
-        }
+        const LinePart part = room_of(pieces, v, base_part, typo.line_height);
         const double baseline = y + part.top;
         double x = x0;
         const auto order = visual_order(pieces, v, src.rtl);
@@ -373,35 +407,64 @@ std::optional<Layout> measure(const FontBook& book, std::string_view text, const
                 const Piece& pc = pieces[p];
                 const double px = pc.rtl ? end - before - pc.advance : start + before;
                 before += pc.advance;
-                LayoutPiece& lp = placed[p];
+                LayoutPiece& lp = out.pieces[p];
                 lp.rect = {px, baseline - pc.ascent, pc.advance, pc.ascent + pc.descent};
                 lp.baseline = baseline;
-                line_of[p] = counter;
+                out.line_of[p] = counter;
             }
             x = end;
         }
         y += part.top + part.bottom;
         ++counter;
     }
-    // Dense line numbers: empty visual lines leave no gap.
-    std::vector<std::size_t> used(line_of.begin(), line_of.end());
+    out.height = y;
+    return out;
+}
+
+// The placed pieces with what they show (taken from `pieces`), their lines numbered densely: empty visual lines
+// leave no gap.
+std::vector<LayoutPiece> finished_pieces(std::vector<Piece>& pieces, Placed placed) {
+    std::vector<std::size_t> used(placed.line_of.begin(), placed.line_of.end());
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    LayoutBase out;
-    out.font = font;
-    for (std::size_t i = 0; i < count; ++i) {
-        LayoutPiece& lp = placed[i];
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        LayoutPiece& lp = placed.pieces[i];
         lp.style = std::move(pieces[i].style);
         lp.text = std::move(pieces[i].text);
         lp.index = i;
         lp.word = pieces[i].word;
-        lp.line = static_cast<std::size_t>(std::lower_bound(used.begin(), used.end(), line_of[i]) - used.begin());
+        lp.line =
+            static_cast<std::size_t>(std::lower_bound(used.begin(), used.end(), placed.line_of[i]) - used.begin());
         lp.rtl = pieces[i].rtl;
         lp.whole_word = pieces[i].whole_word;
     }
-    out.pieces = std::move(placed);
+    return std::move(placed.pieces);
+}
+
+}  // namespace
+
+std::optional<Layout> measure(const FontBook& book, std::string_view text, const model::Typography& typo,
+                              const std::vector<model::TextSpan>& spans, double width) {
+    const std::string font = canvas_font(book, typo.font_family, typo.italic, typo.font_weight, typo.font_size);
+    const auto base_spec = fonts::book::parse_font(font);
+    if (!base_spec) return std::nullopt;
+    const auto base = metrics_of(book, *base_spec);
+    if (!base) return std::nullopt;
+    if (typo.vertical) return vertical::vertical_layout({font, base->ascent, base->descent}, text, typo, width);
+
+    Looks looks;
+    if (!spans.empty()) looks = piece_looks(book, typo, spans, segment::piece_offsets(text, typo.text_case));
+    const double ls = typo.font_size * typo.letter_spacing;
+    const auto space_widths = grapheme_widths(book, *base_spec, " ", false, ls);
+    const double default_space = snap_up(space_widths.empty() ? typo.font_size * 0.3 : space_widths.front());
+
+    Measured lines = measured_lines(book, text, typo, looks, Base{*base_spec, *base}, ls);
+    Placed placed = placed_lines(lines, typo, *base, width, default_space);
+    LayoutBase out;
+    out.font = font;
+    out.height = placed.height;
+    out.pieces = finished_pieces(lines.pieces, std::move(placed));
     out.width = width;
-    out.height = y;
     out.font_size = typo.font_size;
     out.ascent = base->ascent;
     out.descent = base->descent;

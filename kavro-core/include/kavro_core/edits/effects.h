@@ -4,6 +4,7 @@
 // when it refuses, the list is left as it was. Given a list to keep, it works on a copy.
 #pragma once
 
+#include "kavro_core/edits/timed.h"
 #include "kavro_core/effects.h"
 #include "kavro_core/json.h"
 
@@ -94,7 +95,7 @@ struct EffectPatch {
     std::string id, double time, double latest_end);
 
 /// Which edge a trim moves.
-enum class Edge { Start, End };
+using Edge = timed::Edge;
 
 /// The clip `id` with one edge at `time`, stopped by its lane neighbours and `latest_end`, keeping 0.1 s where
 /// the neighbours allow; keyframes keep their timeline times. An equal list for an unknown id, a time that is

@@ -5,6 +5,7 @@
 // the caller (`new_overlay_id`) and handed in.
 #pragma once
 
+#include "kavro_core/edits/timed.h"
 #include "kavro_core/overlays.h"
 
 #include <cstddef>
@@ -98,7 +99,7 @@ inline constexpr double DEFAULT_LAYER_SECONDS = 5;
 inline constexpr double MIN_TRIMMED_SECONDS = 0.5;
 
 /// Which edge a trim moves.
-enum class Edge { Start, End };
+using Edge = timed::Edge;
 
 /// The layer `id` with one edge at `time`: stopped by its lane neighbours, `limit` and (for footage) its media,
 /// at least 0.5 s long where its room allows. A moved start moves the footage offset (following a speed curve)

@@ -4,6 +4,7 @@
 // when it refuses, the list is left as it was. Given a list to keep, it works on a copy.
 #pragma once
 
+#include "kavro_core/edits/timed.h"
 #include "kavro_core/music.h"
 
 #include <cstddef>
@@ -57,7 +58,7 @@ enum class AddKind : std::uint8_t { Music = 0, SoundEffect = 1 };
     std::optional<std::uint64_t> wanted_lane, std::string copy_id, double start, double latest_end);
 
 /// Which edge a trim moves.
-enum class Edge { Start, End };
+using Edge = timed::Edge;
 
 /// The clip `id` with one edge at `time`, stopped by its lane neighbours, its sound, `latest_end` and ten hours, and
 /// never

@@ -1,6 +1,6 @@
 #pragma once
 // The preview player: the project's picture at the playhead. The UI thread asks for a frame (the newest request
-// replaces one not yet taken), a render thread of the player's own plans and draws it through the export's frame
+// replaces one not yet taken), a render thread of the player's own plans and draws it through the compositor's frame
 // drawer (one decoder per clip file, GPU or CPU drawing), and the next UI frame uploads the result into one
 // texture, replaced in place. Drawn frames are kept in a memory-bounded cache, so scrubbing back over frames
 // already seen draws nothing, and after an edit only the frames it changed are drawn again. A seek while not playing

@@ -83,7 +83,7 @@ struct Shared {
         bool fallback = false;  ///< the default output after the chosen one went away
     };
     struct Opened {
-        tl::expected<std::unique_ptr<kavro_os::audio::Stream>, std::string> stream;
+        tl::expected<std::unique_ptr<kavro_os::audio::Stream>, kavro_os::PlatformError> stream;
         std::uint64_t n = 0;
         bool fallback = false;
     };

@@ -7,11 +7,11 @@
 #include "kavro_core/work/job.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
-#include "kavro_export/frames.h"
+#include "kavro_render/frames.h"
 
 namespace kavro_editor::editor::export_window {
 
-namespace frames = kavro_export::frames;
+namespace frames = kavro_render::frames;
 
 // The drawing job is owned here and joined when the work is dropped (with the window or the app), so that no draw
 // outlives the GPU it uses. Each draw sends one message: the picture at its time, or none when it could not be

@@ -4,16 +4,15 @@
 #include <cmath>
 #include <map>
 
+#include "editor/actions/clip_kinds.h"
 #include "editor/actions/common.h"
 #include "editor/timeline/rules.h"
 #include "kavro_core/edits/cuts.h"
-#include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/groups.h"
-#include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/markers.h"
-#include "kavro_core/edits/music.h"
 #include "kavro_core/edits/snap.h"
+#include "kavro_core/edits/timed.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
@@ -133,6 +132,26 @@ double follow_body(TlDrag& d, const Snapper& snapper, double t, double length) {
     d.snap = snapped;
     d.shown = start;
     return start;
+}
+
+// The kind of clip a layer, music or effect target drags.
+ClipKind clip_kind(Kind kind) {
+    return kind == Kind::Music ? ClipKind::Music : kind == Kind::Effect ? ClipKind::Effect : ClipKind::Overlay;
+}
+
+// The preview of the dragged clip moved (or copied) to `start` on `wanted`, or onto the new lane the drag opens.
+template <class Clip>
+void preview_move(kavro_core::lists::List<Clip>& clips, const TlDrag& d, std::optional<std::uint64_t> wanted,
+                  double start, double latest) {
+    namespace timed = kavro_core::edits::timed;
+    const std::string draft = std::string(actions::detail::ClipTexts<Clip>::ID_PREFIX) + "draft";
+    const Copy copy = d.copy ? Copy::Yes : Copy::No;
+    const auto moved = d.new_lane ? clip_into_new_lane(clips, d.target.id, *d.new_lane, copy, draft, start, latest)
+                       : d.copy   ? timed::copy(clips, d.target.id, wanted, draft, start, latest)
+                                  : timed::move(clips, d.target.id, wanted, start, latest);
+    if (moved) {
+        clips = *moved;
+    }
 }
 
 // Every picked layer and music clip moved with the dragged one, by the body rule.
@@ -298,7 +317,6 @@ void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double 
 
 void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
                   edit::Snapshot& p) {
-    namespace layers = kavro_core::edits::layers;
     if (lane.kind == LaneHit::Kind::Main && own(s) && !d.new_lane) {
         if (auto lowered = actions::lower_layer(p, d.target.id, d.copy ? Copy::Yes : Copy::No, t)) {
             p = std::move(lowered->first);
@@ -333,18 +351,12 @@ void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
         d.lane = current;
         d.lifted = false;
     }
-    auto list = p.overlays;
     if (d.new_lane) {
         d.lifted = false;
         d.lane = *d.new_lane;
-        list = layers::with_lane_at(list, *d.new_lane);
     }
-    const std::optional<std::uint64_t> wanted = d.lifted ? std::optional<std::uint64_t>(top_lane(list)) : d.lane;
-    const auto moved = d.copy ? layers::copy_overlay(list, d.target.id, wanted, "ov-draft", start, s.latest_end())
-                              : layers::move_overlay(list, d.target.id, wanted, start, s.latest_end());
-    if (moved) {
-        p.overlays = *moved;
-    }
+    const std::optional<std::uint64_t> wanted = d.lifted ? std::optional<std::uint64_t>(top_lane(p.overlays)) : d.lane;
+    preview_move(p.overlays, d, wanted, start, s.latest_end());
 }
 
 // The dragged edge of a picked layer or music clip, which the other picked clips' edges at the same time follow:
@@ -374,9 +386,7 @@ bool trim_picked(EditorState& s, const Target& target, double t) {
 // The preview of an edge drag of a layer, music or effect clip: the picked clips trimmed together when the drop
 // trims them so, else the dragged clip alone.
 void update_clip_edge(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
-    namespace music = kavro_core::edits::music;
-    namespace effects = kavro_core::edits::effects;
-    namespace layers = kavro_core::edits::layers;
+    namespace timed = kavro_core::edits::timed;
     const EdgeStep step = edge_step(s, snapper, t);
     show_edge(d, step.time, step.snapped);
     if (const auto edge = picked_edge(s, d.target)) {
@@ -387,24 +397,16 @@ void update_clip_edge(EditorState& s, TlDrag& d, const Snapper& snapper, double 
         }
     }
     const double latest = s.latest_end();
-    const bool at_end = *d.target.edge == Edge::End;
-    if (d.target.kind == Kind::Layer) {
-        p.overlays = layers::trim_overlay(p.overlays, d.target.id, at_end ? layers::Edge::End : layers::Edge::Start,
-                                          d.shown, latest);
-    } else if (d.target.kind == Kind::Music) {
-        if (auto trimmed = music::trim_clip(p.music, d.target.id, at_end ? music::Edge::End : music::Edge::Start,
-                                            d.shown, latest)) {
-            p.music = *trimmed;
-        }
-    } else {
-        p.effects = effects::trim_effect(p.effects, d.target.id, at_end ? effects::Edge::End : effects::Edge::Start,
-                                         d.shown, latest);
-    }
+    const timed::Edge edge = *d.target.edge == Edge::End ? timed::Edge::End : timed::Edge::Start;
+    actions::detail::with_clip_kind(clip_kind(d.target.kind), [&]<class Texts>(Texts) {
+        actions::detail::change_list(Texts::Lists::of(p), [&](const auto& clips) {
+            return timed::trim(clips, d.target.id, edge, d.shown, latest);
+        });
+    });
 }
 
 void update_music(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
                   edit::Snapshot& p) {
-    namespace music = kavro_core::edits::music;
     if (!option && picked_many(s, d.target)) {
         update_many(s, d, snapper, t, p);
         return;
@@ -424,18 +426,10 @@ void update_music(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
     } else {
         d.lane.reset();
     }
-    const Copy copy = d.copy ? Copy::Yes : Copy::No;
-    const auto moved = d.new_lane
-                           ? music_into_new_lane(p.music, d.target.id, *d.new_lane, copy, "music-draft", start, latest)
-                       : d.copy ? music::copy_clip(p.music, d.target.id, d.lane, "music-draft", start, latest)
-                                : music::move_clip(p.music, d.target.id, d.lane, start, latest);
-    if (moved) {
-        p.music = *moved;
-    }
+    preview_move(p.music, d, d.lane, start, latest);
 }
 
 void update_effect(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
-    namespace effects = kavro_core::edits::effects;
     const auto [start0, end0] = start_of(s, d.target);
     const double start = follow_body(d, snapper, t, end0 - start0);
     const double latest = s.latest_end();
@@ -451,14 +445,7 @@ void update_effect(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapp
     } else {
         d.lane.reset();
     }
-    const Copy copy = d.copy ? Copy::Yes : Copy::No;
-    const auto moved = d.new_lane
-                           ? effect_into_new_lane(p.effects, d.target.id, *d.new_lane, copy, "fx-draft", start, latest)
-                       : d.copy ? effects::copy_effect(p.effects, d.target.id, d.lane, "fx-draft", start, latest)
-                                : effects::move_effect(p.effects, d.target.id, d.lane, start, latest);
-    if (moved) {
-        p.effects = *moved;
-    }
+    preview_move(p.effects, d, d.lane, start, latest);
 }
 
 }  // namespace
@@ -623,54 +610,39 @@ void finish(EditorState& s, TlDrag d) {
             s.trim_cut_start(d.target.index, t);
             break;
         case Kind::Layer:
+        case Kind::Music:
+        case Kind::Effect: {
+            const ClipKind kind = clip_kind(d.target.kind);
+            const bool layer = kind == ClipKind::Overlay;
             if (d.target.edge) {
+                // Only layers and music clips are trimmed together with the other picked clips.
                 if (!trim_picked(s, d.target, t)) {
-                    s.trim_overlay_edge(d.target.id, *d.target.edge == Edge::End, t);
+                    s.trim_clip_edge(kind, d.target.id, *d.target.edge == Edge::End, t);
                 }
-            } else if (d.landing) {
+            } else if (layer && d.landing) {
                 s.lower_layer_to(d.target.id, d.landing->time, copy);
             } else if (!d.copy && picked_many(s, d.target)) {
                 s.move_picked_by(t - d.start);
             } else if (d.new_lane) {
-                s.move_overlay_to_new_lane(d.target.id, *d.new_lane, copy, t);
-            } else if (kavro_core::edits::groups::group_members(s.doc.overlays, d.target.id).size() > 1) {
+                s.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
+            } else if (layer && kavro_core::edits::groups::group_members(s.doc.overlays, d.target.id).size() > 1) {
                 // A grouped layer takes its group along; the drag moves them in time only.
                 const auto& layers = s.doc.overlays;
-                const auto layer =
+                const auto found =
                     std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == d.target.id; });
-                const double offset = layer != layers.end() ? t - layer->start : 0;
+                const double offset = found != layers.end() ? t - found->start : 0;
                 if (copy == Copy::Yes) {
                     s.copy_group_by(d.target.id, offset);
                 } else {
                     s.move_group_by(d.target.id, offset);
                 }
             } else {
-                s.move_overlay_to(d.target.id,
-                                  d.lifted ? std::optional<std::uint64_t>(top_lane(s.doc.overlays)) : d.lane, copy, t);
+                const bool lifted = layer && d.lifted;
+                s.move_clip_to(kind, d.target.id,
+                               lifted ? std::optional<std::uint64_t>(top_lane(s.doc.overlays)) : d.lane, copy, t);
             }
             break;
-        case Kind::Music:
-            if (d.target.edge) {
-                if (!trim_picked(s, d.target, t)) {
-                    s.trim_music_edge(d.target.id, *d.target.edge == Edge::End, t);
-                }
-            } else if (!d.copy && picked_many(s, d.target)) {
-                s.move_picked_by(t - d.start);
-            } else if (d.new_lane) {
-                s.move_music_to_new_lane(d.target.id, *d.new_lane, copy, t);
-            } else {
-                s.move_music_to(d.target.id, d.lane, copy, t);
-            }
-            break;
-        case Kind::Effect:
-            if (d.target.edge) {
-                s.trim_effect_edge(d.target.id, *d.target.edge == Edge::End, t);
-            } else if (d.new_lane) {
-                s.move_effect_to_new_lane(d.target.id, *d.new_lane, copy, t);
-            } else {
-                s.move_effect_to(d.target.id, d.lane, copy, t);
-            }
-            break;
+        }
         case Kind::Marker:
             s.move_marker_to(d.target.id, t);
             break;

@@ -15,6 +15,9 @@ namespace kavro_editor::editor {
 /// Whether a move leaves the clip or places a copy of it.
 enum class Copy : std::uint8_t { No, Yes };
 
+/// The kinds of clip that keep their own start, end and lane beside the main track.
+enum class ClipKind : std::uint8_t { Overlay, Music, Effect };
+
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::actions {

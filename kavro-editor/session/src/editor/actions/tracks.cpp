@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <map>
 
+#include "editor/actions/clip_kinds.h"
 #include "editor/actions/common.h"
-#include "kavro_core/edits/effects.h"
-#include "kavro_core/edits/layers.h"
-#include "kavro_core/edits/music.h"
 #include "kavro_core/music.h"
 #include "kavro_core/names.h"
 #include "kavro_core/overlays.h"
@@ -40,14 +38,6 @@ void reorder_rows(edit::TrackSet& rows, TrackId::Kind kind, std::uint64_t from, 
         out.insert(row);
     }
     rows = std::move(out);
-}
-
-template <class T>
-bool put_list(Session& state, const std::string& label, edit::List<T> Snapshot::*member, edit::List<T> list) {
-    return state.edit(label, [member, list = std::move(list)](Snapshot s) mutable {
-        s.*member = std::move(list);
-        return s;
-    });
 }
 
 }  // namespace
@@ -83,60 +73,30 @@ bool Session::move_track(const TrackId& row, const TrackId& to) {
     return true;
 }
 
-bool Session::move_music_to_new_lane(std::string_view id, std::uint64_t lane, Copy copy, double start) {
-    std::string copy_id = "music-" + kavro_core::names::short_id();
-    if (actions::detail::find_id(doc.music, id) == nullptr) {
-        return false;
-    }
-    auto placed = timeline::drag::music_into_new_lane(doc.music, id, lane, copy, copy_id, start, latest_end());
-    if (!placed) {
-        say(fmt::format("The Music track is full ({} lanes).", kavro_core::music::MUSIC_LANES));
-        return false;
-    }
-    if (!put_list(*this, "Moved to a new music track", &Snapshot::music, std::move(*placed))) {
-        return false;
-    }
-    editing.pick = Pick::of_music(copy == Copy::Yes ? copy_id : std::string(id));
-    return true;
-}
-
-bool Session::move_effect_to_new_lane(std::string_view id, std::uint64_t lane, Copy copy, double start) {
-    std::string copy_id = "fx-" + kavro_core::names::short_id();
-    if (actions::detail::find_id(doc.effects, id) == nullptr) {
-        return false;
-    }
-    auto placed = timeline::drag::effect_into_new_lane(doc.effects, id, lane, copy, copy_id, start, latest_end());
-    if (!placed) {
-        say("No room for another Effects track.");
-        return false;
-    }
-    if (!put_list(*this, "Moved to a new effects track", &Snapshot::effects, std::move(*placed))) {
-        return false;
-    }
-    editing.pick = Pick::of_effect(copy == Copy::Yes ? copy_id : std::string(id));
-    return true;
-}
-
-bool Session::move_overlay_to_new_lane(std::string_view id, std::uint64_t lane, Copy copy, double start) {
-    namespace ly = kavro_core::edits::layers;
-    std::string copy_id = "ov-" + kavro_core::names::short_id();
-    const double limit = latest_end();
-    if (actions::detail::find_id(doc.overlays, id) == nullptr) {
-        return false;
-    }
-    const auto opened = ly::with_lane_at(
-        kavro_core::lists::List<kavro_core::overlays::Overlay>(doc.overlays.begin(), doc.overlays.end()), lane);
-    auto placed = copy == Copy::Yes ? ly::copy_overlay(opened, id, lane, copy_id, start, limit)
-                                    : ly::move_overlay(opened, id, lane, start, limit);
-    if (!placed) {
-        say(fmt::format("At most {} tracks of pictures over the video.", actions::detail::MAX_OVERLAY_TRACKS));
-        return false;
-    }
-    if (!put_list(*this, "Moved to a new track", &Snapshot::overlays, std::move(*placed))) {
-        return false;
-    }
-    editing.pick = Pick::of_overlay(copy == Copy::Yes ? copy_id : std::string(id));
-    return true;
+bool Session::move_clip_to_new_lane(ClipKind kind, std::string_view id, std::uint64_t lane, Copy copy, double start) {
+    return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) {
+        using Lists = typename Texts::Lists;
+        std::string copy_id = std::string(Texts::ID_PREFIX) + kavro_core::names::short_id();
+        const auto& clips = Lists::of(doc);
+        if (actions::detail::find_id(clips, id) == nullptr) {
+            return false;
+        }
+        auto placed = timeline::drag::clip_into_new_lane(clips, id, lane, copy, copy_id, start, latest_end());
+        if (!placed) {
+            say(Texts::no_new_lane());
+            return false;
+        }
+        const bool done =
+            edit(std::string(Texts::moved_to_new_lane()), [list = std::move(*placed)](Snapshot s) mutable {
+                Lists::of(s) = std::move(list);
+                return s;
+            });
+        if (!done) {
+            return false;
+        }
+        editing.pick = Texts::pick(copy == Copy::Yes ? copy_id : std::string(id));
+        return true;
+    });
 }
 
 }  // namespace kavro_editor::editor

@@ -1,13 +1,11 @@
 // Trimming the edges of cuts, music clips, effect clips and overlays, one step per finished drag.
 #include <fmt/format.h>
 
+#include "editor/actions/clip_kinds.h"
 #include "editor/actions/common.h"
 #include "kavro_core/edits/cuts.h"
-#include "kavro_core/edits/effects.h"
-#include "kavro_core/edits/layers.h"
-#include "kavro_core/edits/music.h"
+#include "kavro_core/edits/timed.h"
 #include "kavro_core/own_track.h"
-#include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor {
@@ -17,11 +15,6 @@ using kavro_core::model::Item;
 using kavro_core::model::Kind;
 
 using actions::detail::clips_before;
-
-template <class Edge>
-Edge edge_of(bool at_end) {
-    return at_end ? Edge::End : Edge::Start;
-}
 
 }  // namespace
 
@@ -70,46 +63,20 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     return true;
 }
 
-bool Session::trim_music_edge(std::string_view id, bool at_end, double time) {
+bool Session::trim_clip_edge(ClipKind kind, std::string_view id, bool at_end, double time) {
     if (doc.project.kind == Kind::Lyric) {
         return false;
     }
-    return edit("Trim music", [id = std::string(id), at_end, time, limit = latest_end()](Snapshot s) {
-        actions::detail::change_list(s.music, [&](const auto& clips) {
-            namespace mu = kavro_core::edits::music;
-            return mu::trim_clip(clips, id, edge_of<mu::Edge>(at_end), time, limit);
+    return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) {
+        using Lists = typename Texts::Lists;
+        const std::string label = Texts::trimmed(actions::detail::find_id(Lists::of(doc), id));
+        return edit(label, [id = std::string(id), at_end, time, limit = latest_end()](Snapshot s) {
+            actions::detail::change_list(Lists::of(s), [&](const auto& clips) {
+                namespace timed = kavro_core::edits::timed;
+                return timed::trim(clips, id, at_end ? timed::Edge::End : timed::Edge::Start, time, limit);
+            });
+            return s;
         });
-        return s;
-    });
-}
-
-bool Session::trim_effect_edge(std::string_view id, bool at_end, double time) {
-    if (doc.project.kind == Kind::Lyric) {
-        return false;
-    }
-    const auto* clip = actions::detail::find_id(doc.effects, id);
-    const std::string label = fmt::format("Trimmed {}", clip ? effects::effect_name(clip->effect) : std::string());
-    return edit(label, [id = std::string(id), at_end, time, limit = latest_end()](Snapshot s) {
-        actions::detail::replace_list(s.effects, [&](const auto& clips) {
-            namespace fx = kavro_core::edits::effects;
-            return fx::trim_effect(clips, id, edge_of<fx::Edge>(at_end), time, limit);
-        });
-        return s;
-    });
-}
-
-bool Session::trim_overlay_edge(std::string_view id, bool at_end, double time) {
-    if (doc.project.kind == Kind::Lyric) {
-        return false;
-    }
-    const auto* layer = actions::detail::find_id(doc.overlays, id);
-    const std::string label = fmt::format("Trim picture on track {}", layer ? layer->lane + 1 : 1);
-    return edit(label, [id = std::string(id), at_end, time, limit = latest_end()](Snapshot s) {
-        actions::detail::replace_list(s.overlays, [&](const auto& layers) {
-            namespace ly = kavro_core::edits::layers;
-            return ly::trim_overlay(layers, id, edge_of<ly::Edge>(at_end), time, limit);
-        });
-        return s;
     });
 }
 

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <type_traits>
 
-#include "kavro_core/edits/effects.h"
-#include "kavro_core/edits/music.h"
+#include "kavro_core/edits/timed.h"
 
 namespace kavro_editor::editor::timeline::drag {
 namespace {
-
-// Every clip on `lane` or past it one lane further on.
-template <class Clips>
-Clips opened_at(Clips clips, std::uint64_t lane) {
-    clips.edit_if([&](const auto& c) { return c.lane >= lane; }, [](auto& c) { ++c.lane; });
-    return clips;
-}
 
 // The highest lane in use, leaving out clip `except` when it is given.
 template <class Clips>
@@ -46,37 +39,45 @@ Clips dense(Clips clips) {
 
 }  // namespace
 
-std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> music_into_new_lane(
-    const kavro_core::lists::List<kavro_core::music::MusicClip>& music, std::string_view id, std::uint64_t lane,
-    Copy copy, std::string_view copy_id, double start, double latest_end) {
-    namespace mu = kavro_core::edits::music;
-    const auto opened = opened_at(music, lane);
-    auto placed = copy == Copy::Yes ? mu::copy_clip(opened, id, lane, std::string(copy_id), start, latest_end)
-                                    : mu::move_clip(opened, id, lane, start, latest_end);
+template <class Clip>
+std::optional<kavro_core::lists::List<Clip>> clip_into_new_lane(const kavro_core::lists::List<Clip>& clips,
+                                                                std::string_view id, std::uint64_t lane, Copy copy,
+                                                                std::string_view copy_id, double start,
+                                                                double latest_end) {
+    namespace timed = kavro_core::edits::timed;
+    constexpr bool music = std::is_same_v<Clip, kavro_core::music::MusicClip>;
+    constexpr bool effects = std::is_same_v<Clip, kavro_core::effects::EffectClip>;
+    const auto opened = timed::open_lane(clips, lane);
+    if constexpr (effects) {
+        if (highest_lane(opened, copy == Copy::Yes ? std::string_view{} : id) >= EFFECT_LANES) {
+            return std::nullopt;
+        }
+    }
+    auto placed = copy == Copy::Yes ? timed::copy(opened, id, lane, std::string(copy_id), start, latest_end)
+                                    : timed::move(opened, id, lane, start, latest_end);
     if (!placed) {
         return std::nullopt;
     }
-    placed = kavro_core::music::compact_lanes(std::move(*placed));
-    if (!placed->empty() && highest_lane(*placed) >= kavro_core::music::MUSIC_LANES) {
-        return std::nullopt;
+    if constexpr (music) {
+        placed = kavro_core::music::compact_lanes(std::move(*placed));
+        if (!placed->empty() && highest_lane(*placed) >= kavro_core::music::MUSIC_LANES) {
+            return std::nullopt;
+        }
+    }
+    if constexpr (effects) {
+        return dense(std::move(*placed));
     }
     return placed;
 }
 
-std::optional<kavro_core::lists::List<kavro_core::effects::EffectClip>> effect_into_new_lane(
-    const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects, std::string_view id, std::uint64_t lane,
-    Copy copy, std::string_view copy_id, double start, double latest_end) {
-    namespace fx = kavro_core::edits::effects;
-    const auto opened = opened_at(effects, lane);
-    if (highest_lane(opened, copy == Copy::Yes ? std::string_view{} : id) >= EFFECT_LANES) {
-        return std::nullopt;
-    }
-    auto placed = copy == Copy::Yes ? fx::copy_effect(opened, id, lane, std::string(copy_id), start, latest_end)
-                                    : fx::move_effect(opened, id, lane, start, latest_end);
-    if (!placed) {
-        return std::nullopt;
-    }
-    return dense(std::move(*placed));
-}
+template std::optional<kavro_core::lists::List<kavro_core::overlays::Overlay>> clip_into_new_lane(
+    const kavro_core::lists::List<kavro_core::overlays::Overlay>&, std::string_view, std::uint64_t, Copy,
+    std::string_view, double, double);
+template std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> clip_into_new_lane(
+    const kavro_core::lists::List<kavro_core::music::MusicClip>&, std::string_view, std::uint64_t, Copy,
+    std::string_view, double, double);
+template std::optional<kavro_core::lists::List<kavro_core::effects::EffectClip>> clip_into_new_lane(
+    const kavro_core::lists::List<kavro_core::effects::EffectClip>&, std::string_view, std::uint64_t, Copy,
+    std::string_view, double, double);
 
 }  // namespace kavro_editor::editor::timeline::drag

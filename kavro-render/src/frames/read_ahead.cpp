@@ -1,5 +1,5 @@
 // The read-ahead worker of one clip.
-#include "detail/read_ahead.h"
+#include "frames/read_ahead.h"
 
 #include "kavro_core/buffers.h"
 #include "kavro_media/decode.h"
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-namespace kavro_export::sources::detail {
+namespace kavro_render::sources::detail {
 
 namespace {
 
@@ -262,4 +262,4 @@ void ReadAhead::work(const std::stop_token& stop) {
     }
 }
 
-}  // namespace kavro_export::sources::detail
+}  // namespace kavro_render::sources::detail

@@ -1,22 +1,22 @@
-#include "detail/gpu_draw.h"
+#include "kavro_render/frames/gpu_draw.h"
 
 #include "kavro_core/buffers.h"
 #include "kavro_render/gpu/renderer.h"
 
-namespace kavro_export::detail {
+namespace kavro_render::frames {
 
 using sources::Pixels;
 
 GpuDraw::GpuDraw() = default;
 GpuDraw::~GpuDraw() = default;
 
-tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FramePlan& plan,
-                                                const std::map<std::string, Pixels>& by_key, job::Timing& timing) {
+tl::expected<Pixels, RenderError> GpuDraw::draw(const plan::FramePlan& plan,
+                                                const std::map<std::string, Pixels>& by_key, Timing& timing) {
     if (!renderer_) {
         auto gpu = kavro_render::gpu::Gpu::shared();
-        if (!gpu) return tl::make_unexpected(gpu.error().message);
+        if (!gpu) return tl::make_unexpected(gpu.error());
         auto made = kavro_render::gpu::Renderer::make(*gpu);
-        if (!made) return tl::make_unexpected(made.error().message);
+        if (!made) return tl::make_unexpected(made.error());
         renderer_ = std::move(*made);
     }
     auto provider = [&](const kavro_render::plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
@@ -32,7 +32,7 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
     auto frame = renderer_->render(plan, provider);
     // Only the sources of this frame keep their bytes held.
     std::erase_if(given_, [&](const auto& g) { return !by_key.contains(g.first); });
-    if (!frame) return tl::make_unexpected(frame.error().message);
+    if (!frame) return tl::make_unexpected(frame.error());
     timing.upload += frame->spent.upload_secs;
     timing.gpu += frame->spent.gpu_secs;
     timing.copy += frame->spent.copy_secs;
@@ -41,4 +41,4 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
                   frame->height, std::nullopt};
 }
 
-}  // namespace kavro_export::detail
+}  // namespace kavro_render::frames

@@ -1,9 +1,10 @@
 // Frames drawn by the GPU renderer, which is made on first use: exports of plain footage never need it.
 #pragma once
 
-#include "kavro_export/job.h"
-#include "kavro_export/sources.h"
+#include "kavro_render/error.h"
+#include "kavro_render/frames/timing.h"
 #include "kavro_render/plan.h"
+#include "kavro_render/sources.h"
 
 #include <tl/expected.hpp>
 
@@ -15,7 +16,7 @@ namespace kavro_render::gpu {
 class Renderer;
 }
 
-namespace kavro_export::detail {
+namespace kavro_render::frames {
 
 class GpuDraw {
   public:
@@ -27,9 +28,9 @@ class GpuDraw {
     /// Draws the plan from the pictures of its sources (RGBA, by source key) and reads it back; adds the
     /// renderer's upload, GPU and copy times to `timing`. The device's own sentence when it cannot start, or the
     /// renderer's when the device is lost twice in one frame.
-    [[nodiscard]] tl::expected<sources::Pixels, std::string> draw(const kavro_render::plan::FramePlan& plan,
+    [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw(const plan::FramePlan& plan,
                                                                   const std::map<std::string, sources::Pixels>& by_key,
-                                                                  job::Timing& timing);
+                                                                  Timing& timing);
 
   private:
     // The bytes last handed over for each source key, with the content key they were given: a still picture
@@ -43,4 +44,4 @@ class GpuDraw {
     std::uint64_t serial_ = 0;
 };
 
-}  // namespace kavro_export::detail
+}  // namespace kavro_render::frames

@@ -1,4 +1,4 @@
-#include "kavro_export/frames.h"
+#include "kavro_render/frames.h"
 
 #include "kavro_render/live.h"
 
@@ -15,12 +15,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace frames = kavro_export::frames;
-using kavro_export::job::ExportError;
+namespace frames = kavro_render::frames;
+using kavro_render::frames::DrawError;
 
-using export_test::FRAME_H;
-using export_test::FRAME_W;
-using export_test::picture_overlay;
+using frames_test::FRAME_H;
+using frames_test::FRAME_W;
+using frames_test::picture_overlay;
 
 // A solid red clip the size of the frame, a solid blue square picture.
 fs::path red_clip() {
@@ -41,12 +41,12 @@ struct RedClipUnderSquare {
         fs::create_directories(folder / "media");
         fs::copy_file(red_clip(), folder / "media" / "red.mp4", fs::copy_options::overwrite_existing);
         fs::copy_file(blue_square(), folder / "media" / "blue.png", fs::copy_options::overwrite_existing);
-        export_test::ProjectSpec p;
+        frames_test::ProjectSpec p;
         p.duration = 2;
-        p.items = export_test::cut(0, 0, 2, "media/red.mp4");
+        p.items = frames_test::cut(0, 0, 2, "media/red.mp4");
         p.overlays = std::move(overlays);
         p.options = R"("frameRate":30,)";
-        doc = export_test::open(p, folder);
+        doc = frames_test::open(p, folder);
     }
 };
 
@@ -73,7 +73,7 @@ TEST(FrameDrawer, DrawsTheClipAndThePictureOverlayWhereTheyAre) {
     for (const Case c : {Case{10, false}, Case{45, true}, Case{12, false}}) {
         SCOPED_TRACE(c.frame);
         auto drawn = drawer.draw(project, c.frame, 30);
-        ASSERT_TRUE(drawn) << drawn.error().debug();
+        ASSERT_TRUE(drawn) << drawn.error().message;
         ASSERT_EQ(drawn->width, FRAME_W);
         ASSERT_EQ(drawn->height, FRAME_H);
         ASSERT_EQ(drawn->rgba->size(), std::size_t{FRAME_W} * FRAME_H * 4);
@@ -94,7 +94,7 @@ TEST(FrameDrawer, MissingFilesAreListedAndTheRestIsDrawn) {
     fs::remove(fx.folder / "media" / "red.mp4");
     frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     auto drawn = drawer.draw(frames::Project::of(fx.doc), 15, 30, frames::Alpha::Straight);
-    ASSERT_TRUE(drawn) << drawn.error().debug();
+    ASSERT_TRUE(drawn) << drawn.error().message;
     EXPECT_EQ(drawn->missing, (std::vector<std::string>{"v0", "v-o2"}));
     expect_colour(*drawn, 10, 45, {0, 0, 0});
     expect_colour(*drawn, 80, 45, {0, 0, 255});
@@ -105,7 +105,7 @@ TEST(FrameDrawer, AFileThatGivesNoPictureIsLeftOutAndListed) {
     media_test::write(fx.folder / "media" / "blue.png", "not a picture");
     frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     auto drawn = drawer.draw(frames::Project::of(fx.doc), 45, 30);
-    ASSERT_TRUE(drawn) << drawn.error().debug();
+    ASSERT_TRUE(drawn) << drawn.error().message;
     EXPECT_EQ(drawn->missing, std::vector<std::string>{"blue.png"});
     expect_colour(*drawn, 80, 45, {255, 0, 0});
 }
@@ -131,7 +131,7 @@ TEST(FrameDrawer, AKeptDrawingOfAnEqualPlanIsHandedBackUndrawn) {
     const auto project = frames::Project::of(fx.doc);
     frames::FrameDrawer first(FRAME_W, FRAME_H);
     auto drawn = first.draw(project, 45, 30, frames::Alpha::Straight);
-    ASSERT_TRUE(drawn) << drawn.error().debug();
+    ASSERT_TRUE(drawn) << drawn.error().message;
     int asked = 0;
     const frames::Kept kept = [&](const kavro_render::plan::FramePlan& plan) {
         ++asked;
@@ -139,13 +139,13 @@ TEST(FrameDrawer, AKeptDrawingOfAnEqualPlanIsHandedBackUndrawn) {
     };
     frames::FrameDrawer drawer(FRAME_W, FRAME_H);
     auto again = drawer.draw(project, 45, 30, frames::Alpha::Straight, kept);
-    ASSERT_TRUE(again) << again.error().debug();
+    ASSERT_TRUE(again) << again.error().message;
     EXPECT_TRUE(again->kept);
     EXPECT_EQ(again->rgba, drawn->rgba);
     EXPECT_EQ(again->plan, drawn->plan);
     EXPECT_EQ(drawer.timing().frames, 0) << "nothing drawn";
     auto other = drawer.draw(project, 10, 30, frames::Alpha::Straight, kept);
-    ASSERT_TRUE(other) << other.error().debug();
+    ASSERT_TRUE(other) << other.error().message;
     EXPECT_FALSE(other->kept);
     EXPECT_NE(other->rgba, drawn->rgba);
     expect_colour(*other, 80, 45, {255, 0, 0});
@@ -166,10 +166,10 @@ TEST(FrameDrawer, ReadyPicturesStandInUntilTheExactFrameIsDrawn) {
     const fs::path folder = media_test::scratch() / "stand-in";
     fs::create_directories(folder / "media");
     fs::copy_file(red_then_blue_clip(), folder / "media" / "clip.mp4", fs::copy_options::overwrite_existing);
-    export_test::ProjectSpec spec;
-    spec.items = export_test::cut(0, 0, 2, "media/clip.mp4");
+    frames_test::ProjectSpec spec;
+    spec.items = frames_test::cut(0, 0, 2, "media/clip.mp4");
     spec.options = R"("frameRate":30,)";
-    const auto doc = export_test::open(spec, folder);
+    const auto doc = frames_test::open(spec, folder);
     const auto project = frames::Project::of(doc);
     constexpr std::array RED{255, 0, 0};
     constexpr std::array BLUE{0, 0, 255};
@@ -187,20 +187,20 @@ TEST(FrameDrawer, ReadyPicturesStandInUntilTheExactFrameIsDrawn) {
         {10, RED, {}, RED},     // back: the key frame at 0, or the picture kept
         {10, {}, {}, RED},      // the frame drawn last
     };
-    for (const auto ahead : {kavro_export::sources::Ahead::No, kavro_export::sources::Ahead::Yes}) {
+    for (const auto ahead : {kavro_render::sources::Ahead::No, kavro_render::sources::Ahead::Yes}) {
         SCOPED_TRACE(static_cast<int>(ahead));
         frames::FrameDrawer drawer(FRAME_W, FRAME_H, ahead);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.frame);
-            const Colour& stand_in = ahead == kavro_export::sources::Ahead::Yes ? c.kept_stand_in : c.stand_in;
+            const Colour& stand_in = ahead == kavro_render::sources::Ahead::Yes ? c.kept_stand_in : c.stand_in;
             auto first = drawer.draw(project, c.frame, 30, frames::Alpha::Premultiplied, {},
-                                     kavro_export::sources::Pictures::Ready);
-            ASSERT_TRUE(first) << first.error().debug();
+                                     kavro_render::sources::Pictures::Ready);
+            ASSERT_TRUE(first) << first.error().message;
             ASSERT_EQ(first->stand_in, stand_in.has_value());
             expect_colour(*first, 80, 45, stand_in.value_or(c.exact));
             if (!stand_in) continue;
             auto exact = drawer.draw(project, c.frame, 30);
-            ASSERT_TRUE(exact) << exact.error().debug();
+            ASSERT_TRUE(exact) << exact.error().message;
             EXPECT_FALSE(exact->stand_in);
             expect_colour(*exact, 80, 45, c.exact);
         }
@@ -232,7 +232,7 @@ TEST(FrameDrawer, CancelEndsTheDrawInProgressOnly) {
         const CancelWhilePlanning hook(drawer);
         auto drawn = drawer.draw(project, 46, 30);
         ASSERT_FALSE(drawn);
-        EXPECT_EQ(drawn.error(), ExportError::cancelled());
+        EXPECT_EQ(drawn.error(), DrawError::cancelled());
     }
     EXPECT_TRUE(drawer.draw(project, 46, 30));
 }
@@ -241,7 +241,7 @@ TEST(FrameDrawer, DrawsOnAnotherThread) {
     RedClipUnderSquare fx;
     auto project = frames::Project::of(fx.doc);
     fx.doc.overlays = {};  // the editor goes on changing its document; the drawer's copy is its own
-    std::optional<tl::expected<frames::Drawn, ExportError>> drawn;
+    std::optional<tl::expected<frames::Drawn, DrawError>> drawn;
     std::thread([&] {
         frames::FrameDrawer drawer(FRAME_W, FRAME_H);
         drawn = drawer.draw(project, 45, 30);

@@ -1,11 +1,11 @@
 // Planning a frame, fetching its pictures and drawing it.
-#include "detail/frame_steps.h"
+#include "kavro_render/frames/steps.h"
 
-#include "detail/cpu_draw.h"
+#include "kavro_render/frames/cpu_draw.h"
 
 #include <chrono>
 
-namespace kavro_export::detail {
+namespace kavro_render::frames {
 
 namespace plan = kavro_render::plan;
 using sources::Pixels;
@@ -139,11 +139,11 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
     return p;
 }
 
-tl::expected<Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing) {
+tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing) {
     if (p.gpu) return gpu.draw(p.plan, p.by_key, timing);
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
-    if (!picture) return tl::make_unexpected(std::string(UNREADABLE));
+    if (!picture) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     if (!p.split) {
         ++timing.cpu_frames;
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
@@ -153,10 +153,10 @@ tl::expected<Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::
     if (!above) return tl::make_unexpected(above.error());
     std::vector<std::uint8_t> planes(*picture->bytes);
     if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied))
-        return tl::make_unexpected(std::string(UNREADABLE));
+        return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     ++timing.split_frames;
     picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
     return std::move(*picture);
 }
 
-}  // namespace kavro_export::detail
+}  // namespace kavro_render::frames

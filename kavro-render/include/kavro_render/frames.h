@@ -1,16 +1,15 @@
-// One frame of a project drawn to RGBA: the frame planner makes its plan, the export's frame sources decode its
-// pictures, and the frame is drawn on the CPU when its plan is plain footage, else on the GPU renderer (made on the
-// first frame that needs it). The player's preview, the export's cover preview and the GIF writer draw through
-// this.
+// One frame of a project drawn to RGBA: the frame planner makes its plan, the frame sources decode its pictures, and
+// the frame is drawn on the CPU when its plan is plain footage, else on the GPU renderer (made on the first frame that
+// needs it). The player's preview, the export's cover preview and the GIF writer draw through this.
 #pragma once
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
-#include "kavro_export/job.h"
-#include "kavro_export/sources.h"
+#include "kavro_render/frames/timing.h"
 #include "kavro_render/plan.h"
 #include "kavro_render/plan/captions.h"
 #include "kavro_render/plan/planner.h"
+#include "kavro_render/sources.h"
 
 #include <tl/expected.hpp>
 
@@ -21,13 +20,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace kavro_export::detail {
-class GpuDraw;
-}
+namespace kavro_render::frames {
 
-namespace kavro_export::frames {
+class GpuDraw;
 
 /// What the frames of a project are made of, held by value so that a drawing thread can keep it while the editor
 /// goes on changing its document: the lists share their elements with the document's, so taking one costs a few
@@ -54,6 +52,17 @@ struct Project {
 
 /// How the colours of a drawn frame carry its alpha.
 enum class Alpha : std::uint8_t { Premultiplied, Straight };
+
+/// Why a frame was not drawn: cancelled, or failed with one sentence for the user.
+struct DrawError {
+    enum class Kind : std::uint8_t { Cancelled, Failed };
+    Kind kind = Kind::Failed;
+    std::string message;
+
+    [[nodiscard]] static DrawError cancelled() { return {Kind::Cancelled, {}}; }
+    [[nodiscard]] static DrawError failed(std::string message) { return {Kind::Failed, std::move(message)}; }
+    bool operator==(const DrawError&) const = default;
+};
 
 /// A drawn frame.
 struct Drawn {
@@ -95,9 +104,9 @@ class FrameDrawer {
     /// without drawing it again, and so are the pixels `kept` gives for its plan (before any picture is read).
     /// Errors: cancelled (by `cancel` while this call ran), or one sentence when a file the frame needs cannot be
     /// read or the GPU cannot start. A missing file is no error: it is listed in `missing`.
-    [[nodiscard]] tl::expected<Drawn, job::ExportError> draw(const Project& project, std::int64_t frame, double rate,
-                                                             Alpha alpha = Alpha::Premultiplied, const Kept& kept = {},
-                                                             sources::Pictures pictures = sources::Pictures::Exact);
+    [[nodiscard]] tl::expected<Drawn, DrawError> draw(const Project& project, std::int64_t frame, double rate,
+                                                      Alpha alpha = Alpha::Premultiplied, const Kept& kept = {},
+                                                      sources::Pictures pictures = sources::Pictures::Exact);
 
     /// Ends the draw in progress, if any, with `Cancelled` at its next step (a clip being decoded stops at its next
     /// picture); later draws are not affected.
@@ -106,20 +115,20 @@ class FrameDrawer {
     [[nodiscard]] std::uint32_t width() const { return width_; }
     [[nodiscard]] std::uint32_t height() const { return height_; }
     /// Where this drawer's frames spent their time so far.
-    [[nodiscard]] const job::Timing& timing() const { return timing_; }
+    [[nodiscard]] const Timing& timing() const { return timing_; }
 
   private:
     std::uint32_t width_, height_;
     sources::Ahead ahead_;
     std::unique_ptr<sources::FrameSources> media_;
     std::filesystem::path folder_;
-    std::unique_ptr<detail::GpuDraw> gpu_;
+    std::unique_ptr<GpuDraw> gpu_;
     std::optional<Drawn> last_;
     std::atomic<std::uint64_t> cancels_{0};
-    job::Timing timing_;
+    Timing timing_;
 };
 
 /// The same pixels with straight alpha: colours divided by alpha (rounded), fully transparent pixels all zero.
 [[nodiscard]] std::vector<std::uint8_t> unpremultiplied(const std::vector<std::uint8_t>& rgba);
 
-}  // namespace kavro_export::frames
+}  // namespace kavro_render::frames

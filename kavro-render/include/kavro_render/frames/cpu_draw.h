@@ -6,15 +6,15 @@
 // over a clear frame to be laid over it here.
 #pragma once
 
-#include "kavro_export/frames.h"
-#include "kavro_export/sources.h"
 #include "kavro_media/yuv.h"
+#include "kavro_render/frames.h"
 #include "kavro_render/plan.h"
+#include "kavro_render/sources.h"
 
 #include <optional>
 #include <vector>
 
-namespace kavro_export::detail {
+namespace kavro_render::frames {
 
 /// The pictures a CPU-drawable plan needs, in drawing order (none for a black frame); none when the plan is not
 /// CPU-drawable.
@@ -52,4 +52,4 @@ struct Split {
 bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t width, std::uint32_t height,
                      const kavro_media::yuv::Space& space, const sources::Pixels& top, frames::Alpha alpha);
 
-}  // namespace kavro_export::detail
+}  // namespace kavro_render::frames

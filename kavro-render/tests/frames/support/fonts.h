@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace export_test {
+namespace frames_test {
 
 inline kavro_text::fonts::book::BookPtr dejavu_book() {
     auto book = kavro_text::test::dejavu_book();
@@ -31,4 +31,4 @@ struct WithGraphics : WithTextWorld {
     WithGraphics& operator=(const WithGraphics&) = delete;
 };
 
-}  // namespace export_test
+}  // namespace frames_test

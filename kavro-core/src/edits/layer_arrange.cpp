@@ -1,4 +1,4 @@
-// Layers trimmed, brought forward or sent back, and main-track cuts lifted onto layers.
+// Layers brought forward or sent back, and main-track cuts lifted onto layers.
 #include "kavro_core/edits/keys.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/speed.h"
@@ -22,59 +22,9 @@ lists::List<Overlay>::const_iterator find(const lists::List<Overlay>& layers, st
     return std::find_if(layers.begin(), layers.end(), [&](const Overlay& o) { return o.id == id; });
 }
 
-double trimmed_end(const lists::List<Overlay>& layers, const Overlay& layer, double time, double limit) {
-    double cap = limit;
-    for (const Overlay& o : layers) {
-        if (o.id != layer.id && o.lane == layer.lane && o.start >= layer.end - TOUCH) cap = std::min(cap, o.start);
-    }
-    const auto shown = model::shown(layer);
-    if (shown.is_clip()) {
-        cap = std::min(cap, layer.start + (own_length(layer.visual) - layer.video_offset) / speed::rate_of(shown));
-    }
-    return json::round_us(std::min(std::max(time, std::min(layer.start + MIN_TRIMMED_SECONDS, cap)), cap));
-}
-
-double trimmed_start(const lists::List<Overlay>& layers, const Overlay& layer, double time) {
-    double bound = 0;
-    for (const Overlay& o : layers) {
-        if (o.id != layer.id && o.lane == layer.lane && o.end <= layer.start + TOUCH) bound = std::max(bound, o.end);
-    }
-    const auto shown = model::shown(layer);
-    if (shown.is_clip()) {
-        const double rate = speed::rate_of(shown);
-        bound = std::max({bound, layer.start - layer.video_offset / rate, layer.end - own_length(layer.visual) / rate});
-    }
-    return json::round_us(std::min(std::max(time, bound), std::max(bound, layer.end - MIN_TRIMMED_SECONDS)));
-}
-
 bool goes_up(ArrangeStep step) { return step == ArrangeStep::BringForward || step == ArrangeStep::BringToFront; }
 
 }  // namespace
-
-lists::List<Overlay> trim_overlay(const lists::List<Overlay>& layers, std::string_view id, Edge edge, double time,
-                                  double limit) {
-    const auto it = find(layers, id);
-    if (it == layers.end() || !std::isfinite(time)) return layers;
-    Overlay layer = *it;
-    if (edge == Edge::End) {
-        layer.end = trimmed_end(layers, layer, time, limit);
-    } else {
-        const double s = trimmed_start(layers, layer, time);
-        const double d = s - layer.start;
-        const auto shown = model::shown(*it);
-        if (shown.is_clip() && d != 0) {
-            const double moved = d < 0 ? layer.video_offset + speed::rate_of(shown) * d
-                                       : layer.video_offset + speed::clip_offset_at(shown, d);
-            layer.video_offset = json::round_us(std::max(moved, 0.0));
-        }
-        set_keys(layer.extra, shift_keys(layer.extra.if_contains("keys"), d));
-        layer.start = s;
-    }
-    if (layer.start == it->start && layer.end == it->end) return layers;
-    lists::List<Overlay> out = layers;
-    out.set(static_cast<std::size_t>(it - layers.begin()), std::move(layer));
-    return out;
-}
 
 std::string_view arrange_label(ArrangeStep step) {
     switch (step) {

@@ -1,4 +1,4 @@
-#include "detail/read_ahead.h"
+#include "frames/read_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 namespace {
 
-using kavro_export::sources::Pixels;
-using kavro_export::sources::detail::PlanesIn;
-using kavro_export::sources::detail::ReadAhead;
-using kavro_export::sources::detail::SharedReader;
+using kavro_render::sources::Pixels;
+using kavro_render::sources::detail::PlanesIn;
+using kavro_render::sources::detail::ReadAhead;
+using kavro_render::sources::detail::SharedReader;
 namespace decode = kavro_media::decode;
 
 std::shared_ptr<SharedReader> shared_reader(const std::filesystem::path& file) {

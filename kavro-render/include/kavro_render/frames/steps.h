@@ -4,14 +4,13 @@
 // drawer runs both on one thread.
 #pragma once
 
-#include "detail/cpu_draw.h"
-#include "detail/gpu_draw.h"
-#include "kavro_export/job.h"
-#include "kavro_export/sources.h"
 #include "kavro_media/yuv.h"
+#include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/frames/gpu_draw.h"
 #include "kavro_render/plan.h"
 #include "kavro_render/plan/captions.h"
 #include "kavro_render/plan/planner.h"
+#include "kavro_render/sources.h"
 
 #include <tl/expected.hpp>
 
@@ -21,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace kavro_export::detail {
+namespace kavro_render::frames {
 
 /// A planned frame with its pictures.
 struct Prepared {
@@ -61,6 +60,6 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
 /// Draws a prepared frame: on the CPU when its plan allows, else through `gpu`, or split between the two. The GPU's
 /// whole frames are premultiplied RGBA; the CPU's, and split frames, are opaque. Counts CPU, plane and split frames
 /// in `timing`.
-[[nodiscard]] tl::expected<sources::Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing);
+[[nodiscard]] tl::expected<sources::Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing);
 
-}  // namespace kavro_export::detail
+}  // namespace kavro_render::frames

@@ -1,7 +1,7 @@
-// The export-side media cache.
-#include "kavro_export/sources.h"
+// The media cache of frame drawing.
+#include "kavro_render/sources.h"
 
-#include "detail/read_ahead.h"
+#include "frames/read_ahead.h"
 #include "kavro_core/media_files.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <utility>
 
-namespace kavro_export::sources {
+namespace kavro_render::sources {
 
 namespace plan = kavro_render::plan;
 namespace decode = kavro_media::decode;
@@ -193,4 +193,4 @@ void FrameSources::forget_older(std::uint64_t uses) {
     }
 }
 
-}  // namespace kavro_export::sources
+}  // namespace kavro_render::sources

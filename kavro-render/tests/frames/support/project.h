@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace export_test {
+namespace frames_test {
 
 /// The frame size the drawing tests draw at, that of the clips they make.
 inline constexpr std::uint32_t FRAME_W = 160, FRAME_H = 90;
@@ -88,4 +88,4 @@ inline kavro_core::editor_doc::EditorDoc open(const ProjectSpec& p, const std::f
     return kavro_core::editor_doc::EditorDoc::make(std::move(*project), folder);
 }
 
-}  // namespace export_test
+}  // namespace frames_test

@@ -1,6 +1,6 @@
-// The export-side media cache: one frame reader per clip file at the export's picture size, decoded still
-// pictures, and the planner's questions about files (which file shows a visual, how large it is). Owned by one
-// export and used by its source stage only.
+// The media cache of frame drawing: one frame reader per clip file at the picture size, decoded still pictures,
+// and the planner's questions about files (which file shows a visual, how large it is). Owned by one frame drawer,
+// or by an export's source stage, and used by one thread at a time.
 #pragma once
 
 #include "kavro_media/yuv.h"
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace kavro_export::sources {
+namespace kavro_render::sources {
 
 /// Pixels of one picture: packed RGBA (straight alpha) or 8-bit 4:2:0 planes (Y, U, V) in the space they were asked
 /// in (see `pixels`).
@@ -93,4 +93,4 @@ class FrameSources final : public kavro_render::plan::Media {
     std::map<std::string, std::optional<kavro_render::plan::Pair>> sizes_;
 };
 
-}  // namespace kavro_export::sources
+}  // namespace kavro_render::sources

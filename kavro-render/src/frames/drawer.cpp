@@ -1,16 +1,16 @@
 // Drawing single frames of a project.
-#include "kavro_export/frames.h"
+#include "kavro_render/frames.h"
 
-#include "detail/frame_steps.h"
-#include "detail/gpu_draw.h"
-#include "kavro_export/sources.h"
+#include "kavro_render/frames/gpu_draw.h"
+#include "kavro_render/frames/steps.h"
+#include "kavro_render/sources.h"
 #include "kavro_text/captions/burn.h"
 #include "kavro_text/live.h"
 
 #include <algorithm>
 #include <chrono>
 
-namespace kavro_export::frames {
+namespace kavro_render::frames {
 
 namespace {
 
@@ -45,8 +45,8 @@ FrameDrawer::~FrameDrawer() = default;
 
 void FrameDrawer::cancel() { cancels_.fetch_add(1); }
 
-tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, std::int64_t frame, double rate,
-                                                        Alpha alpha, const Kept& kept, sources::Pictures pictures) {
+tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::int64_t frame, double rate, Alpha alpha,
+                                                 const Kept& kept, sources::Pictures pictures) {
     const std::uint64_t cancels = cancels_.load();
     auto cancelled = [&] { return cancels_.load() != cancels; };
     if (!media_ || folder_ != project.folder) {
@@ -56,7 +56,7 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     }
     media_->set_frame(frame);
     const kavro_render::plan::PlanDoc doc = project.plan_doc();
-    detail::Prepared prepared = detail::planned(doc, project.captions, *media_, frame, width_, height_, rate);
+    Prepared prepared = planned(doc, project.captions, *media_, frame, width_, height_, rate);
     timing_.plan += prepared.planned;
     if (auto pixels = kept ? kept(prepared.plan) : nullptr) {
         Drawn out;
@@ -70,20 +70,20 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     }
     media_->set_pictures(pictures);
     media_->set_stop(cancelled);
-    detail::fetch(prepared, *media_, std::nullopt);
+    fetch(prepared, *media_, std::nullopt);
     media_->set_stop(nullptr);
     const bool stand_in = media_->stood_in();
     media_->forget_older(FORGET_AFTER);
     timing_.read += prepared.read;
-    if (cancelled()) return tl::make_unexpected(job::ExportError::cancelled());
+    if (cancelled()) return tl::make_unexpected(DrawError::cancelled());
     if (last_ && last_->alpha == alpha && last_->plan == prepared.plan) return *last_;
 
-    if (!gpu_) gpu_ = std::make_unique<detail::GpuDraw>();
+    if (!gpu_) gpu_ = std::make_unique<GpuDraw>();
     const auto t0 = std::chrono::steady_clock::now();
-    auto picture = detail::compose(prepared, *gpu_, timing_);
+    auto picture = compose(prepared, *gpu_, timing_);
     timing_.draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!picture) return tl::make_unexpected(job::ExportError::failed(picture.error()));
-    if (cancelled()) return tl::make_unexpected(job::ExportError::cancelled());
+    if (!picture) return tl::make_unexpected(DrawError::failed(picture.error().message));
+    if (cancelled()) return tl::make_unexpected(DrawError::cancelled());
     ++timing_.frames;
 
     Drawn out;
@@ -114,4 +114,4 @@ std::vector<std::uint8_t> unpremultiplied(const std::vector<std::uint8_t>& rgba)
     return out;
 }
 
-}  // namespace kavro_export::frames
+}  // namespace kavro_render::frames

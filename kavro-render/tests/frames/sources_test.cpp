@@ -1,4 +1,4 @@
-#include "kavro_export/sources.h"
+#include "kavro_render/sources.h"
 #include "kavro_os/temp_folder.h"
 #include "kavro_render/colour/looks.h"
 
@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 namespace plan = kavro_render::plan;
-using kavro_export::sources::FrameSources;
+using kavro_render::sources::FrameSources;
 
 TEST(FrameSources, StickersShowTheFrameOfTheirTimeAndLoopOrHold) {
     const kavro_os::folders::TempFolder folder("kavro-sticker-sources");

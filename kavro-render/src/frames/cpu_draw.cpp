@@ -1,10 +1,10 @@
-#include "detail/cpu_draw.h"
+#include "kavro_render/frames/cpu_draw.h"
 
 #include <algorithm>
 
 #include <cmath>
 
-namespace kavro_export::detail {
+namespace kavro_render::frames {
 
 namespace plan = kavro_render::plan;
 using sources::Pixels;
@@ -320,4 +320,4 @@ bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint3
     return true;
 }
 
-}  // namespace kavro_export::detail
+}  // namespace kavro_render::frames

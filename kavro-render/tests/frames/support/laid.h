@@ -1,9 +1,9 @@
 // Pictures laid over 4:2:0 planes on the CPU, checked against the GPU renderer's frame of the same plan.
 #pragma once
 
-#include "detail/frame_steps.h"
-#include "kavro_export/sources.h"
 #include "kavro_media/yuv.h"
+#include "kavro_render/frames/steps.h"
+#include "kavro_render/sources.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace export_test {
+namespace frames_test {
 
 /// A moving test pattern of `width` × `height`, untagged, whose colours all lie well inside RGB (scaled into
 /// 32–223 before ffmpeg converts them), so that the GPU's 8-bit RGB frame of it clips nothing.
@@ -29,19 +29,19 @@ inline std::filesystem::path inside_pattern(std::uint32_t width, std::uint32_t h
 }
 
 /// The same prepared frame drawn whole by the GPU renderer, from the same sources in RGBA.
-inline kavro_export::sources::Pixels on_gpu(kavro_export::detail::Prepared p,
-                                            kavro_export::sources::FrameSources& media,
-                                            kavro_export::detail::GpuDraw& gpu) {
+inline kavro_render::sources::Pixels on_gpu(kavro_render::frames::Prepared p,
+                                            kavro_render::sources::FrameSources& media,
+                                            kavro_render::frames::GpuDraw& gpu) {
     p.gpu = true;
     p.split.reset();
     p.pictures.clear();
     p.by_key.clear();
     for (const auto* src : p.plan.sources())
         if (auto px = media.pixels(*src, std::nullopt)) p.by_key.emplace(src->key(), std::move(*px));
-    kavro_export::job::Timing timing;
-    auto drawn = kavro_export::detail::compose(p, gpu, timing);
+    kavro_render::frames::Timing timing;
+    auto drawn = kavro_render::frames::compose(p, gpu, timing);
     EXPECT_TRUE(drawn.has_value());
-    return drawn ? *drawn : kavro_export::sources::Pixels{};
+    return drawn ? *drawn : kavro_render::sources::Pixels{};
 }
 
 /// What laying over did to a `width` × `height` frame of planes: `got` against the `plain` planes under it and the
@@ -123,4 +123,4 @@ inline void expect_laid_as_the_gpu_lays(const LaidOver& laid, int min_covered) {
     EXPECT_LT(laid.mean, 0.35);
 }
 
-}  // namespace export_test
+}  // namespace frames_test

@@ -6,7 +6,7 @@
 // other time (a seek, a scrub, a change of speed) restarts the read-ahead from there.
 #pragma once
 
-#include "kavro_export/sources.h"
+#include "kavro_render/sources.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,7 +23,7 @@ class DecodedFrames;
 class VideoReader;
 }  // namespace kavro_media::decode
 
-namespace kavro_export::sources::detail {
+namespace kavro_render::sources::detail {
 
 /// Planes in this space, when a caller asks for 4:2:0 pictures; none for RGBA.
 using PlanesIn = std::optional<kavro_media::yuv::Space>;
@@ -122,4 +122,4 @@ class ReadAhead {
     std::jthread worker_;
 };
 
-}  // namespace kavro_export::sources::detail
+}  // namespace kavro_render::sources::detail

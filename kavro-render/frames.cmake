@@ -1,0 +1,29 @@
+# The frame compositor (kavro_render::frames, kavro_render::sources): one time of a project made into a drawn
+# frame, below both the player and the export. The frame sources decode the pictures the planner asks for, the
+# frame drawer plans and draws single frames, and a frame is drawn on the CPU when its plan allows it, else on the
+# GPU renderer. It sits above the text library (captions, live graphics), which itself links the planner's library.
+file(GLOB KAVRO_RENDER_FRAMES_SOURCES CONFIGURE_DEPENDS src/frames/*.cpp)
+add_library(kavro_render_frames ${KAVRO_RENDER_FRAMES_SOURCES})
+target_include_directories(kavro_render_frames PUBLIC include PRIVATE src)
+target_link_libraries(kavro_render_frames
+  PUBLIC kavro_render kavro_media kavro_core tl::expected fmt::fmt Threads::Threads
+  PRIVATE kavro_render_gpu kavro_text kavro_warnings)
+
+if(KAVRO_TESTS)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(RENDER_FRAMES_TEST_AV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
+  file(GLOB KAVRO_RENDER_FRAMES_TESTS CONFIGURE_DEPENDS tests/frames/*.cpp)
+  # Media for the tests is made with the ffmpeg tool through kavro-media's test support; text is drawn with the
+  # DejaVu font book of kavro-text's.
+  add_executable(kavro_render_frames_tests ${KAVRO_RENDER_FRAMES_TESTS}
+    ${PROJECT_SOURCE_DIR}/kavro-media/tests/support/media.cpp)
+  target_include_directories(kavro_render_frames_tests PRIVATE tests/frames src ${PROJECT_SOURCE_DIR}/kavro-media/tests
+    ${PROJECT_SOURCE_DIR}/kavro-text/tests)
+  target_compile_definitions(kavro_render_frames_tests PRIVATE
+    KAVRO_MEDIA_TEST_CACHE="${CMAKE_CURRENT_BINARY_DIR}/test-media")
+  target_link_libraries(kavro_render_frames_tests PRIVATE kavro_render_frames kavro_text
+    PkgConfig::RENDER_FRAMES_TEST_AV kavro_warnings GTest::gtest GTest::gtest_main)
+  # Frames drawn on the GPU load the Vulkan driver, which is unloaded before the leak check runs.
+  gtest_discover_tests(kavro_render_frames_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endif()

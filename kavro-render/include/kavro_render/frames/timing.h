@@ -1,0 +1,22 @@
+// What drawing frames cost: the seconds each step took and how the frames were drawn.
+#pragma once
+
+#include <cstdint>
+
+namespace kavro_render::frames {
+
+/// Where drawn frames spent their time, in seconds of each step, and which way they were drawn.
+struct Timing {
+    std::int64_t frames = 0;               ///< frames drawn
+    double read = 0;                       ///< decoding and fetching pictures
+    double plan = 0;                       ///< planning frames
+    double draw = 0;                       ///< composing frames (without waiting for pictures)
+    double upload = 0, gpu = 0, copy = 0;  ///< the GPU renderer's own counters
+    std::int64_t cpu_frames = 0;           ///< frames drawn on the CPU
+    std::int64_t plane_frames = 0;         ///< of those, frames passed in 4:2:0 without colour conversion
+    /// Frames split between the two: the picture at the bottom passed in 4:2:0 without colour conversion, only the
+    /// layers over it drawn on the GPU.
+    std::int64_t split_frames = 0;
+};
+
+}  // namespace kavro_render::frames
