@@ -18,6 +18,7 @@
 #include "../../kavro-core/tests/fixtures.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"
+#include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"

@@ -16,6 +16,11 @@ void Jobs::run(std::function<void()> wake, std::function<Done()> job) {
     sending_.push_back(work::start(done_, std::move(job), std::move(wake)));
 }
 
+void Jobs::run_save(std::function<void()> wake, std::function<editor::edit::SaveDone()> work) {
+    run(std::move(wake),
+        [work = std::move(work)]() -> Done { return std::visit([](auto done) -> Done { return done; }, work()); });
+}
+
 void Jobs::start(std::function<void()> wake, std::function<void(const std::stop_token&)> body) {
     if (mode_ == JobMode::Inline) {
         body(std::stop_token{});

@@ -374,13 +374,6 @@ bool pill(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
     return hit.clicked;
 }
 
-std::pair<double, double> pixel_size(std::string_view shape, std::string_view resolution) {
-    const auto r = kavro_core::frames::ratio(shape);
-    const double n = resolution == "720p" ? 720 : 1080;
-    const double long_side = 2 * std::floor(std::max(r.width, r.height) / std::min(r.width, r.height) * n / 2 + 0.5);
-    return r.height <= r.width ? std::pair{long_side, n} : std::pair{n, long_side};
-}
-
 std::optional<std::uint32_t> read_size(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {

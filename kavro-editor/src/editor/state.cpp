@@ -1,9 +1,8 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
-#include "kavro_core/own_track.h"
-#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/player_row.h"
+#include "kavro_editor/editor/screen_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +16,7 @@ double seconds_between(Instant from, Instant to) { return std::chrono::duration<
 
 EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
                          std::optional<std::pair<media::Files, media::Files>> files)
-    : id(std::move(project_id)),
-      doc(std::move(opened)),
+    : Session(std::move(project_id), std::move(opened)),
       sound(no_audio),
       saved_layouts(layouts::SLOTS),
       silent(no_audio) {
@@ -27,11 +25,9 @@ EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorD
     } else {
         media.refresh(doc);
     }
-}
-
-double EditorState::length() const {
-    const double d = doc.project.duration;
-    return d >= 0 ? d : 0;  // NaN fails the comparison too
+    SessionCore::listen(this);
+    commands::add_editing(command_table);
+    screen_commands::add(command_table, *this);
 }
 
 void EditorState::restart_clock() {
@@ -51,13 +47,36 @@ void EditorState::open_sound(std::shared_ptr<kavro_os::audio::Output> output,
     sound.remix(doc, editing.muted);
 }
 
-void EditorState::seek(double t) {
+void EditorState::installed(bool sound_changed) {
+    if (sound_changed) {
+        sound.remix(doc, editing.muted);
+    }
+}
+
+void EditorState::sought() {
     stop_at.reset();
-    playhead = t > 0 ? std::min(t, length()) : 0;
     if (playing) {
         restart_clock();
         sound_at(playhead);
     }
+}
+
+void EditorState::halt() {
+    if (playing) {
+        stop();
+    }
+}
+
+void EditorState::placed(const kavro_core::model::Visual& visual) { media.add_visual(visual); }
+
+std::shared_ptr<void> EditorState::take_heavy_parts() {
+    struct Heavy {
+        std::shared_ptr<void> session;
+        decltype(timeline_view.marks) marks;
+        decltype(timeline_view.drawn) drawn;
+    };
+    return std::make_shared<Heavy>(
+        Heavy{Session::take_heavy_parts(), std::move(timeline_view.marks), std::move(timeline_view.drawn)});
 }
 
 void EditorState::scrub_to(double t) {
@@ -234,35 +253,11 @@ double EditorState::fit() {
     return z;
 }
 
-std::optional<double> EditorState::param_default(std::string_view) const { return std::nullopt; }
-
 // The recorders (microphone and screen capture) are not in this build; their buttons say so instead of doing nothing.
 void EditorState::toggle_recorder() { say("Recording a voiceover isn't available in this version of Kavro yet."); }
 
 void EditorState::open_screen_recorder() { say("Recording the screen isn't available in this version of Kavro yet."); }
 
-kavro_core::lists::List<kavro_core::model::Item> EditorState::picked_as_copied(
-    std::span<const std::size_t> picked) const {
-    kavro_core::lists::List<kavro_core::model::Item> copies;
-    for (const std::size_t i : picked) {
-        if (i < doc.project.items.size()) {
-            copies.push_back(doc.project.items[i]);
-        }
-    }
-    return copies;
-}
-
-void EditorState::say(std::string_view text) { messages.emplace_back(text); }
-
-void EditorState::close_gaps_if_magnet(std::optional<edit::List<kavro_core::model::Item>> packed) {
-    if (!kavro_core::model::is_own(doc.project) || !editing.magnet ||
-        (!packed && !edit::content_gaps(doc.project.items))) {
-        return;
-    }
-    edit("Magnet on: gaps closed", [&packed](Snapshot s) {
-        s.items = packed ? std::move(*packed) : kavro_core::own_track::packed(std::move(s.items));
-        return s;
-    });
-}
+void EditorState::open_project_settings() { ps_draft = settings_draft(); }
 
 }  // namespace kavro_editor::editor

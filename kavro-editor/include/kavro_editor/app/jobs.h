@@ -18,6 +18,7 @@
 #include "kavro_core/timeline/track_marks.h"
 #include "kavro_core/work/job.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/templates/model.h"
 
@@ -56,26 +57,9 @@ struct Read {
     ReadFiles read;
     bool place = false;
 };
-/// A write of the editor for a project: the project file saved (with a version of the edits named in `names`), a
-/// version recorded, or the current version marked. `error` holds the store's sentence when the project file was
-/// not saved; a version that could not be kept is simply absent.
-struct Saved {
-    enum class What : std::uint8_t { Save, Record, Current, First };
-    std::string project;
-    What what = What::Save;
-    std::optional<std::string> error;
-    std::optional<Version> version;
-    std::vector<std::string> names;
-    std::optional<std::string> reverted_to;  ///< `Record` of a revert: the version it reverts to
-};
-/// A saved version read for the editor to revert to, off the UI thread: the project, the version, the label of the
-/// step, and the version as a document ready for the editor (none when it could not be read).
-struct VersionRead {
-    std::string project;
-    std::string version;
-    std::string label;
-    std::optional<kavro_core::editor_doc::EditorDoc> doc;
-};
+/// A write of the editor for a project (see `editor::edit::Saved`) and a version read for a revert.
+using Saved = editor::edit::Saved;
+using VersionRead = editor::edit::VersionRead;
 /// A project made from a template: its id, the files read into it, and what its editor fills it with once open.
 struct Template {
     std::string id;
@@ -157,16 +141,18 @@ using StoreChange = std::function<StoreResult<void>()>;
 /// Whether jobs run on their own threads or on the calling thread (tests).
 enum class JobMode { Threads, Inline };
 
-class Jobs {
+class Jobs : public editor::edit::SaveJobs {
   public:
     explicit Jobs(JobMode mode = JobMode::Threads) : mode_(mode) {}
     Jobs(const Jobs&) = delete;
     Jobs& operator=(const Jobs&) = delete;
     /// Asks every job still at work to stop and waits for it (see `leave`).
-    ~Jobs() = default;
+    ~Jobs() override = default;
 
     /// Runs `job` and sends its `Done`; `wake` (callable from any thread) asks the UI thread for a frame.
     void run(std::function<void()> wake, std::function<Done()> job);
+    /// `run` for a write of the editor's session.
+    void run_save(std::function<void()> wake, std::function<editor::edit::SaveDone()> work) override;
     /// Runs `body`, which sends no message: `running` does not count it and `wait` does not wait for it (tidying
     /// files, measuring folders). `wake` as for `run`, once the body has returned.
     void start(std::function<void()> wake, std::function<void(const std::stop_token&)> body);

@@ -1,9 +1,9 @@
 #pragma once
 // Editor commands by key. `handle` runs once per frame before the editor screen is drawn: it turns this frame's
 // key presses into action ids through the keymap in force, takes the presses it used out of the input (widgets
-// drawn later never see them) and runs the ids through `run`. `run` is the one place an action id becomes an
-// editor command: the menu bar and outside tools (`run_action`) call it too, so a key, a menu item and a tool
-// call of one action do the same thing.
+// drawn later never see them) and runs the ids through `run`, which looks each up in the editor's command table:
+// the menu bar and outside tools (`run_action`) go through the same rows, so a key, a menu item and a tool call of
+// one action do the same thing.
 
 #include <optional>
 #include <span>
@@ -13,6 +13,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/state.h"
 
@@ -58,15 +59,12 @@ bool dispatch(EditorState& state, kavro_os::window::Context& window, double now)
 void handle(const Services& host, kavro_os::window::Context& window);
 
 /// What an action run from outside came to: the clipboard text of a copy or cut, and what the editor said.
-struct Done {
-    std::optional<std::string> clipboard;
-    std::string said;
-};
+using Done = commands::Done;
 /// Runs an action for an outside caller (the assistant's tools): refused, with one sentence, when no project is
 /// open, the id is not in the key table, the action is not in this build, or the editor refused it (its own
 /// message). "export" opens the export window. A returned clipboard text is already on the system clipboard
 /// when `window` is given.
-[[nodiscard]] tl::expected<Done, std::string> run_action(const Services& host, std::string_view action,
-                                                         kavro_os::window::Context* window);
+[[nodiscard]] tl::expected<Done, commands::CommandError> run_action(const Services& host, std::string_view action,
+                                                                    kavro_os::window::Context* window);
 
 }  // namespace kavro_editor::editor::keys

@@ -22,6 +22,7 @@
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
+#include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/text/colour_pop.h"
 #include "kavro_editor/editor/timeline/drag.h"
 
@@ -165,19 +166,6 @@ struct LinkWork {};
 
 // ---- Tool jobs -----------------------------------------------------------------------------------
 
-/// The draft of the project settings dialog: what the user chose, applied only when saved.
-struct PsDraft {
-    std::string name;
-    std::string shape;       ///< a preset frame, a custom "W:H", or "original"
-    std::string resolution;  ///< "720p" or "1080p"
-    std::string custom_width;
-    std::string custom_height;
-    std::optional<Value> background;  ///< the canvas object chosen here
-    double frame_rate = 30;
-    bool fit = false;
-    bool canvas_touched = false;
-    bool wants_picture = false;
-};
 struct ReverseJob {};
 struct UpscaleJob {};
 struct ToolJob {};

@@ -19,10 +19,6 @@ namespace kavro_editor::editor::project_settings {
 /// A choice button of the dialog. Key ("ed-ps-pill", label); true when clicked.
 bool pill(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view label, bool chosen);
 
-/// The pixel size a shape gets at a resolution ("720p", else 1080 lines): the short side is the line count, the
-/// long side the nearest even number to it times the ratio.
-[[nodiscard]] std::pair<double, double> pixel_size(std::string_view shape, std::string_view resolution);
-
 /// A typed size: white space trimmed, an optional "+", then digits only, within 32 bits; none otherwise.
 [[nodiscard]] std::optional<std::uint32_t> read_size(std::string_view text);
 

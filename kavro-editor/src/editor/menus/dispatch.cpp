@@ -16,23 +16,7 @@ namespace {
 using Kind = MenuTarget::Kind;
 using kavro_core::edits::layers::ArrangeStep;
 
-std::optional<std::uint64_t> whole(std::string_view text) {
-    std::uint64_t n = 0;
-    const auto done = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (done.ec != std::errc{} || done.ptr != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return n;
-}
-
-std::optional<double> seconds(std::string_view text) {
-    double v = 0;
-    const auto done = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (done.ec != std::errc{} || done.ptr != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return v;
-}
+std::optional<std::uint64_t> whole(std::string_view text) { return commands::whole_arg(text); }
 
 std::optional<details::Target> clip_of(const MenuTarget& target) {
     if (target.kind == Kind::Cut) {
@@ -105,94 +89,9 @@ void reveal(EditorState& state, const MenuTarget& target) {
     }
 }
 
-// The rows of the editing commands every menu shares; false when the head is none of them.
-bool run_editing(EditorState& state, std::string_view head, std::string_view tail) {
-    if (head == "cut") {
-        state.cut_selection();
-    } else if (head == "copy") {
-        state.copy_selection();
-    } else if (head == "paste" || head == "pasteLook") {
-        state.paste_selection(head == "pasteLook" ? Look::Only : Look::Whole);
-    } else if (head == "pasteInsert" || head == "pasteIntoGap") {
-        state.paste_insert();
-    } else if (head == "delete" || head == "deleteMarker") {
-        state.delete_selection();
-    } else if (head == "duplicate") {
-        state.duplicate_selection();
-    } else if (head == "split") {
-        state.split_at_playhead();
-    } else if (head == "deleteLeft" || head == "deleteRight") {
-        state.delete_side(head == "deleteLeft" ? Side::Left : Side::Right);
-    } else if (head == "moveLeft" || head == "moveRight") {
-        state.swap_picked(head == "moveLeft" ? -1 : 1);
-    } else if (head == "toggleOff") {
-        state.toggle_off();
-    } else if (head == "selectAll") {
-        state.select_all();
-    } else if (head == "selectByClip") {
-        state.select_by_clip();
-    } else if (head == "closeGap" || head == "closeGapAt") {
-        if (const auto n = whole(tail)) {
-            state.close_gap_at(*n);
-        }
-    } else if (head == "closeAllGaps") {
-        state.close_every_gap();
-    } else if (head == "addMarker") {
-        (void)state.add_marker_at_playhead(false);
-    } else if (head == "setIn" || head == "setOut") {
-        state.set_point(head == "setIn" ? Point::In : Point::Out);
-    } else if (head == "clearInOut") {
-        state.mark_in.reset();
-        state.mark_out.reset();
-    } else if (head == "arrange") {
-        state.arrange(tail == "forward"    ? ArrangeStep::BringForward
-                      : tail == "backward" ? ArrangeStep::SendBackward
-                      : tail == "front"    ? ArrangeStep::BringToFront
-                                           : ArrangeStep::SendToBack);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// Attributes, groups, arranging on the picture, markers, transitions and the view.
+// The rows only the context menus have, which need the menu's target; false when the head is none of them.
 bool run_arranging(EditorState& state, const MenuTarget& target, std::string_view head, std::string_view tail) {
-    if (head == "copyAttrs") {
-        state.copy_attributes();
-    } else if (head == "pasteAttrs") {
-        state.open_paste_attributes();
-    } else if (head == "reset" || head == "resetLooks") {
-        state.reset_selection();
-    } else if (head == "group") {
-        state.group_selected();
-    } else if (head == "ungroup") {
-        state.ungroup_selected();
-    } else if (head == "align") {
-        if (const auto n = whole(tail); n && *n < 8) {
-            state.align_selected(static_cast<menu_actions::AlignHow>(*n));
-        }
-    } else if (head == "mirrorH") {
-        state.mirror_picked();
-    } else if (head == "rotate") {
-        state.rotate_picked();
-    } else if (head == "deleteMarkersIn") {
-        const auto colon = tail.find(':');
-        if (colon != std::string_view::npos) {
-            const std::string_view b = tail.substr(colon + 1);
-            const auto from = seconds(tail.substr(0, colon));
-            const auto to = seconds(b.substr(0, b.find(':')));
-            if (from && to) {
-                state.delete_markers_in(*from, *to);
-            }
-        }
-    } else if (head == "deleteAllMarkers") {
-        const double inf = std::numeric_limits<double>::infinity();
-        state.delete_markers_in(-inf, inf);
-    } else if (head == "removeTransition") {
-        if (const auto n = whole(tail)) {
-            state.remove_transition(*n);
-        }
-    } else if (head == "removeTransitions") {
+    if (head == "removeTransitions") {
         remove_picked_transitions(state);
     } else if (head == "removeAllTransitions") {
         remove_every_transition(state);
@@ -211,10 +110,6 @@ bool run_arranging(EditorState& state, const MenuTarget& target, std::string_vie
             state.editing.pick = Pick{};
             state.editing.pick.caption_row = target.index;
         }
-    } else if (head == "zoomFit") {
-        state.fit();
-    } else if (head == "keyLanes") {
-        state.key_lanes = !state.key_lanes;
     } else {
         return false;
     }
@@ -236,7 +131,10 @@ std::optional<MenuAsk> run(EditorState& state, const MenuTarget& target, std::st
     if (head == "exportClips") {
         return ExportSelection{};
     }
-    if (!run_editing(state, head, tail)) {
+    // The editing commands every menu shares run from the command table, with the id's tail as their argument.
+    if (state.command_table.find(head) != nullptr) {
+        (void)state.command_table.run(state, head, {0, tail});
+    } else {
         (void)run_arranging(state, target, head, tail);
     }
     return std::nullopt;

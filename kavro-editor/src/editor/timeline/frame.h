@@ -84,6 +84,8 @@ class Frame {
     void tool_menu(const ui::Ui& bar);
     void history_buttons(const ui::Ui& bar);
     void edit_buttons(const ui::Ui& bar);
+    /// A toolbar button that runs command `id` of the command table, enabled as the table says.
+    void run_command(const ui::Ui& bar, float left, std::string_view icon, std::string_view label, std::string_view id);
     void zoom_controls(const ui::Ui& bar);
     void mode_buttons(const ui::Ui& bar);
     void keyframe_button(const ui::Ui& bar, float left, float y0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/timeline/frame.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
@@ -80,12 +81,8 @@ void Frame::history_buttons(const ui::Ui& bar) {
     const float y0 = r_.min_y;
     const auto& undo_steps = state_.editing.history.undo_steps();
     const auto& redo_steps = state_.editing.history.redo_steps();
-    if (bar_button(bar, x0 + 59, "undo-2", "Undo", !undo_steps.empty())) {
-        state_.undo();
-    }
-    if (bar_button(bar, x0 + 89, "redo-2", "Redo", !redo_steps.empty())) {
-        state_.redo();
-    }
+    run_command(bar, x0 + 59, "undo-2", "Undo", "undo");
+    run_command(bar, x0 + 89, "redo-2", "Redo", "redo");
     const ui::Rect undo_rect{x0 + 59, y0 + 2, x0 + 87, y0 + 30};
     const ui::Rect redo_rect{x0 + 89, y0 + 2, x0 + 117, y0 + 30};
     if (const auto p = ui::pointer()) {
@@ -97,23 +94,22 @@ void Frame::history_buttons(const ui::Ui& bar) {
     }
 }
 
+// The editing buttons run their rows of the command table: the same command and rule as the keys and menus.
+void Frame::run_command(const ui::Ui& bar, float left, std::string_view icon, std::string_view label,
+                        std::string_view id) {
+    const commands::Table& table = state_.command_table;
+    if (bar_button(bar, left, icon, label, table.enabled(state_, id))) {
+        (void)table.run(state_, id);
+    }
+}
+
 void Frame::edit_buttons(const ui::Ui& bar) {
     const float x0 = r_.min_x;
-    if (bar_button(bar, x0 + 134, "kv-split", "Split", state_.can_split())) {
-        state_.split_at_playhead();
-    }
-    if (bar_button(bar, x0 + 164, "kv-delete-left", "Delete left", state_.can_delete_side(Side::Left))) {
-        state_.delete_side(Side::Left);
-    }
-    if (bar_button(bar, x0 + 194, "kv-delete-right", "Delete right", state_.can_delete_side(Side::Right))) {
-        state_.delete_side(Side::Right);
-    }
-    if (bar_button(bar, x0 + 224, "trash-2", "Delete", !state_.editing.pick.is_empty())) {
-        state_.delete_selection();
-    }
-    if (bar_button(bar, x0 + 254, "kv-marker", "Add a marker", true)) {
-        (void)state_.add_marker_at_playhead(false);
-    }
+    run_command(bar, x0 + 134, "kv-split", "Split", "split");
+    run_command(bar, x0 + 164, "kv-delete-left", "Delete left", "deleteLeft");
+    run_command(bar, x0 + 194, "kv-delete-right", "Delete right", "deleteRight");
+    run_command(bar, x0 + 224, "trash-2", "Delete", "delete");
+    run_command(bar, x0 + 254, "kv-marker", "Add a marker", "addMarker");
 }
 
 void Frame::keyframe_button(const ui::Ui& bar, float left, float y0) {

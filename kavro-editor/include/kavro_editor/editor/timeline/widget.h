@@ -14,6 +14,7 @@
 #include "kavro_core/timeline/geometry.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/timeline/lanes.h"
 #include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -43,9 +44,6 @@ void zoom_about(EditorState& state, double factor, double anchor);
 }  // namespace kavro_editor::editor::timeline
 
 namespace kavro_editor::editor::timeline::drag {
-
-/// Effect lanes the Effects track holds (0 to 3).
-inline constexpr std::uint64_t EFFECT_LANES = 4;
 
 /// What lies under content point (x, y); `in_marker_row` when the pointer is in the ruler band.
 [[nodiscard]] std::optional<Target> hit(const EditorState& state, const geometry::LaneLayout& layout,
@@ -88,16 +86,6 @@ struct TrimmedClip {
 };
 /// None for a drag of anything but the edge of a cut, layer, music or effect clip, and before its first update.
 [[nodiscard]] std::optional<TrimmedClip> trimmed_clip(const EditorState& state, const TlDrag& drag);
-
-/// The layers, music clips or effect clips with a new lane opened at `lane` (every lane from it on moved up one)
-/// and clip `id` moved there (or copied there as `copy_id`) to `start`, ending by `latest_end`. Layers land as a
-/// move lands them; music lanes are then renumbered densely and may not pass the Music track's four; effect lanes
-/// are renumbered densely too, and no effect clip but the moved one may lie past the fourth lane before. None
-/// when the clip cannot be placed.
-template <class Clip>
-[[nodiscard]] std::optional<kavro_core::lists::List<Clip>> clip_into_new_lane(
-    const kavro_core::lists::List<Clip>& clips, std::string_view id, std::uint64_t lane, Copy copy,
-    std::string_view copy_id, double start, double latest_end);
 
 /// Where a media item dragged in from the media bin would land.
 struct MediaLanding {

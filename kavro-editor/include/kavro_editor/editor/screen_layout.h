@@ -1,0 +1,56 @@
+#pragma once
+// The editor screen's layout values: the panel sizes and saved layouts, the timeline's row and waveform sizes, the
+// editor settings kept in the preferences, and the timeline's zoom limits.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavro_core/linkage.h"
+#include "kavro_editor/editor/layouts.h"
+
+namespace kavro_editor::editor {
+
+/// The panel edge being dragged, with the size and pointer coordinate at the drag's start.
+struct EdgeDrag {
+    enum class Edge : std::int8_t { None = -1, Timeline = 1, Left = 2, Right = 3 };
+    Edge edge = Edge::None;
+    float start_size = 0;
+    float start_at = 0;
+};
+
+/// The layout in use, the three panel sizes (none: the screen's default) and the saved layout slots.
+struct PanelSizes {
+    std::string layout;
+    std::optional<float> left;
+    std::optional<float> right;
+    std::optional<float> timeline;
+    std::vector<std::optional<layouts::SavedLayout>> slots;
+    bool operator==(const PanelSizes&) const = default;
+};
+
+/// Sizes of the timeline rows and waveforms.
+enum class TrackSize : std::uint8_t { Short, Default, Tall };
+enum class WaveSize : std::uint8_t { Small, Middle, Large };
+
+/// The editor settings the timeline's switches and row popups change, as the preferences keep them.
+struct EditorFlags {
+    bool snapping = true;
+    bool magnet = true;
+    bool linkage = true;
+    bool preview_axis = false;
+    bool axis_audio = false;
+    kavro_core::linkage::LinkKinds link_kinds;
+    TrackSize track_size = TrackSize::Default;
+    WaveSize wave_size = WaveSize::Middle;
+    bool operator==(const EditorFlags&) const = default;
+};
+enum class PreviewQuality : std::uint8_t { Full, High, Medium, Low };
+
+/// Left margin of the timeline content in points: time t is drawn at 16 + t × zoom − scroll.
+inline constexpr double TIMELINE_LEFT = 16;
+inline constexpr double MIN_ZOOM = 0.2;
+inline constexpr double MAX_ZOOM = 3000;
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,93 @@
+#pragma once
+// The command table: every command a person can give the open project by key, menu, palette or toolbar is one row
+// — an id, its label, whether it can run now and what running it does — looked up by id, never a chain of id
+// comparisons. The session registers the editing commands (`add_editing`); the screen adds the commands that
+// need it (play, panels, windows) with closures over its own state. A command either did its work or is refused
+// with the one sentence the person sees.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace kavro_editor::editor {
+class Session;
+}
+
+namespace kavro_editor::editor::commands {
+
+/// Why a command did nothing, as one plain sentence for the person ("Freeze frame: not in this build yet.").
+struct CommandError {
+    std::string sentence;
+
+    bool operator==(const CommandError&) const = default;
+    friend bool operator==(const CommandError& e, std::string_view s) { return e.sentence == s; }
+    friend std::ostream& operator<<(std::ostream& out, const CommandError& e) { return out << e.sentence; }
+};
+
+/// What a command that did its work came to: the text for the system clipboard (copy and cut), and the last
+/// sentence the session said while it ran (empty: none).
+struct Done {
+    std::optional<std::string> clipboard;
+    std::string said;
+};
+
+/// What one run is given: the toolkit's clock of this frame in seconds (a menu opened by key ignores presses
+/// older than it), and the argument of a menu row's id after its first ":" ("closeGap:3" → "3"; empty: none).
+struct Args {
+    double now = 0;
+    std::string_view tail;
+};
+
+using Result = tl::expected<Done, CommandError>;
+
+/// One row of the table. `enabled` empty: the command may always run.
+struct Command {
+    std::string id;
+    std::string label;
+    std::function<bool(const Session&)> enabled;
+    std::function<Result(Session&, const Args&)> run;
+};
+
+class Table {
+  public:
+    /// Adds `command`, replacing the row with its id when there is one.
+    void add(Command command);
+    /// The row of `id`, or null when the table has none.
+    [[nodiscard]] const Command* find(std::string_view id) const;
+    /// Whether command `id` may run on `session` now: false without such a row, true for a row that is always on.
+    [[nodiscard]] bool enabled(const Session& session, std::string_view id) const;
+    /// Every row, in the order added.
+    [[nodiscard]] std::span<const Command> all() const { return rows_; }
+    /// Runs command `id` on `session`: refused with "There is no action \"{id}\"." when the table has no such row.
+    /// A run that did its work carries the last sentence the session said meanwhile.
+    Result run(Session& session, std::string_view id, const Args& args = {}) const;
+
+  private:
+    std::vector<Command> rows_;
+};
+
+/// The shown labels of the keys bound to command `id` in the keymap in force, first key first, each as
+/// `keymap::combo_label` (the one function every shown key goes through) writes it for this desktop.
+[[nodiscard]] std::vector<std::string> key_labels(std::string_view id);
+
+/// A menu argument read as a whole number ("3"); none for anything else.
+[[nodiscard]] std::optional<std::uint64_t> whole_arg(std::string_view text);
+/// A menu argument read as seconds ("0.5"); none for anything else.
+[[nodiscard]] std::optional<double> seconds_arg(std::string_view text);
+
+/// The run of a command whose session call answers whether it did its work: refused with what the session said
+/// meanwhile, or "{label}: there was nothing to act on." when it said nothing.
+[[nodiscard]] Result checked(Session& session, std::size_t said_before, std::string_view label, bool worked);
+
+/// Registers the session's editing commands (undo, split, delete, clipboard, selection, markers …) into `table`.
+void add_editing(Table& table);
+
+}  // namespace kavro_editor::editor::commands

@@ -1,0 +1,244 @@
+#pragma once
+// `Session`: the open project and every editing action on it — splitting, selecting, gaps and the magnet,
+// deleting, markers and playhead steps, the clipboard, clip states, trims, moves and places, media entering the
+// project and the project settings — with exactly the rules every caller shares (keys, menus, palette, toolbar and
+// callers without a window). It lives on the UI thread; it links no window and no GUI.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_core/edits/layers.h"
+#include "kavro_editor/editor/actions.h"
+#include "kavro_editor/editor/clipboard.h"
+#include "kavro_editor/editor/media_actions.h"
+#include "kavro_editor/editor/ps_draft.h"
+#include "kavro_editor/editor/session_clips.h"
+#include "kavro_media/import.h"
+
+namespace kavro_editor::editor {
+
+/// Whether a paste places clipboard clips or duplicates picked ones (only the undo labels differ).
+enum class Paste : std::uint8_t { Paste, Duplicate };
+/// Whether copied cuts are pasted whole or only their look.
+enum class Look : std::uint8_t { Whole, Only };
+
+/// Which side of the playhead a command looks at.
+enum class Side : std::uint8_t { Left = 0, Right = 1 };
+/// The in or the out point.
+enum class Point : std::uint8_t { In = 0, Out = 1 };
+
+class Session : public SessionClips {
+  public:
+    using SessionClips::SessionClips;
+
+    /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
+    /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing. `packed`: that track with
+    /// its gaps closed when it was worked out already (off the UI thread, for the track the editor holds).
+    void close_gaps_if_magnet(std::optional<edit::List<kavro_core::model::Item>> packed = std::nullopt);
+
+    // ---- Splitting (see actions/split.cpp) ----
+
+    /// Splits at the playhead the picked effect clip, else the picked music clip, else the picked overlay, else the
+    /// main-track cut under the playhead (which then becomes the pick). True when a step was made.
+    bool split_at_playhead();
+    /// Splits the main track and every overlay, music and effect track at the playhead, locked tracks left whole,
+    /// as one step.
+    bool split_all();
+    /// The blade tool's click: splits what `clicked` names (or the cut) at time `t`; the playhead stays.
+    bool blade_at(Pick clicked, double t);
+    /// Whether `split_at_playhead` would find something to split.
+    [[nodiscard]] bool can_split() const;
+
+    // ---- Selection (see actions/select.cpp): not edits, they change the pick alone ----
+
+    /// Picks every cut that is not a gap, every overlay and every music clip.
+    void select_all();
+    /// Picks the cuts, overlays and music clips reaching past the playhead on `side`, leaving out locked tracks;
+    /// false (the pick stays) when there are none.
+    bool select_side(Side side);
+    /// Picks the cut, overlays and music clips under the playhead; true when anything was picked.
+    bool select_by_clip();
+    /// Picks the main-track items whose clip key (`actions::clip_key`) is listed; no match leaves the pick.
+    void pick_cuts_by_key(const std::vector<std::string>& keys);
+
+    // ---- Gaps and the magnet (see actions/gaps.cpp) ----
+
+    /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps"): an own project
+    /// closes up behind them, a script project gives each gap's time to a neighbouring cut. Picks the cut before
+    /// the first one closed.
+    bool close_gaps(std::vector<std::size_t> indexes);
+    /// Closes the gap at `index`; false when the item there is no gap.
+    bool close_gap_at(std::size_t index);
+    /// Closes every gap of the main track as one step "Closed every gap".
+    bool close_every_gap();
+    /// Flips the main-track magnet of an own project, closing its gaps when it comes on.
+    void toggle_magnet();
+
+    // ---- Deleting (see actions/delete_cuts.cpp and actions/delete_selection.cpp) ----
+
+    /// Deletes the picked cuts as one step; picked gaps alone are closed instead. With `cut_out_label` the step is
+    /// labelled "Cut out …" and the label is written there before the edit runs.
+    bool delete_picked_cuts(std::string* cut_out_label);
+    /// Cuts away the part on `side` of the playhead of the picked effect clip, music clip or overlay, else of the
+    /// main-track item under the playhead.
+    bool delete_side(Side side);
+    /// Whether `delete_side` would find something to cut.
+    [[nodiscard]] bool can_delete_side(Side side) const;
+    /// Deletes whatever is picked, of any kind, as one step. False when nothing deletable is picked.
+    bool delete_selection();
+    /// Removes the transition into main-track item `index` as one step.
+    bool remove_transition(std::size_t index);
+    /// Sets the length of the transition into main-track item `index` to `seconds` (as stored: a tenth within
+    /// 0.2 … 5 s) as one step, "Length of {name}: {seconds} s". False when the cut has no transition or keeps it.
+    bool change_transition_length(double seconds, std::size_t index);
+
+    // ---- Markers and playhead steps (see actions/markers.cpp) ----
+
+    /// Adds a marker at the playhead (yellow, or the next colour of the cycle) and picks it, or picks the marker
+    /// already on that frame. Its id; none when no marker is picked ("At most 200 markers." when full).
+    std::optional<std::string> add_marker_at_playhead(bool next_colour);
+    /// Moves marker `id` to time `t` (clamped to the video) as one step.
+    bool move_marker_to(std::string_view id, double t);
+    /// The marker's name, or "Marker {}" with its place in the list counted from 1.
+    [[nodiscard]] std::string marker_name(std::string_view id) const;
+    /// Moves the playhead to the next (`direction` > 0) or previous marker and picks it.
+    bool go_to_marker(int direction);
+    /// Moves the playhead to the next or previous cut point (0, each item's start, the end); stops play.
+    bool jump_cut_point(int direction);
+    /// Picks the cut `count` places from the picked one (or the one under the playhead) and moves there.
+    bool step_cut(std::int64_t count);
+    /// Sets the in or out point at the playhead's frame, clearing the other when it would not stay apart.
+    void set_point(Point which);
+    /// Moves the playhead to the in or out point when it is set.
+    void go_to_point(Point which);
+
+    // ---- Clipboard (see actions/copy.cpp and actions/paste.cpp) ----
+
+    /// What copying the pick would put on the clipboard: the picked effect clip, else the picked overlays, else
+    /// the picked music clips, else the picked cuts that are no gaps. None when that kind finds nothing.
+    [[nodiscard]] std::optional<clipboard::Copied> selection_copy() const;
+    /// Copies the pick to the clipboard and says what it holds ("Copied cut 5"); false when nothing is copyable.
+    bool copy_selection();
+    /// Copies the pick and removes it as one step ("Cut out …", also said); the clipboard changes only when the
+    /// step was made. False when nothing is copyable.
+    bool cut_selection();
+    /// Pastes the clipboard: music clips and overlays at the playhead, an effect clip on a free effect lane, cuts
+    /// onto the picked cuts (whole, or only their look). False when the clipboard is empty.
+    bool paste_selection(Look look);
+    /// Inserts copied cuts at the playhead as new cuts (other kinds paste as `paste_selection` does). False when
+    /// the clipboard is empty.
+    bool paste_insert();
+    /// Places copies of `clips` as a group starting at `t` (pulled back to end by the video's end), each on a lane
+    /// with room, as one step; picks the copies. Refusals are said.
+    /// True when the step was made.
+    bool paste_music_at(const kavro_core::lists::List<kavro_core::music::MusicClip>& clips, double t, Paste how);
+    /// As `paste_music_at`, for overlays (copies leave their groups).
+    bool paste_overlays_at(const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers, double t, Paste how);
+    /// Duplicates the picked overlays, else the picked music clips, right after the latest of them; true when the
+    /// copies were placed.
+    bool duplicate_selection();
+
+    // ---- Clip states (see actions/clip_state.cpp) ----
+
+    /// Turns the picked effect clip, else the picked cuts, overlays and music clips off (or all on when all are
+    /// off) as one step.
+    bool toggle_off();
+    /// Nudges the volume of the picked music clip, else overlay, else cut by `step_db`; quick repeats fold into one
+    /// step.
+    bool nudge_volume(double step_db);
+    /// Brings the picked overlays forward or back among the layer tracks as one step.
+    void arrange(kavro_core::edits::layers::ArrangeStep step);
+
+    // ---- Trimming, moving and placing (see actions/trim.cpp, move.cpp, tracks.cpp, place.cpp, lift.cpp) ----
+
+    /// Sets the end of main-track item `row` (own project: with or without closing up by the magnet; script
+    /// project: rolls the edit point with the next cut).
+    bool trim_cut_edge(std::size_t row, double time);
+    /// Sets the start of main-track item `row` of an own project and picks the clip again.
+    bool trim_cut_start(std::size_t row, double time);
+    /// Moves one edge (`at_end`: the end) of the overlay, music clip or effect clip `id` to `time`.
+    bool trim_clip_edge(ClipKind kind, std::string_view id, bool at_end, double time);
+    /// Moves (or copies) an overlay, music clip or effect clip to `start` on `lane` (none: the clip's rule) and
+    /// picks it; a refusal is said.
+    bool move_clip_to(ClipKind kind, std::string_view id, std::optional<std::uint64_t> lane, Copy copy, double start);
+    /// Moves a whole layer or music track to another position; the lock, hide and mute switches follow it.
+    bool move_track(const TrackId& row, const TrackId& to);
+    /// Opens a new track of the clip's kind at `lane` and moves (or copies) the clip onto it at `start`.
+    bool move_clip_to_new_lane(ClipKind kind, std::string_view id, std::uint64_t lane, Copy copy, double start);
+    /// Drops main-track cut `from` on item `to` of a script project: into a gap (centred on `at`) or swapping
+    /// content with a cut.
+    bool drop_cut_on(std::size_t from, std::size_t to, double at);
+    /// Moves (or copies) cut `from` to position `to` of an own project with the magnet on.
+    bool move_own(std::size_t from, std::size_t to, Copy copy);
+    /// Moves the cuts at `cuts` as one block beside cut `to`; picks them again by their keys.
+    bool move_own_many(const std::vector<std::size_t>& cuts, std::size_t to);
+    /// Places cut `cut` (or a copy) at time `at` in an own project with the magnet off.
+    bool place_own(std::size_t cut, Copy copy, double at);
+    /// Shifts the cuts at `cuts` by `shift` seconds in an own project with the magnet off.
+    bool place_own_many(const std::vector<std::size_t>& cuts, double shift);
+    /// Slips the picked video cut's source by `frames`; quick repeats on one cut fold into one step.
+    bool slip_picked(double frames);
+    /// Swaps the picked cut with its neighbour `step` (−1 or +1) away.
+    bool swap_picked(int step);
+    /// Lifts main-track cut `p` (or a copy) onto a layer track at `at`; picks the new overlay.
+    bool lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at);
+    /// Lowers overlay `id` (or a copy) into the main track of an own project near `at`; picks the new cut.
+    bool lower_layer_to(std::string_view id, double at, Copy copy);
+
+    // ---- Media entering the project (see actions/media.cpp) ----
+
+    /// Puts pictures and videos onto the main track of an own-footage project as one step, the k-th at `position`
+    /// + k (none: just after the last cut that is not a gap); a picture lasts `photo_seconds`. The first media of
+    /// a project whose shape follows its first clip sets the frame and the rate first. Picks the last new cut.
+    /// False when nothing was added (no media, not own footage, a locked track).
+    bool add_to_own_video(std::vector<kavro_core::model::Visual> visuals, std::optional<std::size_t> position,
+                          double photo_seconds);
+    /// Places media dropped on the timeline as one step: new cuts at a main-track position (a picture lasting
+    /// `photo_seconds`), the picture of a cut, or a layer on a track. True when something was added or replaced.
+    bool drop_media(kavro_core::model::Visual visual, const media_actions::DropTarget& target, double photo_seconds);
+    /// Adds `visual` as a layer starting at `start` on layer track `track` (taken when free over the layer's span,
+    /// else the first free track above it; none: a new track above all) as one step, and picks it. The new layer's
+    /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.
+    std::optional<std::string> add_overlay(kavro_core::model::Visual visual, std::optional<std::uint64_t> track,
+                                           double start);
+    /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in
+    /// front of the bin lists (at most 300 each; autosave follows), and with `place` also appends the pictures and
+    /// videos to the main track of an own-footage project.
+    void add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds);
+    /// Puts `visual` on main-track cut `index` in place of its picture as one step ("Replaced visual of cut {n}").
+    /// A video's range marked in the media bin sets where the cut starts in it; in an own-footage project a video
+    /// otherwise starts at its beginning, and a cut longer than what is left of the footage (or of the range) is
+    /// trimmed to it. Picks the cut. False when nothing changed.
+    bool apply_visual(std::size_t index, kavro_core::model::Visual visual);
+    /// Gives the clip `target` the new media keeping its place and length, as one step: a cut through
+    /// `apply_visual`, every layer with the target's id ("Replaced the overlay on track {n}", the footage from its
+    /// start). An effect clip shows no media: false. True when a step was made.
+    bool replace_with(const details::Target& target, kavro_core::model::Visual visual);
+
+    // ---- Project settings (see actions/project_settings.cpp) ----
+
+    /// A fresh draft of the open project's settings, for the project settings dialog.
+    [[nodiscard]] PsDraft settings_draft() const;
+    /// Applies a saved draft: the name directly, the shape and canvas as one step ("Frame: …"), the frame rate as a
+    /// second step ("Frame rate … fps"), `frameOriginal` and the resolution directly. Lyric projects take only the
+    /// name.
+    void save_project_settings(PsDraft draft);
+    /// Sets the frame shape and canvas (none: fill) as one undoable step: "Frame: {shape}" when the shape changes,
+    /// else "Frame background", "Frame: Fit" or "Frame: Fill". An own project's orientation follows the shape.
+    /// False for a lyric video, or when nothing changed or a lock refused it.
+    bool change_frame(const std::string& frame, std::optional<kavro_core::json::Value> canvas);
+    /// The background choice the canvas shows: "fill" without one, "blur" or "black"; none for anything else.
+    [[nodiscard]] std::optional<std::string_view> ratio_background() const;
+    /// Sets the background ("fill", "blur" keeping a whole blur level, else "black") through `change_frame`.
+    bool set_ratio_background(std::string_view choice);
+
+  private:
+    void paste_onto_cuts(const clipboard::Cuts& cuts, Look look);
+    void paste_effect_clip(const kavro_core::effects::EffectClip& copied);
+};
+
+}  // namespace kavro_editor::editor

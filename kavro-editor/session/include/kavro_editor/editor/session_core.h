@@ -1,0 +1,186 @@
+#pragma once
+// `SessionCore`: the open project as every editing caller shares it — the document, the edit transaction, undo and
+// redo, the pick and locks, autosave and saving, the messages for the user, the clock and the edit point. It knows
+// no window: what an edit must refresh outside it (sound, caches of the screen) is told to a `SessionListener`.
+// The editing actions are methods of `Session` (session.h), built on this.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_core/attributes.h"
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/edits/gaps.h"
+#include "kavro_core/own_track.h"
+#include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/editor/edit/saving.h"
+#include "kavro_editor/editor/edit/snapshot.h"
+
+namespace kavro_editor::editor {
+
+using edit::Editing;
+using edit::Instant;
+using edit::Pick;
+using edit::Snapshot;
+using edit::TrackSwitch;
+using TrackId = kavro_core::timeline::scene::TrackId;
+using TrackSet = kavro_core::timeline::scene::TrackSet;
+/// A change of the timeline: given the present snapshot, the next one. Runs once, inside the transaction.
+using Change = std::function<Snapshot(Snapshot)>;
+
+/// Latest end of a layer or clip placed in an own project, in seconds (elsewhere the project's duration).
+inline constexpr double OWN_LATEST_END = 4294967295.0;
+
+/// What a session tells the one who shows it (the editor screen) about changes it cannot make itself. Every call is
+/// on the UI thread, from inside the session's own call; the defaults do nothing (a session without a screen).
+class SessionListener {
+  public:
+    virtual ~SessionListener() = default;
+    /// A snapshot went in; `sound`: what the soundtrack is mixed from changed, or a row's mute switch flipped.
+    virtual void installed(bool sound) { (void)sound; }
+    /// The edit point was moved by a command (`seek`): a running play goes on from there.
+    virtual void sought() {}
+    /// A command asks for play to stop (stepping to a cut point).
+    virtual void halt() {}
+    /// A visual was placed in the project; the screen may now look at its file.
+    virtual void placed(const kavro_core::model::Visual& visual) { (void)visual; }
+};
+
+class SessionCore {
+  public:
+    /// The session of project `id` over its opened document. Cannot fail.
+    SessionCore(std::string id, kavro_core::editor_doc::EditorDoc doc);
+    SessionCore(const SessionCore&) = delete;
+    SessionCore& operator=(const SessionCore&) = delete;
+    virtual ~SessionCore() = default;
+
+    /// Sets who hears of changes outside the document (none: nobody); it must outlive the session or be unset.
+    void listen(SessionListener* listener) { listener_ = listener != nullptr ? listener : &nobody_; }
+
+    /// The timeline length: the document's duration, 0 when negative or not a number.
+    [[nodiscard]] double length() const;
+    /// Moves the edit point (`playhead`) to `t` clamped to [0, length] and tells the listener.
+    void seek(double t);
+
+    // ---- Edits: every change of the timeline is one transaction (see edit/transaction.cpp) ----
+
+    /// Makes one undoable step labelled `label` from `change`: the change runs on the present snapshot, the result
+    /// is normalised (own projects), dropped when nothing changed, refused with "The {} track is locked." when it
+    /// touches a locked row, recorded and installed. True when a new snapshot was installed. Nothing happens in a
+    /// lyric project (the change does not run). While `change` runs the document's lists must not be read.
+    bool edit(std::string_view label, Change change);
+    /// As `edit`, folding a repeat of the same gesture (`key`, e.g. "music-duck-db") made within 1.5 s of the last
+    /// one, with nothing installed in between, into the step the first call made.
+    bool edit_merge(std::string_view label, std::string_view key, Change change);
+    /// `edit_merge` with a key, `edit` without one.
+    bool edit_with(std::string_view label, std::optional<std::string_view> key, Change change);
+    /// Installs `next` as the document's state and refreshes what follows from it: duration (own projects),
+    /// transition windows, the listener (sound), edit point, pick; counts the edit and arms autosave.
+    void apply(Snapshot next);
+    /// Undoes the newest step; its label, none when there is nothing to undo.
+    std::optional<std::string> undo();
+    /// Redoes the newest undone step; its label, none when there is nothing to redo.
+    std::optional<std::string> redo();
+    /// The present state, sharing the document's lists.
+    [[nodiscard]] Snapshot snapshot() const;
+    /// Work left over from edits, done a piece at a time in frames without an edit: frees what only dropped undo
+    /// steps held. The frame loop calls it once per frame; true while work is left (ask for another frame).
+    bool tidy();
+    /// Flips the lock, hide or mute switch of one timeline row. Not an edit: no step, no autosave.
+    void toggle_track(TrackSwitch what, const TrackId& row);
+    /// Rebuilds `editing.locks` from `editing.locked`.
+    void sync_locks();
+    /// Keeps `facts` as those of the track `items` for the edits to come, so that an edit of that track reads no cut
+    /// for them (the opening's job works them out for the opened track and for the one its saved gaps close to).
+    void know_track(const edit::List<kavro_core::model::Item>& items, const kavro_core::own_track::TrackFacts& facts);
+    /// Takes out what holds every cut of the project (the document, the undo steps, what the transactions learned,
+    /// the lists waiting to be freed) for another thread to free: on a large project freeing it takes longer than
+    /// a frame. Only the session's destruction may follow.
+    [[nodiscard]] std::shared_ptr<void> take_heavy_parts();
+    /// Queues a status line for the user, shown as a toast in this frame.
+    void say(std::string_view text);
+    /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
+    [[nodiscard]] double latest_end() const;
+
+    // ---- Saving (see edit/saving.cpp). Writes run as jobs through `saves`, one after another ----
+
+    /// Arms the autosave one second from now (after a change outside the undo history).
+    void touch();
+    /// Starts a save when the autosave is due; true when one started.
+    bool autosave();
+    /// Starts saving now: the project file through the store and, when names of changes are pending, a version of
+    /// the history labelled with them. False when there are no jobs to save with.
+    bool save_now();
+    /// `save_now` for a session about to be dropped: the project moves into the write instead of being copied (its
+    /// words and phrases are long on a large project). The session's project is empty afterwards.
+    bool save_now_and_release();
+    /// Takes the result of a write job of this project; the message to show when the project file was not saved.
+    std::optional<std::string> saved(const edit::Saved& result);
+    /// Reverts to saved version `id` as one undoable step: the version is read and checked on a job, and the step
+    /// is made when its answer comes (`reverted`). False when there is nothing to do, the version is unknown, or
+    /// there is no store to read it from ("That version can't be read." is said).
+    bool revert_to(std::string_view id);
+    /// Takes a version read for `revert_to`: makes the step, or says "That version can't be read." when it could
+    /// not be read.
+    void reverted(edit::VersionRead read);
+    /// Whether an autosave is armed.
+    [[nodiscard]] bool save_pending() const { return editing.autosave_at.has_value(); }
+
+    // ---- Record, in release order ----
+    std::string id;
+    kavro_core::editor_doc::EditorDoc doc;
+    Editing editing;
+    std::vector<std::string> messages;
+    /// The edit point: the time commands act at, in seconds. The screen's play clocks move it too.
+    double playhead = 0;
+    std::optional<double> mark_in;
+    std::optional<double> mark_out;
+    std::string next_marker_colour = "yellow";
+    std::optional<kavro_core::attributes::AttrCopy> attr_copy;  ///< the attributes copied last
+    /// The ticked ids of the open paste-attributes choice; none while it is closed.
+    std::optional<std::vector<std::string_view>> attr_paste;
+    bool attr_fit_keys = false;  ///< the choice's switch: keyframe times stretch to each clip's length
+
+    /// Where saves go; set by the application when it opens the project.
+    edit::SaveLink saves;
+
+    /// The monotonic clock of play, autosave and merging; tests replace it.
+    std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
+
+  protected:
+    /// How a transaction ended: not run (lyric project), nothing changed, refused by a lock, installed.
+    enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
+    Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
+    /// What the transactions know of the main track as it stands: whether it is tidy, so that a cut deleted into
+    /// a gap is tidied where it lies.
+    [[nodiscard]] kavro_core::edits::gaps::Known known_track();
+    [[nodiscard]] SessionListener& listener() { return *listener_; }
+
+  private:
+    class Transaction;
+    void mark_current(std::string version);
+    /// Builds the document to save on whichever thread calls it: it holds the session's shared lists and a copy of
+    /// the rest of the project, taken now.
+    std::function<kavro_core::json::Value()> document_builder();
+    /// Starts saving the document `build` makes (see `save_now`); there must be jobs to save with.
+    bool save_with(std::function<kavro_core::json::Value()> build);
+    void install(Snapshot next);
+    void start_write(edit::Saved::What what, std::vector<std::string> names,
+                     std::function<edit::Saved(app::ProjectStore&)> write);
+
+    SessionListener nobody_;
+    SessionListener* listener_ = &nobody_;
+    edit::Graveyard graveyard_;
+    /// `edit_count` when `tidy` last looked; none before the first frame, which it leaves alone too.
+    std::optional<std::uint64_t> tidied_at_;
+    /// What earlier transactions learned about the lists they installed, so that the next one reads only the part
+    /// its change touched; private to the transaction, made by its first run.
+    std::shared_ptr<edit::Memo> memo_;
+};
+
+}  // namespace kavro_editor::editor

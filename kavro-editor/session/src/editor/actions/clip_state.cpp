@@ -1,0 +1,190 @@
+// Turning clips off and on, nudging a clip's volume, and arranging overlays among the layer tracks.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/actions/common.h"
+#include "kavro_core/edits/layers.h"
+#include "kavro_editor/editor/actions.h"
+#include "kavro_editor/editor/session.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+using kavro_core::model::Item;
+
+constexpr double QUIETEST_DB = -60;
+constexpr double LOUDEST_DB = 20;
+
+// A cut or overlay is off while its kept "off" is the JSON value true.
+bool kept_off(const json::Kept& extra) {
+    const json::Value* v = extra.if_contains("off");
+    return v != nullptr && v->is_bool() && v->get_bool();
+}
+
+void set_kept_off(json::Kept& extra, bool off) {
+    if (off) {
+        extra["off"] = true;
+    } else {
+        extra.erase("off");
+    }
+}
+
+using actions::detail::contains;
+
+// The nudged volume: the sum kept within −60 … 20 dB, to one decimal, halves away from zero.
+double nudged(double old, double step) { return std::round(std::clamp(old + step, QUIETEST_DB, LOUDEST_DB) * 10) / 10; }
+
+// Nudges the "volumeDb" of a clip's kept "sound" object; false when it has none.
+void nudge_sound(json::Kept& extra, double step) {
+    const json::Value* sound = extra.if_contains("sound");
+    if (sound == nullptr || !sound->is_object()) {
+        return;
+    }
+    const json::Value* old = sound->get_object().if_contains("volumeDb");
+    const double was = old != nullptr && old->is_number() ? old->to_number<double>() : 0;
+    const double now = nudged(was, step);
+    if (old == nullptr || !old->is_number() || now != was) {
+        extra.edit().at("sound").get_object()["volumeDb"] = now;
+    }
+}
+
+}  // namespace
+
+bool Session::toggle_off() {
+    const Pick pick = editing.pick;
+    if (pick.effect) {
+        const auto* clip = actions::detail::find_id(doc.effects, *pick.effect);
+        if (clip == nullptr) {
+            return false;
+        }
+        const bool off = !clip->off;
+        return edit(off ? "Turned off 1 clip" : "Turned on 1 clip", [id = *pick.effect, off](Snapshot s) {
+            s.effects.edit_if([&](const auto& c) { return c.id == id; }, [&](auto& c) { c.off = off; });
+            return s;
+        });
+    }
+    const auto& items = doc.project.items;
+    std::vector<std::size_t> cuts;
+    std::size_t count = 0;
+    bool all_off = true;
+    for (const std::uint64_t i : pick.cuts()) {
+        if (i < items.size() && !actions::detail::gap(items[i])) {
+            cuts.push_back(i);
+            all_off = all_off && kept_off(items[i].extra);
+        }
+    }
+    count += cuts.size();
+    const std::vector<std::string> layers = pick.overlays();
+    const std::vector<std::string> music = pick.musics();
+    for (const auto& o : doc.overlays) {
+        if (contains(layers, o.id)) {
+            ++count;
+            all_off = all_off && kept_off(o.extra);
+        }
+    }
+    for (const auto& m : doc.music) {
+        if (contains(music, m.id)) {
+            ++count;
+            all_off = all_off && m.off;
+        }
+    }
+    if (count == 0) {
+        return false;
+    }
+    const bool off = !all_off;
+    const std::string label = off ? actions::plural(count, "Turned off {count} clip", "Turned off {count} clips")
+                                  : actions::plural(count, "Turned on {count} clip", "Turned on {count} clips");
+    return edit(label, [cuts, layers, music, off](Snapshot s) {
+        if (!cuts.empty()) {
+            for (const std::size_t i : cuts) {
+                if (i < s.items.size()) {
+                    set_kept_off(s.items.edit(i).extra, off);
+                }
+            }
+        }
+        if (!layers.empty()) {
+            s.overlays.edit_if([&](const auto& o) { return contains(layers, o.id); },
+                               [&](auto& o) { set_kept_off(o.extra, off); });
+        }
+        if (!music.empty()) {
+            s.music.edit_if([&](const auto& m) { return contains(music, m.id); }, [&](auto& m) { m.off = off; });
+        }
+        return s;
+    });
+}
+
+bool Session::nudge_volume(double step_db) {
+    const Pick& pick = editing.pick;
+    if (!pick.music && !pick.overlay && !pick.cut) {
+        return false;
+    }
+    if (doc.project.kind == kavro_core::model::Kind::Lyric) {
+        return false;
+    }
+    if (pick.music) {
+        return edit_merge("Music volume", "nudge", [id = *pick.music, step_db](Snapshot s) {
+            const auto* clip = actions::detail::find_id(s.music, id);
+            if (clip == nullptr || nudged(clip->volume_db, step_db) == clip->volume_db) {
+                return s;
+            }
+            for (std::size_t k = 0; k < s.music.size(); ++k) {
+                if (s.music[k].id == id) {
+                    auto& m = s.music.edit(k);
+                    m.volume_db = nudged(m.volume_db, step_db);
+                    break;
+                }
+            }
+            return s;
+        });
+    }
+    if (pick.overlay) {
+        return edit_merge("Clip sound volume", "nudge", [id = *pick.overlay, step_db](Snapshot s) {
+            if (actions::detail::find_id(s.overlays, id) == nullptr) {
+                return s;
+            }
+            for (std::size_t k = 0; k < s.overlays.size(); ++k) {
+                if (s.overlays[k].id == id) {
+                    nudge_sound(s.overlays.edit(k).extra, step_db);
+                    break;
+                }
+            }
+            return s;
+        });
+    }
+    return edit_merge("Clip sound volume", "nudge", [i = *pick.cut, step_db](Snapshot s) {
+        if (i >= s.items.size()) {
+            return s;
+        }
+        nudge_sound(s.items.edit(i).extra, step_db);
+        return s;
+    });
+}
+
+void Session::arrange(kavro_core::edits::layers::ArrangeStep step) {
+    const Pick& pick = editing.pick;
+    std::vector<std::string> ids(pick.overlay_set.begin(), pick.overlay_set.end());
+    if (pick.overlay && (ids.empty() || ids.back() != *pick.overlay)) {
+        ids.push_back(*pick.overlay);
+    }
+    if (ids.empty() || doc.project.kind == kavro_core::model::Kind::Lyric) {
+        return;
+    }
+    const kavro_core::lists::List<kavro_core::overlays::Overlay> now(doc.overlays.begin(), doc.overlays.end());
+    auto arranged = kavro_core::edits::layers::arrange_layers(now, ids, step);
+    if (!arranged) {
+        say("There are already 10 layer tracks.");
+        return;
+    }
+    if (*arranged == now) {
+        return;
+    }
+    edit(kavro_core::edits::layers::arrange_label(step), [list = std::move(*arranged)](Snapshot s) mutable {
+        s.overlays = std::move(list);
+        return s;
+    });
+}
+
+}  // namespace kavro_editor::editor

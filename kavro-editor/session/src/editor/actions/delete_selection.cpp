@@ -1,0 +1,185 @@
+// The general delete: whatever is picked, of any kind, as one step; removing the transition into a cut, and
+// changing its length.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/actions/common.h"
+#include "kavro_core/edits/effects.h"
+#include "kavro_core/edits/layers.h"
+#include "kavro_core/edits/markers.h"
+#include "kavro_core/edits/music.h"
+#include "kavro_core/edits/transitions.h"
+#include "kavro_editor/editor/actions.h"
+#include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/session.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+using actions::detail::find_id;
+using actions::detail::replace_list;
+using kavro_core::model::Item;
+using kavro_core::model::Kind;
+
+// Every picked overlay and music clip removed, one id after another.
+void remove_picked(Snapshot& s, const std::vector<std::string>& layers, const std::vector<std::string>& music) {
+    if (!layers.empty()) {
+        replace_list(s.overlays, [&](const auto& list) {
+            kavro_core::lists::List<kavro_core::overlays::Overlay> out = list;
+            for (const auto& id : layers) {
+                out = kavro_core::edits::layers::remove_overlay(out, id);
+            }
+            return out;
+        });
+    }
+    if (!music.empty()) {
+        replace_list(s.music, [&](const auto& list) {
+            kavro_core::lists::List<kavro_core::music::MusicClip> out = list;
+            for (const auto& id : music) {
+                out = kavro_core::edits::music::remove_clip(out, id);
+            }
+            return out;
+        });
+    }
+}
+
+}  // namespace
+
+bool Session::remove_transition(std::size_t index) {
+    namespace tr = kavro_core::edits::transitions;
+    const auto& items = doc.project.items;
+    if (index >= items.size()) {
+        return false;
+    }
+    const auto transition = tr::CutTransition::of(items[index]);
+    if (!transition) {
+        return false;
+    }
+    const std::string label =
+        fmt::format("Removed {} from cut point {} → {}", effects::effect_name(transition->type), index, index + 1);
+    return edit(label, [index](Snapshot s) {
+        actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
+            return tr::set_transition(cuts, index, std::nullopt);
+        });
+        return s;
+    });
+}
+
+bool Session::change_transition_length(double seconds, std::size_t index) {
+    namespace tr = kavro_core::edits::transitions;
+    const auto& items = doc.project.items;
+    if (index >= items.size() || !std::isfinite(seconds)) {
+        return false;
+    }
+    const auto transition = tr::CutTransition::of(items[index]);
+    if (!transition) {
+        return false;
+    }
+    const double length = tr::stored_length(seconds);
+    const std::string label =
+        fmt::format("Length of {}: {} s", effects::effect_name(transition->type), menu_actions::plain_seconds(length));
+    return edit(label, [index, length](Snapshot s) {
+        actions::detail::change_list(
+            s.items, [&](const kavro_core::lists::List<Item>& cuts) { return tr::set_length(cuts, index, length); });
+        return s;
+    });
+}
+
+bool Session::delete_selection() {
+    // Caption rows are deleted by the captions panel's own delete, which the editor does not have yet; a picked
+    // row is let go so that the rest of the pick is still deleted.
+    if (editing.pick.caption_row) {
+        editing.pick.caption_row.reset();
+        editing.pick.caption_row_set.clear();
+        if (editing.pick.is_empty()) {
+            return true;
+        }
+    }
+
+    const Pick pick = editing.pick;
+    const auto& items = doc.project.items;
+    std::vector<std::size_t> cuts;
+    for (const std::uint64_t i : pick.cuts()) {
+        if (i < items.size() && !actions::detail::gap(items[i])) {
+            cuts.push_back(i);
+        }
+    }
+    const std::vector<std::string> layers = pick.overlays();
+    const std::vector<std::string> music = pick.musics();
+    const int kinds = int(!cuts.empty()) + int(!layers.empty()) + int(!music.empty());
+
+    std::optional<std::string> label;
+    if (kinds >= 2) {
+        label = actions::plural(cuts.size() + layers.size() + music.size(), "Deleted {count} clip",
+                                "Deleted {count} clips");
+    } else if (layers.size() >= 2) {
+        label = actions::plural(layers.size(), "Removed {count} overlay", "Removed {count} overlays");
+    } else if (music.size() >= 2) {
+        label = actions::plural(music.size(), "Removed {count} music clip", "Removed {count} music clips");
+    }
+    if (label) {
+        const bool own = kavro_core::model::is_own(doc.project);
+        const bool ripple = own && editing.magnet;
+        const auto known = known_track();
+        if (edit(*label, [&](Snapshot s) {
+                if (!cuts.empty()) {
+                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known);
+                }
+                remove_picked(s, layers, music);
+                return s;
+            })) {
+            editing.pick = Pick{};
+        }
+        return true;
+    }
+
+    auto single = [this](const std::string& what, auto change) {
+        if (edit(what, std::move(change))) {
+            editing.pick = Pick{};
+        }
+        return true;
+    };
+    if (pick.effect) {
+        const auto* clip = find_id(doc.effects, *pick.effect);
+        return single(fmt::format("Removed {}", clip ? effects::effect_name(clip->effect) : std::string()),
+                      [id = *pick.effect](Snapshot s) {
+                          replace_list(s.effects, [&](const auto& list) {
+                              return kavro_core::edits::effects::remove_effect(list, id);
+                          });
+                          return s;
+                      });
+    }
+    if (pick.marker) {
+        return single(fmt::format("Removed {}", marker_name(*pick.marker)), [id = *pick.marker](Snapshot s) {
+            replace_list(s.markers,
+                         [&](const auto& list) { return kavro_core::edits::markers::remove_marker(list, id); });
+            return s;
+        });
+    }
+    if (pick.music) {
+        return single("Delete music", [id = *pick.music](Snapshot s) {
+            remove_picked(s, {}, {id});
+            return s;
+        });
+    }
+    if (pick.overlay) {
+        const auto* layer = find_id(doc.overlays, *pick.overlay);
+        return single(fmt::format("Remove picture on track {}", layer ? layer->lane + 1 : 1),
+                      [id = *pick.overlay](Snapshot s) {
+                          remove_picked(s, {id}, {});
+                          return s;
+                      });
+    }
+    if (pick.transition) {
+        return remove_transition(*pick.transition);
+    }
+    if (pick.cut || !pick.cut_set.empty()) {
+        delete_picked_cuts(nullptr);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace kavro_editor::editor

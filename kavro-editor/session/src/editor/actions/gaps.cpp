@@ -1,0 +1,98 @@
+// Closing gaps of the main track and the main-track magnet.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "editor/actions/common.h"
+#include "kavro_core/edits/gaps.h"
+#include "kavro_core/own_track.h"
+#include "kavro_editor/editor/session.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+using kavro_core::model::Item;
+
+}  // namespace
+
+bool Session::close_gaps(std::vector<std::size_t> indexes) {
+    if (indexes.empty()) {
+        return false;
+    }
+    std::sort(indexes.begin(), indexes.end(), std::greater<>());
+    const std::string label = indexes.size() == 1 ? "Closed a gap" : fmt::format("Closed {} gaps", indexes.size());
+    if (doc.project.kind == kavro_core::model::Kind::Lyric) {
+        return false;
+    }
+    const bool own = kavro_core::model::is_own(doc.project);
+    const bool done = edit(label, [own, indexes](Snapshot s) {
+        kavro_core::lists::List<Item> cuts = s.items;
+        if (own) {
+            std::vector<std::size_t> gaps;
+            for (const std::size_t i : indexes) {
+                if (i < cuts.size() && actions::detail::gap(cuts[i])) {
+                    gaps.push_back(i);
+                }
+            }
+            s.items = gaps.empty() ? std::move(cuts) : kavro_core::own_track::ripple_delete(cuts, gaps);
+        } else {
+            for (const std::size_t i : indexes) {  // highest first, so lower indexes name the same items
+                if (i < cuts.size() && actions::detail::gap(cuts[i])) {
+                    cuts = kavro_core::edits::gaps::close_gap(cuts, i);
+                }
+            }
+            s.items = std::move(cuts);
+        }
+        return s;
+    });
+    if (!done) {
+        return false;
+    }
+    const std::size_t lowest = indexes.back();
+    editing.pick = actions::detail::pick_of_cut(lowest == 0 ? 0 : lowest - 1);
+    return true;
+}
+
+bool Session::close_gap_at(std::size_t index) {
+    const auto& items = doc.project.items;
+    if (index >= items.size() || !actions::detail::gap(items[index])) {
+        return false;
+    }
+    return close_gaps({index});
+}
+
+bool Session::close_every_gap() {
+    const auto& items = doc.project.items;
+    if (std::none_of(items.begin(), items.end(), [](const Item& c) { return actions::detail::gap(c); })) {
+        return false;
+    }
+    if (doc.project.kind == kavro_core::model::Kind::Lyric) {
+        return false;
+    }
+    const bool own = kavro_core::model::is_own(doc.project);
+    return edit("Closed every gap", [own](Snapshot s) {
+        kavro_core::lists::List<Item> cuts = s.items;
+        if (own) {
+            std::vector<std::size_t> gaps;
+            for (std::size_t i = 0; i < cuts.size(); ++i) {
+                if (actions::detail::gap(cuts[i])) {
+                    gaps.push_back(i);
+                }
+            }
+            s.items = kavro_core::own_track::ripple_delete(cuts, gaps);
+        } else {
+            s.items = kavro_core::edits::gaps::close_all_gaps(cuts);
+        }
+        return s;
+    });
+}
+
+void Session::toggle_magnet() {
+    if (!kavro_core::model::is_own(doc.project)) {
+        return;
+    }
+    editing.magnet = !editing.magnet;
+    close_gaps_if_magnet();
+}
+
+}  // namespace kavro_editor::editor

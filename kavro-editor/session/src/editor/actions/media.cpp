@@ -1,0 +1,278 @@
+// Media entering the open project: files read from the disk go into the media bin, and onto the end of the main
+// track of an own-footage project when asked.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "kavro_core/edits/layers.h"
+#include "kavro_core/edits/visuals.h"
+#include "kavro_core/frames.h"
+#include "kavro_core/own_track.h"
+#include "kavro_core/speed.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_media/import.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+
+// The new entries first, then those already under `key` (when it holds a list), at most the bin's limit.
+json::Array newest_first(const std::vector<json::Object>& added, const json::Kept& project, std::string_view key) {
+    json::Array out;
+    for (const auto& e : added) {
+        if (out.size() >= kavro_media::import::BIN_LIMIT) {
+            return out;
+        }
+        out.push_back(e);
+    }
+    if (const auto* old = project.if_contains(key); old != nullptr && old->is_array()) {
+        for (const auto& e : old->as_array()) {
+            if (out.size() >= kavro_media::import::BIN_LIMIT) {
+                break;
+            }
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+// The first media of an own project whose shape follows its first clip decides the frame and the rate.
+void adopt_first_frame(model::Options& options, const model::Visual& first) {
+    const double w = json::num_of(first.extra, "width").value_or(0);
+    const double h = json::num_of(first.extra, "height").value_or(0);
+    if (auto name = kavro_media::import::original_frame(w, h)) {
+        const auto r = kavro_core::frames::ratio(*name);
+        const bool portrait = r.height > r.width;
+        options.orientation = portrait ? "portrait" : "landscape";
+        if (*name == (portrait ? "9:16" : "16:9")) {
+            options.frame.reset();
+        } else {
+            options.frame = *name;
+        }
+    }
+    if (const auto fps = json::num_of(first.extra, "frameRate")) {
+        const double rate = kavro_media::import::nearest_rate(*fps);
+        options.frame_rate = rate == 30 ? std::nullopt : std::optional<double>(rate);
+    }
+    options.frame_original.reset();
+}
+
+std::string added_label(const std::vector<model::Visual>& visuals) {
+    if (visuals.size() != 1) {
+        return fmt::format("Added {} files", visuals.size());
+    }
+    const auto name = json::str_of(visuals.front().extra, "creatorName");
+    return fmt::format("Added {}", name && !name->empty() ? std::string(*name) : visuals.front().id);
+}
+
+}  // namespace
+
+bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional<std::size_t> position,
+                               double photo_seconds) {
+    if (visuals.empty() || !kavro_core::model::is_own(doc.project)) {
+        return false;
+    }
+    auto& options = doc.project.options;
+    const auto& items = doc.project.items;
+    const bool has_real_cut =
+        std::any_of(items.begin(), items.end(), [](const model::Item& c) { return c.visual && !model::is_gap(c); });
+    if (!has_real_cut && options.frame_original.value_or(false)) {
+        // Written into the project itself, not into the step that follows.
+        adopt_first_frame(options, visuals.front());
+        touch();
+    }
+    std::size_t at = position.value_or(0);
+    if (!position) {
+        const auto last =
+            std::find_if(items.rbegin(), items.rend(), [](const model::Item& c) { return !model::is_gap(c); });
+        at = static_cast<std::size_t>(items.rend() - last);
+    }
+    const std::size_t count = visuals.size();
+    const std::string label = added_label(visuals);
+    const bool done = edit(label, [visuals = std::move(visuals), at, photo_seconds](Snapshot s) mutable {
+        for (std::size_t k = 0; k < visuals.size(); ++k) {
+            s.items =
+                kavro_core::own_track::insert_own_cut(std::move(s.items), std::move(visuals[k]), at + k, photo_seconds);
+        }
+        return s;
+    });
+    if (done) {
+        editing.pick = {};
+        editing.pick.cut = std::min(at + count, doc.project.items.size()) - 1;
+        for (std::size_t k = at; k < std::min(at + count, doc.project.items.size()); ++k) {
+            if (const auto& v = doc.project.items[k].visual) {
+                listener().placed(*v);
+            }
+        }
+    }
+    return done;
+}
+
+bool Session::apply_visual(std::size_t index, model::Visual visual) {
+    // A range marked on a video in the media bin decides where the cut starts in it and how long it may last.
+    std::optional<std::pair<double, double>> range;
+    if (auto* bin = visual.extra.if_contains("bin")) {
+        if (visual.kind == "video" && bin->is_object()) {
+            if (const auto* r = bin->as_object().if_contains("range"); r != nullptr && r->is_object()) {
+                const auto in = json::num_of(r->as_object(), "in");
+                const auto out = json::num_of(r->as_object(), "out");
+                if (in && out) {
+                    range = {*in, *out};
+                }
+            }
+        }
+        visual.extra.erase("bin");
+    }
+    const bool own = kavro_core::model::is_own(doc.project);
+    const double seed = doc.project.seed;
+    const bool done = edit(fmt::format("Replaced visual of cut {}", index + 1), [index, visual = std::move(visual),
+                                                                                 range, own, seed](Snapshot s) mutable {
+        if (index >= s.items.size()) {
+            return s;
+        }
+        s.items = kavro_core::edits::visuals::replace_visual(s.items, index, std::move(visual), seed);
+        const model::Item& cut = s.items[index];
+        const bool video = cut.visual && cut.visual->kind == "video";
+        if (video && (range || own)) {
+            s.items.edit(index).video_offset = range ? range->first : 0;
+        }
+        if (!own) {
+            return s;
+        }
+        double limit = std::numeric_limits<double>::infinity();
+        if (video) {
+            const auto d = json::num_of(cut.visual->extra, "durationSeconds");
+            if (d && std::isfinite(*d) && *d != 0) {
+                const double rate = kavro_core::speed::rate_of(model::shown(cut));
+                limit = std::max(cut.start + 1.0 / 30, cut.start + std::max(*d - cut.video_offset, 0.0) / rate);
+            }
+        }
+        if (range) {
+            limit = std::min(limit, cut.start + (range->second - range->first));
+        }
+        if (cut.end > limit) {
+            s.items = kavro_core::own_track::trim_own_end(std::move(s.items), index, limit);
+        }
+        return s;
+    });
+    if (done) {
+        editing.pick = {};
+        editing.pick.cut = index;
+        if (const auto& v = doc.project.items[index].visual) {
+            listener().placed(*v);
+        }
+    }
+    return done;
+}
+
+bool Session::replace_with(const details::Target& target, model::Visual visual) {
+    if (const auto* cut = std::get_if<details::Cut>(&target)) {
+        return apply_visual(cut->index, std::move(visual));
+    }
+    const auto* layer = std::get_if<details::Layer>(&target);
+    if (layer == nullptr) {
+        return false;  // an effect clip shows no media of its own
+    }
+    const auto& overlays = doc.overlays;
+    const auto first = std::find_if(overlays.begin(), overlays.end(),
+                                    [&](const kavro_core::overlays::Overlay& o) { return o.id == layer->id; });
+    const std::uint64_t track = first == overlays.end() ? 1 : first->lane + 1;
+    return edit(fmt::format("Replaced the overlay on track {}", track),
+                [id = layer->id, visual = std::move(visual)](Snapshot s) {
+                    s.overlays.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
+                                       [&](kavro_core::overlays::Overlay& o) {
+                                           o.visual = visual;
+                                           o.video_offset = 0;
+                                       });
+                    return s;
+                });
+}
+
+std::optional<std::string> Session::add_overlay(model::Visual visual, std::optional<std::uint64_t> track,
+                                                double start) {
+    namespace layers = kavro_core::edits::layers;
+    if (doc.overlays.size() >= layers::MAX_LAYERS) {
+        say(fmt::format("At most {} pictures over the video.", layers::MAX_LAYERS));
+        return std::nullopt;
+    }
+    // The layer may take the length of the video; an own project without length yet makes room for the media.
+    double room = doc.project.duration;
+    if (kavro_core::model::is_own(doc.project) && !(room > 0)) {
+        room = layers::own_length(visual);
+    }
+    const std::string id = layers::new_overlay_id();
+    auto placed = layers::place_drop(doc.overlays, std::move(visual), track, start, room, id);
+    if (!placed) {
+        say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
+        return std::nullopt;
+    }
+    const auto& list = placed->first;
+    const auto landed =
+        std::find_if(list.begin(), list.end(), [&](const kavro_core::overlays::Overlay& o) { return o.id == id; });
+    const std::uint64_t number = landed == list.end() ? 1 : landed->lane + 1;
+    const bool done =
+        edit(fmt::format("Add picture on track {}", number), [list = std::move(placed->first)](Snapshot s) {
+            s.overlays = list;
+            return s;
+        });
+    if (!done) {
+        return std::nullopt;
+    }
+    editing.pick = Pick::of_overlay(id);
+    for (const auto& o : doc.overlays) {
+        if (o.id == id) {
+            listener().placed(o.visual);
+        }
+    }
+    return id;
+}
+
+bool Session::drop_media(model::Visual visual, const media_actions::DropTarget& target, double photo_seconds) {
+    using namespace media_actions;
+    if (const auto* main = std::get_if<MainAt>(&target)) {
+        std::vector<model::Visual> one;
+        one.push_back(std::move(visual));
+        return add_to_own_video(std::move(one), main->cut, photo_seconds);
+    }
+    if (const auto* cut = std::get_if<OntoCut>(&target)) {
+        return apply_visual(cut->cut, std::move(visual));
+    }
+    if (const auto* on = std::get_if<OnTrack>(&target)) {
+        return add_overlay(std::move(visual), on->track, on->time).has_value();
+    }
+    return add_overlay(std::move(visual), std::nullopt, std::get<NewTrack>(target).time).has_value();
+}
+
+void Session::add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds) {
+    for (const auto& failure : read.failed) {
+        say(fmt::format("{}: {}", failure.name, failure.sentence));
+    }
+    // Bin folders come with the media bin panel: until then everything lands at the top of the bin.
+    auto& kept = doc.project.extra;
+    if (!read.sounds.empty()) {
+        json::set(kept, "binAudio", newest_first(read.sounds, kept, "binAudio"));
+        touch();
+    }
+    if (read.bin_entries.empty()) {
+        return;
+    }
+    json::set(kept, "bin", newest_first(read.bin_entries, kept, "bin"));
+    touch();
+    if (!place || !kavro_core::model::is_own(doc.project)) {
+        return;
+    }
+    std::vector<model::Visual> visuals;
+    for (auto& entry : read.bin_entries) {
+        if (auto visual = model::read_visual(std::move(entry))) {
+            visuals.push_back(std::move(*visual));
+        }
+    }
+    add_to_own_video(std::move(visuals), std::nullopt, photo_seconds);
+}
+
+}  // namespace kavro_editor::editor

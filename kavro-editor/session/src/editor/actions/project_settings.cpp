@@ -1,0 +1,187 @@
+// The project settings of the open project: the dialog's draft made from the project, and a saved draft applied
+// as direct changes (name, "frameOriginal", resolution) and up to two undoable steps (shape and canvas, frame
+// rate).
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_core/frames.h"
+#include "kavro_core/store.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_media/import.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace model = kavro_core::model;
+namespace json = kavro_core::json;
+
+// The frame a portrait or landscape project shows when it names none.
+std::string_view default_frame(std::string_view orientation) { return orientation == "portrait" ? "9:16" : "16:9"; }
+
+// The frame named by the size of the main track's first picture or clip; none without one or without a name.
+std::optional<std::string> first_clip_frame(const kavro_core::lists::List<model::Item>& items) {
+    const auto first = std::find_if(items.begin(), items.end(),
+                                    [](const model::Item& c) { return c.visual.has_value() && !model::is_gap(c); });
+    if (first == items.end()) {
+        return std::nullopt;
+    }
+    const double w = json::num_of(first->visual->extra, "width").value_or(0);
+    const double h = json::num_of(first->visual->extra, "height").value_or(0);
+    return kavro_media::import::original_frame(w, h);
+}
+
+// The canvas a saved draft asks for: none for Fill.
+std::optional<json::Value> new_canvas(const PsDraft& draft, const std::optional<json::Value>& current,
+                                      bool frame_changed) {
+    const json::Value black = json::Object{{"background", "black"}};
+    if (!draft.canvas_touched && !current) {
+        // A new shape is fitted over black unless the user chose otherwise; the same shape stays as it is.
+        if (frame_changed) {
+            return black;
+        }
+    }
+    if (!draft.fit) {
+        return std::nullopt;
+    }
+    if (draft.background) {
+        return draft.background;
+    }
+    return current ? current : std::optional<json::Value>(black);
+}
+
+}  // namespace
+
+std::pair<double, double> project_settings::pixel_size(std::string_view shape, std::string_view resolution) {
+    const auto r = kavro_core::frames::ratio(shape);
+    const double n = resolution == "720p" ? 720 : 1080;
+    const double long_side = 2 * std::floor(std::max(r.width, r.height) / std::min(r.width, r.height) * n / 2 + 0.5);
+    return r.height <= r.width ? std::pair{long_side, n} : std::pair{n, long_side};
+}
+
+PsDraft Session::settings_draft() const {
+    const auto& options = doc.project.options;
+    PsDraft draft;
+    draft.name = doc.project.name;
+    const std::string frame = doc.frame();
+    draft.shape = options.frame_original.value_or(false) ? "original" : frame;
+    draft.resolution = options.quality == "720p" ? "720p" : "1080p";
+    if (kavro_core::frames::is_custom_frame(frame)) {
+        const auto colon = frame.find(':');
+        draft.custom_width = frame.substr(0, colon);
+        draft.custom_height = frame.substr(colon + 1);
+    }
+    draft.frame_rate = options.frame_rate.value_or(30.0);
+    draft.fit = options.canvas.has_value();
+    return draft;
+}
+
+void Session::save_project_settings(PsDraft draft) {
+    // The name: trimmed; empty, unchanged or too long names leave it alone.
+    if (const auto name = kavro_core::store::checked_name(draft.name); name && *name != doc.project.name) {
+        doc.project.name = *name;
+        touch();
+    }
+    if (doc.project.kind == model::Kind::Lyric) {
+        return;
+    }
+    const std::string current_frame = doc.frame();
+    std::string frame = draft.shape;
+    bool original = false;
+    if (draft.shape == "original") {
+        const auto named = first_clip_frame(doc.project.items);
+        frame = named.value_or(current_frame);
+        original = !named.has_value();
+    }
+    const bool frame_changed = frame != current_frame;
+    const auto& options = doc.project.options;
+    const std::optional<json::Value> canvas = new_canvas(draft, options.canvas, frame_changed);
+
+    if (frame_changed || canvas != options.canvas) {
+        change_frame(frame, canvas);
+    }
+    // Outside the undo history: whether the shape follows the first clip.
+    doc.project.options.frame_original = original ? std::optional<bool>(true) : std::nullopt;
+
+    const double rate = draft.frame_rate;
+    const std::optional<double> stored = doc.project.options.frame_rate;
+    const bool rate_changed = rate == 30 ? stored.has_value() : stored != rate;
+    if (rate_changed) {
+        const std::optional<double> next = rate == 30 ? std::nullopt : std::optional<double>(rate);
+        edit(fmt::format("Frame rate {}", fmt::format("{} fps", rate)), [next](Snapshot s) {
+            s.frame.frame_rate = next;
+            return s;
+        });
+    }
+    if (draft.resolution != doc.project.options.quality) {
+        doc.project.options.quality = draft.resolution;
+        touch();
+    }
+}
+
+bool Session::change_frame(const std::string& frame, std::optional<json::Value> canvas) {
+    if (doc.project.kind == model::Kind::Lyric) {
+        return false;
+    }
+    const auto& options = doc.project.options;
+    const bool frame_changed = frame != doc.frame();
+    std::string orientation = options.orientation;
+    if (frame_changed && kavro_core::model::is_own(doc.project)) {
+        const auto r = kavro_core::frames::ratio(frame);
+        orientation = r.height > r.width ? "portrait" : "landscape";
+    }
+    std::optional<std::string> frame_option;
+    if (frame != default_frame(orientation)) {
+        frame_option = frame;
+    }
+    std::string label;
+    if (frame_changed) {
+        label = fmt::format("Frame: {}", frame);
+    } else if (options.canvas && canvas) {
+        label = "Frame background";
+    } else {
+        label = canvas ? "Frame: Fit" : "Frame: Fill";
+    }
+    return edit(label, [orientation, frame_option, canvas = std::move(canvas)](Snapshot s) {
+        s.frame.orientation = orientation;
+        s.frame.frame = frame_option;
+        s.frame.canvas = canvas;
+        return s;
+    });
+}
+
+std::optional<std::string_view> Session::ratio_background() const {
+    const auto& canvas = doc.project.options.canvas;
+    if (!canvas || !canvas->is_object()) {
+        return "fill";
+    }
+    const auto* background = canvas->get_object().if_contains("background");
+    if (background == nullptr || !background->is_string()) {
+        return "fill";
+    }
+    const std::string_view text(background->get_string());
+    if (text == "blur" || text == "black") {
+        return text == "blur" ? std::string_view("blur") : std::string_view("black");
+    }
+    return std::nullopt;
+}
+
+bool Session::set_ratio_background(std::string_view choice) {
+    std::optional<json::Value> canvas;
+    if (choice == "blur") {
+        double blur = 2;
+        if (ratio_background() == "blur") {
+            const auto kept = json::num_of(doc.project.options.canvas->get_object(), "blur");
+            if (kept && *kept >= 0 && std::floor(*kept) == *kept) {
+                blur = *kept;
+            }
+        }
+        canvas = json::Object{{"background", "blur"}, {"blur", json::num(blur)}};
+    } else if (choice != "fill") {
+        canvas = json::Object{{"background", "black"}};
+    }
+    return change_frame(doc.frame(), std::move(canvas));
+}
+
+}  // namespace kavro_editor::editor

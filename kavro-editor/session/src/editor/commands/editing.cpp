@@ -1,0 +1,256 @@
+// The session's editing commands, one row each: what the keys, the menus and outside callers run on the open
+// project. Commands that need the screen (play, panels, windows) are added by the screen.
+#include <fmt/format.h>
+
+#include <limits>
+#include <utility>
+
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/editor/session.h"
+
+namespace kavro_editor::editor::commands {
+namespace {
+
+using kavro_core::edits::layers::ArrangeStep;
+using Step = std::function<bool(Session&, const Args&)>;
+
+/// The ids whose command this build does not have yet: running one says so.
+constexpr std::string_view NOT_BUILT[] = {"freeze", "compound", "uncompound", "speedPanel", "curvePanel"};
+
+/// The row's label: the key table's, else `fallback` (rows only the context menus have).
+std::string label_of(std::string_view id, std::string_view fallback = {}) {
+    const keymap::Def* def = keymap::def(id);
+    return std::string(def != nullptr ? def->label : fallback);
+}
+
+/// Adds a row whose step answers whether it did its work (see `checked`).
+void act(Table& table, std::string_view id, Step step, std::function<bool(const Session&)> enabled = {},
+         std::string_view fallback = {}) {
+    std::string label = label_of(id, fallback);
+    table.add({std::string(id), label, std::move(enabled), [label, step = std::move(step)](Session& s, const Args& a) {
+                   const std::size_t before = s.messages.size();
+                   const bool worked = step(s, a);
+                   return checked(s, before, label, worked);
+               }});
+}
+
+/// Adds a row that always does its work.
+void always(Table& table, std::string_view id, std::function<void(Session&, const Args&)> step,
+            std::string_view fallback = {}) {
+    act(
+        table, id,
+        [step = std::move(step)](Session& s, const Args& a) {
+            step(s, a);
+            return true;
+        },
+        {}, fallback);
+}
+
+/// One frame of the project: 1 / its frame rate (1/30 s without a usable one).
+double frame_step(const Session& s) { return 1 / s.doc.frame_rate(); }
+
+ArrangeStep arrange_step(std::string_view tail) {
+    return tail == "forward"    ? ArrangeStep::BringForward
+           : tail == "backward" ? ArrangeStep::SendBackward
+           : tail == "front"    ? ArrangeStep::BringToFront
+                                : ArrangeStep::SendToBack;
+}
+
+void add_clipboard(Table& t) {
+    t.add({"copy", label_of("copy"), {}, [](Session& s, const Args&) -> Result {
+               const std::size_t before = s.messages.size();
+               const bool worked = s.copy_selection();
+               Result r = checked(s, before, label_of("copy"), worked);
+               if (r && s.editing.clipboard) {
+                   r->clipboard = s.editing.clipboard->copied_text();
+               }
+               return r;
+           }});
+    t.add({"cut", label_of("cut"), {}, [](Session& s, const Args&) -> Result {
+               const std::size_t before = s.messages.size();
+               const auto copied = s.selection_copy();
+               const bool worked = s.cut_selection();
+               Result r = checked(s, before, label_of("cut"), worked);
+               if (r && copied) {
+                   r->clipboard = copied->copied_text();
+               }
+               return r;
+           }});
+    act(t, "paste", [](Session& s, const Args&) { return s.paste_selection(Look::Whole); });
+    act(t, "pasteLook", [](Session& s, const Args&) { return s.paste_selection(Look::Only); });
+    act(t, "pasteInsert", [](Session& s, const Args&) { return s.paste_insert(); });
+    act(
+        t, "pasteIntoGap", [](Session& s, const Args&) { return s.paste_insert(); }, {}, "Paste into the gap");
+    act(t, "copyAttrs", [](Session& s, const Args&) { return s.copy_attributes(); });
+    act(t, "pasteAttrs", [](Session& s, const Args&) { return s.open_paste_attributes(); });
+    act(
+        t, "reset", [](Session& s, const Args&) { return s.reset_selection(); }, {}, "Reset");
+    act(
+        t, "resetLooks", [](Session& s, const Args&) { return s.reset_selection(); }, {}, "Reset looks");
+}
+
+void add_moving_the_playhead(Table& t) {
+    for (const auto& [id, sign] : {std::pair{"frameBack", -1}, std::pair{"frameForward", 1}}) {
+        always(t, id, [sign](Session& s, const Args&) { s.seek(s.playhead + sign * frame_step(s)); });
+    }
+    always(t, "firstFrame", [](Session& s, const Args&) { s.seek(0); });
+    always(t, "lastFrame", [](Session& s, const Args&) { s.seek(s.length()); });
+    act(t, "prevCutPoint", [](Session& s, const Args&) { return s.jump_cut_point(-1); });
+    act(t, "nextCutPoint", [](Session& s, const Args&) { return s.jump_cut_point(1); });
+    act(t, "prevCut", [](Session& s, const Args&) { return s.step_cut(-1); });
+    act(t, "nextCut", [](Session& s, const Args&) { return s.step_cut(1); });
+}
+
+void add_editing_steps(Table& t) {
+    act(
+        t, "undo", [](Session& s, const Args&) { return s.undo().has_value(); },
+        [](const Session& s) { return !s.editing.history.undo_steps().empty(); });
+    act(
+        t, "redo", [](Session& s, const Args&) { return s.redo().has_value(); },
+        [](const Session& s) { return !s.editing.history.redo_steps().empty(); });
+    act(
+        t, "split", [](Session& s, const Args&) { return s.split_at_playhead(); },
+        [](const Session& s) { return s.can_split(); });
+    act(t, "splitAll", [](Session& s, const Args&) { return s.split_all(); });
+    act(
+        t, "deleteLeft", [](Session& s, const Args&) { return s.delete_side(Side::Left); },
+        [](const Session& s) { return s.can_delete_side(Side::Left); });
+    act(
+        t, "deleteRight", [](Session& s, const Args&) { return s.delete_side(Side::Right); },
+        [](const Session& s) { return s.can_delete_side(Side::Right); });
+    act(
+        t, "delete", [](Session& s, const Args&) { return s.delete_selection(); },
+        [](const Session& s) { return !s.editing.pick.is_empty(); });
+    act(
+        t, "deleteMarker", [](Session& s, const Args&) { return s.delete_selection(); }, {}, "Delete");
+    act(t, "duplicate", [](Session& s, const Args&) { return s.duplicate_selection(); });
+    act(t, "toggleOff", [](Session& s, const Args&) { return s.toggle_off(); });
+    act(t, "group", [](Session& s, const Args&) { return s.group_selected(); });
+    act(t, "ungroup", [](Session& s, const Args&) { return s.ungroup_selected(); });
+    act(t, "swapLeft", [](Session& s, const Args&) { return s.swap_picked(-1); });
+    act(t, "swapRight", [](Session& s, const Args&) { return s.swap_picked(1); });
+    act(
+        t, "moveLeft", [](Session& s, const Args&) { return s.swap_picked(-1); }, {}, "Move left");
+    act(
+        t, "moveRight", [](Session& s, const Args&) { return s.swap_picked(1); }, {}, "Move right");
+    for (const auto& [id, frames] : {std::pair{"slipLeft", -1.0}, std::pair{"slipRight", 1.0},
+                                     std::pair{"slipLeftMore", -5.0}, std::pair{"slipRightMore", 5.0}}) {
+        act(t, id, [frames](Session& s, const Args&) { return s.slip_picked(frames); });
+    }
+    act(t, "volumeUp", [](Session& s, const Args&) { return s.nudge_volume(0.1); });
+    act(t, "volumeDown", [](Session& s, const Args&) { return s.nudge_volume(-0.1); });
+    for (const auto& [id, step] :
+         {std::pair{"bringForward", ArrangeStep::BringForward}, std::pair{"sendBackward", ArrangeStep::SendBackward},
+          std::pair{"bringToFront", ArrangeStep::BringToFront}, std::pair{"sendToBack", ArrangeStep::SendToBack}}) {
+        always(t, id, [step](Session& s, const Args&) { s.arrange(step); });
+    }
+    always(
+        t, "arrange", [](Session& s, const Args& a) { s.arrange(arrange_step(a.tail)); }, "Arrange");
+    act(
+        t, "align",
+        [](Session& s, const Args& a) {
+            const auto n = whole_arg(a.tail);
+            return n && *n < 8 && s.align_selected(static_cast<menu_actions::AlignHow>(*n));
+        },
+        {}, "Align");
+    act(
+        t, "mirrorH", [](Session& s, const Args&) { return s.mirror_picked(); }, {}, "Mirror");
+    act(
+        t, "rotate", [](Session& s, const Args&) { return s.rotate_picked(); }, {}, "Rotate");
+    for (const std::string_view id : {"closeGap", "closeGapAt"}) {
+        act(
+            t, id,
+            [](Session& s, const Args& a) {
+                const auto n = whole_arg(a.tail);
+                return n && s.close_gap_at(*n);
+            },
+            {}, "Close gap");
+    }
+    act(
+        t, "closeAllGaps", [](Session& s, const Args&) { return s.close_every_gap(); }, {}, "Close all gaps");
+    act(
+        t, "removeTransition",
+        [](Session& s, const Args& a) {
+            const auto n = whole_arg(a.tail);
+            return n && s.remove_transition(*n);
+        },
+        {}, "Remove transition");
+    for (const std::string_view id : NOT_BUILT) {
+        const std::string label = label_of(id);
+        act(t, id, [label](Session& s, const Args&) {
+            s.say(fmt::format("{}: not in this build yet.", label));
+            return false;
+        });
+    }
+}
+
+void add_selecting(Table& t) {
+    always(t, "selectTool", [](Session& s, const Args&) { s.editing.tool = edit::Tool::Select; });
+    always(t, "bladeTool", [](Session& s, const Args&) { s.editing.tool = edit::Tool::Blade; });
+    always(t, "handTool", [](Session& s, const Args&) { s.editing.tool = edit::Tool::Hand; });
+    act(t, "selectLeft", [](Session& s, const Args&) { return s.select_side(Side::Left); });
+    act(t, "selectRight", [](Session& s, const Args&) { return s.select_side(Side::Right); });
+    always(t, "selectAll", [](Session& s, const Args&) { s.select_all(); });
+    always(t, "deselect", [](Session& s, const Args&) { s.editing.pick = Pick{}; });
+    act(t, "selectByClip", [](Session& s, const Args&) { return s.select_by_clip(); });
+    always(t, "snapping", [](Session& s, const Args&) { s.editing.snapping = !s.editing.snapping; });
+    always(t, "magnet", [](Session& s, const Args&) { s.toggle_magnet(); });
+    always(t, "linkage", [](Session& s, const Args&) {
+        if (kavro_core::model::is_own(s.doc.project)) {
+            s.editing.linkage = !s.editing.linkage;
+        }
+    });
+    act(t, "keyEverything", [](Session& s, const Args&) {
+        const auto target = s.selected_key_target();
+        return target && s.key_everything(*target);
+    });
+}
+
+void add_markers(Table& t) {
+    always(t, "addMarker", [](Session& s, const Args&) { (void)s.add_marker_at_playhead(false); });
+    always(t, "markerColour", [](Session& s, const Args&) { (void)s.add_marker_at_playhead(true); });
+    act(t, "nextMarker", [](Session& s, const Args&) { return s.go_to_marker(1); });
+    act(t, "prevMarker", [](Session& s, const Args&) { return s.go_to_marker(-1); });
+    always(t, "setIn", [](Session& s, const Args&) { s.set_point(Point::In); });
+    always(t, "setOut", [](Session& s, const Args&) { s.set_point(Point::Out); });
+    always(t, "goIn", [](Session& s, const Args&) { s.go_to_point(Point::In); });
+    always(t, "goOut", [](Session& s, const Args&) { s.go_to_point(Point::Out); });
+    always(t, "clearInOut", [](Session& s, const Args&) {
+        s.mark_in.reset();
+        s.mark_out.reset();
+    });
+    act(
+        t, "deleteMarkersIn",
+        [](Session& s, const Args& a) {
+            const auto colon = a.tail.find(':');
+            if (colon == std::string_view::npos) {
+                return false;
+            }
+            const std::string_view b = a.tail.substr(colon + 1);
+            const auto from = seconds_arg(a.tail.substr(0, colon));
+            const auto to = seconds_arg(b.substr(0, b.find(':')));
+            return from && to && s.delete_markers_in(*from, *to);
+        },
+        {}, "Delete markers");
+    act(
+        t, "deleteAllMarkers",
+        [](Session& s, const Args&) {
+            const double inf = std::numeric_limits<double>::infinity();
+            return s.delete_markers_in(-inf, inf);
+        },
+        {}, "Delete all markers");
+}
+
+}  // namespace
+
+void add_editing(Table& table) {
+    add_clipboard(table);
+    add_moving_the_playhead(table);
+    add_editing_steps(table);
+    add_selecting(table);
+    add_markers(table);
+}
+
+}  // namespace kavro_editor::editor::commands

@@ -1,0 +1,206 @@
+// Installing a snapshot, undo and redo, and the track switches.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/session_core.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+using kavro_core::model::Kind;
+
+constexpr std::string_view REVERTED = "Reverted to ";
+
+bool same_value(const std::optional<json::Value>& v, const json::Kept& options, const char* key) {
+    const json::Value* now = options.if_contains(key);
+    return v ? now != nullptr && *now == *v : now == nullptr;
+}
+
+void put_value(json::Kept& options, const char* key, std::optional<json::Value> v) {
+    if (v) {
+        json::set(options, key, std::move(*v));
+    } else {
+        json::remove(options, key);
+    }
+}
+
+// Ids of a list, for checking many picked ids at once.
+template <class Clip>
+std::unordered_set<std::string_view> ids_of(const edit::List<Clip>& clips) {
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(clips.size());
+    for (const Clip& c : clips) {
+        ids.insert(c.id);
+    }
+    return ids;
+}
+
+template <class Clip>
+void keep_if_there(std::optional<std::string>& picked, const edit::List<Clip>& clips) {
+    if (picked && std::none_of(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == *picked; })) {
+        picked.reset();
+    }
+}
+
+template <class Clip>
+void keep_those_there(std::set<std::string>& picked, const edit::List<Clip>& clips) {
+    if (picked.empty()) {
+        return;
+    }
+    const auto ids = ids_of(clips);
+    std::erase_if(picked, [&](const std::string& id) { return !ids.contains(id); });
+}
+
+}  // namespace
+
+Snapshot SessionCore::snapshot() const { return edit::snapshot_of(doc); }
+
+void SessionCore::apply(Snapshot next) { install(std::move(next)); }
+
+bool SessionCore::tidy() {
+    if (tidied_at_ != editing.edit_count) {
+        // An edit went in since the last look (or this is the first frame): this frame shows it; the work waits for
+        // the next one.
+        tidied_at_ = editing.edit_count;
+        return !graveyard_.empty();
+    }
+    graveyard_.free_piece();
+    return !graveyard_.empty();
+}
+
+void SessionCore::install(Snapshot next) {
+    auto& options = doc.project.options;
+    bool sound = !same_value(next.voice_audio, options.extra, edit::VOICE_AUDIO) ||
+                 !same_value(next.lane_volume, options.extra, edit::LANE_VOLUME);
+
+    put_value(options.extra, edit::CAPTIONS, std::move(next.captions));
+    put_value(options.extra, edit::CAPTION_LANGUAGES, std::move(next.caption_languages));
+    put_value(options.extra, edit::VOICE_AUDIO, std::move(next.voice_audio));
+    put_value(options.extra, edit::LANE_VOLUME, std::move(next.lane_volume));
+    options.orientation = std::move(next.frame.orientation);
+    options.frame = std::move(next.frame.frame);
+    options.canvas = std::move(next.frame.canvas);
+    options.frame_rate = next.frame.frame_rate;
+
+    // The cuts, layers and music are what the sound is mixed from.
+    sound |= !(doc.project.items == next.items) || !(doc.overlays == next.overlays) || !(doc.music == next.music);
+    edit::each_list([&](auto list) { list.of(doc) = std::move(list.of(next)); });
+
+    const auto& items = doc.project.items;
+    if (kavro_core::model::is_own(doc.project)) {
+        doc.project.duration = items.empty() ? 0 : items.back().end;
+    }
+    doc.refresh_windows();
+    // The media file maps follow the sound once the editor keeps them.
+    listener().installed(sound);
+    const double d = doc.project.duration;
+    if (playhead < 0) {
+        playhead = 0;
+    } else if (playhead > std::max(d, 0.0)) {
+        playhead = std::max(d, 0.0);
+    }
+    editing.autosave_at = clock() + std::chrono::seconds(1);
+    ++editing.edit_count;
+
+    Pick& pick = editing.pick;
+    const std::uint64_t cuts = items.size();
+    if (pick.cut && *pick.cut >= cuts) {
+        pick.cut.reset();
+    }
+    std::erase_if(pick.cut_set, [&](std::uint64_t i) { return i >= cuts; });
+    if (pick.transition && (*pick.transition == 0 || *pick.transition >= cuts)) {
+        pick.transition.reset();
+    }
+    keep_if_there(pick.overlay, doc.overlays);
+    keep_if_there(pick.music, doc.music);
+    keep_if_there(pick.effect, doc.effects);
+    keep_if_there(pick.marker, doc.markers);
+    keep_those_there(pick.overlay_set, doc.overlays);
+    keep_those_there(pick.music_set, doc.music);
+}
+
+std::optional<std::string> SessionCore::undo() {
+    if (editing.history.undo_steps().empty()) {
+        return std::nullopt;
+    }
+    auto step = editing.history.undo(snapshot());
+    install(std::move(step->snapshot));
+
+    const bool revert = step->label.starts_with(REVERTED);
+    if (revert && editing.pending_steps.empty() && !editing.revert_undo.empty()) {
+        // A revert the version history already shows: its marker goes back to where it was.
+        edit::RevertMark mark = std::move(editing.revert_undo.back());
+        editing.revert_undo.pop_back();
+        editing.current_version = mark.first;
+        if (mark.first) {
+            mark_current(*mark.first);
+        }
+        editing.revert_redo.push_back(std::move(mark));
+    } else {
+        editing.pending_steps.push_back(fmt::format("Undo: {}", step->label));
+    }
+    return std::move(step->label);
+}
+
+std::optional<std::string> SessionCore::redo() {
+    if (editing.history.redo_steps().empty()) {
+        return std::nullopt;
+    }
+    auto step = editing.history.redo(snapshot());
+    install(std::move(step->snapshot));
+
+    const bool revert = step->label.starts_with(REVERTED);
+    if (revert && editing.pending_steps.empty() && !editing.revert_redo.empty()) {
+        edit::RevertMark mark = std::move(editing.revert_redo.back());
+        editing.revert_redo.pop_back();
+        mark_current(mark.second);
+        editing.current_version = mark.second;
+        editing.revert_undo.push_back(std::move(mark));
+    } else {
+        editing.pending_steps.push_back(fmt::format("Redo: {}", step->label));
+    }
+    return std::move(step->label);
+}
+
+void SessionCore::toggle_track(TrackSwitch what, const TrackId& row) {
+    TrackSet& rows = what == TrackSwitch::Lock   ? editing.locked
+                     : what == TrackSwitch::Hide ? editing.hidden
+                                                 : editing.muted;
+    if (!rows.erase(row)) {
+        rows.insert(row);
+    }
+    if (what == TrackSwitch::Mute) {
+        listener().installed(true);
+    } else if (what == TrackSwitch::Lock) {
+        sync_locks();
+    }
+}
+
+void SessionCore::sync_locks() {
+    edit::Locks locks;
+    for (const TrackId& row : editing.locked) {
+        switch (row.kind) {
+            case TrackId::Kind::Overlay:
+                locks.layers.insert(row.lane);
+                break;
+            case TrackId::Kind::Music:
+                locks.music.insert(row.lane);
+                break;
+            case TrackId::Kind::Effects:
+                locks.effects.insert(row.lane);
+                break;
+            case TrackId::Kind::Main:
+                locks.main = true;
+                break;
+            default:
+                break;
+        }
+    }
+    editing.locks = std::move(locks);
+}
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,261 @@
+// Autosave, saving, version-history steps and reverting to a saved version.
+//
+// Every write runs as a job of the application through the project's write line, so writes land in the order
+// they were asked for and the UI thread only builds the document to write. Results come back through `saved`.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <utility>
+
+#include "kavro_core/utc.h"
+#include "kavro_core/validate.h"
+#include "kavro_editor/editor/session_core.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+using edit::Saved;
+using What = Saved::What;
+
+void keep_newest(std::vector<app::Version>& versions, app::Version v) {
+    versions.insert(versions.begin(), std::move(v));
+    if (versions.size() > edit::MAX_VERSIONS) {
+        versions.resize(edit::MAX_VERSIONS);
+    }
+}
+
+// "3:07:12 PM": the version's time on the local clock; empty when `at` is not an RFC 3339 time.
+std::string local_clock_time(std::string_view at) {
+    const auto t = kavro_core::utc::parse_rfc3339(at);
+    if (!t) {
+        return {};
+    }
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(*t);
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) {
+        return {};
+    }
+    const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    return fmt::format("{}:{:02}:{:02} {}", hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+}
+
+// The document of `project` with the editor's lists `lists`, built on whichever thread calls the result.
+std::function<json::Value()> builder_of(std::shared_ptr<kavro_core::model::Project> project, Snapshot lists,
+                                        std::filesystem::path folder) {
+    return [project = std::move(project), lists = std::move(lists), folder = std::move(folder)]() mutable {
+        kavro_core::editor_doc::EditorDoc built;
+        built.project = std::move(*project);
+        built.project.items = lists.items;
+        built.folder = folder;
+        built.overlays = lists.overlays;
+        built.music = lists.music;
+        built.effects = lists.effects;
+        built.markers = lists.markers;
+        lists = Snapshot{};  // let go of the shared lists before the document is handed back
+        return built.data();
+    };
+}
+
+}  // namespace
+
+std::function<json::Value()> SessionCore::document_builder() {
+    // The project's lists and kept keys are shared, not copied; the stored lists among the kept keys are replaced
+    // by the document's own lists when it is written, in their places.
+    return builder_of(std::make_shared<kavro_core::model::Project>(doc.project), snapshot(), doc.folder);
+}
+
+void SessionCore::touch() { editing.autosave_at = clock() + std::chrono::seconds(1); }
+
+bool SessionCore::autosave() {
+    if (!editing.autosave_at || clock() < *editing.autosave_at) {
+        return false;
+    }
+    return save_now();
+}
+
+void SessionCore::start_write(What what, std::vector<std::string> names,
+                              std::function<Saved(app::ProjectStore&)> write) {
+    const std::uint64_t ticket = saves.line->ticket();
+    saves.jobs->run_save(saves.wake,
+                         [store = saves.store, line = saves.line, ticket, what, project = id, names = std::move(names),
+                          write = std::move(write)]() -> edit::SaveDone {
+                             Saved done = line->in_turn(ticket, [&] { return write(*store); });
+                             done.project = project;
+                             done.what = what;
+                             done.names = names;
+                             return done;
+                         });
+}
+
+bool SessionCore::save_now() {
+    if (saves.jobs == nullptr || !saves.store) {
+        editing.autosave_at.reset();
+        return false;
+    }
+    return save_with(document_builder());
+}
+
+bool SessionCore::save_now_and_release() {
+    if (saves.jobs == nullptr || !saves.store) {
+        editing.autosave_at.reset();
+        return false;
+    }
+    Snapshot lists = snapshot();  // before the project (whose options it reads) moves
+    return save_with(
+        builder_of(std::make_shared<kavro_core::model::Project>(std::move(doc.project)), std::move(lists), doc.folder));
+}
+
+bool SessionCore::save_with(std::function<json::Value()> build) {
+    editing.autosave_at.reset();
+    // The project's list of the user's own fonts is brought up to date here once the text library is built.
+    std::vector<std::string> names = std::move(editing.pending_steps);
+    editing.pending_steps.clear();
+    start_write(What::Save, names,
+                [project = id, folder = doc.folder, build = std::move(build), names](app::ProjectStore& store) {
+                    const json::Value data = build();
+                    Saved out;
+                    if (auto done = store.save(project, data); !done) {
+                        out.error = done.error().message;
+                        return out;
+                    }
+                    if (!names.empty()) {
+                        out.version = store.record(folder, names, data, std::chrono::system_clock::now());
+                    }
+                    return out;
+                });
+    return true;
+}
+
+void SessionCore::mark_current(std::string version) {
+    if (saves.jobs == nullptr || !saves.store) {
+        return;
+    }
+    start_write(What::Current, {}, [folder = doc.folder, version = std::move(version)](app::ProjectStore& store) {
+        (void)store.set_current(folder, version);  // the marker only guides the history panel; a failure is ignored
+        return Saved{};
+    });
+}
+
+std::optional<std::string> SessionCore::saved(const Saved& result) {
+    switch (result.what) {
+        case What::Save:
+            if (result.error) {
+                // The names wait for the next save, before any made since.
+                editing.pending_steps.insert(editing.pending_steps.begin(), result.names.begin(), result.names.end());
+                editing.save_error = result.error;
+                return result.error;
+            }
+            editing.save_error.reset();
+            if (result.version) {
+                editing.current_version = result.version->id;
+                keep_newest(editing.versions, *result.version);
+            }
+            return std::nullopt;
+        case What::Record:
+            // The state a revert left, kept as a version: the revert's way back points at it.
+            if (result.version) {
+                keep_newest(editing.versions, *result.version);
+                for (auto* marks : {&editing.revert_undo, &editing.revert_redo}) {
+                    for (auto& mark : *marks) {
+                        if (!mark.first && result.reverted_to && mark.second == *result.reverted_to) {
+                            mark.first = result.version->id;
+                        }
+                    }
+                }
+            }
+            return std::nullopt;
+        case What::First:
+            if (result.version) {
+                editing.versions.push_back(*result.version);
+                if (!editing.current_version) {
+                    editing.current_version = result.version->id;
+                }
+            }
+            return std::nullopt;
+        case What::Current:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool SessionCore::revert_to(std::string_view version_id) {
+    if (editing.current_version == version_id && editing.pending_steps.empty()) {
+        return false;
+    }
+    const auto version = std::find_if(editing.versions.begin(), editing.versions.end(),
+                                      [&](const app::Version& v) { return v.id == version_id; });
+    if (version == editing.versions.end()) {
+        return false;
+    }
+    if (saves.jobs == nullptr || !saves.store) {
+        say("That version can't be read.");
+        return false;
+    }
+    // Reading the version's file, checking it and laying out its lists walks every cut of a large project: a job
+    // does it, in line with the writes asked for before, and the step is made when its answer comes.
+    const std::uint64_t ticket = saves.line->ticket();
+    saves.jobs->run_save(
+        saves.wake,
+        [store = saves.store, line = saves.line, ticket, project = id, folder = doc.folder, target = version->id,
+         label = "Reverted to " + local_clock_time(version->at)]() -> edit::SaveDone {
+            return line->in_turn(ticket, [&] {
+                edit::VersionRead out{project, target, label, std::nullopt};
+                if (auto data = store->read_version(folder, target)) {
+                    if (auto valid = kavro_core::validate::validate(std::move(*data))) {
+                        out.doc = kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder);
+                    }
+                }
+                return out;
+            });
+        });
+    return true;
+}
+
+void SessionCore::reverted(edit::VersionRead read) {
+    if (!read.doc) {
+        say("That version can't be read.");
+        return;
+    }
+    const std::string& target_id = read.version;
+
+    // The present state is kept as a version first when changes are pending; its id reaches the revert's way
+    // back when that write is done.
+    std::optional<std::string> before = editing.current_version;
+    if (!editing.pending_steps.empty() && saves.jobs != nullptr) {
+        std::vector<std::string> names = std::move(editing.pending_steps);
+        editing.pending_steps.clear();
+        before.reset();
+        start_write(What::Record, names,
+                    [folder = doc.folder, build = document_builder(), names, target_id](app::ProjectStore& store) {
+                        Saved out;
+                        out.version = store.record(folder, names, build(), std::chrono::system_clock::now());
+                        out.reverted_to = target_id;
+                        return out;
+                    });
+    }
+
+    // The named timelines come back with the version; they are not part of the undoable state.
+    for (const char* key : {"timeline", "timelines"}) {
+        if (const json::Value* v = read.doc->project.extra.if_contains(key)) {
+            json::set(doc.project.extra, key, *v);
+        } else {
+            json::remove(doc.project.extra, key);
+        }
+    }
+    Snapshot target = edit::snapshot_of(*read.doc);
+    const Outcome outcome = transact(read.label, std::nullopt,
+                                     [target = std::move(target)](Snapshot) mutable { return std::move(target); });
+    editing.pending_steps.clear();
+    if (outcome == Outcome::Installed) {
+        editing.revert_undo.emplace_back(std::move(before), target_id);
+    }
+    if (outcome == Outcome::Installed || outcome == Outcome::Same) {
+        mark_current(target_id);
+        editing.current_version = target_id;
+    }
+}
+
+}  // namespace kavro_editor::editor

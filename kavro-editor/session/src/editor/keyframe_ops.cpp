@@ -1,0 +1,168 @@
+// Keyframes of the whole selection: the target the timeline's keyframe button and the key-everything command work
+// on, the list of what a clip can key, and adding or removing every key at the playhead in one step.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/keyframes.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_render/colour/adjust.h"
+#include "kavro_render/keys.h"
+#include "kavro_render/keys/edit.h"
+#include "kavro_render/looks/mask.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+namespace rkeys = kavro_render::keys;
+using details::Target;
+
+void add_once(std::vector<std::string>& names, std::string name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(std::move(name));
+    }
+}
+
+/// The keyed properties of a values map: the entries of "keys" holding a non-empty list, in the map's order.
+std::vector<std::string> keyed_names(const json::Object& values) {
+    const json::Value* keys = values.if_contains("keys");
+    return keys != nullptr && keys->is_object() ? rkeys::keyed_props(keys->get_object()) : std::vector<std::string>{};
+}
+
+/// The keyed properties with a key within the same-time tolerance of local time `t`.
+std::vector<std::string> keyed_at(const json::Object& values, double t) {
+    std::vector<std::string> out;
+    for (std::string& name : keyed_names(values)) {
+        if (rkeys::key_index_at(rkeys::keys_of(values, name), t)) {
+            out.push_back(std::move(name));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<Target> SessionClips::selected_key_target() const {
+    const edit::Pick& pick = editing.pick;
+    if (pick.effect) {
+        for (const auto& fx : doc.effects) {
+            if (fx.id == *pick.effect && !fx.kind) {
+                return details::Effect{fx.id};
+            }
+        }
+    }
+    if (pick.overlay) {
+        return details::Layer{*pick.overlay};
+    }
+    if (pick.cut && *pick.cut < doc.project.items.size() && !kavro_core::model::is_gap(doc.project.items[*pick.cut])) {
+        return details::Cut{*pick.cut};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> SessionClips::every_keyable(const Target& target, const json::Object& values) const {
+    std::vector<std::string> names;
+    if (std::holds_alternative<details::Effect>(target)) {
+        names.emplace_back("intensity");
+        if (const auto mask = kavro_render::looks::mask_of(values)) {
+            names.emplace_back("mask.x");
+            names.emplace_back("mask.y");
+            if (mask->shape == "heart" || mask->shape == "star") {
+                names.emplace_back("mask.w");
+            } else if (mask->shape == "band") {
+                names.emplace_back("mask.h");
+            } else {
+                names.emplace_back("mask.w");
+                names.emplace_back("mask.h");
+            }
+            names.emplace_back("mask.rotation");
+            names.emplace_back("mask.feather");
+            if (mask->shape == "rect") {
+                names.emplace_back("mask.radius");
+            }
+        }
+    } else {
+        names = {"x", "y", "scale", "rotation", "opacity"};
+        const json::Value* transform = values.if_contains("transform");
+        if (transform != nullptr && transform->is_object() && transform->get_object().contains("scaleY")) {
+            names.emplace_back("scaleY");
+        }
+        const auto adjust = kavro_render::colour::adjust::adjust_of(values);
+        for (const std::string_view key : rkeys::keyable_adjust_keys()) {
+            const json::Value* v = adjust ? adjust->if_contains(key) : nullptr;
+            if (v != nullptr && v->is_number() && v->to_number<double>() != 0) {
+                names.push_back(fmt::format("adjust.{}", key));
+            }
+        }
+    }
+    for (std::string& name : keyed_names(values)) {
+        add_once(names, std::move(name));
+    }
+    return names;
+}
+
+std::string_view SessionClips::key_button_state() const {
+    const auto target = selected_key_target();
+    const auto item = target ? key_item(*target) : std::nullopt;
+    if (!item) {
+        return "none";
+    }
+    const keyframes::Moment m = moment_on(item->start, item->end);
+    if (!m.on) {
+        return "off";
+    }
+    return keyed_at(item->values, m.local).empty() ? "add" : "remove";
+}
+
+bool SessionClips::key_everything(const Target& target) {
+    auto item = key_item(target);
+    if (!item) {
+        return false;
+    }
+    const keyframes::Moment m = moment_on(item->start, item->end);
+    if (!m.on) {
+        say(keyframes::OFF_RECORD);
+        return false;
+    }
+    const rkeys::ParamDefault fallback = [this](std::string_view name) { return param_default(name).value_or(0); };
+    json::Object map = std::move(item->values);
+    for (const std::string& name : every_keyable(target, map)) {
+        // A key already at the playhead holds the value shown there, so keying it again changes nothing.
+        if (rkeys::key_index_at(rkeys::keys_of(map, name), m.local)) {
+            continue;
+        }
+        auto next = rkeys::toggle_keys_at(map, {name}, fallback, m.local, m.length);
+        if (!next) {
+            say(fmt::format("At most {} keyframes on one value.", rkeys::MAX_KEYS));
+            return false;
+        }
+        map = std::move(*next);
+    }
+    return edit_with(fmt::format("Keyframe on {}", key_what(target)), std::nullopt, key_put(target, std::move(map)));
+}
+
+bool SessionClips::toggle_keys_at_playhead() {
+    const auto target = selected_key_target();
+    auto item = target ? key_item(*target) : std::nullopt;
+    if (!item) {
+        return false;
+    }
+    const keyframes::Moment m = moment_on(item->start, item->end);
+    if (!m.on) {
+        say(keyframes::OFF_RECORD);
+        return false;
+    }
+    const std::vector<std::string> names = keyed_at(item->values, m.local);
+    if (names.empty()) {
+        return key_everything(*target);
+    }
+    const rkeys::ParamDefault fallback = [this](std::string_view name) { return param_default(name).value_or(0); };
+    json::Object map = rkeys::remove_keys_at(item->values, names, fallback, m.local, m.length);
+    return edit_with(fmt::format("Removed a keyframe from {}", key_what(*target)), std::nullopt,
+                     key_put(*target, std::move(map)));
+}
+
+}  // namespace kavro_editor::editor

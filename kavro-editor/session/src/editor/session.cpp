@@ -1,0 +1,50 @@
+// The session's own small steps: opening, the edit point, messages and the copies other parts ask for.
+#include "kavro_editor/editor/session.h"
+
+#include <algorithm>
+
+#include "kavro_core/own_track.h"
+#include "kavro_editor/editor/edit/rules.h"
+
+namespace kavro_editor::editor {
+
+SessionCore::SessionCore(std::string project_id, kavro_core::editor_doc::EditorDoc opened)
+    : id(std::move(project_id)), doc(std::move(opened)) {}
+
+double SessionCore::length() const {
+    const double d = doc.project.duration;
+    return d >= 0 ? d : 0;  // NaN fails the comparison too
+}
+
+void SessionCore::seek(double t) {
+    playhead = t > 0 ? std::min(t, length()) : 0;
+    listener_->sought();
+}
+
+void SessionCore::say(std::string_view text) { messages.emplace_back(text); }
+
+std::optional<double> SessionClips::param_default(std::string_view) const { return std::nullopt; }
+
+kavro_core::lists::List<kavro_core::model::Item> SessionClips::picked_as_copied(
+    std::span<const std::size_t> picked) const {
+    kavro_core::lists::List<kavro_core::model::Item> copies;
+    for (const std::size_t i : picked) {
+        if (i < doc.project.items.size()) {
+            copies.push_back(doc.project.items[i]);
+        }
+    }
+    return copies;
+}
+
+void Session::close_gaps_if_magnet(std::optional<edit::List<kavro_core::model::Item>> packed) {
+    if (!kavro_core::model::is_own(doc.project) || !editing.magnet ||
+        (!packed && !edit::content_gaps(doc.project.items))) {
+        return;
+    }
+    edit("Magnet on: gaps closed", [&packed](Snapshot s) {
+        s.items = packed ? std::move(*packed) : kavro_core::own_track::packed(std::move(s.items));
+        return s;
+    });
+}
+
+}  // namespace kavro_editor::editor

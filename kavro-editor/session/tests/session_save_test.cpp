@@ -1,0 +1,101 @@
+// The session alone, with no window, GUI or screen linked: a fixture project opened from the store, edited by the
+// editing commands and saved writes exactly the file the editor writes for the same steps (the golden file
+// session/tests/data/split_delete_undo_redo.json, which the editor's own test compares to as well).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/session.h"
+#include "support/saving.h"
+
+namespace session_save_test {
+namespace {
+
+namespace fs = std::filesystem;
+using kavro_editor::editor::Session;
+namespace commands = kavro_editor::editor::commands;
+using kavro_editor::editor::edit::Saved;
+using namespace session_saving;
+
+TEST(SessionSave, SplitDeleteUndoRedoWritesTheEditorsFile) {
+    kavro_test::TempDir root;
+    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    auto store = std::make_shared<CoreStore>(root.path());
+    auto opened = store->open("trip");
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    Session session("trip", kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root.path() / "trip"));
+    InlineSaves jobs;
+    session.saves = {store, &jobs, {}, std::make_shared<kavro_editor::editor::edit::WriteLine>()};
+
+    commands::Table table;
+    commands::add_editing(table);
+    session.seek(2.5);
+    for (const char* id : {"split", "delete", "undo", "redo"}) {
+        SCOPED_TRACE(id);
+        const auto done = table.run(session, id);
+        EXPECT_TRUE(done.has_value()) << done.error();
+    }
+    ASSERT_TRUE(session.save_now());
+
+    ASSERT_EQ(jobs.done.size(), 1u);
+    const auto* saved = std::get_if<Saved>(&jobs.done.front());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(session.saved(*saved), std::nullopt);
+    EXPECT_EQ(store->recorded.size(), 1u);
+    const std::string written = kavro_test::slurp(root.path() / "trip" / "project.json");
+    EXPECT_EQ(written, kavro_test::slurp(fs::path(KAVRO_SESSION_TEST_DATA) / "split_delete_undo_redo.json"))
+        << "written:\n"
+        << written;
+}
+
+// A command that does nothing is refused with the sentence a person sees: the session's own when it said one, the
+// table's otherwise; one that ran carries what the session said.
+TEST(SessionCommands, RefusalsCarryTheSentenceShown) {
+    kavro_test::TempDir root;
+    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    CoreStore store(root.path());
+    auto opened = store.open("trip");
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    Session session("trip", kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root.path() / "trip"));
+    commands::Table table;
+    commands::add_editing(table);
+
+    struct Case {
+        const char* id;
+        std::optional<std::string> refusal;  ///< none: done
+    };
+    const Case cases[] = {
+        {"noSuchAction", "There is no action \"noSuchAction\"."},
+        {"freeze", "Freeze frame: not in this build yet."},
+        {"undo", "Undo: there was nothing to act on."},
+        {"paste", "Paste: there was nothing to act on."},
+        {"selectAll", std::nullopt},
+        {"copy", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto done = table.run(session, c.id);
+        ASSERT_EQ(done.has_value(), !c.refusal);
+        if (c.refusal) {
+            EXPECT_EQ(done.error(), *c.refusal);
+        }
+    }
+    // The copy of everything picked answers the text for the system clipboard.
+    const auto copied = table.run(session, "copy");
+    ASSERT_TRUE(copied && copied->clipboard);
+    EXPECT_EQ(*copied->clipboard, session.editing.clipboard->copied_text());
+    // Undo is enabled once there is a step to undo.
+    const commands::Command* undo = table.find("undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->enabled(session));
+    session.seek(2.5);
+    ASSERT_TRUE(table.run(session, "split"));
+    EXPECT_TRUE(undo->enabled(session));
+}
+
+}  // namespace
+}  // namespace session_save_test

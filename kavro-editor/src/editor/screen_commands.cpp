@@ -1,0 +1,151 @@
+// The screen's rows of the command table: what needs the player, the timeline view or the panels.
+#include "kavro_editor/editor/screen_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor::screen_commands {
+namespace {
+
+using commands::Args;
+using commands::Done;
+
+/// The player zoom steps of the zoom keys.
+constexpr std::array<double, 10> PLAYER_ZOOMS = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8};
+
+/// Steps the player zoom one place up or down the ladder (from wherever it is); zooming out to the smallest step
+/// also centres the picture.
+void zoom_player(ToolsUi& tools, int direction) {
+    const double z = tools.picture_zoom;
+    double next = z;
+    if (direction > 0) {
+        const auto* up = std::upper_bound(PLAYER_ZOOMS.begin(), PLAYER_ZOOMS.end(), z + 1e-9);
+        next = up == PLAYER_ZOOMS.end() ? PLAYER_ZOOMS.back() : *up;
+    } else {
+        const auto* down = std::lower_bound(PLAYER_ZOOMS.begin(), PLAYER_ZOOMS.end(), z - 1e-9);
+        next = down == PLAYER_ZOOMS.begin() ? PLAYER_ZOOMS.front() : *(down - 1);
+    }
+    tools.picture_zoom = next;
+    if (next == PLAYER_ZOOMS.front()) {
+        tools.pan_x = 0;
+        tools.pan_y = 0;
+    }
+}
+
+/// The backwards shuttle: 1×, then 2, 4, 8 and 16× on each further press while it runs backwards.
+void shuttle_back(EditorState& state) {
+    double speed = 1;
+    if (state.shuttle < 0) {
+        const double size = -state.shuttle;
+        speed = size < 1 ? 1 : size < 2 ? 2 : size < 4 ? 4 : size < 8 ? 8 : 16;
+    }
+    if (state.playing) {
+        state.stop();
+    }
+    state.shuttle = -speed;
+    state.reverse_clock = state.clock();
+}
+
+/// Escape leaves the innermost state, one per press.
+void escape(EditorState& state) {
+    if (state.effects_ui.preview) {
+        state.effects_ui.preview.reset();
+    } else if (state.transitions_ui.preview) {
+        state.transitions_ui.preview.reset();
+    } else if (state.timeline_drag) {
+        state.timeline_drag.reset();
+    } else if (state.timeline_view.open_compound) {
+        state.timeline_view.open_compound.reset();
+    } else {
+        state.editing.pick = Pick{};
+    }
+}
+
+/// The table's rows for `state`; each always does its work.
+struct Rows {
+    commands::Table& table;
+    EditorState& state;
+
+    void add(std::string_view id, std::function<void(EditorState&, const Args&)> step) {
+        const keymap::Def* def = keymap::def(id);
+        table.add({std::string(id),
+                   std::string(def != nullptr ? def->label : std::string_view{}),
+                   {},
+                   [&state = state, step = std::move(step)](Session&, const Args& a) -> commands::Result {
+                       step(state, a);
+                       return Done{};
+                   }});
+    }
+};
+
+void add_playing(Rows& r) {
+    r.add("playPause", [](EditorState& s, const Args&) { s.play_pause(); });
+    r.add("shuttleBack", [](EditorState& s, const Args&) { shuttle_back(s); });
+    r.add("shuttleStop", [](EditorState& s, const Args&) {
+        if (s.playing) {
+            s.stop();
+        }
+        s.shuttle = 0;
+        s.reverse_clock.reset();
+    });
+    r.add("shuttleForward", [](EditorState& s, const Args&) { s.shuttle_forward(); });
+    for (const auto& [id, sign] : {std::pair{"manyBack", -1.0}, std::pair{"manyForward", 1.0}}) {
+        r.add(id, [sign](EditorState& s, const Args&) {
+            const double step = 1 / s.doc.frame_rate() * static_cast<double>(s.many_frames);
+            s.seek(s.playhead + sign * step);
+        });
+    }
+    r.add("loop", [](EditorState& s, const Args&) { s.looping = !s.looping; });
+}
+
+void add_view(Rows& r) {
+    // The Text tab; its find-and-replace box comes with the text panel.
+    r.add("find", [](EditorState& s, const Args&) { s.left_tab = 2; });
+    r.add("escape", [](EditorState& s, const Args&) { escape(s); });
+    r.add("contextMenu", [](EditorState& s, const Args& a) {
+        // At the middle of the timeline's lanes as last drawn; before the timeline was ever drawn, at (400, 400).
+        const auto at = s.timeline_view.last
+                            ? std::pair{s.timeline_view.last->lanes.center_x(), s.timeline_view.last->lanes.center_y()}
+                            : std::pair{400.0f, 400.0f};
+        menus::open_for_pick(s, at.first, at.second, a.now);
+    });
+    r.add("zoomIn", [](EditorState& s, const Args&) { s.zoom_to(s.zoom * 2); });
+    r.add("zoomOut", [](EditorState& s, const Args&) { s.zoom_to(s.zoom * 0.5); });
+    r.add("zoomFit", [](EditorState& s, const Args&) { (void)s.fit(); });
+    r.add("previewAxis", [](EditorState& s, const Args&) {
+        s.editing.preview_axis = !s.editing.preview_axis;
+        s.layer_drag.reset();
+    });
+    r.add("keyLanes", [](EditorState& s, const Args&) { s.key_lanes = !s.key_lanes; });
+    r.add("playerZoomIn", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, 1); });
+    r.add("playerZoomOut", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, -1); });
+    r.add("playerFit", [](EditorState& s, const Args&) {
+        s.tools_ui.picture_zoom = 1;
+        s.tools_ui.pan_x = 0;
+        s.tools_ui.pan_y = 0;
+    });
+    r.add("rulers", [](EditorState& s, const Args&) { s.tools_ui.rulers = !s.tools_ui.rulers; });
+    r.add("rulerGuides", [](EditorState& s, const Args&) { s.tools_ui.ruler_guides = !s.tools_ui.ruler_guides; });
+    static constexpr std::array<std::string_view, 9> TABS = {"tabMedia",    "tabAudio",   "tabText",
+                                                             "tabStickers", "tabEffects", "tabTransitions",
+                                                             "tabCaptions", "tabFilters", "tabAdjustment"};
+    for (std::size_t i = 0; i < TABS.size(); ++i) {
+        r.add(TABS[i], [i](EditorState& s, const Args&) { s.left_tab = static_cast<std::uint8_t>(i); });
+    }
+}
+
+}  // namespace
+
+void add(commands::Table& table, EditorState& state) {
+    Rows rows{table, state};
+    add_playing(rows);
+    add_view(rows);
+}
+
+}  // namespace kavro_editor::editor::screen_commands
