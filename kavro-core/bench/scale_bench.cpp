@@ -38,7 +38,7 @@ void BM_ValidateBorrowed(benchmark::State& state) {
     const json::Value document = json::parse(text_of(static_cast<int>(state.range(0)))).value();
     for (auto _ : state) {
         auto v = validate::validate(document);
-        if (!v) state.SkipWithError(v.error().c_str());
+        if (!v) state.SkipWithError(v.error().message.c_str());
         benchmark::DoNotOptimize(v);
     }
     state.counters["bytes"] = static_cast<double>(text_of(static_cast<int>(state.range(0))).size());
@@ -54,7 +54,7 @@ void BM_ValidateMovedIn(benchmark::State& state) {
         json::Value document = json::parse(text).value();
         state.ResumeTiming();
         auto v = validate::validate(std::move(document), validate::Origin::Text);
-        if (!v) state.SkipWithError(v.error().c_str());
+        if (!v) state.SkipWithError(v.error().message.c_str());
         benchmark::DoNotOptimize(v);
         state.PauseTiming();
         { auto gone = std::move(v); }
@@ -74,7 +74,7 @@ void BM_ValidateForms(benchmark::State& state) {
         state.ResumeTiming();
         auto v = validate::validate(std::move(document), validate::Origin::Text);
         if (!v) {
-            state.SkipWithError(v.error().c_str());
+            state.SkipWithError(v.error().message.c_str());
             break;
         }
         std::optional<model::Project> taken;
@@ -101,7 +101,7 @@ BENCHMARK(BM_ValidateForms)
 void BM_RequiresOf(benchmark::State& state) {
     auto valid = validate::validate(json::parse(text_of(static_cast<int>(state.range(0)))).value());
     if (!valid) {
-        state.SkipWithError(valid.error().c_str());
+        state.SkipWithError(valid.error().message.c_str());
         return;
     }
     const json::Value data(valid->take_data());
@@ -125,7 +125,7 @@ void BM_OpenAndSave(benchmark::State& state) {
     for (auto _ : state) {
         auto valid = validate::validate(json::parse(text).value(), validate::Origin::Text);
         if (!valid) {
-            state.SkipWithError(valid.error().c_str());
+            state.SkipWithError(valid.error().message.c_str());
             break;
         }
         benchmark::DoNotOptimize(json::to_pretty(json::Value(valid->take_data())));

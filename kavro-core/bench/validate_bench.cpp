@@ -14,7 +14,7 @@ void BM_ValidateLargeProject(benchmark::State& state) {
     const json::Value project = json::parse(fixtures::large_project_text()).value();
     for (auto _ : state) {
         auto v = validate::validate(project);
-        if (!v) state.SkipWithError(v.error().c_str());
+        if (!v) state.SkipWithError(v.error().message.c_str());
         benchmark::DoNotOptimize(v);
     }
 }

@@ -48,7 +48,8 @@ void check(const json::Value& document, validate::Origin origin) {
     if (first && !(moved->take_project() == first->project())) std::abort();
     if (!first && moved.error() != first.error()) std::abort();
     if (!first) {
-        if (first.error().rfind("This project file can't be opened: ", 0) != 0 || first.error().back() != '.') {
+        if (first.error().message.rfind("This project file can't be opened: ", 0) != 0 ||
+            first.error().message.back() != '.') {
             std::abort();
         }
         return;

@@ -2,6 +2,7 @@
 
 #include "detail/text.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/text.h"
 #include "kavro_core/utc.h"
 
 #include <fmt/format.h>
@@ -191,7 +192,7 @@ std::string clean_name(std::string_view text, std::string_view fallback) {
         i += c.len;
     }
     const std::string cut = detail::clean_name(kept, 60);
-    const std::string_view again = detail::trim_white(cut);
+    const std::string_view again = kavro_core::text::trim(cut);
     return again.empty() ? std::string(fallback) : std::string(again);
 }
 
@@ -328,7 +329,7 @@ std::string kit_text(const std::vector<BrandColour>& colours, const std::vector<
 Said<void> write_kit(const fs::path& folder, const std::vector<BrandColour>& colours,
                      const std::vector<BrandFile>& files) {
     if (!fsx::atomic_write(folder / KIT_FILE, kit_text(colours, files))) {
-        return tl::make_unexpected(std::string("The brand kit couldn't be kept."));
+        return tl::make_unexpected(CoreError{"The brand kit couldn't be kept."});
     }
     return {};
 }
@@ -346,13 +347,13 @@ KitList list(const BrandKit& kit) {
 }
 
 Said<BrandFile> add(const BrandKit& kit, const BrandAdd& request) {
-    if (!kit.ok) return tl::make_unexpected(std::string(NO_FOLDER));
+    if (!kit.ok) return tl::make_unexpected(CoreError{std::string(NO_FOLDER)});
     const auto detected = sniff(request.bytes);
     const auto stored = detected ? stored_as(*detected, request.kind) : std::nullopt;
-    if (!stored) return tl::make_unexpected(std::string("This file can't be used here."));
+    if (!stored) return tl::make_unexpected(CoreError{"This file can't be used here."});
     const Limits limit = limits(request.kind);
     if (request.bytes.size() > limit.bytes) {
-        return tl::make_unexpected(fmt::format("This file is too big ({} MB at most).", limit.mb));
+        return tl::make_unexpected(CoreError{fmt::format("This file is too big ({} MB at most).", limit.mb)});
     }
     Kit current = read_kit(kit.folder);
     const std::string id = fmt::format("b-{}-{}", digest12(request.bytes), kind_word(request.kind));
@@ -362,7 +363,8 @@ Said<BrandFile> add(const BrandKit& kit, const BrandAdd& request) {
     const auto others = std::count_if(current.files.begin(), current.files.end(),
                                       [&](const BrandFile& f) { return f.kind == request.kind && f.id != id; });
     if (static_cast<std::size_t>(others) >= limit.count) {
-        return tl::make_unexpected(fmt::format("This part of the brand kit is full ({} at most).", limit.count));
+        return tl::make_unexpected(
+            CoreError{fmt::format("This part of the brand kit is full ({} at most).", limit.count)});
     }
     BrandFile f;
     f.id = id;
@@ -378,7 +380,7 @@ Said<BrandFile> add(const BrandKit& kit, const BrandAdd& request) {
     f.added_at = utc::rfc3339_ms(std::chrono::system_clock::now());
     const std::string_view content(reinterpret_cast<const char*>(request.bytes.data()), request.bytes.size());
     if (!fsx::atomic_write(path_of(kit, f), content)) {
-        return tl::make_unexpected(std::string("The file couldn't be kept."));
+        return tl::make_unexpected(CoreError{"The file couldn't be kept."});
     }
     std::vector<BrandFile> files{f};
     for (auto& old : current.files) {
@@ -392,8 +394,8 @@ Said<BrandFile> add(const BrandKit& kit, const BrandAdd& request) {
 
 Said<BrandColour> set_colour(const BrandKit& kit, const std::optional<std::string>& id, std::string_view name,
                              std::string_view hex) {
-    if (!is_hex(hex)) return tl::make_unexpected(std::string("Not a colour."));
-    if (!kit.ok) return tl::make_unexpected(std::string(NO_FOLDER));
+    if (!is_hex(hex)) return tl::make_unexpected(CoreError{"Not a colour."});
+    if (!kit.ok) return tl::make_unexpected(CoreError{std::string(NO_FOLDER)});
     Kit current = read_kit(kit.folder);
     const std::string low = lowered(hex);
     BrandColour kept;
@@ -406,7 +408,7 @@ Said<BrandColour> set_colour(const BrandKit& kit, const std::optional<std::strin
         }
     } else {
         if (current.colours.size() >= MAX_COLOURS) {
-            return tl::make_unexpected(fmt::format("The brand colours are full ({} at most).", MAX_COLOURS));
+            return tl::make_unexpected(CoreError{fmt::format("The brand colours are full ({} at most).", MAX_COLOURS)});
         }
         kept = BrandColour{"c-" + fsx::random_hex(6), clean_name(name, low), low};
         current.colours.push_back(kept);
@@ -418,22 +420,22 @@ Said<BrandColour> set_colour(const BrandKit& kit, const std::optional<std::strin
 }
 
 Said<void> remove_colour(const BrandKit& kit, std::string_view id) {
-    if (!kit.ok) return tl::make_unexpected(std::string(NO_FOLDER));
+    if (!kit.ok) return tl::make_unexpected(CoreError{std::string(NO_FOLDER)});
     Kit current = read_kit(kit.folder);
     std::erase_if(current.colours, [&](const BrandColour& c) { return c.id == id; });
     return write_kit(kit.folder, current.colours, current.files);
 }
 
 Said<BrandFile> find(const std::vector<BrandFile>& files, std::string_view id) {
-    if (!is_brand_id(id)) return tl::make_unexpected(std::string("Unknown brand kit file."));
+    if (!is_brand_id(id)) return tl::make_unexpected(CoreError{"Unknown brand kit file."});
     const auto it = std::find_if(files.begin(), files.end(), [&](const BrandFile& f) { return f.id == id; });
-    if (it == files.end()) return tl::make_unexpected(std::string("This file is not in the brand kit."));
+    if (it == files.end()) return tl::make_unexpected(CoreError{"This file is not in the brand kit."});
     return *it;
 }
 
 Said<void> remove(const BrandKit& kit, std::string_view id) {
-    if (!is_brand_id(id)) return tl::make_unexpected(std::string("Unknown brand kit file."));
-    if (!kit.ok) return tl::make_unexpected(std::string(NO_FOLDER));
+    if (!is_brand_id(id)) return tl::make_unexpected(CoreError{"Unknown brand kit file."});
+    if (!kit.ok) return tl::make_unexpected(CoreError{std::string(NO_FOLDER)});
     Kit current = read_kit(kit.folder);
     auto found = find(current.files, id);
     if (!found) return tl::make_unexpected(found.error());
@@ -445,7 +447,7 @@ Said<void> remove(const BrandKit& kit, std::string_view id) {
 }
 
 Said<void> rename(const BrandKit& kit, std::string_view id, std::string_view name) {
-    if (!kit.ok) return tl::make_unexpected(std::string(NO_FOLDER));
+    if (!kit.ok) return tl::make_unexpected(CoreError{std::string(NO_FOLDER)});
     Kit current = read_kit(kit.folder);
     if (auto found = find(current.files, id); !found) return tl::make_unexpected(found.error());
     const std::string cleaned = clean_name(name, "");

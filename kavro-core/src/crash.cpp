@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "detail/object_text.h"
+#include "kavro_core/text.h"
 #include "kavro_os/fs.h"
 
 namespace kavro_core::crash {
@@ -49,14 +50,6 @@ std::string first_chars(std::string_view s, std::size_t n) {
         ++count;
     }
     return std::string(s.substr(0, i));
-}
-
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
 
 std::optional<std::string> page_path(std::string_view text) {
@@ -111,7 +104,7 @@ CrashReport crash_record(CrashKind kind, std::string_view reason, std::optional<
                          std::optional<std::string_view> page, std::optional<std::string_view> detail,
                          const CrashFacts& facts) {
     CrashReport r;
-    if (const std::string_view d = detail ? trim(*detail) : std::string_view(); !d.empty()) {
+    if (const std::string_view d = detail ? text::trim_ascii(*detail) : std::string_view(); !d.empty()) {
         const std::string text = facts.home && !facts.home->empty() ? replace_all(d, *facts.home, "~") : std::string(d);
         r.detail = first_chars(text, 1200);
     }

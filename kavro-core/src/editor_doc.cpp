@@ -1,5 +1,6 @@
 #include "kavro_core/editor_doc.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/requires.h"
 
 #include <boost/json/monotonic_resource.hpp>
@@ -81,6 +82,8 @@ std::string EditorDoc::frame() const {
     return o.orientation == "portrait" ? "9:16" : "16:9";
 }
 
-double EditorDoc::frame_rate() const { return project.options.frame_rate.value_or(30.0); }
+double EditorDoc::frame_rate() const {
+    return frame_grid::usable_rate(project.options.frame_rate.value_or(frame_grid::DEFAULT_RATE));
+}
 
 }  // namespace kavro_core::editor_doc

@@ -17,8 +17,8 @@ Io<void> link_or_copy(const fs::path& from, const fs::path& to) {
 
 std::optional<FileMark> mark_of(const fs::path& path) { return kavro_os::identity(path); }
 
-std::optional<std::string> read_file(const fs::path& path) {
-    auto bytes = kavro_os::read_all(path);
+std::optional<std::string> read_file(const fs::path& path, std::uint64_t max_bytes) {
+    auto bytes = kavro_os::read_all(path, max_bytes);
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }

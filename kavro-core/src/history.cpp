@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace kavro_core::history {
 
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t MAX_LABELS = 20;
 constexpr std::size_t MAX_LABEL_CHARS = 120;
 constexpr int GZIP_LEVEL = 6;
+// A step id is "{ms since 1970}-{2 hex digits per random byte}"; its snapshot is "{id}{SNAPSHOT_SUFFIX}".
+constexpr std::size_t ID_RANDOM_BYTES = 3;
+constexpr std::string_view SNAPSHOT_SUFFIX = ".json.gz";
 // A snapshot is one project document; anything that inflates beyond this is not one of ours.
 constexpr std::size_t MAX_SNAPSHOT_BYTES = std::size_t{1} << 30;
 
@@ -22,7 +26,7 @@ constexpr std::array<std::string_view, 6> STEP_KEYS = {"id", "at", "labels", "cl
 
 fs::path folder_of(const fs::path& project) { return project / "history"; }
 fs::path snapshot_path(const fs::path& project, std::string_view id) {
-    return folder_of(project) / fmt::format("{}.json.gz", id);
+    return folder_of(project) / fmt::format("{}{}", id, SNAPSHOT_SUFFIX);
 }
 
 /// The first `max` Unicode scalar values of UTF-8 text (the text is valid UTF-8: it came from JSON).
@@ -79,6 +83,41 @@ json::Value write_step(const Step& s) {
     return o;
 }
 
+/// Every step "index.json" lists, whether or not its snapshot is there; none when the index is missing or damaged.
+std::optional<std::vector<Step>> read_index(const fs::path& project_folder) {
+    auto bytes = fsx::read_file(folder_of(project_folder) / "index.json");
+    if (!bytes) return std::nullopt;
+    auto v = json::detail::parse_record_text(*bytes, declared_step_key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<Step> steps;
+    for (const auto& element : v->get_array()) {
+        auto step = read_step(element);
+        if (!step) return std::nullopt;  // one bad entry discards the whole index
+        steps.push_back(std::move(*step));
+    }
+    return steps;
+}
+
+/// The id "current.json" names, listed or not.
+std::optional<std::string> current_pointer(const fs::path& project_folder) {
+    auto pointer = fsx::read_json(folder_of(project_folder) / "current.json");
+    if (!pointer || !pointer->is_object()) return std::nullopt;
+    auto id = json::str_of(pointer->get_object(), "id");
+    if (!id) return std::nullopt;
+    return std::string(*id);
+}
+
+/// A name `record` gives a snapshot.
+bool is_snapshot_name(std::string_view name) {
+    constexpr std::size_t HEX = 2 * ID_RANDOM_BYTES;
+    if (!name.ends_with(SNAPSHOT_SUFFIX)) return false;
+    name.remove_suffix(SNAPSHOT_SUFFIX.size());
+    if (name.size() < HEX + 2 || name[name.size() - HEX - 1] != '-') return false;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
+    return std::all_of(name.end() - HEX, name.end(), hex) && std::all_of(name.begin(), name.end() - HEX - 1, digit);
+}
+
 }  // namespace
 
 bool is_step_id(std::string_view id) {
@@ -105,19 +144,31 @@ std::uint64_t count_clips(const json::Value& document) {
 }
 
 std::vector<Step> index(const fs::path& project_folder) {
-    auto bytes = fsx::read_file(folder_of(project_folder) / "index.json");
-    if (!bytes) return {};
-    auto v = json::detail::parse_record_text(*bytes, declared_step_key);
-    if (!v || !v->is_array()) return {};
-    std::vector<Step> steps;
-    for (const auto& element : v->get_array()) {
-        auto step = read_step(element);
-        if (!step) return {};  // one bad entry discards the whole index
-        steps.push_back(std::move(*step));
-    }
+    auto steps = read_index(project_folder).value_or(std::vector<Step>{});
     std::erase_if(
         steps, [&](const Step& s) { return !is_step_id(s.id) || !fsx::mark_of(snapshot_path(project_folder, s.id)); });
     return steps;
+}
+
+kavro_os::Swept sweep(const fs::path& project_folder, fs::file_time_type now) {
+    const fs::path folder = folder_of(project_folder);
+    kavro_os::Swept swept = kavro_os::sweep_temp_files(folder, now, kavro_os::Earlier::Remove);
+    // Without a whole index the steps are not known, and a snapshot is kept rather than guessed unlisted.
+    const auto steps = read_index(project_folder);
+    if (!steps) return swept;
+    std::set<fs::path> listed;
+    for (const auto& s : *steps) listed.insert(snapshot_path(project_folder, s.id));
+    if (auto id = current_pointer(project_folder)) listed.insert(snapshot_path(project_folder, *id));
+    std::vector<fs::path> unlisted;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (is_snapshot_name(it->path().filename().native()) && !listed.contains(it->path())) {
+            unlisted.push_back(it->path());
+        }
+    }
+    // A snapshot is written before the index lists it: the age rule keeps one a live `record` is about to list.
+    for (const auto& path : unlisted) swept += kavro_os::remove_if_abandoned(path, now);
+    return swept;
 }
 
 std::vector<Step> list(const fs::path& project_folder) {
@@ -132,7 +183,7 @@ fsx::Io<Step> record(const fs::path& project_folder, const std::vector<std::stri
     if (auto made = kavro_os::make_folders(folder); !made) return tl::make_unexpected(made.error());
 
     Step step;
-    step.id = fmt::format("{}-{}", utc::unix_ms(at), fsx::random_hex(3));
+    step.id = fmt::format("{}-{}", utc::unix_ms(at), fsx::random_hex(ID_RANDOM_BYTES));
     auto packed = detail::gzip(json::to_text(document), GZIP_LEVEL);
     if (!packed) return tl::make_unexpected(fsx::IoError{0, "the snapshot could not be compressed"});
     if (auto w = fsx::atomic_write(snapshot_path(project_folder, step.id), *packed); !w) {
@@ -182,11 +233,9 @@ std::optional<json::Value> read(const fs::path& project_folder, std::string_view
 std::optional<std::string> current(const fs::path& project_folder) {
     auto steps = index(project_folder);
     if (steps.empty()) return std::nullopt;
-    if (auto pointer = fsx::read_json(folder_of(project_folder) / "current.json"); pointer && pointer->is_object()) {
-        if (auto id = json::str_of(pointer->get_object(), "id")) {
-            for (const auto& s : steps) {
-                if (s.id == *id) return s.id;
-            }
+    if (auto id = current_pointer(project_folder)) {
+        for (const auto& s : steps) {
+            if (s.id == *id) return s.id;
         }
     }
     return steps.back().id;

@@ -2,6 +2,7 @@
 #include "kavro_core/names.h"
 
 #include "detail/text.h"
+#include "kavro_core/text.h"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -54,19 +55,6 @@ bool is_reserved(std::string_view stem) {
 
 }  // namespace
 
-std::string js_slice(std::string_view text, std::size_t max) {
-    std::size_t units = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = char_at(text, i);
-        std::size_t u = c.cp >= 0x10000 ? 2 : 1;
-        if (units + u > max) break;
-        units += u;
-        i += c.len;
-    }
-    return std::string(text.substr(0, i));
-}
-
 std::string month_day_name(std::chrono::year_month_day date, std::span<const std::string> existing) {
     std::string candidate =
         fmt::format("{:02}{:02}", static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
@@ -75,12 +63,12 @@ std::string month_day_name(std::chrono::year_month_day date, std::span<const std
 }
 
 std::string next_copy_name(std::string_view name, std::span<const std::string> existing, std::size_t max) {
-    std::string_view base = without_number(kavro_core::detail::trim_white(name));
+    std::string_view base = without_number(kavro_core::text::trim(name));
     for (std::uint64_t n = 1;; ++n) {
         std::string suffix = fmt::format(" ({})", n);
         std::size_t room = max > suffix.size() ? max - suffix.size() : 1;
         room = std::max<std::size_t>(room, 1);
-        std::string stem = js_slice(base, room);
+        std::string stem = kavro_core::text::utf16_prefix(base, room);
         std::string candidate = std::string(trim_white_end(stem)) + suffix;
         if (!taken(existing, candidate)) return candidate;
     }
@@ -110,7 +98,7 @@ std::string slugify(std::string_view name) {
             separated = true;
         }
     }
-    out = js_slice(out, 60);
+    out = kavro_core::text::utf16_prefix(out, 60);
     return out.empty() ? std::string("project") : out;
 }
 
@@ -141,7 +129,7 @@ std::string export_file_name(std::string_view name) {
         }
         i += c.len;
     }
-    std::string stem = js_slice(joined, 80);
+    std::string stem = kavro_core::text::utf16_prefix(joined, 80);
     while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.pop_back();
     if (stem.empty()) {
         stem = "project";

@@ -115,27 +115,27 @@ std::optional<json::Object> read(const PresetFolder& p) {
     return out;
 }
 
-tl::expected<void, std::string> write(const PresetFolder& p, const json::Object& lists) {
+tl::expected<void, CoreError> write(const PresetFolder& p, const json::Object& lists) {
     for (const auto& kv : lists) {
-        if (!is_preset_key(kv.key())) return tl::make_unexpected(std::string("Unknown presets list."));
+        if (!is_preset_key(kv.key())) return tl::make_unexpected(CoreError{"Unknown presets list."});
     }
     json::Object doc;
     doc["v"] = 1;
     doc["keys"] = lists;
     std::string text = json::to_text(doc);
     if (text.size() > MAX_PRESETS_BYTES) {
-        return tl::make_unexpected(std::string("Your presets are too big to keep (8 MB at most)."));
+        return tl::make_unexpected(CoreError{"Your presets are too big to keep (8 MB at most)."});
     }
     if (!is_default(p) && !is_folder(p.folder)) {
-        return tl::make_unexpected(std::string("Couldn't find the presets folder."));
+        return tl::make_unexpected(CoreError{"Couldn't find the presets folder."});
     }
     if (!fsx::atomic_write(p.folder / "presets.json", text)) {
-        return tl::make_unexpected(std::string("Your presets couldn't be kept."));
+        return tl::make_unexpected(CoreError{"Your presets couldn't be kept."});
     }
     return {};
 }
 
-tl::expected<void, std::string> keep(PresetFolder& p, const fs::path& folder) {
+tl::expected<void, CoreError> keep(PresetFolder& p, const fs::path& folder) {
     p.folder = folder;
     if (same(folder, p.default_folder)) {
         std::error_code ec;
@@ -146,15 +146,15 @@ tl::expected<void, std::string> keep(PresetFolder& p, const fs::path& folder) {
     doc["path"] = utf8::lossy(folder.native());
     std::string text = json::to_pretty(doc);
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    if (!fsx::atomic_write(p.file, text)) return tl::make_unexpected(std::string("The folder couldn't be kept."));
+    if (!fsx::atomic_write(p.file, text)) return tl::make_unexpected(CoreError{"The folder couldn't be kept."});
     return {};
 }
 
-tl::expected<MoveOutcome, std::string> move_to(PresetFolder& p, const fs::path& target) {
-    if (target.empty() || target.native().front() != '/') return tl::make_unexpected(std::string("Choose a folder."));
+tl::expected<MoveOutcome, CoreError> move_to(PresetFolder& p, const fs::path& target) {
+    if (target.empty() || target.native().front() != '/') return tl::make_unexpected(CoreError{"Choose a folder."});
     if (same(target, p.folder)) return MoveOutcome::Unchanged;
     if (inside(target, p.folder) || inside(p.folder, target)) {
-        return tl::make_unexpected(std::string("Choose a folder outside the presets folder."));
+        return tl::make_unexpected(CoreError{"Choose a folder outside the presets folder."});
     }
     std::error_code ec;
     if (fs::exists(target / "presets.json", ec) || fs::exists(target / "brand" / "kit.json", ec)) {
@@ -163,15 +163,15 @@ tl::expected<MoveOutcome, std::string> move_to(PresetFolder& p, const fs::path& 
     }
     fs::path old = p.folder;
     bool old_default = is_default(p);
-    if (!kavro_os::make_folders(target)) return tl::make_unexpected(std::string("The folder couldn't be made."));
+    if (!kavro_os::make_folders(target)) return tl::make_unexpected(CoreError{"The folder couldn't be made."});
     bool carried = old_default || is_folder(old);
     if (carried) {
         if (fs::is_regular_file(old / "presets.json", ec)) {
             fs::copy_file(old / "presets.json", target / "presets.json", fs::copy_options::overwrite_existing, ec);
-            if (ec) return tl::make_unexpected(std::string("The presets couldn't be copied."));
+            if (ec) return tl::make_unexpected(CoreError{"The presets couldn't be copied."});
         }
         if (is_folder(old / "brand") && !copy_dir(old / "brand", target / "brand")) {
-            return tl::make_unexpected(std::string("The brand kit couldn't be copied."));
+            return tl::make_unexpected(CoreError{"The brand kit couldn't be copied."});
         }
     }
     if (auto k = keep(p, target); !k) return tl::make_unexpected(k.error());

@@ -3,6 +3,7 @@
 #include "detail/record_text.h"
 #include "detail/text.h"
 #include "kavro_core/own_track.h"
+#include "kavro_core/text.h"
 
 #include <fmt/format.h>
 
@@ -189,7 +190,7 @@ std::optional<VideoTemplate> template_from(const TemplateSource& source, std::st
     if (t.slots.empty()) return std::nullopt;
     json::remove(t.slots.front(), "transitionIn");
 
-    const std::string_view trimmed = detail::trim_white(name);
+    const std::string_view trimmed = kavro_core::text::trim(name);
     t.name = trimmed.empty() ? std::string("Template") : std::string(trimmed);
     t.id = std::move(id);
     t.created_at = std::move(created_at);

@@ -3,6 +3,9 @@
 #include "detail/text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
 
 namespace kavro_core::text {
 
@@ -19,10 +22,70 @@ std::string utf16_prefix(std::string_view s, std::size_t limit) {
     return std::string(s.substr(0, i));
 }
 
-std::string_view trim(std::string_view s) { return detail::trim_white(s); }
+std::size_t utf16_length(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const detail::Char c = detail::char_at(s, i);
+        n += c.cp >= 0x10000 ? 2 : 1;
+        i += c.len;
+    }
+    return n;
+}
+
+std::string_view trim(std::string_view s) {
+    std::size_t begin = s.size();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const detail::Char c = detail::char_at(s, i);
+        if (!detail::is_white(c.cp)) {
+            if (begin == s.size()) begin = i;
+            end = i + c.len;
+        }
+        i += c.len;
+    }
+    if (begin >= end) return s.substr(0, 0);
+    return s.substr(begin, end - begin);
+}
+
+namespace {
+
+bool is_white_or_bom(UChar32 c) { return c == 0xFEFF || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; }
+
+std::string_view trim_bytes(std::string_view s, std::string_view bytes) {
+    const auto first = s.find_first_not_of(bytes);
+    if (first == std::string_view::npos) return s.substr(0, 0);
+    return s.substr(first, s.find_last_not_of(bytes) - first + 1);
+}
+
+}  // namespace
+
+std::string_view trim_white_or_bom(std::string_view s) {
+    const auto n = static_cast<std::int32_t>(s.size());
+    std::int32_t from = 0;
+    while (from < n) {
+        std::int32_t next = from;
+        UChar32 c = 0;
+        U8_NEXT(s.data(), next, n, c);
+        if (c < 0 || !is_white_or_bom(c)) break;
+        from = next;
+    }
+    std::int32_t to = n;
+    while (to > from) {
+        std::int32_t prev = to;
+        UChar32 c = 0;
+        U8_PREV(s.data(), from, prev, c);
+        if (c < 0 || !is_white_or_bom(c)) break;
+        to = prev;
+    }
+    return s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+std::string_view trim_ascii(std::string_view s) { return trim_bytes(s, " \t\n\v\f\r"); }
+
+std::string_view trim_space_tab_newline(std::string_view s) { return trim_bytes(s, " \t\r\n"); }
 
 bool is_font_family_name(std::string_view s) {
-    if (detail::trim_white(s).empty() || detail::utf16_length(s) > 60) return false;
+    if (trim(s).empty() || utf16_length(s) > 60) return false;
     for (std::size_t i = 0; i < s.size();) {
         const detail::Char c = detail::char_at(s, i);
         i += c.len;

@@ -2,6 +2,7 @@
 
 #include "detail/text.h"
 #include "detail/whole.h"
+#include "kavro_core/text.h"
 
 #include <algorithm>
 #include <array>
@@ -68,7 +69,7 @@ Object TimelineMeta::to_value() const {
 TimelineMeta default_meta() { return TimelineMeta{"t1", "Timeline 1", false}; }
 
 std::optional<std::string> clean_name(std::string_view text) {
-    std::string_view s = kavro_core::detail::trim_white(text);
+    std::string_view s = kavro_core::text::trim(text);
     std::size_t chars = 0;
     for (std::size_t i = 0; i < s.size();) {
         auto c = kavro_core::detail::char_at(s, i);

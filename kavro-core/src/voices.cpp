@@ -1,6 +1,7 @@
 #include "kavro_core/voices.h"
 
 #include "detail/text.h"
+#include "kavro_core/text.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +29,7 @@ const Object& members(const Value* settings) {
 
 std::string_view trimmed_text(const Object& o, std::string_view key) {
     auto s = json::str_of(o, key);
-    return s ? kavro_core::detail::trim_white(*s) : std::string_view();
+    return s ? kavro_core::text::trim(*s) : std::string_view();
 }
 
 // Numbers are written as floating-point JSON numbers, so 1 is stored as 1.0.

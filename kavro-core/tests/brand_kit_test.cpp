@@ -49,7 +49,7 @@ TEST_F(BrandKitTest, AFirstColourMakesTheFolderAndAnIndex) {
     EXPECT_TRUE(empty.ok);
     EXPECT_TRUE(empty.colours.empty());
     const auto c = kit::set_colour(k, std::nullopt, "  ", "#FF00AA");
-    ASSERT_TRUE(c) << c.error();
+    ASSERT_TRUE(c) << c.error().message;
     EXPECT_EQ(c->hex, "#ff00aa");
     EXPECT_EQ(c->name, "#ff00aa") << "a blank name takes the hex";
     EXPECT_EQ(c->id.size(), 14u);
@@ -69,15 +69,16 @@ TEST_F(BrandKitTest, AFirstColourMakesTheFolderAndAnIndex) {
 TEST_F(BrandKitTest, ColourRefusals) {
     for (const char* bad : {"#FFF", "FF00AA", "#GG0000", "#FF00AA0"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(kit::set_colour(k, std::nullopt, "x", bad).error(), "Not a colour.");
+        EXPECT_EQ(kit::set_colour(k, std::nullopt, "x", bad).error().message, "Not a colour.");
     }
-    EXPECT_EQ(kit::set_colour({k.folder, false}, std::nullopt, "x", "#000000").error(),
+    EXPECT_EQ(kit::set_colour({k.folder, false}, std::nullopt, "x", "#000000").error().message,
               "Couldn't find the presets folder.");
     std::vector<kit::BrandColour> full;
     for (int i = 0; i < 50; ++i) full.push_back({fmt::format("c-{:012x}", i), "n", "#000000"});
     ASSERT_TRUE(kit::write_kit(k.folder, full, {}));
-    EXPECT_EQ(kit::set_colour(k, std::nullopt, "x", "#111111").error(), "The brand colours are full (50 at most).");
-    EXPECT_EQ(kit::set_colour(k, std::string("c-ffffffffffff"), "x", "#111111").error(),
+    EXPECT_EQ(kit::set_colour(k, std::nullopt, "x", "#111111").error().message,
+              "The brand colours are full (50 at most).");
+    EXPECT_EQ(kit::set_colour(k, std::string("c-ffffffffffff"), "x", "#111111").error().message,
               "The brand colours are full (50 at most).")
         << "an unknown id adds";
     EXPECT_TRUE(kit::set_colour(k, full[3].id, "x", "#111111")) << "a change in place needs no room";
@@ -85,7 +86,7 @@ TEST_F(BrandKitTest, ColourRefusals) {
 
 TEST_F(BrandKitTest, FilesAreKeptOncePerContentAndKind) {
     const auto a = kit::add(k, request(BrandKind::Picture, PNG));
-    ASSERT_TRUE(a) << a.error();
+    ASSERT_TRUE(a) << a.error().message;
     EXPECT_TRUE(kit::is_brand_id(a->id));
     EXPECT_TRUE(a->id.ends_with("-picture"));
     EXPECT_EQ(a->ext, "png");
@@ -117,8 +118,8 @@ TEST_F(BrandKitTest, FilesAreKeptOncePerContentAndKind) {
     EXPECT_EQ(kit::find(kit::list(k).files, b->id)->name, "Backdrop");
     EXPECT_TRUE(kit::remove(k, b->id));
     EXPECT_FALSE(fs::exists(kit::path_of(k, *b)));
-    EXPECT_EQ(kit::remove(k, b->id).error(), "This file is not in the brand kit.");
-    EXPECT_EQ(kit::remove(k, "b-xyz").error(), "Unknown brand kit file.");
+    EXPECT_EQ(kit::remove(k, b->id).error().message, "This file is not in the brand kit.");
+    EXPECT_EQ(kit::remove(k, "b-xyz").error().message, "Unknown brand kit file.");
 }
 
 TEST_F(BrandKitTest, FileRefusals) {
@@ -146,7 +147,7 @@ TEST_F(BrandKitTest, FileRefusals) {
             EXPECT_TRUE(r);
         } else {
             ASSERT_FALSE(r);
-            EXPECT_EQ(r.error(), c.error);
+            EXPECT_EQ(r.error().message, c.error);
         }
     }
 }
@@ -164,7 +165,7 @@ TEST_F(BrandKitTest, AFullKindRefusesNewFilesButReturnsKeptOnes) {
         kavro_test::put(kit::path_of(k, f), "x");
     }
     ASSERT_TRUE(kit::write_kit(k.folder, {}, files));
-    EXPECT_EQ(kit::add(k, request(BrandKind::Picture, PNG)).error(),
+    EXPECT_EQ(kit::add(k, request(BrandKind::Picture, PNG)).error().message,
               "This part of the brand kit is full (50 at most).");
     EXPECT_TRUE(kit::add(k, request(BrandKind::Sticker, PNG))) << "another kind has room";
 }

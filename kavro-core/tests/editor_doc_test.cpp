@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kavro_core;
 using editor_doc::EditorDoc;
 using kavro_test::keys_of;
@@ -126,6 +128,26 @@ TEST(OpenDocument, FrameShape) {
         auto patch = json::parse(std::string("{") + c.options_patch + "}").value();
         for (const auto& kv : patch.as_object()) json::set(value.at("options").as_object(), kv.key(), kv.value());
         EXPECT_EQ(open_text(json::to_text(value)).frame(), c.frame);
+    }
+}
+
+TEST(OpenDocument, FrameRateIsAlwaysUsable) {
+    // The rate a document holds in memory is not always a validated one (an edit, a test, a default): every
+    // caller gets a rate it can divide by.
+    const std::pair<std::optional<double>, double> cases[] = {
+        {std::nullopt, 30},
+        {24, 24},
+        {30000.0 / 1001, 30000.0 / 1001},
+        {0, 30},
+        {-25, 30},
+        {std::numeric_limits<double>::quiet_NaN(), 30},
+        {std::numeric_limits<double>::infinity(), 30},
+    };
+    for (const auto& [stored, usable] : cases) {
+        SCOPED_TRACE(stored ? *stored : -1);
+        EditorDoc doc;
+        doc.project.options.frame_rate = stored;
+        EXPECT_EQ(doc.frame_rate(), usable);
     }
 }
 

@@ -6,6 +6,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
 namespace {
 
 using namespace kavro_core;
@@ -170,6 +174,68 @@ TEST(HistoryCurrent, FollowsThePointerOnlyToListedSteps) {
     EXPECT_EQ(history::current(project.path()), b->id);
     put(project / "history" / "current.json", "[");
     EXPECT_EQ(history::current(project.path()), b->id);
+}
+
+/// Every name in the folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().native());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Killed records leave snapshots the index never came to list, and temporary files; a sweep takes only those of the
+// history's own naming, long unwritten, and never a snapshot the index or the pointer names.
+TEST(HistorySweep, RemovesOldUnlistedSnapshotsAndTemporaryFilesOnly) {
+    TempDir project;
+    auto a = history::record(project.path(), {"a"}, SMALL, at_ms(5));
+    auto b = history::record(project.path(), {"b"}, SMALL, at_ms(6));
+    ASSERT_TRUE(a && b);
+    const auto folder = project / "history";
+    const std::string snapshot = kavro_test::gzip_member("{}");
+    put(folder / "1741083630999-abcdef.json.gz", snapshot);  // left by a killed record
+    put(folder / "index.json.kavro-4242-0a1b2c3d.tmp", "[");
+    put(folder / "index.json.4242.0a1b2c3d.tmp", "[");  // an earlier version's unmarked naming
+    put(folder / "7-000000.json.gz", snapshot);         // named by the pointer only
+    ASSERT_TRUE(history::set_current(project.path(), "7-000000"));
+    const std::vector<std::string> look_alikes = {
+        "notes.json.gz",    "1-ABCDEF.json.gz", "1-abcdef.json",
+        "x-abcdef.json.gz", "1-abcde.json.gz",  "-abcdef.json.gz",
+        "index.json.bak",   "notes.tmp",        "index.json.4242.0A1B2C3D.tmp"};
+    for (const auto& name : look_alikes) put(folder / name, snapshot);
+    kavro_test::age_all(folder, std::chrono::minutes(2));
+    put(folder / "1741083631000-012345.json.gz", snapshot);  // a record about to list it
+    put(folder / "current.json.kavro-4242-ffffffff.tmp", "{");
+
+    const auto swept = history::sweep(project.path(), std::filesystem::file_time_type::clock::now());
+
+    EXPECT_EQ(swept.files, 3u);
+    std::vector<std::string> kept = look_alikes;
+    kept.insert(kept.end(), {a->id + ".json.gz", b->id + ".json.gz", "7-000000.json.gz", "1741083631000-012345.json.gz",
+                             "current.json.kavro-4242-ffffffff.tmp", "index.json", "current.json"});
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names_in(folder), kept);
+    EXPECT_EQ(history::index(project.path()), (std::vector<history::Step>{*a, *b}));
+}
+
+TEST(HistorySweep, KeepsEverySnapshotWhileTheIndexCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> index;  // none: no index at all
+    };
+    const Case cases[] = {{"missing", std::nullopt}, {"not json", "[{"}, {"a bad entry", R"([{"id":"x"}])"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir project;
+        const auto folder = project / "history";
+        put(folder / "1741083630999-abcdef.json.gz", kavro_test::gzip_member("{}"));
+        put(folder / "index.json.kavro-1-00000000.tmp", "[");
+        if (c.index) put(folder / "index.json", *c.index);
+        kavro_test::age_all(folder, std::chrono::minutes(2));
+        EXPECT_EQ(history::sweep(project.path(), std::filesystem::file_time_type::clock::now()).files, 1u);
+        EXPECT_TRUE(std::filesystem::exists(folder / "1741083630999-abcdef.json.gz"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "index.json.kavro-1-00000000.tmp"));
+    }
 }
 
 }  // namespace

@@ -11,13 +11,6 @@ using Names = std::vector<std::string>;
 
 const std::string EMOJI = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
 
-TEST(JsSlice, NeverSplitsACharacter) {
-    EXPECT_EQ(js_slice("a" + EMOJI + "b", 2), "a");
-    EXPECT_EQ(js_slice("a" + EMOJI + "b", 3), "a" + EMOJI);
-    EXPECT_EQ(js_slice("abc", 0), "");
-    EXPECT_EQ(js_slice("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");
-}
-
 TEST(MonthDayName, TakesTheDateOrItsFirstFreeCopy) {
     using namespace std::chrono;
     EXPECT_EQ(month_day_name(2025y / March / 3, {}), "0303");

@@ -30,7 +30,7 @@ TEST(PresetFolderOpen, UsesTheDefaultFolderUnlessAnAbsolutePathIsChosen) {
     EXPECT_EQ(chosen.folder, fs::path("/nowhere/at/all"));
     EXPECT_EQ(state(chosen), (FolderState{"/nowhere/at/all", false, false}));
     EXPECT_FALSE(read(chosen));
-    EXPECT_EQ(write(chosen, {}).error(), "Couldn't find the presets folder.");
+    EXPECT_EQ(write(chosen, {}).error().message, "Couldn't find the presets folder.");
 }
 
 TEST(PresetFolderReadWrite, KeepsOnlyPresetKeysInFileOrder) {
@@ -48,7 +48,7 @@ TEST(PresetFolderReadWrite, KeepsOnlyPresetKeysInFileOrder) {
     EXPECT_EQ(read(p), lists(R"({"kavro.textPresets.v1":[]})"));
 
     auto before = slurp(data / "presets" / "presets.json");
-    EXPECT_EQ(write(p, lists(R"({"kavro.textpresets.v1":[]})")).error(), "Unknown presets list.");
+    EXPECT_EQ(write(p, lists(R"({"kavro.textpresets.v1":[]})")).error().message, "Unknown presets list.");
     EXPECT_EQ(slurp(data / "presets" / "presets.json"), before);
 }
 
@@ -82,7 +82,7 @@ TEST(PresetFolderReadWrite, RefusesMoreThan8MB) {
     EXPECT_EQ(fs::file_size(data / "presets" / "presets.json"), MAX_PRESETS_BYTES);
     json::Object over;
     over["kavro.textPresets.v1"] = std::string(fill + 1, 'x');
-    EXPECT_EQ(write(p, over).error(), "Your presets are too big to keep (8 MB at most).");
+    EXPECT_EQ(write(p, over).error().message, "Your presets are too big to keep (8 MB at most).");
 }
 
 TEST(PresetFolderPaths, SameAndInsideCompareComponents) {
@@ -99,11 +99,11 @@ TEST(PresetFolderPaths, SameAndInsideCompareComponents) {
 TEST(PresetFolderMove, RefusesRelativeTargetsAndNestedFolders) {
     TempDir data;
     auto p = open(data.path());
-    EXPECT_EQ(move_to(p, "presets/new").error(), "Choose a folder.");
-    EXPECT_EQ(move_to(p, "").error(), "Choose a folder.");
+    EXPECT_EQ(move_to(p, "presets/new").error().message, "Choose a folder.");
+    EXPECT_EQ(move_to(p, "").error().message, "Choose a folder.");
     EXPECT_EQ(move_to(p, (data / "presets").native() + "/"), MoveOutcome::Unchanged);
-    EXPECT_EQ(move_to(p, data / "presets" / "sub").error(), "Choose a folder outside the presets folder.");
-    EXPECT_EQ(move_to(p, data.path()).error(), "Choose a folder outside the presets folder.");
+    EXPECT_EQ(move_to(p, data / "presets" / "sub").error().message, "Choose a folder outside the presets folder.");
+    EXPECT_EQ(move_to(p, data.path()).error().message, "Choose a folder outside the presets folder.");
     EXPECT_FALSE(fs::exists(data / "preset-folder.json"));
 }
 

@@ -8,9 +8,11 @@
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/history.h"
 
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -19,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace {
@@ -83,13 +86,120 @@ TEST(StoreCrash, AKilledSaveLeavesOneOfTheTwoVersions) {
         }
     }
     // Temporary files left beside the project show kills that landed inside a write.
-    int interrupted = 0;
-    for (const auto& e : fs::directory_iterator(root / "crash")) interrupted += e.path().native().ends_with(".tmp");
-    RecordProperty("interrupted_writes", interrupted);
+    RecordProperty("interrupted_writes", static_cast<int>(kavro_test::temp_files_below(root / "crash").size()));
     EXPECT_EQ(corrupt, 0);
     EXPECT_EQ(from_backup, 0) << "an atomic write never leaves a damaged project.json";
     auto opened = store::Store(root, [] { return t0(); }).open("crash");
     ASSERT_TRUE(opened) << opened.error().message;
+}
+
+/// Saves the two versions in turn and records each as a version of the history until killed, writing one byte to
+/// `progress` after each pair of writes.
+[[noreturn]] void save_and_record_forever(const fs::path& root, const json::Value& a, const json::Value& b,
+                                          int progress) {
+    store::Store store(root, [] { return t0(); });
+    for (std::uint64_t i = 0;; ++i) {
+        const json::Value& version = i % 2 == 0 ? a : b;
+        if (!store.save("crash", version)) _exit(3);
+        if (!history::record(root / "crash", {"Split cut 1"}, version, t0())) _exit(7);
+        char byte = 1;
+        if (::write(progress, &byte, 1) != 1) _exit(4);
+    }
+}
+
+/// Tells the moment a temporary file of the program's naming is made in one of a few folders, from the system's
+/// notices of new files.
+class TempFileWatch {
+  public:
+    explicit TempFileWatch(const std::vector<fs::path>& folders)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), folders_(folders) {
+        for (const auto& folder : folders_) watches_.push_back(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE));
+    }
+    ~TempFileWatch() { ::close(fd_); }
+    TempFileWatch(const TempFileWatch&) = delete;
+    TempFileWatch& operator=(const TempFileWatch&) = delete;
+
+    [[nodiscard]] bool watching() const {
+        return fd_ >= 0 && std::find(watches_.begin(), watches_.end(), -1) == watches_.end();
+    }
+    /// Whether a temporary file made since the last call is still there (a write is under way).
+    bool made() {
+        alignas(inotify_event) char buf[4096];
+        bool found = false;
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const auto folder = std::find(watches_.begin(), watches_.end(), event->wd) - watches_.begin();
+                if (event->len == 0 || folder >= static_cast<std::ptrdiff_t>(folders_.size())) continue;
+                const std::string name = event->name;
+                std::error_code ec;
+                found = found || (kavro_os::is_temp_name(name) &&
+                                  fs::exists(folders_[static_cast<std::size_t>(folder)] / name, ec));
+            }
+        }
+        return found;
+    }
+
+  private:
+    int fd_;
+    std::vector<fs::path> folders_;
+    std::vector<int> watches_;
+};
+
+/// The history's snapshots that its index does not list.
+std::vector<std::string> unlisted_snapshots(const fs::path& folder) {
+    std::set<std::string> listed;
+    for (const auto& step : history::index(folder)) listed.insert(step.id + ".json.gz");
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder / "history")) {
+        const std::string name = e.path().filename().native();
+        if (name.ends_with(".json.gz") && !listed.contains(name)) out.push_back(name);
+    }
+    return out;
+}
+
+// What a crash-prone machine goes through: saves killed midway, over and over, then the program starts again and
+// opens the project. The opening leaves no temporary file and no unlisted snapshot behind.
+TEST(StoreCrash, OpeningAfterFiftyKilledSavesLeavesNoTemporaryFile) {
+    kavro_test::TempDir dir(fast_base());
+    const fs::path root = dir / "projects";
+    const fs::path folder = root / "crash";
+    place(root, Doc("crash").cuts(3));
+    const json::Value a = project(Doc("crash").name("Version A").cuts(600));
+    const json::Value b = project(Doc("crash").name("Version B").cuts(601));
+
+    fs::create_directories(folder / "history");
+    // The writes are far shorter than the rest of a save (checking the document, making its text), so a kill at a
+    // random moment rarely lands inside one: the kill comes the moment a write has made its temporary file.
+    TempFileWatch watch({folder, folder / "history"});
+    ASSERT_TRUE(watch.watching());
+
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE(fmt::format("seed {}", seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> writes_before(0, 2);
+    for (int round = 0; round < 50; ++round) {
+        const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const int status = kavro_test::crash::kill_when(
+            [&](int progress) { save_and_record_forever(root, a, b, progress); }, writes_before(random),
+            [&] { return watch.made() || std::chrono::steady_clock::now() > latest; });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
+    }
+    const auto left = kavro_test::temp_files_below(folder);
+    RecordProperty("temporary_files_left", static_cast<int>(left.size()));
+    RecordProperty("unlisted_snapshots_left", static_cast<int>(unlisted_snapshots(folder).size()));
+    EXPECT_GE(left.size(), 25u) << "most of the kills land inside a write";
+
+    // The program starts again later: by then the last of the killed writes is more than a minute old.
+    kavro_test::age_all(folder, std::chrono::minutes(2));
+    auto opened = store::Store(root, [] { return t0(); }).open("crash");
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(kavro_test::temp_files_below(folder), std::vector<std::string>{});
+    EXPECT_EQ(unlisted_snapshots(folder), std::vector<std::string>{});
+    EXPECT_TRUE(kavro_test::crash::readable(root, "crash"));
+    EXPECT_FALSE(history::index(folder).empty());
 }
 
 /// Edits the project in bursts of three splits until killed. After each burst the document and the names of its
@@ -210,9 +320,7 @@ TEST(StoreCrash, AFullDiskFailsTheSaveAndKeepsTheSavedFile) {
     EXPECT_EQ(r.error().code, "save-failed");
     EXPECT_NE(r.error().message.find("No space left on device"), std::string::npos) << r.error().message;
     EXPECT_EQ(slurp(root / "full" / "project.json"), saved);
-    for (const auto& e : fs::directory_iterator(root / "full")) {
-        EXPECT_FALSE(e.path().native().ends_with(".tmp")) << e.path();
-    }
+    EXPECT_EQ(kavro_test::temp_files_below(root / "full"), std::vector<std::string>{});
     auto opened = store.open("full");
     ASSERT_TRUE(opened) << opened.error().message;
     EXPECT_TRUE(opened->repairs.empty());

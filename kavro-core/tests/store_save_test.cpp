@@ -1,5 +1,6 @@
 #include "store_test_util.h"
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -49,7 +50,7 @@ TEST(StoreOpen, BothFilesDamagedGiveTheReasonOfTheMainFile) {
     put(f.root / "abc" / "project.json.bak", "{");
     auto direct = validate::validate(json::Value(json::Array()));
     ASSERT_FALSE(direct);
-    EXPECT_EQ(f.store.open("abc").error(), store::errors::invalid(direct.error()));
+    EXPECT_EQ(f.store.open("abc").error(), store::errors::invalid(direct.error().message));
 }
 
 TEST(StoreOpen, AProjectWhoseIdIsNotItsFolderCannotBeOpenedOrSaved) {
@@ -57,6 +58,36 @@ TEST(StoreOpen, AProjectWhoseIdIsNotItsFolderCannotBeOpenedOrSaved) {
     put(f.root / "abc" / "project.json", project_text(Doc("xyz")));
     EXPECT_EQ(f.store.open("abc").error(), store::errors::open_id_mismatch());
     EXPECT_EQ(f.store.save("abc", project(Doc("xyz"))).error(), store::errors::save_id_mismatch());
+}
+
+// Opening is the next thing that meets a project after a crash: it takes what killed writes left in the project's
+// own folders, and nothing else.
+TEST(StoreOpen, RemovesWhatKilledWritesLeftInTheProjectsOwnFolders) {
+    Fixture f;
+    place(f.root, Doc("abc"));
+    place(f.root, Doc("other"));
+    const fs::path p = f.root / "abc";
+    const std::vector<std::string> left = {
+        "project.json.kavro-4242-0a1b2c3d.tmp", "media/clip.mp4.kavro-4242-0a1b2c3e.tmp",
+        "narration/take.wav.kavro-4242-0a1b2c3f.tmp", "history/index.json.kavro-4242-0a1b2c40.tmp",
+        // earlier versions' unmarked naming, taken in the project's own folders
+        "project.json.4242.0a1b2c3d.tmp", "history/index.json.4242.0a1b2c41.tmp"};
+    const std::vector<std::string> kept = {"project.json.bak", "notes.tmp", "project.json.4242.0A1B2C3D.tmp",
+                                           "media/sub/deep.json.kavro-1-00000000.tmp",
+                                           "restore/2025-03-04T10-20-30-123Z.json.kavro-1-00000000.tmp"};
+    for (const auto& name : left) put(p / name, "half");
+    for (const auto& name : kept) put(p / name, "kept");
+    put(f.root / "other" / "project.json.kavro-1-00000000.tmp", "another project's");
+    kavro_test::age_all(f.root, std::chrono::minutes(2));
+    put(p / "project.json.kavro-4243-00000000.tmp", "a save of this minute");
+
+    auto opened = f.store.open("abc");
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_TRUE(opened->repairs.empty());
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(p / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(p / name)) << name;
+    EXPECT_TRUE(fs::exists(p / "project.json.kavro-4243-00000000.tmp")) << "younger than a minute";
+    EXPECT_TRUE(fs::exists(f.root / "other" / "project.json.kavro-1-00000000.tmp")) << "not the project opened";
 }
 
 TEST(StoreSave, WritesCompactJsonWithTheStoreClockAndKeepsTheBackup) {
@@ -221,7 +252,7 @@ TEST(StoreSave, TheFirstSaveThatNeedsGlyphworksKeepsAPreGlyphworksCopy) {
     auto before = slurp(f.root / "abc" / "project.json");
     auto doc = project(Doc("abc").extra(GLYPH_LAYER));
     auto valid = validate::validate(doc);
-    ASSERT_TRUE(valid) << valid.error();
+    ASSERT_TRUE(valid) << valid.error().message;
     ASSERT_TRUE(store::requires_has(json::Value(valid->data()))) << json::to_text(json::Value(valid->data()));
     ASSERT_TRUE(f.store.save("abc", doc));
     EXPECT_EQ(slurp(f.root / "abc" / "project.json.pre-glyphworks.bak"), before);

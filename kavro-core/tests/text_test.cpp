@@ -16,12 +16,67 @@ TEST(Utf16Prefix, CutsBetweenWholeCharacters) {
         {std::string(250, 'a'), 200, std::string(200, 'a')},
         {"ab" + smile, 3, "ab"},
         {"ab" + smile, 4, "ab" + smile},
+        {"a" + smile + "b", 2, "a"},  // a pair is never split
+        {"a" + smile + "b", 3, "a" + smile},
         {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},
         {"abc", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(utf16_prefix(c.in, c.limit), c.want);
+    }
+}
+
+TEST(Utf16Length, CountsSurrogatePairsTwice) {
+    struct Case {
+        std::string in;
+        std::size_t want;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"\xC3\xA9t\xC3\xA9", 3},
+        {"a\xF0\x9F\x98\x80", 3},
+        {"\xFF"
+         "a",
+         2},  // a byte that starts no character counts one unit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(utf16_length(c.in), c.want);
+    }
+}
+
+TEST(Trims, EachRuleKeepsWhatTheOthersRemove) {
+    using Trim = std::string_view (*)(std::string_view);
+    struct Case {
+        const char* rule;
+        Trim trim;
+        std::string in;
+        std::string want;
+    };
+    const std::string nbsp = "\xC2\xA0";
+    const std::string ideographic = "\xE3\x80\x80";
+    const std::string bom = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"white space", trim, " \t\n\v\f\r a b \r\n", "a b"},
+        {"white space", trim, nbsp + ideographic + "a" + nbsp, "a"},
+        {"white space", trim, bom + "a", bom + "a"},
+        {"white space", trim, " \t ", ""},
+        {"white space or bom", trim_white_or_bom, bom + nbsp + "a " + bom, "a"},
+        {"white space or bom", trim_white_or_bom, "\xFF a ", "\xFF a"},
+        {"white space or bom", trim_white_or_bom, "", ""},
+        {"ascii", trim_ascii, " \t\n\v\f\r a b \r\n", "a b"},
+        {"ascii", trim_ascii, nbsp + "a ", nbsp + "a"},
+        {"ascii", trim_ascii, "\v\f", ""},
+        {"space tab newline", trim_space_tab_newline, " \t\r\na\n", "a"},
+        {"space tab newline", trim_space_tab_newline, "\va\f", "\va\f"},
+        {"space tab newline", trim_space_tab_newline, nbsp + "a", nbsp + "a"},
+        {"space tab newline", trim_space_tab_newline, "\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rule) + ": \"" + c.in + "\"");
+        EXPECT_EQ(c.trim(c.in), c.want);
     }
 }
 

@@ -1,10 +1,13 @@
 #include "kavro_core/transfer.h"
 
 #include "store_test_util.h"
+#include "support/crash.h"
 #include "support/zip_maker.h"
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <regex>
 
 namespace {
@@ -71,6 +74,7 @@ struct Source : Fixture {
         put(folder / "media" / "a.png", "png");
         put(folder / "media" / "sub" / "b.png", "png2");
         put(folder / "media" / "bad name.png", "x");
+        put(folder / "media" / "c.png.kavro-4242-0a1b2c3d.tmp", "half a picture");  // a write under way
         put(folder / "cache" / "proxy-abc.mp4", "proxy");
         put(folder / "cache" / "thumb.jpg", "jpg");
         put(folder / "chats" / "chat-one.json", R"({"id":"chat-one","projectId":"trip","messages":[]})");
@@ -121,7 +125,9 @@ TEST(TransferExport, PacksTheProjectFilesAndLinkedMediaOnly) {
         EXPECT_TRUE(l.dos_1980);
     }
     EXPECT_EQ(packed->files, 9u);
-    EXPECT_FALSE(fs::exists(out.native() + ".part"));
+    EXPECT_EQ(kavro_test::temp_files_below(s.dir.path()),
+              std::vector<std::string>{"projects/trip/media/c.png.kavro-4242-0a1b2c3d.tmp"})
+        << "the export leaves no file of its own";
     EXPECT_EQ(transfer::export_project(s.dir / "missing", out).error(), store::errors::export_missing());
 }
 
@@ -145,7 +151,74 @@ TEST(TransferExport, RefusesFileNamesThatDifferOnlyInCaseAndWritesNothing) {
     EXPECT_NE(r.error().message.find("\u201cmedia/A.png\u201d and \u201cmedia/a.png\u201d"), std::string::npos)
         << r.error().message;
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_FALSE(fs::exists(out.native() + ".part"));
+    EXPECT_EQ(kavro_test::temp_files_below(s.dir.path()),
+              std::vector<std::string>{"projects/trip/media/c.png.kavro-4242-0a1b2c3d.tmp"});
+}
+
+// An export into a folder first takes what earlier exports killed midway left there, and only that: the folder is
+// the user's.
+TEST(TransferExport, FirstRemovesWhatKilledWritesLeftInTheDestinationsFolder) {
+    Source s;
+    const fs::path out = s.dir / "Desktop";
+    const std::vector<std::string> kept = {"Now.kavro.kavro-2-00000000.tmp", "notes.tmp", "Trip.kavro.bak",
+                                           "out.kavro.part.Ab12Cd", "sub/Old.kavro.kavro-1-00000000.tmp"};
+    put(out / "Old.kavro.kavro-1-00000000.tmp", "half a package");
+    put(out / "report.txt.kavro-7-ffffffff.tmp", "half a crash report");
+    for (const auto& name : kept) put(out / name, "kept");
+    kavro_test::age_all(out, std::chrono::minutes(2));
+    put(out / "Now.kavro.kavro-2-00000000.tmp", "an export of this minute");
+
+    ASSERT_TRUE(transfer::export_project(s.folder, out / "Trip.kavro"));
+    std::vector<std::string> expected = kept;
+    expected.push_back("Trip.kavro");
+    expected.push_back("sub");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tree(out), expected);
+}
+
+/// Exports the project again and again until killed, writing one byte to `progress` after each export.
+[[noreturn]] void export_forever(const fs::path& folder, const fs::path& destination, int progress) {
+    for (;;) {
+        if (!transfer::export_project(folder, destination)) _exit(3);
+        char byte = 1;
+        if (::write(progress, &byte, 1) != 1) _exit(4);
+    }
+}
+
+// A package export killed midway leaves its file under the program's temporary naming, which the next export into
+// the folder recognises and removes.
+TEST(TransferCrash, WhatKilledExportsLeaveIsRemovedByTheNextExport) {
+    kavro_test::TempDir base(kavro_test::crash::fast_base());
+    Source s;
+    // Large enough that most kills land while the package is being written.
+    put(s.folder / "media" / "big.mov", std::string(std::size_t{8} << 20, 'm'));
+    const fs::path out = base / "Desktop";
+    fs::create_directories(out);
+    const fs::path destination = out / "Trip.kavro";
+
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE(fmt::format("seed {}", seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> exports_before(0, 1);
+    std::uniform_int_distribution<int> extra_us(0, 8000);
+    const int rounds = std::max(kavro_test::crash::rounds() / 10, 20);
+    for (int round = 0; round < rounds; ++round) {
+        const int status =
+            kavro_test::crash::kill_after([&](int progress) { export_forever(s.folder, destination, progress); },
+                                          exports_before(random), std::chrono::microseconds(extra_us(random)));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
+    }
+    std::vector<std::string> left = tree(out);
+    std::erase(left, "Trip.kavro");
+    RecordProperty("killed_exports_left", static_cast<int>(left.size()));
+    EXPECT_FALSE(left.empty()) << "no kill landed inside an export";
+    for (const auto& name : left) EXPECT_TRUE(kavro_os::is_temp_name(name)) << name;
+
+    kavro_test::age_all(out, std::chrono::minutes(2));
+    ASSERT_TRUE(transfer::export_project(s.folder, destination));
+    EXPECT_EQ(tree(out), std::vector<std::string>{"Trip.kavro"});
+    EXPECT_EQ(list_zip(destination).size(), 10u);
 }
 
 TEST(TransferImport, IntoAnEmptyRootKeepsTheIdAndEveryByte) {

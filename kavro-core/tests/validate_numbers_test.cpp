@@ -110,7 +110,7 @@ TEST(ValidateNumbers, NonFiniteNumbersAreRefusedOrRepairedEverywhere) {
                 auto reread = json::parse(written);
                 ASSERT_TRUE(reread.has_value());
                 auto again = validate::validate(*reread);
-                ASSERT_TRUE(again.has_value()) << again.error();
+                ASSERT_TRUE(again.has_value()) << again.error().message;
                 EXPECT_TRUE(again->repairs.empty());
                 EXPECT_EQ(json::to_text(json::Value(again->data())), written);
             }
@@ -127,7 +127,7 @@ TEST(ValidateNumbers, NonFiniteSeedOrDurationIsRefused) {
             doc.get_object()[key] = x;
             auto valid = validate::validate(doc);
             ASSERT_FALSE(valid.has_value());
-            EXPECT_EQ(valid.error(), "This project file can't be opened: \"seed\" or \"duration\" is invalid.");
+            EXPECT_EQ(valid.error().message, "This project file can't be opened: \"seed\" or \"duration\" is invalid.");
         }
     }
 }

@@ -81,13 +81,13 @@ inline std::string text_at(const json::Object& o, std::string_view path) {
 /// Why validation refuses the document, or "accepted".
 inline std::string refusal_of(const json::Value& doc) {
     auto r = validate::validate(doc);
-    return r ? std::string("accepted") : r.error();
+    return r ? std::string("accepted") : r.error().message;
 }
 
 /// Validates and expects success.
 inline validate::Validated accepted(const json::Value& doc) {
     auto r = validate::validate(doc);
-    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
     if (!r) return validate::Validated(json::Object(), {});
     return std::move(*r);
 }

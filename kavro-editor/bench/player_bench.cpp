@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -24,9 +26,9 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/memory.h"
 #include "kavro_os/process.h"
+#include "preview_editor.h"
 #include "stats.h"
 
-namespace fs = std::filesystem;
 using namespace kavro_editor;
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
@@ -38,78 +40,7 @@ using bench_editor::percentile;
 // The program's entry holds freed memory for reuse (it makes and frees pictures of megabytes a frame); so does this.
 [[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
 
-using bench_editor::Drive;
-
-bool ffmpeg(const fs::path& file, std::vector<std::string> args) {
-    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    cmd.push_back(file.string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    return done && done->exit_code == 0;
-}
-
-// The editor over a project of one 1080p30 clip of `seconds` (GOP of 60 frames) under a picture layer.
-struct Editor {
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-player-bench");
-    kavro_os::window::Headless window{1920, 1200};
-    std::unique_ptr<app::KavroApp> app;
-    Drive drive;
-    editor::EditorState* state = nullptr;
-
-    explicit Editor(double seconds) {
-        const fs::path folder = data / "projects" / "b1";
-        fs::create_directories(folder / "media");
-        if (!ffmpeg(folder / "media" / "clip.mp4",
-                    {"-f", "lavfi", "-i", fmt::format("testsrc2=size=1920x1080:rate=30:duration={}", seconds), "-c:v",
-                     "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt", "yuv420p"}) ||
-            !ffmpeg(folder / "media" / "logo.png",
-                    {"-f", "lavfi", "-i", "color=c=0xffcc00:size=400x200", "-frames:v", "1"})) {
-            return;
-        }
-        const std::string motion = R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"")";
-        const std::string text = fmt::format(
-            R"({{"schemaVersion":5,"kind":"own","id":"b1","name":"Bench","createdAt":"2026-01-01T10:00:00.000Z",)"
-            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
-            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
-            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
-            R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v1","kind":"video","pexelsId":0,"sourceUrl":"media/clip.mp4",)"
-            R"("localPath":"media/clip.mp4","width":1920,"height":1080}},"videoOffset":0,{}}}],)"
-            R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":{},"visual":{{"id":"p1","kind":"image","pexelsId":0,"sourceUrl":"media/logo.png","thumbnailUrl":"",)"
-            R"("localPath":"media/logo.png","width":400,"height":200}},"videoOffset":0}}],"duration":{}}})",
-            seconds, motion, seconds, seconds);
-        std::FILE* f = std::fopen((folder / "project.json").c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
-        drive.app = app.get();
-        frame();
-        app->open("b1");
-        frame();
-        state = app->editor();
-        if (state != nullptr && state->doc.overlays.size() != 1) {
-            state = nullptr;  // the picture layer did not load: the bench would measure the clip alone
-        }
-        if (state != nullptr) {
-            state->preview_quality = editor::PreviewQuality::Full;
-        }
-    }
-    ~Editor() {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    bool settle() {
-        const auto give_up = Clock::now() + std::chrono::seconds(60);
-        frame();
-        while (!state->player.settled() && Clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            frame();
-        }
-        return state->player.settled();
-    }
-};
+using Editor = bench_editor::PreviewEditor;
 
 // CPU time of the whole process so far (every thread), in milliseconds.
 double process_cpu_ms() { return 1e3 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
@@ -194,6 +125,78 @@ void BM_SeekLatency(benchmark::State& bench) {
     bench.counters["seek_cpu_ms_median"] = percentile(cpu_ms, 0.5);
 }
 BENCHMARK(BM_SeekLatency)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
+// Clicks on the ruler at 100 random times of a 60 s clip with 2 s GOPs, as a user makes them: the pointer moves
+// there, presses and lets go, and the window draws 60 frames a second. From the start of the frame the press lands in
+// to the end of the frame that first shows a new picture (one near the time clicked, or the exact frame), and to the
+// end of the frame that shows the exact frame; the picture's size is reported (the player's size on screen, which
+// is below what the preview quality allows). Goals at 8 cores (`taskset -c 0-7`): a picture within 50 ms, the exact
+// frame median under 150 ms.
+void BM_RulerClick(benchmark::State& bench) {
+    Editor ed(60);
+    if (ed.state == nullptr || !ed.settle()) {
+        bench.SkipWithError("the project did not open");
+        return;
+    }
+    editor::EditorState& state = *ed.state;
+    state.fit();
+    ed.frame();
+    const auto& last = state.timeline_view.last;
+    if (!last || last->origin.first + 16 + 60 * state.zoom > last->lanes.max_x) {
+        bench.SkipWithError("the clip does not fit the ruler");
+        return;
+    }
+    const std::chrono::microseconds frame_time(16'667);
+    auto next = Clock::now();
+    const auto paced_frame = [&] {
+        ed.frame();
+        next += frame_time;
+        std::this_thread::sleep_until(next);
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(0, 59.9);
+    std::vector<double> first_ms;
+    std::vector<double> exact_ms;
+    for (auto _ : bench) {
+        const double t = at(random);
+        ed.window.move_pointer(static_cast<float>(last->origin.first + 16 + t * state.zoom), last->lanes.min_y + 12);
+        next = Clock::now();
+        paced_frame();
+        const auto shown0 = state.player.shown_count();
+        ed.window.set_button(0, true);
+        const auto t0 = Clock::now();
+        paced_frame();
+        ed.window.set_button(0, false);
+        if (std::abs(state.playhead - t) > 0.1) {
+            bench.SkipWithError("the click missed the ruler");
+            return;
+        }
+        std::optional<double> first;
+        const auto give_up = t0 + std::chrono::seconds(10);
+        for (;;) {
+            ed.frame();
+            const double ms = Ms(Clock::now() - t0).count();
+            if (!first && state.player.shown_count() != shown0) {
+                first = ms;
+            }
+            if (state.player.settled() || Clock::now() > give_up) {
+                first_ms.push_back(first.value_or(ms));
+                exact_ms.push_back(ms);
+                break;
+            }
+            next += frame_time;
+            std::this_thread::sleep_until(next);
+        }
+    }
+    bench.counters["first_ms_median"] = percentile(first_ms, 0.5);
+    bench.counters["first_ms_p95"] = percentile(first_ms, 0.95);
+    bench.counters["exact_ms_median"] = percentile(exact_ms, 0.5);
+    bench.counters["exact_ms_p95"] = percentile(exact_ms, 0.95);
+    bench.counters["cores"] = bench_editor::usable_cores();
+    bench.counters["width"] = state.player.shown_size().first;
+    bench.counters["height"] = state.player.shown_size().second;
+}
+BENCHMARK(BM_RulerClick)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 // Seeks near the last one, as when looking for a cut by clicking about in a stretch of the clip: each seek lands
 // within a second before or after the last (a random walk over the 60 s clip). Times already decoded are answered

@@ -149,7 +149,7 @@ std::string add_files(const kit::BrandKit& k, const std::vector<fs::path>& paths
             request.name = name;
             request.bytes = std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
             if (auto kept = kit::add(k, request); !kept) {
-                refused = kept.error();
+                refused = kept.error().message;
             }
         }
         if (!refused) {
@@ -214,19 +214,19 @@ void card(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     };
     if (asked.remove_colour) {
         if (auto r = kit::remove_colour(k, *asked.remove_colour); !r) {
-            app.toast(r.error(), true);
+            app.toast(r.error().message, true);
         }
         refresh();
     } else if (asked.remove_file) {
         if (auto r = kit::remove(k, *asked.remove_file); !r) {
-            app.toast(r.error(), true);
+            app.toast(r.error().message, true);
         }
         refresh();
     } else if (asked.add_colour) {
         // "ff8800" is taken as "#ff8800": people type the digits and leave the mark out.
         const std::string typed = st.hex.starts_with('#') ? st.hex : "#" + st.hex;
         if (auto c = kit::set_colour(k, std::nullopt, "", typed); !c) {
-            app.toast(c.error(), true);
+            app.toast(c.error().message, true);
         } else {
             st.hex.clear();
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/keymap.h"
 
 namespace kavro_editor::keys {
 namespace {
@@ -17,6 +18,13 @@ bool pressed(std::span<const std::string> keys, std::string_view key, bool any_m
     });
 }
 
+// Whether one of the keys of `command` was pressed.
+bool pressed(std::span<const std::string> keys, ProjectCommand command) {
+    return std::any_of(std::begin(PROJECT_KEYS), std::end(PROJECT_KEYS), [&](const ProjectKey& row) {
+        return row.command == command && pressed(keys, row.combo, row.any_modifiers);
+    });
+}
+
 // The project the keys act on: the one of the open card menu, else the one under the pointer.
 std::optional<std::string> target(const app::KavroApp& app) {
     if (app.home_menu) {
@@ -28,6 +36,12 @@ std::optional<std::string> target(const app::KavroApp& app) {
 }
 
 }  // namespace
+
+std::string hint(ProjectCommand command) {
+    const auto* row = std::find_if(std::begin(PROJECT_KEYS), std::end(PROJECT_KEYS),
+                                   [&](const ProjectKey& key) { return key.command == command; });
+    return row == std::end(PROJECT_KEYS) ? std::string() : editor::keymap::combo_label(row->combo);
+}
 
 void handle(app::KavroApp& app, std::span<const std::string> keys) {
     if (keys.empty() || (ui::keyboard_taken() && !app.palette_open)) {
@@ -67,19 +81,22 @@ void handle(app::KavroApp& app, std::span<const std::string> keys) {
         return;
     }
     const auto id = target(app);
-    if (!pressed(keys, "Backspace", true) && !pressed(keys, "Delete", true)) {
+    if (!pressed(keys, ProjectCommand::Trash)) {
         if (!id) {
             return;
         }
-        if (pressed(keys, "F2", true)) {
+        if (pressed(keys, ProjectCommand::Open)) {
+            app.home_menu.reset();
+            app.open(*id);
+        } else if (pressed(keys, ProjectCommand::Rename)) {
             app.home_menu.reset();
             const auto& list = app.home_projects();
             const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == *id; });
             app.renaming = app::Renaming{*id, it == list.end() ? std::string() : it->name};
-        } else if (pressed(keys, "Mod+KeyD", false)) {
+        } else if (pressed(keys, ProjectCommand::Duplicate)) {
             app.home_menu.reset();
             app.duplicate(*id);
-        } else if (pressed(keys, "Mod+KeyE", false)) {
+        } else if (pressed(keys, ProjectCommand::Export)) {
             app.home_menu.reset();
             app.export_project(*id);
         }

@@ -193,7 +193,9 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_text::live::install_graphic_reader();
     kavro_text::live::install_text_masks();
     if (mode.kind == Mode::Kind::ExportBench) {
-        kavro_text::live::load_world(folders.data / "fonts");
+        for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts")) {
+            trace(problem);
+        }
         return export_bench(mode.project, mode.seconds);
     }
     if (mode.kind != Mode::Kind::Window) {
@@ -217,8 +219,13 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_media::probe::init();
     applog::start_step("media ready");
 
-    // The fonts load beside the window; until they have, text layers draw nothing.
-    std::jthread text_fonts([fonts = folders.data / "fonts"] { kavro_text::live::load_world(fonts); });
+    // The fonts load beside the window; until they have, text layers draw nothing. What could not be loaded is
+    // said in the log, and start-up goes on.
+    std::jthread text_fonts([fonts = folders.data / "fonts"] {
+        for (const auto& problem : kavro_text::live::load_world(fonts)) {
+            trace(problem);
+        }
+    });
     const auto options = window_options(flavor_value);
     applog::start_step(STEP_WINDOW_START);
     auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {

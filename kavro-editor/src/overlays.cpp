@@ -9,7 +9,9 @@
 #include "detail/overloaded.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/home_keys.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::overlays {
@@ -101,6 +103,15 @@ MenuChoice menu_panel(bool night, ui::Gui& gui, std::string_view id_word, const 
         const auto at = ui::pointer();
         out.close = at && !P.contains(at->first, at->second);
     }
+    // Escape closes an open menu and goes no further, so it does not also leave the state behind the menu.
+    if (!out.picked) {
+        auto& window = gui.window();
+        const auto keys = window.pressed_keys();
+        if (const auto esc = std::find(keys.begin(), keys.end(), "Escape"); esc != keys.end()) {
+            window.take_key(static_cast<std::size_t>(esc - keys.begin()));
+            out.close = true;
+        }
+    }
     return out;
 }
 
@@ -136,19 +147,19 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     const home::view::HomeProject project = *it;
     const Header header{project.name, fmt::format("{} \xC2\xB7 {}", project.frame.value_or("16:9"),
                                                   home::view::clock_words(project.duration))};
+    using keys::ProjectCommand;
+    const std::string open = keys::hint(ProjectCommand::Open);
+    const std::string rename = keys::hint(ProjectCommand::Rename);
+    const std::string duplicate = keys::hint(ProjectCommand::Duplicate);
+    const std::string export_keys = keys::hint(ProjectCommand::Export);
+    const std::string trash = keys::hint(ProjectCommand::Trash);
     const Item rows[] = {
-        {"Open", "external-link", "\xE2\x86\xB5", false, false, false},
-        {"Rename", "pencil", "F2", false, false, false},
-        {"Duplicate", "copy",
-         "\xE2\x8C\x98"
-         "D",
-         false, false, false},
-        {"Export project\xE2\x80\xA6", "upload",
-         "\xE2\x8C\x98"
-         "E",
-         false, false, false},
-        {"Show in Finder", "folder", "", false, true, false},
-        {"Move to Trash", "trash-2", "\xE2\x8C\xAB", true, true, false},
+        {"Open", "external-link", open, false, false, false},
+        {"Rename", "pencil", rename, false, false, false},
+        {"Duplicate", "copy", duplicate, false, false, false},
+        {"Export project\xE2\x80\xA6", "upload", export_keys, false, false, false},
+        {std::string(os::REVEAL_LABEL), "folder", "", false, true, false},
+        {"Move to Trash", "trash-2", trash, true, true, false},
     };
     const auto choice = menu_panel(app.night(), ui.gui(), "card-menu", header, rows, card.x, card.y);
     if (choice.close) {

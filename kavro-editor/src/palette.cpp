@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include "kavro_core/text.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/home/view.h"
@@ -45,14 +46,6 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 std::string_view section(const Entry& e) { return std::holds_alternative<entry::Project>(e) ? "Projects" : "Actions"; }
 
 std::string_view title(const Entry& e) {
@@ -71,7 +64,7 @@ bool any_key(const std::vector<std::string>& keys, std::string_view name) {
 }  // namespace
 
 std::vector<Entry> entries(const app::KavroApp& app, std::string_view query) {
-    const std::string q = lower(trimmed(query));
+    const std::string q = lower(kavro_core::text::trim_space_tab_newline(query));
     std::vector<Entry> out;
     std::size_t kept = 0;
     for (const auto& p : app.home_projects()) {

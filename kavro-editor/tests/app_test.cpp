@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -78,6 +82,87 @@ TEST(Jobs, ThreadResultArrivesWithAWake) {
 
 namespace {
 
+// Work that runs until it is asked to stop or `go` is set, then says so in `ended`.
+struct Held {
+    std::mutex lock;
+    std::condition_variable_any cv;
+    bool go = false;
+    std::atomic<bool> began{false};
+    std::atomic<bool> ended{false};
+
+    void run(const std::stop_token& stop) {
+        began = true;
+        std::unique_lock hold(lock);
+        cv.wait(hold, stop, [&] { return go; });
+        ended = true;
+    }
+    void release() {
+        {
+            const std::lock_guard hold(lock);
+            go = true;
+        }
+        cv.notify_all();
+    }
+};
+
+bool began(const Held& held) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!held.began.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    return held.began.load();
+}
+
+}  // namespace
+
+// Work without a message (tidying, measuring) neither counts as running nor holds `wait`; dropping the jobs asks
+// every job to stop and waits for it, so that none outlives what it reaches by reference.
+TEST(Jobs, QuietWorkIsNotWaitedForAndEveryJobEndsBeforeTheJobsGo) {
+    Held quiet, sending;
+    {
+        Jobs jobs(JobMode::Threads);
+        jobs.start({}, [&](const std::stop_token& stop) { quiet.run(stop); });
+        jobs.run({}, [&] {
+            sending.run(std::stop_token{});
+            return Done{done::Said{"done"}};
+        });
+        ASSERT_TRUE(began(quiet));
+        ASSERT_TRUE(began(sending));
+        EXPECT_EQ(jobs.running(), 1u) << "the quiet work is not counted";
+        EXPECT_FALSE(jobs.wait(0ms)) << "a job with a message is waited for";
+        sending.release();
+        EXPECT_TRUE(jobs.wait(10s)) << "the quiet work is not";
+        EXPECT_FALSE(quiet.ended.load());
+        ASSERT_EQ(jobs.drain().size(), 1u);
+    }
+    EXPECT_TRUE(quiet.ended.load()) << "asked to stop and waited for";
+
+    // Inline, the quiet work runs at once.
+    Jobs inline_jobs(JobMode::Inline);
+    bool ran = false;
+    inline_jobs.start({}, [&](const std::stop_token&) { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+// At exit, after the bounded wait: what is still at work is left to end with the process, so the jobs go at once.
+TEST(Jobs, LeavingLetsTheJobsGoWithoutWaitingForWorkStillUnderWay) {
+    const auto held = std::make_shared<Held>();
+    auto jobs = std::make_unique<Jobs>(JobMode::Threads);
+    jobs->run({}, [held] {
+        held->run(std::stop_token{});
+        return Done{done::Saved{}};
+    });
+    ASSERT_TRUE(began(*held));
+    EXPECT_FALSE(jobs->wait(0ms));
+    jobs->leave();
+    jobs.reset();  // would wait for ever if the job were still joined
+    EXPECT_FALSE(held->ended.load());
+    held->release();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!held->ended.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_TRUE(held->ended.load());
+}
+
+namespace {
+
 struct AppFrames : ::testing::Test {
     fs::path data = kavro_os::folders::fresh_temp_dir("kavro-app-frames");
     kavro_os::window::Headless window{1440, 940};
@@ -111,6 +196,31 @@ TEST_F(AppFrames, ShellDrivesTheAppAndReportsTheFirstFrameOnce) {
     EXPECT_EQ(shell.clear_color().a, 0.0f);
     launch::CAMERA_BUBBLE_SHOWN = false;
     shell.on_exit();  // no chat turn, no run, no staged update: nothing to wait for
+}
+
+// The preferences are written through a temporary file beside them; a write killed with the program leaves it. The
+// next start takes such files, and only those long unwritten, of the program's own naming, directly in the folder.
+TEST_F(AppFrames, StartingRemovesWhatInterruptedWritesLeftInTheDataFolder) {
+    const fs::path d = data / "d";
+    const auto put_aged = [](const fs::path& path, std::chrono::seconds age) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "half";
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    };
+    // The data folder is the program's own: the unmarked naming of earlier versions goes too.
+    const std::vector<std::string> left = {"kavro-editor.json.kavro-4242-0a1b2c3d.tmp",
+                                           "projects-root.txt.kavro-4242-0a1b2c3e.tmp",
+                                           "kavro-editor.json.4242.0a1b2c3d.tmp"};
+    const std::vector<std::string> kept = {"kavro-editor.json.bak", "notes.tmp", "kavro-editor.json.4242.0A1B2C3D.tmp",
+                                           "logs/kavro.log.kavro-1-00000000.tmp"};
+    for (const auto& name : left) put_aged(d / name, 2min);
+    for (const auto& name : kept) put_aged(d / name, 2min);
+    put_aged(d / "kavro-editor.json.kavro-4243-00000000.tmp", 10s);
+
+    KavroApp app(Folders{d, data / "p"}, window, JobMode::Inline);
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(d / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(d / name)) << name;
+    EXPECT_TRUE(fs::exists(d / "kavro-editor.json.kavro-4243-00000000.tmp")) << "younger than a minute";
 }
 
 TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {

@@ -3,6 +3,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -128,8 +129,10 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Stock");
     EXPECT_EQ(state->library_ui.library_shelf, 1);
     click("Link");
-    EXPECT_TRUE(state->link_ui.open) << "Link opens the clip-from-link window";
-    EXPECT_EQ(state->media_view, 3) << "and keeps the view";
+    EXPECT_EQ(state->media_view, 5);
+    frame();
+    EXPECT_NE(node("The Link view is not available in this build."), nullptr);
+    EXPECT_FALSE(editor::keys::blocked(*state)) << "the Link view leaves the editor's keys working";
     click("Everything");
     EXPECT_EQ(state->media_view, 0);
 

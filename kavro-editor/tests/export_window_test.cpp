@@ -343,7 +343,7 @@ TEST_F(ExportWindow, ARefusedStartShowsItsSentenceAndStartsNothing) {
     EXPECT_FALSE(ew::kept_for(app->prefs(), "exports", "trip-1")) << "a refused export remembers nothing";
 }
 
-// `poll` with a worker that has already ended, its outcome set by the test.
+// `poll` with a worker that has already ended, its outcome sent by the test.
 TEST_F(ExportWindow, PollTakesTheOutcomeAndTellsTheUserInTheBackground) {
     auto& state = open_project();
     const bool notices = kavro_os::notify::available();
@@ -374,8 +374,7 @@ TEST_F(ExportWindow, PollTakesTheOutcomeAndTellsTheUserInTheBackground) {
         win.background = c.background;
         ew::Running run;
         run.name = "Trip";
-        run.cells->outcome = c.outcome;
-        run.cells->finished = true;
+        ASSERT_TRUE(run.cells->outcome.send(c.outcome));
         win.running = std::move(run);
         window.has_focus = c.focused;
         const auto before = toast_texts();

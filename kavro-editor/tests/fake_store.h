@@ -255,7 +255,7 @@ class Store final : public ProjectStore {
         }
         auto valid = kavro_core::validate::validate(it->second);
         if (!valid) {
-            return tl::make_unexpected(StoreError{"project-invalid", valid.error()});
+            return tl::make_unexpected(StoreError{"project-invalid", valid.error().message});
         }
         return std::move(*valid);
     }

@@ -236,7 +236,7 @@ TEST_F(HomeScreen, PackagesAndFoldersGoThroughTheDialogs) {
     EXPECT_EQ(app->toasts().size(), 2u);
     EXPECT_NE(node("Trip: day/1 was exported.", Role::Label), nullptr);
 
-    // A refused import says why and leaves the list as it was; "Show in Finder" goes to the canned list.
+    // A refused import says why and leaves the list as it was; "Show in Files" goes to the canned list.
     click("Grid");
     app->set_dialogs(Dialogs::canned({}, std::nullopt, data / "in" / "x.kavro"));
     store->fail_next = StoreError{"import-invalid", "This file is not a Kavro project (it is damaged)."};
@@ -244,7 +244,7 @@ TEST_F(HomeScreen, PackagesAndFoldersGoThroughTheDialogs) {
     EXPECT_EQ(app->toasts().back().text, "That didn\u2019t work: This file is not a Kavro project (it is damaged).");
     EXPECT_EQ(app->home_projects().size(), 2u);
     right_click("Beach");
-    click("Show in Finder");
+    click("Show in Files");
     EXPECT_EQ(app->dialogs().revealed(), std::vector<fs::path>{data / "projects" / "b"});
 }
 
@@ -292,4 +292,37 @@ TEST_F(HomeScreen, AThousandProjectsDrawOnlyWhatIsInSight) {
     EXPECT_NE(node("Project 999", Role::Button), nullptr);
     EXPECT_EQ(node("Project 0", Role::Button), nullptr);
     EXPECT_LT(window.last_vertex_count, 65536);
+}
+
+TEST_F(HomeScreen, CardMenuHintsAreTheKeysThatWorkHere) {
+    store->add("a", "Trip", "2025-03-01T10:00:00.000Z");
+    start();
+    right_click("Trip");
+    const auto* reveal = node("Show in Files", Role::Button);
+    ASSERT_NE(reveal, nullptr) << "the file manager is named as this system names it";
+    // Each hint is the label drawn on its row's line.
+    struct Row {
+        std::string_view label;
+        std::string_view hint;
+    };
+    for (const Row& row : {Row{"Open", "Enter"}, Row{"Rename", "F2"}, Row{"Duplicate", "Ctrl+D"},
+                           Row{"Export project\u2026", "Ctrl+E"}, Row{"Move to Trash", "Backspace"}}) {
+        SCOPED_TRACE(row.label);
+        const auto* item = node(row.label, Role::Button);
+        const auto* hint = node(row.hint, Role::Label);
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_GE(hint->bounds.center_y(), item->bounds.min_y);
+        EXPECT_LE(hint->bounds.center_y(), item->bounds.max_y);
+    }
+    for (const auto& n : app->a11y().nodes()) {
+        SCOPED_TRACE(n.label);
+        for (const std::string_view mac : {"\u2318", "\u2325", "\u232B", "\u21B5", "Finder"}) {
+            EXPECT_EQ(n.label.find(mac), std::string::npos);
+        }
+    }
+    // The shown key does what the row does: Enter opens the menu's project.
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_EQ(app->page(), Page(page::Project{"a"}));
 }

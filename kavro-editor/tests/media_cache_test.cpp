@@ -48,7 +48,7 @@ kavro_core::editor_doc::EditorDoc doc_of(const std::string& text, const fs::path
     auto json = kavro_core::json::parse(text);
     EXPECT_TRUE(json.has_value());
     auto valid = kavro_core::validate::validate(*json);
-    EXPECT_TRUE(valid.has_value()) << (valid ? "" : valid.error());
+    EXPECT_TRUE(valid.has_value()) << (valid ? "" : valid.error().message);
     return kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder);
 }
 

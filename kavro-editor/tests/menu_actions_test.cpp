@@ -624,7 +624,7 @@ TEST_F(Arranging, EveryPictureLayerLowersIntoACutTheDocumentKeeps) {
     EXPECT_EQ(extra_of("v-own"), R"({"sourceUrl":"media/local-0123456789ab.png","pexelsId":7})")
         << "what the layer has stays";
     auto valid = kavro_core::validate::validate(state->doc.data());
-    EXPECT_TRUE(valid.has_value()) << "the saved project opens again: " << (valid ? "" : valid.error());
+    EXPECT_TRUE(valid.has_value()) << "the saved project opens again: " << (valid ? "" : valid.error().message);
 }
 
 TEST_F(Arranging, ARefusedDuplicateIsNoSuccess) {

@@ -115,4 +115,18 @@ TEST(DrawnFrames, ZeroBudgetOrAnOversizedFrameEmptiesTheCache) {
     }
 }
 
+// A frame an edit left as it was comes back under the frame's new key: the pixels move to it and count once.
+TEST(DrawnFrames, PixelsKeptUnderANewKeyMoveToItAndCountOnce) {
+    DrawnFrames cache;
+    const Pixels same = frame_of(100);
+    cache.put(1, same, 300);
+    cache.put(2, frame_of(100), 300);
+    cache.put(3, same, 300);
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache.bytes(), 200u);
+    EXPECT_EQ(cache.get(1), nullptr);
+    EXPECT_EQ(cache.get(3), same);
+    EXPECT_NE(cache.get(2), nullptr) << "equal bytes elsewhere are another frame";
+}
+
 }  // namespace player_test

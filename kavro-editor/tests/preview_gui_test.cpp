@@ -193,6 +193,38 @@ TEST_F(Preview, ShowsTheClipAtThePlayheadAndFollowsASeek) {
     EXPECT_EQ(state->player.drawn_count(), drawn);
 }
 
+TEST_F(Preview, AnEditDrawsAgainOnlyTheFramesItChanged) {
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
+    state->seek(0.5);
+    settle();
+    expect_red(shown_centre());
+    state->seek(3);
+    settle();
+    expect_blue(shown_centre());
+    const auto turn_off = [&](std::size_t cut) {
+        state->editing.pick = {};
+        state->editing.pick.cut = cut;
+        ASSERT_TRUE(state->toggle_off());
+    };
+
+    // The blue cut turned off: the red frame is as it was, and is shown again without being drawn.
+    turn_off(1);
+    auto drawn = state->player.drawn_count();
+    state->seek(0.5);
+    settle();
+    expect_red(shown_centre());
+    EXPECT_EQ(state->player.drawn_count(), drawn) << "the edit left this frame as it was";
+    const auto kept = state->player.cache().size();
+
+    // The red cut turned off as well: that frame is drawn again, and shows no red.
+    turn_off(0);
+    drawn = state->player.drawn_count();
+    settle();
+    EXPECT_EQ(state->player.drawn_count(), drawn + 1) << "the edit changed this frame";
+    EXPECT_LT(shown_centre().r, 60);
+    EXPECT_EQ(state->player.cache().size(), kept + 1);
+}
+
 TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReachesThem) {
     open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
     auto now = std::chrono::steady_clock::now();
@@ -227,6 +259,83 @@ TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReaches
     EXPECT_TRUE(state->player.settled()) << "the frame drawn ahead is shown at once";
     expect_blue(shown_centre());
     state->stop();
+}
+
+// A seek shows at once a stand-in drawn from the key frame before its time, then its exact frame; a newer seek ends
+// the drawing of an older one's exact frame, and a stand-in is never kept as the frame it stood in for.
+TEST_F(Preview, ASeekShowsTheKeyFrameAtOnceThenTheExactFrame) {
+    // 40 s with one key frame at its start, red for its first second, blue to 20 s and green after: decoding on to
+    // 19.5 s or 39.5 s takes far longer than drawing the key frame.
+    const fs::path media = data / "projects" / "p1" / "media";
+    fs::create_directories(media);
+    const auto made =
+        kavro_os::process::run_output({"ffmpeg",
+                                       "-hide_banner",
+                                       "-loglevel",
+                                       "error",
+                                       "-nostdin",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "color=c=blue:s=640x360:r=30:d=40",
+                                       "-vf",
+                                       "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='lt(n\\,30)',"
+                                       "drawbox=x=0:y=0:w=iw:h=ih:color=0x00ff00:t=fill:enable='gte(n\\,600)'",
+                                       "-c:v",
+                                       "libx264",
+                                       "-preset",
+                                       "ultrafast",
+                                       "-g",
+                                       "1200",
+                                       "-sc_threshold",
+                                       "0",
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       (media / "long.mp4").string()},
+                                      1 << 16);
+    ASSERT_TRUE(made && made->exit_code == 0);
+    open(cut(0, 0, 40, "long", "long.mp4"), 40, {});
+    settle();
+    expect_red(shown_centre());
+    // Frames run without a pause until `done` holds (at most 30 s), each picture shown passed to `look`; the first
+    // asks for the frame at the playhead.
+    const auto frames_until = [&](const auto& done, const auto& look) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto shown = state->player.shown_count();
+        do {
+            std::this_thread::yield();
+            frame();
+            if (state->player.shown_count() != shown) {
+                shown = state->player.shown_count();
+                look(shown_centre());
+            }
+        } while (!done() && std::chrono::steady_clock::now() < give_up);
+        return done();
+    };
+    const auto nothing = [](Rgb) {};
+
+    state->seek(19.5);
+    ASSERT_TRUE(frames_until([&] { return state->player.standing_in() || state->player.settled(); }, nothing));
+    EXPECT_TRUE(state->player.standing_in()) << "the stand-in comes long before the exact frame";
+    EXPECT_FALSE(state->player.settled());
+    expect_red(shown_centre());
+
+    state->seek(39.5);
+    bool blue_shown = false;
+    ASSERT_TRUE(frames_until([&] { return state->player.settled(); }, [&](Rgb c) { blue_shown |= c.b > 200; }));
+    EXPECT_FALSE(blue_shown) << "the exact frame of the older seek was never drawn to the end";
+    EXPECT_FALSE(state->player.standing_in());
+    const Rgb green = shown_centre();
+    EXPECT_LT(green.r, 60);
+    EXPECT_GT(green.g, 200);
+    EXPECT_LT(green.b, 60);
+
+    const auto hits = state->player.cache().hits();
+    state->seek(19.5);
+    settle();
+    expect_blue(shown_centre());
+    EXPECT_EQ(state->player.cache().hits(), hits) << "the stand-in shown at 19.5 s was not kept as its frame";
 }
 
 TEST_F(Preview, SnapshotWritesAPngOfTheFrame) {
@@ -290,6 +399,18 @@ TEST_F(Preview, QualityAndRatioChipsChangeThePicture) {
     click("Blur");
     frame();
     EXPECT_EQ(state->ratio_background(), "blur");
+
+    // Escape closes either menu and nothing behind it: the picked clip stays picked.
+    state->editing.pick = editor::Pick{};
+    state->editing.pick.cut = 0;
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(state->player_ui.ratio_menu_open);
+    EXPECT_EQ(state->editing.pick.cut, std::optional<std::uint64_t>(0));
+    click("Preview quality");
+    frame();
+    ASSERT_TRUE(state->player_ui.quality_menu_open);
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(state->player_ui.quality_menu_open);
 }
 
 TEST_F(Preview, APictureLayerShowsOverTheClip) {

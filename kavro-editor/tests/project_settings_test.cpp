@@ -29,7 +29,7 @@ std::unique_ptr<editor::EditorState> editor_of(std::string_view kind, std::strin
     EXPECT_TRUE(value.has_value());
     auto valid = kavro_core::validate::validate(*value);
     if (!valid) {
-        ADD_FAILURE() << valid.error();
+        ADD_FAILURE() << valid.error().message;
         return nullptr;
     }
     return std::make_unique<editor::EditorState>(

@@ -276,7 +276,7 @@ TEST_F(SettingsSheet, ProjectsPageMeasuresClearsAndMovesTheFolder) {
     click("Change\u2026", Role::Button);
     EXPECT_EQ(app->folders().projects, data / "chosen");
     EXPECT_EQ(storage::chosen_root(data / "data"), data / "chosen");
-    click("Show in Finder", Role::Button);
+    click("Show in Files", Role::Button);
     ASSERT_FALSE(app->dialogs().revealed().empty());
 }
 

@@ -139,6 +139,11 @@ TEST(LayoutChoices, SizesFollowTheLayoutAndUnknownNamesChangeNothing) {
         editor::layouts::choose(state, c.name, c.area);
         EXPECT_EQ(state.timeline_height, c.timeline);
     }
+    editor::layouts::choose(state, "player", 900);
+    editor::layouts::choose(state, "studio", 900);
+    EXPECT_EQ(state.left_width, std::nullopt) << "Default puts the default sizes back";
+    EXPECT_EQ(state.right_width, std::nullopt);
+    EXPECT_EQ(state.timeline_height, std::nullopt);
     editor::layouts::choose(state, "nope", 900);
     EXPECT_EQ(state.layout, "studio");
     state.saved_layouts = {editor::layouts::SavedLayout{"weird", 1, 2, 3}};
@@ -214,7 +219,7 @@ TEST_F(EditorChrome, TheProjectDetailsShowTheProjectAndItsFolder) {
     EXPECT_NE(node(state.doc.folder.string()), nullptr);
     app->set_dialogs(app::Dialogs::canned({}, std::nullopt));
     frame();
-    click("Show in Finder");
+    click("Show in Files");
     frame();
     ASSERT_EQ(app->dialogs().revealed().size(), 1u);
     EXPECT_EQ(app->dialogs().revealed().front(), state.doc.folder);

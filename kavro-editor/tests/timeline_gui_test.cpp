@@ -1,5 +1,6 @@
 // The timeline panel driven headlessly through real frames: the pointer presses, drags and releases over the
 // lanes, and the results are read from the accessibility tree and the document.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -459,7 +460,7 @@ TEST_F(Timeline, ThousandRandomDragsEachLeaveADocumentThatValidates) {
         timeline::drag::update(*state, d, lane, layout, command, option, t);
         timeline::drag::finish(*state, std::move(d));
         const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
-        ASSERT_TRUE(valid.has_value()) << valid.error();
+        ASSERT_TRUE(valid.has_value()) << valid.error().message;
         (void)end;
     }
 }
@@ -514,6 +515,125 @@ TEST_F(Timeline, DraggingTheEdgeOfPickedClipsTrimsTheEdgesThatMeetThere) {
     press_drag(x_at(5) - 2, lane1, x_at(4.5), lane1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Trim picture on track 1");
     EXPECT_NEAR(find_layer("L2")->end, 4.5, 0.05);
+}
+
+// The label a trim shows while the pointer rests is the length the drop leaves, and the preview is the result: one
+// snapped time per step, with snapping on and the playhead following the dragged edge, as the editor starts.
+TEST_F(Timeline, ATrimsLabelPreviewAndResultShareOneSnappedTime) {
+    using Kind = timeline::drag::Target::Kind;
+    auto s = state->snapshot();
+    kavro_core::effects::EffectClip fx;
+    fx.id = "fx1";
+    fx.start = 2;
+    fx.end = 6;
+    fx.effect = "blur";
+    s.effects = {fx};
+    state->apply(s);
+    frame();
+    const auto base = state->snapshot();
+    state->editing.snapping = true;
+    state->follow_trim = true;
+    using Box = std::function<const LaneBox&()>;
+    const Box main = [&]() -> const LaneBox& { return last().layout.main; };
+    const Box layers = [&]() -> const LaneBox& { return last().layout.overlays[0]; };
+    const Box music = [&]() -> const LaneBox& { return last().layout.music[0]; };
+    const Box effects = [&]() -> const LaneBox& { return last().layout.effects[0]; };
+    // The clip's span in a document's lists; the main track's first or second clip by its index.
+    using Span = std::function<std::pair<double, double>(const edit::Snapshot&)>;
+    auto cut = [](std::size_t i) -> Span {
+        return [i](const edit::Snapshot& d) { return std::pair{d.items[i].start, d.items[i].end}; };
+    };
+    auto by_id = [](auto member, std::string id) -> Span {
+        return [member, id](const edit::Snapshot& d) {
+            for (const auto& c : d.*member) {
+                if (c.id == id) {
+                    return std::pair{c.start, c.end};
+                }
+            }
+            return std::pair{0.0, 0.0};
+        };
+    };
+    struct Case {
+        const char* what;
+        Kind kind;
+        Box lane;
+        double from;  ///< the edge's time, pressed just inside the clip
+        bool end;     ///< the right edge
+        double to;    ///< where the pointer rests: off the frame grid and out of every snap target's reach
+        Span span;
+        std::vector<std::string> picked_layers;
+    };
+    const Case cases[] = {
+        {"main-track cut, right edge", Kind::CutEnd, main, 4, true, 3.31, cut(0), {}},
+        {"main-track cut, left edge", Kind::CutStart, main, 4, false, 4.61, cut(1), {}},
+        {"layer, right edge", Kind::Layer, layers, 2.5, true, 1.71, by_id(&edit::Snapshot::overlays, "L1"), {}},
+        {"layer, left edge", Kind::Layer, layers, 0.5, false, 1.31, by_id(&edit::Snapshot::overlays, "L1"), {}},
+        {"music, right edge", Kind::Music, music, 6, true, 6.71, by_id(&edit::Snapshot::music, "m1"), {}},
+        {"music, left edge", Kind::Music, music, 1, false, 1.61, by_id(&edit::Snapshot::music, "m1"), {}},
+        {"effect, right edge", Kind::Effect, effects, 6, true, 4.41, by_id(&edit::Snapshot::effects, "fx1"), {}},
+        {"picked layers meeting at the edge",
+         Kind::Layer,
+         layers,
+         2.5,
+         true,
+         1.71,
+         by_id(&edit::Snapshot::overlays, "L1"),
+         {"L1", "L3"}},
+    };
+    constexpr std::string_view PREFIX = "Length after the trim: ";
+    auto label = [&]() -> std::string {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label.starts_with(PREFIX)) {
+                return n.label.substr(PREFIX.size());
+            }
+        }
+        return {};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto start = base;
+        if (!c.picked_layers.empty()) {
+            start.overlays = {layer("L1", 0, 0.5, 2.5), layer("L2", 0, 3, 5), layer("L3", 1, 1, 2.5)};
+        }
+        state->apply(start);
+        state->seek(0);
+        state->editing.pick = {};
+        if (!c.picked_layers.empty()) {
+            state->editing.pick.overlay = c.picked_layers[0];
+            state->editing.pick.overlay_set = {c.picked_layers.begin() + 1, c.picked_layers.end()};
+        }
+        frame();
+        const float y = y_mid(c.lane());
+        press_drag(x_at(c.from) + (c.end ? -2.0f : 2.0f), y, x_at(c.to), y, false);
+        ASSERT_TRUE(state->timeline_drag.has_value());
+        ASSERT_EQ(state->timeline_drag->target.kind, c.kind);
+
+        // The pointer rests: the label and the preview stay as they are.
+        frame();
+        const std::string shown = label();
+        ASSERT_FALSE(shown.empty()) << "the label shows during the drag";
+        ASSERT_TRUE(state->timeline_drag->preview.has_value());
+        const edit::Snapshot preview = *state->timeline_drag->preview;
+        for (int i = 0; i < 8; ++i) {
+            frame();
+            EXPECT_EQ(label(), shown) << "frame " << i << " of the rest";
+            EXPECT_EQ(*state->timeline_drag->preview, preview) << "frame " << i << " of the rest";
+        }
+
+        window.set_button(0, false);
+        frame();
+        const auto [from, to] = c.span(state->snapshot());
+        EXPECT_EQ(fmt::format("{:.1f} s", to - from), shown) << "the drop leaves the length the label read";
+        EXPECT_EQ(state->snapshot().items, preview.items) << "the drop made the preview";
+        EXPECT_EQ(state->snapshot().overlays, preview.overlays);
+        EXPECT_EQ(state->snapshot().music, preview.music);
+        EXPECT_EQ(state->snapshot().effects, preview.effects);
+        const double edge = c.end ? to : from;
+        EXPECT_NEAR(edge * 30, std::round(edge * 30), 1e-6) << edge << " lies on the frame grid";
+        if (c.kind != Kind::CutStart) {
+            EXPECT_NEAR(edge, c.to, 0.5 / 30) << "the edge went where the pointer rests";
+        }
+    }
 }
 
 TEST_F(Timeline, ATransitionsHandleDragsItsLengthInTenths) {
@@ -991,7 +1111,7 @@ TEST_F(Timeline, RandomMediaDropsEachLeaveADocumentThatValidates) {
             state->drop_media(visual, timeline::drag::drop_target_of(*landing), 3);
         }
         const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
-        ASSERT_TRUE(valid.has_value()) << valid.error() << " after a drop at " << px << ", " << py;
+        ASSERT_TRUE(valid.has_value()) << valid.error().message << " after a drop at " << px << ", " << py;
         if (i % 25 == 0) {
             frame();  // the lanes as they are now
         }

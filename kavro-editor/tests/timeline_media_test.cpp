@@ -80,7 +80,7 @@ TEST(TimelineMedia, FilmstripAndWaveformArriveFromTheMediaCache) {
     auto json = kavro_core::json::parse(project_text());
     ASSERT_TRUE(json.has_value());
     auto valid = kavro_core::validate::validate(*json);
-    ASSERT_TRUE(valid.has_value()) << valid.error();
+    ASSERT_TRUE(valid.has_value()) << valid.error().message;
     {
         kavro_os::window::Headless window{1200, 400};
         editor::EditorState state("t1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder), true);

@@ -164,7 +164,7 @@ TEST(YoursRules, RefusalsColourNamesAndCopies) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name, "Colour 3") << "the count + 1 is taken, so the next free number follows";
     EXPECT_EQ(first->hex, "#ffaa00");
-    EXPECT_EQ(yours::add_colour(k, "orange").error(), "Not a colour.");
+    EXPECT_EQ(yours::add_colour(k, "orange").error().message, "Not a colour.");
 
     const auto png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\1');
     kit::BrandAdd request;

@@ -23,10 +23,7 @@ std::int64_t last_frame(const kavro_core::editor_doc::EditorDoc& doc, double fps
 }
 
 // The project frame rate, 30 when the project has none usable.
-double project_fps(const kavro_core::editor_doc::EditorDoc& doc) {
-    const double fps = doc.frame_rate();
-    return std::isfinite(fps) && fps > 0 ? fps : 30.0;
-}
+double project_fps(const kavro_core::editor_doc::EditorDoc& doc) { return doc.frame_rate(); }
 
 std::optional<Picture> draw(const frames::Project& project, std::int64_t frame, double fps,
                             frames::FrameDrawer& drawer) {

@@ -36,10 +36,13 @@ bool placed_on_top(const plan::Layer& l) {
            l.blend == kavro_render::looks::Blend::Normal;
 }
 
-std::vector<std::uint8_t> black(Pixels::Format format, std::uint32_t w, std::uint32_t h) {
+std::vector<std::uint8_t> black(Pixels::Format format, std::uint32_t w, std::uint32_t h,
+                                const kavro_media::yuv::Space& space) {
     if (format == Pixels::Format::Yuv420) {
         std::vector<std::uint8_t> out(sources::yuv420_bytes(w, h), 128);
-        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::size_t{w} * h), 16);
+        const float luma = kavro_media::yuv::Conversion(space).to_codes(0, 0, 0)[0];
+        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::size_t{w} * h),
+                  static_cast<std::uint8_t>(std::lround(luma)));
         return out;
     }
     std::vector<std::uint8_t> out(std::size_t{w} * h * 4, 0);
@@ -81,42 +84,6 @@ void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h
     }
 }
 
-// Luma rows above and below the rows a picture covers that are converted with them: the chroma of a row depends
-// on its neighbours, so the rows put back are converted as they would be in the whole frame.
-constexpr std::uint32_t BAND_MARGIN = 8;
-
-// Lays a straight-alpha picture over 4:2:0 planes (even width and height) as `lay_over` lays it over the same frame in
-// RGBA and the encoder converts that frame: only the band of rows it covers goes to RGBA and back, and only the rows it
-// can change are put back. False when a conversion fails.
-bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h, const Pixels& top,
-                     kavro_media::planes::Bands& bands) {
-    const std::int64_t y = top.origin ? (*top.origin)[1] : 0;
-    const auto a = static_cast<std::uint32_t>(std::clamp<std::int64_t>(y, 0, h));
-    const auto b = static_cast<std::uint32_t>(std::clamp<std::int64_t>(y + top.height, 0, h));
-    if (a >= b || top.width == 0) return true;
-    const std::uint32_t y0 = a / 2 * 2 > BAND_MARGIN ? a / 2 * 2 - BAND_MARGIN : 0;
-    const std::uint32_t y1 = std::min(h, (b + 1) / 2 * 2 + BAND_MARGIN);
-    auto rgba = bands.to_rgba(yuv, w, h, y0, y1 - y0);
-    if (rgba.empty()) return false;
-    Pixels shifted = top;
-    shifted.origin = std::array<std::int32_t, 2>{top.origin ? (*top.origin)[0] : 0, static_cast<std::int32_t>(y - y0)};
-    lay_over(rgba, w, y1 - y0, shifted);
-    const auto band = bands.to_planes(rgba, w, y1 - y0);
-    if (band.empty()) return false;
-    const std::size_t cw = (std::size_t{w} + 1) / 2, ch = h / 2, band_ch = (y1 - y0) / 2;
-    std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(std::size_t{a - y0} * w), std::size_t{b - a} * w,
-                yuv.begin() + static_cast<std::ptrdiff_t>(std::size_t{a} * w));
-    const std::size_t c0 = std::max<std::size_t>(y0 / 2, a / 2 > 2 ? a / 2 - 2 : 0);
-    const std::size_t c1 = std::min<std::size_t>(y1 / 2, (b + 1) / 2 + 2);
-    for (std::size_t plane = 0; plane < 2; ++plane) {
-        const std::size_t from = std::size_t{w} * (y1 - y0) + plane * cw * band_ch + (c0 - y0 / 2) * cw;
-        const std::size_t to = std::size_t{w} * h + plane * cw * ch + c0 * cw;
-        std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(from), (c1 - c0) * cw,
-                    yuv.begin() + static_cast<std::ptrdiff_t>(to));
-    }
-    return true;
-}
-
 // a + (b − a) · p in 1/256 steps, rounded; the alpha bytes of RGBA stay opaque.
 void mix_into(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, double p) {
     const auto wb = static_cast<unsigned>(std::lround(std::clamp(p, 0.0, 1.0) * 256)), wa = 256 - wb;
@@ -146,6 +113,117 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
     return out;
 }
 
+// Whether a layer is laid over what lies below it by "over" alone, without reading it.
+bool composites_normally(const plan::Layer& l) {
+    return l.blend == kavro_render::looks::Blend::Normal &&
+           (!l.samples || l.samples->blend == kavro_render::looks::Blend::Normal);
+}
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+// A rectangle [x0, x1) × [y0, y1) of frame pixels.
+struct Area {
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The smallest rectangle of the frame holding every pixel a picture covers with some alpha. A picture drawn by the
+// GPU is the whole frame and mostly clear: one pass over its alpha spares the blocks it leaves alone.
+Area shown_area(const Pixels& top, std::uint32_t w, std::uint32_t h) {
+    const std::int64_t ox = top.origin ? (*top.origin)[0] : 0, oy = top.origin ? (*top.origin)[1] : 0;
+    const std::int64_t x0 = std::clamp<std::int64_t>(ox, 0, w), x1 = std::clamp<std::int64_t>(ox + top.width, 0, w);
+    const std::int64_t y0 = std::clamp<std::int64_t>(oy, 0, h), y1 = std::clamp<std::int64_t>(oy + top.height, 0, h);
+    Area out{x1, y1, x0, y0};
+    for (std::int64_t y = y0; y < y1; ++y) {
+        const std::uint8_t* alpha =
+            top.bytes->data() + (static_cast<std::size_t>(y - oy) * top.width + (x0 - ox)) * 4 + 3;
+        for (std::int64_t x = x0; x < x1; ++x, alpha += 4) {
+            if (*alpha == 0) continue;
+            out.x0 = std::min(out.x0, x);
+            out.x1 = std::max(out.x1, x + 1);
+            out.y0 = std::min(out.y0, y);
+            out.y1 = y + 1;
+        }
+    }
+    return out;
+}
+
+// The three planes of a width × height 4:2:0 frame.
+struct PlanesOf {
+    PlanesOf(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height)
+        : luma(bytes),
+          u(bytes + std::size_t{width} * height),
+          v(u + ((std::size_t{width} + 1) / 2) * ((std::size_t{height} + 1) / 2)),
+          w(width),
+          h(height),
+          cw((std::size_t{width} + 1) / 2) {}
+    std::uint8_t *luma, *u, *v;
+    std::int64_t w, h;
+    std::size_t cw;
+};
+
+// A picture being laid over planes, and how.
+struct Laying {
+    Laying(const Pixels& picture, const kavro_media::yuv::Space& space, frames::Alpha alpha)
+        : top(picture),
+          convert(space),
+          black(convert.to_codes(0, 0, 0)),
+          straight(alpha == frames::Alpha::Straight),
+          ox(picture.origin ? (*picture.origin)[0] : 0),
+          oy(picture.origin ? (*picture.origin)[1] : 0) {}
+    const Pixels& top;
+    kavro_media::yuv::Conversion convert;
+    std::array<float, 3> black;  // the codes of black
+    bool straight;               // colours not yet multiplied by their alpha
+    std::int64_t ox, oy;         // the picture's origin in the frame
+
+    // The picture's row over frame row y; null where it covers none of the row.
+    [[nodiscard]] const std::uint8_t* row(std::int64_t y) const {
+        if (y < oy || y >= oy + top.height) return nullptr;
+        return top.bytes->data() + static_cast<std::size_t>(y - oy) * top.width * 4;
+    }
+    // The pixel of a row (`row`'s) over frame column x, when it covers that pixel with some alpha.
+    [[nodiscard]] const std::uint8_t* over(const std::uint8_t* picture_row, std::int64_t x) const {
+        if (picture_row == nullptr || x < ox || x >= ox + top.width) return nullptr;
+        const std::uint8_t* t = picture_row + static_cast<std::size_t>(x - ox) * 4;
+        return t[3] == 0 ? nullptr : t;
+    }
+};
+
+// Lays the picture over the block of chroma sample (cx, cy), whose luma rows the picture's `rows` lie over: each
+// pixel it covers takes it "over" the block's colour, the block's chroma becomes the mean of its pixels', the
+// uncovered ones keeping theirs. The conversion is affine and clips nothing, so "over" in R'G'B' levels is "over"
+// in codes counted from black: the picture's own codes plus what shows through of those below. A block the
+// picture leaves clear keeps its codes.
+void lay_block(const PlanesOf& planes, const Laying& laying, std::int64_t cx, std::int64_t cy,
+               const std::array<const std::uint8_t*, 2>& rows) {
+    const std::size_t c = static_cast<std::size_t>(cy) * planes.cw + static_cast<std::size_t>(cx);
+    const float cb = planes.u[c] - laying.black[1], cr = planes.v[c] - laying.black[2];
+    float cb_sum = 0, cr_sum = 0;
+    int pixels = 0;
+    bool touched = false;
+    for (std::int64_t y = 2 * cy; y < std::min<std::int64_t>(2 * cy + 2, planes.h); ++y) {
+        for (std::int64_t x = 2 * cx; x < std::min<std::int64_t>(2 * cx + 2, planes.w); ++x) {
+            ++pixels;
+            const std::uint8_t* t = laying.over(rows[static_cast<std::size_t>(y - 2 * cy)], x);
+            if (t == nullptr) {
+                cb_sum += cb;
+                cr_sum += cr;
+                continue;
+            }
+            touched = true;
+            std::uint8_t& l = planes.luma[static_cast<std::size_t>(y * planes.w + x)];
+            const float a = t[3] / 255.0f, s = laying.straight ? a : 1.0f, keep = 1 - a;
+            const auto own = laying.convert.to_codes(t[0] * s, t[1] * s, t[2] * s);
+            l = to_byte(own[0] + keep * (l - laying.black[0]));
+            cb_sum += own[1] - laying.black[1] + keep * cb;
+            cr_sum += own[2] - laying.black[2] + keep * cr;
+        }
+    }
+    if (!touched) return;
+    planes.u[c] = to_byte(laying.black[1] + cb_sum / static_cast<float>(pixels));
+    planes.v[c] = to_byte(laying.black[2] + cr_sum / static_cast<float>(pixels));
+}
+
 }  // namespace
 
 std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p) {
@@ -159,14 +237,39 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
+std::optional<Split> split_plan(const plan::FramePlan& p) {
+    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !p.all_looks.empty())
+        return std::nullopt;
+    Split s;
+    for (plan::FramePlan* part : {&s.below, &s.above}) {
+        part->width = p.width;
+        part->height = p.height;
+        part->frame = p.frame;
+    }
+    s.above.ground = plan::GroundClear{};
+    auto above = p.layers.begin();
+    if (p.transition) {
+        s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
+    } else if (!p.layers.empty()) {
+        s.below.layers.push_back(*above++);
+    }
+    if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
+    s.above.layers.assign(above, p.layers.end());
+    s.above.top = p.top;
+    if (s.above.layers.empty() && s.above.top.empty()) return std::nullopt;
+    if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
+        !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally))
+        return std::nullopt;
+    return s;
+}
+
 std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format,
-                               kavro_media::planes::Bands* bands) {
+                               const kavro_media::yuv::Space& space) {
     const std::uint32_t w = p.width, h = p.height;
     const std::size_t bytes = format == Pixels::Format::Yuv420 ? sources::yuv420_bytes(w, h) : std::size_t{w} * h * 4;
     // The frame's own pictures first, then the pictures laid on top.
     const bool yuv = format == Pixels::Format::Yuv420;
-    if (all.size() < p.top.size() || (!p.top.empty() && yuv && (!bands || w % 2 != 0 || h % 2 != 0)))
-        return std::nullopt;
+    if (all.size() < p.top.size()) return std::nullopt;
     const std::vector<Pixels> pictures(all.begin(), all.end() - static_cast<std::ptrdiff_t>(p.top.size()));
     for (const auto& pic : pictures)
         if (pic.format != format || pic.width != w || pic.height != h || !pic.bytes || pic.bytes->size() != bytes)
@@ -182,11 +285,11 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     if (p.transition) {
         const auto& t = *p.transition;
         std::size_t next = 0;
-        out = t.from.layer ? layer(next++) : black(format, w, h);
-        const auto to = t.to.layer ? layer(next++) : black(format, w, h);
+        out = t.from.layer ? layer(next++) : black(format, w, h, space);
+        const auto to = t.to.layer ? layer(next++) : black(format, w, h, space);
         mix_into(out, to, t.progress);
     } else if (pictures.empty()) {
-        out = black(format, w, h);
+        out = black(format, w, h, space);
     } else if (yuv && p.top.empty()) {
         return pictures.front();  // shown as decoded: no copy
     } else {
@@ -195,10 +298,26 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top) {
         if (!yuv)
             lay_over(out, w, h, *top);
-        else if (!lay_over_planes(out, w, h, *top, *bands))
+        else if (!lay_over_planes(out, w, h, space, *top, frames::Alpha::Straight))
             return std::nullopt;
     }
     return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h, std::nullopt};
+}
+
+bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h,
+                     const kavro_media::yuv::Space& space, const Pixels& top, frames::Alpha alpha) {
+    if (!top.bytes || top.bytes->size() < std::size_t{top.width} * top.height * 4 ||
+        yuv.size() < sources::yuv420_bytes(w, h))
+        return false;
+    const Area shown = shown_area(top, w, h);
+    if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) return true;
+    const PlanesOf planes{yuv.data(), w, h};
+    const Laying laying(top, space, alpha);
+    for (std::int64_t cy = shown.y0 / 2; cy <= (shown.y1 - 1) / 2; ++cy) {
+        const std::array rows{laying.row(2 * cy), laying.row(2 * cy + 1)};
+        for (std::int64_t cx = shown.x0 / 2; cx <= (shown.x1 - 1) / 2; ++cx) lay_block(planes, laying, cx, cy, rows);
+    }
+    return true;
 }
 
 }  // namespace kavro_export::detail

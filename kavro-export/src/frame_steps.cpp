@@ -13,6 +13,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr std::string_view UNREADABLE = "A clip of the project could not be read.";
+
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // The file behind a source that is read from disk; none for pictures drawn by the host.
@@ -38,76 +40,122 @@ void make_clear(plan::FramePlan& p) {
     }
 }
 
+// Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
+// and every picture below the top layers comes that way, else all in RGBA. False when one does not come.
+bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source*>& wanted,
+               sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
+    const std::size_t below = wanted.size() - plan.top.size();
+    p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+    if (planes) p.space = *planes;
+    p.pictures.clear();
+    bool mixed = false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        auto px = media.pixels(*wanted[i], planes);
+        if (!px && i >= below) {
+            // A page that shows nothing lays nothing over the frame.
+            px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
+        }
+        if (!px) return false;
+        mixed = mixed || (i < below && px->format != p.format);
+        p.pictures.push_back(std::move(*px));
+    }
+    if (!mixed) return true;
+    // One picture came as RGBA: take them all as RGBA, fetching again only those that came as planes.
+    p.format = Pixels::Format::Rgba;
+    for (std::size_t i = 0; i < below; ++i) {
+        if (p.pictures[i].format == Pixels::Format::Rgba) continue;
+        auto px = media.pixels(*wanted[i], std::nullopt);
+        if (!px) return false;
+        p.pictures[i] = std::move(*px);
+    }
+    return true;
+}
+
+// The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
+// (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
+void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media, Prepared& p) {
+    for (const plan::Source* src : plan.sources()) {
+        std::string key = src->key();
+        if (p.by_key.contains(key)) continue;
+        if (auto px = media.pixels(*src, std::nullopt)) {
+            p.by_key.emplace(std::move(key), std::move(*px));
+        } else if (const plan::Path* file = file_of(*src)) {
+            p.plan.missing.push_back(file->path.filename().string());
+        }
+    }
+}
+
 }  // namespace
 
-Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
+Prepared planned(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
                  sources::FrameSources& media, std::int64_t frame, std::uint32_t width, std::uint32_t height,
-                 double rate, bool planes, bool clear) {
+                 double rate, bool clear) {
     Prepared p;
-    auto t0 = Clock::now();
+    const auto t0 = Clock::now();
     p.plan = plan::plan_frame(doc, media, frame, width, height, rate);
     for (const auto& shown : captions) plan::add_captions_as(p.plan, shown.layout, shown.id, rate);
     if (clear) make_clear(p.plan);
     p.planned = since(t0);
-    t0 = Clock::now();
+    return p;
+}
+
+void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes,
+           bool clear) {
+    const auto t0 = Clock::now();
     // The CPU draws opaque frames only.
-    decltype(cpu_sources(p.plan)) wanted;
-    if (!clear) wanted = cpu_sources(p.plan);
-    if (wanted) {
-        // Pictures laid on top (caption pages) go over 4:2:0 planes a band of whole chroma rows at a time.
-        const std::size_t below = wanted->size() - p.plan.top.size();
-        const bool even = width % 2 == 0 && height % 2 == 0;
-        p.format = planes && (p.plan.top.empty() || even) ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
-        bool complete = true;
-        for (int attempt = 0; attempt < 2 && complete; ++attempt) {
-            p.pictures.clear();
-            bool mixed = false;
-            for (std::size_t i = 0; i < wanted->size() && complete; ++i) {
-                auto px = media.pixels(*(*wanted)[i], p.format == Pixels::Format::Yuv420);
-                if (!px && i >= below) {
-                    // A page that shows nothing lays nothing over the frame.
-                    px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
-                }
-                if (!px) {
-                    complete = false;
-                    break;
-                }
-                mixed = mixed || (i < below && px->format != p.format);
-                p.pictures.push_back(std::move(*px));
-            }
-            if (!mixed) break;
-            p.format = Pixels::Format::Rgba;  // one picture came as RGBA: take them all as RGBA
+    if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan)) {
+        p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, p);
+    } else if (auto split = clear || !planes ? std::nullopt : split_plan(p.plan)) {
+        // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
+        // cover, and the GPU draws just those layers.
+        const auto below = cpu_sources(split->below);
+        const bool fetched = below && fetch_cpu(split->below, *below, media, planes, p);
+        if (fetched && p.format == Pixels::Format::Yuv420) {
+            fetch_gpu(split->above, media, p);
+            p.split = std::move(split);
+        } else {
+            // Pictures that came in RGBA serve the renderer as they are.
+            if (fetched)
+                for (std::size_t i = 0; i < below->size(); ++i)
+                    p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
+            p.gpu = true;
         }
-        p.gpu = !complete;
     } else {
         p.gpu = true;
     }
     if (p.gpu) {
-        // The renderer draws each layer whose picture came; a file the planner found but that gives no picture
-        // (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
         p.pictures.clear();
         p.format = Pixels::Format::Rgba;
-        for (const plan::Source* src : p.plan.sources()) {
-            std::string key = src->key();
-            if (p.by_key.contains(key)) continue;
-            if (auto px = media.pixels(*src, false)) {
-                p.by_key.emplace(std::move(key), std::move(*px));
-            } else if (const plan::Path* file = file_of(*src)) {
-                p.plan.missing.push_back(file->path.filename().string());
-            }
-        }
+        fetch_gpu(p.plan, media, p);
     }
     p.read = since(t0);
+}
+
+Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
+                 sources::FrameSources& media, std::int64_t frame, std::uint32_t width, std::uint32_t height,
+                 double rate, const std::optional<kavro_media::yuv::Space>& planes, bool clear) {
+    Prepared p = planned(doc, captions, media, frame, width, height, rate, clear);
+    fetch(p, media, planes, clear);
     return p;
 }
 
-tl::expected<Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing,
-                                          kavro_media::planes::Bands* bands) {
+tl::expected<Pixels, std::string> compose(const Prepared& p, GpuDraw& gpu, job::Timing& timing) {
     if (p.gpu) return gpu.draw(p.plan, p.by_key, timing);
-    auto picture = cpu_draw(p.plan, p.pictures, p.format, bands);
-    if (!picture) return tl::make_unexpected(std::string("A clip of the project could not be read."));
-    ++timing.cpu_frames;
-    if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
+    const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
+    auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
+    if (!picture) return tl::make_unexpected(std::string(UNREADABLE));
+    if (!p.split) {
+        ++timing.cpu_frames;
+        if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
+        return std::move(*picture);
+    }
+    auto above = gpu.draw(p.split->above, p.by_key, timing);
+    if (!above) return tl::make_unexpected(above.error());
+    std::vector<std::uint8_t> planes(*picture->bytes);
+    if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied))
+        return tl::make_unexpected(std::string(UNREADABLE));
+    ++timing.split_frames;
+    picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
     return std::move(*picture);
 }
 

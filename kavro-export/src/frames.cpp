@@ -46,7 +46,7 @@ FrameDrawer::~FrameDrawer() = default;
 void FrameDrawer::cancel() { cancels_.fetch_add(1); }
 
 tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, std::int64_t frame, double rate,
-                                                        Alpha alpha) {
+                                                        Alpha alpha, const Kept& kept, sources::Pictures pictures) {
     const std::uint64_t cancels = cancels_.load();
     auto cancelled = [&] { return cancels_.load() != cancels; };
     if (!media_ || folder_ != project.folder) {
@@ -56,9 +56,24 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     }
     media_->set_frame(frame);
     const kavro_render::plan::PlanDoc doc = project.plan_doc();
-    detail::Prepared prepared = detail::prepare(doc, project.captions, *media_, frame, width_, height_, rate, false);
-    media_->forget_older(FORGET_AFTER);
+    detail::Prepared prepared = detail::planned(doc, project.captions, *media_, frame, width_, height_, rate);
     timing_.plan += prepared.planned;
+    if (auto pixels = kept ? kept(prepared.plan) : nullptr) {
+        Drawn out;
+        out.rgba = std::move(pixels);
+        out.width = width_;
+        out.height = height_;
+        out.alpha = alpha;
+        out.kept = true;
+        out.plan = std::move(prepared.plan);
+        return out;
+    }
+    media_->set_pictures(pictures);
+    media_->set_stop(cancelled);
+    detail::fetch(prepared, *media_, std::nullopt);
+    media_->set_stop(nullptr);
+    const bool stand_in = media_->stood_in();
+    media_->forget_older(FORGET_AFTER);
     timing_.read += prepared.read;
     if (cancelled()) return tl::make_unexpected(job::ExportError::cancelled());
     if (last_ && last_->alpha == alpha && last_->plan == prepared.plan) return *last_;
@@ -76,6 +91,7 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     out.height = picture->height;
     out.alpha = alpha;
     out.gpu = prepared.gpu;
+    out.stand_in = stand_in;
     // CPU frames are opaque, and so is most of what the GPU draws: those read the same either way, uncopied.
     out.rgba = alpha == Alpha::Straight && prepared.gpu && !opaque(*picture->bytes)
                    ? std::make_shared<const std::vector<std::uint8_t>>(unpremultiplied(*picture->bytes))
@@ -83,7 +99,7 @@ tl::expected<Drawn, job::ExportError> FrameDrawer::draw(const Project& project, 
     for (const auto& m : prepared.plan.missing)
         if (std::find(out.missing.begin(), out.missing.end(), m) == out.missing.end()) out.missing.push_back(m);
     out.plan = std::move(prepared.plan);
-    last_ = out;
+    if (!stand_in) last_ = out;
     return out;
 }
 

@@ -205,13 +205,13 @@ std::vector<std::uint8_t> sub_blocks(std::span<const std::uint8_t> bytes) {
 GifEncoder::GifEncoder(std::uint32_t width, std::uint32_t height, std::ostream& out)
     : out_(out), previous_(std::size_t{width} * height * 3, 0), width_(width), height_(height) {}
 
-tl::expected<void, std::string> GifEncoder::put(const std::vector<std::uint8_t>& bytes) {
+tl::expected<void, job::ExportError> GifEncoder::put(const std::vector<std::uint8_t>& bytes) {
     out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out_) return tl::make_unexpected(std::string("Writing the GIF failed: the disk may be full."));
+    if (!out_) return tl::make_unexpected(job::ExportError::failed("Writing the GIF failed: the disk may be full."));
     return {};
 }
 
-tl::expected<void, std::string> GifEncoder::start() {
+tl::expected<void, job::ExportError> GifEncoder::start() {
     std::vector<std::uint8_t> head = {'G', 'I', 'F', '8', '9', 'a'};
     put16(head, width_);
     put16(head, height_);
@@ -225,12 +225,13 @@ tl::expected<void, std::string> GifEncoder::start() {
     return put(head);
 }
 
-tl::expected<void, std::string> GifEncoder::add_frame(std::span<const std::uint8_t> rgba, std::uint16_t delay) {
+tl::expected<void, job::ExportError> GifEncoder::add_frame(std::span<const std::uint8_t> rgba, std::uint16_t delay) {
     if (!started_) {
         if (auto r = start(); !r) return r;
     }
     const std::size_t w = width_, h = height_;
-    if (rgba.size() != w * h * 4) return tl::make_unexpected(std::string("A GIF frame has the wrong size."));
+    if (rgba.size() != w * h * 4)
+        return tl::make_unexpected(job::ExportError::failed("A GIF frame has the wrong size."));
     std::vector<bool> changed(w * h, first_);
     std::size_t x0 = w, y0 = h, x1 = 0, y1 = 0;
     bool any = false;
@@ -313,13 +314,13 @@ tl::expected<void, std::string> GifEncoder::add_frame(std::span<const std::uint8
     return put(frame);
 }
 
-tl::expected<void, std::string> GifEncoder::finish() {
+tl::expected<void, job::ExportError> GifEncoder::finish() {
     if (!started_) {
         if (auto r = start(); !r) return r;
     }
     if (auto r = put({0x3B}); !r) return r;
     out_.flush();
-    if (!out_) return tl::make_unexpected(std::string("Writing the GIF failed: the disk may be full."));
+    if (!out_) return tl::make_unexpected(job::ExportError::failed("Writing the GIF failed: the disk may be full."));
     return {};
 }
 

@@ -14,9 +14,9 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
                                                 const std::map<std::string, Pixels>& by_key, job::Timing& timing) {
     if (!renderer_) {
         auto gpu = kavro_render::gpu::Gpu::shared();
-        if (!gpu) return tl::make_unexpected(gpu.error());
+        if (!gpu) return tl::make_unexpected(gpu.error().message);
         auto made = kavro_render::gpu::Renderer::make(*gpu);
-        if (!made) return tl::make_unexpected(made.error());
+        if (!made) return tl::make_unexpected(made.error().message);
         renderer_ = std::move(*made);
     }
     auto provider = [&](const kavro_render::plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
@@ -32,7 +32,7 @@ tl::expected<Pixels, std::string> GpuDraw::draw(const kavro_render::plan::FrameP
     auto frame = renderer_->render(plan, provider);
     // Only the sources of this frame keep their bytes held.
     std::erase_if(given_, [&](const auto& g) { return !by_key.contains(g.first); });
-    if (!frame) return tl::make_unexpected(frame.error());
+    if (!frame) return tl::make_unexpected(frame.error().message);
     timing.upload += frame->spent.upload_secs;
     timing.gpu += frame->spent.gpu_secs;
     timing.copy += frame->spent.copy_secs;

@@ -152,7 +152,7 @@ tl::expected<void, ExportError> write_captions_file(const ExportJob& job, const 
     }
     if (auto placed = commit(temp, path); !placed) {
         remove_quietly(temp);
-        return tl::make_unexpected(ExportError::failed(placed.error()));
+        return tl::make_unexpected(ExportError::failed(placed.error().message));
     }
     return {};
 }
@@ -209,7 +209,7 @@ tl::expected<void, ExportError> write_stills(const ExportJob& job, const std::ve
         }
         if (auto placed = commit(temp, paths[k]); !placed) {
             remove_quietly(temp);
-            return tl::make_unexpected(ExportError::failed(placed.error()));
+            return tl::make_unexpected(ExportError::failed(placed.error().message));
         }
         result.stills.push_back(paths[k]);
     }
@@ -255,7 +255,7 @@ tl::expected<void, ExportError> write_video(const ExportJob& job, const std::fil
     }
     if (auto placed = commit(temp, path); !placed) {
         remove_quietly(temp);
-        return tl::make_unexpected(ExportError::failed(placed.error()));
+        return tl::make_unexpected(ExportError::failed(placed.error().message));
     }
     if (cover) write_cover_file(path, *cover, result);
     result.video = path;
@@ -271,7 +271,7 @@ tl::expected<void, ExportError> write_sound_file(const ExportJob& job, const std
     }
     if (auto placed = commit(temp, path); !placed) {
         remove_quietly(temp);
-        return tl::make_unexpected(ExportError::failed(placed.error()));
+        return tl::make_unexpected(ExportError::failed(placed.error().message));
     }
     result.sound = path;
     return {};
@@ -313,13 +313,13 @@ tl::expected<void, ExportError> write_gif(const ExportJob& job, const std::files
         for (const auto& m : drawn->missing)
             if (std::find(result.missing.begin(), result.missing.end(), m) == result.missing.end())
                 result.missing.push_back(m);
-        if (auto r = writer.add_frame(*drawn->rgba, delays[i]); !r) return failed(r.error());
+        if (auto r = writer.add_frame(*drawn->rgba, delays[i]); !r) return failed(r.error().message);
         progress(Progress{done + i + 1, total, i + 1, steps, Part::Gif, 1});
     }
-    if (auto r = writer.finish(); !r) return failed(r.error());
+    if (auto r = writer.finish(); !r) return failed(r.error().message);
     out.close();
     if (!out) return failed("Writing the GIF failed: the disk may be full.");
-    if (auto placed = commit(temp, path); !placed) return failed(placed.error());
+    if (auto placed = commit(temp, path); !placed) return failed(placed.error().message);
     result.gif = path;
     return {};
 }
@@ -335,9 +335,9 @@ std::string ExportResult::text() const {
     std::string out = encoder.empty() ? "no video" : encoder;
     if (timing.frames > 0)
         out += fmt::format(
-            ", {} of {} frames drawn on the CPU ({} without colour conversion), {:.1f} s waiting for "
-            "decoded frames",
-            timing.cpu_frames, timing.frames, timing.plane_frames, timing.starve);
+            ", {} of {} frames drawn on the CPU ({} without colour conversion), {} with only the layers over the "
+            "picture drawn on the GPU, {:.1f} s waiting for decoded frames",
+            timing.cpu_frames, timing.frames, timing.plane_frames, timing.split_frames, timing.starve);
     if (!missing.empty()) out += fmt::format(", {} missing file{}", missing.size(), missing.size() == 1 ? "" : "s");
     return out;
 }
@@ -346,10 +346,10 @@ std::filesystem::path hidden(const std::filesystem::path& path) {
     return path.parent_path() / fmt::format(".{}.part", path.filename().string());
 }
 
-tl::expected<void, std::string> commit(const std::filesystem::path& temporary, const std::filesystem::path& final) {
+tl::expected<void, ExportError> commit(const std::filesystem::path& temporary, const std::filesystem::path& final) {
     std::error_code ec;
     std::filesystem::create_hard_link(temporary, final, ec);
-    if (ec) return tl::make_unexpected(fmt::format("Saving {}: {}", final.string(), ec.message()));
+    if (ec) return tl::make_unexpected(ExportError::failed(fmt::format("Saving {}: {}", final.string(), ec.message())));
     std::filesystem::remove(temporary, ec);
     return {};
 }
@@ -399,7 +399,7 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
         return tl::make_unexpected(ExportError::failed(
             fmt::format("A picture of {} × {} is larger than any encoder takes.", input.width, input.height)));
     input.fps = export_fps(s.fps);
-    input.project_fps = std::isfinite(job.doc.frame_rate()) && job.doc.frame_rate() > 0 ? job.doc.frame_rate() : 30.0;
+    input.project_fps = job.doc.frame_rate();
     input.clear = s.video && s.transparent && !settings::transparent_blocked(s);
     const std::vector<std::int64_t> stills = still_frames(job, input.project_fps);
     std::vector<std::string> still_labels;

@@ -1,9 +1,9 @@
 // The three stages of the video file and the channels between them.
 #include "detail/pipeline.h"
 
-#include "detail/channel.h"
 #include "detail/frame_steps.h"
 #include "detail/gpu_draw.h"
+#include "kavro_core/work/channel.h"
 #include "kavro_export/frames.h"
 #include "kavro_export/sources.h"
 
@@ -20,6 +20,7 @@
 namespace kavro_export::detail {
 
 namespace plan = kavro_render::plan;
+using kavro_core::work::Channel;
 using sources::Pixels;
 using Clock = std::chrono::steady_clock;
 
@@ -32,11 +33,11 @@ constexpr auto LIVE_EVERY = std::chrono::milliseconds(250);
 /// would cost the export a copy and the interface an upload of megabytes.
 constexpr std::uint32_t LIVE_SIDE = 480;
 
-std::uint8_t clamp_byte(double v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
+std::uint8_t clamp_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 // A small RGBA copy of a drawn frame, every n-th pixel of each n-th row: straight from RGBA, or converted from
-// 4:2:0 (BT.709 limited range) so that frames passed to the encoder as planes still show.
-std::optional<Pixels> live_of(const Pixels& p) {
+// 4:2:0 planes in `space` so that frames passed to the encoder as planes still show.
+std::optional<Pixels> live_of(const Pixels& p, const kavro_media::yuv::Space& space) {
     if (!p.bytes || p.width == 0 || p.height == 0) return std::nullopt;
     const std::uint32_t step = std::max<std::uint32_t>(1, (std::max(p.width, p.height) + LIVE_SIDE - 1) / LIVE_SIDE);
     const std::uint32_t w = p.width / step, h = p.height / step;
@@ -47,6 +48,7 @@ std::optional<Pixels> live_of(const Pixels& p) {
         (!yuv && src.size() < std::size_t{p.width} * p.height * 4))
         return std::nullopt;
     std::vector<std::uint8_t> out(std::size_t{w} * h * 4);
+    const kavro_media::yuv::Conversion convert(space);
     const std::size_t cw = (std::size_t{p.width} + 1) / 2, ch = (std::size_t{p.height} + 1) / 2;
     const std::size_t u0 = std::size_t{p.width} * p.height, v0 = u0 + cw * ch;
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -58,12 +60,9 @@ std::optional<Pixels> live_of(const Pixels& p) {
                 std::copy(i, i + 4, o);
                 continue;
             }
-            const double luma = (src[sy * p.width + sx] - 16.0) * 1.164383;
-            const double cb = src[u0 + (sy / 2) * cw + sx / 2] - 128.0;
-            const double cr = src[v0 + (sy / 2) * cw + sx / 2] - 128.0;
-            o[0] = clamp_byte(luma + 1.792741 * cr);
-            o[1] = clamp_byte(luma - 0.213249 * cb - 0.532909 * cr);
-            o[2] = clamp_byte(luma + 2.112402 * cb);
+            const auto rgb = convert.to_rgb(src[sy * p.width + sx], src[u0 + (sy / 2) * cw + sx / 2],
+                                            src[v0 + (sy / 2) * cw + sx / 2]);
+            for (int c = 0; c < 3; ++c) o[c] = clamp_byte(rgb[c]);
             o[3] = 255;
         }
     }
@@ -85,8 +84,8 @@ struct Finished {
 };
 
 // Plans every frame and decodes its pictures, in the export's own thread.
-void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in, bool planes,
-                  Channel<Staged>& out) {
+void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in,
+                  const std::optional<kavro_media::yuv::Space>& planes, Channel<Staged>& out) {
     sources::FrameSources media(doc.folder, in.width, in.height);
     const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions);
     const plan::PlanDoc plan_doc = project.plan_doc();
@@ -168,7 +167,9 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
     Channel<Finished> finished(CHANNEL_FRAMES);
     std::atomic<bool> abort{false};
     EncodeOutcome encoded;
-    const bool planes = writer.takes_planes() && !in.clear;
+    // Frames go to the encoder as planes in the space it writes, when it takes them.
+    const kavro_media::yuv::Space writer_space = writer.space();
+    const auto planes = writer.takes_planes() && !in.clear ? std::optional(writer_space) : std::nullopt;
 
     std::jthread source([&] { source_stage(doc, in, planes, prepared); });
     std::jthread encoder([&] { encoder_stage(writer, finished, abort, encoded); });
@@ -181,7 +182,6 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
     progress(job::Progress{0, total, 0, steps, job::Part::Video, 1});
     auto last_live = Clock::now() - LIVE_EVERY;
     GpuDraw gpu;
-    kavro_media::planes::Bands bands;
     std::optional<job::ExportError> failure;
     bool cancelled = false;
     job::Timing& timing = result.timing;
@@ -199,7 +199,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
         timing.plan += p->planned;
         note_missing(p->plan, result.missing);
         t0 = Clock::now();
-        auto picture = compose(*p, gpu, timing, &bands);
+        auto picture = compose(*p, gpu, timing);
         if (!picture) {
             failure = job::ExportError::failed(picture.error());
             break;
@@ -209,7 +209,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
                 std::make_shared<const std::vector<std::uint8_t>>(frames::unpremultiplied(*picture->bytes));
         timing.draw += since(t0);
         if (live != nullptr && *live && Clock::now() - last_live >= LIVE_EVERY) {
-            if (const auto small = live_of(*picture)) (*live)(*small->bytes, small->width, small->height);
+            if (const auto small = live_of(*picture, writer_space)) (*live)(*small->bytes, small->width, small->height);
             last_live = Clock::now();
         }
         Finished f{std::move(*picture), {slice(in.mix, staged->index, in.fps)}};

@@ -24,9 +24,15 @@ constexpr std::int64_t LONGEST_STEP = 15;
 
 }  // namespace
 
-std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reader, double t, bool planes) {
+std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reader, double t, const PlanesIn& planes,
+                                                      const std::function<bool()>& stop) {
+    reader.stop_when(stop);
+    const struct Unstop {
+        decode::VideoReader& reader;
+        ~Unstop() { reader.stop_when(nullptr); }
+    } unstop{reader};
     if (planes) {
-        if (auto p = reader.planes_at(t)) {
+        if (auto p = reader.planes_at(t, *planes)) {
             const double time = p->time;
             return std::pair{time, Pixels{Pixels::Format::Yuv420,
                                           std::make_shared<const std::vector<std::uint8_t>>(std::move(p->bytes)),
@@ -42,6 +48,14 @@ std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reade
     return std::pair{time, Pixels{Pixels::Format::Rgba, recycler.share(std::move(f->rgba)), w, h, std::nullopt}};
 }
 
+std::optional<Pixels> stand_in(decode::VideoReader& reader, double t) {
+    auto& recycler = kavro_core::buffers::pictures();
+    auto f = reader.stand_in(t, recycler.take(std::size_t{reader.out_width()} * reader.out_height() * 4));
+    if (!f) return std::nullopt;
+    const std::uint32_t w = f->width, h = f->height;
+    return Pixels{Pixels::Format::Rgba, recycler.share(std::move(f->rgba)), w, h, std::nullopt};
+}
+
 ReadAhead::ReadAhead(std::shared_ptr<SharedReader> reader, std::shared_ptr<decode::DecodedFrames> kept)
     : reader_(std::move(reader)), kept_(std::move(kept)) {
     worker_ = std::jthread([this](const std::stop_token& stop) { work(stop); });
@@ -52,7 +66,8 @@ ReadAhead::~ReadAhead() {
     wake_.notify_all();
 }
 
-std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, bool planes) {
+std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, const PlanesIn& planes,
+                                         const std::function<bool()>& stop) {
     // On a miss the reader is this caller's until it has read, claimed in the same step as the miss: a worker
     // that took it first would decode the frame after this one, and reading this one then would seek the reader
     // back to the key frame before it.
@@ -66,6 +81,41 @@ std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, bool pla
         wake_.notify_one();
         if (found) return found;
     }
+    return read_claimed(at, planes, [&](decode::VideoReader& reader) -> std::optional<Pixels> {
+        auto read = read_picture(reader, at, planes, stop);
+        if (!read) return std::nullopt;
+        return std::move(read->second);
+    });
+}
+
+std::optional<Pixels> ReadAhead::stand_in(double at, const PlanesIn& planes) {
+    if (!std::isfinite(at)) return std::nullopt;
+    {
+        const std::lock_guard lock(mutex_);
+        if (queued(at, planes)) return std::nullopt;
+        ++callers_;
+    }
+    wake_.notify_one();
+    bool read = false;
+    auto quick = read_claimed(at, planes, [&](decode::VideoReader& reader) -> std::optional<Pixels> {
+        read = true;
+        auto p = detail::stand_in(reader, at);
+        if (p) {
+            // The reader left playback's stretch: the read-ahead starts again from the next time asked.
+            const std::lock_guard lock(mutex_);
+            step_ = 0;
+            ++round_;
+            queue_.clear();
+            last_.reset();
+        }
+        return p;
+    });
+    // Not read: the worker's picture in progress was the exact one.
+    return read ? quick : std::nullopt;
+}
+
+std::optional<Pixels> ReadAhead::read_claimed(double at, const PlanesIn& planes,
+                                              const std::function<std::optional<Pixels>(decode::VideoReader&)>& read) {
     const struct Done {
         ReadAhead& ahead;
         ~Done() {
@@ -91,12 +141,10 @@ std::optional<Pixels> ReadAhead::picture(double at, std::int64_t frame, bool pla
         reader_->reader->keep_in(keep ? kept_ : nullptr);
         keeping_ = keep;
     }
-    auto read = read_picture(*reader_->reader, at, planes);
-    if (!read) return std::nullopt;
-    return std::move(read->second);
+    return read(*reader_->reader);
 }
 
-std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, bool planes) {
+std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, const PlanesIn& planes) {
     if (!std::isfinite(at)) return std::nullopt;
     std::optional<Pixels> found;
     {
@@ -107,7 +155,7 @@ std::optional<Pixels> ReadAhead::take(double at, std::int64_t frame, bool planes
     return found;
 }
 
-std::optional<Pixels> ReadAhead::queued(double at, bool planes) {
+std::optional<Pixels> ReadAhead::queued(double at, const PlanesIn& planes) {
     // Pictures decoded for earlier times are behind the playhead now.
     while (!queue_.empty() && queue_.front().asked < at) queue_.pop_front();
     // The picture decoded for a time at or after `at` is the one `at` shows when no other picture lies between:
@@ -117,7 +165,7 @@ std::optional<Pixels> ReadAhead::queued(double at, bool planes) {
     return std::nullopt;
 }
 
-void ReadAhead::step(double at, std::int64_t frame, bool planes, std::optional<Pixels>& found) {
+void ReadAhead::step(double at, std::int64_t frame, const PlanesIn& planes, std::optional<Pixels>& found) {
     found = queued(at, planes);
     ++(found ? hits_ : misses_);
 
@@ -176,7 +224,7 @@ void ReadAhead::work(const std::stop_token& stop) {
         if (stop.stop_requested()) return;
         const std::uint64_t round = round_;
         const double t = next_;
-        const bool planes = planes_;
+        const PlanesIn planes = planes_;
         next_ = t + step_;
         lock.unlock();
         std::optional<std::pair<double, Pixels>> picture;

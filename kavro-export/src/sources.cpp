@@ -83,7 +83,8 @@ std::shared_ptr<const kavro_render::colour::lut::Lut> FrameSources::lut(std::str
     return kavro_render::colour::filter::project_lut(folder_, filter);
 }
 
-std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool planes) {
+std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
+                                           const std::optional<kavro_media::yuv::Space>& planes) {
     ++uses_;
     const std::string key = source.key();
     auto& entry = entries_[key];
@@ -107,9 +108,22 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source, bool plan
                                                                    std::make_shared<decode::DecodedFrames>(KEPT_BYTES));
             }
         }
-        if (entry->ahead) return entry->ahead->picture(clip->at, frame_, planes);
+        if (pictures_ == Pictures::Ready) {
+            std::optional<Pixels> quick;
+            if (entry->ahead) {
+                quick = entry->ahead->stand_in(clip->at, planes);
+            } else {
+                const std::lock_guard reading(entry->reader->mutex);
+                quick = detail::stand_in(*entry->reader->reader, clip->at);
+            }
+            if (quick) {
+                stood_in_ = true;
+                return quick;
+            }
+        }
+        if (entry->ahead) return entry->ahead->picture(clip->at, frame_, planes, stop_);
         const std::lock_guard reading(entry->reader->mutex);
-        auto read = detail::read_picture(*entry->reader->reader, clip->at, planes);
+        auto read = detail::read_picture(*entry->reader->reader, clip->at, planes, stop_);
         if (!read) return std::nullopt;
         return std::move(read->second);
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -121,6 +122,89 @@ TEST(FrameDrawer, EqualPlansHandBackTheSameFrame) {
     auto straight = drawer.draw(project, 45, 30, frames::Alpha::Straight);
     ASSERT_TRUE(straight);
     EXPECT_NE(straight->rgba, a->rgba) << "another alpha form is another frame";
+}
+
+// A host that kept the drawing of a plan gets it back for an equal plan, from a drawer that never drew it, without
+// a draw; any other plan is drawn.
+TEST(FrameDrawer, AKeptDrawingOfAnEqualPlanIsHandedBackUndrawn) {
+    RedClipUnderSquare fx;
+    const auto project = frames::Project::of(fx.doc);
+    frames::FrameDrawer first(FRAME_W, FRAME_H);
+    auto drawn = first.draw(project, 45, 30, frames::Alpha::Straight);
+    ASSERT_TRUE(drawn) << drawn.error().debug();
+    int asked = 0;
+    const frames::Kept kept = [&](const kavro_render::plan::FramePlan& plan) {
+        ++asked;
+        return plan == drawn->plan ? drawn->rgba : nullptr;
+    };
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    auto again = drawer.draw(project, 45, 30, frames::Alpha::Straight, kept);
+    ASSERT_TRUE(again) << again.error().debug();
+    EXPECT_TRUE(again->kept);
+    EXPECT_EQ(again->rgba, drawn->rgba);
+    EXPECT_EQ(again->plan, drawn->plan);
+    EXPECT_EQ(drawer.timing().frames, 0) << "nothing drawn";
+    auto other = drawer.draw(project, 10, 30, frames::Alpha::Straight, kept);
+    ASSERT_TRUE(other) << other.error().debug();
+    EXPECT_FALSE(other->kept);
+    EXPECT_NE(other->rgba, drawn->rgba);
+    expect_colour(*other, 80, 45, {255, 0, 0});
+    EXPECT_EQ(drawer.timing().frames, 1);
+    EXPECT_EQ(asked, 2);
+}
+
+// A 2 s clip with key frames every 30 frames: red for the first 15 frames after each key frame, blue for the rest.
+fs::path red_then_blue_clip() {
+    return media_test::make(
+        "frames-red-blue.mp4",
+        {"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=2", "-vf",
+         "drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(mod(n\\,30)\\,15)'", "-c:v", "libx264", "-preset",
+         "ultrafast", "-g", "30", "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+}
+
+TEST(FrameDrawer, ReadyPicturesStandInUntilTheExactFrameIsDrawn) {
+    const fs::path folder = media_test::scratch() / "stand-in";
+    fs::create_directories(folder / "media");
+    fs::copy_file(red_then_blue_clip(), folder / "media" / "clip.mp4", fs::copy_options::overwrite_existing);
+    export_test::ProjectSpec spec;
+    spec.items = export_test::cut(0, 0, 2, "media/clip.mp4");
+    spec.options = R"("frameRate":30,)";
+    const auto doc = export_test::open(spec, folder);
+    const auto project = frames::Project::of(doc);
+    constexpr std::array RED{255, 0, 0};
+    constexpr std::array BLUE{0, 0, 255};
+    using Colour = std::optional<std::array<int, 3>>;
+    struct Case {
+        std::int64_t frame;
+        Colour stand_in;       // none: the exact frame comes at once
+        Colour kept_stand_in;  // the same drawn for the player, whose clips keep the pictures decoded while paused
+        std::array<int, 3> exact;
+    };
+    const Case cases[] = {
+        {20, RED, RED, BLUE},   // a seek: the key frame at 0
+        {21, {}, {}, BLUE},     // the next frame
+        {35, BLUE, BLUE, RED},  // on past a key frame too near to seek to: the picture shown, frame 21
+        {10, RED, {}, RED},     // back: the key frame at 0, or the picture kept
+        {10, {}, {}, RED},      // the frame drawn last
+    };
+    for (const auto ahead : {kavro_export::sources::Ahead::No, kavro_export::sources::Ahead::Yes}) {
+        SCOPED_TRACE(static_cast<int>(ahead));
+        frames::FrameDrawer drawer(FRAME_W, FRAME_H, ahead);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.frame);
+            const Colour& stand_in = ahead == kavro_export::sources::Ahead::Yes ? c.kept_stand_in : c.stand_in;
+            auto first = drawer.draw(project, c.frame, 30, frames::Alpha::Premultiplied, {},
+                                     kavro_export::sources::Pictures::Ready);
+            ASSERT_TRUE(first) << first.error().debug();
+            ASSERT_EQ(first->stand_in, stand_in.has_value());
+            expect_colour(*first, 80, 45, stand_in.value_or(c.exact));
+            if (!stand_in) continue;
+            auto exact = drawer.draw(project, c.frame, 30);
+            ASSERT_TRUE(exact) << exact.error().debug();
+            EXPECT_FALSE(exact->stand_in);
+            expect_colour(*exact, 80, 45, c.exact);
+        }
+    }
 }
 
 // Cancels the drawer from inside its own planning step: the planner reads text layers through this hook.

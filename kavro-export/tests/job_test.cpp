@@ -590,7 +590,7 @@ TEST(ExportJob, CommitNeverReplaces) {
     media_test::write(dir / "Trip.mp4", "old");
     auto r = commit(hidden(dir / "Trip.mp4"), dir / "Trip.mp4");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Saving " + (dir / "Trip.mp4").string() + ": File exists");
+    EXPECT_EQ(r.error().message, "Saving " + (dir / "Trip.mp4").string() + ": File exists");
     EXPECT_TRUE(fs::exists(hidden(dir / "Trip.mp4")));
     fs::remove(dir / "Trip.mp4");
     EXPECT_TRUE(commit(hidden(dir / "Trip.mp4"), dir / "Trip.mp4"));

@@ -11,6 +11,7 @@
 namespace {
 
 using kavro_export::sources::Pixels;
+using kavro_export::sources::detail::PlanesIn;
 using kavro_export::sources::detail::ReadAhead;
 using kavro_export::sources::detail::SharedReader;
 namespace decode = kavro_media::decode;
@@ -52,14 +53,15 @@ TEST(ReadAhead, GivesExactlyThePictureTheReaderGives) {
         ReadAhead ahead(shared_reader(c.file), std::make_shared<decode::DecodedFrames>(64 << 20));
         auto reader = decode::VideoReader::open(c.file, 160, 120, decode::Decoding::Preferred);
         ASSERT_TRUE(reader);
-        for (const bool planes : {false, true}) {
+        const kavro_media::yuv::Space usual = kavro_media::yuv::read_as(std::nullopt, std::nullopt, 160, 120);
+        for (const PlanesIn& planes : {PlanesIn{}, PlanesIn{usual}}) {
             for (const std::int64_t frame : FRAMES) {
                 SCOPED_TRACE(frame);
                 const double at = static_cast<double>(frame) / 30 * c.speed;
                 settle(ahead, 3);
                 const auto got = ahead.picture(at, frame, planes);
                 ASSERT_TRUE(got);
-                std::optional<decode::Planes> want_planes = planes ? reader->planes_at(at) : std::nullopt;
+                std::optional<decode::Planes> want_planes = planes ? reader->planes_at(at, *planes) : std::nullopt;
                 if (want_planes) {
                     ASSERT_EQ(got->format, Pixels::Format::Yuv420);
                     EXPECT_EQ(*got->bytes, want_planes->bytes);
@@ -86,7 +88,7 @@ TEST(ReadAhead, ADrawingThreadThatOutrunsTheWorkerGetsTheRightPictures) {
     for (std::int64_t frame = 0; frame < 60; ++frame) {
         SCOPED_TRACE(frame);
         const double at = static_cast<double>(frame) / 30;
-        const auto got = ahead.picture(at, frame, false);
+        const auto got = ahead.picture(at, frame, std::nullopt);
         ASSERT_TRUE(got);
         const decode::Frame* want = reader->frame_at(at);
         ASSERT_NE(want, nullptr);
@@ -99,7 +101,7 @@ TEST(ReadAhead, ADrawingThreadThatOutrunsTheWorkerGetsTheRightPictures) {
 TEST(ReadAhead, PlaybackAfterASeekDecodesOnFromThere) {
     const auto shared = shared_reader(media_test::h264_aac());  // 30 fps, a key frame every 15 frames
     ReadAhead ahead(shared);
-    ASSERT_TRUE(ahead.picture(27.0 / 30, 27, false));  // a seek: from the key frame at 15 up to 27
+    ASSERT_TRUE(ahead.picture(27.0 / 30, 27, std::nullopt));  // a seek: from the key frame at 15 up to 27
     std::uint64_t after_seek = 0;
     {
         const std::lock_guard lock(shared->mutex);
@@ -108,7 +110,7 @@ TEST(ReadAhead, PlaybackAfterASeekDecodesOnFromThere) {
     EXPECT_GE(after_seek, 12U);
     for (std::int64_t frame = 28; frame <= 40; ++frame) {
         settle(ahead, 2);
-        ASSERT_TRUE(ahead.picture(static_cast<double>(frame) / 30, frame, false));
+        ASSERT_TRUE(ahead.picture(static_cast<double>(frame) / 30, frame, std::nullopt));
     }
     settle(ahead, ReadAhead::DEPTH);
     const std::lock_guard lock(shared->mutex);
@@ -116,18 +118,50 @@ TEST(ReadAhead, PlaybackAfterASeekDecodesOnFromThere) {
     EXPECT_LE(shared->reader->decoded() - after_seek, 13U + ReadAhead::DEPTH + 2);
 }
 
+// Seeks that show a stand-in first, as the player's seeks do, with playback from them and a stand-in asked in the
+// middle of playback: every exact picture is the one a reader of its own gives, decoded on from where the stand-in
+// left the shared reader; a stand-in is never the exact picture, and playback goes on after one.
+TEST(ReadAhead, AfterAStandInTheExactPictureIsTheOneTheReaderGives) {
+    struct Step {
+        std::int64_t frame;
+        bool stand_in;  // a stand-in is asked first
+    };
+    const Step steps[] = {{40, true}, {50, true},  {10, true},  {11, false}, {12, false}, {13, false}, {14, false},
+                          {55, true}, {56, false}, {57, false}, {3, true},   {4, false},  {25, true}};
+    const auto shared = shared_reader(media_test::h264_aac());  // 30 fps, a key frame every 15 frames
+    ReadAhead ahead(shared, std::make_shared<decode::DecodedFrames>(64 << 20));
+    auto reader = decode::VideoReader::open(media_test::h264_aac(), 160, 120, decode::Decoding::Preferred);
+    ASSERT_TRUE(reader);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.frame);
+        const double at = static_cast<double>(step.frame) / 30;
+        const decode::Frame* want = reader->frame_at(at);
+        ASSERT_NE(want, nullptr);
+        if (step.stand_in) {
+            const auto quick = ahead.stand_in(at, std::nullopt);
+            if (quick) {
+                EXPECT_NE(*quick->bytes, want->rgba) << "a stand-in is another picture than the exact one";
+            }
+        }
+        settle(ahead, 2);
+        const auto got = ahead.picture(at, step.frame, std::nullopt);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got->bytes, want->rgba);
+    }
+}
+
 TEST(ReadAhead, StopsWhenPlaybackStopsAndAtTheEnd) {
     ReadAhead ahead(shared_reader(media_test::h264_aac()));
-    EXPECT_FALSE(ahead.take(0, 0, false));
-    EXPECT_FALSE(ahead.take(1.0 / 30, 1, false));
+    EXPECT_FALSE(ahead.take(0, 0, std::nullopt));
+    EXPECT_FALSE(ahead.take(1.0 / 30, 1, std::nullopt));
     settle(ahead, ReadAhead::DEPTH);
     EXPECT_EQ(ahead.ready(), ReadAhead::DEPTH) << "the queue is bounded";
-    EXPECT_FALSE(ahead.take(1.5, 0, false)) << "a jump back is no playback";
+    EXPECT_FALSE(ahead.take(1.5, 0, std::nullopt)) << "a jump back is no playback";
     EXPECT_EQ(ahead.ready(), 0U) << "a seek drops what was read ahead, and nothing more is read";
 
     // Playback past the end of the two-second clip: the worker stops, and the last picture still answers.
-    EXPECT_FALSE(ahead.take(1.9, 57, false));
-    for (std::int64_t f = 58; f < 75; ++f) EXPECT_TRUE(ahead.picture(static_cast<double>(f) / 30, f, false));
+    EXPECT_FALSE(ahead.take(1.9, 57, std::nullopt));
+    for (std::int64_t f = 58; f < 75; ++f) EXPECT_TRUE(ahead.picture(static_cast<double>(f) / 30, f, std::nullopt));
     settle(ahead, ReadAhead::DEPTH);
     EXPECT_FALSE(ahead.busy()) << "nothing left to read ahead";
 }

@@ -34,7 +34,7 @@ TEST(FrameSources, StickersShowTheFrameOfTheirTimeAndLoopOrHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.at << (c.once ? " once" : " looping"));
         const plan::Source source{plan::StickerSource{plan::Path{gif}, c.at, c.once, 0}};
-        const auto pixels = sources.pixels(source, false);
+        const auto pixels = sources.pixels(source, std::nullopt);
         ASSERT_TRUE(pixels.has_value());
         ASSERT_EQ(pixels->width, 16u);
         const std::uint8_t* px = pixels->bytes->data() + (8 * 16 + 8) * 4;  // the middle pixel
@@ -44,7 +44,7 @@ TEST(FrameSources, StickersShowTheFrameOfTheirTimeAndLoopOrHold) {
         EXPECT_TRUE(c.red ? red : blue) << int{px[0]} << "," << int{px[1]} << "," << int{px[2]};
     }
     const plan::Source missing{plan::StickerSource{plan::Path{dir / "none.gif"}, 0, false, 0}};
-    EXPECT_FALSE(sources.pixels(missing, false).has_value());
+    EXPECT_FALSE(sources.pixels(missing, std::nullopt).has_value());
 }
 
 TEST(FrameSources, FilterLutsComeFromTheProjectOrTheBuiltInLooks) {

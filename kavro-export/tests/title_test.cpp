@@ -21,24 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kavro_export::job;
 
+using export_test::graphic_overlay;
+
 // A text overlay of two full blocks, yellow, `size` pixels high, shown from `start` to `end`; its box is the
 // project frame, so it sits in the middle of the picture.
 std::string title_overlay(double start, double end, double size) {
-    return fmt::format(
-        R"({{"id":"t1","lane":0,"start":{},"end":{},"visual":{{"id":"v-t1","kind":"image","source":"local",)"
-        R"("localPath":"","pexelsId":0,"sourceUrl":"","thumbnailUrl":"","width":854,"height":480,)"
-        R"("graphic":{{"kind":"glyphworks","text":"\u2588\u2588","typography":{{"fontFamily":"DejaVu Sans",)"
-        R"("fontSize":{}}},"look":{{"fill":{{"kind":"solid","color":"#ffff00"}}}}}}}},"videoOffset":0}})",
-        start, end, size);
-}
-
-// A live graphic overlay whose box is the project frame, shown from `start` to `end`.
-std::string graphic_overlay(std::string_view id, double start, double end, std::string_view graphic) {
-    return fmt::format(
-        R"({{"id":"{}","lane":0,"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image","source":"local",)"
-        R"("localPath":"","pexelsId":0,"sourceUrl":"","thumbnailUrl":"","width":854,"height":480,)"
-        R"("graphic":{}}},"videoOffset":0}})",
-        id, start, end, id, graphic);
+    return graphic_overlay("t1", start, end,
+                           fmt::format(R"({{"kind":"glyphworks","text":"\u2588\u2588","typography":{{"fontFamily":)"
+                                       R"("DejaVu Sans","fontSize":{}}},"look":{{"fill":{{"kind":"solid",)"
+                                       R"("color":"#ffff00"}}}}}})",
+                                       size));
 }
 
 std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
@@ -73,15 +65,7 @@ auto export_over_red(std::string_view folder, const std::string& overlays, std::
 
 class TitleExport : public testing::Test {
   protected:
-    void SetUp() override {
-        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
-            kavro_text::live::TextWorld{export_test::dejavu_book()}));
-        kavro_text::live::install_graphic_reader();
-    }
-    void TearDown() override {
-        kavro_render::live::set_graphic_reader(nullptr);
-        kavro_text::live::set_world(nullptr);
-    }
+    export_test::WithGraphics graphics;
 };
 
 TEST_F(TitleExport, TheTitleIsInTheVideoAtItsPlaceAndTime) {

@@ -1,5 +1,6 @@
 #include "kavro_media/audio.h"
 
+#include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 
 #include "detail/av.h"
@@ -287,7 +288,7 @@ std::vector<std::string> sound_tracks(const std::filesystem::path& path) {
         const AVDictionaryEntry* title = av_dict_get(st->metadata, "title", nullptr, 0);
         if (title == nullptr) title = av_dict_get(st->metadata, "handler_name", nullptr, 0);
         if (title != nullptr) {
-            std::string_view t = trim(title->value);
+            std::string_view t = kavro_core::text::trim_ascii(title->value);
             if (!t.empty() && t.find("Handler") == std::string_view::npos) {
                 // The first 40 characters (code points) of the trimmed text.
                 std::string text = kavro_core::utf8::lossy(t);

@@ -2,8 +2,8 @@
 
 #include "detail/av.h"
 #include "detail/convert.h"
+#include "detail/decoded_frames.h"
 #include "kavro_media/probe.h"
-#include "kavro_os/memory.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -13,12 +13,10 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <set>
+#include <utility>
 
 namespace kavro_media::decode {
 
@@ -31,6 +29,10 @@ namespace {
 // for the few frames each decodes costs more than it gives (60 film-strip thumbnails of a 1080p clip: 1.1 s
 // with one thread against 2.1 s with four, on 8 workers).
 constexpr int SMALL_DECODE_THREADS = 1;
+// A key frame decoded alone for a stand-in runs on the reader's own thread: slice threads help only streams cut into
+// slices, and frame threads hold the picture back until each has a packet (a 1080p key frame alone: 8 to 14 ms; the
+// first picture of the frame-threaded decoder after a seek: 12 to 35 ms, on 15 cores).
+constexpr int STILL_DECODE_THREADS = 1;
 // Slice threads of the colour conversion of large pictures.
 constexpr int SCALE_THREADS = 4;
 // A jump ahead seeks to a key frame between the current picture and the time asked when that key frame is at least
@@ -41,157 +43,15 @@ constexpr double KEY_JUMP = 0.5;
 // refers to included): about 40 % more decoding over that stretch, and seeks back into it (a step back, a second
 // look) decode nothing.
 constexpr double KEPT_WHOLE = 0.5;
-
-// How often a cache of decoded pictures asks whether the machine is short of memory.
-constexpr auto PRESSURE_EVERY = std::chrono::milliseconds(500);
+// A picture this far ahead of the current one (a few frames) is decoded in about the time a stand-in takes to show:
+// it needs none.
+constexpr double STAND_IN_AHEAD = 0.1;
 
 // Numbers of decoded pictures, unique in the process: a picture answered from a shared cache keeps the number it was
 // decoded with, so a reader tells pictures apart (and reuses a conversion) whichever reader decoded them.
 std::atomic<std::uint64_t> PICTURE_NUMBERS{0};
 
-struct Slot {
-    double time = 0;
-    std::uint64_t number = 0;
-    FramePtr frame;
-    [[nodiscard]] bool empty() const { return !frame; }
-};
-
-// Bytes a decoded picture holds.
-std::size_t bytes_of(const AVFrame* f) {
-    std::size_t n = 0;
-    for (const AVBufferRef* b : f->buf)
-        if (b != nullptr) n += b->size;
-    for (int i = 0; i < f->nb_extended_buf; ++i) n += f->extended_buf[i]->size;
-    return std::max<std::size_t>(n, 1);
-}
-
 }  // namespace
-
-struct DecodedFrames::Impl {
-    struct Entry {
-        FramePtr frame;  // a reference to the decoder's picture, not a copy
-        std::uint64_t number = 0;
-        std::size_t bytes = 0;
-        std::uint64_t used = 0;
-        // The ticks of the picture the same reader decoded next, and whether a picture between the two may have been
-        // skipped (a frame nothing refers to, passed over on the way to a later time).
-        std::optional<std::int64_t> next;
-        bool gap = false;
-    };
-    mutable std::mutex mutex;
-    std::map<std::int64_t, Entry> by_ticks;
-    std::size_t budget = 0;
-    std::size_t bytes = 0;
-    std::uint64_t tick = 0;
-    std::uint64_t hits = 0;
-    std::chrono::steady_clock::time_point asked_memory{};
-
-    // Lets the least recently used pictures go until the cache fits its budget. Holds the lock.
-    void fit() {
-        while (bytes > budget && !by_ticks.empty()) {
-            const auto oldest = std::min_element(by_ticks.begin(), by_ticks.end(), [](const auto& a, const auto& b) {
-                return a.second.used < b.second.used;
-            });
-            bytes -= oldest->second.bytes;
-            by_ticks.erase(oldest);
-        }
-    }
-
-    // Keeps a decoded picture (a new reference to it) under its ticks and links the picture decoded before it by the
-    // same reader, `gap` saying whether one between them may have been skipped. While the machine is short of
-    // memory nothing is kept and the cache is emptied.
-    void put(const AVFrame* f, std::int64_t ticks, std::uint64_t number, std::optional<std::int64_t> before, bool gap) {
-        const auto now = std::chrono::steady_clock::now();
-        const std::lock_guard lock(mutex);
-        if (budget == 0) return;
-        if (now - asked_memory >= PRESSURE_EVERY) {
-            asked_memory = now;
-            if (kavro_os::memory::short_of_memory()) {
-                by_ticks.clear();
-                bytes = 0;
-                return;
-            }
-        }
-        if (before) {
-            if (auto it = by_ticks.find(*before); it != by_ticks.end() && !it->second.next) {
-                it->second.next = ticks;
-                it->second.gap = gap;
-            }
-        }
-        auto [it, added] = by_ticks.try_emplace(ticks);
-        it->second.used = ++tick;
-        if (!added) return;  // the same picture, decoded again by another pass
-        FramePtr ref(av_frame_alloc());
-        if (!ref || av_frame_ref(ref.get(), f) < 0) {
-            by_ticks.erase(it);
-            return;
-        }
-        it->second.bytes = bytes_of(ref.get());
-        it->second.frame = std::move(ref);
-        it->second.number = number;
-        bytes += it->second.bytes;
-        fit();
-    }
-
-    // The picture shown at `g` seconds (ticks converted with `to_time`) and the one after it, when both are kept and
-    // nothing between them was skipped; fills `at` and `after` with new references.
-    template <class ToTime>
-    bool find(double g, const ToTime& to_time, Slot& at, Slot& after) {
-        const std::lock_guard lock(mutex);
-        // The last picture at or before g: times rise with ticks.
-        auto it = std::partition_point(by_ticks.begin(), by_ticks.end(),
-                                       [&](const auto& kv) { return to_time(kv.first) <= g; });
-        if (it == by_ticks.begin()) return false;
-        --it;
-        Entry& e = it->second;
-        if (!e.next || e.gap || !(to_time(*e.next) > g)) return false;
-        const auto following = by_ticks.find(*e.next);
-        if (following == by_ticks.end()) return false;
-        FramePtr a(av_frame_alloc());
-        FramePtr b(av_frame_alloc());
-        if (!a || !b || av_frame_ref(a.get(), e.frame.get()) < 0 ||
-            av_frame_ref(b.get(), following->second.frame.get()) < 0)
-            return false;
-        e.used = ++tick;
-        following->second.used = ++tick;
-        ++hits;
-        at = Slot{to_time(it->first), e.number, std::move(a)};
-        after = Slot{to_time(following->first), following->second.number, std::move(b)};
-        return true;
-    }
-};
-
-DecodedFrames::DecodedFrames(std::size_t budget_bytes) : impl_(std::make_unique<Impl>()) {
-    impl_->budget = budget_bytes;
-}
-DecodedFrames::~DecodedFrames() = default;
-
-void DecodedFrames::set_budget(std::size_t budget_bytes) {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->budget = budget_bytes;
-    impl_->fit();
-}
-
-void DecodedFrames::clear() {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->by_ticks.clear();
-    impl_->bytes = 0;
-}
-
-std::size_t DecodedFrames::bytes() const {
-    const std::lock_guard lock(impl_->mutex);
-    return impl_->bytes;
-}
-
-std::size_t DecodedFrames::size() const {
-    const std::lock_guard lock(impl_->mutex);
-    return impl_->by_ticks.size();
-}
-
-std::uint64_t DecodedFrames::hits() const {
-    const std::lock_guard lock(impl_->mutex);
-    return impl_->hits;
-}
 
 namespace {
 
@@ -202,8 +62,19 @@ AVPixelFormat pick_videotoolbox(AVCodecContext* ctx, const AVPixelFormat* offere
     return avcodec_default_get_format(ctx, offered);
 }
 
-bool known_space(AVColorSpace cs) {
-    return cs != AVCOL_SPC_UNSPECIFIED && cs != AVCOL_SPC_RESERVED && cs >= 0 && cs < AVCOL_SPC_NB;
+// A decoder for the stream, set up by `setup` (threads, hardware) before it is opened.
+tl::expected<CodecPtr, MediaError> open_decoder(const AVStream* st, const std::function<void(AVCodecContext*)>& setup) {
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (codec == nullptr) return tl::make_unexpected(av_error(AVERROR_DECODER_NOT_FOUND));
+    CodecPtr c(avcodec_alloc_context3(codec));
+    if (!c) return tl::make_unexpected(av_error(AVERROR(ENOMEM)));
+    if (const int e = avcodec_parameters_to_context(c.get(), st->codecpar); e < 0)
+        return tl::make_unexpected(av_error(e));
+    c->pkt_timebase = st->time_base;
+    c->max_pixels = MAX_PIXELS;
+    setup(c.get());
+    if (const int e = avcodec_open2(c.get(), codec, nullptr); e < 0) return tl::make_unexpected(av_error(e));
+    return c;
 }
 
 void rotate(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, unsigned rotation, std::uint8_t* dst) {
@@ -268,11 +139,17 @@ struct VideoReader::Impl {
     int scaler_width = 0;
     int scaler_height = 0;
     int scaler_format = AV_PIX_FMT_NONE;
+    yuv::Space scaler_space;
     FramePtr spare;                     // a freed frame, reused for the next decode
     FramePtr dst_frame;                 // describes the bytes the scaler writes into
     std::vector<std::uint8_t> scratch;  // scaled picture before rotation
     std::vector<std::uint8_t> reuse;    // bytes of the previous cached picture
     std::uint64_t decoded = 0;          // pictures the decoder gave so far
+    CodecPtr still;                     // decodes a key frame alone for a stand-in (made for the first)
+    bool sought = false;                // `current` is a key frame decoded alone; the decoder goes on from it
+    std::function<bool()> stop;         // decoding towards a time gives up when it answers true
+    bool stopped = false;               // the last call gave up
+    bool flush_due = false;             // the decoder holds frames of before the last seek until it is flushed
 
     void clear_slots() {
         current = Slot{};
@@ -290,13 +167,19 @@ struct VideoReader::Impl {
         spare = std::move(f);
     }
 
-    void seek(double t) {
+    // Seeks the input to the key frame at or before `t`. The decoder is flushed now, or with `Flush::Later` just before
+    // it is next used: flushing waits for the frames its threads are still decoding (8 to 13 ms after a decode that
+    // was stopped, on 15 cores), which can go on meanwhile.
+    enum class Flush : std::uint8_t { Now, Later };
+    void seek(double t, Flush flush = Flush::Now) {
         seek_to(input.get(), t + start);
-        avcodec_flush_buffers(decoder.get());
+        flush_due = flush == Flush::Later;
+        if (!flush_due) avcodec_flush_buffers(decoder.get());
         at_end = false;
         if (pending) av_packet_unref(packet.get());
         pending = false;
         pass_keyed = false;
+        sought = false;
         last_kept.reset();
         skippable.clear();
         give_back(std::move(current.frame));
@@ -368,6 +251,7 @@ struct VideoReader::Impl {
     // packet, the end of the stream ends, damaged data is passed over (MAX_BAD_READS in a row at most), and any
     // other failure ends reading.
     bool obtain_next(double g) {
+        if (std::exchange(flush_due, false)) avcodec_flush_buffers(decoder.get());
         FramePtr f = take_frame();
         if (!f) return false;
         Damage damage;
@@ -411,42 +295,98 @@ struct VideoReader::Impl {
 
     void decode_forward(double g) {
         for (;;) {
-            if (next.empty() && !obtain_next(g)) return;
+            if (next.empty()) {
+                if (stop && stop()) {
+                    stopped = true;
+                    return;
+                }
+                if (!obtain_next(g)) return;
+            }
             if (next.time > g) return;
             give_back(std::move(current.frame));
             current = std::move(next);
             next = Slot{};
+            sought = false;
         }
     }
 
-    // The YUV matrix the frame is read with: BT.709 for HD frames marked so or unmarked, else the default.
-    int coefficients_of(const AVFrame* f) const {
-        AVColorSpace cs = f->colorspace;
-        if (!known_space(cs)) cs = decoder->colorspace;
-        const bool bt709 = cs == AVCOL_SPC_BT709;
-        const bool unspecified = cs == AVCOL_SPC_UNSPECIFIED;
-        if (f->height > 719) return bt709 || unspecified ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-        return bt709 || (unspecified && f->width >= 1280) ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    // Seeks to the key frame at or before `t` and decodes that picture alone into `current`, on a decoder of its own:
+    // a frame-threaded decoder gives its first picture only once each of its threads has a packet. The key frame's
+    // packet stays pending for the main decoder, which decodes on from it with no second seek and is flushed only
+    // then, so that the frames it still decodes for an earlier time hold nothing up. False (the reader stands at the
+    // key frame, with nothing decoded) when the first packet is no key frame or does not decode alone.
+    bool key_alone(double t) {
+        seek(t, Flush::Later);
+        Damage damage;
+        if (next_packet(input.get(), packet.get(), stream, damage, [this] { input.progress(); }) < 0) {
+            av_packet_unref(packet.get());
+            return false;
+        }
+        pending = true;
+        decoder->skip_frame = AVDISCARD_DEFAULT;
+        if ((packet->flags & AV_PKT_FLAG_KEY) == 0 || !open_still()) return false;
+        FramePtr f = take_frame();
+        if (!f) return false;
+        const bool alone = answer_of(avcodec_send_packet(still.get(), packet.get())) == Answer::Done &&
+                           answer_of(avcodec_send_packet(still.get(), nullptr)) == Answer::Done &&
+                           answer_of(avcodec_receive_frame(still.get(), f.get())) == Answer::Done;
+        avcodec_flush_buffers(still.get());
+        if (!alone) {
+            give_back(std::move(f));
+            return false;
+        }
+        current = Slot{static_cast<double>(frame_ticks(f.get())) * time_base - start, ++PICTURE_NUMBERS, std::move(f)};
+        sought = true;
+        ++decoded;
+        return true;
     }
 
-    bool full_range(const AVFrame* f) const {
-        const auto format = static_cast<AVPixelFormat>(f->format);
-        return f->color_range == AVCOL_RANGE_JPEG ||
-               (f->color_range == AVCOL_RANGE_UNSPECIFIED && decoder->color_range == AVCOL_RANGE_JPEG) ||
-               format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    bool open_still() {
+        if (still) return true;
+        auto made = open_decoder(input->streams[stream], [](AVCodecContext* c) {
+            c->thread_count = STILL_DECODE_THREADS;
+            c->thread_type = FF_THREAD_SLICE;
+        });
+        if (!made) return false;
+        still = std::move(*made);
+        return true;
     }
 
-    bool reads_as_bt709_limited(const AVFrame* f) const {
-        return coefficients_of(f) == SWS_CS_ITU709 && !full_range(f);
+    // The picture a call shows at `t` (g = t + 1 ms): the current one as it stands (the input has ended after it),
+    // one reached by seeking, or one reached by decoding on from where the decoder stands.
+    struct Route {
+        bool seek = false;
+        bool shown_now = false;
+    };
+    [[nodiscard]] Route route(double t, double g) const;
+
+    // Ticks of the stream as seconds of the clip.
+    [[nodiscard]] double time_of(std::int64_t ticks) const { return static_cast<double>(ticks) * time_base - start; }
+
+    // A picture handed to the caller: the converted one the reader holds for this slot, else converted into
+    // `buffer` (reused when it has the picture's size).
+    std::optional<Frame> hand_over(const Slot& slot, std::vector<std::uint8_t> buffer) {
+        if (!buffer.empty()) reuse = std::move(buffer);
+        if (cached && cached_key == slot.number) {
+            std::optional<Frame> out = std::move(cached);
+            cached.reset();
+            return out;
+        }
+        return picture_of(slot);
     }
 
-    // Decodes up to the picture shown at `t` (seeking when that is far) and gives its slot; null when none.
+    // Decodes up to the picture shown at `t` (seeking when that is far) and gives its slot; null when none, or when
+    // `stop` ended decoding first.
     const Slot* position(double t);
+    [[nodiscard]] std::optional<double> key_before(double g) const;
     [[nodiscard]] std::optional<double> key_after(double from, double g) const;
 
     bool make_scaler(const AVFrame* f, int width, int height) {
         auto format = static_cast<AVPixelFormat>(f->format);
-        if (scaler && scaler_format == format && scaler_width == f->width && scaler_height == f->height) return true;
+        const yuv::Space space = detail::space_of(f, decoder.get());
+        if (scaler && scaler_format == format && scaler_space == space && scaler_width == f->width &&
+            scaler_height == f->height)
+            return true;
         SwsPtr s(sws_alloc_context());
         if (!s) return false;
         SwsContext* c = s.get();
@@ -460,9 +400,10 @@ struct VideoReader::Impl {
         // Large pictures are converted in slices on several threads; small ones are cheaper on one.
         av_opt_set_int(c, "threads", std::int64_t{width} * height >= 1280 * 720 ? SCALE_THREADS : 1, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) return false;
-        detail::set_matrix(c, coefficients_of(f), full_range(f), true);
+        detail::set_matrix(c, space, detail::YuvSide::Source);
         scaler = std::move(s);
         scaler_format = format;
+        scaler_space = space;
         scaler_width = f->width;
         scaler_height = f->height;
         return true;
@@ -548,33 +489,27 @@ tl::expected<VideoReader, MediaError> VideoReader::open(const std::filesystem::p
                                          : static_cast<double>(std::max<std::int64_t>(st->duration, 0)) * r->time_base;
     r->rotation = static_cast<std::uint16_t>(rotation_of(r->input.get(), stream));
 
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (codec == nullptr) return tl::make_unexpected(av_error(AVERROR_DECODER_NOT_FOUND));
-    r->decoder.reset(avcodec_alloc_context3(codec));
-    if (!r->decoder) return tl::make_unexpected(av_error(AVERROR(ENOMEM)));
-    int e = avcodec_parameters_to_context(r->decoder.get(), st->codecpar);
-    if (e < 0) return tl::make_unexpected(av_error(e));
-    r->decoder->pkt_timebase = st->time_base;
-    r->decoder->max_pixels = MAX_PIXELS;
-    bool hardware = false;
-    if (decoding == Decoding::Preferred) {
-        AVBufferRef* device = nullptr;
-        if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VIDEOTOOLBOX, nullptr, nullptr, 0) >= 0) {
-            r->hw_device.reset(device);
-            r->decoder->hw_device_ctx = av_buffer_ref(device);
-            r->decoder->get_format = pick_videotoolbox;
-            hardware = r->decoder->hw_device_ctx != nullptr;
+    auto decoder = open_decoder(st, [&](AVCodecContext* c) {
+        bool hardware = false;
+        if (decoding == Decoding::Preferred) {
+            AVBufferRef* device = nullptr;
+            if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VIDEOTOOLBOX, nullptr, nullptr, 0) >= 0) {
+                r->hw_device.reset(device);
+                c->hw_device_ctx = av_buffer_ref(device);
+                c->get_format = pick_videotoolbox;
+                hardware = c->hw_device_ctx != nullptr;
+            }
         }
-    }
-    if (!hardware) {
-        // Without a hardware decoder, software decoding is the main path of playback and export: it gets one
-        // frame thread per core (FFmpeg's automatic count); four threads leave most of a large machine idle.
-        // Small software-only readers decode on one thread (above).
-        r->decoder->thread_count = decoding == Decoding::SoftwareOnly ? SMALL_DECODE_THREADS : 0;
-        r->decoder->thread_type = FF_THREAD_FRAME;
-    }
-    e = avcodec_open2(r->decoder.get(), codec, nullptr);
-    if (e < 0) return tl::make_unexpected(av_error(e));
+        if (!hardware) {
+            // Without a hardware decoder, software decoding is the main path of playback and export: it gets one
+            // frame thread per core (FFmpeg's automatic count); four threads leave most of a large machine idle.
+            // Small software-only readers decode on one thread (above).
+            c->thread_count = decoding == Decoding::SoftwareOnly ? SMALL_DECODE_THREADS : 0;
+            c->thread_type = FF_THREAD_FRAME;
+        }
+    });
+    if (!decoder) return tl::make_unexpected(decoder.error());
+    r->decoder = std::move(*decoder);
     auto packet = new_packet();
     if (!packet) return tl::make_unexpected(packet.error());
     r->packet = std::move(*packet);
@@ -591,17 +526,37 @@ tl::expected<VideoReader, MediaError> VideoReader::open(const std::filesystem::p
     return VideoReader(std::move(r));
 }
 
-// The time of the last key frame at or before `g` that the file's index lists, when it lies at least
-// KEY_JUMP after `from`: decoding from there is cheaper than decoding every frame from `from`.
-std::optional<double> VideoReader::Impl::key_after(double from, double g) const {
+// The time of the last key frame at or before `g` that the file's index lists.
+std::optional<double> VideoReader::Impl::key_before(double g) const {
     const AVStream* st = input->streams[stream];
     const double ticks = (g + start) / time_base;
     if (!std::isfinite(ticks) || ticks > 9e18) return std::nullopt;
     const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(
         const_cast<AVStream*>(st), static_cast<std::int64_t>(ticks), AVSEEK_FLAG_BACKWARD);
     if (key == nullptr || (key->flags & AVINDEX_KEYFRAME) == 0) return std::nullopt;
-    const double at = static_cast<double>(key->timestamp) * time_base - start;
-    return at >= from + KEY_JUMP ? std::optional<double>(at) : std::nullopt;
+    return time_of(key->timestamp);
+}
+
+// The last key frame at or before `g`, when it lies at least KEY_JUMP after `from`: decoding from there is cheaper
+// than decoding every frame from `from`.
+std::optional<double> VideoReader::Impl::key_after(double from, double g) const {
+    const auto at = key_before(g);
+    return at && *at >= from + KEY_JUMP ? at : std::nullopt;
+}
+
+VideoReader::Impl::Route VideoReader::Impl::route(double t, double g) const {
+    // Back, far ahead, or ahead past a key frame well after the current picture: seek (to the key frame at or
+    // before t); a short way ahead: decode forward. A key frame decoded alone is where the decoder starts anyway.
+    auto general = [&] {
+        return g < current.time || (t > current.time + 2 && !sought) || key_after(current.time, g).has_value();
+    };
+    if (next.empty() && at_end) {
+        if (current.empty()) return {t > 2, false};
+        if (current.time <= g) return {false, true};
+        return {general(), false};
+    }
+    if (current.empty()) return {t > 2, false};
+    return {general(), false};
 }
 
 const Slot* VideoReader::Impl::position(double t) {
@@ -610,29 +565,14 @@ const Slot* VideoReader::Impl::position(double t) {
     double g = t + 0.001;
     r.shown = nullptr;
     r.after = nullptr;
-    bool seek = false;
-    bool shown_now = false;
-    // Back, far ahead, or ahead past a key frame well after the current picture: seek (to the key frame at or
-    // before t); a short way ahead: decode forward.
-    auto general = [&] { return g < r.current.time || t > r.current.time + 2 || r.key_after(r.current.time, g); };
-    if (r.next.empty() && r.at_end) {
-        if (r.current.empty())
-            seek = t > 2;
-        else if (r.current.time <= g)
-            shown_now = true;
-        else
-            seek = general();
-    } else if (r.current.empty()) {
-        seek = t > 2;
-    } else {
-        seek = general();
-    }
-    if (!shown_now) {
+    r.stopped = false;
+    const Route way = r.route(t, g);
+    if (!way.shown_now) {
         // Pictures kept from an earlier pass answer a time the decoder would have to decode towards; the decoder
         // stays where it is.
-        const bool ready = !seek && !r.current.empty() && r.current.time <= g && !r.next.empty() && r.next.time > g;
+        const bool ready = !way.seek && !r.current.empty() && r.current.time <= g && !r.next.empty() && r.next.time > g;
         if (!ready && r.kept) {
-            const auto to_time = [&](std::int64_t ticks) { return static_cast<double>(ticks) * r.time_base - r.start; };
+            const auto to_time = [&](std::int64_t ticks) { return r.time_of(ticks); };
             if (r.kept->impl().find(g, to_time, r.lent, r.lent_after)) {
                 r.shown = &r.lent;
                 r.after = &r.lent_after;
@@ -640,8 +580,9 @@ const Slot* VideoReader::Impl::position(double t) {
             }
         }
         r.input.progress();
-        if (seek) r.seek(t);
+        if (way.seek) r.seek(t);
         r.decode_forward(g);
+        if (r.stopped) return nullptr;
     }
     if (!r.current.empty()) {
         r.shown = &r.current;
@@ -670,23 +611,46 @@ std::optional<Frame> VideoReader::take_at(double t, std::vector<std::uint8_t> bu
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
     if (slot == nullptr) return std::nullopt;
-    if (!buffer.empty()) r.reuse = std::move(buffer);
-    if (r.cached && r.cached_key == slot->number) {
-        std::optional<Frame> out = std::move(r.cached);
-        r.cached.reset();
-        return out;
-    }
-    return r.picture_of(*slot);
+    return r.hand_over(*slot, std::move(buffer));
 }
 
-std::optional<Planes> VideoReader::planes_at(double t) {
+std::optional<Frame> VideoReader::stand_in(double t, std::vector<std::uint8_t> buffer) {
+    Impl& r = *impl_;
+    if (!(t >= 0)) t = 0;
+    const double g = t + 0.001;
+    const Impl::Route way = r.route(t, g);
+    const auto to_time = [&](std::int64_t ticks) { return r.time_of(ticks); };
+    // The exact picture comes as quickly: it is decoded, kept, or a few frames on.
+    const bool on_from_current = !way.seek && !r.current.empty() && r.current.time <= g;
+    if (way.shown_now ||
+        (on_from_current && ((!r.next.empty() && r.next.time > g) || t - r.current.time <= STAND_IN_AHEAD)) ||
+        (r.kept && r.kept->impl().answers(g, to_time)))
+        return std::nullopt;
+    r.shown = nullptr;
+    r.after = nullptr;
+    // The nearest picture ready: the current one when decoding goes on from it, or a kept one at least as near and
+    // not before the key frame (a picture of an earlier stretch is further away than that key frame).
+    const Slot* ready = on_from_current ? &r.current : nullptr;
+    if (const auto key = r.key_before(g); key && r.kept) {
+        const double since = ready != nullptr ? std::max(ready->time, *key) : *key;
+        if (r.kept->impl().nearest(g, since, to_time, r.lent)) ready = &r.lent;
+    }
+    if (ready == nullptr) {
+        r.input.progress();
+        if (!r.key_alone(t)) return std::nullopt;
+        ready = &r.current;
+    }
+    return r.hand_over(*ready, std::move(buffer));
+}
+
+std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space) {
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
     if (slot == nullptr) return std::nullopt;
     const AVFrame* f = slot->frame.get();
     if (f->hw_frames_ctx != nullptr || f->format != AV_PIX_FMT_YUV420P || r.rotation != 0) return std::nullopt;
     if (f->width != static_cast<int>(r.out_width) || f->height != static_cast<int>(r.out_height)) return std::nullopt;
-    if (!r.reads_as_bt709_limited(f)) return std::nullopt;
+    if (detail::space_of(f, r.decoder.get()) != space) return std::nullopt;
     const auto w = static_cast<std::size_t>(f->width), h = static_cast<std::size_t>(f->height);
     const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     Planes p;
@@ -719,6 +683,8 @@ std::optional<std::pair<Frame, std::optional<Frame>>> VideoReader::pair_at(doubl
     }
     return std::make_pair(std::move(copy), std::optional<Frame>(*r.next_picture));
 }
+
+void VideoReader::stop_when(std::function<bool()> stop) { impl_->stop = std::move(stop); }
 
 void VideoReader::keep_in(std::shared_ptr<DecodedFrames> kept) {
     Impl& r = *impl_;

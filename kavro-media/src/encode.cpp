@@ -97,6 +97,12 @@ AVPixelFormat pixel_format(VideoCodec c, bool alpha, bool software) {
     return AV_PIX_FMT_YUV420P;
 }
 
+// The space every picture of a file is written in: what a reader would take a file of its size without tags to be,
+// and the file says so too.
+yuv::Space space_written(const EncodeSpec& spec) {
+    return yuv::read_as(std::nullopt, std::nullopt, spec.width, spec.height);
+}
+
 struct DictOwner {
     AVDictionary* d = nullptr;
     ~DictOwner() { av_dict_free(&d); }
@@ -130,10 +136,14 @@ tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const Enco
     }
     double gop = std::round(spec.keyframe_seconds * spec.fps_num / spec.fps_den);
     c->gop_size = std::isfinite(gop) ? static_cast<int>(std::clamp(gop, 1.0, 1e6)) : 1;
-    c->colorspace = AVCOL_SPC_BT709;
+    // The R'G'B' drawn is BT.709's (sRGB's primaries), whichever matrix carries it. A BGRA encoder converts into
+    // Y'CbCr itself; its pictures are tagged BT.709 in full range.
+    const bool rgb = s.format == AV_PIX_FMT_BGRA;
+    const yuv::Space space = space_written(spec);
+    c->colorspace = rgb ? AVCOL_SPC_BT709 : colorspace_tag(space.matrix);
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
-    c->color_range = s.format == AV_PIX_FMT_BGRA ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    c->color_range = rgb ? AVCOL_RANGE_JPEG : range_tag(space.range);
     if (global_headers) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     DictOwner o;
@@ -214,6 +224,7 @@ struct VideoWriter::Impl {
     std::int64_t counter = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    yuv::Space space;
     PacketPtr packet;
     std::optional<std::int64_t> last_dts;  // of the last packet written, in frame ticks
 
@@ -329,8 +340,8 @@ Step write_cover(AVFormatContext* oc, AVStream* cover, AVPacket* packet, const s
     return {};
 }
 
-// The RGBA to encoder-format conversion, BT.709 in limited range.
-tl::expected<SwsPtr, MediaError> make_scaler(int width, int height, AVPixelFormat format) {
+// The RGBA to encoder-format conversion into `space`.
+tl::expected<SwsPtr, MediaError> make_scaler(int width, int height, AVPixelFormat format, const yuv::Space& space) {
     SwsPtr scaler(sws_alloc_context());
     if (!scaler) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
     SwsContext* sc = scaler.get();
@@ -347,22 +358,22 @@ tl::expected<SwsPtr, MediaError> make_scaler(int width, int height, AVPixelForma
     if (int r = sws_init_context(sc, nullptr, nullptr); r < 0) {
         return tl::make_unexpected(err("Colour conversion", av_error(r)));
     }
-    detail::set_matrix(sc, SWS_CS_ITU709, false, false);
+    detail::set_matrix(sc, space, detail::YuvSide::Destination);
     return scaler;
 }
 
 // The frame each picture is converted into before it is sent to the encoder.
-tl::expected<FramePtr, MediaError> make_encoder_frame(int width, int height, AVPixelFormat format) {
+tl::expected<FramePtr, MediaError> make_encoder_frame(const AVCodecContext* encoder) {
     auto frame = new_frame();
     if (!frame) return tl::make_unexpected(err("Colour conversion", frame.error()));
     AVFrame* f = frame->get();
-    f->format = format;
-    f->width = width;
-    f->height = height;
-    f->color_range = format == AV_PIX_FMT_BGRA ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    f->color_primaries = AVCOL_PRI_BT709;
-    f->color_trc = AVCOL_TRC_BT709;
-    f->colorspace = AVCOL_SPC_BT709;
+    f->format = encoder->pix_fmt;
+    f->width = encoder->width;
+    f->height = encoder->height;
+    f->color_range = encoder->color_range;
+    f->color_primaries = encoder->color_primaries;
+    f->color_trc = encoder->color_trc;
+    f->colorspace = encoder->colorspace;
     if (int r = av_frame_get_buffer(f, 32); r < 0) return tl::make_unexpected(err("Colour conversion", av_error(r)));
     return std::move(*frame);
 }
@@ -427,12 +438,11 @@ tl::expected<VideoWriter, MediaError> VideoWriter::create(const std::filesystem:
         if (auto c = write_cover(oc, *cover, w->packet.get(), *spec.cover); !c) return tl::make_unexpected(c.error());
     }
 
-    const auto size_w = static_cast<int>(spec.width);
-    const auto size_h = static_cast<int>(spec.height);
-    auto scaler = make_scaler(size_w, size_h, setup->format);
+    w->space = space_written(spec);
+    auto scaler = make_scaler(static_cast<int>(spec.width), static_cast<int>(spec.height), setup->format, w->space);
     if (!scaler) return tl::make_unexpected(scaler.error());
     w->scaler = std::move(*scaler);
-    auto frame = make_encoder_frame(size_w, size_h, setup->format);
+    auto frame = make_encoder_frame(w->encoder.get());
     if (!frame) return tl::make_unexpected(frame.error());
     w->frame = std::move(*frame);
     return VideoWriter(std::move(w));
@@ -534,6 +544,7 @@ tl::expected<void, MediaError> VideoWriter::finish() {
     return {};
 }
 
+const yuv::Space& VideoWriter::space() const { return impl_->space; }
 Output& VideoWriter::output() { return impl_->out; }
 Sound* VideoWriter::sound() { return impl_->sound ? &*impl_->sound : nullptr; }
 std::span<Sound> VideoWriter::tracks() { return impl_->tracks; }

@@ -13,6 +13,7 @@
 #include <kavro_core/media_files.h>
 #include <kavro_core/names.h>
 #include <kavro_core/store.h>
+#include <kavro_core/text.h>
 
 #include <fmt/format.h>
 #include <chrono>
@@ -40,7 +41,7 @@ json::Object record(const std::string& id, const MediaFacts& facts, std::string_
     o["pexelsId"] = 0;
     o["query"] = "";
     o["sourceUrl"] = "";
-    o["creatorName"] = kavro_core::names::js_slice(creator, 120);
+    o["creatorName"] = kavro_core::text::utf16_prefix(creator, 120);
     o["creatorUrl"] = "";
     o["thumbnailUrl"] = thumb;
     o["width"] = facts.width;

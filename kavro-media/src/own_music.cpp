@@ -10,6 +10,7 @@
 
 #include <kavro_core/names.h>
 #include <kavro_core/store.h>
+#include <kavro_core/text.h>
 #include <kavro_os/fs.h>
 
 #include <fmt/format.h>
@@ -38,7 +39,7 @@ std::string hex12() { return kavro_os::random_hex(6); }
 std::string file_title(const std::filesystem::path& path) {
     auto name = file_name_of(path);
     if (!name) return {};
-    return kavro_core::names::js_slice(kavro_core::utf8::lossy(*name), 200);
+    return kavro_core::text::utf16_prefix(kavro_core::utf8::lossy(*name), 200);
 }
 
 tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path,

@@ -3,6 +3,7 @@
 #include "detail/av.h"
 #include "detail/image.h"
 #include "detail/text.h"
+#include "kavro_core/text.h"
 #include "kavro_media/decode.h"
 
 extern "C" {
@@ -153,7 +154,7 @@ std::optional<std::vector<std::uint8_t>> data_url_bytes(std::string_view text) {
     std::string_view meta = text.substr(head.size(), comma - head.size());
     constexpr std::string_view b64 = ";base64";
     if (meta.size() < b64.size() || meta.substr(meta.size() - b64.size()) != b64) return std::nullopt;
-    return base64_decode(detail::trim(text.substr(comma + 1)));
+    return base64_decode(kavro_core::text::trim_ascii(text.substr(comma + 1)));
 }
 
 }  // namespace kavro_media::probe

@@ -3,6 +3,7 @@
 #include "detail/text.h"
 
 #include <kavro_core/names.h>
+#include <kavro_core/text.h>
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -122,8 +123,8 @@ std::string title_of(std::string_view name) {
         name.find_first_of("/\\", dot + 1) == std::string_view::npos) {
         stem = name.substr(0, dot);
     }
-    std::string t = kavro_core::names::js_slice(stem, 180);
-    if (t.empty()) t = kavro_core::names::js_slice(name, 180);
+    std::string t = kavro_core::text::utf16_prefix(stem, 180);
+    if (t.empty()) t = kavro_core::text::utf16_prefix(name, 180);
     return fmt::format("{} (audio)", t);
 }
 

@@ -1,11 +1,14 @@
 // Sticker sheets and animated PNG writing.
 //
-// GIF and APNG animations are decoded by FFmpeg's demuxers and decoders (which compose each frame onto the
-// animation's canvas); animated WebP by libwebp's animation decoder, composed over a transparent canvas; every
-// other file is one still picture.
+// GIF animations are composed by our own reader over giflib, each frame only inside its own rectangle; APNG
+// animations are decoded by FFmpeg's demuxer and decoder (which compose each frame onto the animation's canvas);
+// animated WebP by libwebp's animation decoder, composed over a transparent canvas; every other file is one still
+// picture. What an animation will cost is known from its headers, and one that would cost too much is refused
+// before any frame is decoded.
 #include "kavro_media/stickers.h"
 
 #include "detail/av.h"
+#include "detail/gif.h"
 #include "detail/image.h"
 #include "kavro_media/probe.h"
 
@@ -26,38 +29,92 @@ namespace d = detail;
 
 namespace {
 
+using Sheet = tl::expected<StickerSheet, MediaError>;
+
+MediaError unreadable() { return plain("This sticker couldn\u2019t be read."); }
+
 // One frame of the file as decoded: the whole canvas, and how long it shows in milliseconds.
 struct Decoded {
     Picture picture;
     double delay_ms = 0;
 };
 
+// The size of a sheet's frames for a first frame of `width` × `height`: at most MAX_WIDTH wide, the same shape.
+d::Size sheet_size(std::uint32_t width, std::uint32_t height) {
+    const std::uint32_t w = std::min(width, MAX_WIDTH);
+    return {w, static_cast<std::uint32_t>(
+                   std::max(1.0, std::round(static_cast<double>(height) / width * static_cast<double>(w))))};
+}
+
 // Brings every kept frame to the sheet's frame size as soon as it is decoded, so that a long animation of large
 // pictures never holds more than one of them at full size.
 class Fitter {
   public:
     // False when the first frame has no area (the file gives no sheet).
-    bool fit(Picture& p) {
-        if (width == 0) {
-            if (p.width == 0 || p.height == 0) return false;
-            width = p.width;
-            height = p.height;
-            w_ = std::min(width, MAX_WIDTH);
-            h_ = static_cast<std::uint32_t>(
-                std::max(1.0, std::round(static_cast<double>(height) / width * static_cast<double>(w_))));
-        }
-        if (p.width != w_ || p.height != h_) p = d::resize(p, w_, h_, d::Filter::CatmullRom);
+    bool start(std::uint32_t first_width, std::uint32_t first_height) {
+        if (first_width == 0 || first_height == 0) return false;
+        width = first_width;
+        height = first_height;
+        size_ = sheet_size(width, height);
+        resampler_.emplace(width, height, size_.width, size_.height, d::Filter::CatmullRom);
         return true;
+    }
+    bool fit(Picture& p) {
+        if (width == 0 && !start(p.width, p.height)) return false;
+        if (p.width == size_.width && p.height == size_.height) return true;
+        p = p.width == width && p.height == height ? resampler_->window(p, 0, 0)
+                                                   : d::resize(p, size_.width, size_.height, d::Filter::CatmullRom);
+        return true;
+    }
+    // A frame of the first frame's size that is transparent but for `window`, at `at`. The fitter must be started.
+    [[nodiscard]] Picture fit_window(const Picture& window, const d::gif::Rect& at) const {
+        return resampler_->window(window, at.x, at.y);
     }
     std::uint32_t width = 0;  // the first frame's size as decoded
     std::uint32_t height = 0;
 
   private:
-    std::uint32_t w_ = 0, h_ = 0;
+    d::Size size_;
+    std::optional<d::Resampler> resampler_;
 };
 
 // Which decoded frames a sheet keeps: every `step`-th of `count`.
 std::size_t step_of(std::size_t count) { return (count + MAX_FRAMES - 1) / MAX_FRAMES; }
+// How many frames a sheet of `count` keeps.
+std::size_t kept_of(std::size_t count) {
+    const std::size_t step = std::max<std::size_t>(step_of(count), 1);
+    return (count + step - 1) / step;
+}
+
+// What reading an animation may cost, in pixels decoded: past it, the animation is refused before a frame is
+// decoded. Fitting a frame to the sheet reads every pixel of the canvas part it covers and writes every pixel of
+// the kept frame. A resampled pixel costs 29 ns on one core of a busy machine against 19 ns for a pixel decoded
+// from GIF data that compresses nothing; it is counted three times all the same, since a few bytes of frames
+// strewn over a large screen ask for it while decoding asks for the bytes; a copied pixel counts a quarter. So
+// this is a few seconds of work at most, and a sheet of at most 800 MB however tall its frames: 180 frames of
+// 480 × 480 or 50 of 1280 × 720 stay within it, a 65520 × 1012 screen drawn on 40 times does not.
+constexpr std::uint64_t MAX_WORK_PIXELS = std::uint64_t{3} << 26;
+
+MediaError too_big() { return plain("This animation has too many large frames to use as a sticker."); }
+
+// Whether reading an animation stays within MAX_WORK_PIXELS: decoding `decoded` pixels in all, and for each of the
+// `kept` frames reading `read` pixels of the canvas for a first frame of `width` × `height`.
+bool affordable(std::uint64_t decoded, std::size_t kept, std::uint64_t read, std::uint32_t width,
+                std::uint32_t height) {
+    const d::Size frame = sheet_size(width, height);
+    const bool resampled = frame.width != width || frame.height != height;
+    const std::uint64_t written = std::uint64_t{frame.width} * frame.height;
+    const std::uint64_t per_frame = (resampled ? read * 3 : read / 4) + written;
+    return decoded <= MAX_WORK_PIXELS && kept <= MAX_WORK_PIXELS / per_frame &&
+           decoded + kept * per_frame <= MAX_WORK_PIXELS;
+}
+
+// The same for an animation whose decoder composes every one of its `count` frames over the whole
+// `width` × `height` canvas (neither 0).
+bool affordable_canvas(std::size_t count, std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t canvas = std::uint64_t{width} * height;
+    return count <= MAX_WORK_PIXELS / canvas && affordable(count * canvas, kept_of(count), canvas, width, height);
+}
 
 bool starts_with(std::span<const std::uint8_t> b, std::size_t at, std::string_view text) {
     return b.size() >= at + text.size() && std::memcmp(b.data() + at, text.data(), text.size()) == 0;
@@ -152,19 +209,28 @@ class MemoryInput {
     int stream_ = -1;
 };
 
-// The number of frames in an animation read by the named demuxer (one packet each), counted without decoding.
-std::size_t count_packets(std::span<const std::uint8_t> bytes, const char* demuxer) {
+// An animation read by the named demuxer: its canvas and its number of frames (one packet each).
+struct Packets {
+    std::size_t count = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The packets of an animation, counted without decoding.
+Packets count_packets(std::span<const std::uint8_t> bytes, const char* demuxer) {
     MemoryInput in;
-    if (!in.open(bytes, demuxer)) return 0;
+    if (!in.open(bytes, demuxer)) return {};
     auto pkt = d::new_packet();
-    if (!pkt) return 0;
-    std::size_t n = 0;
+    if (!pkt) return {};
+    Packets p;
+    p.width = static_cast<std::uint32_t>(std::max(in.stream()->codecpar->width, 0));
+    p.height = static_cast<std::uint32_t>(std::max(in.stream()->codecpar->height, 0));
     d::Damage damage;
     while (d::next_packet(in.get(), pkt->get(), in.index(), damage, {}) == 0) {
-        ++n;
+        ++p.count;
         av_packet_unref(pkt->get());
     }
-    return n;
+    return p;
 }
 
 // The frames of an animation read by the named FFmpeg demuxer, with each frame's delay in milliseconds as the
@@ -248,30 +314,36 @@ bool webp_animated(std::span<const std::uint8_t> b) {
     return animated;
 }
 
-std::optional<std::vector<Decoded>> webp_frames(std::span<const std::uint8_t> b, Fitter& fitter) {
+tl::expected<std::vector<Decoded>, MediaError> webp_frames(std::span<const std::uint8_t> b, Fitter& fitter) {
     WebPData data{b.data(), b.size()};
     WebPAnimDecoderOptions options;
-    if (WebPAnimDecoderOptionsInit(&options) == 0) return std::nullopt;
+    if (WebPAnimDecoderOptionsInit(&options) == 0) return tl::make_unexpected(unreadable());
     options.color_mode = MODE_RGBA;  // straight alpha, composed over a transparent canvas
     options.use_threads = 0;
     std::unique_ptr<WebPAnimDecoder, AnimFree> dec(WebPAnimDecoderNew(&data, &options));
-    if (!dec) return std::nullopt;
+    if (!dec) return tl::make_unexpected(unreadable());
     WebPAnimInfo info;
-    if (WebPAnimDecoderGetInfo(dec.get(), &info) == 0) return std::nullopt;
-    if (std::int64_t{info.canvas_width} * info.canvas_height > d::MAX_PIXELS) return std::nullopt;
+    if (WebPAnimDecoderGetInfo(dec.get(), &info) == 0) return tl::make_unexpected(unreadable());
+    if (info.canvas_width == 0 || info.canvas_height == 0 ||
+        std::int64_t{info.canvas_width} * info.canvas_height > d::MAX_PIXELS) {
+        return tl::make_unexpected(unreadable());
+    }
+    if (!affordable_canvas(info.frame_count, info.canvas_width, info.canvas_height)) {
+        return tl::make_unexpected(too_big());
+    }
     const std::size_t step = std::max<std::size_t>(step_of(info.frame_count), 1);
     std::vector<Decoded> out;
     int previous = 0;
     for (std::size_t i = 0; WebPAnimDecoderHasMoreFrames(dec.get()) != 0; ++i) {
         std::uint8_t* pixels = nullptr;
         int timestamp = 0;
-        if (WebPAnimDecoderGetNext(dec.get(), &pixels, &timestamp) == 0) return std::nullopt;
+        if (WebPAnimDecoderGetNext(dec.get(), &pixels, &timestamp) == 0) return tl::make_unexpected(unreadable());
         if (i % step == 0) {
             Picture p;
             p.width = info.canvas_width;
             p.height = info.canvas_height;
             p.rgba.assign(pixels, pixels + std::size_t{p.width} * p.height * 4);
-            if (!fitter.fit(p)) return std::nullopt;
+            if (!fitter.fit(p)) return tl::make_unexpected(unreadable());
             out.push_back(Decoded{std::move(p), static_cast<double>(timestamp - previous)});
         }
         previous = timestamp;
@@ -282,9 +354,8 @@ std::optional<std::vector<Decoded>> webp_frames(std::span<const std::uint8_t> b,
 // ---- Sheets ----
 
 // The sheet of the kept (already fitted) frames: `kept[k]` is file frame k × step of `count`.
-std::optional<StickerSheet> sheet_from(std::vector<Decoded> kept, std::size_t count, std::size_t step,
-                                       const Fitter& fitter) {
-    if (kept.empty() || fitter.width == 0) return std::nullopt;
+Sheet sheet_from(std::vector<Decoded> kept, std::size_t count, std::size_t step, const Fitter& fitter) {
+    if (kept.empty() || fitter.width == 0) return tl::make_unexpected(unreadable());
     StickerSheet sheet;
     sheet.width = fitter.width;
     sheet.height = fitter.height;
@@ -298,46 +369,69 @@ std::optional<StickerSheet> sheet_from(std::vector<Decoded> kept, std::size_t co
     return sheet;
 }
 
-std::optional<StickerSheet> still_sheet(std::span<const std::uint8_t> bytes) {
+Sheet still_sheet(std::span<const std::uint8_t> bytes) {
     const auto format = d::format_of_bytes(bytes);
-    if (!format) return std::nullopt;
+    if (!format) return tl::make_unexpected(unreadable());
     auto picture = d::decode_image(bytes, *format);
     Fitter fitter;
-    if (!picture || !fitter.fit(*picture)) return std::nullopt;
+    if (!picture || !fitter.fit(*picture)) return tl::make_unexpected(unreadable());
     std::vector<Decoded> one;
     one.push_back(Decoded{std::move(*picture), 0.0});
     return sheet_from(std::move(one), 1, 1, fitter);
 }
 
-std::optional<StickerSheet> demuxed_sheet(std::span<const std::uint8_t> bytes, const char* demuxer,
-                                          const std::vector<double>* own_delays) {
-    const std::size_t count = count_packets(bytes, demuxer);
-    if (count == 0) return std::nullopt;
-    const std::size_t step = step_of(count);
-    Fitter fitter;
-    auto kept = demux_frames(bytes, demuxer, step, fitter);
-    if (!kept) return std::nullopt;
-    if (own_delays != nullptr) {
-        // The frame control chunks hold the delays exactly (FFmpeg substitutes its own rate for a zero delay).
-        // A default picture outside the animation is decoded first but has no frame control chunk.
-        const std::size_t skip = count > own_delays->size() ? count - own_delays->size() : 0;
-        for (std::size_t k = 0; k < kept->size(); ++k) {
-            const std::size_t i = k * step;
-            (*kept)[k].delay_ms = i >= skip && i - skip < own_delays->size() ? (*own_delays)[i - skip] : 0.0;
-        }
+Sheet gif_sheet(std::span<const std::uint8_t> bytes) {
+    const auto outline = d::gif::outline(bytes);
+    if (!outline || outline->width == 0 || outline->height == 0 ||
+        std::int64_t{outline->width} * outline->height > d::MAX_PIXELS) {
+        return tl::make_unexpected(unreadable());
     }
-    return sheet_from(std::move(*kept), count, step, fitter);
+    if (!affordable(outline->pixels, kept_of(outline->frames),
+                    std::uint64_t{outline->drawn.width} * outline->drawn.height, outline->width, outline->height)) {
+        return tl::make_unexpected(too_big());
+    }
+    Fitter fitter;
+    if (!fitter.start(outline->width, outline->height)) return tl::make_unexpected(unreadable());
+    const std::size_t step = step_of(outline->frames);
+    std::vector<Decoded> kept;
+    std::size_t i = 0;
+    const bool played = d::gif::play(bytes, *outline, [&](const Picture& drawn, double delay_ms) {
+        if (i++ % step == 0) kept.push_back(Decoded{fitter.fit_window(drawn, outline->drawn), delay_ms});
+        return true;
+    });
+    if (!played) return tl::make_unexpected(unreadable());
+    return sheet_from(std::move(kept), outline->frames, step, fitter);
+}
+
+Sheet apng_sheet(std::span<const std::uint8_t> bytes, const std::vector<double>& own_delays) {
+    const Packets packets = count_packets(bytes, "apng");
+    if (packets.count == 0 || packets.width == 0 || packets.height == 0) return tl::make_unexpected(unreadable());
+    if (!affordable_canvas(packets.count, packets.width, packets.height)) {
+        return tl::make_unexpected(too_big());
+    }
+    const std::size_t step = step_of(packets.count);
+    Fitter fitter;
+    auto kept = demux_frames(bytes, "apng", step, fitter);
+    if (!kept) return tl::make_unexpected(unreadable());
+    // The frame control chunks hold the delays exactly (FFmpeg substitutes its own rate for a zero delay).
+    // A default picture outside the animation is decoded first but has no frame control chunk.
+    const std::size_t skip = packets.count > own_delays.size() ? packets.count - own_delays.size() : 0;
+    for (std::size_t k = 0; k < kept->size(); ++k) {
+        const std::size_t i = k * step;
+        (*kept)[k].delay_ms = i >= skip && i - skip < own_delays.size() ? own_delays[i - skip] : 0.0;
+    }
+    return sheet_from(std::move(*kept), packets.count, step, fitter);
 }
 
 }  // namespace
 
-std::optional<StickerSheet> sheet_of(std::span<const std::uint8_t> bytes) {
-    if (starts_with(bytes, 0, "GIF8")) return demuxed_sheet(bytes, "gif", nullptr);
+tl::expected<StickerSheet, MediaError> sheet_of(std::span<const std::uint8_t> bytes) {
+    if (starts_with(bytes, 0, "GIF8")) return gif_sheet(bytes);
     if (bytes.size() >= 13 && starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP")) {
         if (!webp_animated(bytes)) return still_sheet(bytes);
         Fitter fitter;
         auto frames = webp_frames(bytes, fitter);
-        if (!frames) return std::nullopt;
+        if (!frames) return tl::make_unexpected(frames.error());
         WebPData data{bytes.data(), bytes.size()};
         WebPDemuxer* demux = WebPDemux(&data);
         const std::size_t count = demux != nullptr ? WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT) : frames->size();
@@ -346,14 +440,14 @@ std::optional<StickerSheet> sheet_of(std::span<const std::uint8_t> bytes) {
     }
     if (starts_with(bytes, 0, "\x89PNG")) {
         const ApngFacts facts = apng_facts(bytes);
-        if (facts.animated) return demuxed_sheet(bytes, "apng", &facts.delays_ms);
+        if (facts.animated) return apng_sheet(bytes, facts.delays_ms);
     }
     return still_sheet(bytes);
 }
 
-std::optional<StickerSheet> read_sticker(const std::filesystem::path& path) {
+tl::expected<StickerSheet, MediaError> read_sticker(const std::filesystem::path& path) {
     auto bytes = d::read_file(path, probe::MAX_MEDIA_BYTES);
-    if (!bytes) return std::nullopt;
+    if (!bytes) return tl::make_unexpected(unreadable());
     return sheet_of(*bytes);
 }
 

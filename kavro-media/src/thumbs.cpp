@@ -1,5 +1,6 @@
 #include "kavro_media/thumbs.h"
 
+#include "kavro_core/work/disposer.h"
 #include "kavro_media/decode.h"
 
 #include <charconv>
@@ -11,7 +12,6 @@
 #include <list>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -178,9 +178,9 @@ struct ThumbStore::Shared {
 namespace {
 
 template <class Body>
-void spawn_detached(Body body) {
+kavro_core::work::Job spawn(Body body) {
     try {
-        std::thread(std::move(body)).detach();
+        return kavro_core::work::Job(std::move(body));
     } catch (const std::system_error&) {
         std::fputs("failed to spawn thread\n", stderr);
         std::abort();
@@ -194,12 +194,13 @@ ThumbStore::ThumbStore(Loader loader, Ready ready, ThumbOptions options) : share
     shared_->ready = std::move(ready);
     shared_->options = std::move(options);
     if (!shared_->options.clock) shared_->options.clock = system_ms;
-    // The caller starts one worker, which starts the others: starting a thread can take a millisecond on a busy
-    // machine, and stores are made on the UI thread as an editor opens.
+    // The caller starts one worker, which starts the others and joins them once they all stopped: starting a
+    // thread can take a millisecond on a busy machine, and stores are made on the UI thread as an editor opens.
     const std::uint32_t n = std::max<std::uint32_t>(shared_->options.workers, 1);
-    spawn_detached([s = shared_, n] {
+    workers_ = spawn([s = shared_, n] {
+        std::vector<kavro_core::work::Job> others;
         for (std::uint32_t i = 1; i < n; ++i) {
-            spawn_detached([s] { Shared::work(s); });
+            others.push_back(spawn([s] { Shared::work(s); }));
         }
         Shared::work(s);
     });
@@ -211,6 +212,10 @@ ThumbStore::~ThumbStore() {
         shared_->stop = true;
     }
     shared_->wake.notify_all();
+    // A worker still loading is not waited for here (this is the UI thread as an editor closes): a job of the
+    // stores' own joins them after their last picture.
+    static kavro_core::work::Disposer<kavro_core::work::Job> ending;
+    ending.take(std::move(workers_));
 }
 
 std::shared_ptr<const picture::Picture> ThumbStore::get(std::string_view key, Lookup how) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace kavro_media::decode;
@@ -262,9 +264,10 @@ TEST(VideoReader, PlanesOnlyWhenThePictureIsUnchanged) {
     const fs::path hd = media_test::make(
         "hd709.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=1", "-c:v", "libx264", "-preset", "ultrafast",
                       "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"});
+    const kavro_media::yuv::Space bt709{kavro_media::yuv::Matrix::Bt709, kavro_media::yuv::Range::Limited};
     auto reader = VideoReader::open(hd, 1280, 720, Decoding::Preferred);
     ASSERT_TRUE(reader);
-    const auto planes = reader->planes_at(0.5);
+    const auto planes = reader->planes_at(0.5, bt709);
     ASSERT_TRUE(planes);
     EXPECT_EQ(planes->width, 1280U);
     EXPECT_EQ(planes->bytes.size(), 1280U * 720 * 3 / 2);
@@ -282,17 +285,20 @@ TEST(VideoReader, PlanesOnlyWhenThePictureIsUnchanged) {
         const char* name;
         fs::path file;
         std::uint32_t box;
+        kavro_media::yuv::Space space;
     };
     const Case others[] = {
-        {"scaled down", hd, 640},
-        {"standard definition", media_test::h264_aac(), 4096},
-        {"turned", media_test::rotated(media_test::h264_aac(), 90), 4096},
+        {"scaled down", hd, 640, bt709},
+        {"standard definition, read as BT.601", media_test::h264_aac(), 4096, bt709},
+        {"asked in another space", hd, 4096, {kavro_media::yuv::Matrix::Bt601, kavro_media::yuv::Range::Limited}},
+        {"asked in full range", hd, 4096, {kavro_media::yuv::Matrix::Bt709, kavro_media::yuv::Range::Full}},
+        {"turned", media_test::rotated(media_test::h264_aac(), 90), 4096, bt709},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.name);
         auto r = VideoReader::open(c.file, c.box, c.box, Decoding::Preferred);
         ASSERT_TRUE(r);
-        EXPECT_FALSE(r->planes_at(0.5));
+        EXPECT_FALSE(r->planes_at(0.5, c.space));
         EXPECT_NE(r->frame_at(0.5), nullptr);
     }
 }
@@ -386,6 +392,22 @@ TEST(DecodedFrames, StaysWithinItsBudget) {
     EXPECT_EQ(kept->size(), 0U) << "a budget of 0 keeps nothing";
 }
 
+// The budget holds what the pictures take: each counts every plane of its 4:2:0 picture, with no more than the
+// decoder's row and edge padding beside it.
+TEST(DecodedFrames, CountsEveryPlaneOfEachPicture) {
+    const fs::path clip = media_test::make("count-640.mp4", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=1", "-c:v",
+                                                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const auto kept = std::make_shared<DecodedFrames>(64ULL << 20);
+    VideoReader r = open(clip);
+    r.keep_in(kept);
+    ASSERT_NE(r.frame_at(0.5), nullptr);
+    ASSERT_GT(kept->size(), 10U);
+    const std::size_t each = kept->bytes() / kept->size();
+    const std::size_t planes = 640 * 360 * 3 / 2;
+    EXPECT_GE(each, planes);
+    EXPECT_LE(each, planes * 5 / 4);
+}
+
 TEST(VideoReader, EveryColumnOfWidthsThatAreNotMultiplesOfSixteen) {
     // The colour conversion's fast path is right only for widths that are a multiple of 16: at 854 it left the
     // last six columns of every row unwritten (transparent black), at 360 it wrote past the picture.
@@ -405,5 +427,79 @@ TEST(VideoReader, EveryColumnOfWidthsThatAreNotMultiplesOfSixteen) {
             wrong +=
                 frame->rgba[i + 3] != 255 || std::abs(frame->rgba[i] - 128) > 3 || frame->rgba[i] != frame->rgba[i + 2];
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(VideoReader, StandInIsTheNearestPictureReadyThenTheExactOneFollows) {
+    // Walks over the clip with its key frames every second: after each stand-in (or none, when the exact picture
+    // comes as quickly) the exact picture is read, decoded on from where the stand-in left the reader.
+    struct Step {
+        double t;
+        std::optional<int> stand_in;  // the frame number shown at once; none: the exact picture is as quick
+    };
+    struct Walk {
+        const char* name;
+        bool keep;
+        std::vector<Step> steps;
+    };
+    const Walk walks[] = {
+        {"plain",
+         false,
+         {{2.5, 60},     // a fresh reader seeks: the key frame before, decoded alone
+          {2.5333, {}},  // the next frame
+          {2.9, 76},     // on in the same stretch: the current picture
+          {4.5, 120},    // ahead past a key frame
+          {1.5, 30},     // back
+          {0.2, 0},      // back to the start
+          {5.9, 150},    // far ahead
+          {5.9, {}},     // the picture already shown
+          {100, 150}}},  // past the end: the last key frame, then the last frame
+        {"kept",
+         true,
+         {{2.9, 60},
+          {0.5, 0},
+          {2.8, {}},     // decoded whole before 2.9 s and kept
+          {2.99, 88}}},  // kept, though not known to be the picture shown at 2.99 s
+    };
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        VideoReader r = open(counting_b_frames());
+        if (walk.keep) r.keep_in(std::make_shared<DecodedFrames>(64ULL << 20));
+        for (const Step& step : walk.steps) {
+            SCOPED_TRACE(step.t);
+            const auto stand_in = r.stand_in(step.t);
+            ASSERT_EQ(stand_in.has_value(), step.stand_in.has_value());
+            if (stand_in) {
+                EXPECT_EQ(index_of(*stand_in), *step.stand_in % 60);
+                EXPECT_NEAR(stand_in->time, *step.stand_in / 30.0, 1e-6);
+                EXPECT_EQ(std::make_pair(stand_in->width, stand_in->height), std::make_pair(64u, 48u));
+            }
+            const int n = std::min(static_cast<int>(std::floor((step.t + 0.001) * 30)), 179);
+            const Frame* f = r.frame_at(step.t);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(index_of(*f), n % 60);
+            EXPECT_NEAR(f->time, n / 30.0, 1e-6);
+        }
+    }
+}
+
+TEST(VideoReader, StopWhenGivesUpAndLeavesTheReaderReadyForAnyTime) {
+    VideoReader r = open(counting_b_frames());
+    int asked = 0;
+    r.stop_when([&] { return ++asked > 4; });
+    EXPECT_EQ(r.frame_at(2.9), nullptr) << "stopped on the way from the key frame at 2 s";
+    EXPECT_EQ(asked, 5) << "asked before each picture decoded";
+    r.stop_when(nullptr);
+    const auto where = r.stand_in(2.9);
+    ASSERT_TRUE(where.has_value());
+    EXPECT_GE(where->time, 2.0) << "the picture it stopped at stands in";
+    EXPECT_LT(where->time, 2.9);
+    // On from where it stopped, back over it, back before its key frame, and far ahead.
+    for (const double t : {2.9, 2.1, 1.5, 5.5}) {
+        SCOPED_TRACE(t);
+        const int n = static_cast<int>(std::floor((t + 0.001) * 30));
+        const Frame* f = r.frame_at(t);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(index_of(*f), n % 60);
     }
 }

@@ -1,5 +1,6 @@
 #include "kavro_media/picture.h"
 
+#include "detail/image.h"
 #include "support/media.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,40 @@ TEST(Picture, FillCropsTheOverflowEvenlyToTheExactSize) {
     }
     const Picture tiny = picture::fill(strip, 0, 0);
     EXPECT_EQ(tiny.width, 1U) << "sides are at least one pixel";
+}
+
+TEST(Resample, AWindowResizesAsTheTransparentPictureAroundIt) {
+    namespace d = kavro_media::detail;
+    // A window of a larger picture that is transparent black elsewhere, placed where filter taps reach past its
+    // edges, past the picture's edges, or not at all.
+    const Picture window = gradient(9, 5);
+    struct Case {
+        std::uint32_t x0, y0, full_width, full_height, width, height;
+        d::Filter filter;
+    };
+    const Case cases[] = {
+        {0, 0, 9, 5, 4, 3, d::Filter::CatmullRom},       {20, 7, 64, 40, 16, 10, d::Filter::CatmullRom},
+        {55, 35, 64, 40, 16, 10, d::Filter::Lanczos3},   {3, 2, 64, 40, 128, 80, d::Filter::Triangle},
+        {60, 38, 64, 40, 7, 3, d::Filter::CatmullRom},   {1000, 3, 1009, 200, 384, 76, d::Filter::CatmullRom},
+        {10, 10, 30, 20, 30, 20, d::Filter::CatmullRom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " of " << c.full_width << "x" << c.full_height
+                                        << " to " << c.width << "x" << c.height);
+        Picture full{std::vector<std::uint8_t>(std::size_t{c.full_width} * c.full_height * 4, 0), c.full_width,
+                     c.full_height};
+        for (std::uint32_t y = 0; y < window.height && c.y0 + y < c.full_height; ++y) {
+            for (std::uint32_t x = 0; x < window.width && c.x0 + x < c.full_width; ++x) {
+                for (int k = 0; k < 4; ++k) {
+                    full.rgba[(std::size_t{c.y0 + y} * c.full_width + c.x0 + x) * 4 + k] =
+                        window.rgba[(std::size_t{y} * window.width + x) * 4 + k];
+                }
+            }
+        }
+        const Picture want = d::resize(full, c.width, c.height, c.filter);
+        const d::Resampler resampler(c.full_width, c.full_height, c.width, c.height, c.filter);
+        EXPECT_EQ(resampler.window(window, c.x0, c.y0), want);
+    }
 }
 
 }  // namespace

@@ -3,18 +3,29 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace kavro_os {
 
 namespace {
 
 constexpr std::size_t MAX_WRITE = 2'147'483'647;
+
+// The parts of a temporary file's name after its target's: "{target}.kavro-{pid}-{8 hex}.tmp". The mark says whose
+// file it is, so that a sweep of a folder others write in (an export's destination) never takes another program's.
+constexpr std::string_view TEMP_MARK = ".kavro-";
+constexpr std::string_view TEMP_SUFFIX = ".tmp";
+constexpr std::size_t TEMP_RANDOM_BYTES = 4;
+// A process id is at most 20 decimal digits (2^64).
+constexpr std::size_t MAX_PID_DIGITS = 20;
 
 IoError nul_in_name() { return IoError{EINVAL, "file name contained an unexpected NUL byte"}; }
 
@@ -62,12 +73,12 @@ Io<void> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-Io<void> write_temp(const std::string& tmp, std::string_view bytes) {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
-    if (auto w = write_all(fd.get(), bytes); !w) return w;
-    if (auto s = sync_fd(fd.get()); !s) return s;
-    return fd.close();
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+fs::file_time_type modified_at(const struct stat& st) {
+    const auto since_1970 = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    return std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_1970)));
 }
 
 }  // namespace
@@ -126,17 +137,115 @@ Io<void> atomic_write(const fs::path& target, std::string_view bytes) {
     if (!parent.empty()) {
         if (auto made = make_folders(parent); !made) return made;
     }
-    std::string tmp = fmt::format("{}.{}.{}.tmp", target.native(), process_id(), random_hex(4));
-    auto written = write_temp(tmp, bytes);
-    if (written && ::rename(tmp.c_str(), target.c_str()) != 0) written = tl::make_unexpected(os_error(errno));
-    if (!written) {
-        ::unlink(tmp.c_str());
-        return written;
-    }
+    auto file = TempFile::create(target);
+    if (!file) return tl::make_unexpected(file.error());
+    if (auto w = file->write(bytes); !w) return w;
+    return file->commit();
+}
+
+Io<TempFile> TempFile::create(const fs::path& target) {
+    if (has_nul(target)) return tl::make_unexpected(nul_in_name());
+    fs::path path = fmt::format("{}{}{}-{}{}", target.native(), TEMP_MARK, process_id(), random_hex(TEMP_RANDOM_BYTES),
+                                TEMP_SUFFIX);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return tl::make_unexpected(os_error(errno));
+    // Where the file system keeps no locks the age rule alone protects the file, so a refused lock is no failure.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    return TempFile(target, std::move(path), fd);
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : target_(std::move(other.target_)), path_(std::move(other.path_)), fd_(other.fd_) {
+    other.path_.clear();
+    other.fd_ = -1;
+}
+
+TempFile::~TempFile() {
+    // Removed before it is closed: the name goes while the lock still keeps sweeps off it.
+    if (!path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Io<void> TempFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
+
+Io<void> TempFile::commit() {
+    if (auto s = sync_fd(fd_); !s) return s;
+    if (::rename(path_.c_str(), target_.c_str()) != 0) return tl::make_unexpected(os_error(errno));
+    path_.clear();
+    // The flush has reported any error of the writes, so the close has nothing left to say. It comes only after
+    // the rename: until the file has its final name the lock keeps sweeps off it.
+    ::close(fd_);
+    fd_ = -1;
     // The new file is in place once the rename returns; a failed flush of the folder only weakens its
     // durability across a power cut, so it is not reported as a failed write.
+    const fs::path parent = target_.parent_path();
     (void)sync_folder(parent.empty() ? fs::path(".") : parent);
     return {};
+}
+
+namespace {
+
+// What stands before "{sep}{pid}-{8 hex}.tmp" (with `sep` between the number and the random part as well for the
+// earlier naming, "{target}.{pid}.{8 hex}.tmp"); none when the name does not end so.
+std::optional<std::string_view> before_pid_and_random(std::string_view name, char between) {
+    if (!name.ends_with(TEMP_SUFFIX)) return std::nullopt;
+    name.remove_suffix(TEMP_SUFFIX.size());
+    const std::size_t hex = 2 * TEMP_RANDOM_BYTES;
+    if (name.size() < hex || !std::all_of(name.end() - hex, name.end(), is_lower_hex)) return std::nullopt;
+    name.remove_suffix(hex);
+    if (!name.ends_with(between)) return std::nullopt;
+    name.remove_suffix(1);
+    const std::size_t digits_from = name.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
+    const std::size_t digits = name.size() - digits_from;
+    if (digits == 0 || digits > MAX_PID_DIGITS) return std::nullopt;
+    name.remove_suffix(digits);
+    return name;
+}
+
+}  // namespace
+
+bool is_temp_name(std::string_view name) {
+    // Something must come before the mark: the name of the file it stands in for.
+    const auto before = before_pid_and_random(name, '-');
+    return before && before->ends_with(TEMP_MARK) && before->size() > TEMP_MARK.size();
+}
+
+bool is_earlier_temp_name(std::string_view name) {
+    // "{target}." must come before the process number.
+    const auto before = before_pid_and_random(name, '.');
+    return before && before->size() > 1 && before->ends_with('.');
+}
+
+Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now) {
+    if (has_nul(path)) return {};
+    // Examined before it is opened: opening a device can act on it.
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) != 0 || !S_ISREG(there.st_mode)) return {};
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return {};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != there.st_ino || st.st_dev != there.st_dev) {
+        return {};
+    }
+    if (now - modified_at(st) <= ABANDONED_AFTER) return {};
+    // Held means a live writer; any other refusal means a file system without locks, where the age decides.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return {};
+    if (::unlink(path.c_str()) != 0) return {};
+    return Swept{1, static_cast<std::uint64_t>(st.st_size)};
+}
+
+Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        if (is_temp_name(name) || (earlier == Earlier::Remove && is_earlier_temp_name(name))) {
+            found.push_back(it->path());
+        }
+    }
+    Swept swept;
+    for (const auto& path : found) swept += remove_if_abandoned(path, now);
+    return swept;
 }
 
 void random_bytes(std::span<std::byte> out) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -28,7 +29,7 @@ std::string slurp(const fs::path& p) {
 
 bool has_temp_files(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder)) {
-        if (e.path().extension() == ".tmp") return true;
+        if (is_temp_name(e.path().filename().native())) return true;
     }
     return false;
 }
@@ -68,6 +69,143 @@ TEST(AtomicWrite, AFailedRenameLeavesNoTemporaryFile) {
     EXPECT_NE(r.error().text.find("(os error"), std::string::npos) << r.error().text;
     EXPECT_FALSE(has_temp_files(dir.path()));
     EXPECT_TRUE(fs::is_directory(target / "inside"));
+}
+
+TEST(TempFile, IsNamedForItsTargetAndEitherTakesItsPlaceOrGoes) {
+    TempDir dir;
+    const fs::path target = dir.path() / "project.json";
+    ASSERT_TRUE(atomic_write(target, "old"));
+    fs::path left;
+    {
+        auto file = TempFile::create(target);
+        ASSERT_TRUE(file) << file.error().text;
+        left = file->path();
+        EXPECT_EQ(left.parent_path(), dir.path());
+        EXPECT_TRUE(left.filename().native().starts_with("project.json.kavro-")) << left;
+        EXPECT_TRUE(is_temp_name(left.filename().native())) << left;
+        ASSERT_TRUE(file->write("dropped"));
+    }
+    EXPECT_FALSE(fs::exists(left)) << "a file dropped before its commit is removed";
+    EXPECT_EQ(slurp(target), "old");
+
+    auto file = TempFile::create(target);
+    ASSERT_TRUE(file);
+    const fs::path written = file->path();
+    ASSERT_TRUE(file->write("new"));
+    ASSERT_TRUE(file->commit());
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_FALSE(fs::exists(written));
+    EXPECT_FALSE(has_temp_files(dir.path()));
+}
+
+TEST(TempName, KnowsOnlyThisProgramsOwnNaming) {
+    struct Case {
+        const char* name;
+        bool ours;
+        bool earlier = false;  ///< of the unmarked naming of earlier versions
+    };
+    const Case cases[] = {
+        {"project.json.kavro-4242-0a1b2c3d.tmp", true},
+        {"out.kavro.kavro-1-ffffffff.tmp", true},
+        {"a.kavro-18446744073709551615-00000000.tmp", true},
+        {"notes.tmp", false},
+        {"project.json.bak", false},
+        {"project.json", false},
+        {"project.json.4242.0a1b2c3d.tmp", false, true},  // earlier versions' naming, unmarked
+        {"prefs.json.18446744073709551615.ffffffff.tmp", false, true},
+        {".4242.0a1b2c3d.tmp", false},  // no target before the process number
+        {"project.json.4242.0A1B2C3D.tmp", false},
+        {"project.json.4242.0a1b2c3.tmp", false},
+        {"project.json.42x.0a1b2c3d.tmp", false},
+        {"project.json..0a1b2c3d.tmp", false},
+        {"project.json-4242.0a1b2c3d.tmp", false},
+        {"out.kavro.part.Ab12Cd", false},     // a zip library's own temporary naming
+        {".kavro-4242-0a1b2c3d.tmp", false},  // no target before the mark
+        {"a.kavro--0a1b2c3d.tmp", false},
+        {"a.kavro-x42-0a1b2c3d.tmp", false},
+        {"a.kavro-184467440737095516150-0a1b2c3d.tmp", false},
+        {"a.kavro-42-0A1B2C3D.tmp", false},
+        {"a.kavro-42-0a1b2c3.tmp", false},
+        {"a.kavro-42-0a1b2c3d0.tmp", false},
+        {"a.kavro-42-0a1b2c3d.tmp.bak", false},
+        {"a.kavro-42-0a1b2c3d.TMP", false},
+        {"a.kavro-42-0a1b2c3d", false},
+        {"a-42-0a1b2c3d.tmp", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_temp_name(c.name), c.ours);
+        EXPECT_EQ(is_earlier_temp_name(c.name), c.earlier);
+    }
+}
+
+/// A file with `bytes` whose last write was `age` ago.
+void aged_file(const fs::path& path, std::string_view bytes, std::chrono::seconds age) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+TEST(SweepTempFiles, RemovesOnlyOldFilesOfItsOwnNamingThatNoWriterHolds) {
+    TempDir dir;
+    const fs::path& d = dir.path();
+    const auto old = std::chrono::minutes(2);
+    aged_file(d / "project.json.kavro-4242-0a1b2c3d.tmp", "left by a kill", old);
+    aged_file(d / "prefs.json.kavro-77-ffffffff.tmp", "x", std::chrono::seconds(30));
+    for (const char* look_alike : {"notes.tmp", "project.json.bak", "project.json.4242.0a1b2c3d.tmp",
+                                   "out.kavro.part.Ab12Cd", "a.kavro-42-0A1B2C3D.tmp"}) {
+        aged_file(d / look_alike, "not ours", old);
+    }
+    // Of our naming, but no regular file here: a link (to an old file of ours) and a folder.
+    aged_file(d / "elsewhere.kavro-1-00000000.tmp.keep", "pointed at", old);
+    fs::create_symlink(d / "elsewhere.kavro-1-00000000.tmp.keep", d / "link.kavro-1-00000000.tmp");
+    fs::create_directory(d / "folder.kavro-1-00000000.tmp");
+    // Below the folder swept.
+    fs::create_directory(d / "sub");
+    aged_file(d / "sub" / "deep.kavro-1-00000000.tmp", "x", old);
+    // Held by a live writer, its last write long ago.
+    auto held = TempFile::create(d / "export.kavro");
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->write("still being written"));
+    fs::last_write_time(held->path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    const Swept swept = sweep_temp_files(d, fs::file_time_type::clock::now());
+
+    EXPECT_EQ(swept, (Swept{1, 14}));
+    EXPECT_FALSE(fs::exists(d / "project.json.kavro-4242-0a1b2c3d.tmp"));
+    EXPECT_TRUE(fs::exists(d / "prefs.json.kavro-77-ffffffff.tmp")) << "younger than a minute";
+    for (const char* kept :
+         {"notes.tmp", "project.json.bak", "project.json.4242.0a1b2c3d.tmp", "out.kavro.part.Ab12Cd",
+          "a.kavro-42-0A1B2C3D.tmp", "elsewhere.kavro-1-00000000.tmp.keep", "link.kavro-1-00000000.tmp",
+          "folder.kavro-1-00000000.tmp", "sub/deep.kavro-1-00000000.tmp"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(d / kept)));
+    }
+    EXPECT_TRUE(fs::exists(held->path())) << "a live writer's lock keeps its file";
+    EXPECT_EQ(sweep_temp_files(d / "missing", fs::file_time_type::clock::now()), Swept{});
+}
+
+TEST(SweepTempFiles, TakesTheEarlierNamingOnlyWhenAsked) {
+    TempDir dir;
+    const fs::path& d = dir.path();
+    aged_file(d / "project.json.4242.0a1b2c3d.tmp", "left by an earlier version", std::chrono::minutes(2));
+    aged_file(d / "prefs.json.77.ffffffff.tmp", "x", std::chrono::seconds(30));
+    const auto now = fs::file_time_type::clock::now();
+    EXPECT_EQ(sweep_temp_files(d, now), Swept{}) << "beside a user's files the unmarked naming stays";
+    EXPECT_EQ(sweep_temp_files(d, now, Earlier::Remove), (Swept{1, 26}));
+    EXPECT_FALSE(fs::exists(d / "project.json.4242.0a1b2c3d.tmp"));
+    EXPECT_TRUE(fs::exists(d / "prefs.json.77.ffffffff.tmp")) << "younger than a minute";
+}
+
+TEST(SweepTempFiles, TheAgeCountsFromTheGivenMoment) {
+    TempDir dir;
+    const fs::path file = dir.path() / "a.json.kavro-1-00000000.tmp";
+    aged_file(file, "x", std::chrono::seconds(0));
+    const auto written = fs::last_write_time(file);
+    EXPECT_EQ(remove_if_abandoned(file, written + ABANDONED_AFTER), Swept{}) << "a minute old is not older";
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(remove_if_abandoned(file, written + ABANDONED_AFTER + std::chrono::seconds(1)), (Swept{1, 1}));
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(AtomicWrite, AFolderWithoutWritePermissionFailsAtTheOpen) {

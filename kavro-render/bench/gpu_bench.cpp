@@ -1,12 +1,16 @@
 // GPU renderer benchmarks on the process's Vulkan device.
 //
 // Goal: one 1080p frame with one full-frame video layer and no look within 1.5× of a single software-device pass
-// (about 7 ms at 8 threads). Set LP_NUM_THREADS to compare core counts.
+// (about 7 ms at 8 threads). Set LP_NUM_THREADS to compare core counts. Every benchmark also counts the resident
+// memory its frames add (rss_MiB_per_1k_frames, resident.h); goal: 0 within noise.
 
 #include <benchmark/benchmark.h>
 
+#include "resident.h"
+
 #include "kavro_render/gpu/look.h"
 #include "kavro_render/gpu/renderer.h"
+#include "kavro_render/lab/program.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -27,7 +31,7 @@ Picture frame_picture(std::uint64_t key, std::uint32_t w, std::uint32_t h) {
 void BM_FullFrameLayer1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -37,13 +41,16 @@ void BM_FullFrameLayer1080p(benchmark::State& state) {
     auto tex = r.upload(enc, frame_picture(1, W, H), 1);
     r.finish(std::move(enc));
     auto d = LayerDraw::frame_filling(W, H, {0, 0, W, H});
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         auto e = r.begin();
         r.clear_pass(e, frame, {0, 0, 0, 1});
         r.draw(e, frame, nullptr, tex, d, W, H);
         auto rows = r.finish_read(std::move(e), frame);
         benchmark::DoNotOptimize(rows.data());
+        rss.frame();
     }
+    rss.report();
     state.counters["gpu_ms"] = r.timings().gpu_secs * 1000 / static_cast<double>(state.iterations() + 1);
     state.counters["copy_ms"] = r.timings().copy_secs * 1000 / static_cast<double>(state.iterations() + 1);
 }
@@ -53,7 +60,7 @@ BENCHMARK(BM_FullFrameLayer1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FullFramePut1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -62,12 +69,15 @@ void BM_FullFramePut1080p(benchmark::State& state) {
     auto frame = r.target(enc, W, H);
     auto tex = r.upload(enc, frame_picture(1, W, H), 1);
     r.finish(std::move(enc));
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         auto e = r.begin();
         r.put(e, frame, tex, transition::ClassicStep{}, true, W, H, Colour{0, 0, 0, 1});
         auto rows = r.finish_read(std::move(e), frame);
         benchmark::DoNotOptimize(rows.data());
+        rss.frame();
     }
+    rss.report();
 }
 BENCHMARK(BM_FullFramePut1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -75,7 +85,7 @@ BENCHMARK(BM_FullFramePut1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ClearAndRead1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -83,12 +93,15 @@ void BM_ClearAndRead1080p(benchmark::State& state) {
     auto enc = r.begin();
     auto frame = r.target(enc, W, H);
     r.finish(std::move(enc));
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         auto e = r.begin();
         r.clear_pass(e, frame, {0, 0, 0, 1});
         auto rows = r.finish_read(std::move(e), frame);
         benchmark::DoNotOptimize(rows.data());
+        rss.frame();
     }
+    rss.report();
 }
 BENCHMARK(BM_ClearAndRead1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -96,7 +109,7 @@ BENCHMARK(BM_ClearAndRead1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -107,6 +120,7 @@ void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
     auto tex = r.upload(enc, pic, 1);
     r.finish(std::move(enc));
     auto d = LayerDraw::frame_filling(W, H, {0, 0, W, H});
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         auto e = r.begin();
         tex = r.upload(e, pic, 1, &tex);
@@ -114,7 +128,9 @@ void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
         r.draw(e, frame, nullptr, tex, d, W, H);
         auto rows = r.finish_read(std::move(e), frame);
         benchmark::DoNotOptimize(rows.data());
+        rss.frame();
     }
+    rss.report();
 }
 BENCHMARK(BM_FullFrameLayerWithUpload1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -124,7 +140,7 @@ BENCHMARK(BM_FullFrameLayerWithUpload1080p)->Unit(benchmark::kMillisecond)->UseR
 void BM_ThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -146,6 +162,7 @@ void BM_ThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     auto full = LayerDraw::frame_filling(W, H, {0, 0, W, H});
     auto small = LayerDraw::frame_filling(W, H, {100, 100, W / 3.0, H / 3.0});
     double progress = 0;
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         auto e = r.begin();
         video_tex = r.upload(e, video, 1, &video_tex);
@@ -160,13 +177,104 @@ void BM_ThreeLayersDissolveAdjust1080p(benchmark::State& state) {
         auto rows = r.finish_read(std::move(e), graded);
         benchmark::DoNotOptimize(rows.data());
         progress = progress >= 1 ? 0 : progress + 0.01;
+        rss.frame();
     }
+    rss.report();
     const auto& tm = r.timings();
     const double total = tm.upload_secs + tm.gpu_secs + tm.copy_secs;
     state.counters["gpu_share"] = total > 0 ? tm.gpu_secs / total : 0;
     state.counters["copy_share"] = total > 0 ? tm.copy_secs / total : 0;
 }
 BENCHMARK(BM_ThreeLayersDissolveAdjust1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// A picture with rounded corners under a soft circle mask, over its drop shadow blurred at half size: the layer
+// shader with its optional steps, both blur directions and the scaled shadow laid under the picture.
+void BM_MaskedLayerWithShadow1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().message.c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto shadow = r.target(enc, W / 2, H / 2);
+    auto blurred = r.target(enc, W / 2, H / 2);
+    auto still = r.upload(enc, frame_picture(2, W / 2, H / 2), 1);
+    r.finish(std::move(enc));
+    auto d = LayerDraw::frame_filling(W / 2.0, H / 2.0, {0, 0, W / 2.0, H / 2.0});
+    d.centre = {W / 2.0, H / 2.0};
+    d.radius = 24;
+    d.mask = looks::Mask::of_shape("circle", 0.9, 0.9);
+    d.mask->feather = 20;
+    auto s = d;
+    s.scale = {0.5, 0.5};
+    s.centre = {W / 4.0 + 6, H / 4.0 + 6};
+    s.shadow = std::array<float, 4>{0, 0, 0, 0.6f};
+    const auto under = LayerDraw::frame_filling(W, H, {0, 0, W, H});
+    bench::ResidentGrowth rss(state);
+    for (auto _ : state) {
+        auto e = r.begin();
+        r.draw(e, shadow, nullptr, still, s, W / 2, H / 2, Colour{0, 0, 0, 0});
+        r.blur_pass(e, shadow, blurred, {1, 0}, 3);
+        r.blur_pass(e, blurred, shadow, {0, 1}, 3);
+        r.draw(e, frame, nullptr, shadow.tex(), under, W, H, Colour{1, 1, 1, 1});
+        r.draw(e, frame, nullptr, still, d, W, H);
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+        rss.frame();
+    }
+    rss.report();
+}
+BENCHMARK(BM_MaskedLayerWithShadow1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A library transition whose program takes another path halfway, loops over its samples and has a switch, with the
+// progress moving every frame as in playback.
+void BM_LibraryTransition1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().message.c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    lab::LabImpl program;
+    program.id = "bench-smear";
+    program.glsl = R"(uniform float swap;
+vec4 transition(vec2 uv) {
+  vec4 c = vec4(0.0);
+  if (progress < 0.5) {
+    for (int i = 0; i < 8; i++) c += getFromColor(uv + vec2(float(i) * 0.002 * progress, 0.0));
+  } else {
+    for (int i = 0; i < 8; i++) c += getToColor(uv - vec2(float(i) * 0.002 * (1.0 - progress), 0.0));
+  }
+  c /= 8.0;
+  if (swap > 0.5) c = vec4(c.bgr, c.a);
+  return c;
+})";
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto from = r.upload(enc, frame_picture(1, W, H), 1);
+    auto to = r.upload(enc, frame_picture(2, W, H), 1);
+    r.finish(std::move(enc));
+    const lab::Uniforms uniforms{{"swap", {0}}};
+    double progress = 0;
+    bench::ResidentGrowth rss(state);
+    for (auto _ : state) {
+        auto e = r.begin();
+        if (!r.lab(e, frame, from, to, program, uniforms, progress, W, H, false)) {
+            state.SkipWithError("the transition program was not drawn");
+            return;
+        }
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+        progress = progress >= 1 ? 0 : progress + 0.01;
+        rss.frame();
+    }
+    rss.report();
+}
+BENCHMARK(BM_LibraryTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kavro_render::gpu

@@ -3,8 +3,11 @@
 // Goals: one frame with one full-frame video layer and no look within 1.5× of one software-device pass (the peer
 // below: one full-frame pass and the read-back); a steady 300-frame render of three layers, a dissolve and an adjust,
 // reported as frames per second with the share of upload, GPU and row copying. Set LP_NUM_THREADS for core counts.
+// Each also counts the resident memory its frames add (rss_MiB_per_1k_frames, resident.h); goal: 0 within noise.
 
 #include <benchmark/benchmark.h>
+
+#include "resident.h"
 
 #include "gpu/parts.h"
 #include "kavro_render/gpu/renderer.h"
@@ -88,7 +91,7 @@ void add(Timings& sum, const Timings& t) {
 void BM_PeerOnePass1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -100,14 +103,17 @@ void BM_PeerOnePass1080p(benchmark::State& state) {
     auto enc = r.begin();
     auto frame = r.target(enc, W, H);
     r.finish(std::move(enc));
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         auto e = r.begin();
         auto& impl = e.impl();
-        run_pass(impl, *frame.texture, 0,
+        run_pass(impl, frame.texture, 0,
                  Pass{*constant.pipeline, *constant.layout, impl.set(*constant.set_layout), {}});
         auto rows = r.finish_read(std::move(e), frame);
         benchmark::DoNotOptimize(rows.data());
+        rss.frame();
     }
+    rss.report();
 }
 BENCHMARK(BM_PeerOnePass1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -115,7 +121,7 @@ BENCHMARK(BM_PeerOnePass1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RenderVideoLayer1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -129,16 +135,19 @@ void BM_RenderVideoLayer1080p(benchmark::State& state) {
     auto provider = media.provider();
     (void)r.render(plan, provider);
     Timings sum;
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         ++media.frame;
         auto frame = r.render(plan, provider);
         if (!frame) {
-            state.SkipWithError(frame.error().c_str());
+            state.SkipWithError(frame.error().message.c_str());
             return;
         }
         add(sum, frame->spent);
         benchmark::DoNotOptimize(frame->rgba.data());
+        rss.frame();
     }
+    rss.report();
     report(state, sum);
 }
 BENCHMARK(BM_RenderVideoLayer1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -148,7 +157,7 @@ BENCHMARK(BM_RenderVideoLayer1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 void BM_RenderThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
-        state.SkipWithError(gpu.error().c_str());
+        state.SkipWithError(gpu.error().message.c_str());
         return;
     }
     Renderer r(*gpu);
@@ -182,17 +191,20 @@ void BM_RenderThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     auto provider = media.provider();
     (void)r.render(plan, provider);
     Timings sum;
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         ++media.frame;
         plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
         auto frame = r.render(plan, provider);
         if (!frame) {
-            state.SkipWithError(frame.error().c_str());
+            state.SkipWithError(frame.error().message.c_str());
             return;
         }
         add(sum, frame->spent);
         benchmark::DoNotOptimize(frame->rgba.data());
+        rss.frame();
     }
+    rss.report();
     report(state, sum);
 }
 BENCHMARK(BM_RenderThreeLayersDissolveAdjust1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
+// The input's length is bounded by the run (kavro_fuzz_bounds), far enough past a megabyte that a reader whose
+// memory grows with the number of lines, not with its table, runs out.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 1 << 20) return 0;
     using namespace kavro_render::colour;
     const auto parsed = cube::parse_cube(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!parsed) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace kavro_render::colour {
@@ -30,6 +32,15 @@ std::string cube_text(std::uint32_t n, std::string_view head = "") {
                 out += fmt::format("{:.4f} {:.4f} {:.4f}\n", double(r) / (n - 1), double(g) / (n - 1),
                                    double(b) / (n - 1));
     return out;
+}
+
+// `text` followed by comment lines up to exactly `bytes` bytes.
+std::string padded(std::string text, std::size_t bytes) {
+    constexpr std::string_view REMARK = "# a remark\n";
+    text.reserve(bytes);
+    while (text.size() + REMARK.size() <= bytes) text += REMARK;
+    if (text.size() < bytes) text += "#" + std::string(bytes - text.size() - 1, ' ');
+    return text;
 }
 
 void expect_rgb(const Rgb& got, const Rgb& want, double tol = 1e-6) {
@@ -107,6 +118,43 @@ TEST(ParseCube, RefusesBadFilesWithTheFirstBadLine) {
             EXPECT_EQ(cube::reason(parsed.error()), c.reason);
         }
     }
+}
+
+TEST(ParseCube, LongTextsAreReadLineByLineUpToTheLimit) {
+    const std::string eight = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+    const std::size_t most = cube::MAX_CUBE_BYTES;
+    struct Case {
+        const char* name;
+        std::function<std::string()> text;  // made one at a time: each is tens of megabytes
+        std::optional<cube::CubeError> want;
+    };
+    const Case cases[] = {
+        {"line feeds up to the limit", [&] { return std::string(most, '\n'); }, cube::BadSize{}},
+        {"one byte past the limit", [&] { return std::string(most + 1, '\n'); }, cube::TooBig{}},
+        {"a table and comment lines up to the limit", [&] { return padded(cube_text(2), most); }, std::nullopt},
+        {"carriage returns end lines", [&] { return "LUT_3D_SIZE 2" + std::string(5'000'000, '\r') + "0 0\n"; },
+         cube::NotThree{5'000'001}},
+        {"a carriage return and line feed end one line",
+         [&] {
+             std::string t;
+             for (int i = 0; i < 3'000'000; ++i) t += "\r\n";
+             return t + "LUT_3D_SIZE 2\n" + eight + "TITLE late\n";
+         },
+         cube::NotThree{3'000'010}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = cube::parse_cube(c.text());
+        if (!c.want) {
+            ASSERT_TRUE(parsed) << cube::reason(parsed.error());
+            ASSERT_TRUE(parsed->lut.table3);
+            EXPECT_EQ(parsed->lut.table3->data.size(), 24u);
+            continue;
+        }
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error(), *c.want);
+    }
+    EXPECT_EQ(cube::reason(cube::TooBig{}), "the file is bigger than 64 MB");
 }
 
 TEST(NumberShape, PlainDecimalsOnly) {
@@ -228,6 +276,20 @@ TEST(ProjectLuts, ImportedFilesAreReadOnceUntilForgotten) {
 
     // Built-in looks never touch the project.
     EXPECT_EQ(filter::project_lut(project.path(), "kavro:warm"), looks::builtin_lut("kavro:warm"));
+}
+
+TEST(ProjectLuts, FilesPastTheImportLimitAreRefusedUnread) {
+    // Such a file reaches a project from outside (a package, a copy by hand) without passing the import.
+    const kavro_os::folders::TempFolder folder("kavro-luts");
+    for (const auto& [bytes, kept] :
+         {std::pair{cube::MAX_CUBE_BYTES, true}, std::pair{cube::MAX_CUBE_BYTES + 1, false}}) {
+        SCOPED_TRACE(bytes);
+        const auto path = folder / fmt::format("{}.cube", bytes);
+        ASSERT_TRUE(kavro_os::atomic_write(path, padded(cube_text(2), bytes)));
+        std::shared_ptr<const lut::Lut> read;
+        EXPECT_NO_THROW(read = filter::lut_at(path));
+        EXPECT_EQ(read != nullptr, kept);
+    }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(CanvasMake, RaisesZeroSidesAndRefusesHugeOnes) {
     for (auto [w, h] : {std::pair{50000u, 10u}, std::pair{20000u, 20000u}}) {
         auto big = Canvas::create(w, h, nullptr);
         ASSERT_FALSE(big);
-        EXPECT_NE(big.error().find("too large"), std::string::npos);
+        EXPECT_NE(big.error().message.find("too large"), std::string::npos);
     }
 }
 

@@ -1,4 +1,5 @@
 // The application's caption files: the cues of an exported span and the bytes written for each extension.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -190,6 +191,58 @@ TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
         if (!read) continue;
         EXPECT_EQ(read->first, *c.format);
         EXPECT_EQ(read->second, c.cues);
+    }
+}
+
+// Files shaped so that a reader that scans again from every cue, tag, field or time costs the square of their
+// size (the first two took minutes, the others seconds): each is read whole and right.
+TEST(ReadCaptionBytes, HostileLargeFilesAreReadRight) {
+    constexpr int COUNT = 20'000;
+    std::string srt;
+    std::vector<Cue> numbered;
+    for (int i = 0; i < COUNT; ++i) {
+        const int ms = 300 * i;
+        const auto clock = [](int t) {
+            return fmt::format("{:02}:{:02}:{:02},{:03}", t / 3'600'000, t / 60'000 % 60, t / 1000 % 60, t % 1000);
+        };
+        srt += fmt::format("{}\n{} --> {}\n<i>line</i> {}\n\n", i + 1, clock(ms), clock(ms + 250), i);
+        numbered.push_back(Cue{ms / 1000.0, (ms + 250) / 1000.0, fmt::format("line {}", i)});
+    }
+    std::string tagged = "1\n00:00:01,000 --> 00:00:02,000\n";
+    std::string untagged;
+    for (int i = 0; i < 100'000; ++i) tagged += "<i>abcd", untagged += "abcd";
+    std::string lrc;
+    for (int i = 0; i < COUNT; ++i) lrc += "[00:01.00]same time\n";
+    // The Start, End and Text columns come after thousands of others; every short Dialogue line lacks them.
+    std::string ass = "[Events]\nFormat: ";
+    for (int i = 0; i < COUNT; ++i) ass += "Layer, ";
+    ass += "Start, End, Text\n";
+    for (int i = 0; i < COUNT; ++i) ass += "Dialogue: 0\n";
+    ass += "Dialogue: " + std::string(COUNT, ',') + "0:00:03.00,0:00:04.00,the one cue\n";
+    std::string never_closed = std::string(100'000, '<') + " ";
+    for (int i = 0; i < 50'000; ++i) never_closed += "{\\";
+    const std::string unclosed = "WEBVTT\n\n00:01.000 --> 00:02.000\n" + never_closed + "\n";
+
+    struct Case {
+        std::string name;
+        const std::string& bytes;
+        std::optional<std::string_view> file;
+        std::string format;
+        std::vector<Cue> cues;
+    } cases[] = {
+        {"numbered SubRip cues", srt, "a.srt", "srt", numbered},
+        {"numbered SubRip cues with no name", srt, std::nullopt, "srt", numbered},
+        {"one cue of 100,000 tags", tagged, "a.srt", "srt", {{1, 2, untagged}}},
+        {"lyrics all at one time", lrc, "a.lrc", "lrc", std::vector<Cue>(COUNT, Cue{1, 6, "same time"})},
+        {"subtitles with a wide Format line", ass, "a.ass", "ass", {{3, 4, "the one cue"}}},
+        {"brackets that never close", unclosed, "a.vtt", "vtt", {{1, 2, never_closed}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = read_caption_bytes(c.bytes, c.file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->first, c.format);
+        EXPECT_TRUE(read->second == c.cues) << read->second.size() << " cues read, " << c.cues.size() << " wanted";
     }
 }
 

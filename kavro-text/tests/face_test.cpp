@@ -72,21 +72,21 @@ const std::vector<std::uint8_t>& lohit_woff2() {
 }
 
 TEST(SfntOf, RefusesShortDataAndUnpacksBothWoffs) {
-    EXPECT_EQ(sfnt_of(std::vector<std::uint8_t>{1, 2, 3}).error(), "not a font");
+    EXPECT_EQ(sfnt_of(std::vector<std::uint8_t>{1, 2, 3}).error().message, "not a font");
     std::vector<std::uint8_t> four{9, 9, 9, 9};
     ASSERT_TRUE(sfnt_of(four));
     auto f = Face::from_sfnt(std::make_shared<std::vector<std::uint8_t>>(four), 0, "X", Fixed{400}, false);
     ASSERT_FALSE(f);
-    EXPECT_TRUE(f.error().starts_with("font: ")) << f.error();
+    EXPECT_TRUE(f.error().message.starts_with("font: ")) << f.error().message;
 
     auto ttf = test::read_bytes(test::LOHIT);
     auto w1 = sfnt_of(to_woff1(ttf));
-    ASSERT_TRUE(w1) << w1.error();
+    ASSERT_TRUE(w1) << w1.error().message;
     auto w2 = sfnt_of(lohit_woff2());
-    ASSERT_TRUE(w2) << w2.error();
+    ASSERT_TRUE(w2) << w2.error().message;
     for (const auto* bytes : {&*w1, &*w2}) {
         auto face = Face::from_sfnt(std::make_shared<std::vector<std::uint8_t>>(*bytes), 0, "D", Fixed{400}, false);
-        ASSERT_TRUE(face) << face.error();
+        ASSERT_TRUE(face) << face.error().message;
         EXPECT_TRUE((*face)->has(U'ह'));
         EXPECT_EQ((*face)->units_per_em, 1024);
     }
@@ -96,15 +96,15 @@ TEST(SfntOf, DamagedWoffsGiveTheirPrefix) {
     auto ttf = test::read_bytes(test::LOHIT);
     auto w1 = to_woff1(ttf);
     w1.resize(200);
-    EXPECT_TRUE(sfnt_of(w1).error().starts_with("WOFF: ")) << sfnt_of(w1).error();
+    EXPECT_TRUE(sfnt_of(w1).error().message.starts_with("WOFF: ")) << sfnt_of(w1).error().message;
     auto w2 = lohit_woff2();
     w2.resize(w2.size() / 2);
-    EXPECT_TRUE(sfnt_of(w2).error().starts_with("WOFF2: ")) << sfnt_of(w2).error();
+    EXPECT_TRUE(sfnt_of(w2).error().message.starts_with("WOFF2: ")) << sfnt_of(w2).error().message;
     // A WOFF header claiming tables past the end of the file.
     std::vector<std::uint8_t> lying(44, 0);
     std::memcpy(lying.data(), "wOFF", 4);
     put16(lying, 12, 500);
-    EXPECT_TRUE(sfnt_of(lying).error().starts_with("WOFF: "));
+    EXPECT_TRUE(sfnt_of(lying).error().message.starts_with("WOFF: "));
 }
 
 TEST(Face, ReadsMetricsAxisAndNames) {
@@ -128,7 +128,7 @@ TEST(Face, ReadsMetricsAxisAndNames) {
     EXPECT_TRUE(Face::create(bytes, 1, "W", Fixed{400}, false));
     auto past = Face::create(bytes, 7, "W", Fixed{400}, false);
     ASSERT_FALSE(past);
-    EXPECT_EQ(past.error(), "font: face index out of bounds");
+    EXPECT_EQ(past.error().message, "font: face index out of bounds");
 }
 
 /// A copy of DejaVu Sans with one table's bytes changed by `edit`.
@@ -156,12 +156,12 @@ TEST(Face, FallsBackToWindowsMetricsAndRefusesShortHead) {
     EXPECT_GT((*f)->descent, 0);
 
     auto short_head = with_table("head", [](auto& d, std::size_t rec, std::size_t) { put32(d, rec + 12, 20); });
-    EXPECT_EQ(Face::create(short_head, 0, "H", Fixed{400}, false).error(), "head: out of bounds");
+    EXPECT_EQ(Face::create(short_head, 0, "H", Fixed{400}, false).error().message, "head: out of bounds");
     auto no_head =
         with_table("head", [](auto& d, std::size_t rec, std::size_t) { std::memcpy(d.data() + rec, "hexd", 4); });
-    EXPECT_EQ(Face::create(no_head, 0, "H", Fixed{400}, false).error(), "head: missing table");
+    EXPECT_EQ(Face::create(no_head, 0, "H", Fixed{400}, false).error().message, "head: missing table");
     auto outside = with_table("glyf", [](auto& d, std::size_t rec, std::size_t) { put32(d, rec + 8, 0x7FFFFFF0); });
-    EXPECT_TRUE(Face::create(outside, 0, "H", Fixed{400}, false).error().starts_with("font: "));
+    EXPECT_TRUE(Face::create(outside, 0, "H", Fixed{400}, false).error().message.starts_with("font: "));
 }
 
 }  // namespace

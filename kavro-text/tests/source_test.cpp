@@ -2,6 +2,7 @@
 #include "kavro_text/fonts/own.h"
 #include "kavro_text/fonts/shape.h"
 #include "support.h"
+#include "support/alloc_count.h"
 
 #include <kavro_core/json.h>
 #include <kavro_os/folders.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +22,24 @@ namespace fs = std::filesystem;
 struct Sources : ::testing::Test {
     fs::path root = kavro_os::folders::fresh_temp_dir("kavro-text-sources");
     ~Sources() override { fs::remove_all(root); }
+
+    /// The own fonts folder's entry of a font imported there.
+    boost::json::object imported(const std::string& font) {
+        auto entry = own::add_own_font(root / "fonts", font, test::read_bytes(font), {}, "t");
+        EXPECT_TRUE(entry);
+        return entry.value_or(boost::json::object{});
+    }
+
+    /// The unpacked font data the faces of the families keep.
+    static std::size_t held(const FontBook& book, std::initializer_list<std::string_view> families) {
+        std::size_t bytes = 0;
+        for (const auto family : families) {
+            for (const auto& face : book.faces_of(family)) {
+                bytes += face->data->size();
+            }
+        }
+        return bytes;
+    }
 
     void put(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
         fs::create_directories(path.parent_path());
@@ -91,7 +111,7 @@ TEST_F(Sources, OwnFontsComeFirstAndProjectFontsOfTheSameFamilyAreSkipped) {
     ASSERT_TRUE(fonts);
 
     FontBook book;
-    EXPECT_EQ(load_own(book, own_folder), 1u);
+    EXPECT_EQ(load_own(book, own_folder).added, 1u);
     EXPECT_EQ(load_project_fonts(book, project, *fonts), 1u);
     ASSERT_EQ(book.faces_of("DejaVu Sans").size(), 1u);
     const auto& pf = book.faces_of("project face");
@@ -138,8 +158,95 @@ TEST_F(Sources, BuiltInDevanagariAndTheWholeBook) {
     EXPECT_TRUE(use->face->has(U'ह'));
 
     auto full = build_book(Places{root / "no-fonts", {}, {}, {}});
-    EXPECT_TRUE(full->has_family("Kavro Devanagari"));
-    EXPECT_FALSE(full->faces_of("serif").empty());
+    EXPECT_TRUE(full.book->has_family("Kavro Devanagari"));
+    EXPECT_FALSE(full.book->faces_of("serif").empty());
+    EXPECT_TRUE(full.problems.empty());
+}
+
+// An index that lists one font thousands of times, under its id in capitals and under other ids whose files
+// are links to its file: the font is listed once, loaded once, and nothing throws.
+TEST_F(Sources, OwnFontsListedManyTimesAreLoadedOnce) {
+    const fs::path folder = root / "fonts";
+    const auto lohit = imported(test::LOHIT);
+    const auto dejavu = imported(test::DEJAVU);
+    const std::string digits = std::string(lohit.at("id").as_string()).substr(4);
+    const fs::path file = folder / (digits + ".ttf");
+    std::string capitals = digits;
+    for (char& c : capitals) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    ASSERT_NE(capitals, digits);
+    fs::copy_file(file, folder / (capitals + ".ttf"));
+    fs::create_hard_link(file, folder / "00000000000a.ttf");
+    fs::create_symlink(file, folder / "00000000000b.ttf");
+    std::vector<boost::json::object> entries(3000, lohit);
+    for (const std::string& id :
+         {"own:" + capitals, std::string("own:00000000000a"), std::string("own:00000000000b")}) {
+        entries.push_back(lohit);
+        entries.back()["id"] = id;
+    }
+    entries.push_back(dejavu);
+    entries.push_back(lohit);
+    ASSERT_TRUE(own::write_index(folder, entries));
+
+    const auto listed = own::list_own_fonts(folder);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0] == lohit);
+    EXPECT_TRUE(listed[1] == dejavu);
+    FontBook book;
+    OwnLoaded loaded;
+    EXPECT_NO_THROW(loaded = load_own(book, folder));
+    EXPECT_EQ(loaded.added, 2u);
+    EXPECT_EQ(loaded.stopped, std::nullopt);
+    EXPECT_EQ(book.faces_of("Lohit Devanagari").size(), 1u);
+    EXPECT_EQ(book.faces_of("DejaVu Sans").size(), 1u);
+}
+
+TEST_F(Sources, OwnFontsStopBeforeTheFaceThatWouldPassTheBounds) {
+    const fs::path folder = root / "fonts";
+    for (const auto& font : {test::LOHIT, test::DEJAVU, test::DEJAVU_BOLD}) {
+        imported(font);  // 155, 760 and 709 KB unpacked
+    }
+    const struct {
+        const char* name;
+        OwnBounds bounds;
+        std::size_t added;
+    } cases[] = {
+        {"the defaults", {}, 3},
+        {"two faces", {2, MAX_OWN_BYTES}, 2},
+        {"one megabyte", {MAX_OWN_FACES, 1u << 20}, 2},
+        {"less than the first font", {MAX_OWN_FACES, 100'000}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontBook book;
+        OwnLoaded loaded;
+        EXPECT_NO_THROW(loaded = load_own(book, folder, c.bounds));
+        EXPECT_EQ(loaded.added, c.added);
+        EXPECT_LE(held(book, {"Lohit Devanagari", "DejaVu Sans"}), c.bounds.bytes);
+        EXPECT_EQ(loaded.stopped.has_value(), c.added < 3);
+    }
+    FontBook book;
+    EXPECT_EQ(load_own(book, folder, {2, MAX_OWN_BYTES}).stopped,
+              "Only 2 of your own fonts were loaded: the rest would pass the 2 faces or 256 MB one start takes.");
+}
+
+// Memory that gives out for anything as large as a font file: each source that needed it says so in one
+// sentence, the faces of the others are still there, and nothing throws.
+TEST_F(Sources, ASourceThatRunsOutOfMemoryIsOneSentence) {
+    imported(test::DEJAVU);  // 760 KB; the built-in Devanagari file is 155 KB
+    Built built;
+    {
+        kavro_test::FailLargeAllocations fail(256u << 10);
+        EXPECT_NO_THROW(built = build_book(Places{root / "fonts", {}, {}, {}}));
+    }
+    ASSERT_FALSE(built.problems.empty());
+    EXPECT_EQ(built.problems[0], "Your own fonts could not be loaded: there was not enough memory.");
+    for (const auto& problem : built.problems) {
+        EXPECT_TRUE(problem.ends_with(" could not be loaded: there was not enough memory.")) << problem;
+    }
+    EXPECT_FALSE(built.book->has_family("DejaVu Sans"));
+    EXPECT_TRUE(built.book->has_family("Kavro Devanagari"));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ inline fonts::face::FacePtr load_face(const std::string& path, const std::string
                                       std::uint32_t index = 0) {
     auto bytes = read_bytes(path);
     auto face = fonts::face::Face::create(bytes, index, family, weight, italic);
-    EXPECT_TRUE(face.has_value()) << path << ": " << (face ? "" : face.error());
+    EXPECT_TRUE(face.has_value()) << path << ": " << (face ? "" : face.error().message);
     return face ? *face : nullptr;
 }
 

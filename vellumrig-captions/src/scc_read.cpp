@@ -67,6 +67,9 @@ std::optional<std::uint16_t> code_word(std::string_view w) {
 std::string memory_text(const Memory& memory) {
     std::string out;
     for (const auto& row : memory) {
+        // Most rows are blank, and the memory is shown anew after every control code: a blank row is passed over
+        // before it is spelled out.
+        if (std::all_of(row.begin(), row.end(), [](char32_t c) { return c == 0 || c == U' '; })) continue;
         std::string text;
         for (const char32_t c : row) detail::append_utf8(text, c == 0 ? U' ' : static_cast<std::int32_t>(c));
         const std::string_view kept = detail::trim(text);

@@ -109,15 +109,22 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> ENTITIES{
 
 std::string plain_text(std::string_view text) {
     std::string out;
+    // The next '>' and '}' after the scan, each found once: looking for them anew at every '<' and "{\\" made a
+    // text of unclosed brackets quadratic. A search that found nothing stays true for the rest of the text.
+    std::size_t gt = 0, brace = 0;
+    const auto next = [&](std::size_t& found, char c, std::size_t from) {
+        if (found != std::string_view::npos && found < from) found = text.find(c, from);
+        return found;
+    };
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\r') {
             ++i;
-        } else if (c == '<' && text.find('>', i + 1) != std::string_view::npos) {
-            i = text.find('>', i + 1) + 1;
+        } else if (c == '<' && next(gt, '>', i + 1) != std::string_view::npos) {
+            i = gt + 1;
         } else if (c == '{' && i + 1 < text.size() && text[i + 1] == '\\') {
-            const std::size_t close = text.find('}', i + 2);
+            const std::size_t close = next(brace, '}', i + 2);
             if (close != std::string_view::npos) {
                 i = close + 1;
             } else {

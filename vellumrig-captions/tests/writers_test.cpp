@@ -48,6 +48,26 @@ TEST(PlainText, DropsMarkupAndDecodesNamedEntitiesOnce) {
     }
 }
 
+// Long runs of brackets, each of which once searched the rest of the text for its closer.
+TEST(PlainText, LongRunsOfBracketsCloseWhereTheFirstCloserIs) {
+    const std::string opens(100'000, '<');
+    std::string escapes;
+    for (int i = 0; i < 50'000; ++i) escapes += "{\\";
+    const std::pair<std::string, std::string> cases[] = {
+        {opens, opens},
+        {opens + "<b>c", "c"},
+        {"<i>x</i>" + opens, "x" + opens},
+        {escapes, escapes},
+        {escapes + "}" + escapes, escapes},
+        {opens + "{\\an8}" + escapes + ">", ""},
+    };
+    for (const auto& [in, want] : cases) {
+        SCOPED_TRACE(in.substr(0, 12));
+        const std::string got = plain::plain_text(in);
+        EXPECT_TRUE(got == want) << got.size() << " bytes, " << want.size() << " wanted";
+    }
+}
+
 TEST(VttWrite, KeepsIdsSettingsSpeakersAndBlocks) {
     Document doc;
     doc.blocks = {"NOTE made by hand  \n", "   "};

@@ -6,6 +6,7 @@
 // or drop bad entries; every failure is one plain sentence, ready to show.
 #pragma once
 
+#include "kavro_core/error.h"
 #include "kavro_core/json.h"
 
 #include <tl/expected.hpp>
@@ -82,7 +83,7 @@ struct Kit {
 };
 
 template <class T>
-using Said = tl::expected<T, std::string>;
+using Said = tl::expected<T, CoreError>;
 
 // ---- The index ------------------------------------------------------------------------------------
 

@@ -50,7 +50,7 @@ struct EditorDoc {
     /// The frame shape text: the options' "frame" when present, else "9:16" for "portrait", else "16:9".
     [[nodiscard]] std::string frame() const;
 
-    /// The project's frame rate: the options' "frameRate" when present, else 30.
+    /// The project's frame rate: the options' "frameRate" when present and usable (finite, above zero), else 30.
     [[nodiscard]] double frame_rate() const;
 
     /// Points `windows` at the project's cuts, rate and duration as they are now; the editor calls it after every

@@ -43,7 +43,9 @@ using FileMark = kavro_os::Identity;
 /// The whole file parsed as one JSON document (key order kept); none on any read or parse failure.
 [[nodiscard]] std::optional<json::Value> read_json(const fs::path& path);
 
-/// The whole file's bytes; none when it cannot be read.
-[[nodiscard]] std::optional<std::string> read_file(const fs::path& path);
+/// The whole file's bytes; none when it cannot be read or holds more than `max_bytes` (a larger file is refused
+/// before it is read).
+[[nodiscard]] std::optional<std::string> read_file(const fs::path& path,
+                                                   std::uint64_t max_bytes = kavro_os::MAX_READ_BYTES);
 
 }  // namespace kavro_core::fsx

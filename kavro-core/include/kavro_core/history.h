@@ -49,6 +49,12 @@ inline constexpr std::size_t MAX_STEPS = 500;
 /// The current step's id: the one "current.json" names when it is listed, else the newest; none when empty.
 [[nodiscard]] std::optional<std::string> current(const fs::path& project_folder);
 
+/// Removes what killed writes left in the history folder: temporary files of ours, and snapshots of our naming that
+/// neither the index nor "current.json" names, each only when `kavro_os::remove_if_abandoned` takes it for left
+/// behind at `now` (a snapshot is written a moment before the index lists it). Snapshots stay when the index is
+/// missing or damaged: which steps it held is not known then. Any thread; not the UI thread (it lists a folder).
+kavro_os::Swept sweep(const fs::path& project_folder, fs::file_time_type now);
+
 /// Names the current step (not checked against the index).
 [[nodiscard]] fsx::Io<void> set_current(const fs::path& project_folder, std::string_view id);
 

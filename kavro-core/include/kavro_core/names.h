@@ -19,10 +19,6 @@ namespace kavro_core::names {
 /// The package file extension, dot included.
 inline constexpr std::string_view PACKAGE_EXTENSION = ".kavro";
 
-/// The longest prefix of whole characters whose UTF-16 length is at most `max` (a character above U+FFFF
-/// counts 2 and is never split).
-[[nodiscard]] std::string js_slice(std::string_view text, std::size_t max);
-
 /// The default name of a new project made on `date` (local calendar): "MMDD", or its first free copy name
 /// when that is taken. Names are compared exactly.
 [[nodiscard]] std::string month_day_name(std::chrono::year_month_day date, std::span<const std::string> existing);

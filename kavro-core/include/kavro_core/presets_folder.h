@@ -3,6 +3,7 @@
 // the data folder. Failures are one plain sentence, ready to show.
 #pragma once
 
+#include "kavro_core/error.h"
 #include "kavro_core/json.h"
 
 #include <tl/expected.hpp>
@@ -65,13 +66,13 @@ inline constexpr std::size_t MAX_PRESETS_BYTES = 8'388'608;
 [[nodiscard]] std::optional<json::Object> read(const PresetFolder& p);
 
 /// Keeps the lists as "presets.json" (at most 8 MB).
-[[nodiscard]] tl::expected<void, std::string> write(const PresetFolder& p, const json::Object& lists);
+[[nodiscard]] tl::expected<void, CoreError> write(const PresetFolder& p, const json::Object& lists);
 
 /// Makes `folder` the one in use and remembers the choice (forgets it for the default folder). The
 /// in-memory change stands even when remembering fails.
-[[nodiscard]] tl::expected<void, std::string> keep(PresetFolder& p, const fs::path& folder);
+[[nodiscard]] tl::expected<void, CoreError> keep(PresetFolder& p, const fs::path& folder);
 
 /// Moves to another folder, carrying the presets and the brand kit along, or adopting those already there.
-[[nodiscard]] tl::expected<MoveOutcome, std::string> move_to(PresetFolder& p, const fs::path& target);
+[[nodiscard]] tl::expected<MoveOutcome, CoreError> move_to(PresetFolder& p, const fs::path& target);
 
 }  // namespace kavro_core::presets_folder

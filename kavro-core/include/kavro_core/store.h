@@ -103,6 +103,7 @@ class Store {
     /// The `Seen` record of a project, if any.
     [[nodiscard]] std::optional<Seen> seen(std::string_view id) const;
 
+    /// Opens a project, first removing what killed writes left in its folder (`sweep_leftovers`).
     [[nodiscard]] Result<Opened> open(std::string_view id);
     /// Saves a document that validates unchanged, keeping the previous file as backup.
     [[nodiscard]] Result<void> save(std::string_view id, const json::Value& document);
@@ -142,6 +143,11 @@ class Store {
     std::mutex points_mutex_;
     std::unordered_map<std::string, std::int64_t> points_;
 };
+
+/// Removes what killed writes left in a project folder: temporary files of ours directly in it and in its asset
+/// folders, and in its history those of `history::sweep`; each only when last written more than a minute before
+/// `now` and held by no writer. Lists folders: never on the UI thread.
+kavro_os::Swept sweep_leftovers(const fs::path& project_folder, fs::file_time_type now);
 
 /// The summary of a validated project.
 [[nodiscard]] Summary summary_of(const model::Project& project);

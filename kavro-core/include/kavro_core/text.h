@@ -1,5 +1,5 @@
-// Small text rules shared by readers of several libraries: UTF-16 lengths of captions and mask texts, and the
-// form of a font family name.
+// Small text rules shared by readers of several libraries: UTF-16 lengths of captions and mask texts, white space
+// trimmed by each of the rules the readers keep, and the form of a font family name.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,23 @@ namespace kavro_core::text {
 /// character outside the Basic Multilingual Plane counts 2). A limit of 0 gives the empty text.
 [[nodiscard]] std::string utf16_prefix(std::string_view s, std::size_t limit);
 
-/// The text without Unicode white space at either end (a view into `s`).
+/// The length of the text in UTF-16 code units: a character outside the Basic Multilingual Plane counts 2, a byte
+/// that starts no character counts 1.
+[[nodiscard]] std::size_t utf16_length(std::string_view s);
+
+// Each trim returns a view into `s`. They differ in what counts as white space, so a reader keeps the rule of the
+// format it reads.
+
+/// The text without Unicode White_Space at either end ("\u00A0 a\u3000" gives "a").
 [[nodiscard]] std::string_view trim(std::string_view s);
+/// The text without Unicode White_Space or U+FEFF at either end, as a script engine trims; a byte that is not
+/// well-formed UTF-8 stops the trim on its side.
+[[nodiscard]] std::string_view trim_white_or_bom(std::string_view s);
+/// The text without the C locale's white space (space, tab, LF, VT, FF, CR) at either end; other bytes are kept,
+/// so a no-break space stays.
+[[nodiscard]] std::string_view trim_ascii(std::string_view s);
+/// The text without spaces, tabs, LF or CR at either end (VT and FF are kept): what a person types in a field.
+[[nodiscard]] std::string_view trim_space_tab_newline(std::string_view s);
 
 /// True for a plausible font family name: not empty nor white space only, at most 60 UTF-16 code units, and
 /// made only of letters, digits, spaces, apostrophes, ampersands, dots and hyphens ("Noto Sans", "M+ 1p" is not).

@@ -49,7 +49,8 @@ inline constexpr std::uint64_t RATIO_FLOOR_BYTES = 64ULL << 20;
 /// reaches about 1,000; real projects are far below 100).
 inline constexpr std::uint64_t MAX_RATIO = 200;
 
-/// Writes the project folder's package to `destination` (replaced whole, through "{destination}.part").
+/// Writes the project folder's package to `destination`, replaced whole through a temporary file beside it. First
+/// removes the temporary files that killed writes left in the destination's folder (`kavro_os::sweep_temp_files`).
 [[nodiscard]] Result<Packed> export_project(const fs::path& project_folder, const fs::path& destination);
 
 /// Unpacks a package into a new project folder under `root`, all or nothing.
@@ -60,8 +61,8 @@ inline constexpr std::uint64_t MAX_RATIO = 200;
 /// a letter or digit, none "." or "..".
 [[nodiscard]] bool is_safe_entry(std::string_view name);
 
-/// Appends every safe regular file below `folder` (sorted by name, links and proxies left out) as
-/// "{prefix}/{name}".
+/// Appends every safe regular file below `folder` (sorted by name; links, proxies and temporary files of writes
+/// under way or killed left out) as "{prefix}/{name}".
 void walk(const fs::path& folder, std::string_view prefix, std::vector<Entry>& list);
 
 /// Twelve random characters from a–z and 0–9 for a new chat id.

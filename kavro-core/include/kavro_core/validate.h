@@ -4,6 +4,7 @@
 // Everything here is pure: it reads its arguments only and changes none but a document handed over.
 #pragma once
 
+#include "kavro_core/error.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 
@@ -100,7 +101,7 @@ class Validated {
 
 /// Refuses the document with one finished sentence ("This project file can't be opened: …"), or returns it
 /// rebuilt and repaired, checked to read as a project. The document is borrowed and left as it is.
-[[nodiscard]] tl::expected<Validated, std::string> validate(const json::Value& document);
+[[nodiscard]] tl::expected<Validated, CoreError> validate(const json::Value& document);
 /// Where a document handed to `validate` was made.
 enum class Origin : std::uint8_t {
     Memory,  ///< built or changed in memory: any number may be NaN or infinite, and is turned into null
@@ -110,7 +111,7 @@ enum class Origin : std::uint8_t {
 /// The same for a document handed over: the parts it keeps are moved into the rebuilt document, not copied.
 /// What is left of `document` afterwards is unspecified. A document of `Origin::Text` is not searched for NaN
 /// and infinities.
-[[nodiscard]] tl::expected<Validated, std::string> validate(json::Value&& document, Origin origin = Origin::Memory);
+[[nodiscard]] tl::expected<Validated, CoreError> validate(json::Value&& document, Origin origin = Origin::Memory);
 
 /// The project id rule: 1 to 80 characters, the first a digit or a lowercase letter a–z, every one a digit, a
 /// lowercase letter or "-". Folder names that break it are never treated as projects.

@@ -1,5 +1,7 @@
 #include "detail/text.h"
 
+#include "kavro_core/text.h"
+
 namespace kavro_core::detail {
 
 Char char_at(std::string_view s, std::size_t i) {
@@ -21,38 +23,13 @@ std::size_t char_count(std::string_view s) {
     return n;
 }
 
-std::size_t utf16_length(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        Char c = char_at(s, i);
-        n += c.cp >= 0x10000 ? 2 : 1;
-        i += c.len;
-    }
-    return n;
-}
-
 bool is_white(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string_view trim_white(std::string_view s) {
-    std::size_t begin = s.size();
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        Char c = char_at(s, i);
-        if (!is_white(c.cp)) {
-            if (begin == s.size()) begin = i;
-            end = i + c.len;
-        }
-        i += c.len;
-    }
-    if (begin >= end) return s.substr(0, 0);
-    return s.substr(begin, end - begin);
-}
-
 std::string clean_name(std::string_view s, std::size_t max_chars) {
-    const std::string_view t = trim_white(s);
+    const std::string_view t = text::trim(s);
     std::size_t cut = 0;
     for (std::size_t n = 0; n < max_chars && cut < t.size(); ++n) cut += char_at(t, cut).len;
     return std::string(t.substr(0, cut));

@@ -1,4 +1,4 @@
-// Counting and trimming UTF-8 text: characters, UTF-16 code units and Unicode white space.
+// Walking UTF-8 text: characters and Unicode white space (lengths and trims are in kavro_core/text.h).
 #pragma once
 
 #include <cstddef>
@@ -19,14 +19,8 @@ struct Char {
 /// The number of characters (code points) of the text.
 [[nodiscard]] std::size_t char_count(std::string_view s);
 
-/// The length of the text in UTF-16 code units: a character outside the Basic Multilingual Plane counts 2.
-[[nodiscard]] std::size_t utf16_length(std::string_view s);
-
 /// Unicode White_Space.
 [[nodiscard]] bool is_white(char32_t c);
-
-/// The text without white space at either end (a view into `s`).
-[[nodiscard]] std::string_view trim_white(std::string_view s);
 
 /// The text with its ASCII letters in lower case; every other byte unchanged.
 [[nodiscard]] std::string ascii_lower(std::string_view s);

@@ -130,8 +130,8 @@ std::optional<Inserted> insert_own_pieces(const lists::List<Item>& cuts, const s
 
 lists::List<Item> fit_transitions_at(lists::List<Item> cuts, const std::vector<std::size_t>& indexes, double fps) {
     if (cuts.empty()) return cuts;
-    const auto frame = [fps](double t) { return std::floor(fps * t + 0.5); };
-    const double last_frame = std::max(std::ceil(fps * cuts.back().end - 0.000001), 0.0);
+    const auto frame = [fps](double t) { return frame_grid::frames(t, fps); };
+    const auto last_frame = static_cast<double>(frame_grid::frame_count(cuts.back().end, fps));
     for (std::size_t h : indexes) {
         if (h == 0 || h >= cuts.size()) continue;
         const auto t = model::transition_in(cuts[h]);

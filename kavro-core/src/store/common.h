@@ -1,14 +1,19 @@
-// Reads of a project document that the store's operations share.
+// Reads of a project document and the asset folders that the store's operations share.
 #pragma once
 
 #include "kavro_core/fsx.h"
 #include "kavro_core/json.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace kavro_core::store::detail {
+
+/// The folders of a project that `write_asset` writes into.
+inline constexpr std::array<std::string_view, 4> ASSET_FOLDERS = {"media", "cache", "exports", "narration"};
 
 /// "schemaVersion" as a non-negative whole number taken modulo 256; 0 otherwise.
 [[nodiscard]] std::uint8_t schema_byte(const json::Value& document);

@@ -6,7 +6,9 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/names.h"
 #include "kavro_core/requires.h"
+#include "kavro_core/text.h"
 #include "kavro_core/voices.h"
+#include "store/common.h"
 
 #include <fmt/format.h>
 
@@ -20,7 +22,6 @@ constexpr std::size_t MAX_NAME_UNITS = 100;
 constexpr std::size_t MAX_ASSET_PATH_UNITS = 200;
 constexpr int CREATE_TRIES = 5;
 constexpr int RESTORE_TRIES = 8;
-constexpr std::array<std::string_view, 4> ASSET_FOLDERS = {"media", "cache", "exports", "narration"};
 
 bool exists_at(const fs::path& p) {
     std::error_code ec;
@@ -84,8 +85,8 @@ void derive_requires(json::Object& doc) {
 }  // namespace
 
 std::optional<std::string> checked_name(std::string_view name) {
-    std::string_view trimmed = kavro_core::detail::trim_white(name);
-    std::size_t units = kavro_core::detail::utf16_length(trimmed);
+    std::string_view trimmed = kavro_core::text::trim(name);
+    std::size_t units = kavro_core::text::utf16_length(trimmed);
     if (units == 0 || units > MAX_NAME_UNITS) return std::nullopt;
     return std::string(trimmed);
 }
@@ -95,13 +96,14 @@ std::string new_folder_id(std::string_view name) {
 }
 
 bool is_valid_asset_path(std::string_view p) {
-    if (p.empty() || kavro_core::detail::utf16_length(p) > MAX_ASSET_PATH_UNITS) return false;
+    if (p.empty() || kavro_core::text::utf16_length(p) > MAX_ASSET_PATH_UNITS) return false;
     if (p.front() == '/' || p.find('\\') != std::string_view::npos) return false;
     if (p == "voiceover.wav") return true;
     std::size_t slash = p.find('/');
     if (slash == std::string_view::npos) return false;
     std::string_view first = p.substr(0, slash);
-    if (std::find(ASSET_FOLDERS.begin(), ASSET_FOLDERS.end(), first) == ASSET_FOLDERS.end()) return false;
+    const auto& folders = store::detail::ASSET_FOLDERS;
+    if (std::find(folders.begin(), folders.end(), first) == folders.end()) return false;
     std::size_t i = 0;
     while (i <= p.size()) {
         std::size_t j = p.find('/', i);
@@ -188,7 +190,7 @@ Result<void> Store::rename(std::string_view id, std::string_view raw_name) {
     fs::path path = *folder / "project.json";
     auto doc = fsx::read_json(path);
     auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
-    if (!valid) return tl::make_unexpected(errors::invalid(valid.error()));
+    if (!valid) return tl::make_unexpected(errors::invalid(valid.error().message));
     json::set(valid->data(), "name", json::Value(*name));
     json::set(valid->data(), "updatedAt", json::Value(utc::rfc3339_ms(now_())));
     if (auto b = fsx::link_or_copy(path, *folder / "project.json.bak"); !b) {
@@ -224,7 +226,7 @@ Result<Restored> Store::restore_from_account(const json::Value& document) {
         out.id = own_id;
     } else {
         for (int i = 0; i < RESTORE_TRIES && out.id.empty(); ++i) {
-            std::string candidate = names::js_slice(new_folder_id(out.name), 80);
+            std::string candidate = kavro_core::text::utf16_prefix(new_folder_id(out.name), 80);
             if (!exists_at(root_ / candidate)) out.id = candidate;
         }
         if (out.id.empty()) return tl::make_unexpected(errors::restore_no_name());

@@ -91,6 +91,8 @@ Result<Opened> Store::open(std::string_view id) {
     fs::path folder = root_ / id;
     fs::path path = folder / "project.json";
     if (!fsx::mark_of(path)) return tl::make_unexpected(errors::not_found());
+    // Opening is where a project is next met after a crash, and it runs off the UI thread.
+    sweep_leftovers(folder, fs::file_time_type::clock::now());
     auto bytes = kavro_os::read_all(path);
     auto doc = bytes ? json::parse(*bytes)
                            .transform([](json::Value v) { return std::optional(std::move(v)); })
@@ -102,11 +104,11 @@ Result<Opened> Store::open(std::string_view id) {
     auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) {
         auto backup = fsx::read_json(folder / "project.json.bak");
-        auto from_backup = backup ? validate::validate(std::move(*backup), validate::Origin::Text)
-                                  : tl::make_unexpected(std::string());
+        auto from_backup =
+            backup ? validate::validate(std::move(*backup), validate::Origin::Text) : tl::make_unexpected(CoreError{});
         if (!from_backup) {
             auto refused = bytes ? std::nullopt : not_read(bytes.error());
-            return tl::make_unexpected(refused ? *refused : errors::invalid(valid.error()));
+            return tl::make_unexpected(refused ? *refused : errors::invalid(valid.error().message));
         }
         from_backup->repairs.insert(from_backup->repairs.begin(), validate::Repair::BackupRestored);
         valid = std::move(from_backup);
@@ -127,7 +129,7 @@ Result<void> Store::save(std::string_view id, const json::Value& document) {
 
     // Only the document is written: the typed project is never read here.
     auto valid = validate::validate(document);
-    if (!valid) return tl::make_unexpected(errors::invalid(valid.error()));
+    if (!valid) return tl::make_unexpected(errors::invalid(valid.error().message));
     if (json::str_of(valid->data(), "id") != id) return tl::make_unexpected(errors::save_id_mismatch());
     if (!valid->repairs.empty()) return tl::make_unexpected(errors::not_saved(validate::note(valid->repairs.front())));
 

@@ -59,11 +59,12 @@ std::optional<std::pair<std::string, std::string>> case_twins(const std::vector<
     return std::nullopt;
 }
 
-/// Writes the archive to `part`; the error text on failure.
-tl::expected<void, std::string> write_zip(const fs::path& part, const std::vector<Entry>& list) {
-    int open_error = 0;
-    zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &open_error);
-    if (za == nullptr) return tl::make_unexpected(detail::zip_open_error_text(open_error));
+/// Writes the archive into the open file `part`; the error text on failure.
+tl::expected<void, std::string> write_zip(const kavro_os::TempFile& part, const std::vector<Entry>& list) {
+    detail::ZipTarget target(part.fd());
+    auto opened = target.open();
+    if (!opened) return tl::make_unexpected(opened.error());
+    zip_t* za = *opened;
     auto fail = [&]() {
         std::string text = zip_strerror(za);
         zip_discard(za);
@@ -108,7 +109,8 @@ void walk(const fs::path& folder, std::string_view prefix, std::vector<Entry>& l
         if (e) continue;
         if (fs::is_directory(status)) {
             walk(entry.path(), name, list);
-        } else if (fs::is_regular_file(status) && is_safe_entry(name) && !is_proxy(name)) {
+        } else if (fs::is_regular_file(status) && is_safe_entry(name) && !is_proxy(name) &&
+                   !kavro_os::is_temp_name(entry.path().filename().native())) {
             auto size = entry.file_size(e);
             list.push_back(Entry{entry.path(), name, e ? 0 : size});
         }
@@ -134,20 +136,16 @@ Result<Packed> export_project(const fs::path& folder, const fs::path& destinatio
     std::uint64_t total = 0;
     for (const auto& e : list) total += e.size;
 
-    fs::path part = destination.native() + ".part";
-    std::error_code ec;
-    fs::remove(part, ec);
-    auto failed = [&](std::string_view text) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return tl::make_unexpected(store::errors::export_failed(text));
-    };
-    if (auto w = write_zip(part, list); !w) return failed(w.error());
-    if (auto s = kavro_os::sync_path(part); !s) return failed(s.error().text);
-    fs::rename(part, destination, ec);
-    if (ec) return failed(kavro_os::os_error(ec).text);
-    fs::path parent = destination.parent_path();
-    (void)kavro_os::sync_folder(parent.empty() ? fs::path(".") : parent);
+    // What earlier exports into this folder left when they were killed goes before this one writes its own.
+    const fs::path parent = destination.parent_path();
+    kavro_os::sweep_temp_files(parent.empty() ? fs::path(".") : parent, fs::file_time_type::clock::now());
+    auto failed = [](std::string_view text) { return tl::make_unexpected(store::errors::export_failed(text)); };
+    // The package is written under this program's temporary naming, so that the file of an export killed midway is
+    // known for what it is; a failure removes it.
+    auto part = kavro_os::TempFile::create(destination);
+    if (!part) return failed(part.error().text);
+    if (auto w = write_zip(*part, list); !w) return failed(w.error());
+    if (auto c = part->commit(); !c) return failed(c.error().text);
     return Packed{list.size(), total};
 }
 

@@ -4,6 +4,7 @@
 #include "detail/text.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/names.h"
+#include "kavro_core/text.h"
 #include "kavro_core/validate.h"
 #include "transfer/zip.h"
 
@@ -163,7 +164,7 @@ Result<Imported> import_body(const fs::path& package, const fs::path& root, cons
     } else {
         for (int i = 0; i < ID_TRIES && out.id.empty(); ++i) {
             std::string candidate =
-                names::js_slice(fmt::format("{}-{}", names::slugify(out.name), fsx::random_hex(3)), 80);
+                kavro_core::text::utf16_prefix(fmt::format("{}-{}", names::slugify(out.name), fsx::random_hex(3)), 80);
             if (!exists_at(root / candidate)) out.id = candidate;
         }
         if (out.id.empty()) return tl::make_unexpected(store::errors::import_no_name());

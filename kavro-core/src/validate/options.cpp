@@ -4,6 +4,7 @@
 #include "detail/text.h"
 #include "detail/whole.h"
 #include "kavro_core/frames.h"
+#include "kavro_core/text.h"
 #include "kavro_core/voices.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ double tenth(double v) { return std::floor(v * 10 + 0.5) / 10; }
 bool on_tenth_grid(double v) { return std::abs(tenth(v) - v) <= 0.000001; }
 
 bool is_short_text(const Value& v, std::size_t max_units) {
-    return v.is_string() && kavro_core::detail::utf16_length(v.get_string()) <= max_units;
+    return v.is_string() && kavro_core::text::utf16_length(v.get_string()) <= max_units;
 }
 
 bool is_caption_language(const Value& entry) {

@@ -4,6 +4,7 @@
 #include "detail/member.h"
 #include "detail/text.h"
 #include "detail/whole.h"
+#include "kavro_core/text.h"
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -99,8 +100,8 @@ std::optional<Object> clean_beat(const Value* stored) {
     beat.emplace("kind", b->at("kind"));
     beat.emplace("energy", *energy);
     auto emphasis = json::str_of(*b, "emphasis");
-    if (emphasis && !kavro_core::detail::trim_white(*emphasis).empty() &&
-        kavro_core::detail::utf16_length(*emphasis) <= MAX_EMPHASIS_UNITS) {
+    if (emphasis && !kavro_core::text::trim(*emphasis).empty() &&
+        kavro_core::text::utf16_length(*emphasis) <= MAX_EMPHASIS_UNITS) {
         beat.emplace("emphasis", *emphasis);
     }
     if (json::flag_of(*b, "section")) beat.emplace("section", true);
@@ -238,7 +239,7 @@ bool is_searched_queries(const Value& v) {
     return v.is_array() && v.get_array().size() <= MAX_SEARCHED && all_of(v.get_array(), [](const Value& e) {
                return e.is_array() && e.get_array().size() <= MAX_QUERIES_PER_SEARCH &&
                       all_of(e.get_array(), [](const Value& q) {
-                          return q.is_string() && kavro_core::detail::utf16_length(q.get_string()) <= MAX_QUERY_UNITS;
+                          return q.is_string() && kavro_core::text::utf16_length(q.get_string()) <= MAX_QUERY_UNITS;
                       });
            });
 }

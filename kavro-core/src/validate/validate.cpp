@@ -24,8 +24,8 @@ using json::Value;
 
 constexpr std::string_view REFUSAL = "This project file can't be opened: ";
 
-tl::unexpected<std::string> refuse(std::string_view reason) {
-    return tl::make_unexpected(fmt::format("{}{}", REFUSAL, reason));
+tl::unexpected<CoreError> refuse(std::string_view reason) {
+    return tl::make_unexpected(CoreError{fmt::format("{}{}", REFUSAL, reason)});
 }
 
 void append_number(std::string& out, double x) {
@@ -266,7 +266,7 @@ std::string js_string(const Value* value) {
 namespace {
 
 // Validation of a borrowed document (`owned` null) or of one handed over (`owned` is its object).
-tl::expected<Validated, std::string> run(const Value& document, Object* owned, Origin origin) {
+tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Origin origin) {
     std::vector<detail::EntryFacts> item_facts;
     if (auto reason = refusal_reason(document, item_facts)) return refuse(*reason);
     const Object& d = document.get_object();
@@ -387,9 +387,9 @@ model::Project Validated::take_project() {
     return read ? std::move(*read) : model::Project();
 }
 
-tl::expected<Validated, std::string> validate(const Value& document) { return run(document, nullptr, Origin::Memory); }
+tl::expected<Validated, CoreError> validate(const Value& document) { return run(document, nullptr, Origin::Memory); }
 
-tl::expected<Validated, std::string> validate(Value&& document, Origin origin) {
+tl::expected<Validated, CoreError> validate(Value&& document, Origin origin) {
     Object* owned = document.if_object();
     return run(document, owned, origin);
 }

@@ -141,7 +141,7 @@ TEST(EditProperty, RandomEditsOfTheLargeProjectOpenAgainUnrepaired) {
     auto parsed = json::parse(fixtures::large_project_text({5000, 100, 50, 1000}));
     ASSERT_TRUE(parsed);
     auto valid = validate::validate(*parsed);
-    ASSERT_TRUE(valid) << valid.error();
+    ASSERT_TRUE(valid) << valid.error().message;
     editor_doc::EditorDoc doc = editor_doc::EditorDoc::make(valid->take_project(), {});
     Lists l{doc.project.items, doc.overlays, doc.music, doc.effects, doc.markers};
     with_keys(l);
@@ -365,7 +365,7 @@ TEST(EditProperty, RandomEditsOfTheLargeProjectOpenAgainUnrepaired) {
         doc.effects = l.effects;
         doc.markers = l.markers;
         auto reopened = validate::validate(doc.data());
-        ASSERT_TRUE(reopened) << reopened.error();
+        ASSERT_TRUE(reopened) << reopened.error().message;
         ASSERT_TRUE(reopened->repairs.empty()) << validate::note(reopened->repairs.front());
         const editor_doc::EditorDoc again = editor_doc::EditorDoc::make(reopened->take_project(), {});
         ASSERT_EQ(again.dropped, 0u);

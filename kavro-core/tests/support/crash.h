@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "kavro_core/history.h"
@@ -36,17 +37,12 @@ inline std::filesystem::path fast_base() {
     return std::filesystem::temp_directory_path();
 }
 
-/// Waits until `until` without giving up the processor; the moment of the kill is what the tests vary.
-inline void spin_until(std::chrono::steady_clock::time_point until) {
-    while (std::chrono::steady_clock::now() < until) {
-    }
-}
-
 /// Runs `work` in a child process, handing it the write end of a pipe on which it reports each finished write
-/// with one byte (it never returns); after `writes` reports and `extra` more time the child is killed. Gives the
-/// child's wait status, or -1 when no child could be started. The child is a fork of this process: call it while
-/// no other thread here may hold a lock (the allocator's among them), which would stay held in the child for ever.
-inline int kill_after(const std::function<void(int progress)>& work, int writes, std::chrono::microseconds extra) {
+/// with one byte (it never returns); after `writes` reports the child is killed the moment `due` first holds,
+/// asked over and over without giving up the processor. Gives the child's wait status, or -1 when no child could be
+/// started. The child is a fork of this process: call it while no other thread here may hold a lock (the
+/// allocator's among them), which would stay held in the child for ever.
+inline int kill_when(const std::function<void(int progress)>& work, int writes, const std::function<bool()>& due) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return -1;
@@ -69,12 +65,25 @@ inline int kill_after(const std::function<void(int progress)>& work, int writes,
             break;
         }
     }
-    spin_until(std::chrono::steady_clock::now() + extra);
+    while (!due()) {
+    }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(fds[0]);
     return status;
+}
+
+/// `kill_when` with the kill `extra` after the child's `writes` reports.
+inline int kill_after(const std::function<void(int progress)>& work, int writes, std::chrono::microseconds extra) {
+    std::optional<std::chrono::steady_clock::time_point> until;
+    return kill_when(work, writes, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!until) {
+            until = now + extra;
+        }
+        return now >= *until;
+    });
 }
 
 /// Whether the project opens without falling back on its backup and every version its history lists (and the

@@ -24,6 +24,12 @@ void bar_window(bool hide);
 void shape_window(std::string_view title);
 /// Plays the system's "complete" sound when one is installed; does not wait.
 void done_sound();
+/// The words of every command that calls `reveal_in_folder`, named after this system's file manager.
+#ifdef __APPLE__
+inline constexpr std::string_view REVEAL_LABEL = "Show in Finder";
+#else
+inline constexpr std::string_view REVEAL_LABEL = "Show in Files";
+#endif
 /// Shows the folder holding `path` in the file manager; does not wait.
 void reveal_in_folder(std::string_view path);
 /// Opens a URL or a file with its default application; does not wait.

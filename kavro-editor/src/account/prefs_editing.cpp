@@ -8,6 +8,7 @@
 #include "detail/interact.h"
 #include "kavro_editor/account/prefs_pages.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::account::prefs_pages {
@@ -221,11 +222,11 @@ PageOut projects_page(const ui::Ui& ui, const theme::Palette& p, const std::file
         [&](const ui::Ui& u, float cx, float cy, float cw) {
             Rows rows(u, p, cx, cy, cw);
             const std::array<ButtonItem, 2> folder_buttons = {
-                ButtonItem{"Show in Finder", PageAct::reveal(projects), true},
+                ButtonItem{os::REVEAL_LABEL, PageAct::reveal(projects), true},
                 ButtonItem{"Change\u2026", PageAct::of(PageAct::Kind::PickProjectsFolder), true}};
             take(button_row(rows, u, p, "Your projects", friendly(projects), "", folder_buttons));
 
-            const std::array<ButtonItem, 1> data_button = {ButtonItem{"Show in Finder", PageAct::reveal(data), true}};
+            const std::array<ButtonItem, 1> data_button = {ButtonItem{os::REVEAL_LABEL, PageAct::reveal(data), true}};
             take(button_row(rows, u, p, "Kavro's own files", friendly(data),
                             "Your settings, the downloaded library and temporary files. You never need to open this "
                             "folder.",

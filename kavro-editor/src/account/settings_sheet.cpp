@@ -4,7 +4,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "detail/draw.h"
 #include "kavro_core/json.h"
@@ -12,6 +11,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/audio.h"
 
@@ -111,7 +111,7 @@ float presets_page(app::KavroApp& app, const ui::Ui& ui, const theme::Palette& p
     if (change) {
         action = 0;
     }
-    if (folder.present && button("Show in Finder", after + 8).first && !action) {
+    if (folder.present && button(os::REVEAL_LABEL, after + 8).first && !action) {
         action = 1;
     }
     return y + 30 - start;
@@ -131,7 +131,7 @@ void presets_action(app::KavroApp& app, int action) {
     }
     const auto moved = pf::move_to(folder, *chosen);
     if (!moved) {
-        app.toast(moved.error(), true);
+        app.toast(moved.error().message, true);
     } else if (*moved == pf::MoveOutcome::Moved) {
         app.toast(fmt::format("Presets moved to {}", chosen->string()), false);
     } else if (*moved == pf::MoveOutcome::UsedExisting) {
@@ -207,16 +207,8 @@ std::function<void()> SettingsSheet::measuring(const app::KavroApp& app) const {
 }
 
 void SettingsSheet::measure(app::KavroApp& app) {
-    auto work = measuring(app);
-    if (app.jobs().mode() == app::JobMode::Inline) {
-        work();
-        return;
-    }
     // Reads metadata of every file: never on the frame. The figures show on the frame the waker asks for.
-    std::thread([work = std::move(work), wake = app.gui().window().waker()] {
-        work();
-        wake();
-    }).detach();
+    app.jobs().start(app.gui().window().waker(), [work = measuring(app)](const std::stop_token&) { work(); });
 }
 
 void SettingsSheet::navigation(app::KavroApp& app, const ui::Ui& ui, const Rect& sheet, const theme::Palette& p,

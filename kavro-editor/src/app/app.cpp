@@ -104,7 +104,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
         toast(*said, true);
     }
     crash_offer = crash_reports::store_of(folders_.data).pending();
-    clean_cache_at_start();
+    tidy_data_at_start();
     // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
     refresh_later();
     applog::start_step("app: projects asked for");
@@ -117,6 +117,7 @@ void KavroApp::finish_writes(std::chrono::milliseconds limit) {
     if (!jobs_.wait(limit)) {
         applog::line("quit: a save was still being written");
     }
+    jobs_.leave();
 }
 
 void KavroApp::save_crash_report() {
@@ -307,12 +308,19 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     // Menu bar choices made since the last frame, in the order chosen.
     mac_menu::run(*this, ctx);
 
-    // Closing. Closing the window over a project goes back home instead of quitting.
-    if (quit_asked_) {
+    // Closing. Closing the window over a project goes back home instead of quitting. Quitting (the menu's Quit, or
+    // the system asking the program to end: SIGTERM, Ctrl+C) leaves the project as going home does, its unsaved
+    // changes saved (the exit waits for the write) and its playhead kept, and quits in the same frame. Nothing more
+    // is drawn: the window closes after this frame.
+    if (quit_asked_ || (!closing_ && ctx.quit_requested())) {
         quit_asked_ = false;
         closing_ = true;
+        drop_editor();
+        stop_opening();
         ctx.close();
-    } else if (!closing_ && os::RELAUNCH.load()) {
+        return;
+    }
+    if (!closing_ && os::RELAUNCH.load()) {
         closing_ = true;
         ctx.close();
     } else if (!closing_ && ctx.close_requested() && std::holds_alternative<page::Project>(page_)) {

@@ -1,27 +1,32 @@
 // The storage acts of the application: the projects folder chosen by the user, the cache emptied on request and
-// kept within its limits at start, the space the program uses, and the brand kit kept in the presets folder.
+// kept within its limits at start, the data folder rid of what interrupted writes left, the space the program uses,
+// and the brand kit kept in the presets folder.
 #include <fmt/format.h>
-
-#include <thread>
 
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/applog.h"
 #include "kavro_editor/storage.h"
 #include "kavro_os/audio.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::app {
 
-void KavroApp::clean_cache_at_start() {
+void KavroApp::tidy_data_at_start() {
     const auto settings = prefs::edit_settings(prefs_);
-    auto clean = [cache = folders_.data / "cache", days = settings.cache_days, gb = settings.cache_limit_gb] {
-        (void)storage::clean_cache(cache, days, gb, std::filesystem::file_time_type::clock::now());
+    auto tidy = [data = folders_.data, days = settings.cache_days, gb = settings.cache_limit_gb] {
+        const auto now = std::filesystem::file_time_type::clock::now();
+        // The preferences and the other files kept directly in the data folder are written through temporary
+        // files beside them; a write killed with the program leaves its file there.
+        const auto swept = kavro_os::sweep_temp_files(data, now, kavro_os::Earlier::Remove);
+        if (swept.files > 0) {
+            applog::line(fmt::format("removed {} temporary files ({}) that interrupted writes left", swept.files,
+                                     storage::size_words(swept.bytes)));
+        }
+        (void)storage::clean_cache(data / "cache", days, gb, now);
     };
-    if (jobs_.mode() == JobMode::Inline) {
-        clean();
-        return;
-    }
     // Files only, and nothing waits for it: the first frame never does.
-    std::thread(std::move(clean)).detach();
+    jobs_.start({}, [tidy = std::move(tidy)](const std::stop_token&) { tidy(); });
 }
 
 void KavroApp::pick_projects_folder() {

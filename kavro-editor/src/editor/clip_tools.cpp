@@ -23,25 +23,38 @@ std::size_t changed(const kavro_core::lists::List<T>& before, const kavro_core::
 
 }  // namespace
 
-bool trim_picked_together(EditorState& state, double old_time, double new_time,
-                          kavro_core::edits::trim_together::Edge edge) {
+std::optional<Together> picked_trim(const EditorState& state, double old_time, double new_time,
+                                    kavro_core::edits::trim_together::Edge edge) {
     const auto layers = state.editing.pick.overlays();
     const auto musics = state.editing.pick.musics();
     if (layers.size() + musics.size() < 2 || !std::isfinite(new_time)) {
+        return std::nullopt;
+    }
+    const double fps = state.doc.frame_rate();
+    Together together{
+        kavro_core::edits::trim_together::trim_together(state.doc.overlays, state.doc.music, layers, musics, old_time,
+                                                        new_time, fps, state.latest_end(), edge),
+        0};
+    together.changed =
+        changed(state.doc.overlays, together.lists.overlays) + changed(state.doc.music, together.lists.music);
+    if (together.changed < 2) {
+        return std::nullopt;
+    }
+    return together;
+}
+
+bool trim_picked_together(EditorState& state, double old_time, double new_time,
+                          kavro_core::edits::trim_together::Edge edge) {
+    auto together = picked_trim(state, old_time, new_time, edge);
+    if (!together) {
         return false;
     }
-    const double fps = kavro_core::frame_grid::usable_rate(state.doc.frame_rate());
-    auto trimmed = kavro_core::edits::trim_together::trim_together(state.doc.overlays, state.doc.music, layers, musics,
-                                                                   old_time, new_time, fps, state.latest_end(), edge);
-    const std::size_t n = changed(state.doc.overlays, trimmed.overlays) + changed(state.doc.music, trimmed.music);
-    if (n < 2) {
-        return false;
-    }
-    return state.edit(fmt::format("Trimmed {} clips together", n), [t = std::move(trimmed)](Snapshot s) mutable {
-        s.overlays = std::move(t.overlays);
-        s.music = std::move(t.music);
-        return s;
-    });
+    return state.edit(fmt::format("Trimmed {} clips together", together->changed),
+                      [t = std::move(together->lists)](Snapshot s) mutable {
+                          s.overlays = std::move(t.overlays);
+                          s.music = std::move(t.music);
+                          return s;
+                      });
 }
 
 }  // namespace kavro_editor::editor::clip_tools

@@ -9,6 +9,7 @@
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/os.h"
 
 namespace kavro_editor::editor::details {
 namespace {
@@ -116,7 +117,7 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
     const float path_h = std::max(laid.height, 14.0f);
     const float reveal_x = x + 124 + std::min(laid.width, wrap) + 4;
     const ui::Rect reveal{reveal_x, y - 7 + path_h + 3 - 22, reveal_x + 22, y - 7 + path_h + 3};
-    if (view::icon_btn(in, ed, reveal, "square-arrow-out-up-right", "Show in Finder", ed.text_muted, 12, true)
+    if (view::icon_btn(in, ed, reveal, "square-arrow-out-up-right", os::REVEAL_LABEL, ed.text_muted, 12, true)
             .clicked) {
         ask.show_folder = true;
     }

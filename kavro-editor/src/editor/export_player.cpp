@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 #include "detail/interact.h"
@@ -50,9 +50,8 @@ struct FileSound::Feed {
     std::atomic<bool> failed{false};  // no sound output here: the picture plays on without sound
 
     std::mutex lock;
-    std::condition_variable wake;
+    std::condition_variable_any wake;
     std::size_t want = 0;  // the piece the decoder starts from (guarded by `lock`)
-    bool quit = false;     // guarded by `lock`
     bool opened = false;   // the stream is open and `rate` is its rate (guarded by `lock`)
     // The last start made before the stream opened, and when (guarded by `lock`).
     double join_from = 0;
@@ -91,9 +90,9 @@ struct FileSound::Feed {
 
 namespace {
 
-// Decodes the pieces of `path` from the wanted one on (then the ones before it) until all are done or it is told
-// to quit; a new start moves the wanted piece.
-void decode_pieces(const fs::path& path, FileSound::Feed& feed) {
+// Decodes the pieces of `path` from the wanted one on (then the ones before it) until all are done or it is asked
+// to stop; a new start moves the wanted piece.
+void decode_pieces(const fs::path& path, FileSound::Feed& feed, const std::stop_token& stop) {
     const auto info = kavro_media::audio::sound_info(path);
     const double length = info && *info ? (*info)->duration.value_or(0) : 0;
     const auto count = static_cast<std::size_t>(std::ceil(std::max(length, 0.0) / PIECE_SECONDS));
@@ -105,7 +104,7 @@ void decode_pieces(const fs::path& path, FileSound::Feed& feed) {
         std::size_t k = count;
         {
             std::unique_lock hold(feed.lock);
-            if (feed.quit) return;
+            if (stop.stop_requested()) return;
             if (feed.want != last_want) {
                 last_want = feed.want;
                 next = feed.want;
@@ -118,7 +117,7 @@ void decode_pieces(const fs::path& path, FileSound::Feed& feed) {
                 }
             }
             if (k == count) {
-                feed.wake.wait(hold, [&] { return feed.quit || feed.want != last_want; });
+                feed.wake.wait(hold, stop, [&] { return feed.want != last_want; });
                 continue;
             }
         }
@@ -135,11 +134,11 @@ void decode_pieces(const fs::path& path, FileSound::Feed& feed) {
 
 namespace {
 
-// The sound's thread: opens the stream, places a start made while it opened where the picture has got to since,
-// decodes until told to quit, then closes the stream.
+// The sound's job: opens the stream, places a start made while it opened where the picture has got to since,
+// decodes until asked to stop, then closes the stream.
 void open_and_decode(const fs::path& path, kavro_os::audio::Output& output,
                      const std::shared_ptr<FileSound::Feed>& shared,
-                     const std::function<FileSound::Clock::time_point()>& clock) {
+                     const std::function<FileSound::Clock::time_point()>& clock, const std::stop_token& stop) {
     FileSound::Feed& feed = *shared;
     auto stream =
         output.open(std::nullopt, [shared](std::span<float> out, int channels) { shared->render(out, channels); });
@@ -149,7 +148,7 @@ void open_and_decode(const fs::path& path, kavro_os::audio::Output& output,
     }
     {
         const std::lock_guard hold(feed.lock);
-        if (feed.quit) return;
+        if (stop.stop_requested()) return;
         feed.rate = std::max<std::uint32_t>((*stream)->format().rate, 1);
         feed.opened = true;
         if (feed.playing.load()) {
@@ -159,7 +158,7 @@ void open_and_decode(const fs::path& path, kavro_os::audio::Output& output,
             feed.seek_to.store(static_cast<std::int64_t>(std::llround(t * feed.rate)));
         }
     }
-    decode_pieces(path, feed);
+    decode_pieces(path, feed, stop);
     stream->reset();  // no render call after this
 }
 
@@ -169,21 +168,15 @@ FileSound::FileSound(fs::path path, std::shared_ptr<kavro_os::audio::Output> out
                      std::function<Clock::time_point()> clock)
     : path_(std::move(path)), output_(std::move(output)), feed_(std::make_shared<Feed>()), clock_(std::move(clock)) {}
 
-FileSound::~FileSound() {
-    {
-        const std::lock_guard hold(feed_->lock);
-        feed_->quit = true;
-    }
-    feed_->wake.notify_all();
-    if (decoder_.joinable()) decoder_.join();
-}
+FileSound::~FileSound() = default;
 
 void FileSound::start(double from) {
     if (feed_->failed.load()) return;
-    if (!decoder_.joinable()) {
-        decoder_ = std::thread([path = path_, output = output_, feed = feed_, clock = clock_] {
-            open_and_decode(path, *output, feed, clock);
-        });
+    if (!decoder_.started()) {
+        decoder_ = kavro_core::work::Job(
+            [path = path_, output = output_, feed = feed_, clock = clock_](const std::stop_token& stop) {
+                open_and_decode(path, *output, feed, clock, stop);
+            });
     }
     from = std::max(from, 0.0);
     {
@@ -223,19 +216,18 @@ struct ResultPlayer::Pictures {
         std::vector<std::uint8_t> rgba;
     };
     std::mutex lock;
-    std::condition_variable wake_up;
+    std::condition_variable_any wake_up;
     bool opened = false;  ///< the fields below it are set
     bool broken = false;
     double duration = 0;
     std::optional<double> want;     ///< the time of the picture asked for
     std::optional<Picture> latest;  ///< the newest picture not yet taken
-    bool quit = false;
-    std::function<void()> wake;  ///< asks the UI for a frame
+    std::function<void()> wake;     ///< asks the UI for a frame
 };
 
 namespace {
 
-void decode_pictures(const fs::path& path, Wish wish, ResultPlayer::Pictures& shared) {
+void decode_pictures(const fs::path& path, Wish wish, ResultPlayer::Pictures& shared, const std::stop_token& stop) {
     std::optional<kavro_media::decode::VideoReader> reader;
     double duration = 0;
     bool failed = false;
@@ -266,8 +258,8 @@ void decode_pictures(const fs::path& path, Wish wish, ResultPlayer::Pictures& sh
         double t = 0;
         {
             std::unique_lock hold(shared.lock);
-            shared.wake_up.wait(hold, [&] { return shared.quit || shared.want.has_value(); });
-            if (shared.quit) return;
+            shared.wake_up.wait(hold, stop, [&] { return shared.want.has_value(); });
+            if (stop.stop_requested()) return;
             t = *std::exchange(shared.want, std::nullopt);
         }
         const auto* f = reader->frame_at(std::min(t, std::max(duration - 0.001, 0.0)));
@@ -292,7 +284,9 @@ ResultPlayer ResultPlayer::open(const fs::path& path, Wish wish, std::function<v
     p.path_ = path;
     p.pictures_ = std::make_shared<Pictures>();
     p.pictures_->wake = std::move(wake);
-    p.decoder_ = std::thread([path, wish, shared = p.pictures_] { decode_pictures(path, wish, *shared); });
+    p.decoder_ = kavro_core::work::Job([path, wish, shared = p.pictures_](const std::stop_token& stop) {
+        decode_pictures(path, wish, *shared, stop);
+    });
     return p;
 }
 
@@ -321,15 +315,7 @@ ResultPlayer::~ResultPlayer() {
     quit();
 }
 
-void ResultPlayer::quit() {
-    if (!decoder_.joinable()) return;
-    {
-        const std::lock_guard hold(pictures_->lock);
-        pictures_->quit = true;
-    }
-    pictures_->wake_up.notify_all();
-    decoder_.join();
-}
+void ResultPlayer::quit() { decoder_ = {}; }
 
 bool ResultPlayer::ready() {
     if (ready_ || !pictures_) return ready_;

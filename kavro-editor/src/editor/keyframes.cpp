@@ -80,8 +80,8 @@ keyframes::Moment keyframes::moment(double playhead, double start, double end, d
     Moment m;
     m.length = std::max(end - start, 0.0);
     const double p = std::floor(playhead * fps + 0.000001);
-    const double a = std::floor(start * fps + 0.5);
-    const double b = std::max(a + 1, std::floor(end * fps + 0.5));
+    const double a = kavro_core::frame_grid::frames(start, fps);
+    const double b = std::max(a + 1, kavro_core::frame_grid::frames(end, fps));
     m.on = a <= p && p < b;
     m.local = std::clamp(micro(p / fps - start), 0.0, m.length);
     m.before = playhead < start;

@@ -31,7 +31,7 @@ bool is_clipboard(std::string_view id) {
 }
 
 /// One frame of the project: 1 / its frame rate (1/30 s without a usable one).
-double frame_step(const EditorState& state) { return 1 / kavro_core::frame_grid::usable_rate(state.doc.frame_rate()); }
+double frame_step(const EditorState& state) { return 1 / state.doc.frame_rate(); }
 
 /// Steps the player zoom one place up or down the ladder (from wherever it is); zooming out to the smallest step
 /// also centres the picture.

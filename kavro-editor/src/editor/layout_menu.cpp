@@ -24,7 +24,13 @@ constexpr std::array<Named, 5> LAYOUTS = {{
 }};
 
 void apply_sizes(EditorState& state, float area_height) {
-    if (state.layout == "player") {
+    if (state.layout == "studio") {
+        // Default differs from "Player first" and "Timeline first" only by its sizes, so choosing it puts the
+        // default sizes back; otherwise it would change nothing that can be seen.
+        state.left_width.reset();
+        state.right_width.reset();
+        state.timeline_height.reset();
+    } else if (state.layout == "player") {
         state.left_width = 300;
         state.right_width = 300;
         state.timeline_height = 220;

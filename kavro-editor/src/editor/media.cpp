@@ -1,19 +1,17 @@
 // The editor's media cache: two thumbnail stores (pictures by source text, small video frames by frame key), one
-// peaks thread fed by a job queue, and the GUI textures made from what they loaded.
+// peaks worker fed by a channel of requests, and the GUI textures made from what they loaded.
 #include "kavro_editor/editor/media.h"
 
 #include <fmt/format.h>
 
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <variant>
 
 #include "kavro_core/media_files.h"
+#include "kavro_core/work/disposer.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/picture.h"
 #include "kavro_media/thumbs.h"
@@ -41,25 +39,17 @@ struct Job {
 
 }  // namespace
 
-// What the peaks worker shares with the cache: its queue and its results, under one mutex.
+// What the peaks worker shares with the cache: its queue, and its results under one mutex.
 struct EditorMedia::Shared {
+    kavro_core::work::Channel<Job> jobs;  // stopped when the cache goes
     std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    bool closed = false;
     std::shared_ptr<const PeakPyramid> voice;
     std::map<std::string, std::shared_ptr<const Peaks>, std::less<>> music;
     std::map<std::string, std::shared_ptr<const Peaks>, std::less<>> clips;
     std::function<void()> repaint;
     fs::path folder;  // the project folder that relative thumbnail sources are read from
 
-    void send(Job job) {
-        {
-            const std::lock_guard lock(mutex);
-            jobs.push_back(std::move(job));
-        }
-        wake.notify_one();
-    }
+    void send(Job job) { jobs.send(std::move(job)); }
 };
 
 namespace {
@@ -76,17 +66,8 @@ std::optional<kavro_media::audio::Sound> sound_of(const fs::path& path, std::opt
 
 void run_peaks(const std::shared_ptr<EditorMedia::Shared>& shared) {
     constexpr double BUCKET = 0.005;
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(shared->mutex);
-            shared->wake.wait(lock, [&] { return shared->closed || !shared->jobs.empty(); });
-            if (shared->closed) {
-                return;
-            }
-            job = std::move(shared->jobs.front());
-            shared->jobs.pop_front();
-        }
+    while (auto next = shared->jobs.receive()) {
+        const Job job = std::move(*next);
         switch (job.kind) {
             case Job::Kind::Voice: {
                 if (auto sound = sound_of(job.path, std::nullopt, 24000)) {
@@ -209,11 +190,10 @@ EditorMedia::EditorMedia() = default;
 
 EditorMedia::~EditorMedia() {
     if (shared_) {
-        {
-            const std::lock_guard lock(shared_->mutex);
-            shared_->closed = true;
-        }
-        shared_->wake.notify_all();
+        shared_->jobs.stop();
+        // A decode under way is not waited for: the worker ends after it, joined on a job of its own.
+        static kavro_core::work::Disposer<kavro_core::work::Job> ending;
+        ending.take(std::move(peaks_));
     }
     if (window_ != nullptr) {
         for (const auto& [key, tex] : thumb_tex_) {
@@ -284,7 +264,7 @@ void EditorMedia::start() {
                                                .workers = 3,
                                                .retry_ms = 30'000,
                                            });
-    std::thread([shared = shared_] { run_peaks(shared); }).detach();
+    peaks_ = kavro_core::work::Job([shared = shared_] { run_peaks(shared); });
 }
 
 void EditorMedia::refresh(const kavro_core::editor_doc::EditorDoc& doc) { take_files(doc.folder, files_of(doc)); }

@@ -30,6 +30,7 @@ namespace kavro_editor::editor::player {
 namespace {
 
 namespace frames = kavro_export::frames;
+using kavro_export::sources::Pictures;
 
 // What the UI thread asks the render thread for.
 struct Request {
@@ -41,15 +42,18 @@ struct Request {
     std::uint64_t key = 0;            // the frame key the result is shown and cached under
     std::optional<std::string> name;  // set for a snapshot: the PNG's file name
     bool ahead = false;               // drawn ahead of playback, to be shown when the playhead reaches it
+    bool seek = false;                // wanted while not playing: pictures ready at once are shown first
 };
 
 // What the render thread hands back.
 struct Result {
     std::uint64_t key = 0;
-    tl::expected<frames::Drawn, std::string> drawn;
-    std::optional<FramePicture> snapshot;  // for a snapshot request: the PNG, or none when it failed
+    tl::expected<frames::Drawn, std::string> drawn;  // `kept` when an earlier drawing of an equal frame was taken
+    std::optional<FramePicture> snapshot;            // for a snapshot request: the PNG, or none when it failed
     bool for_snapshot = false;
     std::int64_t frame = 0;
+    bool stand_in = false;   // clips show pictures near their times until the exact frame comes
+    bool cancelled = false;  // ended before it was drawn: nothing to show or say
 };
 
 // Shared between the UI thread and the render thread; one mutex, held only to move a request or a result.
@@ -64,39 +68,130 @@ struct Slots {
     std::vector<Result> done_ahead;
     std::function<void()> waker;
     frames::FrameDrawer* drawing = nullptr;  // the drawer of the draw in progress, for cancelling
+    // The key of the exact frame of a seek being drawn: a newer frame wanted ends that drawing.
+    std::optional<std::uint64_t> newer_ends;
     std::uint64_t drawn = 0;
 };
 
-// Draws one request with `drawer`, re-made at the request's size when the size changed. The frames of playback
-// are drawn with their clips' pictures decoded ahead; a snapshot's drawer only reads what it draws.
-Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Request& request) {
+// What a drawing was made of: its plan, the folder its files are read from and the text world its text was laid
+// out with. Equal values draw equal pictures.
+struct Made {
+    kavro_render::plan::FramePlan plan;
+    std::filesystem::path folder;
+    std::shared_ptr<const kavro_text::live::TextWorld> world;
+    bool operator==(const Made&) const = default;
+};
+
+// The render thread's drawings by what they were made of, for as long as something (the drawn-frame cache, the
+// screen, the frames drawn ahead) keeps their pixels. An edit changes every frame's key, but a frame the edit did
+// not touch plans as before and is found here instead of being drawn again.
+class Drawings {
+  public:
+    Pixels find(const Made& made) {
+        std::erase_if(made_, [](const auto& m) { return m.second.expired(); });
+        const auto it = std::find_if(made_.begin(), made_.end(), [&](const auto& m) { return m.first == made; });
+        return it == made_.end() ? nullptr : it->second.lock();
+    }
+    void add(Made made, const Pixels& pixels) {
+        std::erase_if(made_, [&](const auto& m) { return m.second.expired() || m.first == made; });
+        made_.emplace_back(std::move(made), pixels);
+    }
+
+  private:
+    std::vector<std::pair<Made, std::weak_ptr<const std::vector<std::uint8_t>>>> made_;
+};
+
+// Whether a drawing ends when a newer frame is wanted.
+enum class Ends : std::uint8_t { Never, OnNewer };
+
+// Draws one request with `drawer`, re-made at the request's size when the size changed, its clips showing the
+// pictures `pictures` says. The frames of playback are drawn with their clips' pictures decoded ahead; a snapshot's
+// drawer only reads what it draws. With `drawings`, a frame made of what an earlier drawing was made of takes that
+// drawing's pixels.
+Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Request& request, Drawings* drawings,
+            Pictures pictures = Pictures::Exact, Ends ends = Ends::Never) {
+    Result out;
+    out.key = request.key;
+    out.frame = request.frame;
     if (!drawer || drawer->width() != request.width || drawer->height() != request.height) {
         const auto ahead = request.name ? kavro_export::sources::Ahead::No : kavro_export::sources::Ahead::Yes;
         drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height, ahead);
     }
     {
         const std::lock_guard lock(slots.mutex);
+        if (ends == Ends::OnNewer && slots.frame) {
+            out.cancelled = true;  // a newer frame is wanted already
+            return out;
+        }
         slots.drawing = drawer.get();
+        if (ends == Ends::OnNewer) {
+            slots.newer_ends = request.key;
+        }
     }
-    auto drawn = drawer->draw(request.project, request.frame, request.rate, frames::Alpha::Straight);
+    const auto world = kavro_text::live::world();
+    frames::Kept kept;
+    if (drawings != nullptr) {
+        kept = [&](const kavro_render::plan::FramePlan& plan) {
+            return drawings->find(Made{plan, request.project.folder, world});
+        };
+    }
+    auto drawn = drawer->draw(request.project, request.frame, request.rate, frames::Alpha::Straight, kept, pictures);
+    if (drawn && drawings != nullptr && !drawn->kept && !drawn->stand_in && drawn->missing.empty()) {
+        drawings->add(Made{drawn->plan, request.project.folder, world}, drawn->rgba);
+    }
     {
         const std::lock_guard lock(slots.mutex);
         slots.drawing = nullptr;
+        slots.newer_ends.reset();
     }
-    Result out;
-    out.key = request.key;
-    out.frame = request.frame;
     if (drawn) {
+        out.stand_in = drawn->stand_in;
         out.drawn = std::move(*drawn);
     } else {
+        out.cancelled = drawn.error().kind == kavro_export::job::ExportError::Kind::Cancelled;
         out.drawn = tl::make_unexpected(drawn.error().message);
     }
     return out;
 }
 
+// Hands a result to the UI thread and wakes it.
+void post(Slots& slots, const Request& request, Result result) {
+    std::function<void()> waker;
+    {
+        const std::lock_guard lock(slots.mutex);
+        if (!result.drawn || !result.drawn->kept) {
+            ++slots.drawn;
+        }
+        if (request.ahead) {
+            slots.done_ahead.push_back(std::move(result));
+        } else {
+            (result.for_snapshot ? slots.done_snapshot : slots.done_frame) = std::move(result);
+        }
+        waker = slots.waker;
+    }
+    if (waker) {
+        waker();
+    }
+}
+
+// The frame of a seek. Decoding from the key frame before it to the frame itself takes up to a second of clip, so
+// the nearest pictures ready at once (a picture kept or being shown, else the key frame decoded alone) are drawn and
+// shown first; then the exact frame, unless a newer frame is wanted by then, which also ends its drawing. The
+// exact frame, or a failure; a cancelled result when a newer frame ended it.
+Result draw_seek(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Request& request,
+                 Drawings& drawings) {
+    Result first = draw(slots, drawer, request, &drawings, Pictures::Ready);
+    if (!first.stand_in) {
+        return first;  // every clip showed its exact picture at once
+    }
+    post(slots, request, std::move(first));
+    return draw(slots, drawer, request, &drawings, Pictures::Exact, Ends::OnNewer);
+}
+
 void render_loop(const std::stop_token& stop, Slots& slots) {
     std::unique_ptr<frames::FrameDrawer> drawer;
     std::unique_ptr<frames::FrameDrawer> snapper;  // snapshots are drawn at the full preview size
+    Drawings drawings;
     while (!stop.stop_requested()) {
         std::optional<Request> request;
         {
@@ -112,7 +207,11 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
             slot.reset();
         }
         const bool snap = request->name.has_value();
-        Result result = draw(slots, snap ? snapper : drawer, *request);
+        Result result = request->seek ? draw_seek(slots, drawer, *request, drawings)
+                                      : draw(slots, snap ? snapper : drawer, *request, snap ? nullptr : &drawings);
+        if (result.cancelled) {
+            continue;
+        }
         result.for_snapshot = snap;
         if (snap) {
             if (result.drawn && result.drawn->rgba &&
@@ -124,20 +223,7 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
             }
             snapper.reset();  // its decoders and renderer are not needed until the next snapshot
         }
-        std::function<void()> waker;
-        {
-            const std::lock_guard lock(slots.mutex);
-            ++slots.drawn;
-            if (request->ahead) {
-                slots.done_ahead.push_back(std::move(result));
-            } else {
-                (snap ? slots.done_snapshot : slots.done_frame) = std::move(result);
-            }
-            waker = slots.waker;
-        }
-        if (waker) {
-            waker();
-        }
+        post(slots, *request, std::move(result));
     }
 }
 
@@ -156,7 +242,10 @@ struct Player::Impl {
     std::vector<std::string> missing;
     std::optional<std::string> said;  // the last drawing failure told to the user
     bool snapshot_waiting = false;
+    bool standing_in = false;  // the picture shown stands in for the frame asked until that is drawn
     std::uint64_t shown_count = 0;
+    // The render size of the last paint: a frame asked for later in the same UI frame is drawn at it.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> painted_size;
     // Frames of playback drawn ahead of the playhead: the one asked (waiting or being drawn) and those finished,
     // shown when the playhead reaches them. A frame that takes longer than a frame's time to draw then delays
     // nothing, as long as the ones before it were drawn early.
@@ -201,6 +290,10 @@ struct Player::Impl {
                 if (slots.ahead) {
                     slots.ahead.reset();
                     ahead_key.reset();
+                }
+                // The exact frame of an earlier seek will not be shown: its drawing ends.
+                if (slots.drawing != nullptr && slots.newer_ends && *slots.newer_ends != request.key) {
+                    slots.drawing->cancel();
                 }
                 slots.frame = std::move(request);
             }
@@ -260,6 +353,7 @@ struct Player::Impl {
         shown_w = w;
         shown_h = h;
         shown_key = key;
+        standing_in = false;
         ++shown_count;
     }
 };
@@ -280,6 +374,15 @@ void DrawnFrames::put(std::uint64_t key, Pixels pixels, std::size_t budget) {
         frames_.clear();
         bytes_ = 0;
         return;
+    }
+    // The same pixels kept under another key (a frame an edit left as it was) move to this key: counted once.
+    if (pixels) {
+        const auto same = std::find_if(frames_.begin(), frames_.end(),
+                                       [&](const auto& f) { return f.first != key && f.second.pixels == pixels; });
+        if (same != frames_.end()) {
+            bytes_ -= size;
+            frames_.erase(same);
+        }
     }
     bytes_ += size;
     const auto [it, added] = frames_.try_emplace(key);
@@ -383,6 +486,7 @@ std::uint64_t Player::drawn_count() const {
 }
 std::uint64_t Player::shown_count() const { return impl_->shown_count; }
 bool Player::settled() const { return impl_->asked_key == impl_->shown_key && !impl_->snapshot_waiting; }
+bool Player::standing_in() const { return impl_->standing_in; }
 DrawnFrames& Player::cache() { return impl_->cache; }
 
 namespace {
@@ -407,8 +511,10 @@ std::string hidden_rows(const EditorState& state) {
     return out;
 }
 
-// The key a frame is shown and cached under: the document's edit count, the hidden rows, the frame, its size and
-// rate, and the text world captions are drawn with (a frame drawn before the fonts were loaded lacks them).
+// The key a frame is asked, shown and cached under: the document's edit count, the hidden rows, the frame, its size
+// and rate, and the text world captions are drawn with (a frame drawn before the fonts were loaded lacks them). An
+// edit gives every frame a new key; the render thread still finds the drawings of the frames it left as they were
+// by what they are made of (`Drawings`), and the cache moves them to their new keys.
 std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rate, std::uint32_t w, std::uint32_t h) {
     const auto world = kavro_text::live::world();
     return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,
@@ -486,8 +592,12 @@ frames::Project shown_project(Player::Impl& p, const EditorState& state) {
 }
 
 // Shows a drawn frame: uploaded, and cached when it lacks nothing. A frame that failed leaves the old picture and
-// says why, once for a run of frames failing the same way.
+// says why, once for a run of frames failing the same way. A stand-in is shown only while its frame is the one
+// wanted, and is neither cached nor taken for that frame.
 void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
+    if (frame.stand_in && frame.key != p.asked_key) {
+        return;
+    }
     if (!frame.drawn) {
         if (p.said != frame.drawn.error()) {
             p.said = frame.drawn.error();
@@ -503,6 +613,11 @@ void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
     }
     p.missing = d.missing;
     p.upload(gui, d.rgba, d.width, d.height, frame.key);
+    if (frame.stand_in) {
+        p.standing_in = true;
+        p.shown_key.reset();
+        return;
+    }
     if (d.missing.empty()) {
         p.cache.put(frame.key, d.rgba, static_cast<std::size_t>(state.render_cache_mb) << 20);
     }
@@ -592,14 +707,53 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
     }
 }
 
+// Puts the frame at the preview time on screen when it is at hand (drawn ahead, or in the drawn-frame cache), else
+// asks the render thread for it once: a seek while not playing shows the nearest pictures ready at once first.
+// The frame's number.
+std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::optional<frames::Project>& project,
+                  double rate, std::uint32_t w, std::uint32_t h) {
+    const std::int64_t frame = frame_at(timeline::preview_time(state), rate, state.length());
+    const std::uint64_t key = frame_key(state, frame, rate, w, h);
+    if (p.shown_key == key) {
+        return frame;
+    }
+    if (auto ready = p.ready(key)) {
+        p.asked_key = key;
+        show(gui, p, state, *ready);
+    } else if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {
+        p.missing.clear();
+        p.upload(gui, cached, w, h, key);
+        p.asked_key = key;
+    } else if (p.asked_key != key) {
+        p.asked_key = key;
+        if (!p.claim_ahead(key)) {
+            project = shown_project(p, state);
+            Request request{*project, frame, rate, w, h, key, std::nullopt};
+            request.seek = !state.playing && state.shuttle == 0;
+            p.ask(std::move(request));
+        }
+    }
+    return frame;
+}
+
 }  // namespace
+
+void follow(const ui::Ui& ui, EditorState& state) {
+    Player::Impl& p = state.player.impl();
+    if (!p.painted_size) {
+        return;
+    }
+    const auto [w, h] = *p.painted_size;
+    std::optional<frames::Project> project;
+    want(ui.gui(), p, state, project, state.doc.frame_rate(), w, h);
+}
 
 void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
     Player::Impl& p = state.player.impl();
     ui::Gui& gui = ui.gui();
     const auto preview = preview_dims(state.doc.frame(), static_cast<std::uint8_t>(state.preview_quality));
     const auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
-    const double rate = kavro_core::frame_grid::usable_rate(state.doc.frame_rate());
+    const double rate = state.doc.frame_rate();
 
     if (state.player_ui.snapshot_requested) {
         state.player_ui.snapshot_requested = false;
@@ -618,25 +772,9 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
 
     take_results(gui, p, state);
 
-    const std::int64_t frame = frame_at(timeline::preview_time(state), rate, state.length());
-    const std::uint64_t key = frame_key(state, frame, rate, w, h);
+    p.painted_size = std::pair{w, h};
     std::optional<frames::Project> project;
-    if (p.shown_key != key) {
-        if (auto ready = p.ready(key)) {
-            p.asked_key = key;
-            show(gui, p, state, *ready);
-        } else if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {
-            p.missing.clear();
-            p.upload(gui, cached, w, h, key);
-            p.asked_key = key;
-        } else if (p.asked_key != key) {
-            p.asked_key = key;
-            if (!p.claim_ahead(key)) {
-                project = shown_project(p, state);
-                p.ask(Request{*project, frame, rate, w, h, key, std::nullopt});
-            }
-        }
-    }
+    const std::int64_t frame = want(gui, p, state, project, rate, w, h);
     draw_ahead(p, state, project, frame, rate, w, h);
 
     if (p.texture) {

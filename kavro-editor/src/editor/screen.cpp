@@ -113,7 +113,7 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
 
         std::string current;
         for (const auto& [id, view] : VIEWS) {
-            if (view == state.media_view && view != 5) {
+            if (view == state.media_view) {
                 current = id;
             }
         }
@@ -122,19 +122,17 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
         content.min_x = got.nav.max_x;
         if (got.clicked) {
             const std::string& id = *got.clicked;
-            if (id == "link") {
-                state.link_ui.open = true;  // the clip-from-link window
-            } else {
-                for (const auto& [name, view] : VIEWS) {
-                    if (id == name) {
-                        state.media_view = view;
-                    }
+            // Link shows its view, which says why a clip cannot be made from a link yet; it opens no window, so
+            // it leaves every editor key working.
+            for (const auto& [name, view] : VIEWS) {
+                if (id == name) {
+                    state.media_view = view;
                 }
-                for (std::uint8_t n = 0; n < SHELVES.size(); ++n) {
-                    if (id == fmt::format("shelf:{}", n)) {
-                        state.library_ui.library_shelf = n;
-                        state.library_ui.selected.reset();
-                    }
+            }
+            for (std::uint8_t n = 0; n < SHELVES.size(); ++n) {
+                if (id == fmt::format("shelf:{}", n)) {
+                    state.library_ui.library_shelf = n;
+                    state.library_ui.selected.reset();
                 }
             }
         }
@@ -438,6 +436,8 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     if (app.editor() == nullptr) {
         return;
     }
+    // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
+    player::follow(ui, *state);
     project_settings::serve_picture(app, *state);
     serve_requests(app);
     save_snapshot(app);

@@ -1,85 +1,49 @@
-// The soundtrack premix and its output stream. See sound.h for the threads: the UI thread, one short-lived worker
-// that mixes the newest remix asked for (then the next, while edits keep coming), one short-lived worker that opens
+// The soundtrack premix and its output stream. See sound.h for the threads: the UI thread, one short-lived job
+// that mixes the newest remix asked for (then the next, while edits keep coming), one short-lived job that opens
 // the device asked for last, and the output's audio thread, which never waits for a mix (it takes the premix under a
 // lock held only to copy a pointer).
 #include "kavro_editor/editor/sound.h"
 
+#include "kavro_core/work/disposer.h"
 #include "kavro_export/sound.h"
 #include "kavro_os/process.h"
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <limits>
 #include <mutex>
 #include <string_view>
-#include <thread>
+#include <system_error>
 
 namespace kavro_editor::editor::sound {
 namespace {
 
 // Closing a device's stream waits for the device's own thread (60 ms with SDL's dummy driver, as long as a buffer
 // with others), and an open under way can take as long again: the streams of an editor that goes are closed, and
-// its opener joined, one after another on a thread of their own, so that leaving a project never holds a frame for
+// its opener joined, one after another on a job of their own, so that leaving a project never holds a frame for
 // them. A stream holds what it plays from and the sound system it needs; an opener holds the output it opens on.
-class Closer {
-  public:
-    /// Joins `opener` (if running) and closes `stream` (if any) on the closing thread.
-    static void close(std::unique_ptr<kavro_os::audio::Stream> stream, std::thread opener = {}) {
-        if (stream || opener.joinable()) {
-            // Made once a stream or an opener exists, after the sound system they use, so gone before it.
-            static Closer closer;
-            closer.take({std::move(stream), std::move(opener)});
-        }
-    }
-    Closer(const Closer&) = delete;
-    Closer& operator=(const Closer&) = delete;
-    ~Closer() {
-        {
-            const std::lock_guard lock(lock_);
-            done_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();  // the streams still waiting are closed first
-    }
-
-  private:
-    struct Leftover {
-        std::unique_ptr<kavro_os::audio::Stream> stream;
-        std::thread opener;
-    };
-    Closer() : thread_([this] { run(); }) {}
-    void take(Leftover leftover) {
-        {
-            const std::lock_guard lock(lock_);
-            leftovers_.push_back(std::move(leftover));
-        }
-        wake_.notify_one();
-    }
-    void run() {
-        for (;;) {
-            std::unique_lock lock(lock_);
-            wake_.wait(lock, [&] { return done_ || !leftovers_.empty(); });
-            if (leftovers_.empty()) {
-                return;
-            }
-            Leftover leftover = std::move(leftovers_.front());
-            leftovers_.pop_front();
-            lock.unlock();
-            if (leftover.opener.joinable()) {
-                leftover.opener.join();
-            }
-            leftover.stream.reset();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<Leftover> leftovers_;
-    bool done_ = false;
-    std::thread thread_;  // last: starts once the rest is made
+struct Leftover {
+    std::unique_ptr<kavro_os::audio::Stream> stream;
+    kavro_core::work::Job opener;  // last: joined before the stream is closed
 };
+
+/// Joins `opener` (if running) and closes `stream` (if any) on the closing job.
+void close_elsewhere(std::unique_ptr<kavro_os::audio::Stream> stream, kavro_core::work::Job opener = {}) {
+    if (stream || opener.started()) {
+        // Made once a stream or an opener exists, after the sound system they use, so gone before it.
+        static kavro_core::work::Disposer<Leftover> closer;
+        closer.take({std::move(stream), std::move(opener)});
+    }
+}
+
+// A remix under way when its editor goes is not waited for either: it installs nothing and ends on its own, joined
+// here.
+void join_elsewhere(kavro_core::work::Job mixer) {
+    if (mixer.started()) {
+        static kavro_core::work::Disposer<kavro_core::work::Job> mixers;
+        mixers.take(std::move(mixer));
+    }
+}
 
 namespace meter = kavro_core::sound::meter;
 
@@ -246,7 +210,7 @@ Sound::~Sound() {
     // The stream goes quiet at once and is closed on the closing thread: its audio thread reads the shared cells,
     // which its render function holds, as workers hold their own reference to them.
     sounding.store(false);
-    Closer::close(std::move(stream_));
+    close_elsewhere(std::move(stream_));
     shared_->dropped.store(true);
     set_waker({});
     std::optional<Shared::Opened> opened;
@@ -258,12 +222,13 @@ Sound::~Sound() {
         shared_->next_open.reset();
     }
     // An open under way is not waited for: the opener sees the sound dropped, closes what it opens itself, and
-    // ends on its own; the closing thread joins it. It holds the output and the shared cells it needs.
+    // ends on its own; the closing job joins it. It holds the output and the shared cells it needs.
     std::unique_ptr<kavro_os::audio::Stream> untaken;
     if (opened && opened->stream) {
         untaken = std::move(*opened->stream);
     }
-    Closer::close(std::move(untaken), std::move(opener_));
+    close_elsewhere(std::move(untaken), std::move(opener_));
+    join_elsewhere(std::move(mixer_));
 }
 
 void Sound::open(std::shared_ptr<kavro_os::audio::Output> output, const std::optional<std::string>& device) {
@@ -285,11 +250,9 @@ void Sound::ask_open(const std::optional<std::string>& device, bool fallback) {
         }
         shared_->opening = true;
     }
-    if (opener_.joinable()) {
-        opener_.join();  // the last opener has ended or is ending: it found nothing more to open
-    }
+    opener_.join();  // the last opener has ended or is ending: it found nothing more to open
     try {
-        opener_ = std::thread([shared = shared_, output = output_] { open_worker(shared, output); });
+        opener_ = kavro_core::work::Job([shared = shared_, output = output_] { open_worker(shared, output); });
     } catch (const std::system_error&) {
         // No thread to be had: the editor goes on without sound until the next open.
         const std::lock_guard lock(shared_->open_lock);
@@ -332,8 +295,9 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
         }
         shared_->working = true;
     }
+    mixer_.join();  // the last mixer has ended or is ending: it found no job left
     try {
-        std::thread([shared = shared_, mixdown = mixdown_] {
+        mixer_ = kavro_core::work::Job([shared = shared_, mixdown = mixdown_] {
             for (;;) {
                 std::optional<Shared::Job> job;
                 {
@@ -356,7 +320,7 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
                 }
                 shared->finished_mix.fetch_add(1);
             }
-        }).detach();
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the old premix keeps playing; the next change asks again.
         const std::lock_guard lock(shared_->work_lock);

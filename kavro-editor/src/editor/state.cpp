@@ -63,7 +63,7 @@ void EditorState::seek(double t) {
 void EditorState::scrub_to(double t) {
     const double before = playhead;
     seek(t);
-    const double fps = doc.frame_rate() > 0 ? doc.frame_rate() : 30;
+    const double fps = doc.frame_rate();
     if (!playing && scrub_audio && std::abs(playhead - before) >= 1 / fps) {
         scrub_sound(playhead);
     }

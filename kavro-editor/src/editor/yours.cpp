@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/fs.h"
@@ -315,12 +316,12 @@ void carry_out(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, A
     const kit::KitList listing = page.kit.value_or(kit::KitList{});
     const auto say_failure = [&](const auto& result) {
         if (!result) {
-            state.say(without_stop(result.error()));
+            state.say(without_stop(result.error().message));
         }
     };
     if (asked.add_colour) {
         const auto added = add_colour(k, *asked.add_colour);
-        state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error()));
+        state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error().message));
         page.kit.reset();
     }
     if (asked.rename_colour) {
@@ -418,7 +419,7 @@ void take_colour_add(const app::KavroApp& app, EditorState& state) {
     }
     const kit::BrandKit k = brand_card::kit_of(app.folders().data);
     const auto added = add_colour(k, *hex);
-    state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error()));
+    state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error().message));
     refresh(state.yours_ui, k);
 }
 
@@ -458,12 +459,12 @@ std::pair<std::size_t, std::vector<std::string>> add_files(const kit::BrandKit& 
         const auto kept = kit::add(k, request);
         if (kept) {
             ++added;
-        } else if (kept.error().starts_with("This file can't")) {
+        } else if (kept.error().message.starts_with("This file can't")) {
             said.push_back(fmt::format("{} can\u2019t be used here", name));
-        } else if (kept.error().starts_with("This file is too big")) {
+        } else if (kept.error().message.starts_with("This file is too big")) {
             said.push_back(fmt::format("{} is too big ({} MB at most)", name, limit_mb(kind)));
         } else {
-            said.push_back(without_stop(kept.error()));
+            said.push_back(without_stop(kept.error().message));
         }
     }
     return {added, said};
@@ -573,7 +574,7 @@ void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const 
     }
     widgets::text(scroll.ui, widgets::LEFT_CENTER, fmt::format("Kept in {}", k.folder.parent_path().string()),
                   fonts::sf(400, 11.5f), ed.text_muted, x, y + 13, width - 120);
-    asked.reveal = head_button(scroll.ui, ed, "reveal", "Show in Finder", "folder-open", x + width, y, true);
+    asked.reveal = head_button(scroll.ui, ed, "reveal", os::REVEAL_LABEL, "folder-open", x + width, y, true);
     y += 26 + 20;
     ui::end_scroll(y - scroll.top);
     carry_out(app, state, k, std::move(asked));

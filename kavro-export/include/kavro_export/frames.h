@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,9 +65,18 @@ struct Drawn {
     std::vector<std::string> missing;
     /// Drawn by the GPU renderer rather than on the CPU.
     bool gpu = false;
+    /// Not drawn: the host's kept drawing of an equal plan (`Kept`).
+    bool kept = false;
+    /// Drawn with `sources::Pictures::Ready`, a clip shows a picture near its time in place of the exact one, which
+    /// is still to be decoded: a frame to show while the exact one is drawn, never to keep as that frame.
+    bool stand_in = false;
     /// The plan the frame was drawn from; equal plans draw equal frames.
     kavro_render::plan::FramePlan plan;
 };
+
+/// The pixels a host kept of a frame drawn before from a plan equal to this one, with the alpha it asks for; null
+/// when it has none. Called on the drawing thread.
+using Kept = std::function<std::shared_ptr<const std::vector<std::uint8_t>>(const kavro_render::plan::FramePlan&)>;
 
 /// Draws frames of `width` × `height`. One drawer is used by one thread at a time (any thread, not necessarily the
 /// UI's); `cancel` may be called from any thread. It keeps its decoders, pictures and renderer between frames, so
@@ -80,14 +90,17 @@ class FrameDrawer {
     FrameDrawer(const FrameDrawer&) = delete;
     FrameDrawer& operator=(const FrameDrawer&) = delete;
 
-    /// Draws frame `frame` of the project at `rate` frames per second (frame n lies at n / rate seconds). A frame
-    /// whose plan equals the last one drawn is handed back without drawing it again. Errors: cancelled (by
-    /// `cancel` while this call ran), or one sentence when a file the frame needs cannot be read or the GPU cannot
-    /// start. A missing file is no error: it is listed in `missing`.
+    /// Draws frame `frame` of the project at `rate` frames per second (frame n lies at n / rate seconds), its clips
+    /// showing the pictures `pictures` says. A frame whose plan equals the last exact one drawn is handed back
+    /// without drawing it again, and so are the pixels `kept` gives for its plan (before any picture is read).
+    /// Errors: cancelled (by `cancel` while this call ran), or one sentence when a file the frame needs cannot be
+    /// read or the GPU cannot start. A missing file is no error: it is listed in `missing`.
     [[nodiscard]] tl::expected<Drawn, job::ExportError> draw(const Project& project, std::int64_t frame, double rate,
-                                                             Alpha alpha = Alpha::Premultiplied);
+                                                             Alpha alpha = Alpha::Premultiplied, const Kept& kept = {},
+                                                             sources::Pictures pictures = sources::Pictures::Exact);
 
-    /// Ends the draw in progress, if any, with `Cancelled` at its next step; later draws are not affected.
+    /// Ends the draw in progress, if any, with `Cancelled` at its next step (a clip being decoded stops at its next
+    /// picture); later draws are not affected.
     void cancel();
 
     [[nodiscard]] std::uint32_t width() const { return width_; }

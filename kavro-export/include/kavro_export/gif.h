@@ -2,6 +2,8 @@
 // only the changed rectangle written (the rest transparent, so the previous frame shows through).
 #pragma once
 
+#include "kavro_export/job.h"
+
 #include <tl/expected.hpp>
 
 #include <array>
@@ -42,14 +44,15 @@ class GifEncoder {
     /// Plays forever (the default) or once.
     void set_loop(bool loop) { loop_ = loop; }
     /// Writes the header, the screen descriptor and the loop extension; done by the first frame or `finish`.
-    [[nodiscard]] tl::expected<void, std::string> start();
+    [[nodiscard]] tl::expected<void, job::ExportError> start();
     /// Writes one frame: `width` × `height` RGBA pixels, shown for `delay` hundredths of a second.
-    [[nodiscard]] tl::expected<void, std::string> add_frame(std::span<const std::uint8_t> rgba, std::uint16_t delay);
+    [[nodiscard]] tl::expected<void, job::ExportError> add_frame(std::span<const std::uint8_t> rgba,
+                                                                 std::uint16_t delay);
     /// Writes the trailer and flushes.
-    [[nodiscard]] tl::expected<void, std::string> finish();
+    [[nodiscard]] tl::expected<void, job::ExportError> finish();
 
   private:
-    [[nodiscard]] tl::expected<void, std::string> put(const std::vector<std::uint8_t>& bytes);
+    [[nodiscard]] tl::expected<void, job::ExportError> put(const std::vector<std::uint8_t>& bytes);
 
     std::ostream& out_;
     std::vector<std::uint8_t> previous_;

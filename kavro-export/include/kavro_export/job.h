@@ -82,6 +82,9 @@ struct Timing {
     double upload = 0, gpu = 0, copy = 0;  ///< the GPU renderer's own counters
     std::int64_t cpu_frames = 0;           ///< frames drawn on the CPU
     std::int64_t plane_frames = 0;         ///< of those, frames passed in 4:2:0 without colour conversion
+    /// Frames split between the two: the picture at the bottom passed in 4:2:0 without colour conversion, only the
+    /// layers over it drawn on the GPU.
+    std::int64_t split_frames = 0;
 };
 
 /// What an export made.
@@ -137,7 +140,7 @@ using EachProgressFn = std::function<void(std::size_t span, const Progress&)>;
 [[nodiscard]] std::filesystem::path hidden(const std::filesystem::path& path);
 /// Puts a finished temporary file in place under `final` (never replacing a file) and removes the temporary
 /// name; "Saving {final}: {reason}" when it cannot.
-[[nodiscard]] tl::expected<void, std::string> commit(const std::filesystem::path& temporary,
+[[nodiscard]] tl::expected<void, ExportError> commit(const std::filesystem::path& temporary,
                                                      const std::filesystem::path& final);
 
 /// The picture size of an export: the resolution's short side and the frame shape's long side (even).

@@ -3,11 +3,13 @@
 // export and used by its source stage only.
 #pragma once
 
+#include "kavro_media/yuv.h"
 #include "kavro_render/plan.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,7 +18,8 @@
 
 namespace kavro_export::sources {
 
-/// Pixels of one picture: packed RGBA (straight alpha) or 8-bit 4:2:0 planes (Y, U, V, BT.709 limited range).
+/// Pixels of one picture: packed RGBA (straight alpha) or 8-bit 4:2:0 planes (Y, U, V) in the space they were asked
+/// in (see `pixels`).
 struct Pixels {
     enum class Format : std::uint8_t { Rgba, Yuv420 };
     Format format = Format::Rgba;
@@ -35,6 +38,10 @@ struct Pixels {
 /// or only when asked (export, stills).
 enum class Ahead : std::uint8_t { No, Yes };
 
+/// Which picture of a clip is given: the exact one at its time, or, while that one still has to be decoded (after a
+/// seek), the nearest picture ready at once in its place (a stand-in).
+enum class Pictures : std::uint8_t { Exact, Ready };
+
 class FrameSources final : public kavro_render::plan::Media {
   public:
     /// Sources for pictures of `width` × `height` of the project in `folder`.
@@ -48,11 +55,12 @@ class FrameSources final : public kavro_render::plan::Media {
                                                  const kavro_core::model::Visual& visual) override;
     std::shared_ptr<const kavro_render::colour::lut::Lut> lut(std::string_view filter) override;
 
-    /// The pixels a source shows at its time: a clip's frame (as planes when `planes` is asked and the reader
-    /// can give them unchanged, else RGBA), a still picture as RGBA, a live layer's picture with its frame
-    /// origin (drawn again only when its record changed). None when the file cannot be read or a live layer
-    /// shows nothing.
-    [[nodiscard]] std::optional<Pixels> pixels(const kavro_render::plan::Source& source, bool planes);
+    /// The pixels a source shows at its time: a clip's frame (as planes when planes in a space are asked and the
+    /// reader can give them unchanged in that space, else RGBA), a still picture as RGBA, a live layer's picture
+    /// with its frame origin (drawn again only when its record changed). None when the file cannot be read or a
+    /// live layer shows nothing.
+    [[nodiscard]] std::optional<Pixels> pixels(const kavro_render::plan::Source& source,
+                                               const std::optional<kavro_media::yuv::Space>& planes);
 
     /// Drops readers and pictures not used within the last `uses` calls of `pixels`.
     void forget_older(std::uint64_t uses);
@@ -60,12 +68,26 @@ class FrameSources final : public kavro_render::plan::Media {
     /// The project frame the next calls of `pixels` are for: the read-ahead follows playback by it.
     void set_frame(std::int64_t frame) { frame_ = frame; }
 
+    /// Which clip pictures the next calls of `pixels` give; `stood_in` then says whether one was a stand-in.
+    void set_pictures(Pictures pictures) {
+        pictures_ = pictures;
+        stood_in_ = false;
+    }
+    [[nodiscard]] bool stood_in() const { return stood_in_; }
+
+    /// Reading a clip's picture gives up, and gives none, once `stop` answers true (asked between decoded
+    /// pictures, from the calling thread); null: never.
+    void set_stop(std::function<bool()> stop) { stop_ = std::move(stop); }
+
   private:
     struct Entry;
     std::filesystem::path folder_;
     std::uint32_t width_, height_;
     Ahead ahead_;
     std::int64_t frame_ = 0;
+    Pictures pictures_ = Pictures::Exact;
+    bool stood_in_ = false;
+    std::function<bool()> stop_;
     std::uint64_t uses_ = 0;
     std::map<std::string, std::unique_ptr<Entry>> entries_;
     std::map<std::string, std::optional<kavro_render::plan::Pair>> sizes_;

@@ -1,11 +1,14 @@
 // Drawing on the CPU the frames whose plan makes that exactly what the GPU renderer would draw: one opaque,
 // untransformed, full-frame picture with no look, or a dissolve between two such pictures, over black, with the
 // pictures placed in the frame on top of it (caption pages) laid plainly over it. Such frames skip the upload, the
-// draw and the read-back, and in 4:2:0 also both colour conversions (but for the rows a top layer covers).
+// draw and the read-back, and in 4:2:0 also both colour conversions (but for the pixels a top layer covers). A plan
+// with other layers over such a picture splits into the picture, drawn here, and the layers, which the GPU draws
+// over a clear frame to be laid over it here.
 #pragma once
 
+#include "kavro_export/frames.h"
 #include "kavro_export/sources.h"
-#include "kavro_media/planes.h"
+#include "kavro_media/yuv.h"
 #include "kavro_render/plan.h"
 
 #include <optional>
@@ -18,14 +21,35 @@ namespace kavro_export::detail {
 [[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
     const kavro_render::plan::FramePlan& plan);
 
+/// A plan cut where the GPU's work begins.
+struct Split {
+    /// The CPU-drawable plan of the picture at the bottom: the plain full-frame clip or the dissolve.
+    kavro_render::plan::FramePlan below;
+    /// Everything over it, on a clear ground: "over" is associative, so this drawn alone and laid over `below` is
+    /// the frame.
+    kavro_render::plan::FramePlan above;
+};
+
+/// The split of a plan over black with no whole-frame passes whose bottom picture is CPU-drawable and whose other
+/// layers all composite normally (none reads what lies below it); none for any other plan, or when nothing lies
+/// over the picture.
+[[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan);
+
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
-/// `height` and all in `format`, then one RGBA picture with its frame origin per top layer (empty when it shows
-/// nothing). In 4:2:0 the top layers are laid over the rows they cover through `bands` (needed then, with an even
-/// width and height), as the encoder would convert the frame drawn in RGBA. None when a picture is missing or of
-/// another size, or a conversion fails.
+/// `height` and all in `format` (4:2:0 in `space`), then one RGBA picture with its frame origin per top layer
+/// (empty when it shows nothing), laid over as `lay_over_planes` lays it in 4:2:0. None when a picture is missing
+/// or of another size.
 [[nodiscard]] std::optional<sources::Pixels> cpu_draw(const kavro_render::plan::FramePlan& plan,
                                                       const std::vector<sources::Pixels>& pictures,
                                                       sources::Pixels::Format format,
-                                                      kavro_media::planes::Bands* bands = nullptr);
+                                                      const kavro_media::yuv::Space& space);
+
+/// Lays an RGBA picture (`top`, at its frame origin) over a `width` × `height` frame of 4:2:0 planes in `space`:
+/// each pixel it covers goes to R'G'B' levels, takes the picture "over" it and comes back, without clipping in
+/// between, and each 2 × 2 block's chroma becomes the mean of its four pixels'. The luma of a pixel the picture
+/// leaves transparent is kept, and a block it leaves wholly transparent keeps all its codes. False when `yuv` or
+/// `top` is too small for its size.
+bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t width, std::uint32_t height,
+                     const kavro_media::yuv::Space& space, const sources::Pixels& top, frames::Alpha alpha);
 
 }  // namespace kavro_export::detail

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,10 +25,19 @@ class VideoReader;
 
 namespace kavro_export::sources::detail {
 
+/// Planes in this space, when a caller asks for 4:2:0 pictures; none for RGBA.
+using PlanesIn = std::optional<kavro_media::yuv::Space>;
+
 /// The picture a reader gives at `t` seconds of its clip, with the time of that picture: as 4:2:0 planes when
-/// `planes` is asked and the reader gives them unchanged, else RGBA. None when it gives no picture.
+/// `planes` asks for them and the reader gives them unchanged in that space, else RGBA. None when it gives no
+/// picture, or when `stop` answered true on the way (null: never).
 [[nodiscard]] std::optional<std::pair<double, Pixels>> read_picture(kavro_media::decode::VideoReader& reader, double t,
-                                                                    bool planes);
+                                                                    const PlanesIn& planes,
+                                                                    const std::function<bool()>& stop = nullptr);
+
+/// The reader's stand-in for `t` seconds of its clip (`VideoReader::stand_in`) as RGBA; none when the exact picture
+/// comes as quickly.
+[[nodiscard]] std::optional<Pixels> stand_in(kavro_media::decode::VideoReader& reader, double t);
 
 /// One clip's reader, used by one thread at a time: whoever holds `mutex`.
 struct SharedReader {
@@ -52,14 +62,21 @@ class ReadAhead {
 
     /// The picture at `at` seconds of the clip for frame `frame` of the project: decoded ahead when it was, else
     /// read with the shared reader once the worker's picture in progress is done (often it is this one). None
-    /// when the reader gives no picture. `at` is taken as where playback is, as `take` says.
-    [[nodiscard]] std::optional<Pixels> picture(double at, std::int64_t frame, bool planes);
+    /// when the reader gives no picture, or `stop` answered true while it read. `at` is taken as where playback
+    /// is, as `take` says.
+    [[nodiscard]] std::optional<Pixels> picture(double at, std::int64_t frame, const PlanesIn& planes,
+                                                const std::function<bool()>& stop = nullptr);
+
+    /// A picture to show at once for `at` seconds of the clip while the exact one is decoded (`stand_in` above);
+    /// none when the exact one comes as quickly (decoded ahead, or as the reader says). A stand-in moves the reader
+    /// away from playback: the read-ahead starts again from the next time asked.
+    [[nodiscard]] std::optional<Pixels> stand_in(double at, const PlanesIn& planes);
 
     /// The picture at `at` seconds of the clip, for frame `frame` of the project, when it was decoded ahead (as
-    /// planes when `planes`, where the reader gives them), else none. Either way `at` is taken as where playback
-    /// is: frames going forward at an even step of clip time keep the worker decoding the frames after it; any
+    /// planes when `planes` asks for them, where the reader gives them), else none. Either way `at` is taken as where
+    /// playback is: frames going forward at an even step of clip time keep the worker decoding the frames after it; any
     /// other time (a seek, a scrub, a new speed) restarts it from `at` or stops it.
-    [[nodiscard]] std::optional<Pixels> take(double at, std::int64_t frame, bool planes);
+    [[nodiscard]] std::optional<Pixels> take(double at, std::int64_t frame, const PlanesIn& planes);
 
     /// Whether the last times asked were frames of playback going forward.
     [[nodiscard]] bool playing() const;
@@ -75,13 +92,18 @@ class ReadAhead {
     struct Ahead {
         double asked = 0;  // the time it was decoded for
         double time = 0;   // the time of the picture the reader gave
-        bool planes = false;
+        PlanesIn planes;
         Pixels pixels;
     };
     // The queue step of `take`: hands out a picture decoded ahead and restarts or stops the worker. Holds the lock.
-    void step(double at, std::int64_t frame, bool planes, std::optional<Pixels>& found);
+    void step(double at, std::int64_t frame, const PlanesIn& planes, std::optional<Pixels>& found);
     // The picture for `at` when the queue has it, after dropping those behind it. Holds the lock.
-    [[nodiscard]] std::optional<Pixels> queued(double at, bool planes);
+    [[nodiscard]] std::optional<Pixels> queued(double at, const PlanesIn& planes);
+    // Reads with the clip's reader once the worker's picture in progress is done, for a caller that `callers_`
+    // counts already (let go here): the picture for `at` when the worker's was it, else what `read` gives.
+    [[nodiscard]] std::optional<Pixels> read_claimed(
+        double at, const PlanesIn& planes,
+        const std::function<std::optional<Pixels>(kavro_media::decode::VideoReader&)>& read);
     void work(const std::stop_token& stop);
 
     std::shared_ptr<SharedReader> reader_;
@@ -92,7 +114,7 @@ class ReadAhead {
     std::deque<Ahead> queue_;
     double next_ = 0;  // the time the worker decodes next
     double step_ = 0;  // clip seconds per frame of playback; 0: no read-ahead
-    bool planes_ = false;
+    PlanesIn planes_;
     std::uint64_t round_ = 0;  // changes when the read-ahead restarts: a picture of an older round is dropped
     std::optional<std::pair<double, std::int64_t>> last_;  // the time and frame asked last
     std::uint64_t hits_ = 0, misses_ = 0;

@@ -4,7 +4,9 @@
 
 #include "support/dejavu_book.h"
 
+#include "kavro_render/live.h"
 #include "kavro_text/fonts/book.h"
+#include "kavro_text/live.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,14 @@ inline kavro_text::fonts::book::BookPtr dejavu_book() {
 /// Installs a text world over the DejaVu book for the life of the object.
 struct WithTextWorld : kavro_text::test::WithTextWorld {
     WithTextWorld() : kavro_text::test::WithTextWorld(dejavu_book()) {}
+};
+
+/// A text world and the reader of live graphics (titles, shapes, charts) for the life of the object.
+struct WithGraphics : WithTextWorld {
+    WithGraphics() { kavro_text::live::install_graphic_reader(); }
+    ~WithGraphics() { kavro_render::live::set_graphic_reader(nullptr); }
+    WithGraphics(const WithGraphics&) = delete;
+    WithGraphics& operator=(const WithGraphics&) = delete;
 };
 
 }  // namespace export_test

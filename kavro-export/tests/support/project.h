@@ -50,6 +50,17 @@ inline std::string picture_overlay(std::string_view id, double start, double end
                        id, lane, start, end, id, local_path);
 }
 
+/// A live graphic overlay (`graphic`, its JSON) whose box is a `width` × `height` project frame, shown from `start`
+/// to `end`.
+inline std::string graphic_overlay(std::string_view id, double start, double end, std::string_view graphic,
+                                   std::uint32_t width = 854, std::uint32_t height = 480) {
+    return fmt::format(
+        R"({{"id":"{}","lane":0,"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image","source":"local",)"
+        R"("localPath":"","pexelsId":0,"sourceUrl":"","thumbnailUrl":"","width":{},"height":{},)"
+        R"("graphic":{}}},"videoOffset":0}})",
+        id, start, end, id, width, height, graphic);
+}
+
 struct ProjectSpec {
     double duration = 2;
     std::string kind = "own";  ///< "own", "lyric" or "" for none

@@ -1,15 +1,18 @@
-// The video frame reader: the picture of one clip at any time, upright, as RGBA at a chosen output size.
+// The video frame reader: the picture of one clip at any time, upright, as RGBA at a chosen output size, its
+// colours read in the space its tags and size give (`yuv::read_as`).
 // It decides when to seek and when to decode forward, keeps the last two decoded frames and converts only
 // the frame asked for.
 #pragma once
 
 #include "kavro_media/error.h"
+#include "kavro_media/yuv.h"
 
 #include <tl/expected.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,8 +30,8 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
-/// A decoded picture as 8-bit 4:2:0 planes in BT.709 limited range: the Y plane (width × height bytes), then U
-/// and V ((width + 1) / 2 × (height + 1) / 2 bytes each), rows packed.
+/// A decoded picture as 8-bit 4:2:0 planes, in the space they were asked in: the Y plane (width × height bytes),
+/// then U and V ((width + 1) / 2 × (height + 1) / 2 bytes each), rows packed.
 struct Planes {
     std::vector<std::uint8_t> bytes;
     double time = 0;  ///< seconds from the stream's start
@@ -94,10 +97,23 @@ class VideoReader {
     /// Saves a copy for a caller that keeps the picture. None when no picture could be produced.
     [[nodiscard]] std::optional<Frame> take_at(double t, std::vector<std::uint8_t> buffer = {});
 
-    /// The picture `frame_at(t)` would give, as the decoder's own 4:2:0 planes, when that is the same picture:
-    /// a software-decoded 8-bit 4:2:0 BT.709 limited-range stream, upright, decoded at exactly the output size.
-    /// None otherwise (the caller takes `frame_at`). Skips both colour conversions of an unchanged frame.
-    [[nodiscard]] std::optional<Planes> planes_at(double t);
+    /// A picture to show at once while the one at `t` still has to be decoded (after a seek, or far ahead of the
+    /// current one): the nearest picture ready before `t` since the key frame before it (the current one, or one kept),
+    /// else that key frame, decoded alone on a decoder of its own, with the reader left standing there so that
+    /// `frame_at(t)` decodes on from it with no second seek. Converted into `buffer` like `take_at`. None when the
+    /// exact picture comes as quickly (decoded or kept already, or a few frames ahead) or when no stand-in can be had
+    /// (the file's first packet there is no key frame): the caller asks `frame_at`.
+    [[nodiscard]] std::optional<Frame> stand_in(double t, std::vector<std::uint8_t> buffer = {});
+
+    /// Decoding towards a time gives up once `stop` answers true (it is asked before each picture is decoded): that
+    /// call gives no picture, and the reader stays where it stopped, ready for any time. Null: never.
+    void stop_when(std::function<bool()> stop);
+
+    /// The picture `frame_at(t)` would give, as the decoder's own 4:2:0 planes, when that is the same picture in
+    /// `space`: a software-decoded 8-bit 4:2:0 stream read in that space (`yuv::read_as` of its tags and size),
+    /// upright, decoded at exactly the output size. None otherwise (the caller takes `frame_at`). Skips both
+    /// colour conversions of an unchanged frame.
+    [[nodiscard]] std::optional<Planes> planes_at(double t, const yuv::Space& space);
 
     /// The picture at `t` and, when decoded, the frame after it (copies), for frame blending.
     [[nodiscard]] std::optional<std::pair<Frame, std::optional<Frame>>> pair_at(double t);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kavro_media/error.h"
+#include "kavro_media/yuv.h"
 
 #include <tl/expected.hpp>
 
@@ -125,9 +126,12 @@ class VideoWriter {
 
     /// Whether `push_planes` takes frames: the encoder itself reads 8-bit 4:2:0 (H.264, VP9, AV1 software encoders).
     [[nodiscard]] bool takes_planes() const;
-    /// Encodes one frame given as 8-bit 4:2:0 BT.709 limited-range planes (Y, then U, then V, rows packed, as
+    /// Encodes one frame given as 8-bit 4:2:0 planes in `space()` (Y, then U, then V, rows packed, as
     /// `decode::Planes` holds them), skipping the RGBA conversion. Only when `takes_planes()`.
     [[nodiscard]] tl::expected<void, MediaError> push_planes(std::span<const std::uint8_t> yuv);
+    /// The Y'CbCr space the file is written in and tagged with: `yuv::read_as` of its size with nothing named, so
+    /// that a reader ignoring the tags reads the same colours. `push_frame` converts into it.
+    [[nodiscard]] const yuv::Space& space() const;
 
     /// Flushes every encoder and writes the trailer. The writer is spent afterwards, whatever the result.
     [[nodiscard]] tl::expected<void, MediaError> finish();

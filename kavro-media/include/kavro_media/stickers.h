@@ -31,13 +31,15 @@ struct StickerSheet {
     bool operator==(const StickerSheet&) const = default;
 };
 
-/// The sheet of a GIF, WebP, PNG/APNG or still picture file; none when it cannot be read or decoded, has no
-/// frames, or its first frame has no area. Long animations keep every n-th frame and lengthen the kept ones so the
-/// total stays about the same.
-[[nodiscard]] std::optional<StickerSheet> read_sticker(const std::filesystem::path& path);
+/// The sheet of a GIF, WebP, PNG/APNG or still picture file. Long animations keep every n-th frame and lengthen the
+/// kept ones so the total stays about the same. Fails with one sentence when the file cannot be read or decoded,
+/// has no frames or its first frame has no area ("This sticker couldn’t be read."), and, before any frame is
+/// decoded, when the animation's frames hold too many pixels to decode and fit in a few seconds ("This animation
+/// has too many large frames to use as a sticker.").
+[[nodiscard]] tl::expected<StickerSheet, MediaError> read_sticker(const std::filesystem::path& path);
 
 /// `read_sticker` over the bytes of a file.
-[[nodiscard]] std::optional<StickerSheet> sheet_of(std::span<const std::uint8_t> bytes);
+[[nodiscard]] tl::expected<StickerSheet, MediaError> sheet_of(std::span<const std::uint8_t> bytes);
 
 /// The frame shown `seconds` into the animation: times past the end wrap around, or hold the last frame when the
 /// sticker plays `once`. The sheet must have a frame.

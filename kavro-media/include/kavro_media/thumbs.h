@@ -3,6 +3,7 @@
 // bounded by a picture count (least recently used pictures go first) and the wanted list by 2,000 keys.
 #pragma once
 
+#include "kavro_core/work/job.h"
 #include "kavro_media/picture.h"
 
 #include <array>
@@ -50,10 +51,10 @@ enum class Lookup { Wait, Try };
 
 class ThumbStore {
   public:
-    /// Starts max(workers, 1) detached worker threads.
+    /// Starts max(workers, 1) worker jobs.
     ThumbStore(Loader loader, Ready ready, ThumbOptions options = {});
     /// Stops the workers: waiting ones end at once, a loading one stores its picture, calls `ready` and ends.
-    /// Does not wait for them.
+    /// Does not wait for them: they are joined on a job of the stores' own.
     ~ThumbStore();
     ThumbStore(const ThumbStore&) = delete;
     ThumbStore& operator=(const ThumbStore&) = delete;
@@ -67,6 +68,7 @@ class ThumbStore {
 
   private:
     std::shared_ptr<Shared> shared_;
+    kavro_core::work::Job workers_;  // the first worker, which owns the others
 };
 
 }  // namespace kavro_media::thumbs

@@ -1,8 +1,10 @@
 // The colour conversions of the video reader (a decoded frame into RGBA) and of the video writer (RGBA into the
-// encoder's format), set up in one place so that pictures converted elsewhere come out as those two make them.
+// encoder's format), set up in one place so that pictures converted elsewhere come out as those two make them,
+// and FFmpeg's colour tags in terms of `yuv::Space`.
 #pragma once
 
 #include "detail/av.h"
+#include "kavro_media/yuv.h"
 
 namespace kavro_media::detail {
 
@@ -18,14 +20,18 @@ namespace kavro_media::detail {
 /// Writing RGBA into the encoder's format.
 inline constexpr int WRITE_SCALE_FLAGS = SWS_BILINEAR | SWS_ACCURATE_RND;
 
-/// Sets a scaler's YUV matrix to `coefficients` (an `SWS_CS_` value) on both sides, with the range of the YUV side
-/// (`yuv_full`) and full-range RGB; `to_rgb` tells which side is the YUV one.
-inline void set_matrix(SwsContext* c, int coefficients, bool yuv_full, bool to_rgb) {
-    const int* table = sws_getCoefficients(coefficients);
-    if (to_rgb)
-        sws_setColorspaceDetails(c, table, yuv_full ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
-    else
-        sws_setColorspaceDetails(c, table, 1, table, yuv_full ? 1 : 0, 0, 1 << 16, 1 << 16);
-}
+/// The space a decoded frame is read in (`yuv::read_as` at its coded size): the frame's own tags, else those its
+/// decoder took from the stream; a "J" pixel format is full range whatever its tags say.
+[[nodiscard]] yuv::Space space_of(const AVFrame* frame, const AVCodecContext* decoder);
+
+/// The tags that name a space in a file.
+[[nodiscard]] AVColorSpace colorspace_tag(yuv::Matrix matrix);
+[[nodiscard]] AVColorRange range_tag(yuv::Range range);
+
+/// Which side of a scaler holds the Y'CbCr picture.
+enum class YuvSide { Source, Destination };
+
+/// Sets a scaler's Y'CbCr side to `space`, its other side to full-range RGB with the same matrix.
+void set_matrix(SwsContext* c, const yuv::Space& space, YuvSide side);
 
 }  // namespace kavro_media::detail

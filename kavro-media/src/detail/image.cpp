@@ -200,14 +200,6 @@ std::optional<Picture> decode_image(std::span<const std::uint8_t> bytes, ImageFo
 
 namespace {
 
-// Per output coordinate: the first source index and the normalised weights of the filter.
-struct Taps {
-    std::vector<std::uint32_t> first;
-    std::vector<std::uint32_t> count;
-    std::vector<float> weights;  // `max_taps` per output coordinate
-    std::size_t max_taps = 0;
-};
-
 // The filter's reach in source pixels at scale 1, and its weight at distance `d`.
 double radius_of(Filter f) {
     switch (f) {
@@ -237,8 +229,8 @@ double weight_of(Filter f, double d) {
     return 0.0;
 }
 
-Taps taps(std::uint32_t src, std::uint32_t dst, Filter filter) {
-    Taps t;
+Resampler::Taps taps(std::uint32_t src, std::uint32_t dst, Filter filter) {
+    Resampler::Taps t;
     double scale = static_cast<double>(src) / dst;
     double widen = std::max(scale, 1.0);
     double support = radius_of(filter) * widen;
@@ -287,38 +279,67 @@ Picture resize_triangle(const Picture& p, std::uint32_t width, std::uint32_t hei
 }
 
 Picture resize(const Picture& p, std::uint32_t width, std::uint32_t height, Filter filter) {
-    width = std::max(width, 1u);
-    height = std::max(height, 1u);
-    if (p.width == 0 || p.height == 0 || p.rgba.size() < std::size_t{p.width} * p.height * 4) {
-        return Picture{std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0), width, height};
+    const bool whole = p.width > 0 && p.height > 0 && p.rgba.size() >= std::size_t{p.width} * p.height * 4;
+    if (whole && width == p.width && height == p.height) return p;
+    return Resampler(p.width, p.height, width, height, filter).window(p, 0, 0);
+}
+
+Resampler::Resampler(std::uint32_t from_width, std::uint32_t from_height, std::uint32_t width, std::uint32_t height,
+                     Filter filter)
+    : from_width_(from_width), from_height_(from_height), width_(std::max(width, 1u)), height_(std::max(height, 1u)) {
+    if (from_width_ > 0 && from_height_ > 0 && (width_ != from_width_ || height_ != from_height_)) {
+        x_ = taps(from_width_, width_, filter);
+        y_ = taps(from_height_, height_, filter);
     }
-    if (width == p.width && height == p.height) return p;
-    Taps tx = taps(p.width, width, filter);
-    Taps ty = taps(p.height, height, filter);
-    // Horizontal pass into floats, then vertical pass into bytes.
-    std::vector<float> mid(std::size_t{width} * p.height * 4);
-    for (std::uint32_t y = 0; y < p.height; ++y) {
-        const std::uint8_t* row = &p.rgba[std::size_t{y} * p.width * 4];
-        float* out = &mid[std::size_t{y} * width * 4];
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const float* w = &tx.weights[x * tx.max_taps];
-            const std::uint8_t* s = row + std::size_t{tx.first[x]} * 4;
+}
+
+Picture Resampler::window(const Picture& window, std::uint32_t x0, std::uint32_t y0) const {
+    const bool same = width_ == from_width_ && height_ == from_height_;
+    if (same && x0 == 0 && y0 == 0 && window.width == width_ && window.height == height_ &&
+        window.rgba.size() == std::size_t{width_} * height_ * 4) {
+        return window;
+    }
+    Picture r{std::vector<std::uint8_t>(std::size_t{width_} * height_ * 4, 0), width_, height_};
+    if (window.width == 0 || window.height == 0 || window.rgba.size() < std::size_t{window.width} * window.height * 4 ||
+        x0 >= from_width_ || y0 >= from_height_) {
+        return r;
+    }
+    const std::uint32_t ww = std::min(window.width, from_width_ - x0);
+    const std::uint32_t wh = std::min(window.height, from_height_ - y0);
+    if (same) {
+        for (std::uint32_t y = 0; y < wh; ++y) {
+            std::memcpy(&r.rgba[(std::size_t{y0 + y} * width_ + x0) * 4],
+                        &window.rgba[std::size_t{y} * window.width * 4], std::size_t{ww} * 4);
+        }
+        return r;
+    }
+    // Horizontal pass over the window's rows into floats, then vertical pass into bytes. Outside the window the
+    // picture is 0, so only the taps that reach into it are summed, and only the outputs they reach are computed.
+    std::vector<float> mid(std::size_t{width_} * wh * 4, 0.0f);
+    for (std::uint32_t y = 0; y < wh; ++y) {
+        const std::uint8_t* row = &window.rgba[std::size_t{y} * window.width * 4];
+        float* out = &mid[std::size_t{y} * width_ * 4];
+        for (std::uint32_t x = 0; x < width_; ++x) {
+            const std::uint32_t lo = x_.first[x], n = x_.count[x];
+            if (lo + n <= x0 || lo >= x0 + ww) continue;
+            const float* w = &x_.weights[x * x_.max_taps];
             float acc[4] = {0, 0, 0, 0};
-            for (std::uint32_t k = 0; k < tx.count[x]; ++k) {
-                for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[k * 4 + c];
+            for (std::uint32_t k = lo < x0 ? x0 - lo : 0; k < std::min(n, x0 + ww - lo); ++k) {
+                const std::uint8_t* s = row + std::size_t{lo + k - x0} * 4;
+                for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[c];
             }
             for (int c = 0; c < 4; ++c) out[x * 4 + c] = acc[c];
         }
     }
-    Picture r{std::vector<std::uint8_t>(std::size_t{width} * height * 4), width, height};
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const float* w = &ty.weights[y * ty.max_taps];
-        std::uint8_t* out = &r.rgba[std::size_t{y} * width * 4];
-        for (std::uint32_t x = 0; x < width * 4; ++x) {
+    for (std::uint32_t y = 0; y < height_; ++y) {
+        const std::uint32_t lo = y_.first[y], n = y_.count[y];
+        if (lo + n <= y0 || lo >= y0 + wh) continue;
+        const float* w = &y_.weights[y * y_.max_taps];
+        std::uint8_t* out = &r.rgba[std::size_t{y} * width_ * 4];
+        const std::uint32_t k0 = lo < y0 ? y0 - lo : 0, k1 = std::min(n, y0 + wh - lo);
+        for (std::uint32_t x = 0; x < width_ * 4; ++x) {
             float acc = 0;
-            for (std::uint32_t k = 0; k < ty.count[y]; ++k) {
-                acc += w[k] * mid[(std::size_t{ty.first[y]} + k) * width * 4 + x];
-            }
+            for (std::uint32_t k = k0; k < k1; ++k) acc += w[k] * mid[std::size_t{lo + k - y0} * width_ * 4 + x];
             out[x] = static_cast<std::uint8_t>(std::clamp(std::lround(acc), 0L, 255L));
         }
     }

@@ -42,6 +42,30 @@ enum class Filter { Triangle, CatmullRom, Lanczos3 };
 [[nodiscard]] picture::Picture resize(const picture::Picture& p, std::uint32_t width, std::uint32_t height,
                                       Filter filter);
 
+/// One resize, from `from_width` × `from_height` to `width` × `height` (each at least 1) with one filter, its
+/// filter taps worked out once for many pictures.
+class Resampler {
+  public:
+    Resampler(std::uint32_t from_width, std::uint32_t from_height, std::uint32_t width, std::uint32_t height,
+              Filter filter);
+    /// The resized picture of the source size that is transparent black except for `window`, whose top left
+    /// corner is at (`x0`, `y0`): only the window's pixels are read, so a small window of a huge picture costs what
+    /// the window holds.
+    [[nodiscard]] picture::Picture window(const picture::Picture& window, std::uint32_t x0, std::uint32_t y0) const;
+
+    /// Per output coordinate: the first source index and the normalised weights of the filter.
+    struct Taps {
+        std::vector<std::uint32_t> first;
+        std::vector<std::uint32_t> count;
+        std::vector<float> weights;  ///< `max_taps` per output coordinate
+        std::size_t max_taps = 0;
+    };
+
+  private:
+    std::uint32_t from_width_, from_height_, width_, height_;
+    Taps x_, y_;
+};
+
 /// Resizes to exactly `width` × `height` (each at least 1) with a triangle filter, widened when shrinking.
 [[nodiscard]] picture::Picture resize_triangle(const picture::Picture& p, std::uint32_t width, std::uint32_t height);
 

@@ -19,6 +19,5 @@ namespace kavro_media::detail {
 [[nodiscard]] std::optional<std::string> stem_of(const std::filesystem::path& path);
 
 [[nodiscard]] std::string ascii_lower(std::string_view s);
-[[nodiscard]] std::string_view trim(std::string_view s);
 
 }  // namespace kavro_media::detail

@@ -1,12 +1,21 @@
-// File-system services: the atomic write, hard links, copies, file identities, folder sizes, free disk space
-// and random bytes from the operating system.
+// File-system services: the atomic write and its temporary files, the sweep of what killed writes left, hard links,
+// copies, file identities, folder sizes, free disk space and random bytes from the operating system.
 //
 // Linux implementation. The flush to the medium is `fsync` of the file and, after the rename, of its folder
 // (the macOS build uses `fcntl(F_FULLFSYNC)` in the same places).
+//
+// Every temporary file of this program is named "{target}.kavro-{pid}-{8 random hex}.tmp" beside its target, and
+// `is_temp_name` is the one test of that name. A writer holds an exclusive `flock` on its temporary file from
+// creation until the file has its final name; the system drops the lock of a killed process. A sweep takes a file
+// of that name for a killed writer's leftover only when it was last written more than `ABANDONED_AFTER` ago and no
+// open file holds its lock: the lock covers what the age alone cannot (a writer of another process stalled for
+// over a minute by a suspended machine or a slow network disk, a file server whose clock runs behind). On a file
+// system without locks the age alone decides.
 #pragma once
 
 #include <tl/expected.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -36,10 +45,75 @@ using Io = tl::expected<T, IoError>;
 [[nodiscard]] IoError os_error(const std::error_code& ec);
 
 /// Replaces `target` with `bytes` so that a reader sees the old file or the new one, never a mix: missing
-/// folders are made (0777 before the umask), the bytes go to "{target}.{pid}.{8 random hex}.tmp" beside the
-/// target (0666 before the umask), which is flushed, renamed over the target, and the folder flushed. On
-/// failure the temporary file is removed and the old target is left as it was.
+/// folders are made (0777 before the umask), the bytes go to a `TempFile` beside the target, which is flushed,
+/// renamed over the target, and the folder flushed. On failure the temporary file is removed and the old target
+/// is left as it was.
 [[nodiscard]] Io<void> atomic_write(const fs::path& target, std::string_view bytes);
+
+/// The temporary file a new version of a target is written to before it is renamed over the target: created new
+/// beside it (0666 before the umask, never through a link) under this program's temporary naming, and locked
+/// while open. Removed when dropped before `commit`.
+class TempFile {
+  public:
+    /// Creates the temporary file of `target`; the target's folder must exist.
+    [[nodiscard]] static Io<TempFile> create(const fs::path& target);
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&&) = delete;
+    TempFile(const TempFile&) = delete;
+    ~TempFile();
+    /// Where the file is; empty once committed.
+    [[nodiscard]] const fs::path& path() const { return path_; }
+    /// The open descriptor, for a writer that makes its own calls on it (a zip library); owned by this object.
+    [[nodiscard]] int fd() const { return fd_; }
+    /// Writes all the bytes at the current offset.
+    [[nodiscard]] Io<void> write(std::string_view bytes);
+    /// Flushes the file to the medium, renames it over the target and flushes the folder. On failure the target is
+    /// as it was and the file is removed when dropped.
+    [[nodiscard]] Io<void> commit();
+
+  private:
+    TempFile(fs::path target, fs::path path, int fd) : target_(std::move(target)), path_(std::move(path)), fd_(fd) {}
+    fs::path target_;
+    fs::path path_;
+    int fd_ = -1;
+};
+
+/// Whether a file name (no folder part) is of this program's temporary naming.
+[[nodiscard]] bool is_temp_name(std::string_view file_name);
+
+/// How long a temporary file must have gone unwritten before a sweep takes it for the leftover of a killed write:
+/// far longer than any pause of a live writer between two writes.
+inline constexpr std::chrono::seconds ABANDONED_AFTER{60};
+
+/// What a sweep removed.
+struct Swept {
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+    Swept& operator+=(const Swept& other) {
+        files += other.files;
+        bytes += other.bytes;
+        return *this;
+    }
+    bool operator==(const Swept&) const = default;
+};
+
+/// Removes the file at `path` when it is a regular file (a link is never followed nor removed) last written more
+/// than `ABANDONED_AFTER` before `now` whose lock no open file holds. For leftovers the caller has recognised by
+/// its own naming; anything that cannot be examined stays.
+Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now);
+
+/// Whether a file name is of the temporary naming earlier versions of this program used, "{target}.{pid}.{8 hex}.tmp",
+/// which carries no mark of ours: recognised only in folders this program owns (a project's, its history, the data
+/// folder), never beside a file in a folder the user chose.
+[[nodiscard]] bool is_earlier_temp_name(std::string_view file_name);
+
+/// Whether a sweep also takes files of `is_earlier_temp_name`.
+enum class Earlier : bool { Keep, Remove };
+
+/// Removes the files of `is_temp_name` (with `Earlier::Remove`, also of `is_earlier_temp_name`) directly in
+/// `folder` (never below it) that `remove_if_abandoned` takes for a killed writer's leftovers. Metadata and
+/// removals only, yet a slow disk makes it slow: call it off the UI thread.
+Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier = Earlier::Keep);
 
 /// The largest file `read_all` reads unless told otherwise: far above any document this program writes, far below
 /// what exhausts memory.

@@ -51,6 +51,8 @@ class Headless final : public Context {
     void hover_files(std::size_t count) { hovering_ = count; }
     /// Asks to close the window in the next frame, as the user's close button would.
     void ask_close() { close_asked_ = true; }
+    /// Asks the program to end from the next frame on, as a termination signal would.
+    void ask_quit() { quit_asked_ = true; }
     /// Advances the toolkit's clock by this much on each frame (default 1/60 s).
     void set_frame_time(std::chrono::duration<float> dt) { dt_ = dt.count(); }
 
@@ -77,6 +79,7 @@ class Headless final : public Context {
     void close() override { closed = true; }
     bool close_requested() const override { return close_now_ && !close_cancelled_; }
     void cancel_close() override { close_cancelled_ = true; }
+    bool quit_requested() const override { return quit_asked_; }
     bool focused() const override { return has_focus; }
     void repaint_after(std::chrono::milliseconds delay) override;
     std::function<void()> waker() override;
@@ -110,6 +113,7 @@ class Headless final : public Context {
     bool close_asked_ = false;
     bool close_now_ = false;
     bool close_cancelled_ = false;
+    bool quit_asked_ = false;
     std::vector<std::function<void()>> font_rebuilds_;
     std::chrono::milliseconds requested_{-1};
     std::vector<std::string> combos_;

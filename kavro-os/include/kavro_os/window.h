@@ -67,6 +67,9 @@ class Context {
     [[nodiscard]] virtual bool close_requested() const = 0;
     /// Keeps the window open after a close request of this frame.
     virtual void cancel_close() = 0;
+    /// Whether the system asked the program to end (SIGTERM, Ctrl+C in the terminal that started it): unlike a
+    /// close request it is not cancelled, and the loop ends after this frame, whatever the application does.
+    [[nodiscard]] virtual bool quit_requested() const = 0;
     /// Whether the window has the keyboard focus (the user is working in this program).
     [[nodiscard]] virtual bool focused() const = 0;
     /// Asks for the next frame no later than `delay` from now (the shortest request of a frame wins).

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "kavro_os/audio.h"
+#include "sdl_lock.h"
 
 namespace kavro_os::audio {
 namespace {
@@ -18,10 +19,7 @@ namespace {
 // machine does not starve the device.
 constexpr Uint16 BUFFER_FRAMES = 1024;
 
-std::mutex& sdl_lock() {
-    static std::mutex lock;
-    return lock;
-}
+using kavro_os::window::sdl_lock;
 
 // Holds SDL's audio subsystem open while it lives.
 class Subsystem {

@@ -3,6 +3,8 @@
 
 #include "gui_keys.h"
 #include "kavro_os/key_names.h"
+#include "sdl_lock.h"
+#include "termination.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -66,6 +68,7 @@ class SdlWindow final : public Context {
     void set_full_screen(bool full) override { want_full_screen_ = full; }
     void close() override { close_ = true; }
     bool close_requested() const override { return close_asked_ && !close_cancelled_; }
+    bool quit_requested() const override { return quit_asked_; }
     void cancel_close() override { close_cancelled_ = true; }
     bool focused() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
     void repaint_after(std::chrono::milliseconds delay) override {
@@ -157,6 +160,7 @@ class SdlWindow final : public Context {
     bool close_ = false;
     bool close_asked_ = false;
     bool close_cancelled_ = false;
+    bool quit_asked_ = false;  // stays set: the loop ends after the frame that saw it
     std::optional<bool> want_maximised_;
     std::optional<bool> want_full_screen_;
     std::optional<Clock::time_point> next_frame_;
@@ -230,6 +234,8 @@ struct SdlSession {
             SDL_DestroyWindow(window);
         }
         if (sdl) {
+            // A sound stream of the application may still be closing on its own thread as the program quits.
+            const std::lock_guard lock(sdl_lock());
             SDL_Quit();
         }
     }
@@ -279,7 +285,16 @@ tl::expected<void, std::string> open_window(const Options& options, SdlSession& 
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
 #endif
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // Termination signals are this layer's own (`TerminationWatch`), and closing the window is not quitting.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#ifdef SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+#endif
+    const bool started = [] {
+        const std::lock_guard lock(sdl_lock());
+        return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }();
+    if (!started) {
         return tl::make_unexpected(sdl_error("the video system could not start"));
     }
     s.sdl = true;
@@ -331,8 +346,8 @@ tl::expected<void, std::string> start_gui(SdlSession& s) {
 }
 
 // Waits for the first event (at most until the next frame asked for) unless frames are due anyway, then hands
-// every waiting event to the GUI toolkit, collecting key combinations and close requests.
-void take_events(SdlWindow& ctx, SDL_Window* window, int& eager_frames) {
+// every waiting event to the GUI toolkit, collecting key combinations, close requests and quit requests.
+void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& termination, int& eager_frames) {
     SDL_Event e;
     bool got = false;
     if (eager_frames <= 0 && !ctx.moving_) {
@@ -357,13 +372,21 @@ void take_events(SdlWindow& ctx, SDL_Window* window, int& eager_frames) {
             }
         }
         take_drop(ctx, e);
-        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
-                                   e.window.windowID == SDL_GetWindowID(window))) {
+        // The window's close button closes the window; the system asking the program to end (the only source of
+        // SDL_QUIT once closing the last window no longer sends one) quits it.
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+            e.window.windowID == SDL_GetWindowID(window)) {
             ctx.close_asked_ = true;
+        }
+        if (e.type == SDL_QUIT) {
+            ctx.quit_asked_ = true;
         }
         // The GUI toolkit settles hover and press states over a couple of frames after each input.
         eager_frames = 2;
         got = SDL_PollEvent(&e) == 1;
+    }
+    if (termination.take_request()) {
+        ctx.quit_asked_ = true;
     }
 }
 
@@ -445,6 +468,13 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
     if (auto opened = open_window(options, s); !opened) {
         return opened;
     }
+    const Uint32 wake_event = SDL_RegisterEvents(1);
+    // Made after the session, so ended before SDL quits: its wake calls SDL.
+    TerminationWatch termination([wake_event] {
+        SDL_Event e{};
+        e.type = wake_event;
+        SDL_PushEvent(&e);
+    });
     Gl gl;
     if (!gl.load()) {
         return tl::make_unexpected(sdl_error("OpenGL functions are missing"));
@@ -453,7 +483,6 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
         return started;
     }
 
-    const Uint32 wake_event = SDL_RegisterEvents(1);
     SdlWindow ctx(s.window, wake_event, gl);
     std::unique_ptr<App> app = factory(ctx);
     if (!app) {
@@ -462,13 +491,13 @@ tl::expected<void, std::string> run(const Options& options, const Factory& facto
 
     int eager_frames = 2;
     while (true) {
-        take_events(ctx, s.window, eager_frames);
+        take_events(ctx, s.window, termination, eager_frames);
         ctx.follow_move();
         rebuild_fonts(ctx);
         draw_frame(ctx, s.window, gl, *app);
         --eager_frames;
         apply_maximised(ctx, s.window);
-        if (ctx.close_ || ctx.close_requested()) {
+        if (ctx.close_ || ctx.close_requested() || ctx.quit_requested()) {
             break;
         }
     }

@@ -17,8 +17,9 @@ constexpr double KEYWORD_LIMIT = 1e37;
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-std::vector<std::string_view> words_of(std::string_view s) {
-    std::vector<std::string_view> out;
+// The words of a line, into a list kept from line to line.
+void words_of(std::string_view s, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t i = 0;
     while (i < s.size()) {
         while (i < s.size() && blank(s[i])) ++i;
@@ -26,8 +27,23 @@ std::vector<std::string_view> words_of(std::string_view s) {
         while (i < s.size() && !blank(s[i])) ++i;
         if (i > from) out.push_back(s.substr(from, i - from));
     }
-    return out;
 }
+
+// The line that starts at `from`, moving `from` past its line break; none once the text is used up. A text that
+// ends with a line break has a final empty line.
+std::optional<std::string_view> next_line(std::string_view text, std::size_t& from) {
+    if (from > text.size()) return std::nullopt;
+    std::size_t end = from;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const std::string_view line = text.substr(from, end - from);
+    from = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++from;
+    return line;
+}
+
+// Each table line holds at least five bytes ("0 0 0") and all but the last a line break: the most entries the
+// rest of a text can give.
+std::size_t most_entries(std::size_t rest_bytes) { return (rest_bytes + 1) / 6; }
 
 // The value of a number-shaped token; none for anything else.
 std::optional<double> number(std::string_view token) {
@@ -107,7 +123,7 @@ std::optional<CubeError> keyword(Reading& r, const std::vector<std::string_view>
     return std::nullopt;  // other settings are not used
 }
 
-std::optional<CubeError> first_table_line(Reading& r) {
+std::optional<CubeError> first_table_line(Reading& r, std::size_t rest_bytes) {
     if (!r.size1 && !r.size3) return BadSize{};
     if (r.dmin || r.dmax) {
         const auto lo = r.dmin.value_or(std::array<double, 3>{0, 0, 0});
@@ -118,15 +134,17 @@ std::optional<CubeError> first_table_line(Reading& r) {
     }
     const std::size_t s3 = r.size3.value_or(0);
     r.expected = r.size1.value_or(0) + s3 * s3 * s3;
-    // The table grows with the lines actually read: a few bytes of sizes must not claim hundreds of megabytes.
-    r.data.reserve(std::min<std::size_t>(r.expected, 65 * 65 * 65) * 3);
+    // Room for no more entries than the sizes ask for and the rest of the text can hold: a few bytes of sizes
+    // must not claim hundreds of megabytes, and the table never moves while it fills.
+    r.data.reserve(std::min(r.expected, most_entries(rest_bytes)) * 3);
     r.table = true;
     return std::nullopt;
 }
 
-std::optional<CubeError> table_line(Reading& r, const std::vector<std::string_view>& words, std::size_t n) {
+std::optional<CubeError> table_line(Reading& r, const std::vector<std::string_view>& words, std::size_t n,
+                                    std::size_t rest_bytes) {
     if (!r.table) {
-        if (auto e = first_table_line(r)) return e;
+        if (auto e = first_table_line(r, rest_bytes)) return e;
     }
     if (words.size() != 3) return NotThree{n};
     std::array<double, 3> v{};
@@ -142,12 +160,12 @@ std::optional<CubeError> table_line(Reading& r, const std::vector<std::string_vi
     return std::nullopt;
 }
 
-lut::LutTable table_of(const Reading& r, std::size_t first, std::uint32_t size, std::size_t entries,
+// A table of `size` points over `data`, its domain from the range or the reading's domain.
+lut::LutTable table_of(const Reading& r, std::vector<float> data, std::uint32_t size,
                        std::optional<std::array<double, 2>> range, bool unit) {
     lut::LutTable t;
     t.size = size;
-    t.data.assign(r.data.begin() + static_cast<std::ptrdiff_t>(first * 3),
-                  r.data.begin() + static_cast<std::ptrdiff_t>((first + entries) * 3));
+    t.data = std::move(data);
     if (range) {
         const auto lo = static_cast<float>((*range)[0]), hi = static_cast<float>((*range)[1]);
         t.min = {lo, lo, lo};
@@ -186,13 +204,7 @@ std::string reason(const CubeError& error) {
 std::vector<std::string_view> lines(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        out.push_back(text.substr(from, i - from));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        from = i + 1;
-    }
-    out.push_back(text.substr(from));
+    while (const auto line = next_line(text, from)) out.push_back(*line);
     return out;
 }
 
@@ -217,31 +229,38 @@ bool number_shape(std::string_view t) {
 }
 
 tl::expected<Parsed, CubeError> parse_cube(std::string_view text) {
+    if (text.size() > MAX_CUBE_BYTES) return tl::make_unexpected(TooBig{});
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Reading r;
-    const auto all = lines(text);
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        std::string_view line = all[k];
+    // One line at a time: the memory read costs is the table's, however many lines the text has.
+    std::vector<std::string_view> words;
+    std::size_t from = 0;
+    for (std::size_t n = 1;; ++n) {
+        const std::size_t at = from;
+        const auto whole = next_line(text, from);
+        if (!whole) break;
+        if (whole->empty()) continue;
+        std::string_view line = *whole;
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = kavro_core::text::trim(line);
         if (line.empty()) continue;
-        const auto words = words_of(line);
+        words_of(line, words);
         if (words.empty()) continue;
         const char c = line.front();
         const bool is_keyword = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        auto failed = is_keyword ? keyword(r, words, line, k + 1) : table_line(r, words, k + 1);
+        auto failed = is_keyword ? keyword(r, words, line, n) : table_line(r, words, n, text.size() - at);
         if (failed) return tl::make_unexpected(*failed);
     }
     if (!r.table) return tl::make_unexpected(BadSize{});
     if (r.found != r.expected) return tl::make_unexpected(WrongCount{r.expected, r.found});
     Parsed out;
     out.title = std::move(r.title);
+    // The tables take the numbers read rather than copies: the shaper's (small) part is cut off the front.
     const std::size_t n1 = r.size1.value_or(0);
-    if (r.size1) out.lut.table1 = table_of(r, 0, *r.size1, n1, r.range1, false);
-    if (r.size3) {
-        const std::size_t s = *r.size3;
-        out.lut.table3 = table_of(r, n1, *r.size3, s * s * s, r.range3, r.size1.has_value());
-    }
+    std::vector<float> shaper(r.data.begin(), r.data.begin() + static_cast<std::ptrdiff_t>(n1 * 3));
+    r.data.erase(r.data.begin(), r.data.begin() + static_cast<std::ptrdiff_t>(n1 * 3));
+    if (r.size1) out.lut.table1 = table_of(r, std::move(shaper), *r.size1, r.range1, false);
+    if (r.size3) out.lut.table3 = table_of(r, std::move(r.data), *r.size3, r.range3, r.size1.has_value());
     return out;
 }
 

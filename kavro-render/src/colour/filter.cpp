@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace kavro_render::colour::filter {
 
@@ -102,13 +103,19 @@ std::shared_ptr<const lut::Lut> lut_at(const std::filesystem::path& path) {
     // Held while reading: concurrent first requests for a file wait for one read instead of each reading it.
     const std::lock_guard guard(luts.lock);
     if (auto it = luts.by_path.find(path); it != luts.by_path.end()) return it->second;
-    const auto text = kavro_core::fsx::read_file(path);
-    if (!text) return nullptr;
-    auto parsed = cube::parse_cube(*text);
-    if (!parsed) return nullptr;
-    auto table = std::make_shared<const lut::Lut>(lut::resample_lut(parsed->lut, LUT_MAX_POINTS));
-    luts.by_path.emplace(path, table);
-    return table;
+    try {
+        // A file past the import limit came from elsewhere (a package, a copy by hand) and is refused unread.
+        const auto text = kavro_core::fsx::read_file(path, cube::MAX_CUBE_BYTES);
+        if (!text) return nullptr;
+        auto parsed = cube::parse_cube(*text);
+        if (!parsed) return nullptr;
+        auto table = std::make_shared<const lut::Lut>(lut::resample_lut(parsed->lut, LUT_MAX_POINTS));
+        luts.by_path.emplace(path, table);
+        return table;
+    } catch (const std::bad_alloc&) {
+        // A bounded file can still meet a full memory: the frame is drawn without the look rather than not at all.
+        return nullptr;
+    }
 }
 
 void forget_lut(const std::filesystem::path& path) {

@@ -25,13 +25,13 @@ bool take_injected_loss() {
     return n > 0;
 }
 
-using Outcome = tl::expected<std::shared_ptr<const Gpu>, std::string>;
+using Outcome = tl::expected<std::shared_ptr<const Gpu>, RenderError>;
 
 // The shared cell: the outcome of the first attempt, replaced only when its device is lost and made anew.
 struct SharedCell {
     std::once_flag made;
     std::mutex lock;
-    Outcome outcome = tl::make_unexpected(std::string());
+    Outcome outcome = tl::make_unexpected(RenderError{});
 };
 
 SharedCell& cell() {
@@ -78,12 +78,14 @@ vk::UniqueInstance make_instance() {
     return vk::createInstanceUnique(vk::InstanceCreateInfo{.pApplicationInfo = &app});
 }
 
-// The adapter the renderer uses: the best-ranked device that speaks Vulkan 1.3 and can draw.
+// The adapter the renderer uses: the best-ranked device that speaks Vulkan 1.3, can draw and reads a uniform
+// buffer array at an index known only when the shader runs (as every pass reads its parameters).
 tl::expected<vk::PhysicalDevice, std::string> choose_adapter(vk::Instance instance) {
     std::optional<vk::PhysicalDevice> best;
     for (auto device : instance.enumeratePhysicalDevices()) {
         auto props = device.getProperties();
         if (props.apiVersion < VK_API_VERSION_1_3 || !graphics_family(device)) continue;
+        if (!device.getFeatures().shaderUniformBufferArrayDynamicIndexing) continue;
         if (!best || rank(props.deviceType) < rank(best->getProperties().deviceType)) best = device;
     }
     if (!best) return tl::make_unexpected(std::string("no Vulkan 1.3 adapter with a graphics queue"));
@@ -145,15 +147,15 @@ std::uint32_t Gpu::Impl::memory_type(std::uint32_t bits, vk::MemoryPropertyFlags
 Gpu::Gpu(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Gpu::~Gpu() = default;
 
-tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::headless() {
+Outcome Gpu::headless() {
     auto impl = std::make_unique<Impl>();
     try {
         impl->instance = make_instance();
         auto adapter = choose_adapter(*impl->instance);
-        if (!adapter) return tl::make_unexpected(fmt::format("No GPU: {}", adapter.error()));
+        if (!adapter) return tl::make_unexpected(RenderError{fmt::format("No GPU: {}", adapter.error())});
         impl->physical = *adapter;
     } catch (const std::exception& e) {
-        return tl::make_unexpected(fmt::format("No GPU: {}", e.what()));
+        return tl::make_unexpected(RenderError{fmt::format("No GPU: {}", e.what())});
     }
     try {
         impl->properties = impl->physical.getProperties();
@@ -162,18 +164,21 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::headless() {
         float priority = 1.0f;
         vk::DeviceQueueCreateInfo queue_info{
             .queueFamilyIndex = impl->queue_family, .queueCount = 1, .pQueuePriorities = &priority};
-        // Passes render without render pass objects; nothing else beyond Vulkan 1.0 is needed.
+        // Passes render without render pass objects and read their parameter blocks at a pushed index; nothing else
+        // beyond Vulkan 1.0 is needed.
         vk::PhysicalDeviceVulkan13Features v13{.dynamicRendering = VK_TRUE};
-        vk::DeviceCreateInfo info{.pNext = &v13, .queueCreateInfoCount = 1, .pQueueCreateInfos = &queue_info};
+        vk::PhysicalDeviceFeatures features{.shaderUniformBufferArrayDynamicIndexing = VK_TRUE};
+        vk::DeviceCreateInfo info{
+            .pNext = &v13, .queueCreateInfoCount = 1, .pQueueCreateInfos = &queue_info, .pEnabledFeatures = &features};
         impl->device = impl->physical.createDeviceUnique(info);
         impl->queue = impl->device->getQueue(impl->queue_family, 0);
     } catch (const std::exception& e) {
-        return tl::make_unexpected(fmt::format("No GPU device: {}", e.what()));
+        return tl::make_unexpected(RenderError{fmt::format("No GPU device: {}", e.what())});
     }
     return std::make_shared<const Gpu>(std::move(impl));
 }
 
-tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::shared() {
+Outcome Gpu::shared() {
     auto& c = cell();
     // Made once; concurrent first callers wait for it.
     std::call_once(c.made, [&] {
@@ -182,7 +187,7 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::shared() {
             (*made)->impl().in_shared_cell = true;
             log_line(LogLevel::Info, fmt::format("renderer: {}", (*made)->info()));
         } else {
-            log_line(LogLevel::Error, fmt::format("renderer: {}", made.error()));
+            log_line(LogLevel::Error, fmt::format("renderer: {}", made.error().message));
         }
         std::lock_guard hold(c.lock);
         c.outcome = std::move(made);
@@ -191,7 +196,7 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::shared() {
     return c.outcome;
 }
 
-tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::renew(const std::shared_ptr<const Gpu>& lost) {
+Outcome Gpu::renew(const std::shared_ptr<const Gpu>& lost) {
     if (!lost || !lost->impl().in_shared_cell) return headless();
     auto& c = cell();
     std::lock_guard hold(c.lock);
@@ -200,7 +205,7 @@ tl::expected<std::shared_ptr<const Gpu>, std::string> Gpu::renew(const std::shar
     auto made = headless();
     if (!made) {
         log_line(LogLevel::Error,
-                 fmt::format("renderer: the lost GPU device could not be made again: {}", made.error()));
+                 fmt::format("renderer: the lost GPU device could not be made again: {}", made.error().message));
         return made;
     }
     (*made)->impl().in_shared_cell = true;

@@ -302,7 +302,7 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
                         : d.additive ? *p.add_pipe
                         : plain      ? *p.plain_pipe
                                      : *p.layer.pipeline;
-    run_pass(e, *target.texture, 0, Pass{pipe, *p.layer.layout, set, clear, region});
+    run_pass(e, target.texture, 0, Pass{pipe, *p.layer.layout, set, clear, region});
 }
 
 void Renderer::blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir,
@@ -322,7 +322,7 @@ void Renderer::blur_pass(Encoder& encoder, const Target& source, const Target& d
     write_set(p.g, set,
               {{e.uniform(&block, sizeof block), {}, {}}, {{}, *source.texture->view, {}}, {{}, {}, *p.sampler}});
     e.keep.push_back(source.texture);
-    run_pass(e, *dest.texture, 0, Pass{*p.blur.pipeline, *p.blur.layout, set, Colour{0, 0, 0, 0}});
+    run_pass(e, dest.texture, 0, Pass{*p.blur.pipeline, *p.blur.layout, set, Colour{0, 0, 0, 0}});
 }
 
 void Renderer::mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels) {
@@ -333,7 +333,7 @@ void Renderer::mips_into(Encoder& encoder, const Tex& texture, std::uint32_t lev
     for (std::uint32_t i = 1; i < levels; ++i) {
         auto set = e.set(*p.mip.set_layout);
         write_set(p.g, set, {{{}, e.level(*texture.texture, i - 1), {}}, {{}, {}, *p.sampler}});
-        run_pass(e, *texture.texture, i, Pass{*p.mip.pipeline, *p.mip.layout, set, Colour{0, 0, 0, 0}});
+        run_pass(e, texture.texture, i, Pass{*p.mip.pipeline, *p.mip.layout, set, Colour{0, 0, 0, 0}});
     }
     if (levels > 1) e.keep.push_back(texture.texture);
 }

@@ -41,7 +41,7 @@ void lay(Renderer& r, Encoder& encoder, const Target& frame, const Target& pictu
                {{}, {}, *p.sampler}});
     e.keep.push_back(picture.texture);
     e.keep.push_back(m.texture);
-    run_pass(e, *frame.texture, 0, Pass{*p.masked.pipeline, *p.masked.layout, set, std::nullopt});
+    run_pass(e, frame.texture, 0, Pass{*p.masked.pipeline, *p.masked.layout, set, std::nullopt});
 }
 
 void look_pass(Renderer& r, Encoder& e, const Target& frame, const plan::LayerLook& look, std::uint32_t w,

@@ -291,7 +291,7 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
     e.keep.push_back(t3.texture);
     e.keep.push_back(t1.texture);
     e.keep.push_back(tc.texture);
-    run_pass(e, *dest.texture, 0, Pass{adjust_variant(p, steps_of(u)), *p.adjust.layout, set, Colour{0, 0, 0, 0}});
+    run_pass(e, dest.texture, 0, Pass{adjust_variant(p, steps_of(u)), *p.adjust.layout, set, Colour{0, 0, 0, 0}});
 }
 
 }  // namespace kavro_render::gpu

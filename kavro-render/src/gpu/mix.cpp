@@ -16,8 +16,7 @@ void make_mix_parts(Renderer::Parts& p) {
     auto placed_fs = module(p.g, fmt::format("#version 450\n#define PLACED 1\n{}", shaders::PUT), vkx::Stage::Fragment);
     p.put_placed = pipeline(p.g, *p.put.layout, *p.full_triangle, *placed_fs, Blending::Over);
     p.lab_layout = set_layout(p.g, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler});
-    p.lab_pipeline_layout = p.g.device->createPipelineLayoutUnique(
-        vk::PipelineLayoutCreateInfo{.setLayoutCount = 1, .pSetLayouts = &*p.lab_layout});
+    p.lab_pipeline_layout = pipeline_layout(p.g, *p.lab_layout);
     p.lab_vs = module(p.g, shaders::LAB_VS, vkx::Stage::Vertex);
     std::string flipped(shaders::LAB_VS);
     flipped.insert(flipped.find('\n') + 1, "#define FLIPPED 1\n");
@@ -69,7 +68,7 @@ void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, cons
     // A side laid as it is over a target of its own size reads texel for pixel.
     const bool whole = placed && side.width() == target.texture->width && side.height() == target.texture->height &&
                        side.width() == w && side.height() == h;
-    run_pass(e, *target.texture, 0, Pass{whole ? *p.put_placed : *p.put.pipeline, *p.put.layout, set, clear});
+    run_pass(e, target.texture, 0, Pass{whole ? *p.put_placed : *p.put.pipeline, *p.put.layout, set, clear});
 }
 
 bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
@@ -111,7 +110,7 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
     e.keep.push_back(from.texture);
     e.keep.push_back(to.texture);
     e.keep.push_back(it->second);
-    run_pass(e, *target.texture, 0, Pass{*lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
+    run_pass(e, target.texture, 0, Pass{*lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
     return true;
 }
 

@@ -140,6 +140,9 @@ struct Renderer::Parts {
 
 /// A descriptor set layout of the given bindings (0, 1, …), all seen by the fragment stage.
 [[nodiscard]] vk::UniqueDescriptorSetLayout set_layout(const Gpu::Impl& g, std::initializer_list<vk::DescriptorType>);
+/// The layout of a pass's pipeline: its one set, and the push constant that says where its parameter block is read
+/// (detail/parameter_block.h), which `run_pass` sets.
+[[nodiscard]] vk::UniquePipelineLayout pipeline_layout(const Gpu::Impl& g, vk::DescriptorSetLayout set_layout);
 /// A shader module from GLSL; throws with the compiler's text when it does not compile.
 [[nodiscard]] vk::UniqueShaderModule module(const Gpu::Impl& g, std::string_view glsl, vkx::Stage stage);
 /// The common pipeline: full-target triangle from `vs`, one RGBA8 colour target with the given blending.
@@ -148,8 +151,8 @@ struct Renderer::Parts {
 [[nodiscard]] Pipe pipe(const Gpu::Impl& g, vk::ShaderModule vs, vk::ShaderModule fs,
                         std::initializer_list<vk::DescriptorType> bindings, Blending blending);
 
-/// Records one full-target pass into `level` of `target`.
-void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const Pass& pass);
+/// Records one full-target pass into `level` of `target`, which stays alive until the frame has run.
+void run_pass(Encoder::Impl& e, const std::shared_ptr<vkx::Image>& target, std::uint32_t level, const Pass& pass);
 
 /// Writes the bindings of a set: buffers, image views and samplers in binding order.
 struct Binding {

@@ -225,24 +225,24 @@ Frame draw_plan(Renderer& r, const plan::FramePlan& plan, const PictureProvider&
 
 }  // namespace
 
-tl::expected<std::unique_ptr<Renderer>, std::string> Renderer::make(std::shared_ptr<const Gpu> gpu) {
+tl::expected<std::unique_ptr<Renderer>, RenderError> Renderer::make(std::shared_ptr<const Gpu> gpu) {
     for (int losses = 0;;) {
         try {
             return std::make_unique<Renderer>(gpu);
         } catch (const vk::DeviceLostError& ex) {
             gpu->impl().lost = true;
             report_gpu_error(ex.what());
-            if (++losses >= 2) return tl::make_unexpected(std::string(DEVICE_LOST_TWICE));
+            if (++losses >= 2) return tl::make_unexpected(RenderError{std::string(DEVICE_LOST_TWICE)});
             auto next = Gpu::renew(gpu);
             if (!next) return tl::make_unexpected(next.error());
             gpu = std::move(*next);
         } catch (const std::exception& ex) {
-            return tl::make_unexpected(fmt::format("No GPU device: {}", ex.what()));
+            return tl::make_unexpected(RenderError{fmt::format("No GPU device: {}", ex.what())});
         }
     }
 }
 
-tl::expected<Frame, std::string> Renderer::render(const plan::FramePlan& plan, const PictureProvider& provider) {
+tl::expected<Frame, RenderError> Renderer::render(const plan::FramePlan& plan, const PictureProvider& provider) {
     const Timings before = parts_->timings;
     // A lost device is made anew once per frame and the frame drawn again; a second loss ends the frame.
     for (int losses = 0;;) {
@@ -261,10 +261,10 @@ tl::expected<Frame, std::string> Renderer::render(const plan::FramePlan& plan, c
         } catch (const vk::DeviceLostError& ex) {
             parts_->g.lost = true;
             report_gpu_error(ex.what());
-            if (++losses >= 2) return tl::make_unexpected(std::string(DEVICE_LOST_TWICE));
+            if (++losses >= 2) return tl::make_unexpected(RenderError{std::string(DEVICE_LOST_TWICE)});
         } catch (const std::exception& ex) {
             // The renderer's own pipelines could not be made on the new device.
-            return tl::make_unexpected(fmt::format("No GPU device: {}", ex.what()));
+            return tl::make_unexpected(RenderError{fmt::format("No GPU device: {}", ex.what())});
         }
     }
 }

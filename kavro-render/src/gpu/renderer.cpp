@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "detail/parameter_block.h"
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
 #include "kavro_core/buffers.h"
@@ -112,12 +113,18 @@ vk::UniquePipeline pipeline(const Gpu::Impl& g, vk::PipelineLayout layout, vk::S
     return std::move(made.value);
 }
 
+vk::UniquePipelineLayout pipeline_layout(const Gpu::Impl& g, vk::DescriptorSetLayout set_layout) {
+    const vk::PushConstantRange slot{
+        .stageFlags = vk::ShaderStageFlagBits::eFragment, .offset = 0, .size = sizeof detail::PARAMETER_SLOT};
+    return g.device->createPipelineLayoutUnique(vk::PipelineLayoutCreateInfo{
+        .setLayoutCount = 1, .pSetLayouts = &set_layout, .pushConstantRangeCount = 1, .pPushConstantRanges = &slot});
+}
+
 Pipe pipe(const Gpu::Impl& g, vk::ShaderModule vs, vk::ShaderModule fs,
           std::initializer_list<vk::DescriptorType> bindings, Blending blending) {
     Pipe p;
     p.set_layout = set_layout(g, bindings);
-    p.layout = g.device->createPipelineLayoutUnique(
-        vk::PipelineLayoutCreateInfo{.setLayoutCount = 1, .pSetLayouts = &*p.set_layout});
+    p.layout = pipeline_layout(g, *p.set_layout);
     p.pipeline = pipeline(g, *p.layout, vs, fs, blending);
     return p;
 }
@@ -149,7 +156,10 @@ void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<
     g.device->updateDescriptorSets(writes, {});
 }
 
-void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const Pass& pass) {
+void run_pass(Encoder::Impl& e, const std::shared_ptr<vkx::Image>& drawn, std::uint32_t level, const Pass& pass) {
+    // A cache may replace its scratch targets while this frame still draws into the old ones.
+    e.keep.push_back(drawn);
+    vkx::Image& target = *drawn;
     e.prepare(target);
     vkx::barrier(*e.cmd);
     auto w = std::max(target.width >> level, 1u);
@@ -172,6 +182,8 @@ void run_pass(Encoder::Impl& e, vkx::Image& target, std::uint32_t level, const P
         e.cmd->setScissor(0, pass.region.value_or(vk::Rect2D{{0, 0}, {w, h}}));
         e.cmd->bindPipeline(vk::PipelineBindPoint::eGraphics, pass.pipeline);
         e.cmd->bindDescriptorSets(vk::PipelineBindPoint::eGraphics, pass.layout, 0, pass.set, {});
+        e.cmd->pushConstants(pass.layout, vk::ShaderStageFlagBits::eFragment, 0, sizeof detail::PARAMETER_SLOT,
+                             &detail::PARAMETER_SLOT);
         e.cmd->draw(3, 1, 0, 0);
     }
     e.cmd->endRendering();
@@ -422,6 +434,8 @@ std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target&
 Target Renderer::target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels) {
     auto img = vkx::image(parts_->g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
     encoder.impl().prepare(*img);
+    // Its layout change is recorded now: it lives until the frame has run, even when its holder lets it go sooner.
+    encoder.impl().keep.push_back(img);
     return Target{img, img->width, img->height};
 }
 
@@ -512,7 +526,7 @@ const Tex& Renderer::solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::
 }
 
 void Renderer::clear_pass(Encoder& encoder, const Target& target, const Colour& colour) {
-    run_pass(encoder.impl(), *target.texture, 0, Pass{{}, {}, {}, colour});
+    run_pass(encoder.impl(), target.texture, 0, Pass{{}, {}, {}, colour});
 }
 
 }  // namespace kavro_render::gpu

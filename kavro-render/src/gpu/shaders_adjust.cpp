@@ -5,12 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "detail/parameter_block.h"
+
 namespace kavro_render::gpu::shaders {
 
 namespace {
 
-constexpr std::string_view ADJUST_INPUTS = R"(
-layout(set = 0, binding = 0, std140) uniform U {
+constexpr std::string_view ADJUST_PARAMETERS = R"(
     vec4 size;
     uvec4 info;
     vec4 p0, p1, p2, p3, p4;
@@ -20,8 +21,9 @@ layout(set = 0, binding = 0, std140) uniform U {
     vec4 hsl[8];
     vec4 wheel[4];
     vec4 am0, am1, am2;
-    vec4 poly[48];
-} u;
+    vec4 poly[48];)";
+
+constexpr std::string_view ADJUST_INPUTS = R"(
 layout(set = 0, binding = 1) uniform texture2D tex;
 layout(set = 0, binding = 2) uniform sampler samp;
 layout(set = 0, binding = 3) uniform texture3D lut3;
@@ -367,6 +369,7 @@ void main() {
 
 }  // namespace
 
-const std::string ADJUST = fmt::format("{}{}{}", ADJUST_INPUTS, MASK_SHAPE, ADJUST_STEPS);
+const std::string ADJUST = fmt::format("{}{}{}{}", detail::parameter_block("U", ADJUST_PARAMETERS, "u"), ADJUST_INPUTS,
+                                       MASK_SHAPE, ADJUST_STEPS);
 
 }  // namespace kavro_render::gpu::shaders

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "detail/parameter_block.h"
+
 namespace kavro_render::gpu::shaders {
 
 const std::string_view FULL_TRIANGLE = R"(#version 450
@@ -15,11 +17,11 @@ void main() {
 
 namespace {
 
-constexpr std::string_view LAYER_INPUTS = R"(
-layout(set = 0, binding = 0, std140) uniform Layer {
+constexpr std::string_view LAYER_PARAMETERS = R"(
     vec4 a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, pa, pb, pc;
-    vec4 poly[48];
-} u;
+    vec4 poly[48];)";
+
+constexpr std::string_view LAYER_INPUTS = R"(
 layout(set = 0, binding = 1) uniform texture2D pic;
 layout(set = 0, binding = 2) uniform sampler samp;
 layout(set = 0, binding = 3) uniform texture2D mask_tex;
@@ -180,7 +182,8 @@ void main() {
 
 }  // namespace
 
-const std::string LAYER = fmt::format("{}{}{}", LAYER_INPUTS, MASK_SHAPE, LAYER_STEPS);
+const std::string LAYER = fmt::format("{}{}{}{}", detail::parameter_block("Layer", LAYER_PARAMETERS, "u"), LAYER_INPUTS,
+                                      MASK_SHAPE, LAYER_STEPS);
 
 // The signed distance (negative inside) from a point to the edge of a mask shape, shared by the layer and the
 // adjustment shaders. The shader's uniform block `u` holds the polygon's points in `vec4 poly[48]`.
@@ -225,8 +228,8 @@ float mask_shape_distance(vec2 pos, vec4 place, vec4 size, vec4 kind) {
 }
 )";
 
-const std::string_view BLUR = R"(#version 450
-layout(set = 0, binding = 0, std140) uniform Blur { vec2 dir; float sigma; float reach; } u;
+const std::string BLUR =
+    "#version 450\n" + detail::parameter_block("Blur", "vec2 dir; float sigma; float reach;", "u") + R"(
 layout(set = 0, binding = 1) uniform texture2D src;
 layout(set = 0, binding = 2) uniform sampler samp;
 layout(location = 0) out vec4 out_colour;

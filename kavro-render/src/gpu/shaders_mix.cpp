@@ -2,11 +2,12 @@
 
 #include "gpu/shaders.h"
 
+#include "detail/parameter_block.h"
+
 namespace kavro_render::gpu::shaders {
 
 // PLACED is the variant for a side laid as it is: every pixel reads its own texel, whole.
-const std::string_view PUT = R"(
-layout(set = 0, binding = 0, std140) uniform Put { vec4 m; vec4 o; vec4 clip; vec4 size; } u;
+const std::string PUT = detail::parameter_block("Put", "vec4 m; vec4 o; vec4 clip; vec4 size;", "u") + R"(
 layout(set = 0, binding = 1) uniform texture2D side;
 layout(set = 0, binding = 2) uniform sampler samp;
 layout(location = 0) out vec4 out_colour;
@@ -33,8 +34,7 @@ void main() {
 
 // Library effects draw upside down (the flipped vertex stage); this reads them the right way up, texel for texel,
 // and keeps only what the mask's alpha shows.
-const std::string_view MASKED = R"(#version 450
-layout(set = 0, binding = 0, std140) uniform Masked { vec4 flags; } u;
+const std::string MASKED = "#version 450\n" + detail::parameter_block("Masked", "vec4 flags;", "u") + R"(
 layout(set = 0, binding = 1) uniform texture2D picture;
 layout(set = 0, binding = 2) uniform texture2D mask_tex;
 layout(set = 0, binding = 3) uniform sampler samp;

@@ -18,6 +18,8 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv-tools/libspirv.hpp>
 
+#include "detail/parameter_block.h"
+#include "kavro_core/text.h"
 #include "lab/helpers.h"
 
 namespace kavro_render::lab::glsl {
@@ -74,13 +76,6 @@ std::string remove_all(const std::string& text, const std::vector<Match>& matche
     return out;
 }
 
-std::string trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 const pcre2_code* uniform_re() {
     static const Code code = compile_re(
         R"((?m)^\s*uniform\s+(?:(?:lowp|mediump|highp)\s+)?(float|int|bool|vec2|vec3|vec4|ivec2|ivec3|ivec4)\s+([^;]+);)");
@@ -98,22 +93,22 @@ void examine(const std::string& statement, std::string& out, std::string& assign
     std::string line, kept;
     bool first = true;
     while (std::getline(lines, line)) {
-        if (trim(line).rfind("//", 0) == 0) continue;
+        if (kavro_core::text::trim_space_tab_newline(line).starts_with("//")) continue;
         if (!first) kept += '\n';
         kept += line;
         first = false;
     }
-    kept = trim(kept);
+    kept = std::string(kavro_core::text::trim_space_tab_newline(kept));
     static const char* types[] = {"int",   "bool", "float", "vec2", "vec3", "vec4",    "ivec2", "ivec3",
                                   "ivec4", "mat2", "mat3",  "mat4", "lowp", "mediump", "highp"};
     const auto word = kept.substr(0, kept.find_first_of(" \t\r\n"));
     const bool typed = std::find(std::begin(types), std::end(types), word) != std::end(types);
     const auto eq = kept.find('=');
     if (typed && eq != std::string::npos && kept.find('(', eq) != std::string::npos) {
-        const auto decl = trim(std::string_view(kept).substr(0, eq));
-        auto init = trim(std::string_view(kept).substr(eq + 1));
+        const std::string decl(kavro_core::text::trim_space_tab_newline(std::string_view(kept).substr(0, eq)));
+        std::string init(kavro_core::text::trim_space_tab_newline(std::string_view(kept).substr(eq + 1)));
         while (!init.empty() && init.back() == ';') init.pop_back();
-        init = trim(init);
+        init = std::string(kavro_core::text::trim_space_tab_newline(init));
         const auto name_at = decl.find_last_of(" \t\r\n");
         const auto name = name_at == std::string::npos ? decl : decl.substr(name_at + 1);
         out += decl + ";\n";
@@ -187,7 +182,10 @@ std::pair<std::string, std::string> hoist_globals(const std::string& text) {
 
 std::string build_fragment(const LabImpl& program) {
     std::string text = program.glsl;
-    std::string members, defines;
+    // (type, name) of each member of the block, in order.
+    std::vector<std::pair<std::string, std::string>> members = {
+        {"float", "progress"}, {"float", "ratio"}, {"vec4", "_fromFit"}, {"vec4", "_toFit"}};
+    std::string defines;
     auto uniforms = find_all(uniform_re(), text);
     for (const auto& m : uniforms) {
         const auto& type = m.groups[0];
@@ -195,14 +193,14 @@ std::string build_fragment(const LabImpl& program) {
         std::size_t at = 0;
         while (at <= names.size()) {
             auto comma = names.find(',', at);
-            auto name =
-                trim(std::string_view(names).substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            const std::string name(kavro_core::text::trim_space_tab_newline(
+                std::string_view(names).substr(at, comma == std::string::npos ? std::string::npos : comma - at)));
             if (!name.empty()) {
                 if (type == "bool") {
-                    members += "  int _b_" + name + ";\n";
+                    members.emplace_back("int", "_b_" + name);
                     defines += "#define " + name + " (_b_" + name + " != 0)\n";
                 } else {
-                    members += "  " + type + " " + name + ";\n";
+                    members.emplace_back(type, name);
                 }
             }
             if (comma == std::string::npos) break;
@@ -229,10 +227,15 @@ std::string build_fragment(const LabImpl& program) {
     std::string out;
     out += "#version 450\nprecision highp float;\n";
     out += "layout(location = 0) in vec2 _uv;\nlayout(location = 0) out vec4 _out;\n";
-    out +=
-        "layout(set = 0, binding = 0, std140) uniform _U {\n  float progress;\n  float ratio;\n  vec4 _fromFit;\n"
-        "  vec4 _toFit;\n" +
-        members + "};\n";
+    // The program reads its uniforms as globals set from the block. Initialisers of globals run in the order they
+    // are declared, so these come first: a global of the program initialised from a uniform sees its value.
+    std::string block, globals;
+    for (const auto& [type, name] : members) {
+        block += "  " + type + " " + name + ";\n";
+        globals += type + " " + name + " = _params." + name + ";\n";
+    }
+    out += detail::parameter_block("_U", block, "_params");
+    out += globals;
     out += defines;
     out +=
         "layout(set = 0, binding = 1) uniform texture2D _fromT;\nlayout(set = 0, binding = 2) uniform texture2D _toT;\n"
@@ -257,7 +260,7 @@ std::string build_fragment(const LabImpl& program) {
     return out;
 }
 
-tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
+tl::expected<LabShader, RenderError> LabShader::parse(const LabImpl& program) {
     static std::once_flag once;
     std::call_once(once, [] { glslang::InitializeProcess(); });
     const auto text = build_fragment(program);
@@ -277,11 +280,11 @@ tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
         return out;
     };
     if (!shader.parse(GetDefaultResources(), 450, false, messages)) {
-        return tl::make_unexpected(first_lines(shader.getInfoLog()));
+        return tl::make_unexpected(RenderError{first_lines(shader.getInfoLog())});
     }
     glslang::TProgram linked;
     linked.addShader(&shader);
-    if (!linked.link(messages)) return tl::make_unexpected(first_lines(linked.getInfoLog()));
+    if (!linked.link(messages)) return tl::make_unexpected(RenderError{first_lines(linked.getInfoLog())});
     LabShader out;
     glslang::SpvOptions options;
     glslang::GlslangToSpv(*linked.getIntermediate(EShLangFragment), out.module, &options);
@@ -289,26 +292,30 @@ tl::expected<LabShader, std::string> LabShader::parse(const LabImpl& program) {
     std::string problems;
     tools.SetMessageConsumer(
         [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { problems += message; });
-    if (!tools.Validate(out.module)) return tl::make_unexpected(problems);
+    if (!tools.Validate(out.module)) return tl::make_unexpected(RenderError{problems});
 
     linked.buildReflection(EShReflectionAllBlockVariables);
+    // The block is an array of one (detail/parameter_block.h): it is named "_U[0]" and its members "_U.<name>".
+    int block_index = -1;
     for (int b = 0; b < linked.getNumUniformBlocks(); ++b) {
         const auto& block = linked.getUniformBlock(b);
-        if (block.name == "_U") out.size = static_cast<std::uint32_t>(block.size);
+        if (block.name == "_U[0]") block_index = b, out.size = static_cast<std::uint32_t>(block.size);
     }
+    constexpr std::string_view PREFIX = "_U.";
     for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
         const auto& v = linked.getUniform(i);
         const auto* type = v.getType();
+        if (v.index != block_index || !v.name.starts_with(PREFIX)) continue;
         if (!type || type->isArray() || type->isMatrix() || v.offset < 0) continue;
         if (!type->isScalar() && !type->isVector()) continue;
-        std::string name = v.name;
+        std::string name = v.name.substr(PREFIX.size());
         if (name.rfind("_b_", 0) == 0) name = name.substr(3);
         const auto basic = type->getBasicType();
         out.members[name] = Member{static_cast<std::uint32_t>(v.offset),
                                    static_cast<std::uint32_t>(type->isVector() ? type->getVectorSize() : 1),
                                    basic != glslang::EbtFloat};
     }
-    if (out.size == 0) return tl::make_unexpected(std::string("No uniform block"));
+    if (out.size == 0) return tl::make_unexpected(RenderError{"No uniform block"});
     return out;
 }
 

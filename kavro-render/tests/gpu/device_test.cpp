@@ -11,7 +11,7 @@ TEST(SharedGpu, ThreadsAskingAtOnceGetTheSameDevice) {
     auto a = first.get();
     auto b = second.get();
     ASSERT_EQ(a.has_value(), b.has_value());
-    if (!a) GTEST_SKIP() << a.error();
+    if (!a) GTEST_SKIP() << a.error().message;
     EXPECT_EQ(a->get(), b->get());
     EXPECT_NE((*a)->info().find("name: \""), std::string::npos);
 }

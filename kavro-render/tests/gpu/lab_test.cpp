@@ -29,7 +29,7 @@ vec4 transition(vec2 uv) {
 
 TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
     auto shader = LabShader::parse(lab_program("mix", MIX_WITH_UNIFORMS));
-    ASSERT_TRUE(shader) << shader.error();
+    ASSERT_TRUE(shader) << shader.error().message;
     const std::map<std::string, Member> want{{"progress", {0, 1, false}},  {"ratio", {4, 1, false}},
                                              {"_fromFit", {16, 4, false}}, {"_toFit", {32, 4, false}},
                                              {"amount", {48, 1, false}},   {"unused", {52, 1, false}},
@@ -44,7 +44,7 @@ TEST(LabTranslation, UniformsBecomeBlockMembersAtStd140Offsets) {
 
 TEST(LabTranslation, PackingFollowsTheValueCountRules) {
     auto shader = LabShader::parse(lab_program("mix", MIX_WITH_UNIFORMS));
-    ASSERT_TRUE(shader) << shader.error();
+    ASSERT_TRUE(shader) << shader.error().message;
     auto bytes = shader->uniform_bytes({{"colour", {0.5}},
                                         {"tint", {1, 2, 3, 4}},
                                         {"invert", {1}},
@@ -110,11 +110,11 @@ TEST(LabTranslation, FailuresAreMessages) {
         SCOPED_TRACE(c.name);
         auto shader = LabShader::parse(c.program);
         ASSERT_FALSE(shader);
-        EXPECT_FALSE(shader.error().empty());
+        EXPECT_FALSE(shader.error().message.empty());
     }
     auto helped =
         LabShader::parse(lab_program("noise", "vec4 transition(vec2 uv) { return vec4(qm_noise(uv)); }", true));
-    EXPECT_TRUE(helped) << helped.error();
+    EXPECT_TRUE(helped) << helped.error().message;
 }
 
 // Two flat sides drawn through a program, a failing program and the dissolve, read back.
@@ -153,6 +153,42 @@ TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {
         const std::array<double, 4> red{255, 0, 0, 255}, side{200, 40, 100, 255};
         EXPECT_TRUE(near(at(rows, SIDES_W, 1, flipped ? 0 : SIDES_H - 1), red));
         EXPECT_TRUE(near(at(rows, SIDES_W, 1, flipped ? SIDES_H - 1 : 0), side));
+    }
+}
+
+// A program reads its uniforms wherever it names them: in a global's initialiser (run before `main`), beside a
+// struct member of the same name, in a loop bound and in a branch. Each draws red = `level` × 255.
+TEST(LabTransition, UniformsReadTheirValuesWhereverTheProgramNamesThem) {
+    KAVRO_NEED_GPU();
+    struct Case {
+        const char* name;
+        const char* glsl;
+    };
+    const Case cases[] = {
+        {"global initialiser",
+         "uniform float level;\nfloat half_level = level * 0.5;\n"
+         "vec4 transition(vec2 uv) { return vec4(half_level * 2.0, 0.0, 0.0, 1.0); }\n"},
+        {"hoisted initialiser",
+         "uniform float level;\nfloat kept = max(level, 0.0);\n"
+         "vec4 transition(vec2 uv) { return vec4(kept, 0.0, 0.0, 1.0); }\n"},
+        {"struct member of the same name",
+         "uniform float level;\nstruct Step { float level; };\n"
+         "vec4 transition(vec2 uv) { Step s = Step(level); return vec4(s.level, 0.0, 0.0, 1.0); }\n"},
+        {"loop bound and branch",
+         "uniform float level;\nuniform int steps;\nuniform bool on;\n"
+         "vec4 transition(vec2 uv) {\n  float sum = 0.0;\n  for (int i = 0; i < steps; i++) sum += level;\n"
+         "  if (on) return vec4(sum / float(steps), 0.0, 0.0, 1.0);\n  return vec4(0.0, 0.0, 1.0, 1.0);\n}\n"},
+    };
+    const lab::Uniforms uniforms{{"level", {0.6}}, {"steps", {4}}, {"on", {1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, SIDES_W, SIDES_H);
+        auto from = rnd->upload(enc, flat(1, SIDES_W, SIDES_H, FROM), 1);
+        ASSERT_TRUE(
+            rnd->lab(enc, frame, from, from, lab_program(c.name, c.glsl), uniforms, 0.5, SIDES_W, SIDES_H, false));
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        EXPECT_TRUE(near(at(rows, SIDES_W, 3, 2), {153, 0, 0, 255}));
     }
 }
 

@@ -28,8 +28,8 @@ struct RedOverBlue {
         plan.layers.push_back(layer_at(still("red.png"), 2, 2, 4, 4, 2, 2));
     }
     // Checks a rendered frame: the layer inside, the ground outside.
-    static void expect_right(const tl::expected<Frame, std::string>& frame) {
-        ASSERT_TRUE(frame.has_value()) << frame.error();
+    static void expect_right(const tl::expected<Frame, RenderError>& frame) {
+        ASSERT_TRUE(frame.has_value()) << frame.error().message;
         ASSERT_EQ(frame->rgba.size(), 8u * 8 * 4);
         EXPECT_TRUE(near(at(frame->rgba, 8, 4, 4), {128, 0, 127, 255}, 2));
         EXPECT_TRUE(near(at(frame->rgba, 8, 0, 0), {0, 0, 255, 255}, 0));
@@ -77,7 +77,7 @@ TEST(LostDevice, ASecondLossInTheSameFrameIsOneSentenceAndTheNextFrameDrawsAgain
     auto frame = r.render(scene.plan, scene.pics.provider());
     (void)::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(frame.has_value());
-    EXPECT_EQ(frame.error(), DEVICE_LOST_TWICE);
+    EXPECT_EQ(frame.error().message, DEVICE_LOST_TWICE);
 
     RedOverBlue::expect_right(r.render(scene.plan, scene.pics.provider()));
 }
@@ -85,7 +85,7 @@ TEST(LostDevice, ASecondLossInTheSameFrameIsOneSentenceAndTheNextFrameDrawsAgain
 TEST(LostDevice, TheSharedDeviceIsMadeAgainOnceAndEveryRendererMovesToIt) {
     NoLossesLeft guard;
     auto first = Gpu::shared();
-    if (!first) GTEST_SKIP() << first.error();
+    if (!first) GTEST_SKIP() << first.error().message;
     Renderer a(*first), b(*first);
     RedOverBlue scene;
     ::testing::internal::CaptureStderr();
@@ -124,7 +124,7 @@ TEST(LostDevice, ARendererWhoseDeviceIsLostWhileItIsBuiltIsMadeOnANewOne) {
         lose_next_submits(0);
         ASSERT_EQ(r.has_value(), c.made);
         if (!c.made) {
-            EXPECT_EQ(r.error(), DEVICE_LOST_TWICE);
+            EXPECT_EQ(r.error().message, DEVICE_LOST_TWICE);
             continue;
         }
         EXPECT_NE((*r)->gpu(), gpu);

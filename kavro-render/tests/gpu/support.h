@@ -31,8 +31,8 @@ inline Renderer* renderer() {
     if (rnd == nullptr) GTEST_SKIP() << "no Vulkan device on this machine"
 
 /// The frame of a render that must succeed (an empty frame after a failed expectation).
-inline Frame frame_of(tl::expected<Frame, std::string> rendered) {
-    EXPECT_TRUE(rendered.has_value()) << (rendered ? "" : rendered.error());
+inline Frame frame_of(tl::expected<Frame, RenderError> rendered) {
+    EXPECT_TRUE(rendered.has_value()) << (rendered ? "" : rendered.error().message);
     return rendered ? std::move(*rendered) : Frame{};
 }
 

@@ -7,6 +7,7 @@
 #include "kavro_text/canvas/composite.h"
 #include "kavro_text/canvas/filter.h"
 #include "kavro_text/canvas/path.h"
+#include "kavro_text/error.h"
 #include "kavro_text/fonts/book.h"
 
 #include <tl/expected.hpp>
@@ -151,8 +152,8 @@ class Canvas {
   public:
     /// A transparent canvas; a side of 0 is raised to 1. Fails with one sentence when a side is above MAX_SIDE
     /// or the area above MAX_AREA.
-    [[nodiscard]] static tl::expected<Canvas, std::string> create(std::uint32_t width, std::uint32_t height,
-                                                                  BookPtr book);
+    [[nodiscard]] static tl::expected<Canvas, TextError> create(std::uint32_t width, std::uint32_t height,
+                                                                BookPtr book);
     Canvas(Canvas&&) noexcept;
     Canvas& operator=(Canvas&&) noexcept;
     ~Canvas();

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,8 +84,10 @@ struct TextWorld {
 void set_world(std::shared_ptr<const TextWorld> world);
 
 /// Fills a font book from the font sources and installs it as the world. Slow (reads the system's fonts): call it
-/// off the interface thread.
-void load_world(const std::filesystem::path& own_fonts_folder, const kavro_core::library::Library& library = {});
+/// off the interface thread. Gives a sentence for the log for each font source that stopped short (see
+/// `fonts::source::build_book`); the world is installed with what loaded either way.
+[[nodiscard]] std::vector<std::string> load_world(const std::filesystem::path& own_fonts_folder,
+                                                  const kavro_core::library::Library& library = {});
 
 /// Installs the frame planner's reader of text items, whose records draw themselves with the installed world.
 void install_graphic_reader();

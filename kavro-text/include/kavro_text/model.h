@@ -119,8 +119,6 @@ inline constexpr std::size_t MAX_SPANS = 500;
 /// A string "#" with 3, 4, 6 or 8 hexadecimal digits, case kept.
 [[nodiscard]] std::optional<std::string> is_colour(const boost::json::value* value);
 [[nodiscard]] bool is_font_family_name(std::string_view s);
-/// UTF-16 code units of a UTF-8 text.
-[[nodiscard]] std::size_t utf16_length(std::string_view s);
 
 /// Debug text forms naming every field in declaration order; distinct values give distinct texts.
 [[nodiscard]] std::string text_form(const GlyphworksGraphic& g);

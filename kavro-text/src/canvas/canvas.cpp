@@ -17,13 +17,13 @@ Point Affine::apply(double x, double y) const {
     return {static_cast<float>(a * x + c * y + e), static_cast<float>(b * x + d * y + f)};
 }
 
-tl::expected<Canvas, std::string> Canvas::create(std::uint32_t width, std::uint32_t height, BookPtr book) {
+tl::expected<Canvas, TextError> Canvas::create(std::uint32_t width, std::uint32_t height, BookPtr book) {
     width = std::max(width, 1u);
     height = std::max(height, 1u);
     if (width > MAX_SIDE || height > MAX_SIDE || std::uint64_t{width} * height > MAX_AREA) {
-        return tl::make_unexpected(fmt::format(
+        return tl::make_unexpected(TextError{fmt::format(
             "A canvas of {} × {} pixels is too large to draw (at most {} pixels a side and {} pixels in all).", width,
-            height, MAX_SIDE, MAX_AREA));
+            height, MAX_SIDE, MAX_AREA)});
     }
     if (!book) {
         book = std::make_shared<const fonts::book::FontBook>();
@@ -31,7 +31,7 @@ tl::expected<Canvas, std::string> Canvas::create(std::uint32_t width, std::uint3
     Canvas canvas(width, height, std::move(book));
     if (!canvas.surface_->image) {
         return tl::make_unexpected(
-            fmt::format("There is not enough memory for a canvas of {} × {} pixels.", width, height));
+            TextError{fmt::format("There is not enough memory for a canvas of {} × {} pixels.", width, height)});
     }
     return canvas;
 }

@@ -2,6 +2,7 @@
 
 #include "detail/number.h"
 #include "detail/unicode.h"
+#include "kavro_core/text.h"
 
 #include <algorithm>
 #include <array>
@@ -163,7 +164,7 @@ std::vector<Number> numbers(std::string_view inner) {
 }
 
 std::optional<Rgba> parse_color(std::string_view text) {
-    std::string t(detail::trim_ws(text));
+    std::string t(kavro_core::text::trim(text));
     for (char& c : t) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');

@@ -3,6 +3,7 @@
 #include "detail/number.h"
 #include "detail/parallel.h"
 #include "detail/unicode.h"
+#include "kavro_core/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +12,10 @@
 namespace kavro_text::canvas::filter {
 namespace {
 
-std::string_view trim(std::string_view s) { return detail::trim_ws(s); }
-
 std::optional<float> amount(std::string_view arg) {
-    arg = trim(arg);
+    arg = kavro_core::text::trim(arg);
     if (arg.ends_with('%')) {
-        if (auto v = detail::read_float(trim(arg.substr(0, arg.size() - 1)))) {
+        if (auto v = detail::read_float(kavro_core::text::trim(arg.substr(0, arg.size() - 1)))) {
             return *v / 100;
         }
     }
@@ -28,14 +27,14 @@ std::optional<FilterOp> one(std::string_view name, std::string_view arg) {
         while (arg.ends_with("px")) {
             arg.remove_suffix(2);
         }
-        if (auto v = detail::read_float(trim(arg))) {
+        if (auto v = detail::read_float(kavro_core::text::trim(arg))) {
             return Blur{*v};
         }
     } else if (name == "hue-rotate") {
         while (arg.ends_with("deg")) {
             arg.remove_suffix(3);
         }
-        if (auto v = detail::read_float(trim(arg))) {
+        if (auto v = detail::read_float(kavro_core::text::trim(arg))) {
             return HueRotate{*v};
         }
     } else if (name == "brightness" || name == "contrast" || name == "grayscale" || name == "sepia") {
@@ -67,7 +66,7 @@ std::uint8_t to_byte(float v, float limit) {
 
 std::vector<FilterOp> parse_filter(std::string_view text) {
     std::vector<FilterOp> out;
-    std::string_view rest = trim(text);
+    std::string_view rest = kavro_core::text::trim(text);
     for (;;) {
         auto open = rest.find('(');
         if (open == std::string_view::npos) {
@@ -77,8 +76,8 @@ std::vector<FilterOp> parse_filter(std::string_view text) {
         if (close == std::string_view::npos) {
             break;
         }
-        std::string_view name = trim(rest.substr(0, open));
-        std::string_view arg = trim(rest.substr(open + 1, close - open - 1));
+        std::string_view name = kavro_core::text::trim(rest.substr(0, open));
+        std::string_view arg = kavro_core::text::trim(rest.substr(open + 1, close - open - 1));
         rest = rest.substr(close + 1);
         if (auto f = one(name, arg)) {
             out.push_back(*f);

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -23,67 +24,101 @@ using detail::to_ms;
 
 // A pattern compiled once, shared by every thread. `\s` is Unicode white space; digits are written [0-9] so that
 // only ASCII digits match.
+//
+// PCRE2 checks a UTF subject from the start offset to its end on every call unless told not to, so matching a
+// text repeatedly from later and later offsets re-reads the rest of it each time: 40,000 SubRip cues took over a
+// minute. The first match of a walk through a text checks it; every later match of the same walk skips the check.
 class Pattern {
   public:
+    /// Groups a pattern may have.
+    static constexpr std::size_t MAX_GROUPS = 8;
+
     explicit Pattern(std::string_view source) {
         int err = 0;
         PCRE2_SIZE at = 0;
         code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), PCRE2_UTF | PCRE2_UCP,
                                   &err, &at, nullptr));
         if (!code_) throw std::logic_error("caption pattern does not compile");
+        std::uint32_t groups = 0;
+        pcre2_pattern_info(code_.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+        if (groups > MAX_GROUPS) throw std::logic_error("caption pattern has too many groups");
         pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE);
     }
 
     struct Match {
         std::size_t start = 0, end = 0;
-        std::vector<std::optional<std::string_view>> groups;  ///< group 1 first
+        std::array<std::optional<std::string_view>, MAX_GROUPS> groups;  ///< group 1 first; none past the last
     };
 
     /// The first match at or after `from`; none on no match (or text that is not UTF-8).
     [[nodiscard]] std::optional<Match> find(std::string_view text, std::size_t from = 0) const {
-        std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
-            pcre2_match_data_create_from_pattern(code_.get(), nullptr), pcre2_match_data_free);
-        const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
-                                   data.get(), nullptr);
-        if (rc <= 0) return std::nullopt;
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
-        Match m{ov[0], ov[1], {}};
-        const auto pairs = pcre2_get_ovector_count(data.get());
-        for (std::uint32_t g = 1; g < pairs; ++g) {
-            if (ov[2 * g] == PCRE2_UNSET || static_cast<int>(g) >= rc)
-                m.groups.emplace_back(std::nullopt);
-            else
-                m.groups.emplace_back(text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]));
-        }
-        return m;
+        return Walk{*this, text}.next(from);
     }
 
-    /// Every match, left to right.
-    [[nodiscard]] std::vector<Match> find_all(std::string_view text) const {
-        std::vector<Match> out;
+    /// Calls `visit(const Match&)` for every match, left to right.
+    template <class Visit>
+    void each(std::string_view text, Visit visit) const {
+        Walk walk{*this, text};
         std::size_t from = 0;
         while (from <= text.size()) {
-            auto m = find(text, from);
+            const auto m = walk.next(from);
             if (!m) break;
-            from = m->end > m->start ? m->end : m->end + 1;
-            out.push_back(std::move(*m));
+            from = m->end > m->start ? m->end : after_character(text, m->end);
+            visit(*m);
         }
-        return out;
     }
 
     /// The text with every match replaced by `with`.
     [[nodiscard]] std::string replace_all(std::string_view text, std::string_view with) const {
         std::string out;
         std::size_t at = 0;
-        for (const Match& m : find_all(text)) {
+        each(text, [&](const Match& m) {
             out.append(text.substr(at, m.start - at)).append(with);
             at = m.end;
-        }
+        });
         out.append(text.substr(std::min(at, text.size())));
         return out;
     }
 
   private:
+    // Matches in one text, each at or after the previous one's offset.
+    struct Walk {
+        const Pattern& pattern;
+        std::string_view text;
+        bool checked = false;
+
+        std::optional<Match> next(std::size_t from) {
+            // Only the first call checks: PCRE2 then has read the text from `from` to its end, and no later call
+            // starts before it.
+            const std::uint32_t options = checked ? PCRE2_NO_UTF_CHECK : 0;
+            pcre2_match_data* data = thread_match_data();
+            const int rc = pcre2_match(pattern.code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                       from, options, data, nullptr);
+            checked = true;
+            if (rc <= 0) return std::nullopt;
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+            Match m{ov[0], ov[1], {}};
+            for (int g = 1; g < rc; ++g)
+                if (ov[2 * g] != PCRE2_UNSET) m.groups[g - 1] = text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+            return m;
+        }
+    };
+
+    // One match block per thread serves every walk, nested ones too: each match is copied out of it before
+    // anything else matches. A block made per match cost as much as the match in the sanitizer builds.
+    static pcre2_match_data* thread_match_data() {
+        thread_local const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
+            pcre2_match_data_create(MAX_GROUPS + 1, nullptr), pcre2_match_data_free);
+        return data.get();
+    }
+
+    // The offset after the character at `at`: an unchecked match must start on a character boundary.
+    static std::size_t after_character(std::string_view text, std::size_t at) {
+        std::size_t next = at + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        return next;
+    }
+
     struct Free {
         void operator()(pcre2_code* c) const { pcre2_code_free(c); }
     };
@@ -171,7 +206,10 @@ std::optional<std::string> extension_of(std::optional<std::string_view> name) {
 }
 
 void sort_by_start(std::vector<Cue>& cues) {
-    std::stable_sort(cues.begin(), cues.end(), [](const Cue& a, const Cue& b) { return a.start < b.start; });
+    const auto earlier = [](const Cue& a, const Cue& b) { return a.start < b.start; };
+    // Most files are in order already: checking is one pass, sorting moves every cue.
+    if (std::is_sorted(cues.begin(), cues.end(), earlier)) return;
+    std::stable_sort(cues.begin(), cues.end(), earlier);
 }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
@@ -185,10 +223,73 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
     }
 }
 
-std::string_view trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
+// The lines of a text one at a time, split at line feeds with empty ones kept: a list of every line cost more
+// than the reading itself for a file of short lines.
+class Lines {
+  public:
+    explicit Lines(std::string_view text) : text_(text) {}
+
+    /// The next line; none after the last.
+    [[nodiscard]] std::optional<std::string_view> next() {
+        if (from_ > text_.size()) return std::nullopt;
+        const std::size_t lf = text_.find('\n', from_);
+        const std::string_view line = text_.substr(from_, lf == std::string_view::npos ? lf : lf - from_);
+        from_ = lf == std::string_view::npos ? text_.size() + 1 : lf + 1;
+        return line;
+    }
+
+    /// The text after the lines given so far; empty after the last.
+    [[nodiscard]] std::string_view rest() const {
+        return from_ <= text_.size() ? text_.substr(from_) : std::string_view();
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t from_ = 0;
+};
+
+// The text without one leading byte-order mark, CR LF and lone CR made line feeds.
+std::string lf_text(std::string_view text) {
+    if (text.starts_with("\uFEFF")) text.remove_prefix(3);
+    std::string lf;
+    lf.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', at)) {
+        lf.append(text.substr(at, cr - at)).push_back('\n');
+        at = cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
+    }
+    lf.append(text.substr(at));
+    return lf;
+}
+
+// The cue of one SubRip block (no blank line in it): its first line with a timing, then the rest as its text.
+std::optional<Cue> srt_cue(std::string_view block) {
+    Lines lines(block);
+    std::optional<Pattern::Match> timing;
+    while (!timing) {
+        const auto line = lines.next();
+        if (!line) return std::nullopt;
+        // Most lines are numbers and words: the timing's arrow is looked for before the pattern runs.
+        if (line->find("-->") != std::string_view::npos) timing = arrow().find(*line);
+    }
+    const auto& g = timing->groups;
+    const auto clock = [&](std::size_t i) {
+        std::string ms(*g[i + 3]);
+        ms.resize(3, '0');
+        return number(*g[i]) * 3600 + number(*g[i + 1]) * 60 + number(*g[i + 2]) + number(ms) / 1000;
+    };
+    const double start = clock(0);
+    const double end = clock(4);
+    if (!(start < end)) return std::nullopt;
+    // The lines after the timing make the text as they stand: a tag spans a line feed as it would the space the
+    // lines are joined with, and the white space is collapsed afterwards.
+    const std::string_view body = lines.rest();
+    // Most cues hold no markup: without a '<' or '{' the tags cannot match.
+    const bool markup = body.find_first_of("<{") != std::string_view::npos;
+    const std::string bare = markup ? tags().replace_all(body, "") : std::string();
+    std::string words = collapsed(markup ? std::string_view(bare) : body);
+    if (words.empty()) return std::nullopt;
+    return Cue{start, end, std::move(words)};
 }
 
 // Library cues become ours: kept when they have a length and bare text, times rounded to the millisecond.
@@ -210,57 +311,26 @@ std::vector<Cue> from_library(const vc::Document& doc) {
 }  // namespace
 
 std::vector<std::string> lines_of(std::string_view text) {
-    if (text.starts_with("\uFEFF")) text.remove_prefix(3);
-    std::string lf;
-    lf.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            lf.push_back(text[i]);
-        } else {
-            lf.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        }
-    }
+    const std::string lf = lf_text(text);
     std::vector<std::string> out;
-    for (const std::string_view line : split(lf, '\n')) out.emplace_back(line);
+    for (Lines lines(lf); const auto line = lines.next();) out.emplace_back(*line);
     return out;
 }
 
 std::optional<std::vector<Cue>> parse_srt(std::string_view text) {
-    std::string joined;
-    for (const std::string& line : lines_of(text)) joined.append(line).push_back('\n');
-    if (!joined.empty()) joined.pop_back();
-    std::vector<std::string_view> blocks;
-    std::size_t at = 0;
-    for (const auto& m : blank().find_all(joined)) {
-        blocks.push_back(std::string_view(joined).substr(at, m.start - at));
-        at = m.end;
-    }
-    blocks.push_back(std::string_view(joined).substr(std::min(at, joined.size())));
-
+    // Blocks are cut at the blank lines of the text with its line ends made line feeds.
+    const std::string lf = lf_text(text);
+    const std::string_view all(lf);
     std::vector<Cue> cues;
-    for (const std::string_view block : blocks) {
-        const std::vector<std::string_view> lines = split(block, '\n');
-        std::size_t k = 0;
-        std::optional<Pattern::Match> timing;
-        for (; k < lines.size() && !timing; ++k) timing = arrow().find(lines[k]);
-        if (!timing) continue;
-        const auto& g = timing->groups;
-        const auto clock = [&](std::size_t i) {
-            std::string ms(*g[i + 3]);
-            ms.resize(3, '0');
-            return number(*g[i]) * 3600 + number(*g[i + 1]) * 60 + number(*g[i + 2]) + number(ms) / 1000;
-        };
-        const double start = clock(0);
-        const double end = clock(4);
-        std::string body;
-        for (; k < lines.size(); ++k) {
-            if (!body.empty()) body.push_back(' ');
-            body.append(lines[k]);
-        }
-        std::string words = collapsed(tags().replace_all(body, ""));
-        if (start < end && !words.empty()) cues.push_back(Cue{start, end, std::move(words)});
-    }
+    const auto block = [&](std::string_view b) {
+        if (auto cue = srt_cue(b)) cues.push_back(std::move(*cue));
+    };
+    std::size_t at = 0;
+    blank().each(all, [&](const Pattern::Match& m) {
+        block(all.substr(at, m.start - at));
+        at = m.end;
+    });
+    block(all.substr(std::min(at, all.size())));
     if (cues.empty()) return std::nullopt;
     sort_by_start(cues);
     return cues;
@@ -274,41 +344,59 @@ std::optional<std::vector<Cue>> parse_lrc(std::string_view text) {
         if (v.starts_with('-') || v.starts_with('+')) v.remove_prefix(1);
         offset = (negative ? -number(v) : number(v)) / 1000;
     }
+    // An entry names its line's words, which every time tag of the line shares.
     struct Entry {
         double t;
-        std::string text;
+        std::size_t words;
     };
     std::vector<Entry> entries;
-    for (const std::string& line : lines_of(text)) {
-        const auto times = lrc_time().find_all(line);
-        if (times.empty()) continue;
-        std::string words = collapsed(word_tag().replace_all(lrc_time().replace_all(line, ""), ""));
-        for (const auto& m : times) {
+    std::vector<std::string> words_of_lines;
+    const std::string lf = lf_text(text);
+    for (Lines lines(lf); const auto line = lines.next();) {
+        // Checked first: most lines of a file that is no LRC have no time tag's bracket at all.
+        if (line->find('[') == std::string_view::npos) continue;
+        // One walk finds the time tags and leaves the line without them.
+        const std::size_t first = entries.size();
+        std::string untimed;
+        std::size_t at = 0;
+        lrc_time().each(*line, [&](const Pattern::Match& m) {
             const double t = number(*m.groups[0]) * 60 + number(*m.groups[1]) + fraction(m.groups[2]) - offset;
-            entries.push_back(Entry{std::max(round_ms(t), 0.0), words});
-        }
+            entries.push_back(Entry{std::max(round_ms(t), 0.0), words_of_lines.size()});
+            untimed.append(line->substr(at, m.start - at));
+            at = m.end;
+        });
+        if (entries.size() == first) continue;
+        untimed.append(line->substr(at));
+        const bool word_tags = untimed.find('<') != std::string::npos;
+        words_of_lines.push_back(collapsed(word_tags ? word_tag().replace_all(untimed, "") : untimed));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.t < b.t; });
     std::vector<Cue> cues;
+    // The first later entry with a greater time only moves forward, as the times never fall: searching from each
+    // entry anew made a file of many equal times quadratic.
+    std::size_t later = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].text.empty()) continue;
+        later = std::max(later, i + 1);
+        while (later < entries.size() && !(entries[later].t > entries[i].t)) ++later;
+        const std::string& words = words_of_lines[entries[i].words];
+        if (words.empty()) continue;
         const double start = entries[i].t;
-        double end = start + 5;
-        for (std::size_t j = i + 1; j < entries.size(); ++j) {
-            if (entries[j].t > start) {
-                end = std::min(entries[j].t, start + 8);
-                break;
-            }
-        }
-        cues.push_back(Cue{start, round_ms(end), entries[i].text});
+        const double end = later < entries.size() ? std::min(entries[later].t, start + 8) : start + 5;
+        cues.push_back(Cue{start, round_ms(end), words});
     }
     if (cues.empty()) return std::nullopt;
     return cues;
 }
 
 std::optional<std::vector<Cue>> parse_ass(std::string_view text) {
+    // The columns of the Format line, found once: looking each name up per Dialogue line made a Format line of
+    // many fields cost its length for every Dialogue line.
+    struct Columns {
+        std::size_t count = 0;
+        std::optional<std::size_t> start, end, text;
+    };
     bool events = false;
-    std::optional<std::vector<std::string>> fields;
+    std::optional<Columns> columns;
     std::vector<Cue> cues;
     const auto time_of = [](std::optional<std::string_view> field) -> std::optional<double> {
         if (!field) return std::nullopt;
@@ -317,43 +405,49 @@ std::optional<std::vector<Cue>> parse_ass(std::string_view text) {
         const auto& g = m->groups;
         return round_ms(number(*g[0]) * 3600 + number(*g[1]) * 60 + number(*g[2]) + fraction(g[3]));
     };
-    for (const std::string& line : lines_of(text)) {
-        if (const auto head = ass_section().find(line)) {
-            events = lower_ascii(trimmed(*head->groups[0])) == "events";
+    const std::string lf = lf_text(text);
+    for (Lines lines(lf); const auto line = lines.next();) {
+        // The brackets of a section header and the colon of a field are looked for before the patterns run.
+        const bool bracket = line->find('[') != std::string_view::npos;
+        if (const auto head = bracket ? ass_section().find(*line) : std::nullopt) {
+            events = lower_ascii(kavro_core::text::trim_ascii(*head->groups[0])) == "events";
             continue;
         }
-        if (!events) continue;
-        const auto field = ass_field().find(line);
+        if (!events || line->find(':') == std::string_view::npos) continue;
+        const auto field = ass_field().find(*line);
         if (!field) continue;
         const std::string kind = lower_ascii(*field->groups[0]);
         const std::string_view rest = field->groups[1].value_or("");
         if (kind == "format") {
-            fields.emplace();
-            for (const std::string_view name : split(rest, ',')) fields->push_back(lower_ascii(trimmed(name)));
+            columns.emplace();
+            for (const std::string_view name : split(rest, ',')) {
+                const std::string column = lower_ascii(kavro_core::text::trim_ascii(name));
+                for (auto [wanted, at] : {std::pair{"start", &columns->start}, std::pair{"end", &columns->end},
+                                          std::pair{"text", &columns->text}})
+                    if (column == wanted && !*at) *at = columns->count;
+                ++columns->count;
+            }
             continue;
         }
-        if (!fields || fields->empty()) continue;
+        if (!columns) continue;
         // The first n - 1 fields as they stand; the last takes every remaining piece, commas and all.
         const std::vector<std::string_view> pieces = split(rest, ',');
-        const std::size_t n = fields->size();
+        const std::size_t n = columns->count;
         const std::size_t first_count = std::min(n - 1, pieces.size());
         std::string last;
         for (std::size_t k = n - 1; k < pieces.size(); ++k) {
             if (k > n - 1) last.push_back(',');
             last.append(pieces[k]);
         }
-        const auto value = [&](std::string_view name) -> std::optional<std::string_view> {
-            for (std::size_t k = 0; k < n; ++k) {
-                if ((*fields)[k] != name) continue;
-                if (k == n - 1) return std::string_view(last);
-                return k < first_count ? std::optional(pieces[k]) : std::nullopt;
-            }
-            return std::nullopt;
+        const auto value = [&](std::optional<std::size_t> k) -> std::optional<std::string_view> {
+            if (!k) return std::nullopt;
+            if (*k == n - 1) return std::string_view(last);
+            return *k < first_count ? std::optional(pieces[*k]) : std::nullopt;
         };
-        const auto start = time_of(value("start"));
-        const auto end = time_of(value("end"));
+        const auto start = time_of(value(columns->start));
+        const auto end = time_of(value(columns->end));
         if (!start || !end) continue;
-        std::string_view body = value("text").value_or("");
+        std::string_view body = value(columns->text).value_or("");
         body = body.substr(std::min(body.find_first_not_of(" \t\r\n\f\v"), body.size()));
         std::string words = collapsed(ass_breaks().replace_all(ass_override().replace_all(body, ""), " "));
         if (*end > *start && !words.empty()) cues.push_back(Cue{*start, *end, std::move(words)});

@@ -1,5 +1,6 @@
 // Caption paging: caption words from source words, page groups by breaks or splitters, and page times.
 #include "kavro_text/captions/paging.h"
+#include "kavro_core/text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -34,30 +35,6 @@ std::vector<UChar32> chars_of(std::string_view s) {
     std::vector<UChar32> out;
     each_char(s, [&](UChar32 c) { out.push_back(c); });
     return out;
-}
-
-bool is_js_space(UChar32 c) { return c == 0xFEFF || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; }
-
-// The text without white space or U+FEFF at either end.
-std::string js_trim(std::string_view s) {
-    const auto n = static_cast<std::int32_t>(s.size());
-    std::int32_t from = 0;
-    while (from < n) {
-        std::int32_t next = from;
-        UChar32 c = 0;
-        U8_NEXT(s.data(), next, n, c);
-        if (c < 0 || !is_js_space(c)) break;
-        from = next;
-    }
-    std::int32_t to = n;
-    while (to > from) {
-        std::int32_t prev = to;
-        UChar32 c = 0;
-        U8_PREV(s.data(), from, prev, c);
-        if (c < 0 || !is_js_space(c)) break;
-        to = prev;
-    }
-    return std::string(s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
 }
 
 bool letter_or_digit(UChar32 c) {
@@ -134,7 +111,7 @@ std::vector<CaptionWord> caption_words(std::span<const TimedWord> words) {
     std::vector<Folded> folded;
     std::optional<Folded> lead;
     for (std::size_t k = 0; k < words.size(); ++k) {
-        const std::string t = js_trim(words[k].text);
+        const std::string t(kavro_core::text::trim_white_or_bom(words[k].text));
         if (t.empty() || words[k].cut) continue;
         if (has_word(t)) {
             Folded f;

@@ -2,6 +2,7 @@
 // time and painted through the scene-to-picture fit.
 #include "kavro_text/cards.h"
 
+#include "kavro_core/text.h"
 #include "kavro_text/canvas/color.h"
 #include "kavro_text/engine/compose.h"
 #include "kavro_text/engine/paint.h"
@@ -60,7 +61,7 @@ void draw_shape(canvas::Canvas& c, const FindMotion& find_motion, const Fit& fit
     const double bw = fit.scene.width * number_at(e, "width").value_or(0);
     const double bh = fit.scene.height * number_at(e, "height").value_or(0);
     const auto* id = member(e, "id");
-    const std::size_t seed = id != nullptr && id->is_string() ? model::utf16_length(id->get_string()) : 0;
+    const std::size_t seed = id != nullptr && id->is_string() ? kavro_core::text::utf16_length(id->get_string()) : 0;
     const auto plan = engine::compose::plan_shape(slots_of(*item, start, end), seed, find_motion, bw, bh, t);
     if (!plan.clock.live || !(plan.opacity > 0.001)) return;
     const Affine m = element_matrix(placement, fit.scene.width, fit.scene.height, bw, bh);

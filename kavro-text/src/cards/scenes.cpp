@@ -1,4 +1,5 @@
 // The scenes of each kind of card: which elements they show and the clock their tiles run on.
+#include "kavro_core/text.h"
 #include "kavro_text/bubbles.h"
 #include "kavro_text/build.h"
 #include "kavro_text/cards.h"
@@ -45,7 +46,7 @@ const json::object* object_of(const std::optional<json::value>& v) {
 
 CardScene look_card(const registry::LookPreset& preset) {
     const std::string text = preset.sample.value_or("Kavro");
-    const int size = model::utf16_length(text) > 6 ? 250 : 320;
+    const int size = kavro_core::text::utf16_length(text) > 6 ? 250 : 320;
     json::object overrides;
     overrides["fontSize"] = size;
     overrides["lineHeight"] = 1.05;

@@ -1,6 +1,7 @@
 #include "kavro_text/charts/draw.h"
 
 #include "detail/unicode.h"
+#include "kavro_core/text.h"
 #include "kavro_text/charts/model.h"
 
 #include <fmt/format.h>
@@ -131,7 +132,7 @@ void draw_chart(canvas::Canvas& c, const ChartGraphic& chart, double width, doub
                 double duration) {
     const auto l = model::chart_layout(chart, width, height, time, duration);
     std::string family = chart.font ? *chart.font : std::string();
-    if (kavro_text::detail::trim_ws(family).empty()) family = "Montserrat";
+    if (kavro_core::text::trim(family).empty()) family = "Montserrat";
     const Inks ink = inks_of(chart.background);
     c.save();
     c.state.alpha = static_cast<float>(std::clamp(static_cast<double>(c.state.alpha) * l.alpha, 0.0, 1.0));

@@ -1,6 +1,7 @@
 #include "kavro_text/charts/model.h"
 
 #include "detail/unicode.h"
+#include "kavro_core/text.h"
 #include "kavro_text/charts/themes.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ ChartLayout chart_layout(const ChartGraphic& chart, double width, double height,
     l.unit = f.unit;
     f.top = f.pad;
     if (chart.title) {
-        const auto trimmed = kavro_text::detail::trim_ws(*chart.title);
+        const auto trimmed = kavro_core::text::trim(*chart.title);
         if (!trimmed.empty()) {
             l.title = std::string(trimmed);
             l.title_size = 1.5 * f.unit;

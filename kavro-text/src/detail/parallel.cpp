@@ -1,5 +1,6 @@
 #include "detail/parallel.h"
 
+#include "kavro_core/work/job.h"
 #include "kavro_os/process.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace kavro_text::detail {
@@ -43,12 +43,24 @@ struct Batch {
 class Pool {
   public:
     explicit Pool(std::size_t workers) {
-        for (std::size_t i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
+        for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    }
+
+    // Stops the workers after the loop each is in and waits for them. Loops run on their callers from then on.
+    void stop() {
+        {
+            std::lock_guard guard(lock_);
+            stopped_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        workers_.clear();
     }
 
     void post(const std::shared_ptr<Batch>& batch) {
         {
             std::lock_guard guard(lock_);
+            if (stopped_) return;
             queue_.push_back(batch);
         }
         wake_.notify_all();
@@ -69,7 +81,8 @@ class Pool {
             std::shared_ptr<Batch> batch;
             {
                 std::unique_lock guard(lock_);
-                wake_.wait(guard, [&] { return !queue_.empty(); });
+                wake_.wait(guard, [&] { return stopped_ || !queue_.empty(); });
+                if (stopped_) return;
                 batch = queue_.front();
                 if (batch->next.load() >= batch->parts) {
                     queue_.pop_front();
@@ -84,6 +97,8 @@ class Pool {
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Batch>> queue_;
+    bool stopped_ = false;                        // guarded by `lock_`
+    std::vector<kavro_core::work::Job> workers_;  // last: they use the rest
 };
 
 std::size_t thread_count() {
@@ -93,7 +108,12 @@ std::size_t thread_count() {
 }
 
 Pool& pool() {
-    static Pool* const made = new Pool(thread_count() - 1);  // lives until the process ends
+    // The pool itself lives until the process ends, so that a loop run while the program's statics go still runs
+    // (on its caller); its workers are stopped and joined as the statics go.
+    static Pool* const made = new Pool(thread_count() - 1);
+    static const struct Ending {
+        ~Ending() { made->stop(); }
+    } ending{};
     return *made;
 }
 

@@ -35,28 +35,6 @@ Decoded decode(std::string_view s, std::size_t at) {
 
 bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
-std::string_view trim_ws(std::string_view s) {
-    std::size_t start = 0;
-    while (start < s.size()) {
-        auto d = decode(s, start);
-        if (!is_white_space(d.c)) {
-            break;
-        }
-        start = d.next;
-    }
-    s.remove_prefix(start);
-    // Walk forward remembering the end of the last non-space character.
-    std::size_t end = 0;
-    for (std::size_t at = 0; at < s.size();) {
-        auto d = decode(s, at);
-        if (!is_white_space(d.c)) {
-            end = d.next;
-        }
-        at = d.next;
-    }
-    return s.substr(0, end);
-}
-
 std::string lower(std::string_view s) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))

@@ -16,8 +16,6 @@ struct Decoded {
 [[nodiscard]] Decoded decode(std::string_view s, std::size_t at);
 
 [[nodiscard]] bool is_white_space(char32_t c);
-/// `s` without Unicode white space at either end.
-[[nodiscard]] std::string_view trim_ws(std::string_view s);
 /// Full Unicode lower-casing.
 [[nodiscard]] std::string lower(std::string_view s);
 /// Byte offsets at which the extended grapheme clusters of `s` begin, increasing.

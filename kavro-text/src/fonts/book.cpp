@@ -3,16 +3,15 @@
 #include "detail/number.h"
 #include "detail/serial.h"
 #include "detail/unicode.h"
+#include "kavro_core/text.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kavro_text::fonts::book {
 
-using detail::trim_ws;
-
 std::string key(std::string_view family) {
-    std::string_view s = trim_ws(family);
+    std::string_view s = kavro_core::text::trim(family);
     while (!s.empty() && (s.front() == '\'' || s.front() == '"')) {
         s.remove_prefix(1);
     }
@@ -179,7 +178,7 @@ std::vector<FaceUse> FontBook::stack(const FontSpec& spec) const {
 }
 
 float FontBook::nearest_weight(std::string_view family, bool italic, float x) const {
-    std::string_view name = trim_ws(family).empty() ? std::string_view("Montserrat") : family;
+    std::string_view name = kavro_core::text::trim(family).empty() ? std::string_view("Montserrat") : family;
     const auto& faces = faces_of(name);
     if (faces.empty()) {
         return x;
@@ -215,7 +214,7 @@ std::vector<std::string> split_families(std::string_view s) {
     std::string name;
     char quote = 0;
     auto flush = [&] {
-        std::string_view t = trim_ws(name);
+        std::string_view t = kavro_core::text::trim(name);
         if (!t.empty()) {
             out.emplace_back(t);
         }
@@ -255,7 +254,7 @@ std::optional<std::pair<std::size_t, std::size_t>> next_space(std::string_view s
 }  // namespace
 
 std::optional<FontSpec> parse_font(std::string_view text) {
-    std::string_view rest = trim_ws(text);
+    std::string_view rest = kavro_core::text::trim(text);
     FontSpec spec;
     for (;;) {
         auto space = next_space(rest);

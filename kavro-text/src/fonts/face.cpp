@@ -11,6 +11,11 @@
 #include <cstring>
 
 namespace kavro_text::fonts::face {
+namespace {
+
+TextError as_text_error(std::string message) { return TextError{std::move(message)}; }
+
+}  // namespace
 
 std::pair<float, float> weight_bounds(const FaceWeight& w) {
     if (const auto* f = std::get_if<Fixed>(&w)) {
@@ -24,22 +29,22 @@ std::pair<float, float> weight_bounds(const FaceWeight& w) {
     return {r.min, r.max};
 }
 
-tl::expected<std::vector<std::uint8_t>, std::string> sfnt_of(std::span<const std::uint8_t> file) {
+tl::expected<std::vector<std::uint8_t>, TextError> sfnt_of(std::span<const std::uint8_t> file) {
     if (file.size() < 4) {
-        return tl::make_unexpected("not a font");
+        return tl::make_unexpected(TextError{"not a font"});
     }
     if (std::memcmp(file.data(), "wOFF", 4) == 0) {
-        return woff::unpack_woff1(file);
+        return woff::unpack_woff1(file).map_error(as_text_error);
     }
     if (std::memcmp(file.data(), "wOF2", 4) == 0) {
-        return woff::unpack_woff2(file);
+        return woff::unpack_woff2(file).map_error(as_text_error);
     }
     return std::vector<std::uint8_t>(file.begin(), file.end());
 }
 
-tl::expected<std::shared_ptr<const Face>, std::string> Face::create(std::span<const std::uint8_t> file,
-                                                                    std::uint32_t index, std::string family,
-                                                                    FaceWeight weight, bool italic) {
+tl::expected<std::shared_ptr<const Face>, TextError> Face::create(std::span<const std::uint8_t> file,
+                                                                  std::uint32_t index, std::string family,
+                                                                  FaceWeight weight, bool italic) {
     auto sfnt = sfnt_of(file);
     if (!sfnt) {
         return tl::make_unexpected(sfnt.error());
@@ -48,19 +53,19 @@ tl::expected<std::shared_ptr<const Face>, std::string> Face::create(std::span<co
     return from_sfnt(std::move(bytes), index, std::move(family), weight, italic);
 }
 
-tl::expected<std::shared_ptr<const Face>, std::string> Face::from_sfnt(Bytes sfnt, std::uint32_t index,
-                                                                       std::string family, FaceWeight weight,
-                                                                       bool italic) {
+tl::expected<std::shared_ptr<const Face>, TextError> Face::from_sfnt(Bytes sfnt, std::uint32_t index,
+                                                                     std::string family, FaceWeight weight,
+                                                                     bool italic) {
     std::span<const std::uint8_t> d(*sfnt);
     if (auto why = sfnt::check(d, index)) {
-        return tl::make_unexpected("font: " + *why);
+        return tl::make_unexpected(TextError{"font: " + *why});
     }
     auto head = sfnt::table(d, index, "head");
     if (head.empty()) {
-        return tl::make_unexpected("head: missing table");
+        return tl::make_unexpected(TextError{"head: missing table"});
     }
     if (head.size() < 54) {
-        return tl::make_unexpected("head: out of bounds");
+        return tl::make_unexpected(TextError{"head: out of bounds"});
     }
     std::shared_ptr<Face> f(new Face());
     f->units_per_em = sfnt::u16(head, 18);

@@ -3,14 +3,18 @@
 #include "detail/files.h"
 #include "detail/unicode.h"
 #include "fonts/sfnt.h"
+#include "kavro_core/text.h"
 #include "kavro_text/fonts/face.h"
 
 #include <kavro_core/json.h>
 #include <openssl/evp.h>
 #include <unicode/uchar.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 namespace kavro_text::fonts::own {
 
@@ -111,7 +115,7 @@ std::optional<std::string> clean_family(std::string_view text) {
         }
         at = d.next;
     }
-    std::string out(detail::trim_ws(detail::first_chars(joined, 60)));
+    std::string out(kavro_core::text::trim(detail::first_chars(joined, 60)));
     if (out.empty()) {
         return std::nullopt;
     }
@@ -175,7 +179,7 @@ std::string clean_file_name(std::string_view name) {
         }
         at = d.next;
     }
-    std::string out(detail::first_chars(detail::trim_ws(kept), 200));
+    std::string out(detail::first_chars(kavro_core::text::trim(kept), 200));
     return out.empty() ? std::string("font") : out;
 }
 
@@ -213,15 +217,31 @@ std::vector<boost::json::object> list_own_fonts(const std::filesystem::path& fol
     if (!fonts || !fonts->is_array()) {
         return out;
     }
+    // Each font once: a listing repeated by hand or by a damaged writer would otherwise be loaded, and kept in
+    // memory, as many times as it is listed.
+    std::set<std::string> ids;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, unsigned __int128>> files;
     for (const auto& e : fonts->as_array()) {
         if (!e.is_object()) {
             continue;
         }
         auto file = file_of(folder, e.as_object());
-        std::error_code ec;
-        if (file && std::filesystem::exists(*file, ec)) {
-            out.push_back(e.as_object());
+        if (!file) {
+            continue;
         }
+        auto identity = kavro_os::identity(*file);
+        if (!identity) {
+            continue;
+        }
+        std::string id(*json::str_of(e.as_object(), "id"));
+        for (char& c : id) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (!ids.insert(std::move(id)).second ||
+            !files.insert({identity->inode, identity->len, identity->modified_ns}).second) {
+            continue;
+        }
+        out.push_back(e.as_object());
     }
     return out;
 }
@@ -265,7 +285,7 @@ tl::expected<boost::json::object, OwnFontError> add_own_font(const std::filesyst
         family = family_from_file_name(file_name);
     }
     for (const auto& t : taken) {
-        if (ascii_equal(detail::trim_ws(t), *family)) {
+        if (ascii_equal(kavro_core::text::trim(t), *family)) {
             family = std::string(detail::first_chars(*family, 56)) + " Own";
             break;
         }

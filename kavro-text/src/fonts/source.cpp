@@ -5,12 +5,15 @@
 
 #include <kavro_core/json.h>
 
+#include <fmt/format.h>
 #include <fontconfig/fontconfig.h>
 #include <zip.h>
 
 #include <charconv>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace kavro_text::fonts::source {
 
@@ -52,20 +55,42 @@ bool add_file(FontBook& book, std::span<const std::uint8_t> bytes, std::uint32_t
 
 }  // namespace
 
-std::size_t load_own(FontBook& book, const fs::path& folder) {
-    std::size_t added = 0;
+OwnLoaded load_own(FontBook& book, const fs::path& folder, const OwnBounds& bounds) {
+    OwnLoaded loaded;
+    std::size_t held = 0;
+    const auto stop = [&] {
+        loaded.stopped = fmt::format(
+            "Only {} of your own fonts were loaded: the rest would pass the {} faces or {} MB one start takes.",
+            loaded.added, bounds.faces, bounds.bytes >> 20);
+    };
     for (const auto& e : own::list_own_fonts(folder)) {
         auto family = json::str_of(e, "family");
         auto file = own::file_of(folder, e);
         if (!family || !file) {
             continue;
         }
-        auto bytes = detail::read_bounded(*file, own::MAX_OWN_FONT);
-        if (bytes && add_file(book, *bytes, 0, std::string(*family), weight_of(e), italic_of(e))) {
-            ++added;
+        if (loaded.added == bounds.faces) {
+            stop();
+            break;
         }
+        auto bytes = detail::read_bounded(*file, own::MAX_OWN_FONT);
+        if (!bytes) {
+            continue;
+        }
+        auto face = Face::create(*bytes, 0, std::string(*family), weight_of(e), italic_of(e));
+        if (!face) {
+            continue;
+        }
+        // Checked on the unpacked data the face keeps, which is what stays in memory.
+        if ((*face)->data->size() > bounds.bytes - held) {
+            stop();
+            break;
+        }
+        held += (*face)->data->size();
+        book.add(*face);
+        ++loaded.added;
     }
-    return added;
+    return loaded;
 }
 
 std::size_t load_project_fonts(FontBook& book, const fs::path& project, const boost::json::value& fonts) {
@@ -310,7 +335,9 @@ std::size_t load_family(FontBook& book, const std::string& family) {
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_VARIABLE, nullptr);
-    FcFontSet* set = FcFontList(fc_config(), pat, os);
+    // Held by a guard: reading a face's file may fail for want of memory, which ends the source.
+    const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(FcFontList(fc_config(), pat, os),
+                                                                      FcFontSetDestroy);
     FcObjectSetDestroy(os);
     FcPatternDestroy(pat);
     if (!set) {
@@ -350,7 +377,6 @@ std::size_t load_family(FontBook& book, const std::string& family) {
             ++added;
         }
     }
-    FcFontSetDestroy(set);
     return added;
 }
 
@@ -404,20 +430,44 @@ std::size_t load_system(FontBook& book) {
     return added;
 }
 
-std::shared_ptr<FontBook> build_book(const Places& places) {
-    auto book = std::make_shared<FontBook>();
+namespace {
+
+// Runs one source. Its failure (memory running out part-way) is said in one sentence; the faces it added stay and
+// the later sources still run, so that a bad font folder costs its own fonts and never the program.
+template <class Load>
+void guarded(std::string_view what, std::vector<std::string>& problems, Load load) {
+    try {
+        load();
+    } catch (const std::bad_alloc&) {
+        problems.push_back(fmt::format("{} could not be loaded: there was not enough memory.", what));
+    } catch (const std::exception&) {
+        problems.push_back(fmt::format("{} could not be loaded.", what));
+    }
+}
+
+}  // namespace
+
+Built build_book(const Places& places) {
+    Built built{std::make_shared<FontBook>(), {}};
+    FontBook& book = *built.book;
+    auto& problems = built.problems;
     if (!places.own_folder.empty()) {
-        load_own(*book, places.own_folder);
+        guarded("Your own fonts", problems, [&] {
+            if (auto stopped = load_own(book, places.own_folder).stopped) {
+                problems.push_back(std::move(*stopped));
+            }
+        });
     }
     if (!places.project_folder.empty()) {
-        load_project_fonts(*book, places.project_folder, places.project_fonts);
+        guarded("The project's fonts", problems,
+                [&] { load_project_fonts(book, places.project_folder, places.project_fonts); });
     }
     if (!places.kept_folder.empty()) {
-        load_kept(*book, places.kept_folder);
+        guarded("The downloaded font packs", problems, [&] { load_kept(book, places.kept_folder); });
     }
-    load_ui(*book);
-    load_system(*book);
-    return book;
+    guarded("The built-in fonts", problems, [&] { load_ui(book); });
+    guarded("The system's fonts", problems, [&] { load_system(book); });
+    return built;
 }
 
 }  // namespace kavro_text::fonts::source

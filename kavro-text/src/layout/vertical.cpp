@@ -1,6 +1,7 @@
 // Vertical text in columns, and the layout estimated from proportions of the font size.
 #include "kavro_text/layout/vertical.h"
 
+#include "kavro_core/text.h"
 #include "kavro_text/layout/segment.h"
 #include "kavro_text/model.h"
 
@@ -102,7 +103,7 @@ Layout estimate(const fonts::book::FontBook& book, std::string_view text, const 
     LayoutBase out;
     out.font = canvas_font(book, typo.font_family, typo.italic, typo.font_weight, s);
     auto word_width = [&](const segment::SegmentWord& w) {
-        return w.whole ? n * static_cast<double>(model::utf16_length(w.text)) * 0.75
+        return w.whole ? n * static_cast<double>(kavro_core::text::utf16_length(w.text)) * 0.75
                        : n * static_cast<double>(w.units.size());
     };
     std::size_t j = 0, piece = 0, word_counter = 0;

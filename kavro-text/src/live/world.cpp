@@ -123,10 +123,13 @@ FindMotion TextWorld::find_motion() const {
         [book = motions](std::string_view id) -> engine::motion::MotionPtr { return book ? book->get(id) : nullptr; };
 }
 
-void load_world(const std::filesystem::path& own_fonts_folder, const kavro_core::library::Library& library) {
+std::vector<std::string> load_world(const std::filesystem::path& own_fonts_folder,
+                                    const kavro_core::library::Library& library) {
     fonts::source::Places places;
     places.own_folder = own_fonts_folder;
-    set_world(std::make_shared<const TextWorld>(TextWorld::of(fonts::source::build_book(places), library)));
+    auto built = fonts::source::build_book(places);
+    set_world(std::make_shared<const TextWorld>(TextWorld::of(std::move(built.book), library)));
+    return std::move(built.problems);
 }
 
 void install_graphic_reader() {

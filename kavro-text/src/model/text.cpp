@@ -2,6 +2,7 @@
 #include "kavro_text/model.h"
 
 #include "detail/unicode.h"
+#include "kavro_core/text.h"
 #include "model/read.h"
 
 #include <boost/json/array.hpp>
@@ -69,7 +70,7 @@ std::optional<std::string> six_digit_colour(const boost::json::value* v) {
 std::optional<std::string> family_of(const boost::json::value* v) {
     const auto s = text(v);
     if (!s || !is_font_family_name(*s)) return std::nullopt;
-    return std::string(kavro_text::detail::trim_ws(*s));
+    return std::string(kavro_core::text::trim(*s));
 }
 
 bool styled(const TextSpan& s) { return s.color || s.scale || s.font || s.bold || s.italic || s.underline; }
@@ -207,8 +208,8 @@ std::optional<GlyphworksGraphic> glyphworks_graphic_of(const boost::json::value&
     const auto& o = value.get_object();
     if (text(field(o, "kind")) != std::optional<std::string_view>("glyphworks")) return std::nullopt;
     const auto body = text(field(o, "text"));
-    if (!body || kavro_text::detail::trim_ws(*body).empty()) return std::nullopt;
-    const std::size_t units = utf16_length(*body);
+    if (!body || kavro_core::text::trim(*body).empty()) return std::nullopt;
+    const std::size_t units = kavro_core::text::utf16_length(*body);
     if (units > MAX_TEXT_UNITS) return std::nullopt;
     GlyphworksGraphic g;
     g.text = std::string(*body);

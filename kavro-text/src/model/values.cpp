@@ -2,6 +2,7 @@
 #include "kavro_text/model.h"
 
 #include "detail/unicode.h"
+#include "kavro_core/text.h"
 #include "model/read.h"
 
 #include <unicode/uchar.h>
@@ -42,7 +43,7 @@ std::optional<std::string> is_colour(const boost::json::value* value) {
 }
 
 bool is_font_family_name(std::string_view s) {
-    if (kavro_text::detail::trim_ws(s).empty()) return false;
+    if (kavro_core::text::trim(s).empty()) return false;
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size();) {
         const auto d = kavro_text::detail::decode(s, i);
@@ -79,16 +80,6 @@ std::optional<std::string_view> motion_phase_of(std::string_view id) {
     if (prefix == "out") return "out";
     if (prefix == "loop") return "loop";
     return std::nullopt;
-}
-
-std::size_t utf16_length(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto d = kavro_text::detail::decode(s, i);
-        i = d.next;
-        n += d.c > 0xFFFF ? 2 : 1;
-    }
-    return n;
 }
 
 }  // namespace kavro_text::model

@@ -285,7 +285,7 @@ class KavroApp {
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
     /// Before the program ends: saves the open project when a save is due and waits up to `limit` for the
-    /// writes under way.
+    /// writes under way; what is still at work then ends with the process.
     void finish_writes(std::chrono::milliseconds limit);
 
     // ---- The open project ----
@@ -312,8 +312,9 @@ class KavroApp {
     void take_template(done::Template made);
     /// Gives a waiting template result to the editor of its project, once that editor exists.
     void fill_pending();
-    /// Keeps the data folder's cache within the limits of the edit settings, on a detached thread.
-    void clean_cache_at_start();
+    /// Removes the temporary files interrupted writes left in the data folder and keeps its cache within the limits
+    /// of the edit settings, on a job nothing waits for.
+    void tidy_data_at_start();
     /// Writes the kept templates into the presets folder, where they travel with the user's other presets.
     void share_templates();
     void take_listing(done::Listed listed);

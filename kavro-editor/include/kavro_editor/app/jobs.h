@@ -4,13 +4,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/timeline/track_marks.h"
+#include "kavro_core/work/job.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/templates/model.h"
@@ -161,9 +160,16 @@ enum class JobMode { Threads, Inline };
 class Jobs {
   public:
     explicit Jobs(JobMode mode = JobMode::Threads) : mode_(mode) {}
+    Jobs(const Jobs&) = delete;
+    Jobs& operator=(const Jobs&) = delete;
+    /// Asks every job still at work to stop and waits for it (see `leave`).
+    ~Jobs() = default;
 
     /// Runs `job` and sends its `Done`; `wake` (callable from any thread) asks the UI thread for a frame.
     void run(std::function<void()> wake, std::function<Done()> job);
+    /// Runs `body`, which sends no message: `running` does not count it and `wait` does not wait for it (tidying
+    /// files, measuring folders). `wake` as for `run`, once the body has returned.
+    void start(std::function<void()> wake, std::function<void(const std::stop_token&)> body);
     /// Takes every message sent so far, in the order sent, lowering the running count for each.
     [[nodiscard]] std::vector<Done> drain();
     /// Jobs started and not yet collected.
@@ -171,18 +177,21 @@ class Jobs {
     /// Waits until no job is at work any more, at most `limit`; true when none is. For leaving the program with
     /// every save written.
     bool wait(std::chrono::milliseconds limit);
+    /// For leaving the program once `wait` has had its time: the jobs still at work are no longer waited for, not
+    /// even when these jobs go; they end with the process, so that a stuck save cannot hold the closing window.
+    void leave();
     [[nodiscard]] JobMode mode() const { return mode_; }
 
   private:
-    struct Channel {
-        std::mutex lock;
-        std::condition_variable idle;
-        std::deque<Done> messages;
-        unsigned at_work = 0;
-    };
+    // Joins the jobs that have ended.
+    void reap();
+
     JobMode mode_;
     unsigned running_ = 0;
-    std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
+    /// Shared with the jobs: one left to end with the process still has somewhere to send its message.
+    std::shared_ptr<kavro_core::work::Channel<Done>> done_ = std::make_shared<kavro_core::work::Channel<Done>>();
+    std::vector<kavro_core::work::Job> sending_;  ///< jobs that send a message
+    std::vector<kavro_core::work::Job> quiet_;    ///< jobs started by `start`
 };
 
 }  // namespace kavro_editor::app

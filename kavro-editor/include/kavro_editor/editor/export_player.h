@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
+#include "kavro_core/work/job.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 #include "kavro_media/decode.h"
@@ -68,7 +68,7 @@ class FileSound final : public Sound {
     std::shared_ptr<kavro_os::audio::Output> output_;
     std::shared_ptr<Feed> feed_;
     std::function<Clock::time_point()> clock_;
-    std::thread decoder_;
+    kavro_core::work::Job decoder_;
 };
 
 class ResultPlayer {
@@ -122,7 +122,7 @@ class ResultPlayer {
     std::optional<std::pair<std::uint64_t, ui::Texture>> frame_;
     std::filesystem::path path_;
     std::shared_ptr<Pictures> pictures_;
-    std::thread decoder_;
+    kavro_core::work::Job decoder_;
     bool ready_ = false;
     std::optional<double> asked_;  ///< the time of the last picture asked for
     double duration_ = 0;

@@ -12,12 +12,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "kavro_core/json.h"
+#include "kavro_core/work/job.h"
 #include "kavro_editor/editor/export_player.h"
 #include "kavro_editor/ui.h"
 #include "kavro_export/job.h"
@@ -57,63 +57,28 @@ struct Cells {
     std::mutex progress_lock;
     Progress progress;  ///< guarded by `progress_lock`
     std::mutex picture_lock;
-    std::optional<LivePicture> picture;  ///< guarded by `picture_lock`
-    std::atomic<bool> cancel{false};
-    std::atomic<std::uint32_t> index{0};      ///< 0-based number of the target being made
-    std::atomic<std::uint64_t> pictures{0};   ///< live pictures delivered so far
-    std::atomic<std::int64_t> woke_at_ms{0};  ///< steady-clock time of the worker's last repaint request
-    std::atomic<bool> finished{false};        ///< set by the worker after `outcome` is written
-    std::mutex outcome_lock;
-    std::optional<Outcome> outcome;  ///< guarded by `outcome_lock`; written once, at the end
+    std::optional<LivePicture> picture;          ///< guarded by `picture_lock`
+    std::atomic<bool> cancel{false};             ///< set too when the worker is asked to stop
+    std::atomic<std::uint32_t> index{0};         ///< 0-based number of the target being made
+    std::atomic<std::uint64_t> pictures{0};      ///< live pictures delivered so far
+    std::atomic<std::int64_t> woke_at_ms{0};     ///< steady-clock time of the worker's last repaint request
+    kavro_core::work::Channel<Outcome> outcome;  ///< the worker's one message, sent as it ends
 };
 
-/// The worker thread of an export. Dropped while it works (the project or the app closes), it cancels the export
-/// and waits for it, so that the engine removes its partial files and no thread outlives the app.
-class Worker {
-  public:
-    Worker() = default;
-    Worker(std::thread thread, std::shared_ptr<Cells> cells) : thread_(std::move(thread)), cells_(std::move(cells)) {}
-    Worker(Worker&&) noexcept = default;
-    Worker& operator=(Worker&& other) noexcept {
-        if (this != &other) {
-            stop();
-            thread_ = std::move(other.thread_);
-            cells_ = std::move(other.cells_);
-        }
-        return *this;
-    }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-    ~Worker() { stop(); }
-    /// Joins the thread; call only once it has finished.
-    void join() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-  private:
-    void stop() {
-        if (!thread_.joinable()) return;
-        if (cells_) cells_->cancel.store(true);
-        thread_.join();
-    }
-    std::thread thread_;
-    std::shared_ptr<Cells> cells_;
-};
-
-/// A running export as the window holds it.
+/// A running export as the window holds it. Dropped while its worker works (the project or the app closes), it
+/// cancels the export and waits for it, so that the engine removes its partial files and no thread outlives the
+/// app.
 struct Running {
     std::vector<Part> parts;         ///< what this run makes, in order
     std::string name;                ///< the window's file name at start
     std::vector<std::string> files;  ///< the planned file names at start
     std::chrono::steady_clock::time_point started;
     std::shared_ptr<Cells> cells = std::make_shared<Cells>();
-    Worker thread;
-    std::uint32_t targets = 1;  ///< number of targets, at least 1
+    kavro_core::work::Job worker;  ///< sends its outcome on `cells->outcome`
+    std::uint32_t targets = 1;     ///< number of targets, at least 1
 
     /// The finished share of the whole run, 0 to 1.
     [[nodiscard]] float share() const;
-    /// Whether the worker has ended (tested without waiting).
-    [[nodiscard]] bool finished() const { return cells->finished.load(); }
 };
 
 /// The cover preview drawn on a thread of its own, so that moving the cover slider never waits for a frame to be

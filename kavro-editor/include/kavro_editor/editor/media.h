@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/work/job.h"
 #include "kavro_editor/ui.h"
 #include "kavro_media/peaks.h"
 
@@ -98,6 +99,7 @@ class EditorMedia {
     std::optional<std::filesystem::path> files_for_;  // the folder the file maps were made for
     std::optional<kavro_core::model::Kind> kind_;
     std::shared_ptr<Shared> shared_;  // the peaks worker's side, and the repaint function
+    kavro_core::work::Job peaks_;     // the peaks worker, which outlives the cache until a decode under way ends
     std::unique_ptr<kavro_media::thumbs::ThumbStore> thumbs_;
     std::unique_ptr<kavro_media::thumbs::ThumbStore> frames_;
     Files video_files_;

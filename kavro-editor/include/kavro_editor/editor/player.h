@@ -3,7 +3,10 @@
 // replaces one not yet taken), a render thread of the player's own plans and draws it through the export's frame
 // drawer (one decoder per clip file, GPU or CPU drawing), and the next UI frame uploads the result into one
 // texture, replaced in place. Drawn frames are kept in a memory-bounded cache, so scrubbing back over frames
-// already seen draws nothing. Nothing here decodes or draws on the UI thread.
+// already seen draws nothing, and after an edit only the frames it changed are drawn again. A seek while not playing
+// first shows a stand-in, drawn from the nearest pictures ready at once (the key frame before the time, decoded
+// alone), until the exact frame is drawn; a newer frame wanted ends the drawing of an older seek's. Nothing here
+// decodes or draws on the UI thread.
 
 #include <cstdint>
 #include <functional>
@@ -55,8 +58,9 @@ class DrawnFrames {
   public:
     /// The pixels of a key, marking them used; null on a miss.
     [[nodiscard]] Pixels get(std::uint64_t key);
-    /// Keeps a frame. A budget of 0, or a frame larger than the whole budget, empties the cache instead; otherwise
-    /// the least recently used frames go until the cache fits the budget.
+    /// Keeps a frame; pixels kept under another key move to this one. A budget of 0, or a frame larger than the
+    /// whole budget, empties the cache instead; otherwise the least recently used frames go until the cache fits
+    /// the budget.
     void put(std::uint64_t key, Pixels pixels, std::size_t budget);
     [[nodiscard]] std::size_t bytes() const { return bytes_; }
     [[nodiscard]] std::size_t size() const { return frames_.size(); }
@@ -116,6 +120,9 @@ class Player {
     [[nodiscard]] std::uint64_t shown_count() const;
     /// Whether the frame last asked for is on screen and no snapshot is waiting.
     [[nodiscard]] bool settled() const;
+    /// Whether the picture on screen stands in for the frame asked (its clips show the nearest pictures that were
+    /// ready, the key frame before a seek's time for one) until that frame is drawn.
+    [[nodiscard]] bool standing_in() const;
     [[nodiscard]] DrawnFrames& cache();
 
     struct Impl;
@@ -129,6 +136,11 @@ class Player {
 /// for the frame at the playhead, takes a drawn frame, saves a snapshot when asked. Without a picture yet, an
 /// opaque black rectangle; when the frame misses media files, a line saying so over the picture.
 void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state);
+
+/// Asks for the frame at the playhead when it changed after this UI frame's `paint` (a click in the timeline, which
+/// is drawn after the player), so that drawing it starts now rather than a UI frame later; a frame at hand is put
+/// into the texture at once. Nothing before the first `paint`.
+void follow(const ui::Ui& ui, EditorState& state);
 
 }  // namespace kavro_editor::editor::player
 

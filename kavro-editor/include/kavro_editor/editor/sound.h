@@ -16,13 +16,13 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/sound/dsp.h"
 #include "kavro_core/sound/meter.h"
 #include "kavro_core/timeline/scene.h"
+#include "kavro_core/work/job.h"
 #include "kavro_export/premix.h"
 #include "kavro_os/audio.h"
 
@@ -169,7 +169,8 @@ class Sound {
     std::unique_ptr<kavro_os::audio::Stream> stream_;
     std::uint32_t rate_ = 48000;
     bool silent_;
-    std::thread opener_;  ///< the worker that opens devices; joined on the closing thread once this object goes
+    kavro_core::work::Job opener_;  ///< the job that opens devices; joined on the closing job once this object goes
+    kavro_core::work::Job mixer_;   ///< the job that remixes; joined on a job of its own once this object goes
 
   public:
     // The shared cells the editor writes: position in premix frames, speed, and whether the output plays.

@@ -93,4 +93,26 @@ void first_and_rest(Single& single, Set& set, const Things& things) {
 /// Whether the item is a gap (holds only time).
 [[nodiscard]] inline bool gap(const kavro_core::model::Item& item) { return kavro_core::model::is_gap(item); }
 
+/// How many items before `row` are clips, not gaps (all of them when `row` lies past the end). A trim keeps that
+/// count of its cut while gaps come and go around it, so the cut is found again after the trim by `clip_row`.
+[[nodiscard]] inline std::size_t clips_before(const kavro_core::lists::List<kavro_core::model::Item>& items,
+                                              std::size_t row) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < items.size() && i < row; ++i) {
+        n += gap(items[i]) ? 0 : 1;
+    }
+    return n;
+}
+
+/// The row of the clip with `clips` clips before it; none when there are not that many.
+[[nodiscard]] inline std::optional<std::size_t> clip_row(const kavro_core::lists::List<kavro_core::model::Item>& items,
+                                                         std::size_t clips) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!gap(items[i]) && clips-- == 0) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace kavro_editor::editor::actions::detail

@@ -16,14 +16,7 @@ namespace {
 using kavro_core::model::Item;
 using kavro_core::model::Kind;
 
-// Non-gap items before `row` (all of them when `row` lies past the end).
-std::size_t clips_before(const kavro_core::lists::List<Item>& items, std::size_t row) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < items.size() && i < row; ++i) {
-        n += actions::detail::gap(items[i]) ? 0 : 1;
-    }
-    return n;
-}
+using actions::detail::clips_before;
 
 template <class Edge>
 Edge edge_of(bool at_end) {
@@ -71,12 +64,8 @@ bool EditorState::trim_cut_start(std::size_t row, double time) {
     if (clips_before(after, after.size()) != clips) {
         return true;
     }
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (!actions::detail::gap(after[i]) && ++seen == number) {
-            editing.pick = actions::detail::pick_of_cut(i);
-            break;
-        }
+    if (const auto row = actions::detail::clip_row(after, number - 1)) {
+        editing.pick = actions::detail::pick_of_cut(*row);
     }
     return true;
 }

@@ -1,74 +1,10 @@
 #include "kavro_editor/editor/edit/snapshot.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
-
+#include "kavro_core/work/disposer.h"
 #include "kavro_editor/editor/edit/editing.h"
 
 namespace kavro_editor::editor::edit {
 namespace {
-
-// One thread for the whole program frees the snapshots editors hand over; it sleeps while there are none. Freeing a
-// long list's own table and elements takes a fraction of a millisecond per 10,000 elements: done here, it never
-// lengthens an edit.
-class Freeing {
-  public:
-    Freeing() {
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: snapshots are freed where they are handed over.
-        }
-    }
-    Freeing(const Freeing&) = delete;
-    Freeing& operator=(const Freeing&) = delete;
-    ~Freeing() {
-        {
-            const std::lock_guard lock(lock_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-
-    void add(Snapshot&& s) {
-        if (!thread_.joinable()) {
-            Snapshot gone = std::move(s);
-            return;
-        }
-        {
-            const std::lock_guard lock(lock_);
-            queue_.push_back(std::move(s));
-        }
-        wake_.notify_one();
-    }
-
-  private:
-    void run() {
-        std::unique_lock lock(lock_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) {
-                return;
-            }
-            Snapshot gone = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            gone = Snapshot{};  // freed outside the lock
-            lock.lock();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<Snapshot> queue_;
-    bool stop_ = false;
-    std::thread thread_;
-};
 
 std::optional<kavro_core::json::Value> option(const kavro_core::model::Options& options, const char* key) {
     const auto* v = options.extra.if_contains(key);
@@ -87,8 +23,11 @@ std::vector<T> merged(const std::optional<T>& one, const std::set<T>& more) {
 }  // namespace
 
 void free_elsewhere(Snapshot&& s) {
-    static Freeing freeing;
-    freeing.add(std::move(s));
+    // One job for the whole program frees the snapshots editors hand over; it sleeps while there are none. Freeing
+    // a long list's own table and elements takes a fraction of a millisecond per 10,000 elements: done there, it
+    // never lengthens an edit.
+    static kavro_core::work::Disposer<Snapshot> freeing;
+    freeing.take(std::move(s));
 }
 
 Snapshot settings_of(const kavro_core::model::Options& options) {

@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
+#include "kavro_export/job.h"
 #include "kavro_os/fs.h"
 
 namespace kavro_editor::editor::export_window {
@@ -32,13 +33,6 @@ bool key_pressed(const ui::Ui& ui, ImGuiKey key, std::string_view name) {
     }
     const auto keys = ui.gui().window().pressed_keys();
     return std::find(keys.begin(), keys.end(), name) != keys.end();
-}
-
-double snapped_rate(double fps) {
-    if (std::abs(fps - 23.976) < 1e-6) return 24000.0 / 1001.0;
-    if (std::abs(fps - 29.97) < 1e-6) return 30000.0 / 1001.0;
-    if (std::abs(fps - 59.94) < 1e-6) return 60000.0 / 1001.0;
-    return fps;
 }
 
 // The preview box of the left column: 300 wide for wide frames, 300 tall otherwise, centred in the column.
@@ -319,9 +313,9 @@ void act(app::KavroApp& app, const std::string& action) {
 }  // namespace
 
 double export_seconds(const ExportWin& win, const CardIn& in) {
-    const double rate = snapped_rate(win.settings.fps);
+    // The export's own rate and frame range, so the window says exactly what the export will write.
+    const double rate = kavro_export::job::export_fps(win.settings.fps);
     if (!(rate > 0)) return 0;
-    const auto total = static_cast<std::int64_t>(std::max(std::ceil(in.duration * rate - 1e-6), 0.0));
     if (win.each) {
         double sum = 0;
         for (const auto& [s, e] : win.spans) sum += e - s;
@@ -333,12 +327,8 @@ double export_seconds(const ExportWin& win, const CardIn& in) {
     } else if (win.in_out && in.mark_in && in.mark_out) {
         range = std::make_pair(*in.mark_in, *in.mark_out);
     }
-    if (!range) return static_cast<double>(total) / rate;
-    const auto a = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(range->first * rate + 0.5)), 0,
-                                            std::max<std::int64_t>(total - 1, 0));
-    const auto b = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(range->second * rate + 0.5)), a + 1,
-                                            std::max(total, a + 1));
-    return static_cast<double>(b - a) / rate;
+    const auto [first, end] = kavro_export::job::frame_span(rate, in.duration, range);
+    return static_cast<double>(std::max<std::int64_t>(end - first, 0)) / rate;
 }
 
 std::string estimate_text(std::uint64_t bytes) {

@@ -1,11 +1,10 @@
 // The cover preview of the export card: the frame at the cover time drawn at 480 pixels on its short side, on a
-// thread of its own (a draw takes long enough on a processor-only GPU to be felt), and shown once it is there.
+// job of its own (a draw takes long enough on a processor-only GPU to be felt), and shown once it is there.
 #include <cmath>
-#include <mutex>
-#include <thread>
 
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
+#include "kavro_core/work/job.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_export/frames.h"
@@ -14,25 +13,22 @@ namespace kavro_editor::editor::export_window {
 
 namespace frames = kavro_export::frames;
 
-// The drawing thread is owned here and joined when the work is dropped (with the window or the app), so that no
-// draw outlives the GPU it uses.
+// The drawing job is owned here and joined when the work is dropped (with the window or the app), so that no draw
+// outlives the GPU it uses. Each draw sends one message: the picture at its time, or none when it could not be
+// drawn.
 struct CoverWork {
+    using Drawn = std::optional<std::pair<double, LivePicture>>;
     struct Shared {
-        std::mutex lock;
-        std::optional<std::pair<double, LivePicture>> done;  ///< guarded by `lock`
-        std::atomic<bool> busy{false};
-        std::unique_ptr<frames::FrameDrawer> drawer;  ///< used by the drawing thread only
+        std::unique_ptr<frames::FrameDrawer> drawer;  ///< used by the drawing job only
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::optional<double> asked;  ///< UI thread only: the time of the last draw started
-    std::thread drawing;
+    kavro_core::work::Channel<Drawn> done;
+    kavro_core::work::Job drawing;  ///< last: ends before what it sends to goes
 
     CoverWork() = default;
     CoverWork(const CoverWork&) = delete;
     CoverWork& operator=(const CoverWork&) = delete;
-    ~CoverWork() {
-        if (drawing.joinable()) drawing.join();
-    }
 };
 
 namespace {
@@ -52,13 +48,11 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
     if (state == nullptr) return;
     if (!win.cover_work) win.cover_work = std::make_shared<CoverWork>();
     auto& work = *win.cover_work;
-    auto& shared = *work.shared;
     auto& window = app.gui().window();
 
-    std::optional<std::pair<double, LivePicture>> done;
-    {
-        const std::lock_guard lock(shared.lock);
-        done = std::exchange(shared.done, std::nullopt);
+    CoverWork::Drawn done;
+    for (auto& drawn : work.done.drain()) {
+        if (drawn) done = std::move(drawn);
     }
     if (done) {
         const int w = static_cast<int>(done->second.width);
@@ -70,11 +64,11 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
     }
     const bool current = win.cover_tex && std::abs(win.cover_tex->first - win.cover_time) <= 1e-6;
     const bool asked = work.asked && std::abs(*work.asked - win.cover_time) <= 1e-6;
-    if (current || asked || shared.busy.load()) return;
+    if (current || asked || work.drawing.running()) return;
 
     // The frame shown at the cover time, within the project; absurd stored rates and times saturate instead of
     // overflowing the frame number.
-    const double rate = kavro_core::frame_grid::usable_rate(state->doc.frame_rate());
+    const double rate = state->doc.frame_rate();
     const auto last = kavro_core::frame_grid::frame_count(state->length(), rate) - 1;
     const double at = std::floor(rate * std::max(win.cover_time, 0.0) + 1e-6);
     const auto shown =
@@ -82,26 +76,25 @@ void cover_texture(app::KavroApp& app, ExportWin& win) {
     const auto index = std::max<std::int64_t>(0, std::min(shown, last));
     const auto [w, h] = cover_size(state->doc.frame());
     work.asked = win.cover_time;
-    if (work.drawing.joinable()) work.drawing.join();  // the last draw is over: `busy` was cleared at its end
-    shared.busy.store(true);
-    work.drawing =
-        std::thread([cover = work.shared, project = frames::Project::of(state->doc, frames::Project::Burn::Captions),
-                     index, rate, w = w, h = h, time = win.cover_time, wake = window.waker()] {
+    // The last draw is over (it is not running): taking its place joins it at once.
+    work.drawing = kavro_core::work::start(
+        work.done,
+        [cover = work.shared, project = frames::Project::of(state->doc, frames::Project::Burn::Captions), index, rate,
+         w = w, h = h, time = win.cover_time]() -> CoverWork::Drawn {
             try {
                 if (!cover->drawer || cover->drawer->width() != w || cover->drawer->height() != h) {
                     cover->drawer = std::make_unique<frames::FrameDrawer>(w, h);
                 }
                 auto drawn = cover->drawer->draw(project, index, rate, frames::Alpha::Straight);
                 if (drawn && drawn->rgba && drawn->rgba->size() == static_cast<std::size_t>(w) * h * 4) {
-                    const std::lock_guard lock(cover->lock);
-                    cover->done = std::make_pair(time, LivePicture{w, h, *drawn->rgba});
+                    return std::make_pair(time, LivePicture{w, h, *drawn->rgba});
                 }
             } catch (...) {
                 // Without a GPU or a readable file the preview keeps its earlier picture.
             }
-            cover->busy.store(false);
-            wake();
-        });
+            return std::nullopt;
+        },
+        window.waker());
 }
 
 }  // namespace kavro_editor::editor::export_window

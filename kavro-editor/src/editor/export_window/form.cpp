@@ -10,6 +10,7 @@
 
 #include "editor/export_window/card.h"
 #include "editor/export_window/kit.h"
+#include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/view.h"
@@ -26,13 +27,6 @@ constexpr float VALUE = 116;  // the value column's offset from the form's left 
 /// The longest export name and preset name, in characters.
 constexpr std::size_t NAME_CHARS = 120;
 constexpr std::size_t PRESET_CHARS = 40;
-
-std::string trimmed(std::string_view s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string_view::npos) return {};
-    const auto b = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(a, b - a + 1));
-}
 
 // Keeps a text field within its character limit.
 void limit(std::string& text, std::size_t chars) {
@@ -153,7 +147,7 @@ void preset_row(const Form& f, float y) {
             view::text(f.ui, widgets::LEFT_CENTER, "Preset name", 400, f.ed.text_muted, box.min_x + 8, box.center_y(),
                        12.5f);
         }
-        const bool named = !trimmed(*win.preset_name).empty();
+        const bool named = !kavro_core::text::trim_space_tab_newline(*win.preset_name).empty();
         if (button_icon(f.ui, f.ed, {box.max_x + 6, y, box.max_x + 74, y + 30}, "Save", std::nullopt, true, named) ||
             (named && edit.lost_focus && !edit.escaped && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)))) {
             f.out.action = "savepreset";
@@ -253,7 +247,7 @@ float video_section(const Form& f, float y) {
                                f.win.custom_text, fonts::sf(400, 12.5f), f.ed.text_strong, "Custom bit rate (Mbit/s)",
                                false);
             if (f.win.custom_text != before) {
-                const std::string t = trimmed(f.win.custom_text);
+                const std::string t(kavro_core::text::trim_space_tab_newline(f.win.custom_text));
                 double v = 0;
                 const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
                 if (ec == std::errc() && end == t.data() + t.size() && !t.empty() && std::isfinite(v)) {

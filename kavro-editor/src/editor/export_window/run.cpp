@@ -1,6 +1,6 @@
-// The export run: the window's settings made into an export job on one worker thread, its progress and live
-// picture read each frame through shared cells, and its outcome taken back once the thread has ended. The UI
-// thread never waits for the worker: it only looks at the `finished` flag.
+// The export run: the window's settings made into an export job that one worker runs, its progress and live
+// picture read each frame through shared cells, and its outcome taken back as the one message the worker sends at
+// its end. The UI thread never waits for the worker: it only looks for that message.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -82,13 +82,16 @@ Outcome work(const job::ExportJob& export_job, const std::vector<std::pair<doubl
     return std::make_pair(std::move(*one), std::vector<fs::path>{});
 }
 
-void run_worker(job::ExportJob export_job, std::vector<std::pair<double, double>> targets, std::shared_ptr<Cells> cells,
-                std::function<void()> wake, std::function<void()> write_prefs) {
+// The worker's job: the export, and the one outcome it sends. Asked to stop (the run is dropped), it cancels.
+Outcome run_worker(const job::ExportJob& export_job, const std::vector<std::pair<double, double>>& targets,
+                   Cells& cells, const std::function<void()>& wake, const std::function<void()>& write_prefs,
+                   const std::stop_token& stop) {
+    const std::stop_callback cancel(stop, [&cells] { cells.cancel.store(true); });
     Outcome outcome = tl::make_unexpected(ExportError::failed("The export stopped."));
     try {
         // The remembered settings are written here: a write with its flush to disk can take a frame or more.
         write_prefs();
-        outcome = work(export_job, targets, *cells, wake);
+        outcome = work(export_job, targets, cells, wake);
         if (outcome && outcome->first.timing.frames > 0) {
             applog::line(timing_line(outcome->first));
         }
@@ -96,12 +99,7 @@ void run_worker(job::ExportJob export_job, std::vector<std::pair<double, double>
         // Anything thrown below is a fault of the engine; the user learns that the export stopped.
         outcome = tl::make_unexpected(ExportError::failed("The export stopped."));
     }
-    {
-        const std::lock_guard lock(cells->outcome_lock);
-        cells->outcome = std::move(outcome);
-    }
-    cells->finished.store(true);
-    wake();
+    return outcome;
 }
 
 std::size_t still_count(const ExportSettings& s, const EditorState& state) {
@@ -336,9 +334,13 @@ void start(app::KavroApp& app) {
     keep_for(app.prefs(), "exportFolders", state->id,
              kavro_core::json::Value(kavro_core::utf8::lossy(win.folder.string())));
     run.started = std::chrono::steady_clock::now();
-    run.thread =
-        Worker(std::thread(run_worker, std::move(export_job), std::move(targets), run.cells, wake, app.prefs_writer()),
-               run.cells);
+    run.worker = kavro_core::work::start(
+        run.cells->outcome,
+        [export_job = std::move(export_job), targets = std::move(targets), cells = run.cells, wake,
+         write_prefs = app.prefs_writer()](const std::stop_token& stop) {
+            return run_worker(export_job, targets, *cells, wake, write_prefs, stop);
+        },
+        wake);
 
     win.result.reset();
     win.result_files.clear();
@@ -386,21 +388,18 @@ void upload_live(app::KavroApp& app, ExportWin& win) {
 
 void poll(app::KavroApp& app) {
     EditorState* state = app.editor();
-    if (state == nullptr || !state->export_win || !state->export_win->running ||
-        !state->export_win->running->finished()) {
+    if (state == nullptr || !state->export_win || !state->export_win->running) {
+        return;
+    }
+    std::optional<Outcome> sent = state->export_win->running->cells->outcome.try_receive();
+    if (!sent) {
         return;
     }
     ExportWin& win = *state->export_win;
     Running run = std::move(*win.running);
     win.running.reset();
-    run.thread.join();
-    Outcome outcome = tl::make_unexpected(ExportError::failed("The export stopped."));
-    {
-        const std::lock_guard lock(run.cells->outcome_lock);
-        if (run.cells->outcome) {
-            outcome = std::move(*run.cells->outcome);
-        }
-    }
+    run.worker.join();
+    Outcome outcome = std::move(*sent);
 
     std::optional<std::pair<std::string, bool>> said;
     if (outcome) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "editor/actions/common.h"
 #include "editor/timeline/rules.h"
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/effects.h"
@@ -38,7 +39,7 @@ constexpr std::uint8_t MARKER = 5;
 
 using kavro_editor::editor::timeline::rules::own;
 
-double fps_of(const EditorState& s) { return kavro_core::frame_grid::usable_rate(s.doc.frame_rate()); }
+double fps_of(const EditorState& s) { return s.doc.frame_rate(); }
 
 std::vector<snap::SnapTarget> snap_points(const EditorState& s, const Target& t) {
     std::vector<snap::SnapTarget> points;
@@ -94,6 +95,25 @@ struct Snapper {
         return {s0, std::nullopt};
     }
 };
+
+/// The time a dragged edge takes in one step, worked out once: the pointer's time snapped to a target in reach,
+/// then to the project's frame grid. The step's limits, its preview, the label and the drop all take it from here.
+struct EdgeStep {
+    double time = 0;        ///< on the frame grid
+    snap::Snapped snapped;  ///< the pointer's time snapped to a target, before the frame grid
+};
+
+EdgeStep edge_step(const EditorState& s, const Snapper& snapper, double t) {
+    const snap::Snapped snapped = snapper.at(t);
+    return {kavro_core::frame_grid::snap(snapped.time, fps_of(s)), snapped};
+}
+
+// The dragged edge shown at `x`, and the snap line where the edge still sits on the target it snapped to (the
+// frame grid or a limit may have moved it off).
+void show_edge(TlDrag& d, double x, const snap::Snapped& snapped) {
+    d.shown = x;
+    d.snap = snapped.target && std::abs(x - snapped.time) <= 1e-9 ? std::optional<double>(snapped.time) : std::nullopt;
+}
 
 /// The lane just above every layer lane in use: where a lifted layer opens a new track.
 std::uint64_t top_lane(const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers) {
@@ -259,9 +279,8 @@ void update_cut_end(EditorState& s, TlDrag& d, const Snapper& snapper, double t,
     if (i >= items.size()) {
         return;
     }
-    const auto snapped = snapper.at(t);
-    // Cut edges land on the project's frame grid.
-    double x = kavro_core::frame_grid::snap(snapped.time, fps_of(s));
+    const EdgeStep step = edge_step(s, snapper, t);
+    double x = step.time;
     if (own(s) && s.editing.magnet) {
         const double lo = items[i].start + kavro_core::own_track::MIN_CUT_SECONDS;
         const double hi = kavro_core::own_track::source_end(items[i]).value_or(std::numeric_limits<double>::infinity());
@@ -275,8 +294,7 @@ void update_cut_end(EditorState& s, TlDrag& d, const Snapper& snapper, double t,
     } else {
         p.items = kavro_core::edits::cuts::roll_cut(p.items, i, x);
     }
-    d.shown = x;
-    d.snap = snapped.target && std::abs(x - snapped.time) <= 1e-9 ? std::optional<double>(snapped.time) : std::nullopt;
+    show_edge(d, x, step.snapped);
 }
 
 void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
@@ -285,7 +303,7 @@ void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double 
     if (i >= items.size() || kavro_core::model::is_gap(items[i])) {
         return;
     }
-    const auto snapped = snapper.at(t);
+    const EdgeStep step = edge_step(s, snapper, t);
     const auto& cut = items[i];
     const double hi = cut.end - kavro_core::own_track::MIN_CUT_SECONDS;
     double lo = -std::numeric_limits<double>::infinity();
@@ -306,9 +324,8 @@ void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double 
         lo = std::max({lo, previous, 0.0});
     }
     lo = std::min(lo, hi);
-    const double x = clamp_into(kavro_core::frame_grid::snap(snapped.time, fps_of(s)), lo, hi);
-    d.shown = x;
-    d.snap = snapped.target && std::abs(x - snapped.time) <= 1e-9 ? std::optional<double>(snapped.time) : std::nullopt;
+    const double x = clamp_into(step.time, lo, hi);
+    show_edge(d, x, step.snapped);
     p.items = kavro_core::own_track::trim_own_start(
         p.items, i, s.editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free, x);
 }
@@ -364,19 +381,59 @@ void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
     }
 }
 
-// The picked layers and music clips trimmed together at the dragged clip's edge; false when that trims fewer
-// than two clips (the dragged clip is then trimmed alone) or the dragged clip is not picked.
-bool trim_picked(EditorState& s, const Target& target, double t) {
+// The dragged edge of a picked layer or music clip, which the other picked clips' edges at the same time follow:
+// its time now and which edge it is; none when the dragged clip is not picked.
+std::optional<std::pair<double, kavro_core::edits::trim_together::Edge>> picked_edge(const EditorState& s,
+                                                                                     const Target& target) {
     const auto& pick = s.editing.pick;
     const auto ids = target.kind == Kind::Layer ? pick.overlays() : pick.musics();
-    if (!target.edge || std::find(ids.begin(), ids.end(), target.id) == ids.end()) {
-        return false;
+    if ((target.kind != Kind::Layer && target.kind != Kind::Music) || !target.edge ||
+        std::find(ids.begin(), ids.end(), target.id) == ids.end()) {
+        return std::nullopt;
     }
     const auto [start, end] = start_of(s, target);
-    const bool at_end = *target.edge == Edge::End;
-    return clip_tools::trim_picked_together(
-        s, at_end ? end : start, t,
-        at_end ? kavro_core::edits::trim_together::Edge::End : kavro_core::edits::trim_together::Edge::Start);
+    if (*target.edge == Edge::End) {
+        return std::pair{end, kavro_core::edits::trim_together::Edge::End};
+    }
+    return std::pair{start, kavro_core::edits::trim_together::Edge::Start};
+}
+
+// The picked layers and music clips trimmed together at the dragged clip's edge as one undo step; false when the
+// dragged clip is not picked or that trims fewer than two clips (the dragged clip is then trimmed alone).
+bool trim_picked(EditorState& s, const Target& target, double t) {
+    const auto edge = picked_edge(s, target);
+    return edge && clip_tools::trim_picked_together(s, edge->first, t, edge->second);
+}
+
+// The preview of an edge drag of a layer, music or effect clip: the picked clips trimmed together when the drop
+// trims them so, else the dragged clip alone.
+void update_clip_edge(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
+    namespace music = kavro_core::edits::music;
+    namespace effects = kavro_core::edits::effects;
+    namespace layers = kavro_core::edits::layers;
+    const EdgeStep step = edge_step(s, snapper, t);
+    show_edge(d, step.time, step.snapped);
+    if (const auto edge = picked_edge(s, d.target)) {
+        if (auto together = clip_tools::picked_trim(s, edge->first, d.shown, edge->second)) {
+            p.overlays = std::move(together->lists.overlays);
+            p.music = std::move(together->lists.music);
+            return;
+        }
+    }
+    const double latest = s.latest_end();
+    const bool at_end = *d.target.edge == Edge::End;
+    if (d.target.kind == Kind::Layer) {
+        p.overlays = layers::trim_overlay(p.overlays, d.target.id, at_end ? layers::Edge::End : layers::Edge::Start,
+                                          d.shown, latest);
+    } else if (d.target.kind == Kind::Music) {
+        if (auto trimmed = music::trim_clip(p.music, d.target.id, at_end ? music::Edge::End : music::Edge::Start,
+                                            d.shown, latest)) {
+            p.music = *trimmed;
+        }
+    } else {
+        p.effects = effects::trim_effect(p.effects, d.target.id, at_end ? effects::Edge::End : effects::Edge::Start,
+                                         d.shown, latest);
+    }
 }
 
 void update_music(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
@@ -493,6 +550,40 @@ std::optional<double> follow_time(const EditorState& s, const TlDrag& d) {
     return end ? std::max(d.shown - 1 / fps_of(s), 0.0) : d.shown;
 }
 
+std::optional<TrimmedClip> trimmed_clip(const EditorState& s, const TlDrag& d) {
+    if (!d.moved || !d.preview || !d.target.is_edge()) {
+        return std::nullopt;
+    }
+    const edit::Snapshot& p = *d.preview;
+    auto by_id = [&](const auto& clips) -> std::optional<TrimmedClip> {
+        for (const auto& c : clips) {
+            if (c.id == d.target.id) {
+                return TrimmedClip{c.start, c.end, c.lane};
+            }
+        }
+        return std::nullopt;
+    };
+    switch (d.target.kind) {
+        case Kind::Layer:
+            return by_id(p.overlays);
+        case Kind::Music:
+            return by_id(p.music);
+        case Kind::Effect:
+            return by_id(p.effects);
+        case Kind::CutEnd:
+        case Kind::CutStart: {
+            namespace detail = actions::detail;
+            const auto row = detail::clip_row(p.items, detail::clips_before(s.doc.project.items, d.target.index));
+            if (!row) {
+                return std::nullopt;
+            }
+            return TrimmedClip{p.items[*row].start, p.items[*row].end, 0};
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&, bool command, bool option, double t) {
     d.moved = true;
     d.copy = option;
@@ -500,12 +591,12 @@ void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
         return;
     }
     const bool off = command || !s.editing.snapping;
-    const Snapper snapper{snap_points(s, d.target), off ? snap::Snapping::Off : snap::Snapping::On, s.zoom, s.playhead};
+    // The playhead a dragged time snaps to is the one the press found. Following a trim puts the playhead a frame
+    // before the dragged edge: an edge snapping to its own follower would creep back a frame in every frame drawn
+    // while the pointer rests, and the drop would leave another length than the one read during the drag.
+    const Snapper snapper{snap_points(s, d.target), off ? snap::Snapping::Off : snap::Snapping::On, s.zoom,
+                          s.timeline_view.playhead_at_press};
     edit::Snapshot p = s.snapshot();
-    const double latest = s.latest_end();
-    namespace music = kavro_core::edits::music;
-    namespace effects = kavro_core::edits::effects;
-    namespace layers = kavro_core::edits::layers;
     switch (d.target.kind) {
         case Kind::Marker: {
             const auto snapped = snapper.at(t);
@@ -518,22 +609,7 @@ void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
         case Kind::Music:
         case Kind::Effect:
             if (d.target.edge) {
-                const auto snapped = snapper.at(t);
-                d.shown = snapped.time;
-                d.snap = snapped.target ? std::optional<double>(snapped.time) : std::nullopt;
-                const bool at_end = *d.target.edge == Edge::End;
-                if (d.target.kind == Kind::Layer) {
-                    p.overlays = layers::trim_overlay(
-                        p.overlays, d.target.id, at_end ? layers::Edge::End : layers::Edge::Start, d.shown, latest);
-                } else if (d.target.kind == Kind::Music) {
-                    if (auto trimmed = music::trim_clip(
-                            p.music, d.target.id, at_end ? music::Edge::End : music::Edge::Start, d.shown, latest)) {
-                        p.music = *trimmed;
-                    }
-                } else {
-                    p.effects = effects::trim_effect(
-                        p.effects, d.target.id, at_end ? effects::Edge::End : effects::Edge::Start, d.shown, latest);
-                }
+                update_clip_edge(s, d, snapper, t, p);
             } else if (d.target.kind == Kind::Layer) {
                 update_layer(s, d, lane, snapper, t, option, p);
             } else if (d.target.kind == Kind::Music) {

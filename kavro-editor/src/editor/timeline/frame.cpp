@@ -44,7 +44,7 @@ std::string with_key(std::string text, std::string_view action) {
 bool own_project(const EditorState& s) { return kavro_core::model::is_own(s.doc.project); }
 bool lyric_project(const EditorState& s) { return s.doc.project.kind == kavro_core::model::Kind::Lyric; }
 
-double fps_of(const EditorState& s) { return kavro_core::frame_grid::usable_rate(s.doc.frame_rate()); }
+double fps_of(const EditorState& s) { return s.doc.frame_rate(); }
 
 void clamp_scroll_x(EditorState& state, double width) {
     const double most = std::max(std::max(width / 2 + std::ceil(state.length() * state.zoom) + 32, width) - width, 0.0);
@@ -204,6 +204,7 @@ void Frame::run() {
     effect_clips();
     cut_points();
     clip_labels();
+    trim_label();
     ui::pop_clip(ui_);
     ruler();
     playhead();
@@ -944,6 +945,47 @@ void Frame::clip_labels() {
         if (r.width() > 0 && r.height() > 0) {
             add_node(ui_, "tl-music", fmt::format("Music {}", m.title.value_or(m.id)), r);
         }
+    }
+}
+
+// While an edge is dragged, the length the trim leaves the clip, on a pill over the dragged edge above the clip's
+// lane (inside its top when no room is left above it).
+void Frame::trim_label() {
+    if (!state_.timeline_drag) {
+        return;
+    }
+    const drag::TlDrag& d = *state_.timeline_drag;
+    const auto clip = drag::trimmed_clip(state_, d);
+    if (!clip) {
+        return;
+    }
+    auto lane = [&](const std::vector<geometry::LaneBox>& boxes) {
+        return clip->lane < boxes.size() ? &boxes[clip->lane] : nullptr;
+    };
+    const geometry::LaneBox* box = d.target.kind == Target::Kind::Layer    ? lane(layout_.overlays)
+                                   : d.target.kind == Target::Kind::Music  ? lane(layout_.music)
+                                   : d.target.kind == Target::Kind::Effect ? lane(layout_.effects)
+                                                                           : &layout_.main;
+    if (box == nullptr) {
+        return;
+    }
+    const bool at_end = d.target.kind == Target::Kind::CutEnd || d.target.edge == drag::Edge::End;
+    const std::string text = fmt::format("{:.1f} s", clip->end - clip->start);
+    const auto font = fonts::sf(590, 11);
+    const double w = paint::text_width(text, font) + 12;
+    constexpr double H = 15;
+    const double x = 16 + (at_end ? clip->end : clip->start) * state_.zoom - w / 2;
+    const double above = box->top - H - 3;
+    const double y = above + origin_.second >= lanes_.min_y + RULER ? above : box->top + 3;
+    const paint::draw::Pen pen{ui_, origin_};
+    paint::draw::fill(pen, x, y, w, H, colors_.ink, 4);
+    paint::draw::text(pen, text, font, x + 6, y + H / 2, colors_.panel);
+    const ui::Rect shown =
+        intersect({static_cast<float>(x + origin_.first), static_cast<float>(y + origin_.second),
+                   static_cast<float>(x + w + origin_.first), static_cast<float>(y + H + origin_.second)},
+                  {lanes_.min_x, lanes_.min_y + RULER, lanes_.max_x, lanes_.max_y});
+    if (shown.width() > 0 && shown.height() > 0) {
+        add_node(ui_, "tl-trim-length", "Length after the trim: " + text, shown);
     }
 }
 

@@ -25,6 +25,7 @@ class Frame {
     void clip_labels();
     void cut_points();
     void effect_clips();
+    void trim_label();
     void ruler();
     void playhead();
 

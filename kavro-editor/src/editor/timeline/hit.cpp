@@ -65,7 +65,7 @@ double mark_half_of(const EditorState& s, std::size_t cut) {
     if (!window) {
         return 8;
     }
-    const double fps = kavro_core::frame_grid::usable_rate(s.doc.frame_rate());
+    const double fps = s.doc.frame_rate();
     return std::max(window->frames / fps * s.zoom * 0.5, 8.0);
 }
 

@@ -40,12 +40,15 @@ struct WrongCount {
     std::size_t found = 0;
     bool operator==(const WrongCount&) const = default;
 };
-/// The file is larger than an import takes.
+/// The text is larger than `MAX_CUBE_BYTES`.
 struct TooBig {
     bool operator==(const TooBig&) const = default;
 };
 
 using CubeError = std::variant<BadSize, Twice, BadRange, NotThree, WrongCount, TooBig>;
+
+/// The largest .cube text read (64 MiB): a file past it is refused before it is read.
+inline constexpr std::size_t MAX_CUBE_BYTES = std::size_t{64} << 20;
 
 /// The user text of an error ("line 7 is not three numbers").
 [[nodiscard]] std::string reason(const CubeError& error);
@@ -62,7 +65,8 @@ struct Parsed {
 /// Whether a token is a plain decimal number: [+-] (digits [. digits] | . digits) [(e|E) [+-] digits].
 [[nodiscard]] bool number_shape(std::string_view token);
 
-/// Reads .cube text (UTF-8, an optional byte-order mark). No size limit: callers bound what they read.
+/// Reads .cube text (UTF-8, an optional byte-order mark) line by line, holding no more than its tables; a text
+/// longer than `MAX_CUBE_BYTES` is `TooBig`.
 [[nodiscard]] tl::expected<Parsed, CubeError> parse_cube(std::string_view text);
 
 }  // namespace kavro_render::colour::cube

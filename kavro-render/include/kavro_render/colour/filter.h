@@ -42,7 +42,8 @@ using LutLookup = std::function<std::shared_ptr<const lut::Lut>(std::string_view
 /// Where the project keeps an imported LUT: {project}/media/luts/{key}.cube for a valid "own:" id; none otherwise.
 [[nodiscard]] std::optional<std::filesystem::path> lut_path(const std::filesystem::path& project, std::string_view id);
 /// The LUT of a .cube file, its 3-D table brought to at most 65 points; read once and kept for the process by
-/// path (a failed read is not kept, so a later call tries again). Null when the file cannot be read or parsed.
+/// path (a failed read is not kept, so a later call tries again). Null when the file cannot be read or parsed, or is
+/// larger than `cube::MAX_CUBE_BYTES`; never throws.
 [[nodiscard]] std::shared_ptr<const lut::Lut> lut_at(const std::filesystem::path& path);
 /// Drops the kept LUT of a path, so that the next `lut_at` reads the file again.
 void forget_lut(const std::filesystem::path& path);

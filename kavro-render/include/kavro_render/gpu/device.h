@@ -9,6 +9,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_render/error.h"
+
 namespace kavro_render::gpu {
 
 /// Levels of the lines the GPU layer writes to the host's log.
@@ -42,17 +44,17 @@ class Gpu {
     /// Makes a new device: the first adapter of the highest class (discrete, integrated, virtual, CPU) that
     /// offers Vulkan 1.3 with a graphics queue. Errors: "No GPU: {why}" without an adapter, "No GPU device: {why}"
     /// when the device cannot be made. Only `shared` calls it outside tests.
-    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, std::string> headless();
+    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, RenderError> headless();
 
     /// The process's device, made on the first call (concurrent first callers wait for it). A failure is logged
     /// once as "renderer: {error}" and handed to every later caller without a second attempt.
-    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, std::string> shared();
+    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, RenderError> shared();
 
     /// A working device in place of `lost`, whose device was lost. For the shared device the shared cell then
     /// holds a new device, made once however many renderers ask (a renderer asking after the cell was renewed gets
     /// the new one); a device made by `headless` is followed by another made the same way. The error of
     /// `headless` when no device can be made.
-    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, std::string> renew(
+    [[nodiscard]] static tl::expected<std::shared_ptr<const Gpu>, RenderError> renew(
         const std::shared_ptr<const Gpu>& lost);
 
     /// True once the device was lost: it never works again, and its renderers move to `renew`'s device.

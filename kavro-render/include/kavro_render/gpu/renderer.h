@@ -160,7 +160,7 @@ class Renderer {
     /// A renderer on `gpu`; a device lost while the renderer is built is made anew once (`Gpu::renew`). Errors:
     /// `DEVICE_LOST_TWICE` when the new device is lost too, the device's sentence when no new one can be made,
     /// "No GPU device: {why}" when the built-in pipelines cannot be made.
-    [[nodiscard]] static tl::expected<std::unique_ptr<Renderer>, std::string> make(std::shared_ptr<const Gpu> gpu);
+    [[nodiscard]] static tl::expected<std::unique_ptr<Renderer>, RenderError> make(std::shared_ptr<const Gpu> gpu);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -173,7 +173,7 @@ class Renderer {
     /// the renderer drops everything it made, builds it again on the new device and draws the frame again (the
     /// provider is then asked again). Errors: `DEVICE_LOST_TWICE` when the new device is lost too while drawing
     /// the same frame; the device's own sentence when no new device or pipelines can be made.
-    [[nodiscard]] tl::expected<Frame, std::string> render(const plan::FramePlan& plan, const PictureProvider& provider);
+    [[nodiscard]] tl::expected<Frame, RenderError> render(const plan::FramePlan& plan, const PictureProvider& provider);
 
     /// A fresh encoder for one frame. Its command buffer, descriptors and upload memory are reused across frames.
     [[nodiscard]] Encoder begin();

@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_render/error.h"
 #include "kavro_render/lab/program.h"
 
 namespace kavro_render::lab {
@@ -40,7 +41,7 @@ struct LabShader {
     std::uint32_t size = 0;
 
     /// Translates and checks a program; the failure is a message (never shown to a person).
-    [[nodiscard]] static tl::expected<LabShader, std::string> parse(const LabImpl& program);
+    [[nodiscard]] static tl::expected<LabShader, RenderError> parse(const LabImpl& program);
 
     /// The block's bytes for one draw.
     [[nodiscard]] std::vector<std::uint8_t> uniform_bytes(const Uniforms& uniforms, float progress, float ratio) const;

@@ -1,6 +1,8 @@
 // One loaded font face: its bytes, metrics and shaping data, shared read-only between threads.
 #pragma once
 
+#include "kavro_text/error.h"
+
 #include <tl/expected.hpp>
 
 #include <cstdint>
@@ -38,18 +40,21 @@ using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 /// The sfnt bytes of a font file: WOFF and WOFF2 files are unpacked, anything else is copied unchecked. Errors:
 /// "not a font" (under 4 bytes), "WOFF: …", "WOFF2: …".
-[[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::string> sfnt_of(std::span<const std::uint8_t> file);
+[[nodiscard]] tl::expected<std::vector<std::uint8_t>, TextError> sfnt_of(std::span<const std::uint8_t> file);
 
 /// One face. Immutable once made; shared through `std::shared_ptr<const Face>`.
 class Face {
   public:
     /// Unpacks the file (`sfnt_of`) and loads the face at `index` of it (`from_sfnt`).
-    [[nodiscard]] static tl::expected<std::shared_ptr<const Face>, std::string> create(
-        std::span<const std::uint8_t> file, std::uint32_t index, std::string family, FaceWeight weight, bool italic);
+    [[nodiscard]] static tl::expected<std::shared_ptr<const Face>, TextError> create(std::span<const std::uint8_t> file,
+                                                                                     std::uint32_t index,
+                                                                                     std::string family,
+                                                                                     FaceWeight weight, bool italic);
     /// Loads the face at `index` of sfnt bytes (a collection index, 0 for a single font). Errors: "font: …" when
     /// the data is not a font or has no such face, "head: …" when its "head" table is missing or short.
-    [[nodiscard]] static tl::expected<std::shared_ptr<const Face>, std::string> from_sfnt(
-        Bytes sfnt, std::uint32_t index, std::string family, FaceWeight weight, bool italic);
+    [[nodiscard]] static tl::expected<std::shared_ptr<const Face>, TextError> from_sfnt(Bytes sfnt, std::uint32_t index,
+                                                                                        std::string family,
+                                                                                        FaceWeight weight, bool italic);
     /// The family name a font declares in its "name" table: the typographic family (id 16), else the family
     /// (id 1), each the English string when there is one, else the first.
     [[nodiscard]] static std::optional<std::string> name_family(std::span<const std::uint8_t> sfnt,

@@ -45,7 +45,9 @@ struct FontFileInfo {
                                                                            const std::vector<std::string>& taken,
                                                                            std::string_view stamp);
 
-/// The valid entries of the index, in order; empty when it is missing or unreadable.
+/// The valid entries of the index, in order, each font once: an entry whose id (hexadecimal digits in either case)
+/// or whose file (a link to another entry's file included) an earlier entry has is left out. Empty when the index
+/// is missing or unreadable.
 [[nodiscard]] std::vector<boost::json::object> list_own_fonts(const std::filesystem::path& folder);
 
 /// Removes every entry of a family (ASCII case ignored) and its files; the number removed.

@@ -80,6 +80,15 @@ void update(EditorState& state, TlDrag& drag, geometry::LaneHit lane, const geom
 /// Commits a finished drag as exactly one editor action (one undo step, or a refusal said to the user).
 void finish(EditorState& state, TlDrag drag);
 
+/// The clip an edge drag trims, as the drag's live preview has it: what the drag's label reads and the drop leaves.
+struct TrimmedClip {
+    double start = 0;  ///< seconds
+    double end = 0;
+    std::uint64_t lane = 0;  ///< of a layer, music or effect clip; 0 for a main-track cut
+};
+/// None for a drag of anything but the edge of a cut, layer, music or effect clip, and before its first update.
+[[nodiscard]] std::optional<TrimmedClip> trimmed_clip(const EditorState& state, const TlDrag& drag);
+
 /// The music clips with a new lane opened at `lane` and clip `id` moved there (or copied there as `copy_id`) to
 /// `start`, ending by `latest_end`, lanes then renumbered densely. None when the clip cannot be placed or the
 /// Music track would need more than its four lanes.

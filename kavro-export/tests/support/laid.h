@@ -1,0 +1,126 @@
+// Pictures laid over 4:2:0 planes on the CPU, checked against the GPU renderer's frame of the same plan.
+#pragma once
+
+#include "detail/frame_steps.h"
+#include "kavro_export/sources.h"
+#include "kavro_media/yuv.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "support/media.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace export_test {
+
+/// A moving test pattern of `width` × `height`, untagged, whose colours all lie well inside RGB (scaled into
+/// 32–223 before ffmpeg converts them), so that the GPU's 8-bit RGB frame of it clips nothing.
+inline std::filesystem::path inside_pattern(std::uint32_t width, std::uint32_t height) {
+    return media_test::make(fmt::format("inside-pattern-{}x{}.mp4", width, height),
+                            {"-f", "lavfi", "-i", fmt::format("testsrc2=s={}x{}:r=30:d=2", width, height), "-vf",
+                             "format=rgb24,lutrgb=r=val*0.75+32:g=val*0.75+32:b=val*0.75+32", "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+/// The same prepared frame drawn whole by the GPU renderer, from the same sources in RGBA.
+inline kavro_export::sources::Pixels on_gpu(kavro_export::detail::Prepared p,
+                                            kavro_export::sources::FrameSources& media,
+                                            kavro_export::detail::GpuDraw& gpu) {
+    p.gpu = true;
+    p.split.reset();
+    p.pictures.clear();
+    p.by_key.clear();
+    for (const auto* src : p.plan.sources())
+        if (auto px = media.pixels(*src, std::nullopt)) p.by_key.emplace(src->key(), std::move(*px));
+    kavro_export::job::Timing timing;
+    auto drawn = kavro_export::detail::compose(p, gpu, timing);
+    EXPECT_TRUE(drawn.has_value());
+    return drawn ? *drawn : kavro_export::sources::Pixels{};
+}
+
+/// What laying over did to a `width` × `height` frame of planes: `got` against the `plain` planes under it and the
+/// GPU's RGBA frame `want` of the whole plan, `covers` telling the pixels the laid picture covers.
+struct LaidOver {
+    int kept = 0;   ///< 2 × 2 blocks the picture leaves wholly transparent
+    int moved = 0;  ///< of those, blocks whose codes changed
+    /// Codes compared with the GPU's: the luma of each covered pixel, the chroma of each wholly covered block where the
+    /// planes' chroma is flat around it.
+    int covered = 0;
+    int worst = 0;    ///< the most one of those differs from the GPU's, rounded
+    double mean = 0;  ///< and the mean difference
+};
+
+inline LaidOver laid_over(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& plain,
+                          const std::vector<std::uint8_t>& want, std::uint32_t width, std::uint32_t height,
+                          const kavro_media::yuv::Space& space,
+                          const std::function<bool(std::size_t x, std::size_t y)>& covers) {
+    const kavro_media::yuv::Conversion convert(space);
+    const std::size_t w = width, cw = w / 2, ch = height / 2, u = w * height, v = u + cw * ch;
+    // Whether the chroma of the planes under a block is that of its eight neighbours, within two: only there does
+    // the reader's chroma, interpolated between blocks, equal each block's own, which laying over keeps.
+    const auto flat = [&](std::size_t cx, std::size_t cy) {
+        for (std::size_t y = cy > 0 ? cy - 1 : 0; y <= std::min(cy + 1, ch - 1); ++y)
+            for (std::size_t x = cx > 0 ? cx - 1 : 0; x <= std::min(cx + 1, cw - 1); ++x)
+                for (const std::size_t plane : {u, v})
+                    if (std::abs(int(plain[plane + y * cw + x]) - int(plain[plane + cy * cw + cx])) > 2) return false;
+        return true;
+    };
+    LaidOver out;
+    double error = 0;
+    const auto note = [&](float wanted, std::uint8_t code) {
+        const double d = std::abs(code - wanted);
+
+        out.worst = std::max(out.worst, static_cast<int>(std::lround(d)));
+        error += d;
+        ++out.covered;
+    };
+    for (std::size_t cy = 0; cy < ch; ++cy) {
+        for (std::size_t cx = 0; cx < cw; ++cx) {
+            const std::size_t c = cy * cw + cx;
+            int inside = 0;
+            float cb = 0, cr = 0;
+            bool same = got[u + c] == plain[u + c] && got[v + c] == plain[v + c];
+            for (std::size_t y = 2 * cy; y < 2 * cy + 2; ++y) {
+                for (std::size_t x = 2 * cx; x < 2 * cx + 2; ++x) {
+                    same = same && got[y * w + x] == plain[y * w + x];
+                    const std::uint8_t* rgb = want.data() + (y * w + x) * 4;
+                    const auto codes = convert.to_codes(rgb[0], rgb[1], rgb[2]);
+                    cb += codes[1] / 4;
+                    cr += codes[2] / 4;
+                    if (!covers(x, y)) continue;
+                    ++inside;
+                    note(codes[0], got[y * w + x]);
+                }
+            }
+            if (inside == 4 && flat(cx, cy)) {
+                note(cb, got[u + c]);
+                note(cr, got[v + c]);
+            }
+            if (inside > 0) continue;
+            ++out.kept;
+            out.moved += same ? 0 : 1;
+        }
+    }
+    out.mean = out.covered > 0 ? error / out.covered : 0;
+    return out;
+}
+
+/// The bounds of `laid_over` for a picture laid exactly as the GPU lays it: blocks left alone keep every code, and
+/// what the picture covers is the GPU's frame. That frame went through 8-bit RGB on the way (the reader's conversion
+/// may be a level off, and pictures are premultiplied and blended in bytes), which moves its codes by up to two,
+/// and by less than 0.35 on average (a wrong matrix or alpha gives more than twice that).
+inline void expect_laid_as_the_gpu_lays(const LaidOver& laid, int min_covered) {
+    EXPECT_GT(laid.covered, min_covered);
+    EXPECT_GT(laid.kept, 1000);
+    EXPECT_EQ(laid.moved, 0) << "blocks the picture leaves are the decoded planes";
+    EXPECT_LE(laid.worst, 2);
+    EXPECT_LT(laid.mean, 0.35);
+}
+
+}  // namespace export_test

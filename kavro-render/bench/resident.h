@@ -1,0 +1,40 @@
+// The growth of resident memory over a GPU benchmark's frames.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "kavro_os/process.h"
+
+namespace kavro_render::bench {
+
+/// Counts "rss_MiB_per_1k_frames": the resident memory the frames after the first `settle` add, in MiB per 1,000
+/// frames. The first frames fill the renderer's caches, scratch targets and buffer pools; after them a renderer
+/// that keeps its budgets adds nothing, so the goal is 0 within the noise of the system's allocator.
+class ResidentGrowth {
+  public:
+    explicit ResidentGrowth(benchmark::State& state, std::int64_t settle = 10) : state_(state), settle_(settle) {}
+
+    /// Call after each frame.
+    void frame() {
+        if (++frames_ == settle_) from_ = kavro_os::process::resident_bytes();
+    }
+
+    /// Sets the counter; none when the run had no frames after the settling ones.
+    void report() {
+        const auto now = kavro_os::process::resident_bytes();
+        if (!from_ || !now || frames_ <= settle_) return;
+        const double grown = static_cast<double>(*now) - static_cast<double>(*from_);
+        state_.counters["rss_MiB_per_1k_frames"] = grown / (1 << 20) * 1000 / static_cast<double>(frames_ - settle_);
+    }
+
+  private:
+    benchmark::State& state_;
+    std::int64_t settle_;
+    std::int64_t frames_ = 0;
+    std::optional<std::uint64_t> from_;
+};
+
+}  // namespace kavro_render::bench
