@@ -398,9 +398,9 @@ class List {
 
     /// Appends new elements made side by side, `Batch::BLOCK` to an allocation, as a batch makes its copies: a list
     /// read element by element (the cuts of a project being opened) keeps them together, and a copy of its table
-    /// then counts its references in one place per block, not in every element's own allocation. Copying the
-    /// table of a 50,000-cut track took 2.7 ms with the references counted in each cut. The list is changed only
-    /// through the appender while it is in use.
+    /// then counts its references in one place per block, not in every element's own allocation: with a count in
+    /// each cut, copying the table was more than half of deleting a cut of a 50,000-cut track. The list is changed
+    /// only through the appender while it is in use.
     class Appender {
       public:
         explicit Appender(List& list) : list_(list) {}
