@@ -491,23 +491,11 @@ bool flag_of(const Object& o, std::string_view key) {
     return v != nullptr && v->is_bool() && v->get_bool();
 }
 
-std::optional<double> num_of(const Kept& o, std::string_view key) {
-    return o.may_hold(key) ? num_of(o.get(), key) : std::nullopt;
-}
-
-std::optional<std::string_view> str_of(const Kept& o, std::string_view key) {
-    return o.may_hold(key) ? str_of(o.get(), key) : std::nullopt;
-}
-
-bool flag_of(const Kept& o, std::string_view key) { return o.may_hold(key) && flag_of(o.get(), key); }
-
 std::uint64_t to_count(double x) {
     if (!(x > 0)) return 0;
     if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(x);
 }
-
-double round_us(double t) { return std::floor(t * 1000000.0 + 0.5) / 1000000.0; }
 
 void set(Object& o, std::string_view key, Value v) { o[key] = std::move(v); }
 

@@ -342,13 +342,14 @@ json::Read<lists::List<Item>> items_of(ValueOf<T>& v) {
     if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
     lists::List<Item> items;
     if constexpr (T != Take::Check) items.reserve(v.get_array().size());
+    lists::List<Item>::Appender add(items);
     for (auto& e : v.get_array()) {
         if (!e.is_object()) return tl::make_unexpected(json::wrong_type(e, "struct Item"));
         auto item = item_from<T>(e.get_object());
         if (!item) return tl::make_unexpected(item.error());
         if constexpr (T != Take::Check) {
             item->index_shift -= static_cast<std::uint64_t>(items.size());  // the saved index less the position
-            items.push_back(std::move(*item));
+            add.push_back(std::move(*item));
         }
         if constexpr (T == Take::Move) {
             // What the record did not take is freed now, so that the next records reuse its memory: reading a

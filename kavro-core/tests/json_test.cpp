@@ -405,6 +405,26 @@ TEST(Lookups, NumStrFlag) {
     EXPECT_EQ(json::round_us(1.0000005), 1.000001);
 }
 
+TEST(Lookups, RoundingToTheMicrosecondIsTheFloorFormulaToTheBit) {
+    const auto formula = [](double t) { return std::floor(t * 1000000.0 + 0.5) / 1000000.0; };
+    std::vector<double> times = {0,       -0.0,          0.0000005, -0.0000005, 1.0000005, -1.0000005, 2.5e-7,
+                                 -2.5e-7, 1e12,          -1e12,     9.3e12,     -9.3e12,   1e300,      -1e300,
+                                 4.5e15,  9.2e12 + 0.25, 1e-300,    -1e-300,    INFINITY,  -INFINITY,  NAN};
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, std::uniform_int_distribution<int>(-9, 14)(rng));
+        times.push_back(std::uniform_real_distribution<double>(-1, 1)(rng) * scale);
+        // Times just either side of a half microsecond.
+        const double half = (static_cast<double>(std::uniform_int_distribution<int>(-100000, 100000)(rng)) + 0.5) / 1e6;
+        times.push_back(std::nextafter(half, 0.0));
+        times.push_back(std::nextafter(half, 1.0));
+    }
+    for (const double t : times) {
+        SCOPED_TRACE(fmt::format("{}", t));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(json::round_us(t)), std::bit_cast<std::uint64_t>(formula(t)));
+    }
+}
+
 // Small objects are searched in place and large ones through the library's table: both find every key, and none
 // finds a key that shares only its length or its first character with one present.
 TEST(Lookups, SmallAndLargeObjectsFindTheSameKeys) {

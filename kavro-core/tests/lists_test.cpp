@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,4 +203,51 @@ TEST(Lists, ABatchBlockGoesWithTheLastOfItsElements) {
     list.clear();
     EXPECT_TRUE(seen[0].expired()) << "nothing holds the block any more";
     EXPECT_TRUE(seen[1].expired());
+}
+
+TEST(Lists, AppendedElementsLieSideBySideAndStayValuesOfTheirOwn) {
+    struct Held {
+        int at = 0;
+        std::shared_ptr<int> token;
+        bool operator==(const Held&) const = default;
+    };
+    std::vector<std::weak_ptr<int>> seen;
+    List<Held> list;
+    list.push_back(Held{-1, nullptr});
+    {
+        List<Held>::Appender add(list);
+        for (int i = 0; i < 130; ++i) {
+            auto token = std::make_shared<int>(i);
+            seen.push_back(token);
+            add.push_back(Held{i, std::move(token)});
+        }
+    }
+    ASSERT_EQ(list.size(), 131u);
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].at, static_cast<int>(i) - 1);
+        // Blocks of 64: the elements at 1-64, 65-128 and 129-130.
+        if (i + 1 < list.size() && i != 64 && i != 128) {
+            EXPECT_EQ(&list[i + 1], &list[i] + 1) << "appended one after the other in a block";
+        }
+    }
+
+    // Changing an appended element through a copy of the list copies that element only.
+    List<Held> copy = list;
+    copy.edit(5).at = 100;
+    EXPECT_EQ(list[5].at, 4) << "the original is never changed through a copy";
+    EXPECT_NE(&copy[5], &list[5]);
+    EXPECT_EQ(&copy[6], &list[6]);
+    const Held* edited = &copy[5];
+    copy.edit(5).at = 101;
+    EXPECT_EQ(&copy[5], edited) << "the copy made is changed in place afterwards";
+    EXPECT_EQ(list[5].at, 4);
+
+    // A block goes with the last of its elements.
+    copy.clear();
+    list.erase(list.begin() + 1, list.begin() + 64);
+    EXPECT_FALSE(seen[0].expired()) << "the block still holds the element erased next to one kept";
+    list.erase(list.begin() + 1);
+    EXPECT_TRUE(seen[0].expired()) << "the last element of the first block went";
+    EXPECT_FALSE(seen[64].expired());
 }

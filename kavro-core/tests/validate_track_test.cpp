@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 
 using namespace validate_test;
@@ -190,6 +192,51 @@ TEST(ValidateTrack, ContinuityAndTidyingAsTheEntryByEntryRules) {
         }
         EXPECT_EQ(json::to_text(json::Value(validate::tidy_gaps(items))),
                   json::to_text(json::Value(reference_tidy(items))));
+        if (HasFailure()) break;
+    }
+}
+
+TEST(ValidateTrack, ADocumentsTrackIsCheckedAndTidiedAsTheEntryByEntryRules) {
+    // Validation checks each entry and learns what continuity and tidying read of it in one pass; the document it
+    // accepts holds the track the entry-by-entry rules give, whether the document is borrowed or handed over.
+    std::mt19937 rng(20261219);
+    for (int round = 0; round < 1500; ++round) {
+        json::Array items = random_entries(rng);
+        std::optional<std::size_t> refused;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            json::Object* o = items[k].if_object();
+            if (o != nullptr) {
+                o->emplace("phraseIndex", 0);
+                o->emplace("videoOffset", 0);
+                o->emplace("keyword", "world");
+                o->emplace("visual", nullptr);
+                o->emplace("motion", json::Object{{"zoomFrom", 1}, {"zoomTo", 1.1}, {"panX", 0}, {"panY", 0}});
+            }
+            const bool numbers =
+                o != nullptr && json::num_of(*o, "index") && json::num_of(*o, "start") && json::num_of(*o, "end");
+            if (!numbers && !refused) refused = k;
+        }
+        const double end = items.empty() ? 0 : reference_time_of(items.back(), "end");
+        const double duration = std::isfinite(end) && end >= 0 ? end : 0;
+        json::Value doc = base();
+        json::set(doc.get_object(), "items", items);
+        json::set(doc.get_object(), "duration", duration);
+        SCOPED_TRACE(json::to_text(doc.get_object().at("items")));
+        json::Value handed = doc;
+        for (auto result : {validate::validate(doc), validate::validate(std::move(handed), validate::Origin::Text)}) {
+            if (refused) {
+                ASSERT_FALSE(result.has_value());
+                EXPECT_EQ(
+                    result.error().message,
+                    fmt::format("This project file can't be opened: \"items\" entry {} is invalid.", *refused + 1));
+                continue;
+            }
+            ASSERT_TRUE(result.has_value()) << result.error().message;
+            const bool holds = reference_holds(items, duration);
+            EXPECT_EQ(json::to_text(result->data().at("items")),
+                      json::to_text(json::Value(holds ? reference_tidy(items) : json::Array())));
+            EXPECT_EQ(std::count(result->repairs.begin(), result->repairs.end(), Repair::Items), holds ? 0 : 1);
+        }
         if (HasFailure()) break;
     }
 }

@@ -37,7 +37,8 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
 
-// The generated project open in an editor; own footage with its gaps closed, or a script project.
+// The generated project open in an editor as the opening's job hands it over (with the facts of its track known);
+// own footage with its gaps closed, or a script project.
 std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
     auto valid = kavro_core::validate::validate(
         kavro_core::json::parse(kavro_core::fixtures::large_project_text(grown(cuts))).value());
@@ -50,8 +51,11 @@ std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
         project.items = kavro_core::own_track::packed(std::move(project.items));
         project.duration = project.items.back().end;
     }
-    return std::make_unique<EditorState>(
+    auto state = std::make_unique<EditorState>(
         "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
+    const auto& items = state->doc.project.items;
+    state->know_track(items, kavro_core::own_track::facts_of(items));
+    return state;
 }
 
 // The first cut from the middle of the main track on (not a gap).

@@ -7,6 +7,7 @@
 #include <boost/json/value.hpp>
 #include <tl/expected.hpp>
 
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -276,9 +277,15 @@ void append_quoted(std::string& out, std::string_view s);
 /// True only when the key holds the JSON value `true`.
 [[nodiscard]] bool flag_of(const Object& o, std::string_view key);
 /// The same for kept keys, answered from their summary when they hold no such key.
-[[nodiscard]] std::optional<double> num_of(const Kept& o, std::string_view key);
-[[nodiscard]] std::optional<std::string_view> str_of(const Kept& o, std::string_view key);
-[[nodiscard]] bool flag_of(const Kept& o, std::string_view key);
+[[nodiscard]] inline std::optional<double> num_of(const Kept& o, std::string_view key) {
+    return o.may_hold(key) ? num_of(o.get(), key) : std::nullopt;
+}
+[[nodiscard]] inline std::optional<std::string_view> str_of(const Kept& o, std::string_view key) {
+    return o.may_hold(key) ? str_of(o.get(), key) : std::nullopt;
+}
+[[nodiscard]] inline bool flag_of(const Kept& o, std::string_view key) {
+    return o.may_hold(key) && flag_of(o.get(), key);
+}
 /// The number a JSON value holds, or none.
 [[nodiscard]] std::optional<double> as_number(const Value& v);
 
@@ -287,7 +294,14 @@ void append_quoted(std::string& out, std::string_view s);
 [[nodiscard]] std::uint64_t to_count(double x);
 
 /// Rounds to the microsecond: floor(t * 1e6 + 0.5) / 1e6.
-[[nodiscard]] double round_us(double t);
+[[nodiscard]] inline double round_us(double t) {
+    const double x = t * 1000000.0 + 0.5;
+    // Laying out a long track rounds every cut's end: the floor is taken here through a whole number (exact below
+    // 2^63) rather than by a call to the library's `floor` for each cut. -0 never comes out of the sum above.
+    if (!(x > -9.2e18 && x < 9.2e18)) return std::floor(x) / 1000000.0;
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(x));
+    return (whole > x ? whole - 1 : whole) / 1000000.0;
+}
 
 // ---- Object edits -----------------------------------------------------------------------------
 

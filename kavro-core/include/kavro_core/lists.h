@@ -332,6 +332,27 @@ class List {
         }
     }
 
+  private:
+    static constexpr std::size_t BLOCK = 64;
+
+    // Where new elements are made: side by side, `BLOCK` to an allocation, each block freed with the last
+    // of its elements.
+    class Blocks {
+      public:
+        [[nodiscard]] Slot put(T value) {
+            if (!block_ || block_->size() == BLOCK) {
+                block_ = std::make_shared<std::vector<T>>();
+                block_->reserve(BLOCK);
+            }
+            block_->push_back(std::move(value));
+            return Slot(block_, &block_->back());
+        }
+
+      private:
+        std::shared_ptr<std::vector<T>> block_;  // never grown past its first allocation, so elements stay put
+    };
+
+  public:
     /// Changes many elements of one list in one go: `edit(i)` gives element `i` to change as `List::edit` does,
     /// but the copies of shared elements are made side by side, `BLOCK` to an allocation, while the elements a few
     /// places on are fetched ahead. Changing every later cut of a long track so costs a loop over memory read and
@@ -340,7 +361,7 @@ class List {
     /// changed only through the batch while it is in use.
     class Batch {
       public:
-        static constexpr std::size_t BLOCK = 64;
+        static constexpr std::size_t BLOCK = List::BLOCK;
 
         explicit Batch(List& list) : list_(list), copied_(list.size()) {}
 
@@ -354,14 +375,9 @@ class List {
             if (copied_[i] || slot.use_count() == 1) {
                 return *slot;
             }
-            if (!block_ || block_->size() == BLOCK) {
-                block_ = std::make_shared<std::vector<T>>();
-                block_->reserve(BLOCK);
-            }
-            block_->push_back(std::as_const(*slot));
-            slot = Slot(block_, &block_->back());
+            slot = blocks_.put(std::as_const(*slot));
             copied_[i] = true;
-            return block_->back();
+            return *slot;
         }
 
       private:
@@ -376,8 +392,23 @@ class List {
         }
 
         List& list_;
-        std::shared_ptr<std::vector<T>> block_;  // never grown past its first allocation, so elements stay put
-        std::vector<bool> copied_;               // by position (the list keeps its size while the batch is used)
+        Blocks blocks_;
+        std::vector<bool> copied_;  // by position (the list keeps its size while the batch is used)
+    };
+
+    /// Appends new elements made side by side, `Batch::BLOCK` to an allocation, as a batch makes its copies: a list
+    /// read element by element (the cuts of a project being opened) keeps them together, and a copy of its table
+    /// then counts its references in one place per block, not in every element's own allocation: with a count in
+    /// each cut, copying the table was more than half of deleting a cut of a 50,000-cut track. The list is changed
+    /// only through the appender while it is in use.
+    class Appender {
+      public:
+        explicit Appender(List& list) : list_(list) {}
+        void push_back(T value) { list_.own().push_back(blocks_.put(std::move(value))); }
+
+      private:
+        List& list_;
+        Blocks blocks_;
     };
 
   private:

@@ -133,15 +133,9 @@ bool is_word(const Value& entry) {
 
 bool is_visual_list(const Value& entry) { return entry.is_array() && all_of(entry.get_array(), is_visual); }
 
-bool is_item(const Value& entry) {
-    const Object* o = entry.if_object();
-    if (o == nullptr || !is_num(*o, "index") || !is_num(*o, "start") || !is_num(*o, "end") ||
-        !is_num(*o, "phraseIndex") || !is_num(*o, "videoOffset") || !is_str(*o, "keyword")) {
-        return false;
-    }
-    const Value* visual = member(*o, "visual");
-    if (visual == nullptr || !(visual->is_null() || is_visual(*visual))) return false;
-    const Value* motion = member(*o, "motion");
+bool is_item(const Value& entry) { return detail::checked_entry(entry).has_value(); }
+
+bool detail::is_motion(const Value* motion) {
     const Object* m = motion != nullptr ? motion->if_object() : nullptr;
     return m != nullptr && is_num(*m, "zoomFrom") && is_num(*m, "zoomTo") && is_num(*m, "panX") && is_num(*m, "panY");
 }

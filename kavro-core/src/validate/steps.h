@@ -52,6 +52,11 @@ struct EntryFacts {
 };
 
 [[nodiscard]] EntryFacts entry_facts(const json::Value& entry);
+/// The "motion" of a main-track entry: an object with "zoomFrom", "zoomTo", "panX", "panY" numbers (null: absent).
+[[nodiscard]] bool is_motion(const json::Value* motion);
+/// The facts of an entry that passes `validate::is_item`, read with its check in one pass over its members; none
+/// when it does not pass.
+[[nodiscard]] std::optional<EntryFacts> checked_entry(const json::Value& entry);
 
 /// `validate::timeline_invariants_hold` and `validate::tidy_gaps` from the facts of the entries, in order.
 [[nodiscard]] bool timeline_invariants_hold(const std::vector<EntryFacts>& items, double duration);

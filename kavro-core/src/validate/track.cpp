@@ -42,6 +42,102 @@ std::vector<detail::EntryFacts> facts_of(const Array& items) {
 
 namespace detail {
 
+namespace {
+
+// The members of a main-track entry that its check and its facts read.
+struct EntryMembers {
+    const Value* index = nullptr;
+    const Value* start = nullptr;
+    const Value* end = nullptr;
+    const Value* phrase_index = nullptr;
+    const Value* video_offset = nullptr;
+    const Value* keyword = nullptr;
+    const Value* visual = nullptr;
+    const Value* motion = nullptr;
+    const Value* gap = nullptr;
+    const Value* hook_intro = nullptr;
+    const Value* transition_in = nullptr;
+};
+
+// Each key is looked at once, where a lookup per member searched the entry's keys eleven times: the check of every
+// cut of a long track was a third of validating its document. An object has each key once, so the member found
+// is the one a lookup finds.
+EntryMembers members_of(const Object& o) {
+    EntryMembers m;
+    for (const auto& kv : o) {
+        const std::string_view k = kv.key();
+        const Value* v = &kv.value();
+        switch (k.size()) {
+            case 3:
+                if (k == "end")
+                    m.end = v;
+                else if (k == "gap")
+                    m.gap = v;
+                break;
+            case 5:
+                if (k == "start")
+                    m.start = v;
+                else if (k == "index")
+                    m.index = v;
+                break;
+            case 6:
+                if (k == "visual")
+                    m.visual = v;
+                else if (k == "motion")
+                    m.motion = v;
+                break;
+            case 7:
+                if (k == "keyword") m.keyword = v;
+                break;
+            case 9:
+                if (k == "hookIntro") m.hook_intro = v;
+                break;
+            case 11:
+                if (k == "phraseIndex")
+                    m.phrase_index = v;
+                else if (k == "videoOffset")
+                    m.video_offset = v;
+                break;
+            case 12:
+                if (k == "transitionIn") m.transition_in = v;
+                break;
+            default:
+                break;
+        }
+    }
+    return m;
+}
+
+double number_in(const Value* v) {
+    auto x = v != nullptr ? json::as_number(*v) : std::nullopt;
+    return x ? *x : NO_NUMBER;
+}
+
+}  // namespace
+
+std::optional<EntryFacts> checked_entry(const Value& entry) {
+    const Object* o = entry.if_object();
+    if (o == nullptr) return std::nullopt;
+    const EntryMembers m = members_of(*o);
+    const auto is_number = [](const Value* v) { return v != nullptr && json::as_number(*v).has_value(); };
+    if (!is_number(m.index) || !is_number(m.start) || !is_number(m.end) || !is_number(m.phrase_index) ||
+        !is_number(m.video_offset) || m.keyword == nullptr || !m.keyword->is_string()) {
+        return std::nullopt;
+    }
+    if (m.visual == nullptr || !(m.visual->is_null() || is_visual(*m.visual))) return std::nullopt;
+    if (!is_motion(m.motion)) return std::nullopt;
+    EntryFacts f;
+    f.object = true;
+    f.start = number_in(m.start);
+    f.end = number_in(m.end);
+    f.index = number_in(m.index);
+    f.gap = m.gap != nullptr && m.gap->is_bool() && m.gap->get_bool();
+    f.hook =
+        m.hook_intro != nullptr && !m.hook_intro->is_null() && (!m.hook_intro->is_bool() || m.hook_intro->get_bool());
+    f.transition = m.transition_in != nullptr;
+    return f;
+}
+
 EntryFacts entry_facts(const Value& entry) {
     const Object* o = entry.if_object();
     if (o == nullptr) return {};

@@ -142,8 +142,9 @@ std::optional<std::string> refusal_reason(const Value& document, std::vector<det
         items.reserve(list->get_array().size());
     }
     return detail::check_entries(d->if_contains("items"), "items", [&](const Value& entry) {
-        if (!is_item(entry)) return false;
-        items.push_back(detail::entry_facts(entry));
+        auto facts = detail::checked_entry(entry);
+        if (!facts) return false;
+        items.push_back(*facts);
         return true;
     });
 }

@@ -62,10 +62,10 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
         // on; the closed track is a walk over every cut, worked out here (the magnet is a preference the UI thread
         // reads).
         const auto& items = ready.doc.project.items;
+        // The facts the edits read of the whole track (of every project: deleting into gaps asks whether it is
+        // tidy), for the track opened and the one the magnet closes it to: the first step reads no cut.
+        ready.facts.emplace_back(items, kavro_core::own_track::facts_of(items));
         if (kavro_core::model::is_own(ready.doc.project)) {
-            // The facts the edits read of the whole track, for the track opened and the one the magnet closes it
-            // to: the first step (the magnet's) reads no cut.
-            ready.facts.emplace_back(items, kavro_core::own_track::facts_of(items));
             if (editor::edit::content_gaps(items)) {
                 ready.packed = kavro_core::own_track::packed(items);
                 ready.facts.emplace_back(*ready.packed, kavro_core::own_track::facts_of(*ready.packed));

@@ -112,13 +112,8 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
             after.empty() ? Pick{} : actions::detail::pick_of_cut(std::min(doomed.front(), after.size() - 1));
         return true;
     }
-    editing.pick = Pick{};
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (after[i].start <= t0 && t0 < after[i].end) {
-            editing.pick = actions::detail::pick_of_cut(i);
-            break;
-        }
-    }
+    const auto under = first_cut_under(t0);
+    editing.pick = under ? actions::detail::pick_of_cut(*under) : Pick{};
     return true;
 }
 

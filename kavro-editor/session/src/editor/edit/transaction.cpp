@@ -261,6 +261,27 @@ kavro_core::edits::gaps::Known SessionCore::known_track() {
                                                    : kavro_core::edits::gaps::Known::Nothing;
 }
 
+std::optional<std::size_t> SessionCore::first_cut_under(double t) {
+    const auto& items = doc.project.items;
+    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(items) : nullptr;
+    if (facts != nullptr && facts->sorted) {
+        // The ends rise along the track, so the cuts ending after `t` are the last ones, and the first of them is
+        // the only candidate: every later one starts no earlier than it.
+        const auto at = std::partition_point(items.begin(), items.end(),
+                                             [t](const kavro_core::model::Item& cut) { return !(t < cut.end); });
+        if (at != items.end() && at->start <= t) {
+            return static_cast<std::size_t>(at - items.begin());
+        }
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].start <= t && t < items[i].end) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 void SessionCore::know_track(const edit::List<kavro_core::model::Item>& items,
                              const kavro_core::own_track::TrackFacts& facts) {
     if (!memo_) {
