@@ -406,6 +406,13 @@ std::optional<TransitionIn> transition_in(const Item& item) {
     return TransitionIn{*type, *duration};
 }
 
+const Value* transition_params(const Item& item) {
+    const Value* in = item.extra.if_contains("transitionIn");
+    if (in == nullptr || !in->is_object()) return nullptr;
+    const Value* params = in->get_object().if_contains("params");
+    return params != nullptr && params->is_object() ? params : nullptr;
+}
+
 // ---- Project ----------------------------------------------------------------------------------
 
 json::Read<Kind> read_kind(const Value& v) {

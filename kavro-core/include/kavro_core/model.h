@@ -166,6 +166,8 @@ struct TransitionIn {
     double duration = 0;  ///< seconds, unchecked
 };
 [[nodiscard]] std::optional<TransitionIn> transition_in(const Item& item);
+/// The "params" of the transition leading into a cut, viewed in place: an object, or null when either is not one.
+[[nodiscard]] const json::Value* transition_params(const Item& item);
 
 // ---- Shown: the read view of a timed clip -----------------------------------------------------
 

@@ -77,9 +77,15 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     const model::Item& item = doc.items[index];
     const auto base = model::shown(item);
     // A keyed cut is planned from its values at this moment.
+    const looks::Look& stored = looks::look(item.extra);
     std::optional<json::Object> keyed;
-    if (item.extra.contains("keys")) keyed = keys::at_time(item.extra, t - item.start, keys::KeepKeys::No);
+    std::optional<looks::Look> keyed_look;
+    if (stored.keyed) {
+        keyed = keys::at_time(item.extra, t - item.start, keys::KeepKeys::No);
+        keyed_look = looks::read_look(*keyed);
+    }
     const json::Object& props = keyed ? *keyed : item.extra.get();
+    const looks::Look& look = keyed_look ? *keyed_look : stored;
     const ShownWith shown(base, keyed ? json::Kept(*keyed) : item.extra);
     if (model::is_gap(item) || shown.is_off() || !item.visual) return out;
     const model::Visual& visual = *item.visual;
@@ -92,7 +98,7 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     const auto [iw, ih] = natural_size(media, *file, visual, {W, H});
     Source source = source_of(shown, props, visual.kind, *file, t);
 
-    const auto own_canvas = looks::canvas_of(props.if_contains("canvas"));
+    const std::optional<looks::Canvas>& own_canvas = look.canvas;
     const std::optional<looks::Canvas>& canvas = own_canvas ? own_canvas : project_canvas;
     out.canvas = canvas.has_value();
     if (canvas) canvas_ground(out, *canvas, own_canvas.has_value(), media, source, {iw, ih}, W, H);
@@ -112,8 +118,8 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
         picture = rects::photo_rect(item.motion, iw, ih, W, H, p);
     }
 
-    Layer l = layer(WhoCut{index}, props, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih},
-                    W, H, W, H);
+    Layer l = layer(WhoCut{index}, look, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih}, W,
+                    H, W, H);
     l.look = look_of(props, media);
     deflickered(props, l);
     // TODO: stabilisation of the picture, the screen-recording look (framing, zoom, tilt) and the animation pose
@@ -129,7 +135,7 @@ CutDraw cut_drawn(const PlanDoc& doc, Media& media, const std::optional<looks::C
     const double t = clock.frame / clock.rate;
     CutDraw out = cut_draw(doc, media, project_canvas, ground, index, clock, W, H, t);
     const model::Item& item = doc.items[index];
-    const auto blur = kavro_core::motion_blur::motion_blur_of(item.extra.if_contains("motionBlur"));
+    const auto& blur = looks::look(item.extra).motion_blur;
     if (!out.layer || !blur) return out;
     const double span = 2 / clock.rate * blur->amount / 100;
     const double first = blur->direction == kavro_core::motion_blur::Direction::Both      ? -span / 2

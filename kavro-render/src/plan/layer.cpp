@@ -18,13 +18,6 @@ namespace kavro_render::plan {
 
 namespace {
 
-// Clamped to 0..1 and rounded to two decimals; 1 for anything that is not a finite number.
-double opacity_of(const json::Object& props) {
-    const std::optional<double> v = json::num_of(props, "opacity");
-    if (!v || !std::isfinite(*v)) return 1;
-    return std::floor(std::clamp(*v, 0.0, 1.0) * 100 + 0.5) / 100;
-}
-
 std::optional<Mix> mix_of(const json::Object& props) {
     Mix mix;
     mix.blend = json::flag_of(props, "frameBlend");
@@ -46,7 +39,7 @@ bool has_grade_content(const colour::grade::GradeParams& g) { return g.hsl || g.
 
 }  // namespace
 
-Layer layer(Who who, const json::Object& props, Source source, rects::Rect picture, Underlay underlay, Pair size,
+Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture, Underlay underlay, Pair size,
             double box_w, double box_h, double W, double H) {
     Layer l;
     l.who = std::move(who);
@@ -55,23 +48,22 @@ Layer layer(Who who, const json::Object& props, Source source, rects::Rect pictu
     l.box_w = box_w;
     l.box_h = box_h;
     l.picture = picture;
-    if (const auto t = looks::transform_of(props)) {
+    if (const auto& t = look.transform) {
         l.centre = {W / 2 + W * t->x, H / 2 + H * t->y};
         l.scale = {t->scale, t->scale_y.value_or(t->scale)};
         l.rotation = t->rotation;
     } else {
         l.centre = {W / 2, H / 2};
     }
-    if (const auto c = looks::crop_of(props)) {
+    if (const auto& c = look.crop) {
         l.kept = {box_w * c->l, box_h * c->t, box_w * (1 - c->l - c->r), box_h * (1 - c->t - c->b)};
     } else {
         l.kept = {0, 0, box_w, box_h};
     }
-    const looks::Flip flip = looks::flip_of(props);
-    l.flip = {flip.h, flip.v};
-    if (auto m = looks::mask_of(props); m && !m->custom_empty()) l.mask = std::move(m);
-    l.opacity = opacity_of(props);
-    l.style = style::style_of(props);
+    l.flip = {look.flip.h, look.flip.v};
+    l.mask = look.mask;
+    l.opacity = look.opacity;
+    l.style = look.style;
     l.underlay = underlay == Underlay::Yes;
     return l;
 }

@@ -26,8 +26,8 @@ Family family_of(const std::optional<std::string_view>& kind) {
     return Family::None;
 }
 
-Planned media_layer(const Overlay& o, Family family, const json::Object& props, Media& media, double t, double W,
-                    double H) {
+Planned media_layer(const Overlay& o, Family family, const json::Object& props, const looks::Look& look, Media& media,
+                    double t, double W, double H) {
     const model::Visual& visual = o.visual;
     const auto file = media.file(visual);
     if (!file) {
@@ -54,9 +54,9 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& props, 
         const auto base = model::shown(o);
         source = source_of(ShownWith(base, props), props, visual.kind, *file, t);
     }
-    Layer l = layer(WhoOverlay{o.id}, props, std::move(source), {0, 0, box_w, box_h}, Underlay::No, {iw, ih}, box_w,
+    Layer l = layer(WhoOverlay{o.id}, look, std::move(source), {0, 0, box_w, box_h}, Underlay::No, {iw, ih}, box_w,
                     box_h, W, H);
-    l.blend = looks::blend_of(props);
+    l.blend = look.blend;
     l.look = look_of(props, media);
     deflickered(props, l);
     // TODO: stabilisation, the screen-recording zoom and tilt and the animation pose join here once their readers
@@ -64,7 +64,7 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& props, 
     return l;
 }
 
-Planned live_layer(const Overlay& o, const json::Object& props, double t, double W, double H) {
+Planned live_layer(const Overlay& o, const looks::Look& look, double t, double W, double H) {
     const json::Value* stored = o.visual.extra.if_contains("graphic");
     if (stored == nullptr) return PlannedNothing{};
     std::optional<json::Value> keyed = keys::keyed_graphic(o.extra, *stored, t - o.start);
@@ -87,8 +87,8 @@ Planned live_layer(const Overlay& o, const json::Object& props, double t, double
     const double w = side("width"), h = side("height");
     const double s = std::min(W / w, H / h);
     const double box_w = w * s, box_h = h * s;
-    Layer l = layer(WhoOverlay{o.id}, props, Source{}, {0, 0, box_w, box_h}, Underlay::No, {w, h}, box_w, box_h, W, H);
-    l.blend = looks::blend_of(props);
+    Layer l = layer(WhoOverlay{o.id}, look, Source{}, {0, 0, box_w, box_h}, Underlay::No, {w, h}, box_w, box_h, W, H);
+    l.blend = look.blend;
     l.mask.reset();
 
     auto draw = std::make_shared<live::LiveDraw>();
@@ -122,23 +122,31 @@ Planned live_layer(const Overlay& o, const json::Object& props, double t, double
 
 Planned overlay_layer(const Overlay& overlay, Media& media, double frame, double rate, double W, double H) {
     const double t = frame / rate;
+    // A keyed overlay is planned from its values at this moment, read for the frame; any other from its look as
+    // read once.
+    const looks::Look& stored = looks::look(overlay.extra);
     std::optional<json::Object> keyed;
-    if (overlay.extra.contains("keys")) keyed = keys::at_time(overlay.extra, t - overlay.start, keys::KeepKeys::No);
+    std::optional<looks::Look> keyed_look;
+    if (stored.keyed) {
+        keyed = keys::at_time(overlay.extra, t - overlay.start, keys::KeepKeys::No);
+        keyed_look = looks::read_look(*keyed);
+    }
     const json::Object& props = keyed ? *keyed : overlay.extra.get();
+    const looks::Look& look = keyed_look ? *keyed_look : stored;
     const Family family = family_of(model::graphic_kind(overlay.visual));
     switch (family) {
         case Family::None:
             return PlannedNothing{};
         case Family::Live:
-            return live_layer(overlay, props, t, W, H);
+            return live_layer(overlay, look, t, W, H);
         default:
-            return media_layer(overlay, family, props, media, t, W, H);
+            return media_layer(overlay, family, props, look, media, t, W, H);
     }
 }
 
 Layer picture_layer(Source source, double iw, double ih, double W, double H) {
     const double s = std::max(W / iw, H / ih);
-    return layer(WhoGround{}, json::Object{}, std::move(source), {(W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s},
+    return layer(WhoGround{}, looks::Look{}, std::move(source), {(W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s},
                  Underlay::No, {iw, ih}, W, H, W, H);
 }
 

@@ -5,6 +5,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_render/looks.h"
 #include "kavro_render/plan.h"
 
 #include <filesystem>
@@ -19,9 +20,9 @@ namespace json = kavro_core::json;
 /// Whether a layer's box is filled with black under its picture (a main-track cut with no canvas).
 enum class Underlay { No, Yes };
 
-/// A layer from an item's kept keys (already resolved at the frame's time when keyed). `picture` is where the
-/// picture lies in the box, box pixels; `size` the source picture's pixel size; the box and frame in pixels.
-[[nodiscard]] Layer layer(Who who, const json::Object& props, Source source, rects::Rect picture, Underlay underlay,
+/// A layer from the look of an item's kept keys (already resolved at the frame's time when keyed). `picture` is
+/// where the picture lies in the box, box pixels; `size` the source picture's pixel size; the box and frame in pixels.
+[[nodiscard]] Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture, Underlay underlay,
                           Pair size, double box_w, double box_h, double W, double H);
 
 /// The source of an item's picture: a still for any kind but "video"; for "video" the clip at the media time of
