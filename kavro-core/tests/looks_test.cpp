@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/motion.h"
 
 #include "support/json_text.h"
 
@@ -166,6 +167,8 @@ TEST(CutTransition, ParamsAreTheObjectUnderTheTransition) {
         SCOPED_TRACE(c.json);
         model::Item item;
         item.extra = object(c.json);
+        EXPECT_EQ(model::has_transition(item),
+                  json::to_text(item.extra.get()).find("transitionIn") != std::string::npos);
         const json::Value* params = model::transition_params(item);
         if (c.params == nullptr) {
             EXPECT_EQ(params, nullptr);
@@ -173,5 +176,85 @@ TEST(CutTransition, ParamsAreTheObjectUnderTheTransition) {
             ASSERT_NE(params, nullptr);
             EXPECT_EQ(json::to_text(*params), c.params);
         }
+    }
+}
+
+TEST(CutMotion, ReadsEachMemberOrItsDefault) {
+    const struct {
+        const char* json;
+        motion::Motion want;
+    } cases[] = {
+        {"null", {}},
+        {"[1, 2]", {}},
+        {R"({"zoomFrom":1.5,"zoomTo":1,"panX":-0.5,"panY":0.25})", {1.5, 1, false, -0.5, 0.25, false}},
+        {R"({"zoomFrom":"big","zoomTo":2,"ease":true,"centred":1})", {1, 2, true, 0, 0, false}},
+        {R"({"centred":true,"panX":1e300})", {1, 1, false, 1e300, 0, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const json::Shared<json::Value> value = kavro_test::parsed(c.json);
+        EXPECT_EQ(motion::read_motion(value.get()), c.want);
+        EXPECT_EQ(motion::motion_of(value), c.want);
+    }
+    model::Item item;
+    item.motion = kavro_test::parsed(R"({"zoomFrom":1,"zoomTo":1.2})");
+    const model::Item copy = item;
+    EXPECT_EQ(&motion::motion_of(copy.motion), &motion::motion_of(item.motion));
+    item.motion.edit().as_object()["zoomTo"] = 2;
+    EXPECT_EQ(motion::motion_of(item.motion).zoom_to, 2);
+    EXPECT_EQ(motion::motion_of(copy.motion).zoom_to, 1.2);
+}
+
+TEST(CutTransition, RemovingItPutsTheLastKeptKeyInItsPlace) {
+    model::Item item;
+    item.extra = object(R"({"a":1,"transitionIn":{"type":"wipe","duration":1},"b":2,"c":3})");
+    const model::Item before = item;
+    EXPECT_TRUE(model::remove_transition(item));
+    EXPECT_EQ(kavro_test::keys_of(item.extra.get()), "a,c,b");
+    EXPECT_FALSE(model::has_transition(item));
+    EXPECT_FALSE(model::remove_transition(item));
+    EXPECT_TRUE(model::has_transition(before)) << "a copy keeps its transition";
+}
+
+TEST(VisualRecord, ReadsWhatItKeepsByTheModelsRules) {
+    const struct {
+        const char* extra;
+        std::optional<std::string_view> creator, local, linked;
+        std::pair<std::optional<double>, std::optional<double>> size;
+        std::optional<std::string_view> graphic_kind;
+        bool graphic, once;
+    } cases[] = {
+        {"{}", {}, {}, {}, {}, {}, false, false},
+        {R"({"creatorName":"Ann","localPath":"media/a.mp4","linkedPath":"/v/a.mp4","width":1920,"height":1080.5})",
+         "Ann",
+         "media/a.mp4",
+         "/v/a.mp4",
+         {1920, 1080.5},
+         {},
+         false,
+         false},
+        {R"({"creatorName":7,"localPath":null,"width":"wide","height":2})",
+         {},
+         {},
+         {},
+         {std::nullopt, 2},
+         {},
+         false,
+         false},
+        {R"({"graphic":{"kind":"animated","play":"once"}})", {}, {}, {}, {}, "animated", true, true},
+        {R"({"graphic":{"kind":"animated","play":"loop"}})", {}, {}, {}, {}, "animated", true, false},
+        {R"({"graphic":"text"})", {}, {}, {}, {}, {}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        model::Visual v;
+        v.extra = object(c.extra);
+        EXPECT_EQ(model::creator_name(v), c.creator);
+        EXPECT_EQ(model::local_path(v), c.local);
+        EXPECT_EQ(model::linked_path(v), c.linked);
+        EXPECT_EQ(model::stored_size(v), c.size);
+        EXPECT_EQ(model::graphic_kind(v), c.graphic_kind);
+        EXPECT_EQ(model::graphic(v) != nullptr, c.graphic);
+        EXPECT_EQ(model::plays_once(v), c.once);
     }
 }

@@ -1,5 +1,6 @@
 #include "kavro_render/plan/cut.h"
 
+#include "kavro_core/motion.h"
 #include "kavro_core/motion_blur.h"
 #include "kavro_render/keys/values.h"
 #include "kavro_render/plan/layer.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The name to report for a visual the host has no file for.
 std::string missing_name(const model::Visual& visual) {
-    if (auto name = json::str_of(visual.extra, "creatorName"); name && !name->empty()) return std::string(*name);
+    if (auto name = model::creator_name(visual); name && !name->empty()) return std::string(*name);
     return visual.id;
 }
 
@@ -28,7 +29,7 @@ bool usable(double v) { return std::isfinite(v) && v > 0; }
 // is not positive would place the picture nowhere, so it counts as unknown.
 Pair natural_size(Media& media, const std::filesystem::path& file, const model::Visual& visual, Pair fallback) {
     if (auto size = media.size(file, visual); size && usable(size->first) && usable(size->second)) return *size;
-    const auto w = json::num_of(visual.extra, "width"), h = json::num_of(visual.extra, "height");
+    const auto [w, h] = model::stored_size(visual);
     if (w && h && usable(*w) && usable(*h)) return {*w, *h};
     return fallback;
 }
@@ -76,16 +77,18 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     out.ground = ground;
     const model::Item& item = doc.items[index];
     const auto base = model::shown(item);
-    // A keyed cut is planned from its values at this moment.
-    const looks::Look& stored = looks::look(item.extra);
+    // A keyed cut is planned from its values at this moment, read for the frame; any other from its props as read
+    // once.
+    const Props& stored = props_of(item.extra);
     std::optional<json::Object> keyed;
-    std::optional<looks::Look> keyed_look;
-    if (stored.keyed) {
+    std::optional<Props> keyed_props;
+    if (stored.look.keyed) {
         keyed = keys::at_time(item.extra, t - item.start, keys::KeepKeys::No);
-        keyed_look = looks::read_look(*keyed);
+        keyed_props = read_props(*keyed);
     }
-    const json::Object& props = keyed ? *keyed : item.extra.get();
-    const looks::Look& look = keyed_look ? *keyed_look : stored;
+    const json::Object& kept = keyed ? *keyed : item.extra.get();
+    const Props& props = keyed_props ? *keyed_props : stored;
+    const looks::Look& look = props.look;
     const ShownWith shown(base, keyed ? json::Kept(*keyed) : item.extra);
     if (model::is_gap(item) || shown.is_off() || !item.visual) return out;
     const model::Visual& visual = *item.visual;
@@ -108,19 +111,19 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     const bool video = visual.kind == "video";
     rects::Rect picture;
     if (canvas) {
-        picture = fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(item.motion, p));
+        picture = fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(kavro_core::motion::motion_of(item.motion), p));
     } else if (video) {
         const json::Value* vision = visual.extra.if_contains("vision");
         const json::Value* focus = vision && vision->is_object() ? vision->get_object().if_contains("focus") : nullptr;
         auto focused = focus ? rects::focus_rect(*focus, iw, ih, W, H) : std::nullopt;
         picture = focused ? *focused : covering(iw, ih, W, H);
     } else {
-        picture = rects::photo_rect(item.motion, iw, ih, W, H, p);
+        picture = rects::photo_rect(kavro_core::motion::motion_of(item.motion), iw, ih, W, H, p);
     }
 
     Layer l = layer(WhoCut{index}, look, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih}, W,
                     H, W, H);
-    l.look = look_of(props, media);
+    l.look = look_of(props, kept, media);
     deflickered(props, l);
     // TODO: stabilisation of the picture, the screen-recording look (framing, zoom, tilt) and the animation pose
     // join here once their readers exist.

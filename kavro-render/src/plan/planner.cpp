@@ -186,7 +186,7 @@ std::vector<const EffectClip*> effects_on_frame(const EffectClips& effects, std:
 std::vector<const Overlay*> overlays_on_frame(const Overlays& overlays, std::int64_t frame, double rate) {
     std::vector<const Overlay*> out;
     for (const Overlay& o : overlays) {
-        if (json::flag_of(o.extra, "off") || !shown_at(o.start, o.end, frame, rate)) continue;
+        if (model::shown(o).is_off() || !shown_at(o.start, o.end, frame, rate)) continue;
         const json::Value* lyric = o.extra.if_contains("lyricText");
         if (lyric != nullptr && lyric->is_object() && json::flag_of(lyric->get_object(), "hidden")) continue;
         out.push_back(&o);

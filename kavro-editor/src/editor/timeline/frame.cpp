@@ -519,14 +519,10 @@ void Frame::assemble() {
         in.link_marks = in.own_project && state_.editing.linkage;
         in.link_kinds = state_.editing.link_kinds;
         in.visual_label = [](const kavro_core::model::Visual& v) {
-            const auto it = v.extra.find("creatorName");
-            return it != v.extra.end() && it->value().is_string() ? std::string(it->value().as_string())
-                                                                  : std::string();
+            return std::string(kavro_core::model::creator_name(v).value_or(""));
         };
         in.overlay_label = [](const kavro_core::overlays::Overlay& o) {
-            const auto it = o.visual.extra.find("creatorName");
-            return it != o.visual.extra.end() && it->value().is_string() ? std::string(it->value().as_string())
-                                                                         : std::string();
+            return std::string(kavro_core::model::creator_name(o.visual).value_or(""));
         };
 
         next->scene = scene::build_scene(in, state_.zoom, state_.scroll, width_);
