@@ -180,10 +180,27 @@ json::Array write_visual_lists(const std::vector<std::vector<Visual>>& lists) {
     return a;
 }
 
+std::optional<std::string_view> creator_name(const Visual& v) { return str_of(v.extra, CREATOR_NAME); }
+
+std::optional<std::string_view> local_path(const Visual& v) { return str_of(v.extra, LOCAL_PATH); }
+
+std::optional<std::string_view> linked_path(const Visual& v) { return str_of(v.extra, LINKED_PATH); }
+
+std::pair<std::optional<double>, std::optional<double>> stored_size(const Visual& v) {
+    return {num_of(v.extra, WIDTH), num_of(v.extra, HEIGHT)};
+}
+
 std::optional<std::string_view> graphic_kind(const Visual& v) {
-    auto it = v.extra.find("graphic");
+    auto it = v.extra.find(GRAPHIC);
     if (it == v.extra.end() || !it->value().is_object()) return std::nullopt;
     return str_of(it->value().get_object(), "kind");
+}
+
+const Value* graphic(const Visual& v) { return v.extra.if_contains(GRAPHIC); }
+
+bool plays_once(const Visual& v) {
+    const Value* g = graphic(v);
+    return g != nullptr && g->is_object() && str_of(g->get_object(), "play") == std::optional<std::string_view>("once");
 }
 
 // ---- Options ----------------------------------------------------------------------------------
@@ -395,16 +412,27 @@ void renumber(lists::List<Item>& items) {
     }
 }
 
-bool is_gap(const Item& item) { return json::flag_of(item.extra, "gap"); }
+bool is_gap(const Item& item) { return json::flag_of(item.extra, GAP); }
 
 std::optional<TransitionIn> transition_in(const Item& item) {
-    auto it = item.extra.find("transitionIn");
+    auto it = item.extra.find(TRANSITION_IN);
     if (it == item.extra.end() || !it->value().is_object()) return std::nullopt;
     const Object& t = it->value().get_object();
     auto type = str_of(t, "type");
     auto duration = num_of(t, "duration");
     if (!type || !duration) return std::nullopt;
     return TransitionIn{*type, *duration};
+}
+
+bool has_transition(const Item& item) { return item.extra.contains(TRANSITION_IN); }
+
+bool remove_transition(Item& item) { return json::remove(item.extra, TRANSITION_IN); }
+
+const Value* transition_params(const Item& item) {
+    const Value* in = item.extra.if_contains(TRANSITION_IN);
+    if (in == nullptr || !in->is_object()) return nullptr;
+    const Value* params = in->get_object().if_contains("params");
+    return params != nullptr && params->is_object() ? params : nullptr;
 }
 
 // ---- Project ----------------------------------------------------------------------------------

@@ -295,6 +295,14 @@ TEST(PlanFrame, PlanningIsRepeatableAndAOneKeyChangeChangesOneField) {
     FramePlan next = plan_frame(p.doc(), media, 13, FRAME_W, FRAME_H, 30);
     next.frame = 12;
     EXPECT_EQ(next, changed);
+
+    // Looks are read once per stored tree: a tree changed in place after it was planned is read again.
+    p.items.edit(0).extra["flip"] = kavro_core::json::Object{{"h", true}};
+    p.overlays.edit(1).extra["opacity"] = 0.25;
+    const FramePlan flipped = plan_frame(p.doc(), media, 12, FRAME_W, FRAME_H, 30);
+    want.layers[0].flip = {true, false};
+    want.layers[2].opacity = 0.25;
+    EXPECT_EQ(flipped, want);
 }
 
 TEST(PlanFrame, EffectClipsByApplyToAndLane) {

@@ -7,6 +7,7 @@
 #include <boost/json/value.hpp>
 #include <tl/expected.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
@@ -42,6 +43,25 @@ namespace detail {
     const std::uint64_t h = key.size() * 0x9E3779B1u + c(0) * 31 + c(key.size() / 2) * 7 + c(key.size() - 1);
     return std::uint64_t{1} << ((h ^ (h >> 6) ^ (h >> 12)) & 63);
 }
+
+/// One typed reading kept beside a shared tree: `kind` tells which reading it is, `next` the reading kept before it.
+struct Memo {
+    const void* kind = nullptr;
+    std::shared_ptr<const void> value;
+    std::shared_ptr<const Memo> next;
+};
+/// A distinct address for each type of reading.
+template <class View>
+inline constexpr char MEMO_KIND = 0;
+
+/// A shared tree and the typed readings made of it so far.
+template <class T>
+struct Node {
+    T tree;
+    mutable std::atomic<std::shared_ptr<const Memo>> memo;
+
+    explicit Node(T t) : tree(std::move(t)) {}
+};
 }  // namespace detail
 
 /// A JSON object or value held as shared immutable storage: copying one copies a pointer, and changing a copy
@@ -64,7 +84,7 @@ class Shared {
     Shared() = default;
     // Implicit, so that a record's part is set from a tree as before.
     Shared(T tree)  // NOLINT(google-explicit-constructor)
-        : tree_(std::make_shared<T>(std::move(tree))), keys_(summary_of(*tree_)) {}
+        : tree_(std::make_shared<detail::Node<T>>(std::move(tree))), keys_(summary_of(tree_->tree)) {}
     /// An object from its members: `Kept{{"gap", true}}`.
     Shared(std::initializer_list<std::pair<boost::json::string_view, boost::json::value_ref>> members) requires
         std::same_as<T, Object> : Shared(T(members)) {}
@@ -75,7 +95,7 @@ class Shared {
         : Shared(T(std::forward<U>(tree))) {}  // NOLINT(google-explicit-constructor)
 
     /// The tree, read only; an empty object (or null value) when none was set.
-    [[nodiscard]] const T& get() const { return tree_ ? *tree_ : none(); }
+    [[nodiscard]] const T& get() const { return tree_ ? tree_->tree : none(); }
     operator const T&() const { return get(); }  // NOLINT(google-explicit-constructor)
     [[nodiscard]] const T& operator*() const { return get(); }
     [[nodiscard]] const T* operator->() const { return &get(); }
@@ -86,6 +106,34 @@ class Shared {
         if constexpr (std::same_as<T, Object>) keys_ = ANY_KEY;
         return own();
     }
+    /// The typed reading `read(get())` of the tree, made the first time it is asked and kept with the tree: every copy
+    /// holding the same tree shares it, and changing the tree drops it. `read` must depend on the tree alone, and
+    /// one type of reading must always be made by the same rule. Several threads may ask at once (each may make the
+    /// reading; one is kept). The reference stays valid while the tree is held unchanged.
+    template <class View, class Reader>
+    [[nodiscard]] const View& view(Reader&& read) const {
+        if (!tree_) {
+            static const View empty = read(none());
+            return empty;
+        }
+        const void* kind = &detail::MEMO_KIND<View>;
+        std::shared_ptr<const detail::Memo> head = tree_->memo.load(std::memory_order_acquire);
+        for (const detail::Memo* m = head.get(); m != nullptr; m = m->next.get()) {
+            if (m->kind == kind) return *static_cast<const View*>(m->value.get());
+        }
+        auto made = std::make_shared<const detail::Memo>(
+            detail::Memo{kind, std::make_shared<const View>(read(std::as_const(tree_->tree))), head});
+        const View* mine = static_cast<const View*>(made->value.get());
+        while (!tree_->memo.compare_exchange_weak(head, made, std::memory_order_acq_rel)) {
+            // Another thread kept a reading first: use its reading of this kind when it made one.
+            for (const detail::Memo* m = head.get(); m != nullptr; m = m->next.get()) {
+                if (m->kind == kind) return *static_cast<const View*>(m->value.get());
+            }
+            made = std::make_shared<const detail::Memo>(detail::Memo{kind, made->value, head});
+        }
+        return *mine;
+    }
+
     /// Whether both hold the same stored tree.
     [[nodiscard]] bool shares(const Shared& other) const { return tree_ == other.tree_; }
 
@@ -170,17 +218,20 @@ class Shared {
     }
     T& own() {
         if (!tree_) {
-            tree_ = std::make_shared<T>();
+            tree_ = std::make_shared<detail::Node<T>>(T());
         } else if (tree_.use_count() != 1) {
-            tree_ = std::make_shared<T>(std::as_const(*tree_), Storage());
+            tree_ = std::make_shared<detail::Node<T>>(T(std::as_const(tree_->tree), Storage()));
+        } else {
+            // The tree is about to change in place: its readings no longer hold.
+            tree_->memo.store(nullptr, std::memory_order_release);
         }
-        return *tree_;
+        return tree_->tree;
     }
     static const T& none() {
         static const T tree;
         return tree;
     }
-    std::shared_ptr<T> tree_;  // null when empty; never changed while another holder shares it
+    std::shared_ptr<detail::Node<T>> tree_;  // null when empty; never changed while another holder shares it
     [[no_unique_address]] Keys keys_{};
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kavro_core::model {
@@ -49,6 +50,26 @@ struct Visual {
 
 /// The "kind" text of the visual's "graphic" object, viewed in place; none when absent or not text.
 [[nodiscard]] std::optional<std::string_view> graphic_kind(const Visual& v);
+/// The visual's kept "graphic" value of any form, viewed in place; null when it has none.
+[[nodiscard]] const json::Value* graphic(const Visual& v);
+/// Whether the visual's "graphic" object says an animated sticker plays once ("play": "once") rather than looping.
+[[nodiscard]] bool plays_once(const Visual& v);
+
+// Kept keys of a visual that the model reads.
+inline constexpr std::string_view GRAPHIC = "graphic";
+inline constexpr std::string_view CREATOR_NAME = "creatorName";
+inline constexpr std::string_view LOCAL_PATH = "localPath";
+inline constexpr std::string_view LINKED_PATH = "linkedPath";
+inline constexpr std::string_view WIDTH = "width";
+inline constexpr std::string_view HEIGHT = "height";
+
+/// Texts the visual keeps, viewed in place; none when absent or not text. The name of whoever made the picture,
+/// its file inside the project folder, and the file elsewhere on this computer that it stands for.
+[[nodiscard]] std::optional<std::string_view> creator_name(const Visual& v);
+[[nodiscard]] std::optional<std::string_view> local_path(const Visual& v);
+[[nodiscard]] std::optional<std::string_view> linked_path(const Visual& v);
+/// The picture's pixel size as the visual keeps it ("width", "height"); each none when absent or not a number.
+[[nodiscard]] std::pair<std::optional<double>, std::optional<double>> stored_size(const Visual& v);
 
 // ---- Options ----------------------------------------------------------------------------------
 
@@ -157,6 +178,10 @@ static_assert(std::is_nothrow_move_constructible_v<Item>, "lists of cuts move th
 /// Sets each cut's "index" to its position, copying only the cuts whose index differs.
 void renumber(lists::List<Item>& items);
 
+// Kept keys of a cut that the model reads.
+inline constexpr std::string_view GAP = "gap";
+inline constexpr std::string_view TRANSITION_IN = "transitionIn";
+
 /// True when the cut's kept "gap" is the JSON value true.
 [[nodiscard]] bool is_gap(const Item& item);
 
@@ -166,6 +191,12 @@ struct TransitionIn {
     double duration = 0;  ///< seconds, unchecked
 };
 [[nodiscard]] std::optional<TransitionIn> transition_in(const Item& item);
+/// Whether the cut holds a transition leading into it, of any form.
+[[nodiscard]] bool has_transition(const Item& item);
+/// Takes away the transition leading into the cut; whether it held one. The cut's last kept key takes its place.
+bool remove_transition(Item& item);
+/// The "params" of the transition leading into a cut, viewed in place: an object, or null when either is not one.
+[[nodiscard]] const json::Value* transition_params(const Item& item);
 
 // ---- Shown: the read view of a timed clip -----------------------------------------------------
 

@@ -129,9 +129,8 @@ std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
         if (visual.kind != "video") {
             return;
         }
-        const std::pair<std::string_view, std::string_view> key{
-            kavro_core::json::str_of(visual.extra, "localPath").value_or(""),
-            kavro_core::json::str_of(visual.extra, "linkedPath").value_or("")};
+        const std::pair<std::string_view, std::string_view> key{kavro_core::model::local_path(visual).value_or(""),
+                                                                kavro_core::model::linked_path(visual).value_or("")};
         auto [at, fresh] = looked_up.try_emplace(key);
         if (fresh) {
             at->second = kavro_core::media_files::local_file(doc.folder, visual);

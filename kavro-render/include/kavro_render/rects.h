@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/motion.h"
 
 #include <optional>
 #include <ostream>
@@ -19,13 +20,13 @@ struct Rect {
 
 std::ostream& operator<<(std::ostream& out, const Rect& r);
 
-/// The zoom of a photo motion ("motion": "zoomFrom", "zoomTo", "ease") at progress p (clamped to 0..1); 1 for a
-/// value that is not an object.
-[[nodiscard]] double zoom_at(const json::Value& motion, double p);
+/// The zoom of a photo motion at progress p (clamped to 0..1).
+[[nodiscard]] double zoom_at(const kavro_core::motion::Motion& motion, double p);
 
 /// Where a photo of iw x ih pixels lies in a W x H frame at progress p of its motion: it covers the frame, zoomed
-/// by the motion and slid by its pan ("panX", "panY", -1..1) or centred on the panned point ("centred").
-[[nodiscard]] Rect photo_rect(const json::Value& motion, double iw, double ih, double W, double H, double p);
+/// by the motion and slid by its pan (-1..1) or centred on the panned point.
+[[nodiscard]] Rect photo_rect(const kavro_core::motion::Motion& motion, double iw, double ih, double W, double H,
+                              double p);
 
 /// Where a video of iw x ih pixels lies so that the frame shows the crop of the frame's shape around the centre of
 /// its focus box ("x", "y", "w", "h", fractions of the picture); none unless all four are numbers.

@@ -1,5 +1,6 @@
 #include "kavro_render/plan/cut.h"
 
+#include "kavro_core/motion.h"
 #include "kavro_core/motion_blur.h"
 #include "kavro_render/keys/values.h"
 #include "kavro_render/plan/layer.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The name to report for a visual the host has no file for.
 std::string missing_name(const model::Visual& visual) {
-    if (auto name = json::str_of(visual.extra, "creatorName"); name && !name->empty()) return std::string(*name);
+    if (auto name = model::creator_name(visual); name && !name->empty()) return std::string(*name);
     return visual.id;
 }
 
@@ -28,7 +29,7 @@ bool usable(double v) { return std::isfinite(v) && v > 0; }
 // is not positive would place the picture nowhere, so it counts as unknown.
 Pair natural_size(Media& media, const std::filesystem::path& file, const model::Visual& visual, Pair fallback) {
     if (auto size = media.size(file, visual); size && usable(size->first) && usable(size->second)) return *size;
-    const auto w = json::num_of(visual.extra, "width"), h = json::num_of(visual.extra, "height");
+    const auto [w, h] = model::stored_size(visual);
     if (w && h && usable(*w) && usable(*h)) return {*w, *h};
     return fallback;
 }
@@ -76,10 +77,18 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     out.ground = ground;
     const model::Item& item = doc.items[index];
     const auto base = model::shown(item);
-    // A keyed cut is planned from its values at this moment.
+    // A keyed cut is planned from its values at this moment, read for the frame; any other from its props as read
+    // once.
+    const Props& stored = props_of(item.extra);
     std::optional<json::Object> keyed;
-    if (item.extra.contains("keys")) keyed = keys::at_time(item.extra, t - item.start, keys::KeepKeys::No);
-    const json::Object& props = keyed ? *keyed : item.extra.get();
+    std::optional<Props> keyed_props;
+    if (stored.look.keyed) {
+        keyed = keys::at_time(item.extra, t - item.start, keys::KeepKeys::No);
+        keyed_props = read_props(*keyed);
+    }
+    const json::Object& kept = keyed ? *keyed : item.extra.get();
+    const Props& props = keyed_props ? *keyed_props : stored;
+    const looks::Look& look = props.look;
     const ShownWith shown(base, keyed ? json::Kept(*keyed) : item.extra);
     if (model::is_gap(item) || shown.is_off() || !item.visual) return out;
     const model::Visual& visual = *item.visual;
@@ -92,7 +101,7 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     const auto [iw, ih] = natural_size(media, *file, visual, {W, H});
     Source source = source_of(shown, props, visual.kind, *file, t);
 
-    const auto own_canvas = looks::canvas_of(props.if_contains("canvas"));
+    const std::optional<looks::Canvas>& own_canvas = look.canvas;
     const std::optional<looks::Canvas>& canvas = own_canvas ? own_canvas : project_canvas;
     out.canvas = canvas.has_value();
     if (canvas) canvas_ground(out, *canvas, own_canvas.has_value(), media, source, {iw, ih}, W, H);
@@ -102,19 +111,19 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     const bool video = visual.kind == "video";
     rects::Rect picture;
     if (canvas) {
-        picture = fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(item.motion, p));
+        picture = fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(kavro_core::motion::motion_of(item.motion), p));
     } else if (video) {
         const json::Value* vision = visual.extra.if_contains("vision");
         const json::Value* focus = vision && vision->is_object() ? vision->get_object().if_contains("focus") : nullptr;
         auto focused = focus ? rects::focus_rect(*focus, iw, ih, W, H) : std::nullopt;
         picture = focused ? *focused : covering(iw, ih, W, H);
     } else {
-        picture = rects::photo_rect(item.motion, iw, ih, W, H, p);
+        picture = rects::photo_rect(kavro_core::motion::motion_of(item.motion), iw, ih, W, H, p);
     }
 
-    Layer l = layer(WhoCut{index}, props, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih},
-                    W, H, W, H);
-    l.look = look_of(props, media);
+    Layer l = layer(WhoCut{index}, look, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih}, W,
+                    H, W, H);
+    l.look = look_of(props, kept, media);
     deflickered(props, l);
     // TODO: stabilisation of the picture, the screen-recording look (framing, zoom, tilt) and the animation pose
     // join here once their readers exist.
@@ -129,7 +138,7 @@ CutDraw cut_drawn(const PlanDoc& doc, Media& media, const std::optional<looks::C
     const double t = clock.frame / clock.rate;
     CutDraw out = cut_draw(doc, media, project_canvas, ground, index, clock, W, H, t);
     const model::Item& item = doc.items[index];
-    const auto blur = kavro_core::motion_blur::motion_blur_of(item.extra.if_contains("motionBlur"));
+    const auto& blur = looks::look(item.extra).motion_blur;
     if (!out.layer || !blur) return out;
     const double span = 2 / clock.rate * blur->amount / 100;
     const double first = blur->direction == kavro_core::motion_blur::Direction::Both      ? -span / 2

@@ -18,13 +18,6 @@ namespace kavro_render::plan {
 
 namespace {
 
-// Clamped to 0..1 and rounded to two decimals; 1 for anything that is not a finite number.
-double opacity_of(const json::Object& props) {
-    const std::optional<double> v = json::num_of(props, "opacity");
-    if (!v || !std::isfinite(*v)) return 1;
-    return std::floor(std::clamp(*v, 0.0, 1.0) * 100 + 0.5) / 100;
-}
-
 std::optional<Mix> mix_of(const json::Object& props) {
     Mix mix;
     mix.blend = json::flag_of(props, "frameBlend");
@@ -46,7 +39,7 @@ bool has_grade_content(const colour::grade::GradeParams& g) { return g.hsl || g.
 
 }  // namespace
 
-Layer layer(Who who, const json::Object& props, Source source, rects::Rect picture, Underlay underlay, Pair size,
+Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture, Underlay underlay, Pair size,
             double box_w, double box_h, double W, double H) {
     Layer l;
     l.who = std::move(who);
@@ -55,55 +48,67 @@ Layer layer(Who who, const json::Object& props, Source source, rects::Rect pictu
     l.box_w = box_w;
     l.box_h = box_h;
     l.picture = picture;
-    if (const auto t = looks::transform_of(props)) {
+    if (const auto& t = look.transform) {
         l.centre = {W / 2 + W * t->x, H / 2 + H * t->y};
         l.scale = {t->scale, t->scale_y.value_or(t->scale)};
         l.rotation = t->rotation;
     } else {
         l.centre = {W / 2, H / 2};
     }
-    if (const auto c = looks::crop_of(props)) {
+    if (const auto& c = look.crop) {
         l.kept = {box_w * c->l, box_h * c->t, box_w * (1 - c->l - c->r), box_h * (1 - c->t - c->b)};
     } else {
         l.kept = {0, 0, box_w, box_h};
     }
-    const looks::Flip flip = looks::flip_of(props);
-    l.flip = {flip.h, flip.v};
-    if (auto m = looks::mask_of(props); m && !m->custom_empty()) l.mask = std::move(m);
-    l.opacity = opacity_of(props);
-    l.style = style::style_of(props);
+    l.flip = {look.flip.h, look.flip.v};
+    l.mask = look.mask;
+    l.opacity = look.opacity;
+    l.style = look.style;
     l.underlay = underlay == Underlay::Yes;
     return l;
 }
 
-Source source_of(const kavro_core::model::Shown& item, const json::Object& props, std::string_view kind,
+Props read_props(const json::Object& keys) {
+    Props p;
+    p.look = looks::read_look(keys);
+    p.mix = mix_of(keys);
+    colour::adjust::Values values = colour::adjust::adjust_values(keys.if_contains("adjust"));
+    if (auto e = json::num_of(keys, "enhance"); e && std::isfinite(*e) && *e >= 1)
+        values = colour::adjust::with_enhance(values, std::min(*e, 100.0));
+    LayerLook& look = p.colour;
+    look.params = colour::adjust::params(values);
+    p.flat = std::all_of(look.params.begin(), look.params.end(), [](float v) { return v == 0; });
+    if (auto g = colour::grade::grade_params(keys); g && (has_grade_content(*g) || !p.flat)) look.grade = std::move(g);
+    if (auto c = colour::chroma::chroma_of(keys)) look.key = colour::chroma::key_params(*c);
+    if (auto l = colour::luma::luma_of(keys)) look.luma = colour::luma::luma_params(*l);
+    const bool grade_shows = look.grade && has_grade_content(*look.grade);
+    p.colour_shows = !p.flat || grade_shows || look.key || look.luma || look.qm;
+    p.deflicker = colour::deflicker::deflicker_of(keys);
+    return p;
+}
+
+const Props& props_of(const json::Kept& keys) { return keys.view<Props>(read_props); }
+
+Source source_of(const kavro_core::model::Shown& item, const Props& props, std::string_view kind,
                  const std::filesystem::path& file, double t) {
     if (kind != "video") return Source{PictureSource{Path{file}}};
     const double at = item.video_offset() + kavro_core::speed::clip_offset_at(item, t - item.start());
-    return Source{ClipSource{Path{file}, at, mix_of(props), false}};
+    return Source{ClipSource{Path{file}, at, props.mix, false}};
 }
 
-std::optional<LayerLook> look_of(const json::Object& props, Media& media) {
-    colour::adjust::Values values = colour::adjust::adjust_values(props.if_contains("adjust"));
-    if (auto e = json::num_of(props, "enhance"); e && std::isfinite(*e) && *e >= 1)
-        values = colour::adjust::with_enhance(values, std::min(*e, 100.0));
-    LayerLook look;
-    look.params = colour::adjust::params(values);
-    const bool flat = std::all_of(look.params.begin(), look.params.end(), [](float v) { return v == 0; });
-    if (auto g = colour::grade::grade_params(props); g && (has_grade_content(*g) || !flat)) look.grade = std::move(g);
-    if (auto c = colour::chroma::chroma_of(props)) look.key = colour::chroma::key_params(*c);
-    if (auto l = colour::luma::luma_of(props)) look.luma = colour::luma::luma_params(*l);
-    look.lut = colour::filter::active_filter(props, [&media](std::string_view id) { return media.lut(id); });
+std::optional<LayerLook> look_of(const Props& props, const json::Object& keys, Media& media) {
+    auto lut = colour::filter::active_filter(keys, [&media](std::string_view id) { return media.lut(id); });
     // TODO: the engine filter joins the look once the engine's preset library exists.
-    const bool grade_shows = look.grade && has_grade_content(*look.grade);
-    if (flat && !grade_shows && !look.key && !look.luma && !look.lut && !look.qm) return std::nullopt;
+    if (!props.colour_shows && !lut) return std::nullopt;
+    LayerLook look = props.colour;
+    look.lut = std::move(lut);
     return look;
 }
 
-void deflickered(const json::Object& props, Layer& layer) {
+void deflickered(const Props& props, Layer& layer) {
     const auto* clip = std::get_if<ClipSource>(&layer.source.v);
     if (clip == nullptr) return;
-    const auto data = colour::deflicker::deflicker_of(props);
+    const auto& data = props.deflicker;
     if (!data) return;
     const double stops = colour::deflicker::stops_at(*data, clip->at);
     // Corrections this small cannot show in an 8-bit picture; leaving the look alone keeps the plan unchanged.

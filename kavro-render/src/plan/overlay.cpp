@@ -26,13 +26,12 @@ Family family_of(const std::optional<std::string_view>& kind) {
     return Family::None;
 }
 
-Planned media_layer(const Overlay& o, Family family, const json::Object& props, Media& media, double t, double W,
-                    double H) {
+Planned media_layer(const Overlay& o, Family family, const json::Object& kept, const Props& props, Media& media,
+                    double t, double W, double H) {
     const model::Visual& visual = o.visual;
     const auto file = media.file(visual);
     if (!file) {
-        if (auto name = json::str_of(visual.extra, "creatorName"); name && !name->empty())
-            return PlannedMissing{std::string(*name)};
+        if (auto name = model::creator_name(visual); name && !name->empty()) return PlannedMissing{std::string(*name)};
         return PlannedMissing{visual.id};
     }
     const auto [iw, ih] = natural_size(media, *file, visual, {0, 0});
@@ -44,28 +43,25 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& props, 
     }
     Source source;
     if (family == Family::Animated) {
-        const json::Value* graphic = visual.extra.if_contains("graphic");
-        const bool once = graphic && graphic->is_object() &&
-                          json::str_of(graphic->get_object(), "play") == std::optional<std::string_view>("once");
-        source = Source{StickerSource{Path{*file}, t - o.start, once, o.start}};
+        source = Source{StickerSource{Path{*file}, t - o.start, model::plays_once(visual), o.start}};
     } else if (family == Family::Sticker) {
         source = Source{PictureSource{Path{*file}}};
     } else {
         const auto base = model::shown(o);
-        source = source_of(ShownWith(base, props), props, visual.kind, *file, t);
+        source = source_of(ShownWith(base, kept), props, visual.kind, *file, t);
     }
-    Layer l = layer(WhoOverlay{o.id}, props, std::move(source), {0, 0, box_w, box_h}, Underlay::No, {iw, ih}, box_w,
-                    box_h, W, H);
-    l.blend = looks::blend_of(props);
-    l.look = look_of(props, media);
+    Layer l = layer(WhoOverlay{o.id}, props.look, std::move(source), {0, 0, box_w, box_h}, Underlay::No, {iw, ih},
+                    box_w, box_h, W, H);
+    l.blend = props.look.blend;
+    l.look = look_of(props, kept, media);
     deflickered(props, l);
     // TODO: stabilisation, the screen-recording zoom and tilt and the animation pose join here once their readers
     // exist.
     return l;
 }
 
-Planned live_layer(const Overlay& o, const json::Object& props, double t, double W, double H) {
-    const json::Value* stored = o.visual.extra.if_contains("graphic");
+Planned live_layer(const Overlay& o, const looks::Look& look, double t, double W, double H) {
+    const json::Value* stored = model::graphic(o.visual);
     if (stored == nullptr) return PlannedNothing{};
     std::optional<json::Value> keyed = keys::keyed_graphic(o.extra, *stored, t - o.start);
     const json::Value& graphic = keyed ? *keyed : *stored;
@@ -87,8 +83,8 @@ Planned live_layer(const Overlay& o, const json::Object& props, double t, double
     const double w = side("width"), h = side("height");
     const double s = std::min(W / w, H / h);
     const double box_w = w * s, box_h = h * s;
-    Layer l = layer(WhoOverlay{o.id}, props, Source{}, {0, 0, box_w, box_h}, Underlay::No, {w, h}, box_w, box_h, W, H);
-    l.blend = looks::blend_of(props);
+    Layer l = layer(WhoOverlay{o.id}, look, Source{}, {0, 0, box_w, box_h}, Underlay::No, {w, h}, box_w, box_h, W, H);
+    l.blend = look.blend;
     l.mask.reset();
 
     auto draw = std::make_shared<live::LiveDraw>();
@@ -122,23 +118,31 @@ Planned live_layer(const Overlay& o, const json::Object& props, double t, double
 
 Planned overlay_layer(const Overlay& overlay, Media& media, double frame, double rate, double W, double H) {
     const double t = frame / rate;
+    // A keyed overlay is planned from its values at this moment, read for the frame; any other from its look as
+    // read once.
+    const Props& stored = props_of(overlay.extra);
     std::optional<json::Object> keyed;
-    if (overlay.extra.contains("keys")) keyed = keys::at_time(overlay.extra, t - overlay.start, keys::KeepKeys::No);
-    const json::Object& props = keyed ? *keyed : overlay.extra.get();
+    std::optional<Props> keyed_props;
+    if (stored.look.keyed) {
+        keyed = keys::at_time(overlay.extra, t - overlay.start, keys::KeepKeys::No);
+        keyed_props = read_props(*keyed);
+    }
+    const json::Object& kept = keyed ? *keyed : overlay.extra.get();
+    const Props& props = keyed_props ? *keyed_props : stored;
     const Family family = family_of(model::graphic_kind(overlay.visual));
     switch (family) {
         case Family::None:
             return PlannedNothing{};
         case Family::Live:
-            return live_layer(overlay, props, t, W, H);
+            return live_layer(overlay, props.look, t, W, H);
         default:
-            return media_layer(overlay, family, props, media, t, W, H);
+            return media_layer(overlay, family, kept, props, media, t, W, H);
     }
 }
 
 Layer picture_layer(Source source, double iw, double ih, double W, double H) {
     const double s = std::max(W / iw, H / ih);
-    return layer(WhoGround{}, json::Object{}, std::move(source), {(W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s},
+    return layer(WhoGround{}, looks::Look{}, std::move(source), {(W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s},
                  Underlay::No, {iw, ih}, W, H, W, H);
 }
 

@@ -49,13 +49,6 @@ void mark_apart(TransitionPlan& t) {
     if (from && to && same_file(from->path, to->path)) to->apart = true;
 }
 
-const json::Value* transition_params(const model::Item& cut) {
-    const json::Value* in = cut.extra.if_contains("transitionIn");
-    if (in == nullptr || !in->is_object()) return nullptr;
-    const json::Value* params = in->get_object().if_contains("params");
-    return params != nullptr && params->is_object() ? params : nullptr;
-}
-
 std::unique_ptr<TransitionPlan> plan_transition(const PlanDoc& doc, Media& media, FramePlan& plan,
                                                 const transitions::TransitionWindow& w,
                                                 const std::optional<looks::Canvas>& canvas, std::int64_t frame,
@@ -67,7 +60,7 @@ std::unique_ptr<TransitionPlan> plan_transition(const PlanDoc& doc, Media& media
     };
     CutDraw from = cut_drawn(doc, media, canvas, ground, w.cut - 1, clock_of(w.cut - 1), W, H);
     CutDraw to = cut_drawn(doc, media, canvas, ground, w.cut, clock_of(w.cut), W, H);
-    auto [mix, easing] = transition_mix(w.transition, transition_params(doc.items[w.cut]));
+    auto [mix, easing] = transition_mix(w.transition, model::transition_params(doc.items[w.cut]));
     const double raw = (static_cast<double>(frame - w.first) + 0.5) / static_cast<double>(w.frames);
     auto t = std::make_unique<TransitionPlan>();
     t->cut = w.cut;
@@ -94,11 +87,8 @@ Overlay sample_overlay(const Overlay& o) {
 }
 
 double whole_opacity(const Overlay& o, double t) {
-    std::optional<json::Object> keyed;
-    if (o.extra.contains("keys")) keyed = keys::at_time(o.extra, t - o.start, keys::KeepKeys::No);
-    const auto v = json::num_of(keyed ? *keyed : o.extra.get(), "opacity");
-    if (!v || !std::isfinite(*v)) return 1;
-    return std::floor(std::clamp(*v, 0.0, 1.0) * 100 + 0.5) / 100;
+    if (!looks::look(o.extra).keyed) return looks::look(o.extra).opacity;
+    return looks::opacity_of(keys::at_time(o.extra, t - o.start, keys::KeepKeys::No));
 }
 
 void add_motion_blur(Layer& l, const Overlay& o, const kavro_core::motion_blur::MotionBlur& blur, Media& media,
@@ -125,7 +115,7 @@ void add_motion_blur(Layer& l, const Overlay& o, const kavro_core::motion_blur::
         samples->layers.push_back(std::move(*sample));
     }
     samples->opacity = whole_opacity(o, static_cast<double>(frame) / rate);
-    samples->blend = looks::blend_of(o.extra);
+    samples->blend = looks::look(o.extra).blend;
     l.samples = std::move(samples);
 }
 
@@ -144,7 +134,7 @@ void plan_overlays(const PlanDoc& doc, Media& media, FramePlan& plan, std::int64
         auto* l = std::get_if<Layer>(&planned);
         if (l == nullptr) continue;
         // TODO: the camera bubble's shrink and the recording extras join here with the screen-recording looks.
-        if (auto blur = kavro_core::motion_blur::motion_blur_of(o->extra.if_contains("motionBlur")))
+        if (const auto& blur = looks::look(o->extra).motion_blur)
             add_motion_blur(*l, *o, *blur, media, frame, rate, W, H);
         plan.layers.push_back(std::move(*l));
     }
@@ -196,7 +186,7 @@ std::vector<const EffectClip*> effects_on_frame(const EffectClips& effects, std:
 std::vector<const Overlay*> overlays_on_frame(const Overlays& overlays, std::int64_t frame, double rate) {
     std::vector<const Overlay*> out;
     for (const Overlay& o : overlays) {
-        if (json::flag_of(o.extra, "off") || !shown_at(o.start, o.end, frame, rate)) continue;
+        if (model::shown(o).is_off() || !shown_at(o.start, o.end, frame, rate)) continue;
         const json::Value* lyric = o.extra.if_contains("lyricText");
         if (lyric != nullptr && lyric->is_object() && json::flag_of(lyric->get_object(), "hidden")) continue;
         out.push_back(&o);

@@ -16,28 +16,19 @@ double round_half_away(double v) { return std::round(v); }
 
 const json::Object* object_of(const json::Value& v) { return v.is_object() ? &v.get_object() : nullptr; }
 
-double number_or(const json::Object* o, std::string_view key, double fallback) {
-    if (o == nullptr) return fallback;
-    return json::num_of(*o, key).value_or(fallback);
-}
-
 }  // namespace
 
-double zoom_at(const json::Value& motion, double p) {
+double zoom_at(const kavro_core::motion::Motion& motion, double p) {
     p = p > 0 ? std::min(p, 1.0) : 0.0;
-    const json::Object* m = object_of(motion);
-    const double from = number_or(m, "zoomFrom", 1);
-    const double to = number_or(m, "zoomTo", 1);
-    if (m != nullptr && json::flag_of(*m, "ease")) p = kavro_core::transitions::ease_in_out(p);
-    return from + (to - from) * p;
+    if (motion.ease) p = kavro_core::transitions::ease_in_out(p);
+    return motion.zoom_from + (motion.zoom_to - motion.zoom_from) * p;
 }
 
-Rect photo_rect(const json::Value& motion, double iw, double ih, double W, double H, double p) {
+Rect photo_rect(const kavro_core::motion::Motion& motion, double iw, double ih, double W, double H, double p) {
     const double s = std::max(W / iw, H / ih) * std::max(zoom_at(motion, p), 1.0);
     const double w = iw * s, h = ih * s;
-    const json::Object* m = object_of(motion);
-    const double pan_x = number_or(m, "panX", 0), pan_y = number_or(m, "panY", 0);
-    if (m != nullptr && json::flag_of(*m, "centred")) {
+    const double pan_x = motion.pan_x, pan_y = motion.pan_y;
+    if (motion.centred) {
         const double x = clamp_hi(w * (1 - pan_x) / 2 - W / 2, 0, w - W);
         const double y = clamp_hi(h * (1 - pan_y) / 2 - H / 2, 0, h - H);
         return {-x + 0.0, -y + 0.0, w, h};

@@ -47,16 +47,11 @@ auto find_id(const L& list, const std::string& id) -> decltype(&list[0]) {
 
 // The drawn text or shape graphic of a layer, whose values the keyed API edits like the layer's own.
 const json::Value* drawn_graphic(const kavro_core::overlays::Overlay& o) {
-    const json::Value* g = o.visual.extra.if_contains("graphic");
-    if (g == nullptr || !g->is_object()) {
+    const auto k = kavro_core::model::graphic_kind(o.visual);
+    if (!k) {
         return nullptr;
     }
-    const json::Value* kind = g->as_object().if_contains("kind");
-    if (kind == nullptr || !kind->is_string()) {
-        return nullptr;
-    }
-    const std::string_view k = kind->as_string();
-    return k == "glyphworks" || k == "glyphworks-shape" ? g : nullptr;
+    return *k == "glyphworks" || *k == "glyphworks-shape" ? kavro_core::model::graphic(o.visual) : nullptr;
 }
 
 bool any_keyed(const json::Object& values, std::span<const std::pair<std::string, double>> pairs) {

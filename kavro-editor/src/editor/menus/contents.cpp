@@ -121,7 +121,7 @@ std::vector<Entry> one_layer(const EditorState& state, const kavro_core::overlay
     const bool video = media && layer.visual.kind == "video";
     const bool text_like = graphic && (*graphic == "glyphworks" || *graphic == "glyphworks-shape" ||
                                        *graphic == "text" || *graphic == "chart");
-    const bool off = kavro_core::json::flag_of(layer.extra, "off");
+    const bool off = kavro_core::model::shown(layer).is_off();
 
     std::vector<Entry> out = {row("copy", "Copy", "Mod+KeyC"), row("cut", "Cut", "Mod+KeyX", lock), attrs_item(state),
                               row("delete", "Delete", "Backspace", lock)};

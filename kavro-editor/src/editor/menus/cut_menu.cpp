@@ -97,7 +97,7 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
     const bool reversed = video && cut.visual->extra.contains("reverseOf");
     const bool narrated = detail::narrated(state);
     const bool here = cut_under_playhead(state) == index;
-    const bool off = kavro_core::json::flag_of(cut.extra, "off");
+    const bool off = kavro_core::model::shown(cut).is_off();
 
     std::vector<Entry> edit = {
         row("freeze", "Freeze frame", "Alt+KeyF",
@@ -141,9 +141,9 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
 std::vector<Entry> transition_menu(const EditorState& state, std::uint64_t index) {
     const auto& cuts = state.doc.project.items;
     const Why lock = locked(state, TrackId{TK::Main, 0});
-    const bool here = index < cuts.size() && cuts[index].extra.contains("transitionIn");
+    const bool here = index < cuts.size() && kavro_core::model::has_transition(cuts[index]);
     const bool any =
-        std::any_of(cuts.begin(), cuts.end(), [](const auto& c) { return c.extra.contains("transitionIn"); });
+        std::any_of(cuts.begin(), cuts.end(), [](const auto& c) { return kavro_core::model::has_transition(c); });
     const Why none_here = first_of({lock, when(!here, "There are no transitions")});
     return {row(fmt::format("applyAll:{}", index), "Apply to all", "", first_of({none_here, std::string(NOT_BUILT)})),
             row(fmt::format("applyLines:{}", index), "Apply between lines", "",

@@ -32,8 +32,8 @@ void remove_picked_transitions(EditorState& state) {
     const auto cuts = state.editing.pick.cuts();
     state.edit(fmt::format("Removed the transitions of {} cuts", cuts.size()), [cuts](Snapshot s) {
         for (const std::uint64_t i : cuts) {
-            if (i < s.items.size() && s.items[i].extra.contains("transitionIn")) {
-                s.items.edit(i).extra.erase("transitionIn");
+            if (i < s.items.size() && kavro_core::model::has_transition(s.items[i])) {
+                kavro_core::model::remove_transition(s.items.edit(i));
             }
         }
         return s;
@@ -43,8 +43,8 @@ void remove_picked_transitions(EditorState& state) {
 void remove_every_transition(EditorState& state) {
     if (state.edit("Removed all transitions", [](Snapshot s) {
             for (std::size_t i = 0; i < s.items.size(); ++i) {
-                if (s.items[i].extra.contains("transitionIn")) {
-                    s.items.edit(i).extra.erase("transitionIn");
+                if (kavro_core::model::has_transition(s.items[i])) {
+                    kavro_core::model::remove_transition(s.items.edit(i));
                 }
             }
             return s;

@@ -73,9 +73,8 @@ std::uint64_t lanes_of(const Clips& clips, std::uint64_t least) {
 }
 
 // The name of the person who made a picture or video, kept with it; empty when none is.
-std::string creator_of(const kavro_core::json::Kept& extra) {
-    const auto it = extra.find("creatorName");
-    return it != extra.end() && it->value().is_string() ? std::string(it->value().as_string()) : std::string();
+std::string creator_of(const kavro_core::model::Visual& visual) {
+    return std::string(kavro_core::model::creator_name(visual).value_or(""));
 }
 
 // What a drop of media at `media` shows on the lanes.
@@ -251,8 +250,8 @@ void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
     in.own_project = own();
     in.link_marks = in.own_project && state_.editing.linkage;
     in.link_kinds = state_.editing.link_kinds;
-    in.visual_label = [](const kavro_core::model::Visual& v) { return creator_of(v.extra); };
-    in.overlay_label = [](const kavro_core::overlays::Overlay& o) { return creator_of(o.visual.extra); };
+    in.visual_label = [](const kavro_core::model::Visual& v) { return creator_of(v); };
+    in.overlay_label = [](const kavro_core::overlays::Overlay& o) { return creator_of(o.visual); };
 
     next.scene = scene::build_scene(in, state_.zoom, state_.scroll, width_);
     for (auto& clip : next.scene.clips) {

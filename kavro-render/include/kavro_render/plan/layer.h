@@ -5,6 +5,8 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_render/colour/deflicker.h"
+#include "kavro_render/looks.h"
 #include "kavro_render/plan.h"
 
 #include <filesystem>
@@ -16,17 +18,35 @@ namespace kavro_render::plan {
 
 namespace json = kavro_core::json;
 
+/// What the planner reads of a clip's kept keys: its look, the frame mix of its footage, its colour look (but for the
+/// LUT, which the media host gives each frame) and its deflicker data. Read once per stored tree (`props_of`), or
+/// for one moment of a keyed clip (`read_props`).
+struct Props {
+    looks::Look look;
+    std::optional<Mix> mix;
+    LayerLook colour;
+    /// Whether anything of `colour` changes the picture.
+    bool colour_shows = false;
+    /// Whether the adjustment values are all zero.
+    bool flat = true;
+    std::optional<colour::deflicker::DeflickerData> deflicker;
+};
+
+[[nodiscard]] Props read_props(const json::Object& keys);
+/// The props of a clip's kept keys, read the first time they are asked and kept with them until they change.
+[[nodiscard]] const Props& props_of(const json::Kept& keys);
+
 /// Whether a layer's box is filled with black under its picture (a main-track cut with no canvas).
 enum class Underlay { No, Yes };
 
-/// A layer from an item's kept keys (already resolved at the frame's time when keyed). `picture` is where the
-/// picture lies in the box, box pixels; `size` the source picture's pixel size; the box and frame in pixels.
-[[nodiscard]] Layer layer(Who who, const json::Object& props, Source source, rects::Rect picture, Underlay underlay,
+/// A layer from the look of an item's kept keys (already resolved at the frame's time when keyed). `picture` is
+/// where the picture lies in the box, box pixels; `size` the source picture's pixel size; the box and frame in pixels.
+[[nodiscard]] Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture, Underlay underlay,
                           Pair size, double box_w, double box_h, double W, double H);
 
 /// The source of an item's picture: a still for any kind but "video"; for "video" the clip at the media time of
-/// timeline time `t` (through the item's speed), with its frame mix read from `props`.
-[[nodiscard]] Source source_of(const kavro_core::model::Shown& item, const json::Object& props, std::string_view kind,
+/// timeline time `t` (through the item's speed), with the frame mix of `props`.
+[[nodiscard]] Source source_of(const kavro_core::model::Shown& item, const Props& props, std::string_view kind,
                                const std::filesystem::path& file, double t);
 
 /// The pixel size of a visual's picture: the host's answer, else the visual's "width" and "height", else
@@ -34,12 +54,13 @@ enum class Underlay { No, Yes };
 [[nodiscard]] Pair natural_size(Media& media, const std::filesystem::path& file,
                                 const kavro_core::model::Visual& visual, Pair fallback);
 
-/// The colour look of an item's kept keys; none when nothing of it would change the picture.
-[[nodiscard]] std::optional<LayerLook> look_of(const json::Object& props, Media& media);
+/// The colour look of an item's props, with the LUT its kept keys (`keys`) name; none when nothing of it would
+/// change the picture.
+[[nodiscard]] std::optional<LayerLook> look_of(const Props& props, const json::Object& keys, Media& media);
 
 /// Adds the deflicker correction of a clip source's media time to the layer's exposure, giving the layer a
 /// neutral look first when it has none; other sources and corrections below 1e-4 stops leave it unchanged.
-void deflickered(const json::Object& props, Layer& layer);
+void deflickered(const Props& props, Layer& layer);
 
 /// The `Shown` view of a clip with other kept keys: a keyed clip resolved at a time reads through it.
 class ShownWith final : public kavro_core::model::Shown {

@@ -1,6 +1,6 @@
-#include "kavro_render/style.h"
+#include "kavro_core/style.h"
 
-#include "detail/num.h"
+#include "kavro_core/look_num.h"
 
 #include <fmt/format.h>
 
@@ -8,9 +8,11 @@
 #include <cmath>
 #include <string_view>
 
-namespace kavro_render::style {
+namespace kavro_core::style {
 
 namespace {
+
+namespace detail = look_num;
 
 using detail::clamp;
 
@@ -195,4 +197,4 @@ std::optional<CornerPin> tilt_pin(const std::array<double, 3>& angles, double wi
     return pin;
 }
 
-}  // namespace kavro_render::style
+}  // namespace kavro_core::style

@@ -1,17 +1,19 @@
-#include "kavro_render/looks/mask.h"
+#include "kavro_core/looks/mask.h"
 
-#include "detail/num.h"
+#include "kavro_core/look_num.h"
+#include "kavro_core/looks.h"
 #include "kavro_core/text.h"
-#include "kavro_render/looks.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
-namespace kavro_render::looks {
+namespace kavro_core::looks {
 
 namespace {
+
+namespace detail = look_num;
 
 using detail::clamp;
 using detail::finite;
@@ -133,7 +135,7 @@ std::optional<std::vector<BrushStroke>> brush_of(const json::Value& value) {
 }
 
 std::optional<Mask> mask_of(const json::Object& item) {
-    const json::Object* o = detail::object_at(item, "mask");
+    const json::Object* o = detail::object_at(item, MASK);
     if (!o) return std::nullopt;
     auto shape = json::str_of(*o, "shape");
     if (!shape || !shape_info(*shape)) return std::nullopt;
@@ -289,4 +291,4 @@ const std::vector<std::pair<double, double>>& HEART() {
     return heart;
 }
 
-}  // namespace kavro_render::looks
+}  // namespace kavro_core::looks

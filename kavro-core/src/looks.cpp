@@ -1,14 +1,17 @@
-#include "detail/num.h"
-#include "kavro_render/looks.h"
+#include "kavro_core/looks.h"
 
+#include "kavro_core/look_num.h"
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 
-namespace kavro_render::looks {
+namespace kavro_core::looks {
 
 namespace {
 
+namespace detail = look_num;
 using detail::clamp;
 using detail::finite;
 
@@ -37,7 +40,7 @@ double wrap_degrees(double r) { return std::fmod(std::fmod(r + 180, 360) + 360, 
 std::optional<double> num(const json::Object& o, std::string_view key) { return finite(o, key); }
 
 std::optional<Transform> transform_of(const json::Object& item) {
-    const json::Object* t = detail::object_at(item, "transform");
+    const json::Object* t = detail::object_at(item, TRANSFORM);
     if (!t) return std::nullopt;
     auto scale = finite(*t, "scale");
     auto x = finite(*t, "x");
@@ -60,7 +63,7 @@ std::optional<Transform> transform_of(const json::Object& item) {
 }
 
 std::optional<Crop> crop_of(const json::Object& item) {
-    const json::Object* c = detail::object_at(item, "crop");
+    const json::Object* c = detail::object_at(item, CROP);
     if (!c) return std::nullopt;
     auto l = finite(*c, "l");
     auto t = finite(*c, "t");
@@ -78,13 +81,13 @@ std::optional<Crop> crop_of(const json::Object& item) {
 }
 
 Flip flip_of(const json::Object& item) {
-    const json::Object* f = detail::object_at(item, "flip");
+    const json::Object* f = detail::object_at(item, FLIP);
     if (!f) return {};
     return {json::flag_of(*f, "h"), json::flag_of(*f, "v")};
 }
 
 Blend blend_of(const json::Object& item) {
-    auto name = json::str_of(item, "blend");
+    auto name = json::str_of(item, BLEND);
     if (!name) return Blend::Normal;
     for (std::size_t i = 0; i < BLEND_NAMES.size(); ++i) {
         if (BLEND_NAMES[i] == *name) return static_cast<Blend>(i);
@@ -145,4 +148,27 @@ double clamp_value(std::string_view key, double value) {
     return out + 0.0;
 }
 
-}  // namespace kavro_render::looks
+double opacity_of(const json::Object& item) {
+    const std::optional<double> v = json::num_of(item, OPACITY);
+    if (!v || !std::isfinite(*v)) return 1;
+    return std::floor(std::clamp(*v, 0.0, 1.0) * 100 + 0.5) / 100;
+}
+
+Look read_look(const json::Object& item) {
+    Look out;
+    out.transform = transform_of(item);
+    out.crop = crop_of(item);
+    out.flip = flip_of(item);
+    out.blend = blend_of(item);
+    out.opacity = opacity_of(item);
+    if (auto m = mask_of(item); m && !m->custom_empty()) out.mask = std::move(m);
+    out.style = style::style_of(item);
+    out.canvas = canvas_of(item.if_contains(CANVAS));
+    out.motion_blur = motion_blur::motion_blur_of(item.if_contains(MOTION_BLUR));
+    out.keyed = item.contains(KEYS);
+    return out;
+}
+
+const Look& look(const json::Kept& item) { return item.view<Look>(read_look); }
+
+}  // namespace kavro_core::looks
