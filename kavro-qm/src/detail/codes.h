@@ -1,0 +1,13 @@
+#pragma once
+// The pass builders of each primitive family, in the order of the primitives file.
+
+#include "kavro_qm/effects/registry.h"
+
+#include <vector>
+
+namespace kavro_qm::detail {
+
+[[nodiscard]] std::vector<effects::Code> color_codes();
+[[nodiscard]] std::vector<effects::Code> blur_codes();
+
+}  // namespace kavro_qm::detail
