@@ -134,6 +134,8 @@ struct Renderer::Parts {
     // effect's picture over the frame.
     std::optional<std::array<Target, 3>> fx_targets;
     Pipe masked;
+    // Engine effects: their pipelines by program name, data textures and target pool (gpu/qm.cpp).
+    std::shared_ptr<struct QmState> qm_state;
 
     explicit Parts(std::shared_ptr<const Gpu> shared);
 };
