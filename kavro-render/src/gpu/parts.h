@@ -136,6 +136,7 @@ struct Renderer::Parts {
     Pipe masked;
     // Engine effects: their pipelines by program name, data textures and target pool (gpu/qm.cpp).
     std::shared_ptr<struct QmState> qm_state;
+    std::set<std::string> qm_failed;  // engine effects left out after a program of theirs could not be drawn
 
     explicit Parts(std::shared_ptr<const Gpu> shared);
 };
@@ -175,6 +176,9 @@ void make_look_parts(Renderer::Parts& p);
 void make_mix_parts(Renderer::Parts& p);
 /// Builds the pass that lays a whole-frame effect over the frame.
 void make_fx_parts(Renderer::Parts& p);
+/// Grades a look's box (w × h, drawn in place) with the look's engine filter, when it has one.
+void engine_filter(Renderer& r, Encoder& e, const Target& box, const plan::LayerLook& look, std::uint32_t w,
+                   std::uint32_t h, std::int64_t frame_number);
 /// Whether a look reads the surroundings of each pixel (the source's mip levels must then be filled).
 [[nodiscard]] bool needs_surroundings(const plan::LayerLook& look);
 

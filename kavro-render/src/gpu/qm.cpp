@@ -38,6 +38,13 @@ vec4 effect(vec2 uv) {
   return vec4(min(c.rgb / c.a, 1.0), c.a);
 }
 )";
+constexpr std::string_view KEEP_ALPHA = R"(
+uniform sampler2D uBase;
+vec4 effect(vec2 uv) {
+  float a = texture2D(uBase, vec2(uv.x, 1.0 - uv.y)).a;
+  return vec4(texture2D(uInput, uv).rgb * a, a);
+}
+)";
 constexpr std::string_view TURN_OUT = R"(
 uniform sampler2D uBase;
 vec4 effect(vec2 uv) {
@@ -74,6 +81,8 @@ std::shared_ptr<QmState::Program> qm_program(Renderer::Parts& p, std::string_vie
         source = table.header + "\n" + std::string(TURN_IN);
     else if (name == "qm-turn-out")
         source = table.header + "\n" + std::string(TURN_OUT);
+    else if (name == "qm-keep-alpha")
+        source = table.header + "\n" + std::string(KEEP_ALPHA);
     else
         source = table.source(name);
     if (source) {
@@ -196,8 +205,8 @@ bool qm_draw(Renderer& r, Encoder& encoder, std::string_view name, const Target&
 
 }  // namespace
 
-bool Renderer::qm_items(Encoder& encoder, const Target& frame,
-                        const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
+bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& into,
+                        const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment, QmOut out,
                         std::uint32_t w, std::uint32_t h) {
     std::vector<Target> busy;
     QmFrame f{moment.time, std::max(moment.duration, 0.001), 0, 0, w, h};
@@ -224,7 +233,7 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame,
                 const double scale = std::clamp(pass.scale.value_or(1.0), 0.0625, 1.0);
                 const auto pw = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * w)));
                 const auto ph = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * h)));
-                Target out = qm_acquire(*this, encoder, busy, pw, ph);
+                Target made = qm_acquire(*this, encoder, busy, pw, ph);
                 std::vector<std::pair<std::string, Tex>> inputs = {
                     {"uInput", outs.empty() ? input.tex() : outs.back().tex()}};
                 for (const auto& [n, in_] : pass.inputs) {
@@ -241,12 +250,12 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame,
                 for (const auto& [n, d] : pass.data) inputs.emplace_back(n, qm_data_texture(*this, encoder, d));
                 QmFrame lf = f;
                 lf.time = t, lf.seed = layer.seed;
-                if (!qm_draw(*this, encoder, pass.program, out, inputs, pass.uniforms, lf)) {
+                if (!qm_draw(*this, encoder, pass.program, made, inputs, pass.uniforms, lf)) {
                     ok = false;
                     outs.clear();
                     break;
                 }
-                outs.push_back(out);
+                outs.push_back(made);
             }
             if (!outs.empty()) current = outs.back();
         }
@@ -260,11 +269,14 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame,
                 current = mixed;
         }
     }
-    // The frame's alpha is read while the frame is overwritten, so it goes through a copy.
-    Target alpha = qm_acquire(*this, encoder, busy, w, h);
-    copy(encoder, frame, alpha);
-    if (!qm_draw(*this, encoder, "qm-turn-out", frame, {{"uInput", current.tex()}, {"uBase", alpha.tex()}}, {}, f))
-        return false;
+    // The source's alpha cannot be read from the target being drawn, so drawing in place goes through a copy.
+    Target alpha = frame;
+    if (into.texture == frame.texture) {
+        alpha = qm_acquire(*this, encoder, busy, w, h);
+        copy(encoder, frame, alpha);
+    }
+    const auto* last = out == QmOut::Turned ? "qm-keep-alpha" : "qm-turn-out";
+    if (!qm_draw(*this, encoder, last, into, {{"uInput", current.tex()}, {"uBase", alpha.tex()}}, {}, f)) return false;
     return ok;
 }
 

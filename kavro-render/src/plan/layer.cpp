@@ -94,7 +94,7 @@ std::optional<LayerLook> look_of(const json::Object& props, Media& media) {
     if (auto c = colour::chroma::chroma_of(props)) look.key = colour::chroma::key_params(*c);
     if (auto l = colour::luma::luma_of(props)) look.luma = colour::luma::luma_params(*l);
     look.lut = colour::filter::active_filter(props, [&media](std::string_view id) { return media.lut(id); });
-    // TODO: the engine filter joins the look once the engine's preset library exists.
+    look.qm = qm_filter_of(props);
     const bool grade_shows = look.grade && has_grade_content(*look.grade);
     if (flat && !grade_shows && !look.key && !look.luma && !look.lut && !look.qm) return std::nullopt;
     return look;

@@ -3,10 +3,18 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "gpu/plans.h"
 #include "gpu/support.h"
+#include "kavro_core/effects.h"
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/grade/pack.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/effects.h"
+#include "kavro_render/plan/layer.h"
+#include "kavro_render/plan/planner.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -45,7 +53,8 @@ std::vector<std::uint8_t> draw_items(Renderer& r, const Picture& picture, const 
     r.draw(e, target, nullptr, tex,
            LayerDraw::frame_filling(picture.width, picture.height, {0, 0, double(QW), double(QH)}), picture.width,
            picture.height, Colour{0, 0, 0, 0});
-    const bool ok = r.qm_items(e, target, items, QmMoment{0.5, 2, 30}, picture.width, picture.height);
+    const bool ok =
+        r.qm_items(e, target, target, items, QmMoment{0.5, 2, 30}, QmOut::Upright, picture.width, picture.height);
     if (drew) *drew = ok;
     return r.finish_read(std::move(e), target);
 }
@@ -210,6 +219,108 @@ TEST(QmPasses, AProgramThatCannotBeDrawnLeavesItsLayerOut) {
                                       return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]};
                                   })),
               45);
+}
+
+// Installs a library of three presets for one test and removes it afterwards.
+struct InstalledPresets {
+    InstalledPresets() {
+        kavro_core::library::Library lib;
+        for (const char* text : {
+                 R"({"kind": "effect", "name": "Inverted", "appId": "qm:inverted", "data": {"preset": {"id": "inverted",
+                    "category": "colorfx", "controls": [], "layers": [{"use": "colorStyle", "with": {"mode": "invert"}}]}}})",
+                 R"({"kind": "effect", "name": "Broken", "appId": "qm:broken", "data": {"preset": {"id": "broken",
+                    "category": "colorfx", "controls": [], "layers": [{"use": "nothing-of-the-sort"}]}}})",
+                 R"({"kind": "filter", "name": "Mono", "appId": "qm:mono", "data": {"preset": {"id": "mono",
+                    "category": "mono", "grade": {"mono": {"amount": 1}}}}})"}) {
+            lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+                *kavro_core::library::kept_item_of(*kavro_core::json::parse(text))));
+        }
+        kavro_qm::library::set_library(
+            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    }
+    ~InstalledPresets() { kavro_qm::library::set_library(nullptr); }
+};
+
+// The pass of a clip of that effect and intensity, at frame 15 of 30 a second, with further keys of its own.
+std::optional<plan::FramePass> pass_of(std::string_view effect, double intensity, std::string_view more = "") {
+    const auto text = fmt::format(R"({{"id": "e", "lane": 0, "start": 0, "end": 2, "effect": "{}", "intensity": {},
+                                     "speed": 100, "applyTo": "all"{}{}}})",
+                                  effect, intensity, more.empty() ? "" : ", ", more);
+    auto clip = kavro_core::effects::read_effect_clip_text(text);
+    EXPECT_TRUE(clip) << (clip ? "" : clip.error().message);
+    if (!clip) return std::nullopt;
+    return plan::frame_pass(*clip, 15, 30, [](std::string_view) { return nullptr; });
+}
+
+// The test picture as the only layer of a plan, with the given whole-frame passes.
+std::vector<std::uint8_t> render_plan(Renderer& r, std::vector<plan::FramePass> looks,
+                                      std::optional<plan::LayerLook> layer_look = std::nullopt) {
+    testing::Pictures pictures;
+    pictures.by_key[testing::still("/p.png").key()] = test_picture();
+    auto p = testing::blank_plan(QW, QH);
+    auto l = testing::layer_at(testing::still("/p.png"), 0, 0, QW, QH);
+    l.look = std::move(layer_look);
+    p.layers.push_back(std::move(l));
+    p.all_looks = std::move(looks);
+    return testing::frame_of(r.render(p, pictures.provider())).rgba;
+}
+
+TEST(QmPlans, EngineEffectsAndFiltersRenderInAPlan) {
+    KAVRO_NEED_GPU();
+    InstalledPresets presets;
+    const auto pic = test_picture();
+    const auto inverted = per_pixel(pic, [](auto c) { return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]}; });
+    const auto grey = per_pixel(pic, [](auto c) { return std::array<double, 3>{luma(c), luma(c), luma(c)}; });
+
+    auto effect = pass_of("qm:inverted", 100, R"("qm": {"values": {}, "seed": 3})");
+    ASSERT_TRUE(effect);
+    ASSERT_TRUE(std::holds_alternative<effects::QmDraw>(*effect));
+    EXPECT_GE(psnr(render_plan(*rnd, {*effect}), inverted), 40);
+    // At half intensity the effect is mixed half over the picture.
+    auto half = pass_of("qm:inverted", 50);
+    ASSERT_TRUE(half);
+    EXPECT_GE(psnr(render_plan(*rnd, {*half}), per_pixel(pic,
+                                                         [](auto) {
+                                                             return std::array<double, 3>{0.5, 0.5, 0.5};
+                                                         })),
+              38);
+
+    auto filter = pass_of("filter", 100, R"("kind": "filter", "filter": {"id": "qm:mono", "strength": 100})");
+    ASSERT_TRUE(filter);
+    EXPECT_GE(psnr(render_plan(*rnd, {*filter}), grey), 40);
+
+    const auto props = *kavro_core::json::parse(R"({"filter": {"id": "qm:mono", "strength": 100}})");
+    plan::LayerLook look;
+    look.qm = plan::qm_filter_of(props.get_object());
+    ASSERT_TRUE(look.qm);
+    EXPECT_GE(psnr(render_plan(*rnd, {}, look), grey), 38);
+}
+
+TEST(QmPlans, EffectsThatCannotBeDrawnLeaveTheRestOfTheFrame) {
+    KAVRO_NEED_GPU();
+    InstalledPresets presets;
+    struct Case {
+        const char* name;
+        const char* effect;
+        const char* more;
+    };
+    const Case cases[] = {
+        {"unknown primitive", "qm:broken", ""},
+        {"not in the library", "qm:elsewhere", ""},
+        {"no filter of that name", "filter", R"("kind": "filter", "filter": {"id": "qm:elsewhere", "strength": 100})"},
+        {"filter at strength 0", "filter", R"("kind": "filter", "filter": {"id": "qm:mono", "strength": 0})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(pass_of(c.effect, 100, c.more));
+    }
+    const auto inverted = per_pixel(test_picture(), [](auto c) {
+        return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]};
+    });
+    // Values out of range or of the wrong kind resolve to the preset's own.
+    auto odd = pass_of("qm:inverted", 100, R"("qm": {"values": {"mode": 1e308, "x": null}, "seed": "nan"})");
+    ASSERT_TRUE(odd);
+    EXPECT_GE(psnr(render_plan(*rnd, {*odd}), inverted), 40);
 }
 
 }  // namespace
