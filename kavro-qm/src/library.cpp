@@ -282,4 +282,8 @@ kavro_core::library::Library read_item_folder(const std::filesystem::path& folde
     return lib;
 }
 
+void install_folder(const std::filesystem::path& folder) {
+    set_library(std::make_shared<const QmLibrary>(QmLibrary::of(read_item_folder(folder))));
+}
+
 }  // namespace kavro_qm::library

@@ -109,5 +109,8 @@ void set_library(std::shared_ptr<const QmLibrary> library);
 /// Reads the content-library items kept as JSON files ("*.json", at most 4 MiB each, regular files only) in a
 /// folder, in name order; files that do not read are left out.
 [[nodiscard]] kavro_core::library::Library read_item_folder(const std::filesystem::path& folder);
+/// Installs the presets of the item files in a folder (`read_item_folder`) as the library; until the content
+/// library service installs what it keeps, the program starts with the items of its data folder's "library".
+void install_folder(const std::filesystem::path& folder);
 
 }  // namespace kavro_qm::library

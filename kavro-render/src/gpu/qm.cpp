@@ -9,7 +9,7 @@
 
 #include "gpu/parts.h"
 #include "kavro_qm/programs.h"
-#include "qm/glsl.h"
+#include "kavro_render/qm/glsl.h"
 
 namespace kavro_render::gpu {
 
@@ -86,18 +86,16 @@ std::shared_ptr<QmState::Program> qm_program(Renderer::Parts& p, std::string_vie
     else
         source = table.source(name);
     if (source) {
-        auto built = qm::glsl::build(*source);
-        if (built.samplers.size() <= QM_TEXTURES) {
-            if (auto spirv = vkx::compile(built.text, vkx::Stage::Fragment)) {
-                try {
-                    made = std::make_shared<QmState::Program>();
-                    made->module = p.g.device->createShaderModuleUnique(
-                        vk::ShaderModuleCreateInfo{.codeSize = spirv->size() * 4, .pCode = spirv->data()});
-                    made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs_flipped, *made->module, Blending::None);
-                    made->built = std::move(built);
-                } catch (const std::exception&) {
-                    made.reset();
-                }
+        auto shader = qm::glsl::QmShader::parse(*source);
+        if (shader && shader->built.samplers.size() <= QM_TEXTURES) {
+            try {
+                made = std::make_shared<QmState::Program>();
+                made->module = p.g.device->createShaderModuleUnique(
+                    vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
+                made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs_flipped, *made->module, Blending::None);
+                made->built = std::move(shader->built);
+            } catch (const std::exception&) {
+                made.reset();
             }
         }
     }

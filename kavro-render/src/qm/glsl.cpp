@@ -1,8 +1,16 @@
-#include "qm/glsl.h"
+#include "kavro_render/qm/glsl.h"
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <regex>
+#include <sstream>
+
+#include <glslang/Include/Types.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/libspirv.hpp>
 
 #include "detail/parameter_block.h"
 #include "kavro_render/lab/glsl.h"
@@ -10,22 +18,6 @@
 namespace kavro_render::qm::glsl {
 
 namespace {
-
-struct TypeInfo {
-    std::uint32_t size, align, components;
-    bool is_int;
-};
-
-TypeInfo type_info(const std::string& t) {
-    if (t == "float") return {4, 4, 1, false};
-    if (t == "int") return {4, 4, 1, true};
-    if (t == "vec2") return {8, 8, 2, false};
-    if (t == "vec3") return {12, 16, 3, false};
-    if (t == "vec4") return {16, 16, 4, false};
-    return {48, 16, 9, false};  // mat3
-}
-
-std::uint32_t round_up(std::uint32_t v, std::uint32_t a) { return (v + a - 1) / a * a; }
 
 std::string strip_comments(const std::string& s) {
     std::string out;
@@ -46,21 +38,6 @@ std::string strip_comments(const std::string& s) {
     return out;
 }
 
-std::uint32_t array_count(const std::string& part) {
-    if (part.empty()) return 1;
-    // "[64 * 3]" or "[24]": a product of whole numbers.
-    std::uint32_t n = 1;
-    std::string inner = part.substr(1, part.size() - 2);
-    std::size_t at = 0;
-    while (at < inner.size()) {
-        auto star = inner.find('*', at);
-        n *= static_cast<std::uint32_t>(std::stoul(inner.substr(at, star - at)));
-        if (star == std::string::npos) break;
-        at = star + 1;
-    }
-    return n;
-}
-
 }  // namespace
 
 Built build(const std::string& source) {
@@ -79,31 +56,18 @@ Built build(const std::string& source) {
     std::string text = std::regex_replace(source, precision, "");
     text = std::regex_replace(text, varying, "");
     std::string members, defines;
-    std::uint32_t offset = 4;  // "_pad"
     for (auto it = std::sregex_iterator(text.begin(), text.end(), uniform); it != std::sregex_iterator(); ++it) {
         std::string type = (*it)[1], name = (*it)[2], part = (*it)[3];
         const bool is_bool = type == "bool";
         if (is_bool) type = "int", part.clear();
-        const auto info = type_info(type);
-        const std::uint32_t count = array_count(part);
-        Member m{0, info.components, count, 0, info.is_int};
-        if (!part.empty()) {
-            m.stride = round_up(info.size, 16);
-            offset = round_up(offset, 16);
-            m.offset = offset;
-            offset += m.stride * count;
-        } else {
-            offset = round_up(offset, info.align);
-            m.offset = offset;
-            offset += info.size;
-        }
         const std::string member = is_bool ? "_b_" + name : name;
         members += "  " + type + " " + member + part + ";\n";
+        // The block is an array of one read at the pushed slot (detail/parameter_block.h); the program reads its
+        // members by their bare names, so a uniform must not be named like a field or component it reads (the
+        // engine's are all named "u…").
         defines += "#define " + member + " _qm_block." + member + "\n";
         if (is_bool) defines += "#define " + name + " (" + member + " != 0)\n";
-        b.members[name] = m;
     }
-    b.size = std::max<std::uint32_t>(16, round_up(offset, 16));
     text = std::regex_replace(text, uniform, "");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), sampler); it != std::sregex_iterator(); ++it)
         b.samplers.push_back((*it)[1]);
@@ -123,10 +87,89 @@ Built build(const std::string& source) {
         out += "layout(set = 0, binding = " + std::to_string(2 + k) + ") uniform texture2D " + b.samplers[k] + ";\n";
     out += "\nvec4 _tx(texture2D t, vec2 uv) { return texture(sampler2D(t, _s), uv); }\n";
     out += top;
-    out += "\nvoid main() {\n" + assignments + "  vec4 c = effect(vUv);\n";
-    out += "  _out = vec4(clamp(c.rgb, 0.0, 1.0), clamp(c.a, 0.0, 1.0));\n}\n";
+    out += "\nvoid main() {\n" + assignments + "  vec4 _c = effect(vUv);\n";
+    // The alpha reads the block's first member (times zero) so that the block and its layout stay in the module
+    // even for a program that reads no uniform.
+    // No swizzle here: a uniform named like a component would be replaced after the dot.
+    out += "  _out = clamp(_c + vec4(0.0 * _qm_block._pad), vec4(0.0), vec4(1.0));\n}\n";
     b.text = std::move(out);
     return b;
+}
+
+tl::expected<QmShader, std::string> QmShader::parse(const std::string& source) {
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+    QmShader out;
+    try {
+        out.built = build(source);
+    } catch (const std::exception& e) {
+        return tl::make_unexpected(std::string(e.what()));
+    }
+    const auto& text = out.built.text;
+    glslang::TShader shader(EShLangFragment);
+    const char* src = text.c_str();
+    const char* names[] = {"glsl"};
+    const int length = static_cast<int>(text.size());
+    shader.setStringsWithLengthsAndNames(&src, &length, names, 1);
+    shader.setEnvInput(glslang::EShSourceGlsl, EShLangFragment, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_6);
+    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
+    auto first_lines = [](const std::string& log) {
+        std::istringstream in(log);
+        std::string line, joined;
+        for (int i = 0; i < 6 && std::getline(in, line); ++i) joined += (i ? " | " : "") + line;
+        return joined;
+    };
+    if (!shader.parse(GetDefaultResources(), 450, false, messages))
+        return tl::make_unexpected(first_lines(shader.getInfoLog()));
+    glslang::TProgram linked;
+    linked.addShader(&shader);
+    if (!linked.link(messages)) return tl::make_unexpected(first_lines(linked.getInfoLog()));
+    glslang::SpvOptions options;
+    glslang::GlslangToSpv(*linked.getIntermediate(EShLangFragment), out.module, &options);
+    spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
+    std::string problems;
+    tools.SetMessageConsumer(
+        [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { problems += message; });
+    if (!tools.Validate(out.module)) return tl::make_unexpected(problems);
+
+    linked.buildReflection(EShReflectionAllBlockVariables);
+    int block_index = -1;
+    for (int b = 0; b < linked.getNumUniformBlocks(); ++b) {
+        const auto& block = linked.getUniformBlock(b);
+        if (block.name == "_U[0]") {
+            block_index = b;
+            out.built.size = std::max<std::uint32_t>(16, static_cast<std::uint32_t>(std::max(block.size, 0)));
+        }
+    }
+    if (block_index < 0) return tl::make_unexpected(std::string("no uniform block"));
+    constexpr std::string_view PREFIX = "_U.";
+    for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
+        const auto& v = linked.getUniform(i);
+        const auto* type = v.getType();
+        if (v.index != block_index || !v.name.starts_with(PREFIX) || type == nullptr || v.offset < 0) continue;
+        std::string name = v.name.substr(PREFIX.size());
+        if (const auto bracket = name.find('['); bracket != std::string::npos) name.resize(bracket);
+        if (name.starts_with("_b_")) name = name.substr(3);
+        Member m;
+        m.offset = static_cast<std::uint32_t>(v.offset);
+        if (type->isMatrix()) {
+            if (type->getMatrixCols() != 3 || type->getMatrixRows() != 3) continue;
+            m.components = 9;
+        } else if (type->isVector()) {
+            m.components = static_cast<std::uint32_t>(type->getVectorSize());
+        } else if (!type->isScalar()) {
+            continue;
+        }
+        m.is_int = !type->isMatrix() && type->getBasicType() != glslang::EbtFloat;
+        if (type->isArray()) {
+            m.count = static_cast<std::uint32_t>(std::max(type->getOuterArraySize(), 0));
+            m.stride = static_cast<std::uint32_t>(std::max(v.arrayStride, 0));
+        }
+        out.built.members[name] = m;
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> uniform_bytes(const Built& shader,

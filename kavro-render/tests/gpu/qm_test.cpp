@@ -2,6 +2,7 @@
 // picture's orientation, mixing of items, and programs that cannot be drawn.
 
 #include <cmath>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@
 #include "kavro_render/effects.h"
 #include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/planner.h"
+#include "kavro_render/qm/glsl.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -325,3 +327,84 @@ TEST(QmPlans, EffectsThatCannotBeDrawnLeaveTheRestOfTheFrame) {
 
 }  // namespace
 }  // namespace kavro_render::gpu
+
+namespace kavro_render::qm::glsl {
+namespace {
+
+TEST(QmTranslation, UniformsSamplersAndWords) {
+    const auto shader = QmShader::parse(R"(precision highp float;
+  varying vec2 vUv;
+uniform float uAmount;
+uniform bool uOn;
+uniform vec4 uP[64 * 3];
+uniform mat3 uMats[8];
+uniform vec3 uTint;
+/*
+uniform sampler2D uHidden;
+*/
+uniform sampler2D uBase;
+vec4 pick(sampler2D s, vec2 uv) { return texture2D(s, uv); }
+vec4 effect(vec2 uv) { float centroid = 1.0; float flat_ = 2.0; // the flat filter
+  return pick(uBase, uv) * centroid * flat_ * uAmount * uP[1].x * uMats[1][0][0] * (uOn ? 1.0 : 0.5) * uTint.x; }
+)");
+    ASSERT_TRUE(shader) << shader.error();
+    const auto& b = shader->built;
+    EXPECT_EQ(b.samplers, (std::vector<std::string>{"uHidden", "uBase"}));
+    EXPECT_EQ(b.members.at("uAmount").offset, 4u);
+    EXPECT_TRUE(b.members.at("uOn").is_int);
+    EXPECT_EQ(b.members.at("uP").count, 192u);
+    EXPECT_EQ(b.members.at("uP").stride, 16u);
+    EXPECT_EQ(b.members.at("uMats").stride, 48u);
+    EXPECT_EQ(b.members.at("uMats").count, 8u);
+    EXPECT_NE(b.text.find("#define uOn (_b_uOn != 0)"), std::string::npos);
+    EXPECT_NE(b.text.find("vec4 pick(texture2D s, vec2 uv) { return _tx(s, uv); }"), std::string::npos);
+    EXPECT_NE(b.text.find("_centroid"), std::string::npos);
+    EXPECT_NE(b.text.find("flat_"), std::string::npos);
+    EXPECT_EQ(b.text.find("_flat_"), std::string::npos);
+    EXPECT_EQ(b.text.find("filter"), std::string::npos) << "comments go before reserved words are renamed";
+    EXPECT_NE(build("varying vec2 other;\nvec4 effect(vec2 uv) { return vec4(1.0); }").text.find("varying vec2 other;"),
+              std::string::npos);
+    EXPECT_EQ(b.text.find("  varying vec2 vUv;"), std::string::npos);
+}
+
+TEST(QmTranslation, PackingRules) {
+    const auto shader = QmShader::parse(
+        "uniform vec3 a;\nuniform vec4 c;\nuniform vec2 d;\nuniform bool e;\n"
+        "uniform vec4 arr[3];\nuniform mat3 m[2];\n"
+        "vec4 effect(vec2 uv) { return c * a.x * d.x * arr[2] * m[1][0][0]; }\n");
+    ASSERT_TRUE(shader) << shader.error();
+    const auto& b = shader->built;
+    auto f = [&](const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const auto bytes = uniform_bytes(b, {{"a", {2}},
+                                         {"c", {0.5}},
+                                         {"d", {1, 2}},
+                                         {"e", {0.6f}},
+                                         {"nobody", {1}},
+                                         {"arr", {1, 2, 3, 4, 5}},
+                                         {"m", std::vector<float>(18, 7)}});
+    const auto& a = b.members.at("a");
+    EXPECT_EQ((std::array<float, 3>{f(bytes, a.offset), f(bytes, a.offset + 4), f(bytes, a.offset + 8)}),
+              (std::array<float, 3>{2, 2, 2}));
+    const auto& c = b.members.at("c");
+    EXPECT_EQ(f(bytes, c.offset + 12), 1);
+    EXPECT_EQ(f(bytes, c.offset + 8), 0.5);
+    std::int32_t e = 0;
+    std::memcpy(&e, bytes.data() + b.members.at("e").offset, 4);
+    EXPECT_EQ(e, 1);
+    const auto& arr = b.members.at("arr");
+    EXPECT_EQ(f(bytes, arr.offset + arr.stride), 5);
+    const auto& m = b.members.at("m");
+    EXPECT_EQ(f(bytes, m.offset + m.stride + 2 * 16 + 8), 7);
+    EXPECT_EQ(bytes.size(), b.size);
+    const auto empty = QmShader::parse("vec4 effect(vec2 uv) { return vec4(1.0); }");
+    ASSERT_TRUE(empty) << empty.error();
+    EXPECT_EQ(empty->built.size, 16u);
+    EXPECT_FALSE(QmShader::parse("vec4 effect(vec2 uv) { return nonsense; }"));
+}
+
+}  // namespace
+}  // namespace kavro_render::qm::glsl

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 namespace kavro_render::qm::glsl {
 
 struct Member {
@@ -22,12 +24,23 @@ struct Member {
 struct Built {
     std::string text;
     std::vector<std::string> samplers;
+    /// Filled by `QmShader::parse` from the compiler's layout, keyed by name without a leading "_b_".
     std::map<std::string, Member> members;
     std::uint32_t size = 16;
 };
 
-/// The shader text of header + program, its sampler names in binding order and its block layout.
+/// The shader text of header + program (its particle cap already put in) and its sampler names in binding order.
 [[nodiscard]] Built build(const std::string& source);
+
+/// A translated, compiled and validated program with the layout of its block as the compiler laid it out.
+struct QmShader {
+    Built built;
+    std::vector<std::uint32_t> module;  ///< SPIR-V of the fragment stage
+
+    /// Translates and checks a program; the failure is the compiler's or validator's text (never shown to a
+    /// person).
+    [[nodiscard]] static tl::expected<QmShader, std::string> parse(const std::string& source);
+};
 /// The block bytes for a list of (name, values); unknown names are ignored.
 [[nodiscard]] std::vector<std::uint8_t> uniform_bytes(const Built& shader,
                                                       const std::vector<std::pair<std::string, std::vector<float>>>& u);
