@@ -193,4 +193,18 @@ TEST(QmBlurPrims, PassesAndScales) {
     EXPECT_FLOAT_EQ(uniform(build("glow", {{"source", S("edges")}, {"intensity", 3.0}}, 0), "uLine", 5)[0], 1.5);
 }
 
+TEST(QmDistortPrims, ThresholdsAndDirections) {
+    using S = std::string;
+    EXPECT_TRUE(build("pixelate", {{"size", 0.0014}}, 0).empty());
+    EXPECT_TRUE(build("pixelate", {{"env", S("fade-in")}}, 0).empty());
+    EXPECT_FLOAT_EQ(uniform(build("pixelate", {{"shape", S("brick")}}, 0), "uShape")[0], 3);
+    EXPECT_TRUE(build("chroma", {{"amount", 0.00004}}, 0).empty());
+    const auto dir = uniform(build("chroma", {{"angle", 90.0}}, 0), "uDir");
+    EXPECT_NEAR(dir[0], 0, 1e-6);
+    EXPECT_NEAR(dir[1], 1, 1e-6);
+    // Wobble moves the separation with time, by the seeded noise.
+    EXPECT_NE(uniform(build("chroma", {{"wobble", 1.0}}, 0.3), "uAmount")[0],
+              uniform(build("chroma", {{"wobble", 1.0}}, 0.9), "uAmount")[0]);
+}
+
 }  // namespace

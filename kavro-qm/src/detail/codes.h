@@ -9,5 +9,6 @@ namespace kavro_qm::detail {
 
 [[nodiscard]] std::vector<effects::Code> color_codes();
 [[nodiscard]] std::vector<effects::Code> blur_codes();
+[[nodiscard]] std::vector<effects::Code> distort_codes();
 
 }  // namespace kavro_qm::detail

@@ -141,6 +141,62 @@ TEST(QmPasses, ColourAndBlurFamiliesMatchTheirReferences) {
     }
 }
 
+// A CPU reference made pixel by pixel from the picture's texels (x, y from the top, clamped at the edges).
+template <class F>
+std::vector<std::uint8_t> per_xy(const Picture& p, F f) {
+    std::vector<std::uint8_t> out(p.pixels->size());
+    auto texel = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, int(p.width) - 1), y = std::clamp(y, 0, int(p.height) - 1);
+        return (*p.pixels)[(std::size_t(y) * p.width + std::size_t(x)) * 4 + std::size_t(c)] / 255.0;
+    };
+    for (int y = 0; y < int(p.height); ++y) {
+        for (int x = 0; x < int(p.width); ++x) {
+            const std::array<double, 3> o = f(texel, x, y);
+            for (int k = 0; k < 3; ++k)
+                out[(std::size_t(y) * p.width + std::size_t(x)) * 4 + std::size_t(k)] =
+                    std::uint8_t(std::lround(std::clamp(o[std::size_t(k)], 0.0, 1.0) * 255));
+            out[(std::size_t(y) * p.width + std::size_t(x)) * 4 + 3] = 255;
+        }
+    }
+    return out;
+}
+
+TEST(QmPasses, DistortFamilyMatchesItsReferences) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    // A separation of 2 / 36 frame heights is two pixels along x: red comes from the right, blue from the left.
+    const auto split = per_xy(pic, [](auto texel, int x, int y) {
+        return std::array<double, 3>{texel(x + 2, y, 0), texel(x, y, 1), texel(x - 2, y, 2)};
+    });
+    // Cells of 4 pixels laid out from the frame's centre; each shows the texels around its centre.
+    const auto cells = per_xy(pic, [](auto texel, int x, int y) {
+        const int cx = 32 + int(std::floor((x - 32) / 4.0)) * 4 + 2, cy = 18 + int(std::floor((y - 18) / 4.0)) * 4 + 2;
+        std::array<double, 3> o{};
+        for (int k = 0; k < 3; ++k)
+            o[std::size_t(k)] =
+                (texel(cx - 1, cy - 1, k) + texel(cx, cy - 1, k) + texel(cx - 1, cy, k) + texel(cx, cy, k)) / 4;
+        return o;
+    });
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    const Case cases[] = {
+        {"rgb split", item_of("chroma", {{"amount", 2.0 / 36}}), split, 45},
+        {"pixelate", item_of("pixelate", {{"size", 4.0 / 36}}), cells, 40},
+        {"no split", item_of("chroma", {{"amount", 0.0}}), per_pixel(pic, [](auto c) { return c; }), 99},
+        {"spectrum of nothing", item_of("chroma", {{"amount", 0.00001}, {"mode", S("spectrum")}}),
+         per_pixel(pic, [](auto c) { return c; }), 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}), c.want), c.min_psnr);
+    }
+}
+
 TEST(QmPasses, ProgramsSeeThePictureBottomUp) {
     KAVRO_NEED_GPU();
     using S = std::string;
