@@ -39,11 +39,11 @@ void run_items(benchmark::State& state, const std::vector<kavro_qm::effects::Res
     auto tex = r.upload(enc, noise_picture(), 1);
     r.draw(enc, frame, nullptr, tex, LayerDraw::frame_filling(BW, BH, {0, 0, BW, BH}), BW, BH);
     // The first draw builds the pipelines; it is not measured.
-    (void)r.qm_items(enc, frame, frame, items, QmMoment{0.5, 2, 30}, QmOut::Upright, BW, BH);
+    (void)r.qm_items(enc, frame, frame, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, BW, BH);
     r.finish(std::move(enc));
     for (auto _ : state) {
         auto e = r.begin();
-        benchmark::DoNotOptimize(r.qm_items(e, frame, frame, items, QmMoment{0.5, 2, 30}, QmOut::Upright, BW, BH));
+        benchmark::DoNotOptimize(r.qm_items(e, frame, frame, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, BW, BH));
         r.finish(std::move(e));
     }
 }

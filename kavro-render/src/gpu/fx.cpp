@@ -1,5 +1,8 @@
 // Whole-frame passes: colour looks over the frame and library effects laid over it through their masks.
 
+#include <algorithm>
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "gpu/parts.h"
@@ -69,6 +72,25 @@ void effect_pass(Renderer& r, Encoder& e, const Target& frame, const effects::Ef
     lay(r, e, frame, scratch, masked ? &tmp : nullptr);
 }
 
+// The past plan of a temporal effect (key and plan), made once per draw identity; none for other effects.
+std::optional<std::pair<std::string, std::shared_ptr<const kavro_qm::effects::past::PastPlan>>> past_plan_of(
+    Renderer::Parts& p, const effects::QmDraw& draw, const kavro_qm::effects::ResolvedItem& item) {
+    std::string values;
+    for (const auto& [k, v] : draw.values) values += k + "=" + kavro_qm::effects::debug_text(v) + ";";
+    const auto key = fmt::format("{}|{}|{}|{}|{}|{}", draw.effect, values, draw.seed, draw.speed,
+                                 std::llround(draw.length * 1000), draw.fps);
+    auto hit = std::find_if(p.qm_plans.begin(), p.qm_plans.end(), [&](const auto& e) { return e.first == key; });
+    if (hit == p.qm_plans.end()) {
+        auto plan = kavro_qm::effects::past::past_plan(item.layers, draw.length, draw.fps);
+        p.qm_plans.emplace_back(
+            key, plan ? std::make_shared<const kavro_qm::effects::past::PastPlan>(std::move(*plan)) : nullptr);
+        if (p.qm_plans.size() > 16) p.qm_plans.pop_front();
+        hit = std::prev(p.qm_plans.end());
+    }
+    if (!hit->second) return std::nullopt;
+    return *hit;
+}
+
 void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::QmDraw& draw, std::uint32_t w,
                    std::uint32_t h) {
     auto& failed = r.parts().qm_failed;
@@ -77,9 +99,21 @@ void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::
     if (!item) return;
     const auto [src, scratch, tmp] = fx_targets(r, e, w, h);
     r.copy(e, frame, src);
+    QmMoment moment{draw.t, draw.length, draw.fps, {}};
+    if (const auto plan = past_plan_of(r.parts(), draw, *item)) {
+        auto& stores = r.parts().qm_kept;
+        if (!stores.contains(draw.id) && stores.size() > 7) stores.clear();
+        auto& kept = stores[draw.id];
+        const auto now = static_cast<std::int64_t>(std::floor(draw.t * draw.fps + 0.5));
+        kept.keep(plan->first, *plan->second, now, [&] {
+            Target copy = r.target(e, w, h);
+            r.copy(e, src, copy);
+            return copy.tex();
+        });
+        moment.earlier = [&kept, fps = draw.fps](double at) { return kept.frame_of(at, fps); };
+    }
     // The laying pass reads its picture turned over, as library effects leave it.
-    if (!r.qm_items(e, src, scratch, {std::move(*item)}, QmMoment{draw.t, draw.length, draw.fps}, QmOut::Turned, w,
-                    h)) {
+    if (!r.qm_items(e, src, scratch, {std::move(*item)}, moment, QmOut::Turned, w, h)) {
         // Drawn without the layer that failed this time; left out from the next frame on, said once.
         failed.insert(draw.effect);
         log_warning(fmt::format("The effect \"{}\" could not be drawn and is left out.", draw.name));
@@ -97,7 +131,7 @@ void engine_filter(Renderer& r, Encoder& e, const Target& box, const plan::Layer
     auto item = kavro_qm::grade::pack::filter_item(look.qm->packed);
     if (!item) return;
     // Grain in a grade moves with the frame; looks do not know the project's rate, so frames count at 30 a second.
-    (void)r.qm_items(e, box, box, {std::move(*item)}, QmMoment{static_cast<double>(frame_number) / 30, 1, 30},
+    (void)r.qm_items(e, box, box, {std::move(*item)}, QmMoment{static_cast<double>(frame_number) / 30, 1, 30, {}},
                      QmOut::Upright, w, h);
 }
 

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "gpu/vk.h"
+#include "kavro_qm/effects/past.h"
 #include "kavro_render/gpu/renderer.h"
 #include "kavro_render/lab/glsl.h"
 
@@ -137,6 +138,10 @@ struct Renderer::Parts {
     // Engine effects: their pipelines by program name, data textures and target pool (gpu/qm.cpp).
     std::shared_ptr<struct QmState> qm_state;
     std::set<std::string> qm_failed;  // engine effects left out after a program of theirs could not be drawn
+    // Temporal engine effects: past plans by draw identity (oldest first, at most 16) and the kept input frames of
+    // each effect clip being drawn (at most 8 clips).
+    std::list<std::pair<std::string, std::shared_ptr<const kavro_qm::effects::past::PastPlan>>> qm_plans;
+    std::map<std::string, kavro_qm::effects::past::Kept<Tex>> qm_kept;
 
     explicit Parts(std::shared_ptr<const Gpu> shared);
 };

@@ -212,6 +212,7 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& int
     Target current = qm_acquire(*this, encoder, busy, w, h);
     if (!qm_draw(*this, encoder, "qm-turn-in", current, {{"uInput", frame.tex()}}, {}, f)) return false;
     bool ok = true;
+    bool first_layer = true;
     for (const auto& item : items) {
         const Target before = current;
         for (const auto& layer : item.layers) {
@@ -224,9 +225,29 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& int
                                              moment.fps,
                                              layer.seed,
                                              {w, h}};
+            Target input = current;
+            // A remapped time or earlier frames are read from the kept copies of the effect's own input, so they
+            // reach the first layer only; where no copy is kept the layer reads its input as it is now.
+            auto earlier = [&](double at) -> std::optional<Target> {
+                if (!first_layer || !moment.earlier) return std::nullopt;
+                auto kept = moment.earlier(std::max(at, 0.0));
+                if (!kept || !kept->texture) return std::nullopt;
+                Target turned = qm_acquire(*this, encoder, busy, w, h);
+                if (!qm_draw(*this, encoder, "qm-turn-in", turned, {{"uInput", *kept}}, {}, f)) return std::nullopt;
+                return turned;
+            };
+            if (auto r = layer.prim->remap(in)) {
+                if (auto at = earlier(*r)) input = *at;
+            }
+            std::vector<std::pair<std::string, Tex>> taps;
+            if (auto offsets = layer.prim->taps(in)) {
+                for (std::size_t i = 0; i < offsets->size() && i < 6; ++i) {
+                    auto at = earlier(moment.time + (*offsets)[i]);
+                    taps.emplace_back(fmt::format("uTap{}", i), at ? at->tex() : input.tex());
+                }
+            }
             const auto passes = layer.prim->passes(in);
             std::vector<Target> outs;
-            Target input = current;
             for (const auto& pass : passes) {
                 const double scale = std::clamp(pass.scale.value_or(1.0), 0.0625, 1.0);
                 const auto pw = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * w)));
@@ -246,9 +267,12 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& int
                         inputs.emplace_back(n, t);
                 }
                 for (const auto& [n, d] : pass.data) inputs.emplace_back(n, qm_data_texture(*this, encoder, d));
+                for (const auto& tap : taps) inputs.push_back(tap);
                 QmFrame lf = f;
                 lf.time = t, lf.seed = layer.seed;
-                if (!qm_draw(*this, encoder, pass.program, made, inputs, pass.uniforms, lf)) {
+                auto uniforms = pass.uniforms;
+                uniforms.emplace_back("uTapCount", std::vector<float>{static_cast<float>(taps.size())});
+                if (!qm_draw(*this, encoder, pass.program, made, inputs, std::move(uniforms), lf)) {
                     ok = false;
                     outs.clear();
                     break;
@@ -256,6 +280,7 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& int
                 outs.push_back(made);
             }
             if (!outs.empty()) current = outs.back();
+            first_layer = false;
         }
         const bool plain = item.blend == "normal" && !(item.opacity < 0.999);
         if (!plain && current.texture != before.texture) {

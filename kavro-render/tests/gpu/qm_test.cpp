@@ -56,7 +56,7 @@ std::vector<std::uint8_t> draw_items(Renderer& r, const Picture& picture, const 
            LayerDraw::frame_filling(picture.width, picture.height, {0, 0, double(QW), double(QH)}), picture.width,
            picture.height, Colour{0, 0, 0, 0});
     const bool ok =
-        r.qm_items(e, target, target, items, QmMoment{0.5, 2, 30}, QmOut::Upright, picture.width, picture.height);
+        r.qm_items(e, target, target, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, picture.width, picture.height);
     if (drew) *drew = ok;
     return r.finish_read(std::move(e), target);
 }
@@ -352,6 +352,41 @@ TEST(QmPlans, EngineEffectsAndFiltersRenderInAPlan) {
     look.qm = plan::qm_filter_of(props.get_object());
     ASSERT_TRUE(look.qm);
     EXPECT_GE(psnr(render_plan(*rnd, {}, look), grey), 38);
+}
+
+TEST(QmPlans, EchoReadsTheFramesKeptBeforeIt) {
+    KAVRO_NEED_GPU();
+    InstalledPresets presets;
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
+        *kavro_core::json::parse(R"({"kind": "effect", "appId": "qm:trail", "data": {"preset": {"id": "trail",
+            "category": "time", "controls": [], "layers": [{"use": "echo", "with": {"taps": 1, "spacing": 0.0333334,
+            "decay": 1, "strength": 1, "mode": "ghost"}}]}}})"))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    auto clip = kavro_core::effects::read_effect_clip_text(
+        R"({"id": "trail-clip", "lane": 0, "start": 0, "end": 2, "effect": "qm:trail", "intensity": 100, "speed": 100,
+            "applyTo": "all"})");
+    ASSERT_TRUE(clip);
+    // Frame n is a flat grey of 40 n; the echo shows the mean of it and the frame before.
+    std::vector<int> seen;
+    for (std::int64_t n = 0; n < 4; ++n) {
+        auto pass = plan::frame_pass(*clip, n, 30, [](std::string_view) { return nullptr; });
+        ASSERT_TRUE(pass);
+        testing::Pictures pictures;
+        const auto source = testing::still(fmt::format("/grey-{}.png", n));
+        const auto grey = std::uint8_t(40 * n);
+        pictures.by_key[source.key()] = testing::flat(100 + std::uint64_t(n), QW, QH, {grey, grey, grey, 255});
+        auto p = testing::blank_plan(QW, QH);
+        p.layers.push_back(testing::layer_at(source, 0, 0, QW, QH));
+        p.all_looks = {*pass};
+        seen.push_back(testing::at(testing::frame_of(rnd->render(p, pictures.provider())).rgba, QW, 5, 5)[0]);
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_NEAR(seen[0], 0, 1);
+    EXPECT_NEAR(seen[1], 20, 1);
+    EXPECT_NEAR(seen[2], 60, 1);
+    EXPECT_NEAR(seen[3], 100, 1);
 }
 
 TEST(QmPlans, EffectsThatCannotBeDrawnLeaveTheRestOfTheFrame) {

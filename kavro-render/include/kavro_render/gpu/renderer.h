@@ -135,6 +135,8 @@ struct QmMoment {
     double time = 0;
     double duration = 0.001;
     double fps = 30;
+    /// The effect's input at an earlier time in seconds (as the frame holds it), when a copy of it was kept.
+    std::function<std::optional<Tex>(double)> earlier;
 };
 
 /// How an engine result is stored: the right way up, or turned over.
