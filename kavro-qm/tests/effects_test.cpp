@@ -1,6 +1,7 @@
 // The engine's values, definitions, registry, envelopes and random numbers, and the colour and blur builders.
 
 #include "kavro_qm/effects/prims/color.h"
+#include "kavro_qm/effects/prims/retro.h"
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/programs.h"
 
@@ -191,6 +192,14 @@ TEST(QmBlurPrims, PassesAndScales) {
     auto g = build("glow", {{"intensity", 0.0}}, 0);
     EXPECT_EQ(g.size(), 6u);
     EXPECT_FLOAT_EQ(uniform(build("glow", {{"source", S("edges")}, {"intensity", 3.0}}, 0), "uLine", 5)[0], 1.5);
+}
+
+TEST(QmRetroPrims, GrainStepsAtItsRate) {
+    EXPECT_EQ(kavro_qm::effects::prims::retro::bucket(1.0, 24), 24);
+    EXPECT_EQ(kavro_qm::effects::prims::retro::bucket(0.5, 2), 1) << "a time on a step boundary is in the new step";
+    EXPECT_EQ(kavro_qm::effects::prims::retro::bucket(200, 24), std::fmod(4800.0, 4096.0));
+    EXPECT_EQ(kavro_qm::effects::prims::retro::bucket(1.0, 0), 0);
+    EXPECT_FLOAT_EQ(uniform(build("grain", {{"rate", 10.0}}, 0.55), "uBucket")[0], 5);
 }
 
 TEST(QmDistortPrims, ThresholdsAndDirections) {

@@ -37,6 +37,7 @@ std::vector<Code> all_codes() {
     auto codes = detail::color_codes();
     for (auto& c : detail::blur_codes()) codes.push_back(std::move(c));
     for (auto& c : detail::distort_codes()) codes.push_back(std::move(c));
+    for (auto& c : detail::retro_codes()) codes.push_back(std::move(c));
     for (auto& c : detail::time_codes()) codes.push_back(std::move(c));
     return codes;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include <glslang/Include/Types.h>
 #include <glslang/Public/ResourceLimits.h>
@@ -37,6 +38,17 @@ std::string strip_comments(const std::string& s) {
     }
     return out;
 }
+
+constexpr std::string_view SMOOTHSTEP =
+    R"(float _fx_ss(float a, float b, float x) { float t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec2 _fx_ss(vec2 a, vec2 b, vec2 x) { vec2 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec3 _fx_ss(vec3 a, vec3 b, vec3 x) { vec3 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec4 _fx_ss(vec4 a, vec4 b, vec4 x) { vec4 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec2 _fx_ss(float a, float b, vec2 x) { return _fx_ss(vec2(a), vec2(b), x); }
+vec3 _fx_ss(float a, float b, vec3 x) { return _fx_ss(vec3(a), vec3(b), x); }
+vec4 _fx_ss(float a, float b, vec4 x) { return _fx_ss(vec4(a), vec4(b), x); }
+#define smoothstep _fx_ss
+)";
 
 }  // namespace
 
@@ -80,12 +92,16 @@ Built build(const std::string& source) {
     std::string out =
         "#version 450\nprecision highp float;\nlayout(location = 0) in vec2 vUv;\n"
         "layout(location = 0) out vec4 _out;\n";
+    // Programs use falling edges (smoothstep(0.12, 0.0, d)), which the built-in leaves undefined: this form computes
+    // the same polynomial for either order of the edges. It comes before the uniforms' names are defined.
+    out += SMOOTHSTEP;
     out += kavro_render::detail::parameter_block("_U", "  float _pad;\n" + members, "_qm_block");
     out += defines;
     out += "\nlayout(set = 0, binding = 1) uniform sampler _s;\n";
     for (std::size_t k = 0; k < b.samplers.size(); ++k)
         out += "layout(set = 0, binding = " + std::to_string(2 + k) + ") uniform texture2D " + b.samplers[k] + ";\n";
     out += "\nvec4 _tx(texture2D t, vec2 uv) { return texture(sampler2D(t, _s), uv); }\n";
+
     out += top;
     out += "\nvoid main() {\n" + assignments + "  vec4 _c = effect(vUv);\n";
     // The alpha reads the block's first member (times zero) so that the block and its layout stay in the module

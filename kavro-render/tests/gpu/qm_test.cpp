@@ -188,6 +188,7 @@ TEST(QmPasses, DistortFamilyMatchesItsReferences) {
         {"rgb split", item_of("chroma", {{"amount", 2.0 / 36}}), split, 45},
         {"pixelate", item_of("pixelate", {{"size", 4.0 / 36}}), cells, 40},
         {"no split", item_of("chroma", {{"amount", 0.0}}), per_pixel(pic, [](auto c) { return c; }), 99},
+        {"no grain", item_of("grain", {{"amount", 0.0}}), per_pixel(pic, [](auto c) { return c; }), 99},
         {"spectrum of nothing", item_of("chroma", {{"amount", 0.00001}, {"mode", S("spectrum")}}),
          per_pixel(pic, [](auto c) { return c; }), 99},
     };
@@ -195,6 +196,27 @@ TEST(QmPasses, DistortFamilyMatchesItsReferences) {
         SCOPED_TRACE(c.name);
         EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}), c.want), c.min_psnr);
     }
+}
+
+TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
+    KAVRO_NEED_GPU();
+    const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});
+    auto mean_and_spread = [](const std::vector<std::uint8_t>& rgba) {
+        double sum = 0, sq = 0;
+        const double n = double(rgba.size() / 4);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) sum += rgba[i], sq += double(rgba[i]) * rgba[i];
+        const double mean = sum / n;
+        return std::pair{mean, std::sqrt(std::max(sq / n - mean * mean, 0.0))};
+    };
+    const auto item = item_of("grain", {{"amount", 0.4}, {"size", 0.02}});
+    const auto a = draw_items(*rnd, grey, {item});
+    const auto [mean, spread] = mean_and_spread(a);
+    EXPECT_NEAR(mean, 128, 12);
+    EXPECT_GT(spread, 5);
+    EXPECT_EQ(a, draw_items(*rnd, grey, {item})) << "the same moment draws the same grain";
+    auto later = item;
+    later.layers[0].speed = 1.2;  // 0.6 s instead of 0.5 s: another grain step at 24 a second
+    EXPECT_NE(a, draw_items(*rnd, grey, {later}));
 }
 
 TEST(QmPasses, ProgramsSeeThePictureBottomUp) {
@@ -494,6 +516,7 @@ TEST(QmTranslation, PackingRules) {
     const auto empty = QmShader::parse("vec4 effect(vec2 uv) { return vec4(1.0); }");
     ASSERT_TRUE(empty) << empty.error();
     EXPECT_EQ(empty->built.size, 16u);
+    EXPECT_NE(empty->built.text.find("#define smoothstep _fx_ss"), std::string::npos);
     EXPECT_FALSE(QmShader::parse("vec4 effect(vec2 uv) { return nonsense; }"));
 }
 
