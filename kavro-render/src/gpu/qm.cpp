@@ -30,7 +30,8 @@ namespace {
 
 constexpr std::uint32_t QM_TEXTURES = 8;
 
-// Frame in, turned over and un-premultiplied; and back, premultiplied by the alpha of the frame it replaces.
+// Frame in, turned over and un-premultiplied; and out, premultiplied by the alpha the turned-in picture kept (the
+// engine's passes answer alpha 1), either the right way up or left turned over.
 constexpr std::string_view TURN_IN = R"(
 vec4 effect(vec2 uv) {
   vec4 c = texture2D(uInput, vec2(uv.x, 1.0 - uv.y));
@@ -41,7 +42,7 @@ vec4 effect(vec2 uv) {
 constexpr std::string_view KEEP_ALPHA = R"(
 uniform sampler2D uBase;
 vec4 effect(vec2 uv) {
-  float a = texture2D(uBase, vec2(uv.x, 1.0 - uv.y)).a;
+  float a = texture2D(uBase, uv).a;
   return vec4(texture2D(uInput, uv).rgb * a, a);
 }
 )";
@@ -49,7 +50,7 @@ constexpr std::string_view TURN_OUT = R"(
 uniform sampler2D uBase;
 vec4 effect(vec2 uv) {
   vec2 t = vec2(uv.x, 1.0 - uv.y);
-  float a = texture2D(uBase, uv).a;
+  float a = texture2D(uBase, t).a;
   return vec4(texture2D(uInput, t).rgb * a, a);
 }
 )";
@@ -209,8 +210,9 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& int
     std::vector<Target> busy;
     QmFrame f{moment.time, std::max(moment.duration, 0.001), 0, 0, w, h};
     f.progress = std::min(moment.time / f.duration, 1.0);
-    Target current = qm_acquire(*this, encoder, busy, w, h);
-    if (!qm_draw(*this, encoder, "qm-turn-in", current, {{"uInput", frame.tex()}}, {}, f)) return false;
+    const Target turned_in = qm_acquire(*this, encoder, busy, w, h);
+    if (!qm_draw(*this, encoder, "qm-turn-in", turned_in, {{"uInput", frame.tex()}}, {}, f)) return false;
+    Target current = turned_in;
     bool ok = true;
     bool first_layer = true;
     for (const auto& item : items) {
@@ -293,13 +295,9 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& int
         }
     }
     // The source's alpha cannot be read from the target being drawn, so drawing in place goes through a copy.
-    Target alpha = frame;
-    if (into.texture == frame.texture) {
-        alpha = qm_acquire(*this, encoder, busy, w, h);
-        copy(encoder, frame, alpha);
-    }
     const auto* last = out == QmOut::Turned ? "qm-keep-alpha" : "qm-turn-out";
-    if (!qm_draw(*this, encoder, last, into, {{"uInput", current.tex()}, {"uBase", alpha.tex()}}, {}, f)) return false;
+    if (!qm_draw(*this, encoder, last, into, {{"uInput", current.tex()}, {"uBase", turned_in.tex()}}, {}, f))
+        return false;
     return ok;
 }
 

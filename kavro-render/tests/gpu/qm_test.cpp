@@ -241,6 +241,19 @@ TEST(QmPasses, ProgramsSeeThePictureBottomUp) {
         3));
 }
 
+TEST(QmPasses, TheSourceAlphaIsKeptWhereItWas) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    // The top half is half transparent white, the bottom half opaque black; inverted, the top half stays half
+    // transparent (its straight colour black) and the bottom half turns opaque white.
+    const auto pic = testing::picture(12, QW, QH, [](std::uint32_t, std::uint32_t y) {
+        return y < QH / 2 ? std::array<std::uint8_t, 4>{255, 255, 255, 128} : std::array<std::uint8_t, 4>{0, 0, 0, 255};
+    });
+    const auto got = draw_items(*rnd, pic, {item_of("colorStyle", {{"mode", S("invert")}})});
+    EXPECT_TRUE(testing::near(testing::at(got, QW, 10, 2), {0, 0, 0, 128}, 2));
+    EXPECT_TRUE(testing::near(testing::at(got, QW, 10, QH - 3), {255, 255, 255, 255}, 2));
+}
+
 TEST(QmPasses, ItemsMixOverWhatWasThere) {
     KAVRO_NEED_GPU();
     using S = std::string;
