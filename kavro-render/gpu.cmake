@@ -10,7 +10,7 @@ find_package(glslang REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 
-file(GLOB KAVRO_RENDER_GPU_SOURCES CONFIGURE_DEPENDS src/gpu/*.cpp src/lab/*.cpp)
+file(GLOB KAVRO_RENDER_GPU_SOURCES CONFIGURE_DEPENDS src/gpu/*.cpp src/lab/*.cpp src/qm/*.cpp)
 # The library of kept programs and their parameters belong to the planner's library (CMakeLists.txt).
 list(FILTER KAVRO_RENDER_GPU_SOURCES EXCLUDE REGEX "src/lab/(library|params)\\.cpp$")
 add_library(kavro_render_gpu ${KAVRO_RENDER_GPU_SOURCES})

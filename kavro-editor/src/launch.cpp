@@ -17,6 +17,7 @@
 #include "kavro_editor/ui.h"
 #include "kavro_media/probe.h"
 #include "kavro_os/memory.h"
+#include "kavro_qm/library.h"
 #include "kavro_text/live.h"
 
 namespace kavro_editor::launch {
@@ -192,6 +193,8 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // Titles, shapes and charts are drawn with the process's text world.
     kavro_text::live::install_graphic_reader();
     kavro_text::live::install_text_masks();
+    // Engine effects and filters come from the data folder's library items.
+    kavro_qm::library::install_folder(folders.data / "library");
     if (mode.kind == Mode::Kind::ExportBench) {
         for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts")) {
             trace(problem);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "kavro_core/effects.h"
+#include "kavro_qm/effects/types.h"
+#include "kavro_qm/grade/pack.h"
 #include "kavro_render/lab/program.h"
 #include "kavro_render/looks/mask.h"
 
@@ -17,15 +19,11 @@
 
 namespace kavro_render::effects {
 
-/// A colour grade packed for the engine's grade program: 96 floats, the last its switch value. Shared and
-/// compared by its numbers.
-struct Packed {
-    std::array<float, 96> values{};
-    bool operator==(const Packed&) const = default;
-};
+/// A colour grade packed for the engine's grade program. Shared and compared by its numbers.
+using Packed = kavro_qm::grade::pack::Packed;
 
 /// The value of one engine effect parameter: a number, a flag, a text or a list of numbers.
-using QmValue = std::variant<double, bool, std::string, std::vector<double>>;
+using QmValue = kavro_qm::effects::Value;
 
 /// A library effect program over the frame.
 struct EffectDraw {
@@ -40,10 +38,10 @@ struct EffectDraw {
 
 /// An engine effect over the frame.
 struct QmDraw {
-    std::string id;      ///< the effect clip's id
-    std::string effect;  ///< the engine effect's name as the clip stores it
-    std::string name;    ///< the engine preset's name
-    std::map<std::string, QmValue> values;
+    std::string id;                    ///< the effect clip's id
+    std::string effect;                ///< the engine effect's name as the clip stores it
+    std::string name;                  ///< the engine preset's name
+    kavro_qm::effects::Values values;  ///< the clip's stored control values, cleaned against its preset
     double seed = 0, speed = 1, amount = 1;
     double t = 0;       ///< seconds within the effect
     double length = 0;  ///< the effect clip's length in seconds
@@ -58,6 +56,13 @@ struct QmDraw {
 /// The draw of an effect clip whose effect the library of kept effects holds, at a frame; none otherwise.
 [[nodiscard]] std::optional<EffectDraw> effect_draw(const kavro_core::effects::EffectClip& clip, std::int64_t frame,
                                                     double fps);
+
+/// The draw of an engine effect clip at a frame; none when its name is not the engine's, the installed engine
+/// library has no such preset, or the preset does not resolve.
+[[nodiscard]] std::optional<QmDraw> qm_effect_draw(const kavro_core::effects::EffectClip& clip, std::int64_t frame,
+                                                   double fps);
+/// The draw's effect resolved against its preset in the installed engine library; none when it does not resolve.
+[[nodiscard]] std::optional<kavro_qm::effects::ResolvedItem> qm_item(const QmDraw& draw);
 
 /// Shared parts compare by the value they point to.
 template <class T>

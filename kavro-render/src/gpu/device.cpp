@@ -131,6 +131,8 @@ vk::Result Gpu::Impl::submit_wait(vk::CommandBuffer cmd, vk::Fence fence) const 
     }
 }
 
+void log_warning(std::string_view message) { log_line(LogLevel::Warn, message); }
+
 void report_gpu_error(std::string_view what) {
     auto message = fmt::format("a GPU error (the frame is drawn without that step): {}", what);
     std::fprintf(stderr, "Kavro: %s\n", message.c_str());

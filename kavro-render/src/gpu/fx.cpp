@@ -1,7 +1,13 @@
 // Whole-frame passes: colour looks over the frame and library effects laid over it through their masks.
 
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
+#include "kavro_qm/grade/pack.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -50,6 +56,7 @@ void look_pass(Renderer& r, Encoder& e, const Target& frame, const plan::LayerLo
     r.copy(e, frame, a);
     if (needs_surroundings(look)) r.mips_into(e, a.tex(), a.texture->levels);
     r.adjust_pass(e, a.tex(), b, look, w, h, h, frame_number);
+    engine_filter(r, e, b, look, w, h, frame_number);
     r.draw(e, frame, nullptr, b.tex(), LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)}), w, h);
 }
 
@@ -65,7 +72,68 @@ void effect_pass(Renderer& r, Encoder& e, const Target& frame, const effects::Ef
     lay(r, e, frame, scratch, masked ? &tmp : nullptr);
 }
 
+// The past plan of a temporal effect (key and plan), made once per draw identity; none for other effects.
+std::optional<std::pair<std::string, std::shared_ptr<const kavro_qm::effects::past::PastPlan>>> past_plan_of(
+    Renderer::Parts& p, const effects::QmDraw& draw, const kavro_qm::effects::ResolvedItem& item) {
+    std::string values;
+    for (const auto& [k, v] : draw.values) values += k + "=" + kavro_qm::effects::debug_text(v) + ";";
+    const auto key = fmt::format("{}|{}|{}|{}|{}|{}", draw.effect, values, draw.seed, draw.speed,
+                                 std::llround(draw.length * 1000), draw.fps);
+    auto hit = std::find_if(p.qm_plans.begin(), p.qm_plans.end(), [&](const auto& e) { return e.first == key; });
+    if (hit == p.qm_plans.end()) {
+        auto plan = kavro_qm::effects::past::past_plan(item.layers, draw.length, draw.fps);
+        p.qm_plans.emplace_back(
+            key, plan ? std::make_shared<const kavro_qm::effects::past::PastPlan>(std::move(*plan)) : nullptr);
+        if (p.qm_plans.size() > 16) p.qm_plans.pop_front();
+        hit = std::prev(p.qm_plans.end());
+    }
+    if (!hit->second) return std::nullopt;
+    return *hit;
+}
+
+void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::QmDraw& draw, std::uint32_t w,
+                   std::uint32_t h) {
+    auto& failed = r.parts().qm_failed;
+    if (failed.contains(draw.effect)) return;
+    auto item = effects::qm_item(draw);
+    if (!item) return;
+    const auto [src, scratch, tmp] = fx_targets(r, e, w, h);
+    r.copy(e, frame, src);
+    QmMoment moment{draw.t, draw.length, draw.fps, {}};
+    if (const auto plan = past_plan_of(r.parts(), draw, *item)) {
+        auto& stores = r.parts().qm_kept;
+        if (!stores.contains(draw.id) && stores.size() > 7) stores.clear();
+        auto& kept = stores[draw.id];
+        const auto now = static_cast<std::int64_t>(std::floor(draw.t * draw.fps + 0.5));
+        kept.keep(plan->first, *plan->second, now, [&] {
+            Target copy = r.target(e, w, h);
+            r.copy(e, src, copy);
+            return copy.tex();
+        });
+        moment.earlier = [&kept, fps = draw.fps](double at) { return kept.frame_of(at, fps); };
+    }
+    // The laying pass reads its picture turned over, as library effects leave it.
+    if (!r.qm_items(e, src, scratch, {std::move(*item)}, moment, QmOut::Turned, w, h)) {
+        // Drawn without the layer that failed this time; left out from the next frame on, said once.
+        failed.insert(draw.effect);
+        log_warning(fmt::format("The effect \"{}\" could not be drawn and is left out.", draw.name));
+    }
+    const bool masked = draw.mask && !draw.mask->custom_empty();
+    if (masked) mask_into(r, e, tmp, *draw.mask, w, h);
+    lay(r, e, frame, scratch, masked ? &tmp : nullptr);
+}
+
 }  // namespace
+
+void engine_filter(Renderer& r, Encoder& e, const Target& box, const plan::LayerLook& look, std::uint32_t w,
+                   std::uint32_t h, std::int64_t frame_number) {
+    if (!look.qm || !look.qm->packed) return;
+    auto item = kavro_qm::grade::pack::filter_item(look.qm->packed);
+    if (!item) return;
+    // Grain in a grade moves with the frame; looks do not know the project's rate, so frames count at 30 a second.
+    (void)r.qm_items(e, box, box, {std::move(*item)}, QmMoment{static_cast<double>(frame_number) / 30, 1, 30, {}},
+                     QmOut::Upright, w, h);
+}
 
 void make_fx_parts(Renderer::Parts& p) {
     using T = vk::DescriptorType;
@@ -97,8 +165,9 @@ void Renderer::frame_passes(Encoder& encoder, const Target& frame, const std::ve
             look_pass(*this, encoder, frame, *look, w, h, frame_number);
         } else if (const auto* effect = std::get_if<effects::EffectDraw>(&pass)) {
             effect_pass(*this, encoder, frame, *effect, w, h);
+        } else if (const auto* engine = std::get_if<effects::QmDraw>(&pass)) {
+            engine_effect(*this, encoder, frame, *engine, w, h);
         }
-        // Engine effects need the engine's passes, which this renderer does not have: the frame stays as it was.
     }
 }
 

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "gpu/vk.h"
+#include "kavro_qm/effects/past.h"
 #include "kavro_render/gpu/renderer.h"
 #include "kavro_render/lab/glsl.h"
 
@@ -134,6 +135,13 @@ struct Renderer::Parts {
     // effect's picture over the frame.
     std::optional<std::array<Target, 3>> fx_targets;
     Pipe masked;
+    // Engine effects: their pipelines by program name, data textures and target pool (gpu/qm.cpp).
+    std::shared_ptr<struct QmState> qm_state;
+    std::set<std::string> qm_failed;  // engine effects left out after a program of theirs could not be drawn
+    // Temporal engine effects: past plans by draw identity (oldest first, at most 16) and the kept input frames of
+    // each effect clip being drawn (at most 8 clips).
+    std::list<std::pair<std::string, std::shared_ptr<const kavro_qm::effects::past::PastPlan>>> qm_plans;
+    std::map<std::string, kavro_qm::effects::past::Kept<Tex>> qm_kept;
 
     explicit Parts(std::shared_ptr<const Gpu> shared);
 };
@@ -173,6 +181,9 @@ void make_look_parts(Renderer::Parts& p);
 void make_mix_parts(Renderer::Parts& p);
 /// Builds the pass that lays a whole-frame effect over the frame.
 void make_fx_parts(Renderer::Parts& p);
+/// Grades a look's box (w × h, drawn in place) with the look's engine filter, when it has one.
+void engine_filter(Renderer& r, Encoder& e, const Target& box, const plan::LayerLook& look, std::uint32_t w,
+                   std::uint32_t h, std::int64_t frame_number);
 /// Whether a look reads the surroundings of each pixel (the source's mip levels must then be filled).
 [[nodiscard]] bool needs_surroundings(const plan::LayerLook& look);
 

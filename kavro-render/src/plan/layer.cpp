@@ -98,10 +98,11 @@ Source source_of(const kavro_core::model::Shown& item, const Props& props, std::
 
 std::optional<LayerLook> look_of(const Props& props, const json::Object& keys, Media& media) {
     auto lut = colour::filter::active_filter(keys, [&media](std::string_view id) { return media.lut(id); });
-    // TODO: the engine filter joins the look once the engine's preset library exists.
-    if (!props.colour_shows && !lut) return std::nullopt;
+    auto qm = qm_filter_of(keys);
+    if (!props.colour_shows && !lut && !qm) return std::nullopt;
     LayerLook look = props.colour;
     look.lut = std::move(lut);
+    look.qm = std::move(qm);
     return look;
 }
 

@@ -6,6 +6,7 @@
 #include "kavro_render/lab/library.h"
 #include "kavro_render/lab/params.h"
 #include "kavro_render/looks/mask.h"
+#include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/planner.h"
 
 #include <algorithm>
@@ -64,7 +65,11 @@ std::optional<FramePass> frame_pass(const EffectClip& clip, std::int64_t frame, 
         return FramePass{std::move(look)};
     }
     if (clip.kind == LayerKind::Filter) {
-        // TODO: a filter clip's engine filter becomes its pass once the engine's preset library exists.
+        if (auto qm = qm_filter_of(clip.extra)) {
+            LayerLook look;
+            look.qm = std::move(qm);
+            return FramePass{std::move(look)};
+        }
         auto lut = colour::filter::active_filter(clip.extra, luts);
         if (!lut) return std::nullopt;
         LayerLook look;
@@ -77,8 +82,10 @@ std::optional<FramePass> frame_pass(const EffectClip& clip, std::int64_t frame, 
         keyed = keys::effect_from_item(clip, keys::at_time(keys::effect_item(clip), t - clip.start));
     }
     const EffectClip& c = keyed ? *keyed : clip;
-    // TODO: engine effects become engine passes once the engine's preset library exists.
-    if (effects::is_engine_name(c.effect)) return std::nullopt;
+    if (effects::is_engine_name(c.effect)) {
+        if (auto draw = effects::qm_effect_draw(c, frame, fps)) return FramePass{std::move(*draw)};
+        return std::nullopt;
+    }
     if (auto draw = effects::effect_draw(c, frame, fps)) return FramePass{std::move(*draw)};
     return std::nullopt;
 }

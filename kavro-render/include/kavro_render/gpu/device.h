@@ -28,6 +28,9 @@ void set_log_sink(LogSink sink);
 /// effect; the rest of the frame is drawn.
 void report_gpu_error(std::string_view what);
 
+/// Writes one line to the host's log at warning level.
+void log_warning(std::string_view message);
+
 /// What a frame gets when the device is lost, made anew, and lost again while the same frame is drawn.
 inline constexpr std::string_view DEVICE_LOST_TWICE =
     "The graphics device stopped working twice while drawing this frame, so the frame could not be drawn.";

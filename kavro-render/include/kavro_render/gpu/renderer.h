@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_qm/effects/types.h"
 #include "kavro_render/gpu/device.h"
 #include "kavro_render/lab/program.h"
 #include "kavro_render/looks.h"
@@ -128,6 +129,18 @@ struct Timings {
     double gpu_secs = 0;
     double copy_secs = 0;
 };
+
+/// The moment an engine effect is drawn at: seconds into its clip, the clip's length and the frame rate.
+struct QmMoment {
+    double time = 0;
+    double duration = 0.001;
+    double fps = 30;
+    /// The effect's input at an earlier time in seconds (as the frame holds it), when a copy of it was kept.
+    std::function<std::optional<Tex>(double)> earlier;
+};
+
+/// How an engine result is stored: the right way up, or turned over.
+enum class QmOut : std::uint8_t { Upright, Turned };
 
 /// What a host gives the renderer for each source of a plan; nothing when it has no picture for it. Called on the
 /// rendering thread only, at most once per source key and render while it answers.
@@ -277,6 +290,13 @@ class Renderer {
     [[nodiscard]] bool lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
                            const kavro_render::lab::LabImpl& program, const kavro_render::lab::Uniforms& uniforms,
                            double progress, std::uint32_t w, std::uint32_t h, bool flipped);
+    /// Draws engine items over a w × h picture into `into` (which may be `source`), each item's layers in order and
+    /// then mixed over what was there before it; the result keeps the source's alpha. `QmOut::Turned` leaves it
+    /// turned over, as the laying pass of whole-frame effects reads its picture. False when a program could not be
+    /// drawn (its layer is then left out; the rest draws).
+    [[nodiscard]] bool qm_items(Encoder& encoder, const Target& source, const Target& into,
+                                const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
+                                QmOut out, std::uint32_t w, std::uint32_t h);
     /// The ids of the library programs this renderer could not build.
     [[nodiscard]] const std::set<std::string>& failed_programs() const;
 

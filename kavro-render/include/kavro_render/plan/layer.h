@@ -57,6 +57,9 @@ enum class Underlay { No, Yes };
 /// The colour look of an item's props, with the LUT its kept keys (`keys`) name; none when nothing of it would
 /// change the picture.
 [[nodiscard]] std::optional<LayerLook> look_of(const Props& props, const json::Object& keys, Media& media);
+/// The engine filter of an item's kept keys: a "qm:" filter above strength 0 that the installed engine library
+/// packs; none otherwise.
+[[nodiscard]] std::optional<QmFilter> qm_filter_of(const json::Object& props);
 
 /// Adds the deflicker correction of a clip source's media time to the layer's exposure, giving the layer a
 /// neutral look first when it has none; other sources and corrections below 1e-4 stops leave it unchanged.

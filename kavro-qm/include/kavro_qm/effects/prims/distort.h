@@ -1,0 +1,13 @@
+#pragma once
+// Distort primitives: pixelate and RGB split, one full-size pass each.
+
+#include "kavro_qm/effects/registry.h"
+
+#include <vector>
+
+namespace kavro_qm::effects::prims::distort {
+
+[[nodiscard]] std::vector<PassSpec> pixelate(const Cx& cx);
+[[nodiscard]] std::vector<PassSpec> chroma(const Cx& cx);
+
+}  // namespace kavro_qm::effects::prims::distort

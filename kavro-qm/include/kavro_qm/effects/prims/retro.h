@@ -1,0 +1,14 @@
+#pragma once
+// Retro primitives: film grain and video noise that change a set number of times a second.
+
+#include "kavro_qm/effects/registry.h"
+
+#include <vector>
+
+namespace kavro_qm::effects::prims::retro {
+
+[[nodiscard]] std::vector<PassSpec> grain(const Cx& cx);
+/// floor(t × rate + 1e-9) for a rate in steps per second (at least 0.000001), modulo 4096.
+[[nodiscard]] double bucket(double t, double rate);
+
+}  // namespace kavro_qm::effects::prims::retro

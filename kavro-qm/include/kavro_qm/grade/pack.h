@@ -1,0 +1,56 @@
+#pragma once
+// A grade and a strength packed for the "filterGrade" program: 24 four-float slots and a 16-bit curve table, and the
+// primitive that draws it.
+
+#include "kavro_qm/effects/types.h"
+#include "kavro_qm/grade/params.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavro_qm::grade::pack {
+
+/// Shared and immutable once made.
+struct Packed {
+    std::array<float, 96> slots{};
+    /// 256 × 3 RGBA8 texels (red, green, blue rows), each a 16-bit level in red (high) and green (low); absent when
+    /// the curves change nothing.
+    std::shared_ptr<const std::vector<std::uint8_t>> lut;
+    std::string lut_key = "identity";
+    bool operator==(const Packed& o) const { return slots == o.slots && lut_key == o.lut_key; }
+};
+
+[[nodiscard]] Packed pack_stage(const params::Grade& grade, double strength);
+/// Red, green and blue gains of a temperature and tint (−1..1 each); exactly 1, 1, 1 for 0, 0.
+[[nodiscard]] std::array<double, 3> white_balance_gains(double temperature, double tint);
+/// The monotone cubic through the points (x ascending); the input itself for fewer than two points.
+[[nodiscard]] std::function<double(double)> curve_function(const params::Curve& points);
+[[nodiscard]] std::vector<std::uint8_t> curve_lut(const params::Curve& master, const params::Curve& red,
+                                                  const params::Curve& green, const params::Curve& blue);
+/// "m…|r…|g…|b…": each curve's points as "x,y" joined by ";", rounded to four decimals.
+[[nodiscard]] std::string curves_key(const params::Curve& master, const params::Curve& red, const params::Curve& green,
+                                     const params::Curve& blue);
+/// The curve table of four identity curves, made once.
+[[nodiscard]] const std::shared_ptr<const std::vector<std::uint8_t>>& identity_lut();
+
+/// Draws one packed grade as a single "filterGrade" pass.
+class FilterPrimitive final : public effects::Primitive {
+  public:
+    explicit FilterPrimitive(std::shared_ptr<const Packed> packed) : packed_(std::move(packed)) {}
+    [[nodiscard]] std::string_view id() const override { return "filter"; }
+    [[nodiscard]] const std::vector<effects::ParamDef>& params() const override;
+    [[nodiscard]] std::vector<effects::PassSpec> passes(const effects::FrameInput& in) const override;
+    [[nodiscard]] bool animated() const override { return packed_->slots[84] > 0; }
+
+  private:
+    std::shared_ptr<const Packed> packed_;
+};
+
+/// The drawn item of a packed grade; none when the grade is switched off (neutral, or strength 0).
+[[nodiscard]] std::optional<effects::ResolvedItem> filter_item(std::shared_ptr<const Packed> packed);
+
+}  // namespace kavro_qm::grade::pack

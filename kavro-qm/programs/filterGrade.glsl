@@ -1,0 +1,201 @@
+uniform vec4 uA[24];
+uniform vec4 uB[24];
+uniform sampler2D uCurveA;
+uniform sampler2D uCurveB;
+const int S_TONE = 0;
+const int S_REGIONS = 1;
+const int S_WB = 2;
+const int S_COLOR = 3;
+const int S_MONO = 4;
+const int S_HSL = 5;
+const int S_LIFT = 13;
+const int S_GAMMA = 14;
+const int S_GAIN = 15;
+const int S_SPLIT_SHADOW = 16;
+const int S_SPLIT_HIGH = 17;
+const int S_MIX0 = 18;
+const int S_MIX1 = 19;
+const int S_MIX2 = 20;
+const int S_GRAIN = 21;
+const int S_VIGNETTE = 22;
+const int S_FLAGS = 23;
+float gLin(float c) { c = max(c, 0.0); return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4); }
+float gEnc(float c) { c = max(c, 0.0); return c <= 0.0031308 ? 12.92 * c : 1.055 * pow(c, 1.0 / 2.4) - 0.055; }
+float gContrast(float x, float e) { return x < 0.5 ? 0.5 * pow(x / 0.5, e) : 1.0 - 0.5 * pow((1.0 - x) / 0.5, e); }
+float gLuma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+float gChroma(vec3 c) { return max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b)); }
+vec3 gFit(vec3 c, float L) {
+  float y = clamp(L, 0.0, 1.0);
+  float k = 1.0;
+  for (int i = 0; i < 3; i++) {
+    float v = c[i];
+    if (v > 1.0 && v - y > 0.000001) k = min(k, (1.0 - y) / (v - y));
+    else if (v < 0.0 && y - v > 0.000001) k = min(k, y / (y - v));
+  }
+  return y + (c - y) * k;
+}
+vec3 gToHsl(vec3 c) {
+  float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
+  float l = (mx + mn) / 2.0, d = mx - mn;
+  if (d < 0.000001) return vec3(0.0, 0.0, l);
+  float s = min(1.0, d / (1.0 - abs(2.0 * l - 1.0) + 0.000001));
+  float h;
+  if (mx == c.r) h = mod((c.g - c.b) / d, 6.0);
+  else if (mx == c.g) h = (c.b - c.r) / d + 2.0;
+  else h = (c.r - c.g) / d + 4.0;
+  h *= 60.0;
+  if (h < 0.0) h += 360.0;
+  return vec3(h, s, l);
+}
+vec3 gFromHsl(float h, float s, float l) {
+  float C = (1.0 - abs(2.0 * l - 1.0)) * s;
+  float hp = mod(h, 360.0) / 60.0;
+  float X = C * (1.0 - abs(mod(hp, 2.0) - 1.0));
+  vec3 c;
+  if (hp < 1.0) c = vec3(C, X, 0.0);
+  else if (hp < 2.0) c = vec3(X, C, 0.0);
+  else if (hp < 3.0) c = vec3(0.0, C, X);
+  else if (hp < 4.0) c = vec3(0.0, X, C);
+  else if (hp < 5.0) c = vec3(X, 0.0, C);
+  else c = vec3(C, 0.0, X);
+  return c + (l - C / 2.0);
+}
+float gCenter(int k) {
+  if (k == 0) return 0.0;
+  if (k == 1) return 30.0;
+  if (k == 2) return 60.0;
+  if (k == 3) return 120.0;
+  if (k == 4) return 180.0;
+  if (k == 5) return 240.0;
+  if (k == 6) return 270.0;
+  return 300.0;
+}
+float gBand(float h, int k) {
+  float c = gCenter(k);
+  float left = mod(c - gCenter(k == 0 ? 7 : k - 1) + 360.0, 360.0);
+  float right = mod(gCenter(k == 7 ? 0 : k + 1) - c + 360.0, 360.0);
+  float d = mod(h - c + 540.0, 360.0) - 180.0;
+  float t = clamp(abs(d) / (d < 0.0 ? left : right), 0.0, 1.0);
+  return 1.0 - t * t * (3.0 - 2.0 * t);
+}
+float gCurveAt(sampler2D t, float i, float row) {
+  vec4 v = texture2D(t, vec2((i + 0.5) / 256.0, (row + 0.5) / 3.0));
+  return (floor(v.r * 255.0 + 0.5) * 256.0 + floor(v.g * 255.0 + 0.5)) / 65535.0;
+}
+float gCurve(sampler2D t, float x, float row) {
+  float p = clamp(x, 0.0, 1.0) * 255.0;
+  float i = floor(p);
+  return mix(gCurveAt(t, i, row), gCurveAt(t, min(i + 1.0, 255.0), row), p - i);
+}
+float gHash(vec2 p) {
+  vec3 q = fract(vec3(p.x, p.y, p.x) * 0.1031);
+  q += dot(q, vec3(q.y, q.z, q.x) + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
+vec3 gStage(vec3 c, vec2 uv, vec4 S[24], sampler2D curve) {
+  vec4 tone = S[S_TONE], wb = S[S_WB], col = S[S_COLOR], flags = S[S_FLAGS];
+  if (tone.x != 1.0 || wb.w > 0.5) {
+    c = vec3(gEnc(gLin(c.r) * tone.x * wb.x), gEnc(gLin(c.g) * tone.x * wb.y), gEnc(gLin(c.b) * tone.x * wb.z));
+  }
+  if (tone.w < 1.0) {
+    float k = tone.w;
+    for (int i = 0; i < 3; i++) {
+      if (c[i] > k) c[i] = k + (1.0 - k) * (1.0 - exp(-(c[i] - k) / (1.0 - k)));
+    }
+  }
+  c = clamp(c, 0.0, 1.0);
+  if (flags.z > 0.5) {
+    if (tone.y != 1.0) c = pow(c, vec3(tone.y));
+    if (tone.z != 1.0) c = vec3(gContrast(c.r, tone.z), gContrast(c.g, tone.z), gContrast(c.b, tone.z));
+    vec4 rg = S[S_REGIONS];
+    if (rg != vec4(0.0)) {
+      float L = gLuma(c), iL = 1.0 - L;
+      float d = 0.28 * (rg.y * 9.48 * L * iL * iL * iL + rg.x * 9.48 * L * L * L * iL) + rg.z * 0.2 * L * L * L * L +
+                rg.w * 0.2 * iL * iL * iL * iL;
+      float target = clamp(L + d, 0.0, 1.0);
+      float ratio = target / max(L, 0.0001);
+      float w = smoothstep(0.01, 0.06, L);
+      c = (c + d) * (1.0 - w) + c * ratio * w;
+      c = gFit(c, target);
+    }
+    c = clamp(c, 0.0, 1.0);
+  }
+  if (col.x != 0.0 || col.y != 0.0) {
+    float L = gLuma(c);
+    float f = 1.0 + col.x;
+    if (col.y > 0.0) {
+      float h = gToHsl(c).x;
+      float dh = abs(mod(h - 25.0 + 540.0, 360.0) - 180.0);
+      float skin = (1.0 - smoothstep(0.0, 35.0, dh)) * smoothstep(0.02, 0.1, gChroma(c));
+      f *= 1.0 + col.y * (1.0 - gChroma(c)) * (1.0 - 0.5 * skin);
+    } else if (col.y < 0.0) {
+      f *= 1.0 + col.y * (0.4 + 0.6 * gChroma(c));
+    }
+    c = gFit(L + (c - L) * f, L);
+  }
+  if (S[S_MONO].w > 0.5) {
+    float gate = smoothstep(0.02, 0.16, gChroma(c));
+    if (gate > 0.0) {
+      vec3 hsl = gToHsl(c);
+      vec3 acc = vec3(0.0);
+      for (int k = 0; k < 8; k++) acc += gBand(hsl.x, k) * S[S_HSL + k].xyz;
+      vec3 o = gFromHsl(hsl.x + acc.x * gate, clamp(hsl.y * (1.0 + acc.y * gate), 0.0, 1.0),
+                        clamp(hsl.z + acc.z * 0.2 * gate, 0.0, 1.0));
+      c = gFit(o, gLuma(o));
+    }
+  }
+  if (S[S_MIX0].w > 0.5) {
+    vec3 m = vec3(dot(S[S_MIX0].xyz, c), dot(S[S_MIX1].xyz, c), dot(S[S_MIX2].xyz, c));
+    c = gFit(m, gLuma(m));
+  }
+  if (col.w > 0.0) {
+    float m = clamp(dot(c, S[S_MONO].xyz), 0.0, 1.0);
+    c = mix(c, vec3(m), col.w);
+  }
+  if (flags.x > 0.5) c = vec3(gCurve(curve, c.r, 0.0), gCurve(curve, c.g, 1.0), gCurve(curve, c.b, 2.0));
+  if (S[S_LIFT].w > 0.5) {
+    vec3 y = c * S[S_GAIN].xyz + S[S_LIFT].xyz * (1.0 - c);
+    c = pow(max(y, 0.0), S[S_GAMMA].xyz);
+    c = gFit(c, gLuma(c));
+  }
+  if (S[S_SPLIT_HIGH].w > 0.5) {
+    float m = clamp(gLuma(c) + S[S_SPLIT_SHADOW].w * 0.35, 0.0, 1.0);
+    c = c + S[S_SPLIT_SHADOW].xyz * (1.0 - m) * (1.0 - m) + S[S_SPLIT_HIGH].xyz * m * m;
+    c = gFit(c, gLuma(c));
+  }
+  if (col.z > 0.0) c = c + col.z * 0.24 * (1.0 - c) * (1.0 - c) - col.z * 0.05 * c * c;
+  vec4 vg = S[S_VIGNETTE];
+  if (vg.x != 0.0) {
+    vec2 p = (uv - 0.5) * 2.0;
+    float dFrame = length(p) / 1.41421356;
+    float dCircle = length(vec2(p.x * uAspect, p.y)) / sqrt(uAspect * uAspect + 1.0);
+    float d = dFrame + (dCircle - dFrame) * (vg.w + 1.0) * 0.5;
+    float mask = smoothstep(vg.y, vg.y + vg.z, d);
+    if (vg.x > 0.0) c = c * (1.0 - vg.x * mask * 0.85);
+    else c = c + (1.0 - c) * (-vg.x) * mask * 0.8;
+  }
+  vec4 gr = S[S_GRAIN];
+  if (gr.x > 0.0) {
+    float cell = max(1.0, gr.y * uResolution.y / 1080.0);
+    float frame = floor(uTime * 24.0 + 0.000001);
+    vec2 o = vec2(frame * 13.17 + gr.w * 3.71, frame * 7.31 + gr.w * 1.93);
+    vec2 px = uv * uResolution;
+    vec2 q = floor(px / cell) + o;
+    float n = (gHash(q) + gHash(q + vec2(71.3, 13.7)) + gHash(q + vec2(39.1, 97.3))) / 3.0 - 0.5;
+    if (gr.z > 0.0) {
+      float fine = max(1.0, cell * 0.5);
+      float g = gHash(floor(px / fine) + vec2(o.y, o.x)) - 0.5;
+      n = n + (g * 0.7 - n) * gr.z * 0.5;
+    }
+    float L = gLuma(c);
+    c = c + n * gr.x * 0.3 * (0.35 + 0.65 * 4.0 * L * (1.0 - L));
+  }
+  return clamp(c, 0.0, 1.0);
+}
+vec4 effect(vec2 uv) {
+  vec4 src = texture2D(uInput, uv);
+  vec3 c = src.rgb;
+  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) c = mix(c, gStage(c, uv, uA, uCurveA), uA[S_FLAGS].y);
+  if (uB[S_FLAGS].w > 0.5) c = gStage(c, uv, uB, uCurveB);
+  return vec4(c, src.a);
+}

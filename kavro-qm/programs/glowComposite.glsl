@@ -1,0 +1,42 @@
+uniform sampler2D uGlowA;
+uniform sampler2D uGlowB;
+uniform float uIntensity;
+uniform float uBlend;
+uniform float uDiffusion;
+uniform float uDarken;
+uniform float uLine;
+uniform float uLineMode;
+uniform vec3 uTint;
+uniform float uThreshold;
+uniform float uKnee;
+uniform float uSat;
+float edge(vec2 uv, vec2 px) {
+  float tl = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, 1.0)).rgb), t = fx_luma(fx_tex(uInput, uv + px * vec2(0.0, 1.0)).rgb);
+  float tr = fx_luma(fx_tex(uInput, uv + px * vec2(1.0, 1.0)).rgb), l = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, 0.0)).rgb);
+  float r = fx_luma(fx_tex(uInput, uv + px * vec2(1.0, 0.0)).rgb), bl = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, -1.0)).rgb);
+  float b = fx_luma(fx_tex(uInput, uv + px * vec2(0.0, -1.0)).rgb), br = fx_luma(fx_tex(uInput, uv + px * vec2(1.0, -1.0)).rgb);
+  float gx = (tr + 2.0 * r + br) - (tl + 2.0 * l + bl);
+  float gy = (tl + 2.0 * t + tr) - (bl + 2.0 * b + br);
+  return length(vec2(gx, gy));
+}
+vec4 effect(vec2 uv) {
+  vec3 base = texture2D(uInput, uv).rgb;
+  vec3 a = texture2D(uGlowA, uv).rgb;
+  vec3 b = texture2D(uGlowB, uv).rgb;
+  vec3 g = (0.55 * a + 0.9 * b) * uIntensity;
+  if (uLine > 0.0) {
+    float e = smoothstep(uThreshold / 2.0, uThreshold / 2.0 + uKnee + 0.05, edge(uv, 1.0 / uInputSize));
+    vec3 lc;
+    if (uLineMode < 0.5) lc = mix(vec3(fx_luma(base)), base, uSat) * 1.4 + 0.15;
+    else if (uLineMode < 1.5) lc = mix(uTint, vec3(1.0), 0.35);
+    else lc = mix(fx_hsv2rgb(vec3(fract(0.6 * uv.x + 0.4 * uv.y + 0.15 * uTime), 0.7, 1.0)), vec3(1.0), 0.3);
+    g += lc * e * uLine * 0.8;
+  }
+  base = mix(base, 0.55 * base + 0.6 * b + 0.2 * a, uDiffusion);
+  base = base * (1.0 - 0.75 * uDarken);
+  vec3 o;
+  if (uBlend < 0.5) o = base + g * (1.0 - 0.55 * clamp(base, 0.0, 1.0));
+  else if (uBlend < 1.5) o = 1.0 - (1.0 - base) * (1.0 - clamp(g, 0.0, 1.0));
+  else o = fx_blend(base, clamp(0.5 + 0.5 * g, 0.0, 1.0), 7.0);
+  return vec4(o, 1.0);
+}

@@ -1,0 +1,107 @@
+#include "kavro_qm/effects/prims/blur.h"
+
+#include <cmath>
+
+#include "detail/codes.h"
+
+namespace kavro_qm::effects::prims::blur {
+
+double anim_factor(const Cx& cx) {
+    const std::string_view shape = cx.str("anim", "constant");
+    if (shape == "constant") return 1;
+    return cx.envelope(shape, cx.num("animRate", 1));
+}
+
+std::vector<PassSpec> blur(const Cx& cx) {
+    double r = cx.num("radius", 0) * anim_factor(cx);
+    if (!(r >= 0.0004)) return {};
+    const std::string_view kind = cx.str("kind", "gaussian");
+    const double theta = cx.num("angle", 0) * 0.017453292519943295;
+    std::array<double, 2> a{1, 0}, b{0, 1};
+    if (kind == "horizontal") {
+        b = a;
+    } else if (kind == "vertical") {
+        a = b;
+    } else if (kind == "directional") {
+        a = b = {std::cos(theta), std::sin(theta)};
+    }
+    const double px = r * cx.input.size[1];
+    const std::optional<double> scale = px > 48 ? 0.25 : px > 14 ? 0.5 : 1.0;
+    if (kind == "horizontal" || kind == "vertical" || kind == "directional") r *= 0.7;
+    auto passes = separable(a, b, std::nullopt, r, scale);
+    PassSpec mask{"blurMask", std::nullopt, {}, {}, {}};
+    mask.input("uInput", LayerInput{})
+        .input("uBlur", PassOutput{1})
+        .u("uMode", cx.idx("mask"))
+        .u("uFocus", cx.num("focus", 0))
+        .u("uSize", cx.num("focusSize", 0))
+        .u("uFeather", cx.num("feather", 0));
+    passes.push_back(std::move(mask));
+    return passes;
+}
+
+std::vector<PassSpec> radial_blur(const Cx& cx) {
+    const double amount = cx.num("amount", 0) * anim_factor(cx);
+    if (!(amount >= 0.002)) return {};
+    PassSpec pass{"radialBlur", std::nullopt, {}, {}, {}};
+    pass.u("uMode", cx.idx("mode")).u("uAmount", amount).uv("uCenter", {cx.num("cx", 0), cx.num("cy", 0)});
+    return {std::move(pass)};
+}
+
+std::vector<PassSpec> sharpen(const Cx& cx) {
+    const auto it = cx.input.values->find("amount");
+    if (it == cx.input.values->end()) return {};
+    const bool number = std::holds_alternative<double>(it->second) || std::holds_alternative<bool>(it->second);
+    if (!number || !(cx.num("amount", 0) >= 0.001)) return {};
+    PassSpec pass{"sharpen", std::nullopt, {}, {}, {}};
+    pass.u("uAmount", cx.num("amount", 0)).u("uRadius", cx.num("radius", 0));
+    return {std::move(pass)};
+}
+
+std::vector<PassSpec> glow(const Cx& cx) {
+    const double e = cx.envelope(cx.str("pulse", ""), cx.num("pulseRate", 1));
+    const double k = cx.num("intensity", 0) * (1 - (1 - e) * cx.num("pulseDepth", 0));
+    const double rg = cx.num("radius", 0);
+    const auto tint = cx.rgb("tint", {1, 1, 1});
+    std::vector<PassSpec> out;
+    PassSpec extract{"glowExtract", 0.5, {}, {}, {}};
+    extract.u("uSource", cx.idx("source"))
+        .u("uThreshold", cx.num("threshold", 0))
+        .u("uKnee", cx.num("knee", 0))
+        .u("uTintMode", cx.idx("tintMode"))
+        .uv("uTint", tint)
+        .u("uSat", cx.num("saturation", 1));
+    out.push_back(std::move(extract));
+    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, 0.5)) out.push_back(std::move(p));
+    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, 0.25)) out.push_back(std::move(p));
+    PassSpec composite{"glowComposite", std::nullopt, {}, {}, {}};
+    composite.input("uInput", LayerInput{})
+        .input("uGlowA", PassOutput{2})
+        .input("uGlowB", PassOutput{4})
+        .u("uIntensity", k)
+        .u("uBlend", cx.idx("blend"))
+        .u("uDiffusion", cx.num("diffusion", 0))
+        .u("uDarken", cx.num("darken", 0))
+        .u("uLine", cx.str("source", "") == "edges" ? std::min(k, 1.5) : 0.0)
+        .u("uLineMode", cx.idx("tintMode"))
+        .uv("uTint", tint)
+        .u("uThreshold", cx.num("threshold", 0))
+        .u("uKnee", cx.num("knee", 0))
+        .u("uSat", cx.num("saturation", 1));
+    out.push_back(std::move(composite));
+    return out;
+}
+
+}  // namespace kavro_qm::effects::prims::blur
+
+namespace kavro_qm::detail {
+
+std::vector<effects::Code> blur_codes() {
+    namespace b = effects::prims::blur;
+    return {{"blur", b::blur, {}, {}},
+            {"radialBlur", b::radial_blur, {}, {}},
+            {"sharpen", b::sharpen, {}, {}},
+            {"glow", b::glow, {}, {}}};
+}
+
+}  // namespace kavro_qm::detail

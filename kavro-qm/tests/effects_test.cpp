@@ -1,0 +1,219 @@
+// The engine's values, definitions, registry, envelopes and random numbers, and the colour and blur builders.
+
+#include "kavro_qm/effects/prims/color.h"
+#include "kavro_qm/effects/prims/retro.h"
+#include "kavro_qm/effects/registry.h"
+#include "kavro_qm/programs.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kavro_qm::effects;
+namespace json = kavro_core::json;
+
+json::Value parse(std::string_view text) { return *json::parse(text); }
+
+TEST(QmValue, JsonFormsFollowTheNumberRule) {
+    struct Case {
+        Value v;
+        const char* json;
+    };
+    const Case cases[] = {{3.0, "3"},
+                          {-2.0, "-2"},
+                          {2.5, "2.5"},
+                          {1e16, "1E16"},
+                          {std::nan(""), "null"},
+                          {std::vector<double>{1, 0.5, std::nan("")}, "[1,5E-1,null]"},
+                          {true, "true"},
+                          {std::string("x"), "\"x\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(debug_text(c.v));
+        const auto j = to_json(c.v);
+        EXPECT_EQ(j, parse(c.json));
+        if (std::holds_alternative<double>(c.v) && std::isfinite(std::get<double>(c.v)) &&
+            std::abs(std::get<double>(c.v)) < 9e15 && std::floor(std::get<double>(c.v)) == std::get<double>(c.v)) {
+            EXPECT_TRUE(j.is_int64());
+        }
+    }
+    EXPECT_FALSE(value_from_json(parse("[1, \"a\"]")));
+    EXPECT_FALSE(value_from_json(parse("{}")));
+    EXPECT_FALSE(value_from_json(parse("null")));
+    EXPECT_EQ(value_from_json(parse("true")), Value(true));
+}
+
+TEST(QmParamDef, ReadsOnlyCompleteDefinitions) {
+    struct Case {
+        const char* json;
+        bool read;
+    };
+    const Case cases[] = {
+        {R"({"key":"a","type":"float","min":0,"max":1,"default":0.5})", true},
+        {R"({"key":"a","type":"float","min":0,"max":1})", false},
+        {R"({"key":"a","type":"color","default":[1,0]})", false},
+        {R"({"key":"a","type":"color","default":[1,0,0,1]})", true},
+        {R"({"key":"a","type":"select","options":[]})", false},
+        {R"({"key":"a","type":"select","options":[{"value":3},{"value":"x"}],"default":3})", true},
+        {R"({"key":"a","type":"wobble","default":1})", false},
+        {R"({"type":"bool","default":true})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(ParamDef::from_json(parse(c.json)).has_value(), c.read);
+    }
+    auto f = ParamDef::from_json(parse(R"({"key":"a","type":"float","min":0,"max":1,"default":0,"step":"x"})"));
+    EXPECT_EQ(std::get<FloatDef>(f->kind).step, 0.01);
+    auto s =
+        ParamDef::from_json(parse(R"({"key":"a","type":"select","options":[{"value":3},{"value":"x"}],"default":3})"));
+    EXPECT_EQ(std::get<SelectDef>(s->kind).default_value, "x");
+    EXPECT_EQ(std::get<SelectDef>(s->kind).options.size(), 1u);
+    auto c = ParamDef::from_json(parse(R"({"key":"a","type":"color","default":[1,0,0,1]})"));
+    EXPECT_EQ(c->default_value(), Value(std::vector<double>{1, 0, 0}));
+}
+
+TEST(QmBlend, IndexByExactName) {
+    EXPECT_EQ(blend_index("Screen"), 0);
+    EXPECT_EQ(blend_index(""), 0);
+    EXPECT_EQ(blend_index("soft-light"), 7);
+    EXPECT_EQ(blend_index("dodge"), 9);
+}
+
+TEST(QmRegistry, KnowsTheEmbeddedPrimitivesAndPrograms) {
+    auto blur = by_id("blur");
+    ASSERT_TRUE(blur);
+    EXPECT_EQ(blur->params().size(), 9u);
+    EXPECT_FALSE(by_id("filter"));
+    EXPECT_FALSE(by_id("Blur"));
+    EXPECT_EQ(registry().categories.size(), 38u);
+    for (const auto& prim : registry().prims) {
+        SCOPED_TRACE(std::string(prim->id()));
+        Values values;
+        for (const auto& p : prim->params()) values[p.key] = p.default_value();
+        FrameInput in{&values, 0.5, 2, 0.25, 15, 30, 3, {64, 36}};
+        for (const auto& pass : prim->passes(in)) {
+            EXPECT_TRUE(kavro_qm::programs::programs().source(pass.program)) << pass.program;
+        }
+    }
+    EXPECT_EQ(kavro_qm::programs::programs().particle_cap, 64u);
+    EXPECT_EQ(kavro_qm::programs::Programs::of(R"({"particleCap": -1})")->particle_cap, 64u);
+    EXPECT_EQ(kavro_qm::programs::Programs::of(R"({"particleCap": 2.5})")->particle_cap, 64u);
+}
+
+TEST(QmCx, SelectIndexAndColourReaders) {
+    auto blur = by_id("blur");
+    const std::vector<std::pair<Value, double>> cases = {{std::string("edges"), 3}, {std::string("nope"), 0}, {1.0, 0}};
+    for (const auto& [v, want] : cases) {
+        Values values{{"mask", v}};
+        FrameInput in{&values};
+        Cx cx{in, blur->params()};
+        EXPECT_EQ(cx.idx("mask"), want) << debug_text(v);
+        EXPECT_EQ(cx.idx("radius"), 0);
+    }
+    Values values{{"c", std::vector<double>{0.5, 0.25}}, {"s", std::string("x")}};
+    FrameInput in{&values};
+    Cx cx{in, blur->params()};
+    EXPECT_EQ(cx.rgb("c", {1, 1, 1}), (std::vector<double>{0.5, 0.25}));
+    EXPECT_EQ(cx.rgb("s", {1, 1, 1}), (std::vector<double>{1, 1, 1}));
+}
+
+TEST(QmEnvelope, ShapesAtTheStart) {
+    const std::pair<const char*, double> cases[] = {{"sine", 0},     {"beat", 1},     {"strobe", 1},
+                                                    {"fade-in", 0},  {"fade-out", 1}, {"bell", 0},
+                                                    {"flash-in", 1}, {"bursts", 0},   {"wobble", 1}};
+    for (const auto& [shape, want] : cases) {
+        EXPECT_NEAR(envelope(shape, 0, 2, 0, 1, 7), want, 1e-12) << shape;
+    }
+    EXPECT_EQ(envelope("sine", 3, 2, 0.5, 0, 7), envelope("sine", 3, 2, 0.5, 0.01, 7));
+}
+
+TEST(QmRandom, OnlyIntegerPartsCount) {
+    EXPECT_EQ(kavro_qm::effects::rand({2.7}, 5), kavro_qm::effects::rand({2}, 5));
+    EXPECT_EQ(kavro_qm::effects::rand({2}, 7.9), kavro_qm::effects::rand({2}, 7));
+    EXPECT_EQ(kavro_qm::effects::rand({4294967301.0}, 5), kavro_qm::effects::rand({5}, 5));
+    EXPECT_NE(kavro_qm::effects::rand({1}, 5), kavro_qm::effects::rand({2}, 5));
+    EXPECT_EQ(fbm1(1, 3, 1.3), noise1(3, 1.3));
+    EXPECT_TRUE(std::isnan(fbm1(0, 3, 1.3)));
+    const auto two = separable({1, 0}, {0, 1}, std::nullopt, 0.1, std::nullopt);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_TRUE(two[0].inputs.empty() && two[1].inputs.empty());
+}
+
+// The uniform named `name` of the first pass.
+std::vector<float> uniform(const std::vector<PassSpec>& passes, std::string_view name, std::size_t pass = 0) {
+    for (const auto& [n, v] : passes.at(pass).uniforms) {
+        if (n == name) return v;
+    }
+    return {};
+}
+
+std::vector<PassSpec> build(std::string_view id, Values overrides, double t, double progress = 0,
+                            std::uint32_t h = 1080) {
+    auto prim = by_id(id);
+    Values values;
+    for (const auto& p : prim->params()) values[p.key] = p.default_value();
+    for (auto& [k, v] : overrides) values[k] = v;
+    FrameInput in{&values, t, 2, progress, 0, 30, 1, {h * 16 / 9, h}};
+    return prim->passes(in);
+}
+
+TEST(QmColourPrims, UniformsFollowValuesAndTime) {
+    using S = std::string;
+    EXPECT_FLOAT_EQ(
+        uniform(build("adjust", {{"pulse", S("gray")}, {"pulseShape", S("constant")}, {"pulseAmount", 1.0}}, 0),
+                "uSaturation")[0],
+        0);
+    EXPECT_FLOAT_EQ(uniform(build("adjust", {{"hue", 90.0}}, 0), "uHue")[0], float(M_PI / 2));
+    EXPECT_FLOAT_EQ(uniform(build("adjust", {{"pulseAmount", 1.0}}, 0.25), "uExposure")[0], 0);
+    EXPECT_FLOAT_EQ(uniform(build("colorStyle", {{"cycle", 0.5}}, 3), "uCycle")[0], 1.5);
+    auto rgb = uniform(build("fill", {{"cycleColors", S("rgb")}, {"envRate", 2.0}}, 1.25), "uC1");
+    EXPECT_NEAR(rgb[2], 1.0, 1e-6);
+    EXPECT_NEAR(rgb[0], 0x20 / 255.0, 1e-6);
+    EXPECT_FLOAT_EQ(uniform(build("vignette", {{"env", S("fade-out")}}, 2, 1), "uAmount")[0], 0);
+    const auto h = prims::color::hex("##abc");
+    EXPECT_NEAR(h[1], 0x0a / 255.0, 1e-9);
+    EXPECT_NEAR(h[2], 0xbc / 255.0, 1e-9);
+    EXPECT_EQ(prims::color::hex("#12345g"), (std::array<double, 3>{0, 0, 0}));
+}
+
+TEST(QmBlurPrims, PassesAndScales) {
+    using S = std::string;
+    EXPECT_TRUE(build("blur", {{"radius", 0.0003}}, 0).empty());
+    EXPECT_FALSE(build("blur", {{"radius", 0.012}}, 0)[0].scale != 1.0);
+    EXPECT_EQ(build("blur", {{"radius", 0.012}}, 0, 0, 2160)[0].scale, 0.5);
+    auto v = build("blur", {{"kind", S("vertical")}, {"radius", 0.1}}, 0);
+    EXPECT_FLOAT_EQ(uniform(v, "uRadius", 1)[0], 0.07f);
+    EXPECT_EQ(uniform(v, "uDir", 0), (std::vector<float>{0, 1}));
+    EXPECT_TRUE(build("blur", {{"anim", S("fade-in")}}, 0).empty());
+    EXPECT_TRUE(build("radialBlur", {{"amount", 0.001}}, 0).empty());
+    EXPECT_TRUE(build("sharpen", {{"amount", S("x")}}, 0).empty());
+    EXPECT_TRUE(build("sharpen", {{"amount", 0.0}}, 0).empty());
+    auto g = build("glow", {{"intensity", 0.0}}, 0);
+    EXPECT_EQ(g.size(), 6u);
+    EXPECT_FLOAT_EQ(uniform(build("glow", {{"source", S("edges")}, {"intensity", 3.0}}, 0), "uLine", 5)[0], 1.5);
+}
+
+TEST(QmRetroPrims, GrainStepsAtItsRate) {
+    EXPECT_EQ(kavro_qm::effects::prims::retro::bucket(1.0, 24), 24);
+    EXPECT_EQ(kavro_qm::effects::prims::retro::bucket(0.5, 2), 1) << "a time on a step boundary is in the new step";
+    EXPECT_EQ(kavro_qm::effects::prims::retro::bucket(200, 24), std::fmod(4800.0, 4096.0));
+    EXPECT_EQ(kavro_qm::effects::prims::retro::bucket(1.0, 0), 0);
+    EXPECT_FLOAT_EQ(uniform(build("grain", {{"rate", 10.0}}, 0.55), "uBucket")[0], 5);
+}
+
+TEST(QmDistortPrims, ThresholdsAndDirections) {
+    using S = std::string;
+    EXPECT_TRUE(build("pixelate", {{"size", 0.0014}}, 0).empty());
+    EXPECT_TRUE(build("pixelate", {{"env", S("fade-in")}}, 0).empty());
+    EXPECT_FLOAT_EQ(uniform(build("pixelate", {{"shape", S("brick")}}, 0), "uShape")[0], 3);
+    EXPECT_TRUE(build("chroma", {{"amount", 0.00004}}, 0).empty());
+    const auto dir = uniform(build("chroma", {{"angle", 90.0}}, 0), "uDir");
+    EXPECT_NEAR(dir[0], 0, 1e-6);
+    EXPECT_NEAR(dir[1], 1, 1e-6);
+    // Wobble moves the separation with time, by the seeded noise.
+    EXPECT_NE(uniform(build("chroma", {{"wobble", 1.0}}, 0.3), "uAmount")[0],
+              uniform(build("chroma", {{"wobble", 1.0}}, 0.9), "uAmount")[0]);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Presets, the installed library and resolving an effect clip's values.
+
+#include "kavro_qm/library.h"
+#include "kavro_qm/effects/registry.h"
+#include "kavro_qm/effects/resolve.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kavro_qm;
+using effects::Value;
+namespace json = kavro_core::json;
+
+library::QmLibrary test_library() {
+    return library::QmLibrary::of(library::read_item_folder(KAVRO_QM_TEST_DATA "/presets"));
+}
+
+TEST(QmLibrary, ReadsPresetsFromItemFiles) {
+    const auto lib = test_library();
+    ASSERT_TRUE(lib.effect("qm:soft-glow"));
+    EXPECT_EQ(lib.effect("qm:soft-glow")->name, "Soft glow");
+    EXPECT_EQ(lib.effect("qm:soft-glow")->photo(), "city");
+    ASSERT_TRUE(lib.filter("qm:warm-film"));
+    EXPECT_TRUE(lib.filter("qm:warm-film")->in_category("warm"));
+    EXPECT_FALSE(lib.filter("qm:warm-film")->in_category("retro"));
+    EXPECT_EQ(lib.filter("qm:warm-film")->default_intensity, 100);
+    EXPECT_FALSE(lib.effect("qm:Soft-glow"));
+    const auto a = lib.packed("qm:warm-film", 0.5), b = lib.packed("qm:warm-film", 0.50);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(lib.packed("qm:warm-film", 2), lib.packed("qm:warm-film", 1));
+    EXPECT_EQ(*lib.packed("qm:warm-film", 2), *lib.packed("qm:warm-film", 1));
+    EXPECT_FALSE(lib.packed("qm:nope", 1));
+    EXPECT_FALSE(library::library()->effect("qm:soft-glow"));
+}
+
+TEST(QmLibrary, RefusesMismatchedAndBadPresets) {
+    struct Case {
+        const char* app_id;
+        const char* data;
+        bool effect;
+    };
+    const Case cases[] = {
+        {"qm:a", R"({"preset": {"id": "b", "category": "glow", "layers": [], "controls": []}})", false},
+        {"QM:a", R"({"preset": {"id": "a", "category": "glow", "layers": [], "controls": []}})", false},
+        {"qm:a", R"({"preset": {"id": "a", "category": "glow", "layers": [], "controls": []}})", true},
+        {"qm:a", R"({"preset": {"id": "a", "category": "glow", "layers": {}, "controls": []}})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        EXPECT_EQ(library::effect_preset_of(c.app_id, "", *json::parse(c.data)).has_value(), c.effect);
+    }
+    for (const char* id : {"A", "a b", "a_b", ""}) {
+        const auto data =
+            json::parse(fmt::format(R"({{"preset": {{"id": "{}", "category": "natural", "grade": {{}}}}}})", id));
+        EXPECT_FALSE(library::filter_preset_of(std::string("qm:") + id, "", *data)) << id;
+    }
+    EXPECT_FALSE(library::filter_preset_of("qm:a", "",
+                                           *json::parse(R"({"preset": {"id": "a", "category": "x", "grade": {}}})")));
+    auto d = library::effect_preset_of(
+        "qm:a", "",
+        *json::parse(
+            R"({"preset": {"id": "a", "category": "love", "layers": [], "controls": [], "duration": -3, "timing": 7}})"));
+    EXPECT_FALSE(d->duration);
+    EXPECT_EQ(d->timing, "continuous");
+    EXPECT_EQ(d->photo(), "face");
+}
+
+TEST(QmResolve, ControlsDriveLayerValues) {
+    const auto lib = test_library();
+    const auto& preset = *lib.effect("qm:soft-glow");
+    const auto param = effects::resolve::control_param(preset, preset.controls[0]);
+    ASSERT_TRUE(param);
+    const auto& f = std::get<effects::FloatDef>(param->kind);
+    EXPECT_NEAR(f.min, -0.05, 1e-12);
+    EXPECT_NEAR(f.max, 0.45, 1e-12);
+    struct Case {
+        double stored, want;
+    };
+    for (const auto& c : {Case{0.3, 0.7}, Case{5, 1.0}}) {
+        auto item = effects::resolve::resolve_item(preset, {{"amount", c.stored}}, "normal", 3, 0, 1.7);
+        ASSERT_TRUE(item);
+        EXPECT_NEAR(std::get<double>(item->layers[1].values.at("amount")), c.want, 1e-12);
+        EXPECT_EQ(item->layers[0].seed, 3 * 7919);
+        EXPECT_EQ(item->layers[1].seed, 3 * 7919 + 104729);
+        EXPECT_EQ(item->layers[0].speed, 0.05);
+        EXPECT_EQ(item->opacity, 1);
+        EXPECT_EQ(item->layers[0].values.size(), effects::by_id("blur")->params().size());
+    }
+    auto broken = effects::resolve::resolve_item(*lib.effect("qm:broken"), {}, "normal", 1, 1, 1);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error(), "Preset broken: unknown primitive \"nope\"");
+}
+
+TEST(QmResolve, ClampAndClean) {
+    auto def = [](const char* j) { return *effects::ParamDef::from_json(*json::parse(j)); };
+    const auto i = def(R"({"key":"n","type":"int","min":0,"max":10,"default":4})");
+    EXPECT_EQ(effects::resolve::clamp_param(i, Value(2.5)), Value(3.0));
+    EXPECT_EQ(effects::resolve::clamp_param(i, Value(2.4999)), Value(2.0));
+    EXPECT_EQ(effects::resolve::clamp_param(i, Value(std::string("x"))), Value(4.0));
+    const auto c = def(R"({"key":"c","type":"color","default":[1,1,1]})");
+    EXPECT_EQ(effects::resolve::clamp_param(c, Value(std::vector<double>{2, NAN, 0.5})),
+              Value(std::vector<double>{1, 1, 0.5}));
+    EXPECT_EQ(effects::resolve::clamp_param(c, Value(std::vector<double>{1, 0})), Value(std::vector<double>{1, 1, 1}));
+    const auto f = def(R"({"key":"f","type":"float","min":0,"max":1,"default":0.5})");
+    EXPECT_EQ(effects::resolve::clamp_param(f, Value(NAN)), Value(0.5));
+    EXPECT_EQ(effects::resolve::clamp_param(f, Value(1e300)), Value(1.0));
+
+    std::string many = "{";
+    for (int k = 0; k < 20; ++k) many += fmt::format("{}\"k{}\": {}", k ? "," : "", k, k);
+    many += R"(, "bad key": 1})";
+    const auto many_json = *json::parse(many);
+    EXPECT_EQ(effects::resolve::clean_qm_values(nullptr, &many_json)->size(), 16u);
+    const auto odd = json::parse(
+        R"({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa": 1, "s": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "l": [1,2,3,4]})");
+    EXPECT_FALSE(effects::resolve::clean_qm_values(nullptr, &*odd));
+    const auto lib = test_library();
+    const auto stored = *json::parse(R"({"amount": 9, "other": 1})");
+    const auto kept = effects::resolve::clean_qm_values(lib.effect("qm:soft-glow").get(), &stored);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 1u);
+    EXPECT_NEAR(std::get<double>(kept->at("amount")), 0.45, 1e-12);
+}
+
+}  // namespace

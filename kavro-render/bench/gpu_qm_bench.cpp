@@ -1,0 +1,87 @@
+// Engine primitives on the process's Vulkan device: each primitive's passes over one 1080p frame, drawn in place
+// and finished (no read-back), with the primitive's default values.
+//
+// Goal: a one-pass colour primitive within 2× of a single software-device pass (about 7 ms at 8 threads, 17 ms at
+// 2); the multi-pass blurs and glow run part of their passes at reduced size, so they stay within 3× of that.
+
+#include <benchmark/benchmark.h>
+
+#include "kavro_qm/effects/registry.h"
+#include "kavro_qm/effects/resolve.h"
+#include "kavro_qm/grade/pack.h"
+#include "kavro_render/gpu/renderer.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+constexpr std::uint32_t BW = 1920, BH = 1080;
+
+Picture noise_picture() {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t{BW} * BH * 4);
+    for (std::size_t i = 0; i < bytes->size(); i += 4) {
+        (*bytes)[i] = static_cast<std::uint8_t>(i * 7);
+        (*bytes)[i + 1] = static_cast<std::uint8_t>(i * 13);
+        (*bytes)[i + 2] = static_cast<std::uint8_t>(i * 3);
+        (*bytes)[i + 3] = 255;
+    }
+    return Picture{1, bytes, BW, BH, std::nullopt};
+}
+
+void run_items(benchmark::State& state, const std::vector<kavro_qm::effects::ResolvedItem>& items) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().message.c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    auto enc = r.begin();
+    auto frame = r.target(enc, BW, BH);
+    auto tex = r.upload(enc, noise_picture(), 1);
+    r.draw(enc, frame, nullptr, tex, LayerDraw::frame_filling(BW, BH, {0, 0, BW, BH}), BW, BH);
+    // The first draw builds the pipelines; it is not measured.
+    (void)r.qm_items(enc, frame, frame, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, BW, BH);
+    r.finish(std::move(enc));
+    for (auto _ : state) {
+        auto e = r.begin();
+        benchmark::DoNotOptimize(r.qm_items(e, frame, frame, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, BW, BH));
+        r.finish(std::move(e));
+    }
+}
+
+void BM_QmPrimitive1080p(benchmark::State& state, std::string id) {
+    auto prim = kavro_qm::effects::by_id(id);
+    kavro_qm::effects::ResolvedItem item{
+        {{prim, kavro_qm::effects::resolve::param_defaults(prim->params()), 1, 1}}, "normal", 1};
+    run_items(state, {item});
+}
+
+// The frame turned into the engine's orientation and back, with no primitive: the fixed cost of every effect.
+void BM_QmTurnOnly1080p(benchmark::State& state) { run_items(state, {}); }
+
+void BM_QmFilterGrade1080p(benchmark::State& state) {
+    const auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(
+        R"({"exposure": 0.3, "contrast": 0.2, "saturation": 0.1, "curves": {"master": [[0, 0.05], [1, 0.95]]},
+            "wheels": {"shadows": {"hue": 200, "amount": 0.3}}, "hsl": {"red": {"sat": 0.2}}})"));
+    auto item = kavro_qm::grade::pack::filter_item(
+        std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, 1)));
+    run_items(state, {*item});
+}
+
+}  // namespace
+
+BENCHMARK(BM_QmTurnOnly1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, adjust, std::string("adjust"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, colorStyle, std::string("colorStyle"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, fill, std::string("fill"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, vignette, std::string("vignette"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, blur, std::string("blur"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, radialBlur, std::string("radialBlur"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, sharpen, std::string("sharpen"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, glow, std::string("glow"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QmFilterGrade1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace kavro_render::gpu

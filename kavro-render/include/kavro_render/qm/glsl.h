@@ -1,0 +1,48 @@
+#pragma once
+// Engine programs rewritten into GLSL 450 fragment shaders: a uniform block at binding 0 (read through the
+// renderer's parameter slot), the shared sampler at binding 1 and one texture per sampler uniform from binding 2,
+// with the block's std140 layout for packing each pass's uniforms.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace kavro_render::qm::glsl {
+
+struct Member {
+    std::uint32_t offset = 0;
+    std::uint32_t components = 1;  ///< 1 to 4, or 9 for a 3 × 3 matrix
+    std::uint32_t count = 1;
+    std::uint32_t stride = 0;
+    bool is_int = false;
+};
+
+struct Built {
+    std::string text;
+    std::vector<std::string> samplers;
+    /// Filled by `QmShader::parse` from the compiler's layout, keyed by name without a leading "_b_".
+    std::map<std::string, Member> members;
+    std::uint32_t size = 16;
+};
+
+/// The shader text of header + program (its particle cap already put in) and its sampler names in binding order.
+[[nodiscard]] Built build(const std::string& source);
+
+/// A translated, compiled and validated program with the layout of its block as the compiler laid it out.
+struct QmShader {
+    Built built;
+    std::vector<std::uint32_t> module;  ///< SPIR-V of the fragment stage
+
+    /// Translates and checks a program; the failure is the compiler's or validator's text (never shown to a
+    /// person).
+    [[nodiscard]] static tl::expected<QmShader, std::string> parse(const std::string& source);
+};
+/// The block bytes for a list of (name, values); unknown names are ignored.
+[[nodiscard]] std::vector<std::uint8_t> uniform_bytes(const Built& shader,
+                                                      const std::vector<std::pair<std::string, std::vector<float>>>& u);
+
+}  // namespace kavro_render::qm::glsl

@@ -1,0 +1,73 @@
+// Engine effects and filters in a plan: an engine effect clip's draw with its cleaned values, and an item's engine
+// filter with its packed grade, both from the installed engine library.
+
+#include "kavro_qm/effects/resolve.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/colour/filter.h"
+#include "kavro_render/effects.h"
+#include "kavro_render/looks/mask.h"
+#include "kavro_render/plan/layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_render {
+
+namespace effects {
+
+namespace json = kavro_core::json;
+
+std::optional<QmDraw> qm_effect_draw(const kavro_core::effects::EffectClip& clip, std::int64_t frame, double fps) {
+    if (!is_engine_name(clip.effect)) return std::nullopt;
+    const auto library = kavro_qm::library::library();
+    const auto preset = library->effect(clip.effect);
+    if (!preset) return std::nullopt;
+    const json::Value* qm = clip.extra.if_contains("qm");
+    const json::Object* qm_object = qm != nullptr && qm->is_object() ? &qm->get_object() : nullptr;
+    QmDraw draw;
+    draw.id = clip.id;
+    draw.effect = clip.effect;
+    draw.name = preset->name;
+    if (qm_object != nullptr) {
+        if (auto values = kavro_qm::effects::resolve::clean_qm_values(preset.get(), qm_object->if_contains("values")))
+            draw.values = std::move(*values);
+    }
+    const auto seed = qm_object != nullptr ? json::num_of(*qm_object, "seed") : std::nullopt;
+    draw.seed = seed && std::isfinite(*seed) ? *seed : 1;
+    draw.speed = clip.speed / 100;
+    draw.amount = std::isfinite(clip.intensity) ? std::clamp(clip.intensity / 100, 0.0, 1.0) : 0;
+    const double t = static_cast<double>(frame) / fps;
+    draw.t = std::max(t - clip.start, 0.0);
+    draw.length = std::max(1 / fps, clip.end - clip.start);
+    draw.fps = fps;
+    if (auto m = looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
+    if (!qm_item(draw)) return std::nullopt;
+    return draw;
+}
+
+std::optional<kavro_qm::effects::ResolvedItem> qm_item(const QmDraw& draw) {
+    const auto preset = kavro_qm::library::library()->effect(draw.effect);
+    if (!preset) return std::nullopt;
+    auto item =
+        kavro_qm::effects::resolve::resolve_item(*preset, draw.values, "normal", draw.seed, draw.speed, draw.amount);
+    if (!item) return std::nullopt;
+    return std::move(*item);
+}
+
+}  // namespace effects
+
+namespace plan {
+
+std::optional<QmFilter> qm_filter_of(const json::Object& props) {
+    const auto filter = colour::filter::filter_of(props);
+    if (!filter || !(filter->strength > 0) || filter->id.size() < 3 || !filter->id.starts_with("qm:"))
+        return std::nullopt;
+    const double amount = filter->strength / 100;
+    auto packed = kavro_qm::library::library()->packed(filter->id, amount);
+    if (!packed) return std::nullopt;
+    return QmFilter{filter->id, amount, std::move(packed)};
+}
+
+}  // namespace plan
+
+}  // namespace kavro_render

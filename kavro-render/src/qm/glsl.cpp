@@ -1,0 +1,235 @@
+#include "kavro_render/qm/glsl.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string_view>
+
+#include <glslang/Include/Types.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/libspirv.hpp>
+
+#include "detail/parameter_block.h"
+#include "kavro_render/lab/glsl.h"
+
+namespace kavro_render::qm::glsl {
+
+namespace {
+
+std::string strip_comments(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s.compare(i, 2, "/*") == 0) {
+            const auto end = s.find("*/", i + 2);
+            const auto stop = end == std::string::npos ? s.size() : end + 2;
+            for (std::size_t k = i; k < stop; ++k)
+                if (s[k] == '\n') out += '\n';
+            i = stop;
+        } else if (s.compare(i, 2, "//") == 0) {
+            const auto end = s.find('\n', i);
+            i = end == std::string::npos ? s.size() : end;
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view SMOOTHSTEP =
+    R"(float _fx_ss(float a, float b, float x) { float t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec2 _fx_ss(vec2 a, vec2 b, vec2 x) { vec2 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec3 _fx_ss(vec3 a, vec3 b, vec3 x) { vec3 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec4 _fx_ss(vec4 a, vec4 b, vec4 x) { vec4 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec2 _fx_ss(float a, float b, vec2 x) { return _fx_ss(vec2(a), vec2(b), x); }
+vec3 _fx_ss(float a, float b, vec3 x) { return _fx_ss(vec3(a), vec3(b), x); }
+vec4 _fx_ss(float a, float b, vec4 x) { return _fx_ss(vec4(a), vec4(b), x); }
+#define smoothstep _fx_ss
+)";
+
+}  // namespace
+
+Built build(const std::string& source) {
+    static const std::regex precision(R"(^\s*precision\s+\w+\s+float\s*;)", std::regex::multiline);
+    static const std::regex varying(R"(^\s*varying\s+vec2\s+vUv\s*;)", std::regex::multiline);
+    static const std::regex uniform(
+        R"(^\s*uniform\s+(?:(?:lowp|mediump|highp)\s+)?(float|int|bool|vec2|vec3|vec4|mat3)\s+([A-Za-z_][A-Za-z0-9_]*)\s*(\[[^\]]+\])?\s*;)",
+        std::regex::multiline);
+    static const std::regex sampler(
+        R"(^\s*uniform\s+(?:(?:lowp|mediump|highp)\s+)?sampler2D\s+([A-Za-z_][A-Za-z0-9_]*)\s*;)",
+        std::regex::multiline);
+    static const std::regex param(R"(\bsampler2D\s+([A-Za-z_][A-Za-z0-9_]*))");
+    static const std::regex tex(R"(\btexture2D\s*\()");
+    static const std::regex reserved(R"(\b(centroid|sample|patch|smooth|flat|filter|input|output|common|active)\b)");
+    Built b;
+    std::string text = std::regex_replace(source, precision, "");
+    text = std::regex_replace(text, varying, "");
+    std::string members, defines;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), uniform); it != std::sregex_iterator(); ++it) {
+        std::string type = (*it)[1], name = (*it)[2], part = (*it)[3];
+        const bool is_bool = type == "bool";
+        if (is_bool) type = "int", part.clear();
+        const std::string member = is_bool ? "_b_" + name : name;
+        members += "  " + type + " " + member + part + ";\n";
+        // The block is an array of one read at the pushed slot (detail/parameter_block.h); the program reads its
+        // members by their bare names, so a uniform must not be named like a field or component it reads (the
+        // engine's are all named "u…").
+        defines += "#define " + member + " _qm_block." + member + "\n";
+        if (is_bool) defines += "#define " + name + " (" + member + " != 0)\n";
+    }
+    text = std::regex_replace(text, uniform, "");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), sampler); it != std::sregex_iterator(); ++it)
+        b.samplers.push_back((*it)[1]);
+    text = std::regex_replace(text, sampler, "");
+    text = std::regex_replace(text, param, "texture2D $1");
+    text = std::regex_replace(text, tex, "_tx(");
+    text = strip_comments(text);
+    text = std::regex_replace(text, reserved, "_$1");
+    auto [top, assignments] = kavro_render::lab::glsl::hoist_globals(text);
+    std::string out =
+        "#version 450\nprecision highp float;\nlayout(location = 0) in vec2 vUv;\n"
+        "layout(location = 0) out vec4 _out;\n";
+    // Programs use falling edges (smoothstep(0.12, 0.0, d)), which the built-in leaves undefined: this form computes
+    // the same polynomial for either order of the edges. It comes before the uniforms' names are defined.
+    out += SMOOTHSTEP;
+    out += kavro_render::detail::parameter_block("_U", "  float _pad;\n" + members, "_qm_block");
+    out += defines;
+    out += "\nlayout(set = 0, binding = 1) uniform sampler _s;\n";
+    for (std::size_t k = 0; k < b.samplers.size(); ++k)
+        out += "layout(set = 0, binding = " + std::to_string(2 + k) + ") uniform texture2D " + b.samplers[k] + ";\n";
+    out += "\nvec4 _tx(texture2D t, vec2 uv) { return texture(sampler2D(t, _s), uv); }\n";
+
+    out += top;
+    out += "\nvoid main() {\n" + assignments + "  vec4 _c = effect(vUv);\n";
+    // The alpha reads the block's first member (times zero) so that the block and its layout stay in the module
+    // even for a program that reads no uniform.
+    // No swizzle here: a uniform named like a component would be replaced after the dot.
+    out += "  _out = clamp(_c + vec4(0.0 * _qm_block._pad), vec4(0.0), vec4(1.0));\n}\n";
+    b.text = std::move(out);
+    return b;
+}
+
+tl::expected<QmShader, std::string> QmShader::parse(const std::string& source) {
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+    QmShader out;
+    try {
+        out.built = build(source);
+    } catch (const std::exception& e) {
+        return tl::make_unexpected(std::string(e.what()));
+    }
+    const auto& text = out.built.text;
+    glslang::TShader shader(EShLangFragment);
+    const char* src = text.c_str();
+    const char* names[] = {"glsl"};
+    const int length = static_cast<int>(text.size());
+    shader.setStringsWithLengthsAndNames(&src, &length, names, 1);
+    shader.setEnvInput(glslang::EShSourceGlsl, EShLangFragment, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_6);
+    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
+    auto first_lines = [](const std::string& log) {
+        std::istringstream in(log);
+        std::string line, joined;
+        for (int i = 0; i < 6 && std::getline(in, line); ++i) joined += (i ? " | " : "") + line;
+        return joined;
+    };
+    if (!shader.parse(GetDefaultResources(), 450, false, messages))
+        return tl::make_unexpected(first_lines(shader.getInfoLog()));
+    glslang::TProgram linked;
+    linked.addShader(&shader);
+    if (!linked.link(messages)) return tl::make_unexpected(first_lines(linked.getInfoLog()));
+    glslang::SpvOptions options;
+    glslang::GlslangToSpv(*linked.getIntermediate(EShLangFragment), out.module, &options);
+    spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
+    std::string problems;
+    tools.SetMessageConsumer(
+        [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { problems += message; });
+    if (!tools.Validate(out.module)) return tl::make_unexpected(problems);
+
+    linked.buildReflection(EShReflectionAllBlockVariables);
+    int block_index = -1;
+    for (int b = 0; b < linked.getNumUniformBlocks(); ++b) {
+        const auto& block = linked.getUniformBlock(b);
+        if (block.name == "_U[0]") {
+            block_index = b;
+            out.built.size = std::max<std::uint32_t>(16, static_cast<std::uint32_t>(std::max(block.size, 0)));
+        }
+    }
+    if (block_index < 0) return tl::make_unexpected(std::string("no uniform block"));
+    constexpr std::string_view PREFIX = "_U.";
+    for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
+        const auto& v = linked.getUniform(i);
+        const auto* type = v.getType();
+        if (v.index != block_index || !v.name.starts_with(PREFIX) || type == nullptr || v.offset < 0) continue;
+        std::string name = v.name.substr(PREFIX.size());
+        if (const auto bracket = name.find('['); bracket != std::string::npos) name.resize(bracket);
+        if (name.starts_with("_b_")) name = name.substr(3);
+        Member m;
+        m.offset = static_cast<std::uint32_t>(v.offset);
+        if (type->isMatrix()) {
+            if (type->getMatrixCols() != 3 || type->getMatrixRows() != 3) continue;
+            m.components = 9;
+        } else if (type->isVector()) {
+            m.components = static_cast<std::uint32_t>(type->getVectorSize());
+        } else if (!type->isScalar()) {
+            continue;
+        }
+        m.is_int = !type->isMatrix() && type->getBasicType() != glslang::EbtFloat;
+        if (type->isArray()) {
+            m.count = static_cast<std::uint32_t>(std::max(type->getOuterArraySize(), 0));
+            m.stride = static_cast<std::uint32_t>(std::max(v.arrayStride, 0));
+        }
+        out.built.members[name] = m;
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> uniform_bytes(const Built& shader,
+                                        const std::vector<std::pair<std::string, std::vector<float>>>& list) {
+    std::vector<std::uint8_t> bytes(shader.size, 0);
+    auto put = [&](std::uint32_t at, float v, bool is_int) {
+        if (at + 4 > bytes.size()) return;
+        if (is_int) {
+            const auto i = static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f));
+            std::memcpy(&bytes[at], &i, 4);
+        } else {
+            std::memcpy(&bytes[at], &v, 4);
+        }
+    };
+    for (const auto& [name, values] : list) {
+        const auto it = shader.members.find(name);
+        if (it == shader.members.end()) continue;
+        const auto& m = it->second;
+        if (m.components == 9) {
+            for (std::size_t j = 0; j < values.size() && j < std::size_t{m.count} * 9; ++j) {
+                const auto mi = static_cast<std::uint32_t>(j / 9), k = static_cast<std::uint32_t>(j % 9);
+                put(m.offset + mi * m.stride + (k / 3) * 16 + (k % 3) * 4, values[j], false);
+            }
+        } else if (m.count >= 2) {
+            for (std::size_t j = 0; j < values.size() && j < std::size_t{m.count} * m.components; ++j) {
+                put(m.offset + static_cast<std::uint32_t>(j / m.components) * m.stride +
+                        static_cast<std::uint32_t>(j % m.components) * 4,
+                    values[j], m.is_int);
+            }
+        } else {
+            const bool one = values.size() == 1;
+            for (std::uint32_t c = 0; c < m.components; ++c) {
+                float v = 0;
+                if (c == 0)
+                    v = values.empty() ? 0 : values[0];
+                else if (c == 3)
+                    v = one ? 1 : (values.size() > 3 ? values[3] : 0);
+                else
+                    v = one ? values[0] : (values.size() > c ? values[c] : 0);
+                put(m.offset + c * 4, v, m.is_int);
+            }
+        }
+    }
+    return bytes;
+}
+
+}  // namespace kavro_render::qm::glsl

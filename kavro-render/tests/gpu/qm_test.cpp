@@ -1,0 +1,537 @@
+// Engine effects on the software device: each family's passes against a CPU reference of the same picture, the
+// picture's orientation, mixing of items, and programs that cannot be drawn.
+
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "gpu/plans.h"
+#include "gpu/support.h"
+#include "kavro_core/effects.h"
+#include "kavro_qm/effects/registry.h"
+#include "kavro_qm/effects/resolve.h"
+#include "kavro_qm/grade/pack.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/effects.h"
+#include "kavro_render/plan/layer.h"
+#include "kavro_render/plan/planner.h"
+#include "kavro_render/qm/glsl.h"
+
+namespace kavro_render::gpu {
+namespace {
+
+using kavro_qm::effects::ResolvedItem;
+using kavro_qm::effects::ResolvedLayer;
+using kavro_qm::effects::Values;
+
+constexpr std::uint32_t QW = 64, QH = 36;
+
+// A fixed test picture: smooth colour ramps with a seeded speckle, opaque.
+Picture test_picture() {
+    std::uint32_t state = 12345;
+    return testing::picture(7, QW, QH, [&](std::uint32_t x, std::uint32_t y) {
+        state = state * 1664525u + 1013904223u;
+        const int speckle = int(state >> 28);
+        return std::array<std::uint8_t, 4>{std::uint8_t(std::min(255u, x * 4 + speckle)),
+                                           std::uint8_t(std::min(255u, y * 7)), std::uint8_t(128 + speckle * 4), 255};
+    });
+}
+
+ResolvedItem item_of(std::string_view prim, Values overrides, std::string blend = "normal", double opacity = 1) {
+    auto p = kavro_qm::effects::by_id(prim);
+    EXPECT_TRUE(p) << prim;
+    Values values = kavro_qm::effects::resolve::param_defaults(p->params());
+    for (auto& [k, v] : overrides) values[k] = v;
+    return ResolvedItem{{ResolvedLayer{p, std::move(values), 1, 1}}, std::move(blend), opacity};
+}
+
+// The picture drawn through the items, read back.
+std::vector<std::uint8_t> draw_items(Renderer& r, const Picture& picture, const std::vector<ResolvedItem>& items,
+                                     bool* drew = nullptr) {
+    auto e = r.begin();
+    auto tex = r.upload(e, picture, 1);
+    auto target = r.target(e, picture.width, picture.height);
+    r.draw(e, target, nullptr, tex,
+           LayerDraw::frame_filling(picture.width, picture.height, {0, 0, double(QW), double(QH)}), picture.width,
+           picture.height, Colour{0, 0, 0, 0});
+    const bool ok =
+        r.qm_items(e, target, target, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, picture.width, picture.height);
+    if (drew) *drew = ok;
+    return r.finish_read(std::move(e), target);
+}
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            const double d = double(a[i + c]) - double(b[i + c]);
+            sum += d * d;
+            ++n;
+        }
+    }
+    const double mse = sum / std::max<std::size_t>(n, 1);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A CPU reference that maps every pixel's colour (0..1) on its own.
+template <class F>
+std::vector<std::uint8_t> per_pixel(const Picture& p, F f) {
+    std::vector<std::uint8_t> out(p.pixels->size());
+    for (std::size_t i = 0; i < out.size(); i += 4) {
+        std::array<double, 3> c{(*p.pixels)[i] / 255.0, (*p.pixels)[i + 1] / 255.0, (*p.pixels)[i + 2] / 255.0};
+        const auto o = f(c);
+        for (int k = 0; k < 3; ++k) out[i + k] = std::uint8_t(std::lround(std::clamp(o[k], 0.0, 1.0) * 255));
+        out[i + 3] = 255;
+    }
+    return out;
+}
+
+double luma(const std::array<double, 3>& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
+
+TEST(QmPasses, ColourAndBlurFamiliesMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    const Case cases[] = {
+        {"invert", item_of("colorStyle", {{"mode", S("invert")}}),
+         per_pixel(pic,
+                   [](auto c) {
+                       return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]};
+                   }),
+         45},
+        {"grayscale", item_of("colorStyle", {{"mode", S("grayscale")}}),
+         per_pixel(pic,
+                   [](auto c) {
+                       return std::array<double, 3>{luma(c), luma(c), luma(c)};
+                   }),
+         45},
+        {"exposure", item_of("adjust", {{"exposure", 1.0}}),
+         per_pixel(pic,
+                   [](auto c) {
+                       return std::array<double, 3>{2 * c[0], 2 * c[1], 2 * c[2]};
+                   }),
+         45},
+        {"half fill", item_of("fill", {{"color1", std::vector<double>{1, 0, 0}}, {"opacity", 0.5}}),
+         per_pixel(pic,
+                   [](auto c) {
+                       return std::array<double, 3>{(c[0] + 1) / 2, c[1] / 2, c[2] / 2};
+                   }),
+         45},
+        {"no vignette", item_of("vignette", {{"amount", 0.0}}), same, 45},
+        {"no sharpening", item_of("sharpen", {{"amount", 0.0}}), same, 99},
+        {"tiny blur", item_of("blur", {{"radius", 0.0005}}), same, 30},
+        {"glow of nothing", item_of("glow", {{"intensity", 0.0}}), same, 45},
+        {"zoom blur", item_of("radialBlur", {{"amount", 0.01}}), same, 28},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        const auto got = draw_items(*rnd, pic, {c.item}, &drew);
+        EXPECT_TRUE(drew);
+        EXPECT_GE(psnr(got, c.want), c.min_psnr);
+    }
+}
+
+// A CPU reference made pixel by pixel from the picture's texels (x, y from the top, clamped at the edges).
+template <class F>
+std::vector<std::uint8_t> per_xy(const Picture& p, F f) {
+    std::vector<std::uint8_t> out(p.pixels->size());
+    auto texel = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, int(p.width) - 1), y = std::clamp(y, 0, int(p.height) - 1);
+        return (*p.pixels)[(std::size_t(y) * p.width + std::size_t(x)) * 4 + std::size_t(c)] / 255.0;
+    };
+    for (int y = 0; y < int(p.height); ++y) {
+        for (int x = 0; x < int(p.width); ++x) {
+            const std::array<double, 3> o = f(texel, x, y);
+            for (int k = 0; k < 3; ++k)
+                out[(std::size_t(y) * p.width + std::size_t(x)) * 4 + std::size_t(k)] =
+                    std::uint8_t(std::lround(std::clamp(o[std::size_t(k)], 0.0, 1.0) * 255));
+            out[(std::size_t(y) * p.width + std::size_t(x)) * 4 + 3] = 255;
+        }
+    }
+    return out;
+}
+
+TEST(QmPasses, DistortFamilyMatchesItsReferences) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    // A separation of 2 / 36 frame heights is two pixels along x: red comes from the right, blue from the left.
+    const auto split = per_xy(pic, [](auto texel, int x, int y) {
+        return std::array<double, 3>{texel(x + 2, y, 0), texel(x, y, 1), texel(x - 2, y, 2)};
+    });
+    // Cells of 4 pixels laid out from the frame's centre; each shows the texels around its centre.
+    const auto cells = per_xy(pic, [](auto texel, int x, int y) {
+        const int cx = 32 + int(std::floor((x - 32) / 4.0)) * 4 + 2, cy = 18 + int(std::floor((y - 18) / 4.0)) * 4 + 2;
+        std::array<double, 3> o{};
+        for (int k = 0; k < 3; ++k)
+            o[std::size_t(k)] =
+                (texel(cx - 1, cy - 1, k) + texel(cx, cy - 1, k) + texel(cx - 1, cy, k) + texel(cx, cy, k)) / 4;
+        return o;
+    });
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    const Case cases[] = {
+        {"rgb split", item_of("chroma", {{"amount", 2.0 / 36}}), split, 45},
+        {"pixelate", item_of("pixelate", {{"size", 4.0 / 36}}), cells, 40},
+        {"no split", item_of("chroma", {{"amount", 0.0}}), per_pixel(pic, [](auto c) { return c; }), 99},
+        {"no grain", item_of("grain", {{"amount", 0.0}}), per_pixel(pic, [](auto c) { return c; }), 99},
+        {"spectrum of nothing", item_of("chroma", {{"amount", 0.00001}, {"mode", S("spectrum")}}),
+         per_pixel(pic, [](auto c) { return c; }), 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}), c.want), c.min_psnr);
+    }
+}
+
+TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
+    KAVRO_NEED_GPU();
+    const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});
+    auto mean_and_spread = [](const std::vector<std::uint8_t>& rgba) {
+        double sum = 0, sq = 0;
+        const double n = double(rgba.size() / 4);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) sum += rgba[i], sq += double(rgba[i]) * rgba[i];
+        const double mean = sum / n;
+        return std::pair{mean, std::sqrt(std::max(sq / n - mean * mean, 0.0))};
+    };
+    const auto item = item_of("grain", {{"amount", 0.4}, {"size", 0.02}});
+    const auto a = draw_items(*rnd, grey, {item});
+    const auto [mean, spread] = mean_and_spread(a);
+    EXPECT_NEAR(mean, 128, 12);
+    EXPECT_GT(spread, 5);
+    EXPECT_EQ(a, draw_items(*rnd, grey, {item})) << "the same moment draws the same grain";
+    auto later = item;
+    later.layers[0].speed = 1.2;  // 0.6 s instead of 0.5 s: another grain step at 24 a second
+    EXPECT_NE(a, draw_items(*rnd, grey, {later}));
+}
+
+TEST(QmPasses, ProgramsSeeThePictureBottomUp) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    // A linear fill along 90° runs from the second colour at the picture's bottom to the first at its top.
+    const auto pic = testing::flat(9, QW, QH, {0, 0, 0, 255});
+    const auto got = draw_items(*rnd, pic,
+                                {item_of("fill", {{"fill", S("linear")},
+                                                  {"color1", std::vector<double>{1, 1, 1}},
+                                                  {"color2", std::vector<double>{0, 0, 0}}})});
+    EXPECT_GT(testing::at(got, QW, QW / 2, 1)[0], 220);
+    EXPECT_LT(testing::at(got, QW, QW / 2, QH - 2)[0], 35);
+    // A blurred band keeps its middle rows sharp and blurs far rows.
+    const auto blurred =
+        draw_items(*rnd, test_picture(), {item_of("blur", {{"radius", 0.1}, {"mask", S("band")}, {"focusSize", 0.3}})});
+    const auto pic2 = test_picture();
+    EXPECT_TRUE(testing::near(
+        testing::at(blurred, QW, 20, QH / 2),
+        {double((*pic2.pixels)[(QH / 2 * QW + 20) * 4]), double((*pic2.pixels)[(QH / 2 * QW + 20) * 4 + 1]),
+         double((*pic2.pixels)[(QH / 2 * QW + 20) * 4 + 2]), 255},
+        3));
+}
+
+TEST(QmPasses, TheSourceAlphaIsKeptWhereItWas) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    // The top half is half transparent white, the bottom half opaque black; inverted, the top half stays half
+    // transparent (its straight colour black) and the bottom half turns opaque white.
+    const auto pic = testing::picture(12, QW, QH, [](std::uint32_t, std::uint32_t y) {
+        return y < QH / 2 ? std::array<std::uint8_t, 4>{255, 255, 255, 128} : std::array<std::uint8_t, 4>{0, 0, 0, 255};
+    });
+    const auto got = draw_items(*rnd, pic, {item_of("colorStyle", {{"mode", S("invert")}})});
+    EXPECT_TRUE(testing::near(testing::at(got, QW, 10, 2), {0, 0, 0, 128}, 2));
+    EXPECT_TRUE(testing::near(testing::at(got, QW, 10, QH - 3), {255, 255, 255, 255}, 2));
+}
+
+TEST(QmPasses, ItemsMixOverWhatWasThere) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const auto got = draw_items(*rnd, pic, {item_of("colorStyle", {{"mode", S("invert")}}, "normal", 0.5)});
+    EXPECT_GE(psnr(got, per_pixel(pic, [](auto) { return std::array<double, 3>{0.5, 0.5, 0.5}; })), 40);
+    const auto multiplied =
+        draw_items(*rnd, pic, {item_of("fill", {{"color1", std::vector<double>{0, 0, 0}}}, "multiply", 1)});
+    EXPECT_GE(psnr(multiplied, per_pixel(pic, [](auto) { return std::array<double, 3>{0, 0, 0}; })), 45);
+}
+
+TEST(QmPasses, GradeDrawsThroughItsCurveTable) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(R"({"mono": {"amount": 1}})"));
+    auto item = kavro_qm::grade::pack::filter_item(
+        std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, 1)));
+    ASSERT_TRUE(item);
+    const auto got = draw_items(*rnd, pic, {*item});
+    EXPECT_GE(psnr(got, per_pixel(pic, [](auto c) { return std::array<double, 3>{luma(c), luma(c), luma(c)}; })), 40);
+    auto curved =
+        kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(R"({"curves": {"master": [[0, 1], [1, 0]]}})"));
+    auto inverted = kavro_qm::grade::pack::filter_item(
+        std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(curved, 1)));
+    const auto got2 = draw_items(*rnd, pic, {*inverted});
+    EXPECT_GE(psnr(got2, per_pixel(pic,
+                                   [](auto c) {
+                                       return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]};
+                                   })),
+              35);
+}
+
+// A primitive whose pass names a program that does not exist.
+class Missing final : public kavro_qm::effects::Primitive {
+  public:
+    std::string_view id() const override { return "missing"; }
+    const std::vector<kavro_qm::effects::ParamDef>& params() const override {
+        static const std::vector<kavro_qm::effects::ParamDef> none;
+        return none;
+    }
+    std::vector<kavro_qm::effects::PassSpec> passes(const kavro_qm::effects::FrameInput&) const override {
+        return {kavro_qm::effects::PassSpec{"no-such-program", std::nullopt, {}, {}, {}}};
+    }
+};
+
+TEST(QmPasses, AProgramThatCannotBeDrawnLeavesItsLayerOut) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    ResolvedItem broken{{ResolvedLayer{std::make_shared<Missing>(), {}, 1, 1}}, "normal", 1};
+    bool drew = true;
+    const auto got = draw_items(*rnd, pic, {broken, item_of("colorStyle", {{"mode", S("invert")}})}, &drew);
+    EXPECT_FALSE(drew);
+    EXPECT_GE(psnr(got, per_pixel(pic,
+                                  [](auto c) {
+                                      return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]};
+                                  })),
+              45);
+}
+
+// Installs a library of three presets for one test and removes it afterwards.
+struct InstalledPresets {
+    InstalledPresets() {
+        kavro_core::library::Library lib;
+        for (const char* text : {
+                 R"({"kind": "effect", "name": "Inverted", "appId": "qm:inverted", "data": {"preset": {"id": "inverted",
+                    "category": "colorfx", "controls": [], "layers": [{"use": "colorStyle", "with": {"mode": "invert"}}]}}})",
+                 R"({"kind": "effect", "name": "Broken", "appId": "qm:broken", "data": {"preset": {"id": "broken",
+                    "category": "colorfx", "controls": [], "layers": [{"use": "nothing-of-the-sort"}]}}})",
+                 R"({"kind": "filter", "name": "Mono", "appId": "qm:mono", "data": {"preset": {"id": "mono",
+                    "category": "mono", "grade": {"mono": {"amount": 1}}}}})"}) {
+            lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+                *kavro_core::library::kept_item_of(*kavro_core::json::parse(text))));
+        }
+        kavro_qm::library::set_library(
+            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    }
+    ~InstalledPresets() { kavro_qm::library::set_library(nullptr); }
+};
+
+// The pass of a clip of that effect and intensity, at frame 15 of 30 a second, with further keys of its own.
+std::optional<plan::FramePass> pass_of(std::string_view effect, double intensity, std::string_view more = "") {
+    const auto text = fmt::format(R"({{"id": "e", "lane": 0, "start": 0, "end": 2, "effect": "{}", "intensity": {},
+                                     "speed": 100, "applyTo": "all"{}{}}})",
+                                  effect, intensity, more.empty() ? "" : ", ", more);
+    auto clip = kavro_core::effects::read_effect_clip_text(text);
+    EXPECT_TRUE(clip) << (clip ? "" : clip.error().message);
+    if (!clip) return std::nullopt;
+    return plan::frame_pass(*clip, 15, 30, [](std::string_view) { return nullptr; });
+}
+
+// The test picture as the only layer of a plan, with the given whole-frame passes.
+std::vector<std::uint8_t> render_plan(Renderer& r, std::vector<plan::FramePass> looks,
+                                      std::optional<plan::LayerLook> layer_look = std::nullopt) {
+    testing::Pictures pictures;
+    pictures.by_key[testing::still("/p.png").key()] = test_picture();
+    auto p = testing::blank_plan(QW, QH);
+    auto l = testing::layer_at(testing::still("/p.png"), 0, 0, QW, QH);
+    l.look = std::move(layer_look);
+    p.layers.push_back(std::move(l));
+    p.all_looks = std::move(looks);
+    return testing::frame_of(r.render(p, pictures.provider())).rgba;
+}
+
+TEST(QmPlans, EngineEffectsAndFiltersRenderInAPlan) {
+    KAVRO_NEED_GPU();
+    InstalledPresets presets;
+    const auto pic = test_picture();
+    const auto inverted = per_pixel(pic, [](auto c) { return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]}; });
+    const auto grey = per_pixel(pic, [](auto c) { return std::array<double, 3>{luma(c), luma(c), luma(c)}; });
+
+    auto effect = pass_of("qm:inverted", 100, R"("qm": {"values": {}, "seed": 3})");
+    ASSERT_TRUE(effect);
+    ASSERT_TRUE(std::holds_alternative<effects::QmDraw>(*effect));
+    EXPECT_GE(psnr(render_plan(*rnd, {*effect}), inverted), 40);
+    // At half intensity the effect is mixed half over the picture.
+    auto half = pass_of("qm:inverted", 50);
+    ASSERT_TRUE(half);
+    EXPECT_GE(psnr(render_plan(*rnd, {*half}), per_pixel(pic,
+                                                         [](auto) {
+                                                             return std::array<double, 3>{0.5, 0.5, 0.5};
+                                                         })),
+              38);
+
+    auto filter = pass_of("filter", 100, R"("kind": "filter", "filter": {"id": "qm:mono", "strength": 100})");
+    ASSERT_TRUE(filter);
+    EXPECT_GE(psnr(render_plan(*rnd, {*filter}), grey), 40);
+
+    const auto props = *kavro_core::json::parse(R"({"filter": {"id": "qm:mono", "strength": 100}})");
+    plan::LayerLook look;
+    look.qm = plan::qm_filter_of(props.get_object());
+    ASSERT_TRUE(look.qm);
+    EXPECT_GE(psnr(render_plan(*rnd, {}, look), grey), 38);
+}
+
+TEST(QmPlans, EchoReadsTheFramesKeptBeforeIt) {
+    KAVRO_NEED_GPU();
+    InstalledPresets presets;
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
+        *kavro_core::json::parse(R"({"kind": "effect", "appId": "qm:trail", "data": {"preset": {"id": "trail",
+            "category": "time", "controls": [], "layers": [{"use": "echo", "with": {"taps": 1, "spacing": 0.0333334,
+            "decay": 1, "strength": 1, "mode": "ghost"}}]}}})"))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    auto clip = kavro_core::effects::read_effect_clip_text(
+        R"({"id": "trail-clip", "lane": 0, "start": 0, "end": 2, "effect": "qm:trail", "intensity": 100, "speed": 100,
+            "applyTo": "all"})");
+    ASSERT_TRUE(clip);
+    // Frame n is a flat grey of 40 n; the echo shows the mean of it and the frame before.
+    std::vector<int> seen;
+    for (std::int64_t n = 0; n < 4; ++n) {
+        auto pass = plan::frame_pass(*clip, n, 30, [](std::string_view) { return nullptr; });
+        ASSERT_TRUE(pass);
+        testing::Pictures pictures;
+        const auto source = testing::still(fmt::format("/grey-{}.png", n));
+        const auto grey = std::uint8_t(40 * n);
+        pictures.by_key[source.key()] = testing::flat(100 + std::uint64_t(n), QW, QH, {grey, grey, grey, 255});
+        auto p = testing::blank_plan(QW, QH);
+        p.layers.push_back(testing::layer_at(source, 0, 0, QW, QH));
+        p.all_looks = {*pass};
+        seen.push_back(testing::at(testing::frame_of(rnd->render(p, pictures.provider())).rgba, QW, 5, 5)[0]);
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_NEAR(seen[0], 0, 1);
+    EXPECT_NEAR(seen[1], 20, 1);
+    EXPECT_NEAR(seen[2], 60, 1);
+    EXPECT_NEAR(seen[3], 100, 1);
+}
+
+TEST(QmPlans, EffectsThatCannotBeDrawnLeaveTheRestOfTheFrame) {
+    KAVRO_NEED_GPU();
+    InstalledPresets presets;
+    struct Case {
+        const char* name;
+        const char* effect;
+        const char* more;
+    };
+    const Case cases[] = {
+        {"unknown primitive", "qm:broken", ""},
+        {"not in the library", "qm:elsewhere", ""},
+        {"no filter of that name", "filter", R"("kind": "filter", "filter": {"id": "qm:elsewhere", "strength": 100})"},
+        {"filter at strength 0", "filter", R"("kind": "filter", "filter": {"id": "qm:mono", "strength": 0})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(pass_of(c.effect, 100, c.more));
+    }
+    const auto inverted = per_pixel(test_picture(), [](auto c) {
+        return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]};
+    });
+    // Values out of range or of the wrong kind resolve to the preset's own.
+    auto odd = pass_of("qm:inverted", 100, R"("qm": {"values": {"mode": 1e308, "x": null}, "seed": "nan"})");
+    ASSERT_TRUE(odd);
+    EXPECT_GE(psnr(render_plan(*rnd, {*odd}), inverted), 40);
+}
+
+}  // namespace
+}  // namespace kavro_render::gpu
+
+namespace kavro_render::qm::glsl {
+namespace {
+
+TEST(QmTranslation, UniformsSamplersAndWords) {
+    const auto shader = QmShader::parse(R"(precision highp float;
+  varying vec2 vUv;
+uniform float uAmount;
+uniform bool uOn;
+uniform vec4 uP[64 * 3];
+uniform mat3 uMats[8];
+uniform vec3 uTint;
+/*
+uniform sampler2D uHidden;
+*/
+uniform sampler2D uBase;
+vec4 pick(sampler2D s, vec2 uv) { return texture2D(s, uv); }
+vec4 effect(vec2 uv) { float centroid = 1.0; float flat_ = 2.0; // the flat filter
+  return pick(uBase, uv) * centroid * flat_ * uAmount * uP[1].x * uMats[1][0][0] * (uOn ? 1.0 : 0.5) * uTint.x; }
+)");
+    ASSERT_TRUE(shader) << shader.error();
+    const auto& b = shader->built;
+    EXPECT_EQ(b.samplers, (std::vector<std::string>{"uHidden", "uBase"}));
+    EXPECT_EQ(b.members.at("uAmount").offset, 4u);
+    EXPECT_TRUE(b.members.at("uOn").is_int);
+    EXPECT_EQ(b.members.at("uP").count, 192u);
+    EXPECT_EQ(b.members.at("uP").stride, 16u);
+    EXPECT_EQ(b.members.at("uMats").stride, 48u);
+    EXPECT_EQ(b.members.at("uMats").count, 8u);
+    EXPECT_NE(b.text.find("#define uOn (_b_uOn != 0)"), std::string::npos);
+    EXPECT_NE(b.text.find("vec4 pick(texture2D s, vec2 uv) { return _tx(s, uv); }"), std::string::npos);
+    EXPECT_NE(b.text.find("_centroid"), std::string::npos);
+    EXPECT_NE(b.text.find("flat_"), std::string::npos);
+    EXPECT_EQ(b.text.find("_flat_"), std::string::npos);
+    EXPECT_EQ(b.text.find("filter"), std::string::npos) << "comments go before reserved words are renamed";
+    EXPECT_NE(build("varying vec2 other;\nvec4 effect(vec2 uv) { return vec4(1.0); }").text.find("varying vec2 other;"),
+              std::string::npos);
+    EXPECT_EQ(b.text.find("  varying vec2 vUv;"), std::string::npos);
+}
+
+TEST(QmTranslation, PackingRules) {
+    const auto shader = QmShader::parse(
+        "uniform vec3 a;\nuniform vec4 c;\nuniform vec2 d;\nuniform bool e;\n"
+        "uniform vec4 arr[3];\nuniform mat3 m[2];\n"
+        "vec4 effect(vec2 uv) { return c * a.x * d.x * arr[2] * m[1][0][0]; }\n");
+    ASSERT_TRUE(shader) << shader.error();
+    const auto& b = shader->built;
+    auto f = [&](const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const auto bytes = uniform_bytes(b, {{"a", {2}},
+                                         {"c", {0.5}},
+                                         {"d", {1, 2}},
+                                         {"e", {0.6f}},
+                                         {"nobody", {1}},
+                                         {"arr", {1, 2, 3, 4, 5}},
+                                         {"m", std::vector<float>(18, 7)}});
+    const auto& a = b.members.at("a");
+    EXPECT_EQ((std::array<float, 3>{f(bytes, a.offset), f(bytes, a.offset + 4), f(bytes, a.offset + 8)}),
+              (std::array<float, 3>{2, 2, 2}));
+    const auto& c = b.members.at("c");
+    EXPECT_EQ(f(bytes, c.offset + 12), 1);
+    EXPECT_EQ(f(bytes, c.offset + 8), 0.5);
+    std::int32_t e = 0;
+    std::memcpy(&e, bytes.data() + b.members.at("e").offset, 4);
+    EXPECT_EQ(e, 1);
+    const auto& arr = b.members.at("arr");
+    EXPECT_EQ(f(bytes, arr.offset + arr.stride), 5);
+    const auto& m = b.members.at("m");
+    EXPECT_EQ(f(bytes, m.offset + m.stride + 2 * 16 + 8), 7);
+    EXPECT_EQ(bytes.size(), b.size);
+    const auto empty = QmShader::parse("vec4 effect(vec2 uv) { return vec4(1.0); }");
+    ASSERT_TRUE(empty) << empty.error();
+    EXPECT_EQ(empty->built.size, 16u);
+    EXPECT_NE(empty->built.text.find("#define smoothstep _fx_ss"), std::string::npos);
+    EXPECT_FALSE(QmShader::parse("vec4 effect(vec2 uv) { return nonsense; }"));
+}
+
+}  // namespace
+}  // namespace kavro_render::qm::glsl

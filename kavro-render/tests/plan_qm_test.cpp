@@ -1,0 +1,107 @@
+// Engine effect clips and engine filters in a plan: the draw of a clip with its cleaned values, and the filter of a
+// clip with its packed grade, both from the installed engine library.
+
+#include "kavro_core/library.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/effects.h"
+#include "kavro_render/plan/layer.h"
+#include "kavro_render/plan/planner.h"
+
+#include <gtest/gtest.h>
+
+namespace kavro_render::plan {
+namespace {
+
+using kavro_core::effects::EffectClip;
+
+// Installs the engine presets for one test and removes them afterwards.
+struct EnginePresets {
+    explicit EnginePresets(std::initializer_list<const char*> items) {
+        kavro_core::library::Library lib;
+        for (const char* text : items) {
+            lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+                *kavro_core::library::kept_item_of(*json::parse(text))));
+        }
+        kavro_qm::library::set_library(
+            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    }
+    ~EnginePresets() { kavro_qm::library::set_library(nullptr); }
+};
+
+constexpr const char* SOFT = R"({"kind": "effect", "name": "Soft", "appId": "qm:soft", "data": {"preset": {
+    "id": "soft", "category": "blur", "layers": [{"use": "blur"}],
+    "controls": [{"key": "size", "targets": [{"layer": 0, "param": "radius"}]}]}}})";
+constexpr const char* WARM = R"({"kind": "filter", "name": "Warm", "appId": "qm:warm", "data": {"preset": {
+    "id": "warm", "category": "warm", "grade": {"temperature": 0.5}}}})";
+
+EffectClip engine_clip(std::string effect, std::string_view extra = "{}") {
+    EffectClip c;
+    c.id = "e1";
+    c.effect = std::move(effect);
+    c.start = 1;
+    c.end = 5;
+    c.intensity = 80;
+    c.speed = 150;
+    c.extra = json::parse(extra).value().get_object();
+    return c;
+}
+
+const LutLookup NO_ENGINE_LUTS = [](std::string_view) { return nullptr; };
+
+TEST(EnginePass, AClipsDrawCarriesItsCleanedValuesAndTiming) {
+    const EnginePresets presets({SOFT, WARM});
+    const auto pass = frame_pass(engine_clip("qm:soft", R"({"qm": {"values": {"size": 9, "other": 1}, "seed": 42}})"),
+                                 60, 30, NO_ENGINE_LUTS);
+    ASSERT_TRUE(pass);
+    const auto& draw = std::get<effects::QmDraw>(*pass);
+    EXPECT_EQ(draw.name, "Soft");
+    EXPECT_EQ(draw.values, (kavro_qm::effects::Values{{"size", 0.15}}));
+    EXPECT_EQ(draw.seed, 42);
+    EXPECT_DOUBLE_EQ(draw.speed, 1.5);
+    EXPECT_DOUBLE_EQ(draw.amount, 0.8);
+    EXPECT_DOUBLE_EQ(draw.t, 1);
+    EXPECT_DOUBLE_EQ(draw.length, 4);
+    const auto item = effects::qm_item(draw);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(std::get<double>(item->layers[0].values.at("radius")), 0.15);
+    // Without a finite seed the draw's seed is 1; before the clip starts its time is 0.
+    const auto early = frame_pass(engine_clip("qm:soft", R"({"qm": {"seed": "x"}})"), 0, 30, NO_ENGINE_LUTS);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(std::get<effects::QmDraw>(*early).seed, 1);
+    EXPECT_EQ(std::get<effects::QmDraw>(*early).t, 0);
+}
+
+TEST(EnginePass, FiltersOfClipsAndFilterLayers) {
+    const EnginePresets presets({SOFT, WARM});
+    struct Case {
+        const char* props;
+        std::optional<double> amount;
+    };
+    const Case cases[] = {
+        {R"({"filter": {"id": "qm:warm", "strength": 50}})", 0.5},
+        {R"({"filter": {"id": "qm:warm", "strength": 0}})", std::nullopt},
+        {R"({"filter": {"id": "qm:cold", "strength": 100}})", std::nullopt},
+        {R"({"filter": {"id": "kavro:warm", "strength": 100}})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.props);
+        const auto props = json::parse(c.props).value();
+        const auto f = qm_filter_of(props.get_object());
+        ASSERT_EQ(f.has_value(), c.amount.has_value());
+        if (!f) continue;
+        EXPECT_EQ(f->amount, *c.amount);
+        ASSERT_TRUE(f->packed);
+        EXPECT_EQ(f->packed->slots[93], 0.5f);
+        auto layer = engine_clip("filter", c.props);
+        layer.kind = kavro_core::effects::LayerKind::Filter;
+        const auto pass = frame_pass(layer, 60, 30, NO_ENGINE_LUTS);
+        ASSERT_TRUE(pass);
+        EXPECT_EQ(std::get<LayerLook>(*pass).qm, f);
+    }
+    // Without an installed library nothing is drawn and no clip fails.
+    kavro_qm::library::set_library(nullptr);
+    EXPECT_FALSE(frame_pass(engine_clip("qm:soft"), 60, 30, NO_ENGINE_LUTS));
+}
+
+}  // namespace
+}  // namespace kavro_render::plan
