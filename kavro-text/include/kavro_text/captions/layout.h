@@ -122,6 +122,8 @@ struct LayoutExtras {
     std::optional<double> end;  ///< the latest time the last page may reach; absent: the last word's end
     /// One flag per caption word: a page must begin at this word.
     std::optional<std::vector<bool>> breaks;
+
+    bool operator==(const LayoutExtras&) const = default;
 };
 
 /// The layout of the caption words with a template on a `width` × `height` picture.
