@@ -200,12 +200,20 @@ void CanvasMeasure::ready(const CaptionFont& font, bool rtl) {
     canvas_.state.rtl = rtl;
 }
 
+CanvasMeasure::Widths& CanvasMeasure::widths_of(const CaptionFont& font) {
+    if (last_widths_ != nullptr && last_font_ == font) return *last_widths_;
+    last_font_ = font;
+    last_widths_ = &widths_[fmt::format("{}|{}", caption_font_css(font), font.spacing)];
+    return *last_widths_;
+}
+
 double CanvasMeasure::width(std::string_view text, const CaptionFont& font) {
-    std::string key = fmt::format("{}|{}\n{}", caption_font_css(font), font.spacing, text);
-    if (const auto it = widths_.find(key); it != widths_.end()) return it->second;
+    Widths& widths = widths_of(font);
+    if (const auto it = widths.find(text); it != widths.end()) return it->second;
     ready(font, bidi::word_direction(text) == bidi::Direction::Rtl);
     const double w = canvas::text::measure(canvas_, text).width;
-    widths_.emplace(std::move(key), w);
+    widths.emplace(std::string(text), w);
+    ++kept_;
     return w;
 }
 

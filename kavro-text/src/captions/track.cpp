@@ -160,18 +160,22 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
     const auto index = layout.page_at(t);
     if (!index || !fonts || width == 0 || height == 0) return std::nullopt;
     const auto& page = layout.pages[*index];
-    // The band of the page with room for decorations, slides and scaled words; a rotated or moving page may
-    // reach further, so those get the whole frame.
+    // The band of the page with room for decorations, scaled words and the entrance's slide and scaling; a
+    // rotated or curved page may reach anywhere, so those get the whole frame.
     const auto& look = *layout.look;
-    const bool free = look.text.rotation.value_or(0) != 0 || look.animation.in || look.text.curve.value_or(0) != 0 ||
-                      (look.active && look.active->scale.value_or(1) > 1.5);
-    const double reach = page.size * (1.5 + layout::decoration_pad_em(look));
-    const auto top =
-        free ? 0
-             : static_cast<std::int32_t>(std::clamp(std::floor(page.top - reach), 0.0, static_cast<double>(height)));
-    const auto bottom =
-        free ? static_cast<std::int32_t>(height)
-             : static_cast<std::int32_t>(std::clamp(std::ceil(page.bottom + reach), 0.0, static_cast<double>(height)));
+    const bool free = look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0;
+    double grow = std::max(1.0, look.active ? look.active->scale.value_or(1) : 1.0);
+    double slide = 0;
+    if (const auto& in = look.animation.in) {
+        grow = std::max(grow, in->from_scale.value_or(1));
+        slide = std::abs(in->distance_em.value_or(0)) * page.size;
+    }
+    const double half = (page.bottom - page.top) / 2;
+    const double reach = page.size * (1.5 + layout::decoration_pad_em(look)) * grow + half * (grow - 1) + slide;
+    const double H = static_cast<double>(height);
+    const auto top = free ? 0 : static_cast<std::int32_t>(std::clamp(std::floor(page.top - reach), 0.0, H));
+    const auto bottom = free ? static_cast<std::int32_t>(height)
+                             : static_cast<std::int32_t>(std::clamp(std::ceil(page.bottom + reach), 0.0, H));
     if (bottom <= top) return std::nullopt;
     auto c = canvas::Canvas::create(width, static_cast<std::uint32_t>(bottom - top), fonts);
     if (!c) return std::nullopt;

@@ -65,13 +65,23 @@ class CanvasMeasure final : public Measure {
     [[nodiscard]] Metrics metrics(const CaptionFont& font) override;
     [[nodiscard]] std::optional<Metrics> text_metrics(std::string_view text, const CaptionFont& font) override;
     /// The number of widths kept.
-    [[nodiscard]] std::size_t kept() const { return widths_.size(); }
+    [[nodiscard]] std::size_t kept() const { return kept_; }
 
   private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Widths = std::unordered_map<std::string, double, Hash, std::equal_to<>>;
     void ready(const CaptionFont& font, bool rtl);
+    // The widths of one font, found for the last font asked for without making its font text again.
+    Widths& widths_of(const CaptionFont& font);
     canvas::Canvas canvas_;
     std::string css_;                                 // the font the canvas has now
-    std::unordered_map<std::string, double> widths_;  // font css + '\n' + text
+    std::unordered_map<std::string, Widths> widths_;  // by font text and letter spacing
+    std::optional<CaptionFont> last_font_;
+    Widths* last_widths_ = nullptr;
+    std::size_t kept_ = 0;
     std::unordered_map<std::string, Metrics> metrics_;
 };
 
