@@ -218,11 +218,16 @@ double CanvasMeasure::width(std::string_view text, const CaptionFont& font) {
 }
 
 Metrics CanvasMeasure::metrics(const CaptionFont& font) {
+    if (last_metrics_ && last_metrics_->first == font) return last_metrics_->second;
     std::string key = caption_font_css(font);
-    if (const auto it = metrics_.find(key); it != metrics_.end()) return it->second;
+    if (const auto it = metrics_.find(key); it != metrics_.end()) {
+        last_metrics_ = std::pair{font, it->second};
+        return it->second;
+    }
     ready(font, false);
     const Metrics m{canvas::text::measure(canvas_, "H").box_ascent, canvas::text::measure(canvas_, "g").box_descent};
     metrics_.emplace(std::move(key), m);
+    last_metrics_ = std::pair{font, m};
     return m;
 }
 
@@ -313,6 +318,7 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
     const std::string align = style.align.value_or("center");
     for (std::size_t j = 0; j < b.lines.size(); ++j) {
         LaidLine line;
+        line.words.reserve(b.lines[j].size());
         line.width = widths[j];
         line.baseline = top + page.ascent + step * static_cast<double>(j);
         if (align == "left") {
@@ -376,18 +382,21 @@ CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionT
     const bool has_breaks =
         extras.breaks && std::find(extras.breaks->begin(), extras.breaks->end(), true) != extras.breaks->end();
     const auto groups = paging::page_groups(words, look.layout, has_breaks ? extras.breaks : std::nullopt);
-    std::set<std::size_t> natural{0};
-    for (const auto& g : groups) natural.insert(g.start);
+    std::vector<bool> natural(words.size(), false);
+    natural[0] = true;
+    for (const auto& g : groups) natural[g.start] = true;
     for (const auto& g : groups)
         if (g.end > g.start) job.fit(g.start, g.end);
 
     std::vector<paging::WordGroup> ranges;
+    ranges.reserve(job.blocks.size());
+    out.pages.reserve(job.blocks.size());
     for (const auto& b : job.blocks) ranges.push_back({b.first, b.end});
     const double end = extras.end.value_or(words.back().end);
     const auto times = paging::page_times(ranges, words, look.layout, end);
     for (std::size_t i = 0; i < job.blocks.size(); ++i) {
         const auto& b = job.blocks[i];
-        out.pages.push_back(place_block(job, b, times[i], look, W, H, !natural.contains(b.first)));
+        out.pages.push_back(place_block(job, b, times[i], look, W, H, !natural[b.first]));
     }
     return out;
 }

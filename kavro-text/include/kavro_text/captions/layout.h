@@ -82,6 +82,7 @@ class CanvasMeasure final : public Measure {
     std::optional<CaptionFont> last_font_;
     Widths* last_widths_ = nullptr;
     std::size_t kept_ = 0;
+    std::optional<std::pair<CaptionFont, Metrics>> last_metrics_;
     std::unordered_map<std::string, Metrics> metrics_;
 };
 
