@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavro_text/captions/burn.h"
+#include "kavro_text/live.h"
 #include "support.h"
 
 namespace kavro_text::captions::burn {
@@ -155,6 +156,58 @@ TEST(ShownLayouts, EveryTrackThatIsOnWithItsPagesAndTexts) {
     p.options.extra["captions"] = main;
     EXPECT_EQ(captions_of_track(p, 0), nullptr);
     EXPECT_EQ(shown_layouts(p).size(), 1U);
+}
+
+}  // namespace
+}  // namespace kavro_text::captions::burn
+
+namespace kavro_text::captions::burn {
+namespace {
+
+// A track naming a library template is drawn in it: a karaoke page changes as its words are spoken and is drawn at
+// the frame's time, while a plain page is drawn once at its start; the track's own colour reaches the picture.
+TEST(ShownLayouts, TracksDrawInTheirTemplate) {
+    const auto book = test::test_book();
+    auto world = live::TextWorld{book};
+    const boost::json::value item =
+        kavro_core::json::parse(R"({"template":{"id":"kara","text":{"fontFamily":"DejaVu Sans",
+        "fontWeight":400,"sizeVmin":8,"lineHeight":1.2,"fill":"#FFE600"},"upcoming":{"fill":"#FFFFFF"},
+        "layout":{"splitters":[],"maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,
+        "bridgeGapsUnderMs":300,"punctuation":"keep"},"highlight":{"mode":"karaoke"},
+        "position":{"perAspect":{"16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":80}}}}})")
+            .value();
+    world.captions = std::make_shared<const templates::CaptionLibrary>(
+        templates::CaptionLibrary::of({{"caption", "", "builtin", &item, std::string_view("kara")}}));
+    live::set_world(std::make_shared<const live::TextWorld>(world));
+    struct Reset {
+        ~Reset() { live::set_world(nullptr); }
+    } reset;
+
+    kavro_core::model::Project p;
+    p.duration = 10;
+    json::Object settings{{"on", true}, {"template", "kara"}, {"y", 30}};
+    settings["heard"] = heard({{"One", 0.0, 0.5}, {"two", 0.5, 1.0}, {"three", 1.0, 1.5}});
+    p.options.extra["captions"] = settings;
+    const auto kara = captions_of_track(p, 0);
+    ASSERT_TRUE(kara);
+    ASSERT_EQ(kara->pages().size(), 1U);
+    EXPECT_DOUBLE_EQ(kara->draw_time(0, 0.75, 640, 360), 0.75);
+    kavro_render::live::LiveDraw at;
+    at.frame = {640, 360};
+    at.t = 0.25;
+    const auto early = kara->shared_picture(at);
+    at.t = 1.25;
+    const auto late = kara->shared_picture(at);
+    ASSERT_TRUE(early && late);
+    EXPECT_NE(early->rgba, late->rgba);
+    EXPECT_NEAR(early->y + early->height / 2.0, 0.3 * 360, 40);  // the track's own placement
+
+    settings["template"] = "unknown";  // falls back to the plain template
+    p.options.extra["captions"] = settings;
+    const auto plain = captions_of_track(p, 0);
+    ASSERT_TRUE(plain);
+    EXPECT_DOUBLE_EQ(plain->draw_time(0, 0.75, 640, 360), plain->pages()[0].start);
+    EXPECT_FALSE(plain->equals(*kara));
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ void add_captions_as(FramePlan& plan, const std::shared_ptr<const captions::Capt
     draw->id = std::string(id);
     draw->what = live::LiveWhat{live::LiveKind::Captions, layout};
     draw->rest = {W, H};
-    // The page's own start rather than the frame's time: a page looks the same on every frame it is shown, so
-    // its record keeps one serial and is drawn once, not once a frame.
-    draw->t = layout->pages()[*page].start;
+    // A page that looks the same on every frame it is shown is drawn at one time, so its record keeps one serial
+    // and is drawn once, not once a frame.
+    draw->t = layout->draw_time(*page, t, plan.width, plan.height);
     draw->duration = 0;
     draw->box_w = W;
     draw->frame = {plan.width, plan.height};

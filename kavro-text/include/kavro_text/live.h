@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kavro_text/canvas.h"
+#include "kavro_text/captions/templates.h"
 #include "kavro_text/charts.h"
 #include "kavro_text/engine/motion.h"
 #include "kavro_text/fonts/book.h"
@@ -71,8 +72,12 @@ void clip_to(canvas::Canvas& c, const std::optional<Quad>& clip, double ox, doub
 struct TextWorld {
     fonts::book::BookPtr fonts;
     std::shared_ptr<const engine::motion::MotionBook> motions = std::make_shared<engine::motion::MotionBook>();
+    /// The caption templates of the library's "caption" items; the plain template answers for any other id.
+    std::shared_ptr<const captions::templates::CaptionLibrary> captions =
+        std::make_shared<const captions::templates::CaptionLibrary>();
 
-    /// The world over `fonts` with the text motions of the library's "animation" items (a later id wins).
+    /// The world over `fonts` with the text motions of the library's "animation" items (a later id wins) and its
+    /// caption templates.
     [[nodiscard]] static TextWorld of(fonts::book::BookPtr fonts, const kavro_core::library::Library& library);
     /// The look-up of the world's motions by id.
     [[nodiscard]] FindMotion find_motion() const;

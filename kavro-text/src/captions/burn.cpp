@@ -4,6 +4,8 @@
 #include "kavro_text/canvas.h"
 #include "kavro_text/canvas/text.h"
 #include "kavro_text/captions/cues.h"
+#include "kavro_text/captions/paging.h"
+#include "kavro_text/captions/settings.h"
 #include "kavro_text/live.h"
 
 #include <fmt/format.h>
@@ -16,48 +18,20 @@ namespace {
 
 namespace rl = kavro_render::live;
 
-// The plain caption look.
-constexpr double SIZE_OF_SHORT_SIDE = 0.06;
-constexpr double LINE_HEIGHT = 1.15;
-constexpr double OUTLINE_EM = 0.08;
-constexpr double WIDTH_LANDSCAPE = 0.80;
-constexpr double WIDTH_PORTRAIT = 0.86;
-constexpr double CENTRE_LANDSCAPE = 0.82;
-constexpr double CENTRE_PORTRAIT = 0.66;
-constexpr std::string_view FONT = "Montserrat, sans-serif";
-// The name of that look in the keys of kept page pictures.
+// The name of the plain look in the keys of kept page pictures.
 constexpr std::string_view PLAIN_LOOK = "plain";
 // The process's page cache: some 40 pages of a 1080p frame (a page is about 1920 × 200 pixels).
 constexpr std::size_t PAGE_CACHE_BYTES = 64ULL << 20;
 
-std::vector<std::string> words_of(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t start = text.find_first_not_of(" \t\r\n", i);
-        if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(text.find_first_of(" \t\r\n", start), text.size());
-        out.emplace_back(text.substr(start, end - start));
-        i = end;
-    }
-    return out;
-}
-
-// Greedy lines no wider than `max_w`; a word wider than that stands on a line of its own.
-std::vector<std::string> wrap(const canvas::Canvas& c, const std::vector<std::string>& words, double max_w) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const std::string& w : words) {
-        const std::string tried = line.empty() ? w : line + " " + w;
-        if (!line.empty() && canvas::text::measure(c, tried).width > max_w) {
-            lines.push_back(std::move(line));
-            line = w;
-        } else {
-            line = tried;
-        }
-    }
-    if (!line.empty()) lines.push_back(std::move(line));
-    return lines;
+// The plain template drawing a whole text as one page: no rule cuts it and it takes as many lines as it needs.
+const captions::types::CaptionTemplate& one_page_plain() {
+    static const captions::types::CaptionTemplate look = [] {
+        auto t = *captions::templates::plain_template();
+        t.layout.splitters.clear();
+        t.layout.max_lines = 1000;
+        return t;
+    }();
+    return look;
 }
 
 std::uint64_t fnv1a(std::string_view s, std::uint64_t h) {
@@ -72,49 +46,35 @@ std::uint64_t fnv1a(std::string_view s, std::uint64_t h) {
 
 std::optional<rl::LivePicture> paint_page(const fonts::book::BookPtr& fonts, std::string_view text, std::uint32_t width,
                                           std::uint32_t height) {
-    const std::vector<std::string> words = words_of(text);
-    if (words.empty() || width == 0 || height == 0 || !fonts) return std::nullopt;
-    const bool portrait = height > width;
-    const double size = std::max(1.0, SIZE_OF_SHORT_SIDE * std::min(width, height));
-    const double outline = OUTLINE_EM * size;
-    const double line_h = LINE_HEIGHT * size;
-    const double max_w = (portrait ? WIDTH_PORTRAIT : WIDTH_LANDSCAPE) * width;
-
-    auto measurer = canvas::Canvas::create(8, 8, fonts);
-    if (!measurer) return std::nullopt;
-    const std::string font = fmt::format("800 {}px {}", size, FONT);
-    measurer->set_font(font);
-    const std::vector<std::string> lines = wrap(*measurer, words, max_w);
-
-    // The picture covers the frame's width and the lines' height with room for the outline.
-    const double block_h = line_h * static_cast<double>(lines.size());
-    const double centre_y = (portrait ? CENTRE_PORTRAIT : CENTRE_LANDSCAPE) * height;
-    const double pad = std::ceil(outline + size * 0.25);
-    const auto top = static_cast<std::int32_t>(std::floor(centre_y - block_h / 2 - pad));
-    const auto pic_h = static_cast<std::uint32_t>(std::ceil(block_h + 2 * pad));
-    auto c = canvas::Canvas::create(width, pic_h, fonts);
-    if (!c) return std::nullopt;
-    c->set_font(font);
-    c->state.text_align = canvas::TextAlign::Center;
-    c->state.text_baseline = canvas::TextBaseline::Middle;
-    c->state.line_join = canvas::LineJoin::Round;
-    c->set_line_width(2 * outline);  // half of a stroke lies under the fill
-    c->set_stroke_color("#000000");
-    c->set_fill_color("#FFFFFF");
-    const double first_y = centre_y - static_cast<double>(top) - block_h / 2 + line_h / 2;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const double y = first_y + line_h * static_cast<double>(k);
-        c->stroke_text(lines[k], width / 2.0, y);
-        c->fill_text(lines[k], width / 2.0, y);
+    if (width == 0 || height == 0 || !fonts) return std::nullopt;
+    std::vector<TimedWord> words;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = text.find_first_not_of(" \t\r\n", i);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n", start), text.size());
+        words.push_back(TimedWord{std::string(text.substr(start, end - start)), 0, 0, false});
+        i = end;
     }
-    return rl::LivePicture{c->rgba(), 0, top, width, pic_h};
+    if (words.empty()) return std::nullopt;
+    auto measure = layout::CanvasMeasure::over(fonts);
+    if (!measure) return std::nullopt;
+    const auto input = track::track_input(words, std::nullopt, one_page_plain(), 1.0);
+    const auto laid = layout::layout_captions(input.words, input.look, *measure, input.extras, width, height);
+    if (laid.pages.empty()) return std::nullopt;
+    return track::paint_at(laid, fonts, laid.pages.front().start, width, height);
 }
 
 PagePictures::PagePictures(std::size_t budget_bytes) : budget_(budget_bytes) {}
 
 std::shared_ptr<const rl::LivePicture> PagePictures::page(const fonts::book::BookPtr& fonts, std::string_view text,
                                                           std::uint32_t width, std::uint32_t height) {
-    Key key{fonts.get(), std::string(PLAIN_LOOK), std::string(text), width, height};
+    return page(fonts, PLAIN_LOOK, text, width, height, [&] { return paint_page(fonts, text, width, height); });
+}
+
+std::shared_ptr<const rl::LivePicture> PagePictures::page(const fonts::book::BookPtr& fonts, std::string_view look,
+                                                          std::string_view text, std::uint32_t width,
+                                                          std::uint32_t height, const Paint& paint) {
+    Key key{fonts.get(), std::string(look), std::string(text), width, height};
     {
         const std::lock_guard lock(mutex_);
         if (auto it = kept_.find(key); it != kept_.end()) {
@@ -124,7 +84,7 @@ std::shared_ptr<const rl::LivePicture> PagePictures::page(const fonts::book::Boo
         }
     }
     // Painted outside the lock: another page, or another host's frame, need not wait for this one.
-    auto painted = paint_page(fonts, text, width, height);
+    auto painted = paint();
     std::shared_ptr<const rl::LivePicture> picture;
     if (painted) picture = std::make_shared<const rl::LivePicture>(std::move(*painted));
     const bool keep = !kavro_os::memory::short_of_memory();
@@ -198,29 +158,72 @@ PagePictures& page_pictures() {
 }
 
 PageLayout::PageLayout(std::vector<Page> pages, std::vector<std::string> texts)
-    : CaptionLayout(std::move(pages)), texts_(std::move(texts)) {
+    : PageLayout(std::move(pages), std::move(texts), nullptr) {}
+
+PageLayout::PageLayout(std::vector<Page> pages, std::vector<std::string> texts,
+                       std::shared_ptr<const track::TrackInput> input)
+    : CaptionLayout(std::move(pages)), texts_(std::move(texts)), input_(std::move(input)) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (std::size_t i = 0; i < this->pages().size(); ++i) {
         h = fnv1a(fmt::format("{}|{}|", this->pages()[i].start, this->pages()[i].end), h);
         h = fnv1a(i < texts_.size() ? texts_[i] : std::string_view(), h);
         h = fnv1a("\n", h);
     }
-    form_ = fmt::format("captions:{:016x}", h);
+    if (input_) {
+        key_ = track::input_key(*input_);
+        form_ = fmt::format("captions:{:016x}:{:016x}", h, key_);
+    } else {
+        form_ = fmt::format("captions:{:016x}", h);
+    }
 }
 
 bool PageLayout::equals(const rl::LivePayload& other) const {
     const auto* o = dynamic_cast<const PageLayout*>(&other);
-    return o != nullptr && o->pages() == pages() && o->texts_ == texts_;
+    if (o == nullptr || o->pages() != pages() || o->texts_ != texts_ || !o->input_ != !input_) return false;
+    return !input_ || o->input_ == input_ || *o->input_ == *input_;
 }
 
 std::string PageLayout::text_form() const { return form_; }
 
+namespace {
+
+// The track's layout for a frame size, with the fonts it is drawn with.
+std::pair<track::LayoutPtr, fonts::book::BookPtr> laid_for(const std::shared_ptr<const track::TrackInput>& input,
+                                                           std::uint64_t key, std::uint32_t width,
+                                                           std::uint32_t height) {
+    const auto w = live::world();
+    if (!w || !w->fonts) return {};
+    return {track::layout_cache().get(input, key, w->fonts, width, height), w->fonts};
+}
+
+}  // namespace
+
+double PageLayout::draw_time(std::size_t page, double t, std::uint32_t width, std::uint32_t height) const {
+    if (!input_) return CaptionLayout::draw_time(page, t, width, height);
+    const auto [laid, fonts] = laid_for(input_, key_, width, height);
+    const auto at = laid ? laid->page_at(t) : std::nullopt;
+    if (!at) return t;
+    return track::still_at(*laid, *at, t) ? laid->pages[*at].start : t;
+}
+
 std::shared_ptr<const rl::LivePicture> PageLayout::shared_picture(const rl::LiveDraw& draw) const {
     const auto page = page_at(draw.t);
     if (!page || *page >= texts_.size()) return nullptr;
-    const auto w = live::world();
-    if (!w || !w->fonts) return nullptr;
-    return page_pictures().page(w->fonts, texts_[*page], draw.frame.first, draw.frame.second);
+    const auto [width, height] = draw.frame;
+    if (!input_) {
+        const auto w = live::world();
+        if (!w || !w->fonts) return nullptr;
+        return page_pictures().page(w->fonts, texts_[*page], width, height);
+    }
+    const auto [laid, fonts] = laid_for(input_, key_, width, height);
+    const auto at = laid ? laid->page_at(draw.t) : std::nullopt;
+    if (!at) return nullptr;
+    auto paint = [&, &laid = laid, &fonts = fonts] { return track::paint_at(*laid, fonts, draw.t, width, height); };
+    if (track::still_at(*laid, *at, draw.t))
+        return page_pictures().page(fonts, fmt::format("track:{:016x}:{}", key_, *at), texts_[*page], width, height,
+                                    paint);
+    auto painted = paint();
+    return painted ? std::make_shared<const rl::LivePicture>(std::move(*painted)) : nullptr;
 }
 
 std::optional<rl::LivePicture> PageLayout::picture(const rl::LiveDraw& draw) const {
@@ -230,17 +233,35 @@ std::optional<rl::LivePicture> PageLayout::picture(const rl::LiveDraw& draw) con
 }
 
 std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Project& project, std::size_t n) {
+    const auto source = track_source(project, n);
+    const auto stored = settings::read_settings(track_settings(project, n));
+    if (!source || !stored) return nullptr;
+    const auto w = live::world();
+    const templates::CaptionLibrary none;
+    const auto look = settings::resolve_template(*stored, w && w->captions ? *w->captions : none);
+    auto input = std::make_shared<const track::TrackInput>(track::track_input(
+        source->words, source->breaks, look, project.duration > 0 ? std::optional(project.duration) : std::nullopt));
+    const auto& words = input->words;
+    if (words.empty()) return nullptr;
+    const auto groups = paging::page_groups(words, input->look.layout, input->extras.breaks);
+    const auto times =
+        paging::page_times(groups, words, input->look.layout, input->extras.end.value_or(words.back().end));
     std::vector<PageLayout::Page> pages;
     std::vector<std::string> texts;
-    for (auto& cue : caption_cues_of(project, n)) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
         // Pages are in time order; one that would overlap the previous one starts where that one ends.
-        const double start = pages.empty() ? cue.start : std::max(cue.start, pages.back().end);
-        if (!(cue.end > start)) continue;
-        pages.push_back({start, cue.end});
-        texts.push_back(std::move(cue.text));
+        const double start = pages.empty() ? times[g].start : std::max(times[g].start, pages.back().end);
+        if (!(times[g].end > start)) continue;
+        std::string text;
+        for (std::size_t k = groups[g].start; k < groups[g].end; ++k) {
+            if (!text.empty()) text += ' ';
+            text += words[k].text;
+        }
+        pages.push_back({start, times[g].end});
+        texts.push_back(std::move(text));
     }
     if (pages.empty()) return nullptr;
-    return std::make_shared<const PageLayout>(std::move(pages), std::move(texts));
+    return std::make_shared<const PageLayout>(std::move(pages), std::move(texts), std::move(input));
 }
 
 std::vector<kavro_render::captions::ShownLayout> shown_layouts(const kavro_core::model::Project& project) {

@@ -66,16 +66,7 @@ std::string language_code(const kavro_core::model::Project& project, std::size_t
     return n >= 1 && n <= list.size() ? std::string(list[n - 1]->at("lang").get_string()) : std::string();
 }
 
-namespace {
-
-// The words a track shows: its base words (the project's word timings for the main track, else the heard words of
-// the settings) or the user's edits of them, with the edits' page breaks. Nothing when the track is off.
-struct Source {
-    std::vector<TimedWord> words;
-    std::optional<std::vector<bool>> breaks;
-};
-
-std::optional<Source> source_of(const kavro_core::model::Project& project, std::size_t n) {
+std::optional<TrackSource> track_source(const kavro_core::model::Project& project, std::size_t n) {
     const json::Value* settings = track_settings(project, n);
     if (!captions_on(settings)) return std::nullopt;
     std::vector<TimedWord> base;
@@ -84,7 +75,7 @@ std::optional<Source> source_of(const kavro_core::model::Project& project, std::
             if (auto w = timed_word_of(v)) base.push_back(std::move(*w));
     if (base.empty()) base = heard_words_of(settings->get_object());
 
-    Source out;
+    TrackSource out;
     if (auto edited = edited_words(settings->get_object(), words_signature(base))) {
         std::vector<bool> pages;
         for (const EditedWord& w : *edited) {
@@ -98,15 +89,13 @@ std::optional<Source> source_of(const kavro_core::model::Project& project, std::
     return out;
 }
 
-}  // namespace
-
 bool has_captions(const kavro_core::model::Project& project, std::size_t n) {
-    const auto source = source_of(project, n);
+    const auto source = track_source(project, n);
     return source && !paging::caption_words(source->words).empty();
 }
 
 std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& project, std::size_t n) {
-    const auto found = source_of(project, n);
+    const auto found = track_source(project, n);
     if (!found) return {};
     const std::vector<TimedWord>& source = found->words;
     const std::optional<std::vector<bool>>& breaks = found->breaks;

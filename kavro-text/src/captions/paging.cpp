@@ -103,7 +103,8 @@ const PageLayout& plain_layout() {
         5000,
         150,
         300,
-        std::nullopt};
+        std::nullopt,
+        "keep"};
     return layout;
 }
 

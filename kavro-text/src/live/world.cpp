@@ -112,9 +112,15 @@ TextWorld TextWorld::of(fonts::book::BookPtr fonts, const kavro_core::library::L
         if (id == nullptr || !id->is_string()) continue;
         if (auto motion = engine::motion::motion_of(*m)) book->put(std::string(id->get_string()), std::move(*motion));
     }
+    std::vector<captions::templates::ItemRef> refs;
+    for (const auto& item : library.items)
+        refs.push_back({item->kind, item->name, item->origin, &item->data,
+                        item->app_id ? std::optional<std::string_view>(*item->app_id) : std::nullopt});
     TextWorld w;
     w.fonts = std::move(fonts);
     w.motions = std::move(book);
+    w.captions =
+        std::make_shared<const captions::templates::CaptionLibrary>(captions::templates::CaptionLibrary::of(refs));
     return w;
 }
 

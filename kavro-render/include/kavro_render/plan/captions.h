@@ -28,6 +28,14 @@ class CaptionLayout : public live::LivePayload {
     [[nodiscard]] const std::vector<Page>& pages() const { return pages_; }
     /// The index of the page shown at `t`, by binary search; none between pages and outside them.
     [[nodiscard]] std::optional<std::size_t> page_at(double t) const;
+    /// The time a frame at `t` draws page `page` at on a `width` × `height` frame: a page that looks the same on
+    /// every frame it shows is drawn at one time (its start, here), so that its record keeps one serial; a page
+    /// that moves or marks its spoken word is drawn at `t`.
+    [[nodiscard]] virtual double draw_time(std::size_t page, double t, std::uint32_t width,
+                                           std::uint32_t height) const {
+        (void)t, (void)width, (void)height;
+        return pages_[page].start;
+    }
 
   private:
     std::vector<Page> pages_;

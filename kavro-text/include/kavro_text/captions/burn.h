@@ -1,14 +1,17 @@
-// Captions in the picture: a caption track's pages laid out as a live layer that paints the page shown at a time
-// in the plain caption look (bold white words with a black outline, centred low in the frame). The export, its
-// cover and the player's preview draw captions through this one painter.
+// Captions in the picture: a caption track's pages as a live layer that paints the page shown at a time in the
+// track's caption template (the plain look, bold white words with a black outline centred low in the frame, when
+// the track names no known template). The export, its cover and the player's preview draw captions through this
+// one painter.
 #pragma once
 
 #include "kavro_core/model.h"
 #include "kavro_render/live.h"
 #include "kavro_render/plan/captions.h"
+#include "kavro_text/captions/track.h"
 #include "kavro_text/fonts/book.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,9 +22,9 @@
 
 namespace kavro_text::captions::burn {
 
-/// The picture of a page's text over a `width` × `height` frame, cut to the lines' box; none for blank text or an
-/// empty frame. Words wrap at 80 % of the width (86 % in a portrait frame) and the lines centre at 82 % of the
-/// height (66 % in portrait), 6 % of the shorter side high.
+/// The picture of a page's text in the plain template over a `width` × `height` frame, cut to the lines' box;
+/// none for blank text or an empty frame. Words wrap at 80 % of the width (86 % in a portrait frame) and the lines
+/// centre at 82 % of the height (66 % in portrait), 6 % of the shorter side high.
 [[nodiscard]] std::optional<kavro_render::live::LivePicture> paint_page(const fonts::book::BookPtr& fonts,
                                                                         std::string_view text, std::uint32_t width,
                                                                         std::uint32_t height);
@@ -44,6 +47,13 @@ class PagePictures {
                                                                               std::string_view text,
                                                                               std::uint32_t width,
                                                                               std::uint32_t height);
+    /// The same for a page painted by `paint`, kept under the name of its look (a laid-out track's key and page).
+    using Paint = std::function<std::optional<kavro_render::live::LivePicture>()>;
+    [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> page(const fonts::book::BookPtr& fonts,
+                                                                              std::string_view look,
+                                                                              std::string_view text,
+                                                                              std::uint32_t width, std::uint32_t height,
+                                                                              const Paint& paint);
 
     /// Changes the budget; a smaller one lets the least recently used pictures go now.
     void set_budget(std::size_t budget_bytes);
@@ -58,7 +68,7 @@ class PagePictures {
   private:
     struct Key {
         const void* fonts = nullptr;  // the font book painted with: another book may shape the words otherwise
-        std::string look;             // the caption look: one today, the plain one
+        std::string look;             // the caption look: the plain one, or a laid-out track's page
         std::string text;
         std::uint32_t width = 0, height = 0;
         auto operator<=>(const Key&) const = default;
@@ -80,14 +90,22 @@ class PagePictures {
 /// The process's one cache of caption page pictures (64 MiB: some 40 pages of a 1080p frame).
 [[nodiscard]] PagePictures& page_pictures();
 
-/// A laid-out caption track: its pages with their texts. Draws with the installed text world.
+/// A caption track: its pages with their texts and, when made from a project, the track's words and template,
+/// laid out for each frame size through the process's layout cache. Draws with the installed text world.
 class PageLayout final : public kavro_render::captions::CaptionLayout {
   public:
+    /// Pages of text drawn in the plain look.
     PageLayout(std::vector<Page> pages, std::vector<std::string> texts);
+    /// Pages of a track drawn as its template says.
+    PageLayout(std::vector<Page> pages, std::vector<std::string> texts, std::shared_ptr<const track::TrackInput> input);
 
     [[nodiscard]] const std::vector<std::string>& texts() const { return texts_; }
     [[nodiscard]] bool equals(const kavro_render::live::LivePayload& other) const override;
     [[nodiscard]] std::string text_form() const override;
+    /// A track's page is drawn at the frame's time while it moves or marks its spoken word, else at the start of
+    /// the laid-out page shown.
+    [[nodiscard]] double draw_time(std::size_t page, double t, std::uint32_t width,
+                                   std::uint32_t height) const override;
     /// The picture of the page shown at the record's time, from the process's page cache (`page_pictures`).
     [[nodiscard]] std::optional<kavro_render::live::LivePicture> picture(
         const kavro_render::live::LiveDraw& draw) const override;
@@ -95,8 +113,13 @@ class PageLayout final : public kavro_render::captions::CaptionLayout {
     [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> shared_picture(
         const kavro_render::live::LiveDraw& draw) const;
 
+    /// The track's words and template; null for pages of text.
+    [[nodiscard]] const std::shared_ptr<const track::TrackInput>& input() const { return input_; }
+
   private:
     std::vector<std::string> texts_;
+    std::shared_ptr<const track::TrackInput> input_;
+    std::uint64_t key_ = 0;
     std::string form_;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kavro_core/model.h"
+#include "kavro_text/captions.h"
 #include "kavro_text/captions/files.h"
 
 namespace kavro_text::captions {
@@ -17,6 +18,16 @@ namespace kavro_text::captions {
 
 /// The language code of caption track `n` ≥ 1 ("fr"), empty when there is none.
 [[nodiscard]] std::string language_code(const kavro_core::model::Project& project, std::size_t n);
+
+/// The words a track shows: its base words (the project's word timings for the main track, else the heard words of
+/// its settings) or the user's edits of them, with the edits' page breaks (one flag per word).
+struct TrackSource {
+    std::vector<TimedWord> words;
+    std::optional<std::vector<bool>> breaks;
+};
+
+/// The source of track `n`; nothing when the track is missing or off.
+[[nodiscard]] std::optional<TrackSource> track_source(const kavro_core::model::Project& project, std::size_t n);
 
 /// Whether track `n` has caption words to show (cheaper than making its cues).
 [[nodiscard]] bool has_captions(const kavro_core::model::Project& project, std::size_t n);

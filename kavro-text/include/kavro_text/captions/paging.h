@@ -31,6 +31,8 @@ struct Splitter {
     enum class Kind { Sentence, Clause, Pause, MaxWords, MaxChars, MaxDuration, Other };
     Kind kind = Kind::Other;
     double value = 0;
+
+    bool operator==(const Splitter&) const = default;
 };
 
 /// The paging rules of a caption template. Times in milliseconds.
@@ -42,6 +44,9 @@ struct PageLayout {
     double hold_after_ms = 150;
     double bridge_gaps_under_ms = 300;
     std::optional<double> read_cps;
+    std::string punctuation = "keep";  ///< "stripAll", "stripTrailing"; anything else keeps punctuation
+
+    bool operator==(const PageLayout&) const = default;
 };
 
 /// The built-in plain template's rules: cut at sentence ends, at pauses of 700 ms and past 42 characters.

@@ -1,0 +1,88 @@
+// Speed of the caption pipeline on a track of 10,000 words (about 70 minutes of speech) on a 1080p picture:
+// - a first layout, with a new measurer that measures every word (goal: under 100 ms);
+// - the layout made again after one word changed, with the widths kept by the process's measurer (goal: under
+//   2 ms), which is what the player does after each caption edit;
+// - the picture of one page of a karaoke template with a sliding entrance at 1080p while its words are spoken, as
+//   the frame compositor asks for it, with and without a soft shadow under each word (goal: under 4 ms, a
+//   quarter of a 60 Hz frame).
+#include "kavro_text/captions/draw.h"
+#include "kavro_text/captions/templates.h"
+#include "kavro_text/captions/track.h"
+#include "support/dejavu_book.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavro_text;
+using namespace kavro_text::captions;
+
+std::vector<TimedWord> ten_thousand_words() {
+    const char* text[] = {"Well,",  "this", "is",     "a",    "caption", "track",     "with",
+                          "plenty", "of",   "words.", "Some", "longer",  "sentences", "follow",
+                          "here,",  "and",  "then",   "a",    "pause."};
+    std::vector<TimedWord> words;
+    for (int i = 0; i < 10000; ++i) {
+        const double s = i * 0.42 + (i % 19 == 18 ? 0.8 : 0);
+        words.push_back({std::string(text[i % 19]) + (i % 7 == 0 ? std::to_string(i % 100) : ""), s, s + 0.3, false});
+    }
+    return words;
+}
+
+types::CaptionTemplate dejavu_plain_look() {
+    auto t = *templates::plain_template();
+    t.text.font_family = "DejaVu Sans";
+    return t;
+}
+
+void BM_LayoutTenThousandWords(benchmark::State& st) {
+    const auto book = test::dejavu_book();
+    const auto input = track::track_input(ten_thousand_words(), std::nullopt, dejavu_plain_look(), std::nullopt);
+    for (auto _ : st) {
+        auto m = layout::CanvasMeasure::over(book);
+        benchmark::DoNotOptimize(layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080));
+    }
+}
+BENCHMARK(BM_LayoutTenThousandWords)->Unit(benchmark::kMillisecond);
+
+void BM_RelayoutAfterOneWord(benchmark::State& st) {
+    const auto book = test::dejavu_book();
+    auto m = layout::CanvasMeasure::over(book);
+    auto words = ten_thousand_words();
+    const auto input = track::track_input(words, std::nullopt, dejavu_plain_look(), std::nullopt);
+    benchmark::DoNotOptimize(layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080));
+    int n = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        words[5000].text = "edit" + std::to_string(n++ % 50);
+        const auto edited = track::track_input(words, std::nullopt, dejavu_plain_look(), std::nullopt);
+        st.ResumeTiming();
+        benchmark::DoNotOptimize(layout::layout_captions(edited.words, edited.look, *m, edited.extras, 1920, 1080));
+    }
+}
+BENCHMARK(BM_RelayoutAfterOneWord)->Unit(benchmark::kMillisecond);
+
+void BM_DrawAnimatedPage1080p(benchmark::State& st) {
+    const auto book = test::dejavu_book();
+    auto look = dejavu_plain_look();
+    look.highlight.mode = "karaoke";
+    look.upcoming = types::Upcoming{"#FFFFFF"};
+    look.text.fill = "#FFE600";
+    if (st.range(0) != 0) look.text.shadow = types::TextShadow{"#000000", 0.6, 0.04, 0.06, 0.2};
+    look.animation.in = types::PageAnim{"slide", 400, "", 0.8, 0.5};
+    auto m = layout::CanvasMeasure::over(book);
+    const auto input = track::track_input(ten_thousand_words(), std::nullopt, look, std::nullopt);
+    const auto laid = layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080);
+    const auto& page = laid.pages[laid.pages.size() / 2];
+    double k = 0;
+    for (auto _ : st) {
+        const double t = page.start + (page.end - page.start) * (k = k > 0.95 ? 0 : k + 0.05);
+        benchmark::DoNotOptimize(track::paint_at(laid, book, t, 1920, 1080));
+    }
+}
+BENCHMARK(BM_DrawAnimatedPage1080p)->ArgName("soft_shadow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Drawing the caption page shown at a time: page entrance and exit, background boxes, outline, shadow and the
+// template's word highlight (spoken word colour and scale, a box behind it, or a karaoke fill that sweeps each
+// word as it is spoken).
+#pragma once
+
+#include "kavro_text/canvas.h"
+#include "kavro_text/captions/layout.h"
+
+namespace kavro_text::captions::draw {
+
+/// A page's transition at a time: opacity 0 to 1, scale about the page's centre, downward offset in pixels.
+struct PageAnimState {
+    double opacity = 1;
+    double scale = 1;
+    double offset = 0;
+    bool operator==(const PageAnimState&) const = default;
+};
+
+/// The entrance and exit of the template at `t` (seconds) for a page, times the text style's opacity.
+[[nodiscard]] PageAnimState page_anim(double t, const types::CaptionTemplate& look, const layout::LaidPage& page);
+
+/// Draws the page of the layout shown at `t` onto the canvas, scaled from the layout's picture size to
+/// `out_width` × `out_height`. Draws nothing between pages; leaves the canvas state as it found it.
+void draw_captions(canvas::Canvas& canvas, const layout::CaptionLayout& layout, double t, double out_width,
+                   double out_height);
+
+/// Fills a rounded rectangle with the canvas's current fill.
+void rounded_rect(canvas::Canvas& canvas, double x, double y, double w, double h, double radius);
+
+}  // namespace kavro_text::captions::draw

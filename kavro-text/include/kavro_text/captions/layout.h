@@ -1,0 +1,155 @@
+// Caption line layout: the pages of a track's caption words measured, broken into lines no wider than the
+// template allows (shrunk or split when a page needs too many lines), ordered for right-to-left words and placed
+// in a picture of a given size. Geometry in pixels of that picture, origin top left, y down.
+#pragma once
+
+#include "kavro_text/canvas.h"
+#include "kavro_text/captions/bidi.h"
+#include "kavro_text/captions/paging.h"
+#include "kavro_text/captions/types.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kavro_text::captions::layout {
+
+/// The font a caption is measured and drawn with.
+struct CaptionFont {
+    std::string family;
+    std::vector<std::string> fallbacks;
+    std::optional<std::string> urdu;
+    double weight = 400;
+    double size = 0;     ///< pixels
+    double spacing = 0;  ///< letter spacing, pixels
+    bool italic = false;
+    bool operator==(const CaptionFont&) const = default;
+};
+
+/// The font of a text style at a size in pixels.
+[[nodiscard]] CaptionFont caption_font(const types::CaptionTextStyle& style, double size_px);
+/// The style's plain bold-or-normal font for right-to-left words: weight 700 or 400, no spacing, upright.
+[[nodiscard]] CaptionFont plain_font(const types::CaptionTextStyle& style, double size_px);
+/// The CSS font shorthand of a caption font: `italic 800 40px "Montserrat", "Noto Nastaliq Urdu", …`.
+[[nodiscard]] std::string caption_font_css(const CaptionFont& font);
+
+struct Metrics {
+    double ascent = 0, descent = 0;  ///< pixels, positive
+};
+
+/// How layout measures text.
+class Measure {
+  public:
+    virtual ~Measure() = default;
+    /// Advance width of the text in pixels.
+    [[nodiscard]] virtual double width(std::string_view text, const CaptionFont& font) = 0;
+    /// The font's ascent (of "H") and descent (of "g").
+    [[nodiscard]] virtual Metrics metrics(const CaptionFont& font) = 0;
+    /// The ascent and descent of this text's ink.
+    [[nodiscard]] virtual std::optional<Metrics> text_metrics(std::string_view text, const CaptionFont& font) = 0;
+};
+
+/// Measures on a small canvas over a font book, keeping every (font, text) width for its own life. Not
+/// thread-safe: one per thread or guarded by its user.
+class CanvasMeasure final : public Measure {
+  public:
+    explicit CanvasMeasure(canvas::Canvas canvas);
+    /// A measurer over a font book; nothing when no canvas can be made.
+    [[nodiscard]] static std::optional<CanvasMeasure> over(const canvas::BookPtr& fonts);
+
+    [[nodiscard]] double width(std::string_view text, const CaptionFont& font) override;
+    [[nodiscard]] Metrics metrics(const CaptionFont& font) override;
+    [[nodiscard]] std::optional<Metrics> text_metrics(std::string_view text, const CaptionFont& font) override;
+    /// The number of widths kept.
+    [[nodiscard]] std::size_t kept() const { return kept_; }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Widths = std::unordered_map<std::string, double, Hash, std::equal_to<>>;
+    void ready(const CaptionFont& font, bool rtl);
+    // The widths of one font, found for the last font asked for without making its font text again.
+    Widths& widths_of(const CaptionFont& font);
+    canvas::Canvas canvas_;
+    std::string css_;                                 // the font the canvas has now
+    std::unordered_map<std::string, Widths> widths_;  // by font text and letter spacing
+    std::optional<CaptionFont> last_font_;
+    Widths* last_widths_ = nullptr;
+    std::size_t kept_ = 0;
+    std::optional<std::pair<CaptionFont, Metrics>> last_metrics_;
+    std::unordered_map<std::string, Metrics> metrics_;
+};
+
+struct LaidWord {
+    std::string text;
+    double start = 0, end = 0;  ///< seconds
+    double x = 0;               ///< left edge, after display ordering
+    double width = 0;
+    bool rtl = false;
+    bool operator==(const LaidWord&) const = default;
+};
+
+struct LaidLine {
+    std::vector<LaidWord> words;  ///< reading order
+    double x = 0;                 ///< left edge
+    double width = 0;             ///< words plus one space between neighbours
+    double baseline = 0;
+    bool operator==(const LaidLine&) const = default;
+};
+
+struct LaidPage {
+    std::optional<std::pair<std::size_t, std::size_t>> source;  ///< source word range [first, end)
+    std::vector<LaidLine> lines;
+    double start = 0, end = 0;  ///< seconds
+    double size = 0;            ///< font size in pixels chosen by fitting
+    double top = 0, bottom = 0;
+    double ascent = 0, descent = 0;
+    bool exact = true;       ///< every word has an exact time: only then is a spoken word marked
+    bool gap_after = false;  ///< the captions pause after this page
+    bool continued = false;  ///< the page was cut off a longer one by fitting
+    bool rtl = false;        ///< the page reads right to left
+    bool operator==(const LaidPage&) const = default;
+};
+
+/// A laid-out caption track. Immutable once made; shared by the player and the export.
+struct CaptionLayout {
+    std::vector<LaidPage> pages;  ///< time order
+    std::shared_ptr<const types::CaptionTemplate> look;
+    double width = 0, height = 0;
+    std::uint64_t key = 0;  ///< identity of the inputs; 0 until the track entry stamps it
+
+    /// The index of the page shown at time `t` (seconds): start ≤ t < end.
+    [[nodiscard]] std::optional<std::size_t> page_at(double t) const;
+};
+
+/// Further inputs of a layout.
+struct LayoutExtras {
+    std::optional<double> end;  ///< the latest time the last page may reach; absent: the last word's end
+    /// One flag per caption word: a page must begin at this word.
+    std::optional<std::vector<bool>> breaks;
+
+    bool operator==(const LayoutExtras&) const = default;
+};
+
+/// The layout of the caption words with a template on a `width` × `height` picture.
+[[nodiscard]] CaptionLayout layout_captions(std::span<const paging::CaptionWord> words,
+                                            const types::CaptionTemplate& look, Measure& measure,
+                                            const LayoutExtras& extras, double width, double height);
+
+/// The box (left, top, right, bottom) of the caption shown at `t`, with room for its decorations; none between
+/// pages.
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+[[nodiscard]] std::optional<Box> caption_box_at(const CaptionLayout& layout, double t);
+
+/// The decoration reach of a style in em: room kept above and below the lines for outline, shadow and boxes.
+[[nodiscard]] double decoration_pad_em(const types::CaptionTemplate& look);
+
+}  // namespace kavro_text::captions::layout

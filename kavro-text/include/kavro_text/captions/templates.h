@@ -1,0 +1,58 @@
+// The caption template library: templates taken from content-library items, with the built-in plain template as
+// the answer for any id it does not hold. Immutable once built; templates are shared read-only handles.
+#pragma once
+
+#include "kavro_text/captions/types.h"
+
+#include <boost/json/value.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kavro_text::captions::templates {
+
+using TemplatePtr = std::shared_ptr<const types::CaptionTemplate>;
+
+/// A borrowed view of one content-library item.
+struct ItemRef {
+    std::string_view kind;  ///< "caption" items are read; others are ignored here
+    std::string_view name;
+    std::string_view origin;  ///< only "builtin" caption items are taken
+    const boost::json::value* data = nullptr;
+    std::optional<std::string_view> app_id;
+};
+
+/// The built-in plain template ("plain"): bold white words with a thin black outline, low in the frame.
+[[nodiscard]] const TemplatePtr& plain_template();
+
+/// The template of one item: its data must be {"template": {...}} with an "id" equal to the item's app id and
+/// "text", "layout" and "position" objects, and the template must read whole; nothing otherwise.
+[[nodiscard]] std::optional<types::CaptionTemplate> caption_template_of(std::string_view app_id,
+                                                                        const boost::json::value& data);
+
+class CaptionLibrary {
+  public:
+    CaptionLibrary() = default;
+    /// The library of these items, in order: a later template with the same id wins. Items that do not qualify
+    /// are left out silently.
+    [[nodiscard]] static CaptionLibrary of(const std::vector<ItemRef>& items);
+    /// Every caption item in a folder of item files ("{app id}.json", each holding the item's data), read in name
+    /// order; unreadable files are left out. A missing folder gives an empty library.
+    [[nodiscard]] static CaptionLibrary from_folder(const std::filesystem::path& folder);
+
+    /// The template with this id, or the plain template.
+    [[nodiscard]] const TemplatePtr& find(std::string_view id) const;
+    /// Every accepted template in item order (duplicates included).
+    [[nodiscard]] const std::vector<TemplatePtr>& templates() const { return templates_; }
+
+  private:
+    std::vector<TemplatePtr> templates_;
+    std::unordered_map<std::string, TemplatePtr> by_id_;
+};
+
+}  // namespace kavro_text::captions::templates

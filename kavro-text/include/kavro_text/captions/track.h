@@ -1,0 +1,88 @@
+// The layout entry of a caption track: the track's caption words and resolved template laid out for a picture
+// size, kept in one cache of the process that the player's preview and the export share, and the picture of the
+// page shown at a time.
+#pragma once
+
+#include "kavro_render/live.h"
+#include "kavro_text/captions/layout.h"
+#include "kavro_text/fonts/book.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kavro_text::captions::track {
+
+/// Everything a track's layout is made from, but the picture size and the fonts.
+struct TrackInput {
+    std::vector<paging::CaptionWord> words;
+    types::CaptionTemplate look;
+    layout::LayoutExtras extras;
+
+    bool operator==(const TrackInput&) const = default;
+};
+
+/// The input of a track's source words (blank and cut words left out, the template's letter case applied) and
+/// page breaks (one flag per source word), its resolved template, and the latest time its last page may reach.
+[[nodiscard]] TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
+                                     types::CaptionTemplate look, std::optional<double> end);
+
+/// A digest of the input (words, their times and the template), the key a layout is filed and known by. Inputs
+/// that differ may share a digest; the cache tells them apart by their whole value.
+[[nodiscard]] std::uint64_t input_key(const TrackInput& input);
+
+using LayoutPtr = std::shared_ptr<const layout::CaptionLayout>;
+
+/// Layouts kept by (input, fonts, picture size), the least recently used going first past `capacity`. One
+/// measurer per font book keeps every measured width, so a layout made again after a small edit costs lookups.
+/// Thread-safe: layouts are made under the cache's lock.
+class LayoutCache {
+  public:
+    explicit LayoutCache(std::size_t capacity) : capacity_(capacity) {}
+    LayoutCache(const LayoutCache&) = delete;
+    LayoutCache& operator=(const LayoutCache&) = delete;
+
+    /// The layout of the input on a `width` × `height` picture measured with `fonts`; null without fonts.
+    [[nodiscard]] LayoutPtr get(const std::shared_ptr<const TrackInput>& input, std::uint64_t key,
+                                const fonts::book::BookPtr& fonts, double width, double height);
+    [[nodiscard]] std::size_t size() const;
+    /// Layouts made so far (not answered from the cache).
+    [[nodiscard]] std::uint64_t made() const;
+    void clear();
+
+  private:
+    struct Entry {
+        std::shared_ptr<const TrackInput> input;
+        std::uint64_t key = 0;
+        fonts::book::BookPtr fonts;
+        double width = 0, height = 0;
+        LayoutPtr layout;
+        std::uint64_t tick = 0;
+    };
+    struct Measurer {
+        fonts::book::BookPtr fonts;
+        std::shared_ptr<layout::CanvasMeasure> measure;
+    };
+    mutable std::mutex mutex_;
+    std::size_t capacity_;
+    std::vector<Entry> entries_;
+    std::vector<Measurer> measurers_;
+    std::uint64_t tick_ = 0, made_ = 0;
+};
+
+/// The process's one layout cache.
+[[nodiscard]] LayoutCache& layout_cache();
+
+/// Whether the page's picture at `t` is the same at every time of the page: no word highlight and no page
+/// transition running. Such pictures may be kept and reused.
+[[nodiscard]] bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t);
+
+/// The picture of the page shown at `t` over a `width` × `height` frame, cut to the page's band; none between
+/// pages. Drawn at the layout's own size (the layout is made for the frame's size).
+[[nodiscard]] std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
+                                                                      const fonts::book::BookPtr& fonts, double t,
+                                                                      std::uint32_t width, std::uint32_t height);
+
+}  // namespace kavro_text::captions::track

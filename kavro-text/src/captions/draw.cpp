@@ -1,0 +1,285 @@
+#include "kavro_text/captions/draw.h"
+
+#include "kavro_text/canvas/color.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kavro_text::captions::draw {
+namespace {
+
+using layout::LaidPage;
+using layout::LaidWord;
+using types::CaptionTemplate;
+
+constexpr double PI = std::numbers::pi;
+// A word counts as started this close before its start time, so that a frame at the exact start marks it.
+constexpr double START_SLACK = 0.000001;
+// The karaoke sweep of a word lasts at least this long (seconds).
+constexpr double MIN_SWEEP = 0.05;
+
+double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+void set_alpha(canvas::Canvas& c, double a) { c.set_alpha(static_cast<float>(clamp01(a))); }
+
+void clear_shadow(canvas::Canvas& c) {
+    c.state.shadow_color = canvas::color::Rgba{};
+    c.state.shadow_blur = 0;
+    c.state.shadow_x = 0;
+    c.state.shadow_y = 0;
+}
+
+void set_shadow(canvas::Canvas& c, std::string_view color, double alpha, double blur, double dx, double dy) {
+    auto rgba = canvas::color::parse_color(color).value_or(canvas::color::Rgba{});
+    rgba.a *= static_cast<float>(clamp01(alpha));
+    c.state.shadow_color = rgba;
+    c.state.shadow_blur = static_cast<float>(std::isfinite(blur) ? std::max(0.0, blur) : 0.0);
+    c.state.shadow_x = static_cast<float>(std::isfinite(dx) ? dx : 0.0);
+    c.state.shadow_y = static_cast<float>(std::isfinite(dy) ? dy : 0.0);
+}
+
+struct Flat {
+    const LaidWord* word;
+    double baseline;
+};
+
+// Everything one page's drawing shares.
+struct PageDraw {
+    canvas::Canvas& c;
+    const CaptionTemplate& look;
+    const LaidPage& page;
+    double t = 0;
+    double opacity = 1;
+    double device_scale = 1;  // output pixels per layout pixel, times the page's scale
+    std::vector<Flat> flats;
+    std::string mode;  // the highlight mode in effect
+    std::optional<std::size_t> active;
+
+    void backgrounds() {
+        const auto& bg = *look.text.background;
+        const double size = page.size;
+        c.set_fill_color(bg.color);
+        set_alpha(c, opacity * bg.opacity);
+        const double ox = bg.offset_x_em.value_or(0) * size, oy = bg.offset_y_em.value_or(0) * size;
+        const double px = bg.pad_x_em * size, py = bg.pad_y_em * size;
+        auto box = [&](double l, double tp, double w, double h) {
+            rounded_rect(c, l + ox, tp + oy, w, h, std::max(0.0, std::min({bg.radius_em * size, w / 2, h / 2})));
+        };
+        if (bg.mode == "box") {
+            double left = INFINITY, right = -INFINITY;
+            for (const auto& l : page.lines) {
+                left = std::min(left, l.x);
+                right = std::max(right, l.x + l.width);
+            }
+            const double top = page.lines.front().baseline - page.ascent - py;
+            const double bottom = page.lines.back().baseline + page.descent + py;
+            box(left - px, top, right - left + 2 * px, bottom - top);
+        } else {
+            for (const auto& l : page.lines)
+                box(l.x - px, l.baseline - page.ascent - py, l.width + 2 * px, page.ascent + page.descent + 2 * py);
+        }
+        set_alpha(c, opacity);
+    }
+
+    void highlight_box() {
+        const auto& hb = *look.active->box;
+        const double size = page.size;
+        auto box_of = [&](const Flat& f) {
+            return std::array<double, 4>{f.word->x - hb.pad_x_em * size, f.baseline - page.ascent - hb.pad_y_em * size,
+                                         f.word->width + 2 * hb.pad_x_em * size,
+                                         page.ascent + page.descent + 2 * hb.pad_y_em * size};
+        };
+        auto b = box_of(flats[*active]);
+        if (*active > 0 && look.highlight.transition_ms > 0 && flats[*active - 1].baseline == flats[*active].baseline) {
+            const double p = clamp01((t - flats[*active].word->start) * 1000 / look.highlight.transition_ms);
+            const double e = 1 - std::pow(1 - p, 3);
+            const auto prev = box_of(flats[*active - 1]);
+            for (std::size_t k = 0; k < 3; ++k) b[k] = prev[k] + (b[k] - prev[k]) * e;
+        }
+        c.set_fill_color(hb.color);
+        rounded_rect(c, b[0], b[1], b[2], b[3], hb.radius_em * size);
+    }
+
+    void set_word_font(const LaidWord& w) {
+        const auto font = w.rtl ? layout::plain_font(look.text, page.size) : layout::caption_font(look.text, page.size);
+        c.set_font(layout::caption_font_css(font));
+        c.set_letter_spacing(std::isfinite(font.spacing) ? static_cast<float>(font.spacing) : 0.0F);
+        c.state.rtl = w.rtl;
+    }
+
+    std::string_view word_color(std::size_t j) const {
+        const std::string_view text = look.text.fill;
+        const std::string_view upcoming =
+            look.upcoming && look.upcoming->fill ? std::string_view(*look.upcoming->fill) : text;
+        if (look.highlight.mode == "karaoke") return mode == "karaoke" && active && j < *active ? text : upcoming;
+        if (mode == "activeWord" && active == j && look.active && look.active->fill) return *look.active->fill;
+        return text;
+    }
+
+    void word(std::size_t j) {
+        const auto& st = look.text;
+        const LaidWord& w = *flats[j].word;
+        const double b = flats[j].baseline, size = page.size;
+        set_word_font(w);
+        const std::string_view color = word_color(j);
+        const double scale = mode == "activeWord" && active == j && look.active ? look.active->scale.value_or(1) : 1;
+        const bool scaled = scale != 1 && std::isfinite(scale);
+        if (scaled) {
+            c.save();
+            const double cx = w.x + w.width / 2, cy = b - page.ascent / 2;
+            c.translate(cx, cy);
+            c.scale(scale, scale);
+            c.translate(-cx, -cy);
+        }
+        if (st.glow) {
+            c.save();
+            set_alpha(c, opacity * st.glow->opacity);
+            c.set_fill_color(st.glow->color);
+            const double k = size * device_scale;
+            set_shadow(c, st.glow->color, 1, st.glow->blur_em * k, st.glow->offset_x_em * k, st.glow->offset_y_em * k);
+            c.fill_text(w.text, w.x, b);
+            c.restore();
+        }
+        if (st.stroke) {
+            c.set_stroke_color(st.stroke->color);
+            const double lw = 2 * st.stroke->width_em * size;
+            if (std::isnormal(lw) && lw > 0) c.set_line_width(lw);
+        }
+        if (st.shadow) {
+            const auto& sh = *st.shadow;
+            if (sh.blur_em < 0.03) {
+                const double dx = sh.offset_x_em * size, dy = sh.offset_y_em * size;
+                set_alpha(c, opacity * sh.opacity);
+                if (st.stroke) {
+                    c.save();
+                    c.set_stroke_color(sh.color);
+                    c.stroke_text(w.text, w.x + dx, b + dy);
+                    c.restore();
+                }
+                set_alpha(c, opacity * sh.opacity);
+                c.set_fill_color(sh.color);
+                c.fill_text(w.text, w.x + dx, b + dy);
+                set_alpha(c, opacity);
+            } else {
+                const double k = size * device_scale;
+                set_shadow(c, sh.color, sh.opacity, sh.blur_em * k, sh.offset_x_em * k, sh.offset_y_em * k);
+            }
+        }
+        if (st.stroke) {
+            c.stroke_text(w.text, w.x, b);
+            clear_shadow(c);
+        }
+        c.set_fill_color(color);
+        if (!w.rtl && st.bold == true) {
+            c.save();
+            clear_shadow(c);
+            c.set_stroke_color(color);
+            c.set_line_width(0.06 * size);
+            c.stroke_text(w.text, w.x, b);
+            c.restore();
+        }
+        c.fill_text(w.text, w.x, b);
+        clear_shadow(c);
+        if (mode == "karaoke" && active == j) {
+            const double p = clamp01((t - w.start) / std::max(w.end - w.start, MIN_SWEEP));
+            c.save();
+            c.begin_path();
+            const double x = w.rtl ? w.x + (1 - p) * w.width : w.x - size;
+            c.rect(x, b - 2 * size, size + p * w.width, 3 * size);
+            c.clip_rule(canvas::FillRule::NonZero);
+            c.set_fill_color(look.text.fill);
+            c.fill_text(w.text, w.x, b);
+            c.restore();
+        }
+        if (scaled) c.restore();
+    }
+
+    void run() {
+        for (const auto& l : page.lines)
+            for (const auto& w : l.words) flats.push_back({&w, l.baseline});
+        mode = page.exact ? look.highlight.mode : "none";
+        if (mode != "none")
+            for (std::size_t j = 0; j < flats.size(); ++j)
+                if (flats[j].word->start <= t + START_SLACK) active = j;
+        c.state.text_align = canvas::TextAlign::Left;
+        c.state.text_baseline = canvas::TextBaseline::Alphabetic;
+        c.state.line_join = canvas::LineJoin::Round;
+        if (look.text.background) backgrounds();
+        if (mode == "box" && look.active && look.active->box && active) highlight_box();
+        for (std::size_t j = 0; j < flats.size(); ++j) word(j);
+        if (look.text.underline == true) {
+            c.set_fill_color(look.text.fill);
+            for (const auto& l : page.lines) c.fill_rect(l.x, l.baseline + 0.12 * page.size, l.width, 0.06 * page.size);
+        }
+    }
+};
+
+}  // namespace
+
+PageAnimState page_anim(double t, const CaptionTemplate& look, const LaidPage& page) {
+    PageAnimState s;
+    if (const auto& in = look.animation.in; in && in->duration_ms > 0) {
+        const double p = clamp01((t - page.start) * 1000 / in->duration_ms);
+        if (p < 1) {
+            const double e = in->easing == "spring"   ? 1 - std::exp(-7 * p) * std::cos(9 * p)
+                             : in->easing == "easeIn" ? p * p
+                                                      : 1 - std::pow(1 - p, 3);
+            if (in->type == "fade") {
+                s.opacity = e;
+            } else {
+                s.opacity = std::min(3 * p, 1.0);
+                const double from = in->from_scale.value_or(1);
+                s.scale = from + e * (1 - from);
+                if (in->type == "slide") s.offset = (1 - e) * in->distance_em.value_or(0) * page.size;
+            }
+        }
+    }
+    if (const auto& out = look.animation.out; out && out->duration_ms > 0 && page.gap_after)
+        s.opacity *= clamp01((page.end - t) * 1000 / out->duration_ms);
+    if (look.text.opacity) s.opacity *= *look.text.opacity;
+    return s;
+}
+
+void rounded_rect(canvas::Canvas& c, double x, double y, double w, double h, double radius) {
+    if (!(w > 0) || !(h > 0)) return;
+    const double r = std::isfinite(radius) ? std::clamp(radius, 0.0, std::min(w, h) / 2) : 0.0;
+    c.begin_path();
+    c.round_rect4(x, y, w, h, {r, r, r, r});
+    c.fill();
+}
+
+void draw_captions(canvas::Canvas& c, const layout::CaptionLayout& layout, double t, double out_width,
+                   double out_height) {
+    const auto index = layout.page_at(t);
+    if (!index || !layout.look || !(layout.width > 0) || !(layout.height > 0)) return;
+    const LaidPage& page = layout.pages[*index];
+    const CaptionTemplate& look = *layout.look;
+    const PageAnimState anim = page_anim(t, look, page);
+    c.save();
+    const double s = std::min(out_width / layout.width, out_height / layout.height);
+    if (s != 1 && std::isfinite(s) && s > 0) c.scale(s, s);
+    set_alpha(c, anim.opacity);
+    if (anim.scale != 1 || anim.offset != 0) {
+        const double cx = layout.width / 2, cy = (page.top + page.bottom) / 2;
+        c.translate(cx, cy + anim.offset);
+        c.scale(anim.scale, anim.scale);
+        c.translate(-cx, -cy);
+    }
+    if (const double rot = look.text.rotation.value_or(0); rot != 0 && std::isfinite(rot)) {
+        double left = INFINITY, right = -INFINITY;
+        for (const auto& l : page.lines) {
+            left = std::min(left, l.x);
+            right = std::max(right, l.x + l.width);
+        }
+        const double cx = (left + right) / 2, cy = (page.top + page.bottom) / 2;
+        c.translate(cx, cy);
+        c.rotate(rot * PI / 180);
+        c.translate(-cx, -cy);
+    }
+    PageDraw d{c, look, page, t, anim.opacity, (std::isfinite(s) && s > 0 ? s : 1) * anim.scale, {}, {}, {}};
+    d.run();
+    c.restore();
+}
+
+}  // namespace kavro_text::captions::draw

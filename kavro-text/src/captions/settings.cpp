@@ -1,0 +1,128 @@
+#include "kavro_text/captions/settings.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_text::captions::settings {
+namespace {
+
+namespace js = boost::json;
+using namespace types;
+
+std::optional<double> number_in(const js::object& o, std::string_view key, double lo, double hi, double step) {
+    const auto* v = o.if_contains(key);
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    const double x = v->to_number<double>();
+    if (!std::isfinite(x)) return std::nullopt;
+    const double rounded = std::floor(std::clamp(x, lo, hi) / step + 0.5) * step;
+    return std::clamp(rounded, lo, hi);
+}
+
+std::optional<std::string> text_of(const js::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    return std::string(v->get_string());
+}
+
+bool is_color(std::string_view s) {
+    return s.size() == 7 && s[0] == '#' &&
+           std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+std::optional<std::string> color_of(const js::object& o, std::string_view key) {
+    auto s = text_of(o, key);
+    return s && is_color(*s) ? s : std::nullopt;
+}
+
+std::optional<std::string> trimmed(std::optional<std::string> s, std::size_t max_bytes) {
+    if (!s) return s;
+    const auto b = s->find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::nullopt;
+    const auto e = s->find_last_not_of(" \t\r\n");
+    std::string out = s->substr(b, e - b + 1);
+    if (out.size() > max_bytes) return std::nullopt;
+    return out;
+}
+
+void apply_split(PageLayout& l, const std::string& split) {
+    if (split == "sentence") {
+        l.splitters = {Splitter{Splitter::Kind::Sentence, 0}};
+        l.max_page_ms = 60000;
+        l.read_cps = 15;
+    } else if (split == "phrase") {
+        std::vector<Splitter> kept{
+            {Splitter::Kind::Sentence, 0}, {Splitter::Kind::Clause, 0}, {Splitter::Kind::Pause, 200}};
+        for (const auto& s : l.splitters)
+            if (s.kind == Splitter::Kind::MaxWords || s.kind == Splitter::Kind::MaxChars) kept.push_back(s);
+        l.splitters = std::move(kept);
+        l.hold_after_ms = 0;
+        l.bridge_gaps_under_ms = 0;
+        l.min_page_ms = std::min(l.min_page_ms, 300.0);
+    }
+}
+
+}  // namespace
+
+std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* value) {
+    const auto* o = value != nullptr ? value->if_object() : nullptr;
+    if (o == nullptr) return std::nullopt;
+    const auto* on = o->if_contains("on");
+    const auto* id = o->if_contains("template");
+    if (on == nullptr || !on->is_bool() || id == nullptr || !id->is_string()) return std::nullopt;
+    CaptionSettings s;
+    s.on = on->get_bool();
+    s.template_id = std::string(id->get_string());
+    s.size = number_in(*o, "size", 0.5, 2.0, 0.01);
+    s.y = number_in(*o, "y", 5, 95, 0.1);
+    s.x = number_in(*o, "x", 5, 95, 0.1);
+    s.text_color = color_of(*o, "textColor");
+    s.highlight_color = color_of(*o, "highlightColor");
+    s.font_family = trimmed(text_of(*o, "fontFamily"), 200);
+    s.text_look = trimmed(text_of(*o, "textLook"), 200);
+    if (auto split = text_of(*o, "split"); split && (*split == "sentence" || *split == "phrase")) s.split = split;
+    return s;
+}
+
+CaptionTemplate resolve_template(const CaptionSettings& s, const templates::CaptionLibrary& library) {
+    const CaptionTemplate& base = *library.find(s.template_id);
+    CaptionTemplate t = base;
+    if (s.text_look) t.text_look = s.text_look;
+    if (s.font_family && *s.font_family != base.text.font_family) {
+        t.text.fallback_families = std::vector<std::string>{base.text.font_family};
+        t.text.font_family = *s.font_family;
+    }
+    if (s.size) {
+        t.text.size_vmin *= *s.size;
+        if (t.text.auto_fit) t.text.auto_fit->min_vmin *= *s.size;
+    }
+    const std::string& mode = t.highlight.mode;
+    const bool karaoke = mode == "karaoke";
+    if (s.text_color) {
+        if (karaoke) {
+            if (!t.upcoming) t.upcoming = Upcoming{};
+            t.upcoming->fill = s.text_color;
+        } else {
+            t.text.fill = *s.text_color;
+        }
+    }
+    if (s.highlight_color && !t.lab && mode != "none") {
+        if (karaoke) {
+            t.text.fill = *s.highlight_color;
+        } else if (mode == "box" && t.active && t.active->box) {
+            t.active->box->color = *s.highlight_color;
+        } else {
+            if (!t.active) t.active = Active{};
+            t.active->fill = s.highlight_color;
+        }
+    }
+    for (Place* p : {&t.position.wide, &t.position.tall}) {
+        if (s.x) p->x_pct = s.x;
+        if (s.y) p->y_pct = *s.y;
+    }
+    if (s.split) apply_split(t.layout, *s.split);
+    return t;
+}
+
+}  // namespace kavro_text::captions::settings

@@ -1,0 +1,187 @@
+#include "kavro_text/captions/track.h"
+
+#include "kavro_text/captions/draw.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace kavro_text::captions::track {
+namespace {
+
+// Layouts of some 16 tracks and picture sizes: a player and an export at once, each with a few languages.
+constexpr std::size_t CACHE_LAYOUTS = 16;
+
+struct Fnv {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 0x100000001b3ULL;
+        }
+    }
+    void text(std::string_view s) {
+        bytes(s.data(), s.size());
+        bytes("\0", 1);
+    }
+    void number(double v) { bytes(&v, sizeof v); }
+};
+
+// The word in the template's letter case: "upper", "lower" or "title" (each word's first letter upper case).
+std::string cased(const std::string& text, const std::string& letter_case) {
+    if (letter_case != "upper" && letter_case != "lower" && letter_case != "title") return text;
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    if (letter_case == "upper") {
+        u.toUpper(icu::Locale::getRoot());
+    } else if (letter_case == "lower") {
+        u.toLower(icu::Locale::getRoot());
+    } else if (u.length() > 0) {
+        const int32_t first = u.moveIndex32(0, 1);
+        icu::UnicodeString head(u, 0, first);
+        head.toUpper(icu::Locale::getRoot());
+        u.replace(0, first, head);
+    }
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
+                       types::CaptionTemplate look, std::optional<double> end) {
+    TrackInput in;
+    in.words = paging::caption_words(source);
+    for (auto& w : in.words) w.text = cased(w.text, look.text.letter_case);
+    if (breaks) {
+        // A caption word starts a page when any of its source words does.
+        std::vector<bool> flags;
+        for (const auto& w : in.words) {
+            bool b = false;
+            for (std::size_t k = w.source.first; k < std::min(w.source.second, breaks->size()); ++k)
+                b = b || (*breaks)[k];
+            flags.push_back(b);
+        }
+        if (std::find(flags.begin(), flags.end(), true) != flags.end()) in.extras.breaks = std::move(flags);
+    }
+    in.look = std::move(look);
+    in.extras.end = end;
+    return in;
+}
+
+std::uint64_t input_key(const TrackInput& input) {
+    Fnv f;
+    for (const auto& w : input.words) {
+        f.text(w.text);
+        f.number(w.start);
+        f.number(w.end);
+    }
+    const auto& t = input.look;
+    f.text(t.id);
+    f.text(t.text.font_family);
+    f.text(t.text.fill);
+    f.text(t.highlight.mode);
+    f.number(t.text.size_vmin);
+    f.number(t.position.wide.y_pct);
+    f.number(t.position.tall.y_pct);
+    f.number(input.extras.end.value_or(-1));
+    return f.h;
+}
+
+LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::uint64_t key,
+                           const fonts::book::BookPtr& fonts, double width, double height) {
+    if (!input || !fonts) return nullptr;
+    const std::lock_guard lock(mutex_);
+    for (auto& e : entries_) {
+        if (e.key != key || e.fonts != fonts || e.width != width || e.height != height) continue;
+        if (e.input != input && !(*e.input == *input)) continue;
+        e.tick = ++tick_;
+        return e.layout;
+    }
+    auto m = std::find_if(measurers_.begin(), measurers_.end(), [&](const Measurer& x) { return x.fonts == fonts; });
+    if (m == measurers_.end()) {
+        auto made = layout::CanvasMeasure::over(fonts);
+        if (!made) return nullptr;
+        measurers_.push_back({fonts, std::make_shared<layout::CanvasMeasure>(std::move(*made))});
+        // Books are replaced rarely; the measurers of books that went stay few.
+        if (measurers_.size() > 4) measurers_.erase(measurers_.begin());
+        m = std::prev(measurers_.end());
+    }
+    auto laid = std::make_shared<layout::CaptionLayout>(
+        layout::layout_captions(input->words, input->look, *m->measure, input->extras, width, height));
+    laid->key = key;
+    ++made_;
+    LayoutPtr out = std::move(laid);
+    entries_.push_back({input, key, fonts, width, height, out, ++tick_});
+    if (entries_.size() > capacity_) {
+        entries_.erase(std::min_element(entries_.begin(), entries_.end(),
+                                        [](const Entry& a, const Entry& b) { return a.tick < b.tick; }));
+    }
+    return out;
+}
+
+std::size_t LayoutCache::size() const {
+    const std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+std::uint64_t LayoutCache::made() const {
+    const std::lock_guard lock(mutex_);
+    return made_;
+}
+
+void LayoutCache::clear() {
+    const std::lock_guard lock(mutex_);
+    entries_.clear();
+    measurers_.clear();
+}
+
+LayoutCache& layout_cache() {
+    static LayoutCache cache(CACHE_LAYOUTS);
+    return cache;
+}
+
+bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
+    if (!layout.look || page >= layout.pages.size()) return false;
+    const auto& look = *layout.look;
+    const auto& p = layout.pages[page];
+    if (p.exact && look.highlight.mode != "none") return false;
+    return draw::page_anim(t, look, p) == draw::PageAnimState{look.text.opacity.value_or(1), 1, 0};
+}
+
+std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
+                                                        const fonts::book::BookPtr& fonts, double t,
+                                                        std::uint32_t width, std::uint32_t height) {
+    const auto index = layout.page_at(t);
+    if (!index || !fonts || width == 0 || height == 0) return std::nullopt;
+    const auto& page = layout.pages[*index];
+    // The band of the page with room for decorations, scaled words and the entrance's slide and scaling; a
+    // rotated or curved page may reach anywhere, so those get the whole frame.
+    const auto& look = *layout.look;
+    const bool free = look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0;
+    double grow = std::max(1.0, look.active ? look.active->scale.value_or(1) : 1.0);
+    double slide = 0;
+    if (const auto& in = look.animation.in) {
+        grow = std::max(grow, in->from_scale.value_or(1));
+        slide = std::abs(in->distance_em.value_or(0)) * page.size;
+    }
+    const double half = (page.bottom - page.top) / 2;
+    const double reach = page.size * (1.5 + layout::decoration_pad_em(look)) * grow + half * (grow - 1) + slide;
+    const double H = static_cast<double>(height);
+    const auto top = free ? 0 : static_cast<std::int32_t>(std::clamp(std::floor(page.top - reach), 0.0, H));
+    const auto bottom = free ? static_cast<std::int32_t>(height)
+                             : static_cast<std::int32_t>(std::clamp(std::ceil(page.bottom + reach), 0.0, H));
+    if (bottom <= top) return std::nullopt;
+    auto c = canvas::Canvas::create(width, static_cast<std::uint32_t>(bottom - top), fonts);
+    if (!c) return std::nullopt;
+    c->translate(0, -top);
+    draw::draw_captions(*c, layout, t, width, height);
+    return kavro_render::live::LivePicture{c->rgba(), 0, top, width, static_cast<std::uint32_t>(bottom - top)};
+}
+
+}  // namespace kavro_text::captions::track

@@ -1,0 +1,172 @@
+// Caption drawing: golden pictures of a plain page, a page with boxes behind its lines and a karaoke fill half
+// way through a word, drawn with DejaVu Sans; page transitions; and drawing that survives bad input.
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "support/dejavu_book.h"
+
+#include "kavro_text/captions/draw.h"
+#include "kavro_text/captions/templates.h"
+#include "kavro_text/captions/track.h"
+
+#include <filesystem>
+
+namespace kavro_text::captions {
+namespace {
+
+const templates::CaptionLibrary& library() {
+    static const auto lib =
+        templates::CaptionLibrary::from_folder(std::filesystem::path(KAVRO_TEXT_TEST_DATA) / "captions");
+    return lib;
+}
+
+std::vector<TimedWord> spoken(std::initializer_list<const char*> texts) {
+    std::vector<TimedWord> out;
+    double t = 0;
+    for (const char* s : texts) {
+        out.push_back(TimedWord{s, t, t + 0.4, false});
+        t += 0.5;
+    }
+    return out;
+}
+
+layout::CaptionLayout laid(const types::CaptionTemplate& look, const std::vector<TimedWord>& words, double w,
+                           double h) {
+    auto measure = layout::CanvasMeasure::over(test::dejavu_book());
+    EXPECT_TRUE(measure);
+    const auto input = track::track_input(words, std::nullopt, look, std::nullopt);
+    return layout::layout_captions(input.words, input.look, *measure, input.extras, w, h);
+}
+
+test::Picture drawn(const layout::CaptionLayout& l, double t) {
+    auto c = canvas::Canvas::create(static_cast<std::uint32_t>(l.width), static_cast<std::uint32_t>(l.height),
+                                    test::dejavu_book());
+    EXPECT_TRUE(c);
+    c->set_fill_color("#3A3A3A");
+    c->fill_rect(0, 0, l.width, l.height);
+    draw::draw_captions(*c, l, t, l.width, l.height);
+    return {c->width(), c->height(), c->rgba()};
+}
+
+TEST(DrawCaptions, GoldenPages) {
+    auto plain = *templates::plain_template();
+    plain.text.font_family = "DejaVu Sans";
+    struct Case {
+        const char* name;
+        types::CaptionTemplate look;
+        double t;
+    };
+    const Case cases[] = {
+        {"caption-plain", plain, 0.1},
+        {"caption-boxed", *library().find("boxed"), 0.1},
+        {"caption-karaoke", *library().find("karaoke-yellow"), 0.7},  // half way through the second word
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto l = laid(c.look, spoken({"Captions", "look", "the", "part"}), 480, 270);
+        ASSERT_EQ(l.pages.size(), 1U);
+        test::expect_golden(drawn(l, c.t), c.name);
+    }
+}
+
+TEST(DrawCaptions, KaraokeSweepsTheSpokenWord) {
+    const auto l = laid(*library().find("karaoke-yellow"), spoken({"Captions", "look"}), 480, 270);
+    ASSERT_EQ(l.pages.size(), 1U);
+    const auto& word = l.pages[0].lines[0].words[1];
+    // Yellow pixels (the spoken colour) inside the second word, at three points of its time.
+    auto yellow_in_word = [&](double t) {
+        const auto p = drawn(l, t);
+        int n = 0;
+        for (auto y = static_cast<std::uint32_t>(l.pages[0].top); y < static_cast<std::uint32_t>(l.pages[0].bottom);
+             ++y)
+            for (auto x = static_cast<std::uint32_t>(word.x); x < static_cast<std::uint32_t>(word.x + word.width);
+                 ++x) {
+                const auto* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+                n += px[0] > 200 && px[1] > 180 && px[2] < 80 ? 1 : 0;
+            }
+        return n;
+    };
+    const int before = yellow_in_word(0.45), middle = yellow_in_word(0.7), after = yellow_in_word(0.85);
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(middle, 0);
+    EXPECT_GT(after, middle);
+}
+
+TEST(PageAnim, EntrancesAndExitsByTypeAndEasing) {
+    types::CaptionTemplate look = *templates::plain_template();
+    layout::LaidPage page;
+    page.start = 1;
+    page.end = 3;
+    page.size = 60;
+    page.gap_after = true;
+    struct Case {
+        const char* what;
+        std::optional<types::PageAnim> in, out;
+        double t;
+        draw::PageAnimState want;
+    };
+    const Case cases[] = {
+        {"fade half way",
+         types::PageAnim{"fade", 300, "", std::nullopt, std::nullopt},
+         std::nullopt,
+         1.15,
+         {0.875, 1, 0}},
+        {"slide a quarter", types::PageAnim{"slide", 400, "", 0.8, 0.5}, std::nullopt, 1.1, {0.75, 0.915625, 12.65625}},
+        {"slide over", types::PageAnim{"slide", 400, "", 0.8, 0.5}, std::nullopt, 1.4, {1, 1, 0}},
+        {"no duration", types::PageAnim{"fade", 0, "", std::nullopt, std::nullopt}, std::nullopt, 1.0, {1, 1, 0}},
+        {"exit fades only", std::nullopt, types::PageAnim{"slide", 500, "", 0.5, 2}, 2.75, {0.5, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        look.animation = {c.in, c.out};
+        const auto got = draw::page_anim(c.t, look, page);
+        EXPECT_NEAR(got.opacity, c.want.opacity, 1e-9);
+        EXPECT_NEAR(got.scale, c.want.scale, 1e-9);
+        EXPECT_NEAR(got.offset, c.want.offset, 1e-9);
+    }
+    page.gap_after = false;  // followed at once by the next page: no exit
+    EXPECT_EQ(draw::page_anim(2.9, look, page).opacity, 1);
+}
+
+TEST(DrawCaptions, BadInputDrawsAFallbackOrNothing) {
+    auto look = *templates::plain_template();
+    struct Case {
+        const char* what;
+        std::function<void(types::CaptionTemplate&)> change;
+        std::vector<TimedWord> words;
+    };
+    const Case cases[] = {
+        {"missing font", [](auto& t) { t.text.font_family = "No Such Font"; }, spoken({"still", "drawn"})},
+        {"bad colours",
+         [](auto& t) {
+             t.text.fill = "not a colour";
+             t.text.stroke->color = "#12";
+         },
+         spoken({"still", "drawn"})},
+        {"absurd size", [](auto& t) { t.text.size_vmin = 1e9; }, spoken({"big"})},
+        {"negative stroke and NaN opacity",
+         [](auto& t) {
+             t.text.stroke->width_em = -3;
+             t.text.opacity = NAN;
+         },
+         spoken({"x"})},
+        {"overlapping and reversed times",
+         [](auto&) {},
+         {{"a", 2, 1, false}, {"b", 0.5, 0.2, false}, {"c", -4, -5, false}, {"d", NAN, 1, false}}},
+        {"a 100,000-character word", [](auto&) {}, {{std::string(100000, 'w'), 0, 1, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = look;
+        c.change(t);
+        const auto l = laid(t, c.words, 320, 180);
+        for (const auto& p : l.pages) {
+            EXPECT_TRUE(std::isfinite(p.size) && p.size > 0);
+            const auto pic = drawn(l, (p.start + p.end) / 2);
+            EXPECT_EQ(pic.rgba.size(), std::size_t{320} * 180 * 4);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kavro_text::captions

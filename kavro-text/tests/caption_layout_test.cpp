@@ -1,0 +1,229 @@
+// Caption line layout: word direction and display order, wrapping, fitting (shrinking, splitting, balancing) and
+// placement, measured with a fixed-pitch measurer so the numbers can be worked by hand.
+#include <gtest/gtest.h>
+
+#include "kavro_text/captions/bidi.h"
+#include "kavro_text/captions/layout.h"
+#include "kavro_text/captions/templates.h"
+
+#include <string>
+#include <vector>
+
+namespace kavro_text::captions {
+namespace {
+
+using bidi::Direction;
+
+// Every byte is half the font size wide (a space too); ascent 0.8 and descent 0.2 of the size.
+class PitchMeasure final : public layout::Measure {
+  public:
+    double width(std::string_view text, const layout::CaptionFont& font) override {
+        ++calls;
+        return static_cast<double>(text.size()) * font.size / 2;
+    }
+    layout::Metrics metrics(const layout::CaptionFont& font) override { return {0.8 * font.size, 0.2 * font.size}; }
+    std::optional<layout::Metrics> text_metrics(std::string_view, const layout::CaptionFont& font) override {
+        return layout::Metrics{0.9 * font.size, 0.3 * font.size};
+    }
+    int calls = 0;
+};
+
+std::vector<paging::CaptionWord> words_of(std::vector<std::string> texts, double step = 0.3) {
+    std::vector<paging::CaptionWord> out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        paging::CaptionWord w;
+        w.source = {i, i + 1};
+        w.text = texts[i];
+        w.start = step * static_cast<double>(i);
+        w.end = w.start + step * 0.9;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+// A template of one rule: pages of at most `per_page` words, `lines` lines, text 10 vmin, lines at most 50 %.
+types::CaptionTemplate look(double per_page, double lines) {
+    types::CaptionTemplate t = *templates::plain_template();
+    t.text.word_spacing_em.reset();
+    t.text.stroke.reset();
+    t.layout.splitters = {{paging::Splitter::Kind::MaxWords, per_page}};
+    t.layout.max_lines = lines;
+    t.text.size_vmin = 10;
+    t.position.wide = {50, 50, std::nullopt};
+    return t;
+}
+
+std::vector<std::vector<std::string>> lines_of(const layout::LaidPage& p) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& l : p.lines) {
+        out.emplace_back();
+        for (const auto& w : l.words) out.back().push_back(w.text);
+    }
+    return out;
+}
+
+TEST(WordDirection, FirstLetterDecides) {
+    const std::pair<const char*, Direction> cases[] = {
+        {"hello", Direction::Ltr},        {"مرحبا", Direction::Rtl},  {"42", Direction::Neutral},
+        {"?!", Direction::Neutral},       {"12שלום", Direction::Rtl}, {"", Direction::Neutral},
+        {"\xff\xfe", Direction::Neutral},  // not UTF-8
+    };
+    for (const auto& [text, dir] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(bidi::word_direction(text), dir);
+    }
+}
+
+TEST(VisualOrder, ReversesRunsOfTheOtherDirection) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        Direction paragraph;
+        std::vector<std::size_t> order;
+    };
+    const Case cases[] = {
+        {"two Arabic words after English", {"one", "two", "واحد", "اثنان"}, Direction::Ltr, {0, 1, 3, 2}},
+        {"Arabic line reversed", {"واحد", "اثنان", "ثلاثة"}, Direction::Rtl, {2, 1, 0}},
+        {"English phrase kept in Arabic", {"واحد", "big", "cat", "اثنان"}, Direction::Rtl, {3, 1, 2, 0}},
+        {"number between Arabic words", {"واحد", "42", "اثنان"}, Direction::Rtl, {2, 1, 0}},
+        {"number after English joins it", {"واحد", "cat", "42", "اثنان"}, Direction::Rtl, {3, 1, 2, 0}},
+        {"one word", {"واحد"}, Direction::Rtl, {0}},
+        {"none", {}, Direction::Rtl, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(bidi::visual_order(c.words, c.paragraph), c.order);
+    }
+}
+
+TEST(LayoutCaptions, WrapsFitsAndBalancesPages) {
+    // 1000 × 1000: size 100 px, line limit 500 px = 10 bytes; a space is 50 px.
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        double per_page, lines;
+        std::optional<double> min_vmin;
+        std::vector<std::vector<std::vector<std::string>>> pages;
+        std::vector<double> sizes;
+    };
+    const Case cases[] = {
+        {"one line", {"ab", "cd"}, 9, 2, std::nullopt, {{{"ab", "cd"}}}, {100}},
+        {"balanced two lines", {"aaaa", "b", "c", "dddd"}, 9, 2, std::nullopt, {{{"aaaa", "b"}, {"c", "dddd"}}}, {100}},
+        {"split in halves, the earliest even cut first",
+         {"aaaa", "bbbb", "cccc", "dddd", "eeee", "ffff"},
+         9,
+         1,
+         std::nullopt,
+         {{{"aaaa"}}, {{"bbbb", "cccc"}}, {{"dddd"}}, {{"eeee", "ffff"}}},
+         {100, 100, 100, 100}},
+        {"shrunk to one line", {"aaaa", "bbbb", "cc"}, 9, 1, 5, {{{"aaaa", "bbbb", "cc"}}}, {100 / 1.2}},
+        {"long word shrinks below the smallest size",
+         {"aaaaaaaaaaaaaaaaaaaa"},
+         9,
+         2,
+         9,
+         {{{"aaaaaaaaaaaaaaaaaaaa"}}},
+         {50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = look(c.per_page, c.lines);
+        if (c.min_vmin) t.text.auto_fit = types::AutoFit{*c.min_vmin};
+        PitchMeasure m;
+        const auto words = words_of(c.words);
+        const auto laid = layout::layout_captions(words, t, m, {}, 1000, 1000);
+        ASSERT_EQ(laid.pages.size(), c.pages.size());
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            EXPECT_EQ(lines_of(laid.pages[i]), c.pages[i]) << "page " << i;
+            EXPECT_NEAR(laid.pages[i].size, c.sizes[i], 1e-9) << "page " << i;
+            for (const auto& l : laid.pages[i].lines) EXPECT_LE(l.width, 500 + 0.011);
+        }
+    }
+}
+
+TEST(LayoutCaptions, PlacesLinesByAlignmentAndClampsToThePicture) {
+    PitchMeasure m;
+    const auto words = words_of({"aaaa", "bb", "cccccccc"});
+    for (const std::string align : {"left", "right", "center"}) {
+        SCOPED_TRACE(align);
+        auto t = look(9, 2);
+        t.text.align = align;
+        const auto laid = layout::layout_captions(words, t, m, {}, 1000, 1000);
+        ASSERT_EQ(laid.pages.size(), 1U);
+        const auto& p = laid.pages[0];
+        ASSERT_EQ(p.lines.size(), 2U);
+        const double widest = std::max(p.lines[0].width, p.lines[1].width);
+        const double left = 500 - widest / 2;
+        for (const auto& l : p.lines) {
+            const double want = align == "left" ? left : align == "right" ? left + widest - l.width : 500 - l.width / 2;
+            EXPECT_DOUBLE_EQ(l.x, want);
+        }
+        EXPECT_DOUBLE_EQ(p.lines[1].baseline - p.lines[0].baseline, 115);  // line height 1.15
+        EXPECT_DOUBLE_EQ((p.top + p.bottom) / 2, 500);
+    }
+    auto low = look(9, 2);
+    low.position.wide.y_pct = 120;  // below the picture: kept inside
+    const auto laid = layout::layout_captions(words, low, m, {}, 1000, 1000);
+    EXPECT_LE(laid.pages[0].bottom, 1000 - 20 - 0.04 * 100 + 1e-9);
+}
+
+TEST(LayoutCaptions, OrdersRightToLeftWordsInEachLine) {
+    PitchMeasure m;
+    const auto words = words_of({"واحد", "two", "ثلاثة"});
+    const auto laid = layout::layout_captions(words, look(9, 2), m, {}, 4000, 1000);
+    ASSERT_EQ(laid.pages.size(), 1U);
+    const auto& p = laid.pages[0];
+    EXPECT_TRUE(p.rtl);
+    const auto& ws = p.lines[0].words;
+    EXPECT_GT(ws[0].x, ws[1].x);  // first word rightmost
+    EXPECT_GT(ws[1].x, ws[2].x);
+    EXPECT_DOUBLE_EQ(p.ascent, 90);  // the right-to-left text's own ink is taller
+}
+
+TEST(LayoutCaptions, BadInputGivesAClearFallback) {
+    PitchMeasure m;
+    struct Case {
+        const char* what;
+        std::vector<paging::CaptionWord> words;
+        double size_vmin, w, h;
+        std::size_t pages;
+    };
+    auto reversed = words_of({"a", "b", "c"});
+    std::swap(reversed[0].start, reversed[2].start);
+    reversed[1].end = -5;
+    const Case cases[] = {
+        {"no words", {}, 10, 1000, 1000, 0},
+        {"empty picture", words_of({"a"}), 10, 0, 1000, 0},
+        {"NaN picture", words_of({"a"}), 10, NAN, 1000, 0},
+        {"absurd size", words_of({"a", "b"}), 1e300, 1000, 1000, 1},
+        {"negative size", words_of({"a", "b"}), -4, 1000, 1000, 1},
+        {"NaN size", words_of({"a", "b"}), NAN, 1000, 1000, 1},
+        {"reversed times", reversed, 10, 1000, 1000, 1},
+        {"100,000-byte word", words_of({std::string(100000, 'x')}), 10, 1000, 1000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = look(9, 2);
+        t.text.size_vmin = c.size_vmin;
+        const auto laid = layout::layout_captions(c.words, t, m, {}, c.w, c.h);
+        ASSERT_EQ(laid.pages.size(), c.pages);
+        for (const auto& p : laid.pages) {
+            EXPECT_TRUE(std::isfinite(p.size) && p.size > 0);
+            EXPECT_TRUE(std::isfinite(p.top) && std::isfinite(p.bottom));
+            for (const auto& l : p.lines) EXPECT_LE(l.width, c.w * 0.5 + 0.011);
+        }
+    }
+}
+
+TEST(CaptionFontCss, ListsFamiliesOnceWithTheTail) {
+    auto style = templates::plain_template()->text;
+    style.fallback_families = std::vector<std::string>{"Inter", "Montserrat"};
+    style.italic = true;
+    EXPECT_EQ(layout::caption_font_css(layout::caption_font(style, 64.5)),
+              "italic 800 64.5px \"Montserrat\", \"Inter\", \"Noto Nastaliq Urdu\", system-ui, -apple-system, "
+              "\"Segoe UI\", sans-serif");
+    EXPECT_EQ(layout::plain_font(style, 10).weight, 700);
+}
+
+}  // namespace
+}  // namespace kavro_text::captions
