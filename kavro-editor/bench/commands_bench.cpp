@@ -152,7 +152,8 @@ std::vector<Command> commands() {
          [](EditorState& s) { return s.swap_picked(1); }},
         {"LiftCut", keep_fifty_layers,
          [](EditorState& s) {
-             return s.lift_cut_to(MIDDLE_CUT, std::nullopt, Copy::No, s.doc.project.items[MIDDLE_CUT].start);
+             return s.lift_cut_to(MIDDLE_CUT, std::nullopt, Copy::No, s.doc.project.items[MIDDLE_CUT].start)
+                 .has_value();
          }},
         {"LowerLayer",
          [](EditorState& s) {
@@ -161,7 +162,7 @@ std::vector<Command> commands() {
          },
          [](EditorState& s) {
              const std::string id = *s.editing.pick.overlay;
-             return s.lower_layer_to(id, s.doc.project.items[MIDDLE_CUT + 10].start, Copy::No);
+             return s.lower_layer_to(id, s.doc.project.items[MIDDLE_CUT + 10].start, Copy::No).has_value();
          }},
         {"CutToClipboard",
          [](EditorState& s) {

@@ -154,6 +154,7 @@ TEST_F(Placing, RefusedMovesGiveTheirSentenceAndSayItOnce) {
          "The Overlay 1 track is locked."},
         {"gone", [](EditorState& s) { return s.trim_clip_edge(ClipKind::Music, "gone", true, 3); }, ""},
         {"unchanged", [](EditorState& s) { return s.trim_clip_edge(ClipKind::Effect, "fx1", true, 1); }, ""},
+        {"lowered in a script project", [](EditorState& s) { return s.lower_layer_to("ov1", 1, Copy::No); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

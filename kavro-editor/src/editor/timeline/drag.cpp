@@ -580,7 +580,7 @@ void finish(EditorState& s, TlDrag d) {
             const auto picked = s.editing.pick.cuts();
             const bool among = std::find(picked.begin(), picked.end(), i) != picked.end();
             if (d.lifted || d.lane) {
-                s.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
+                (void)s.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
             } else if (own(s) && !s.editing.magnet) {
                 if (!d.copy && picked.size() > 1 && among) {
                     s.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), t - items[i].start);
@@ -621,9 +621,9 @@ void finish(EditorState& s, TlDrag d) {
                     (void)s.trim_clip_edge(kind, d.target.id, *d.target.edge == Edge::End, t);
                 }
             } else if (layer && d.landing) {
-                s.lower_layer_to(d.target.id, d.landing->time, copy);
+                (void)s.lower_layer_to(d.target.id, d.landing->time, copy);
             } else if (!d.copy && picked_many(s, d.target)) {
-                s.move_picked_by(t - d.start);
+                (void)s.move_picked_by(t - d.start);
             } else if (d.new_lane) {
                 (void)s.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
             } else if (layer && kavro_core::edits::groups::group_members(s.doc.overlays, d.target.id).size() > 1) {

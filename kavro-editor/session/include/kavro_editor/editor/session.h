@@ -188,10 +188,12 @@ class Session : public SessionClips {
     bool slip_picked(double frames);
     /// Swaps the picked cut with its neighbour `step` (−1 or +1) away.
     bool swap_picked(int step);
-    /// Lifts main-track cut `p` (or a copy) onto a layer track at `at`; picks the new overlay.
-    bool lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at);
-    /// Lowers overlay `id` (or a copy) into the main track of an own project near `at`; picks the new cut.
-    bool lower_layer_to(std::string_view id, double at, Copy copy);
+    /// Lifts main-track cut `p` (or a copy) onto a layer track at `at`; picks the new overlay. Refused with "At most
+    /// 10 tracks of pictures over the video." when no track has room.
+    [[nodiscard]] commands::Result lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at);
+    /// Lowers overlay `id` (or a copy) into the main track of an own project near `at`; picks the new cut. Refused
+    /// with nothing to say outside an own project or when the layer cannot go there.
+    [[nodiscard]] commands::Result lower_layer_to(std::string_view id, double at, Copy copy);
 
     // ---- Media entering the project (see actions/media.cpp) ----
 
