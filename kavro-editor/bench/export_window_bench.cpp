@@ -121,7 +121,7 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         app->open("b1");
         window.frame(drive);
         window.frame(drive);
-        editor::export_window::open(*app);
+        editor::export_window::open(app->editor_services());
         auto& win = *app->editor()->export_win;
         win.folder = data / "window";
         // A user exports some time after the project opened: the editor's own opening work (thumbnails, sound,
@@ -148,7 +148,7 @@ void BM_ExportThroughTheWindow(benchmark::State& st) {
         double window_cpu = 0;
         {
             const auto t0 = Clock::now();
-            editor::export_window::start(*app);
+            editor::export_window::start(app->editor_services());
             start_ms = Ms(Clock::now() - t0).count();
         }
         double through = 0;

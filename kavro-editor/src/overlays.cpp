@@ -9,6 +9,7 @@
 #include "detail/overloaded.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/file_count.h"
 #include "kavro_editor/home_keys.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -26,94 +27,8 @@ using kavro_editor::detail::Overloaded;
 
 constexpr Anchor LEFT_TOP{HAlign::Left, VAlign::Top};
 constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
-constexpr Anchor RIGHT_CENTER{HAlign::Right, VAlign::Center};
-
-float menu_height(bool header, std::span<const Item> rows) {
-    float h = (header ? 48.0f : 0.0f) + 10;
-    for (const auto& row : rows) {
-        h += row.separator ? 43 : 34;
-    }
-    return h;
-}
 
 }  // namespace
-
-Rect menu_rect(const Rect& c, float x, float y, bool header, std::span<const Item> rows) {
-    const float h = menu_height(header, rows);
-    const float left = std::min(x, c.max_x - MENU_WIDTH - 8);
-    float top = y;
-    if (y + h > c.max_y - 8) {
-        top = std::max(y - h - 12, 8.0f);
-    }
-    return Rect::xywh(left, top, MENU_WIDTH, h);
-}
-
-MenuChoice menu_panel(bool night, ui::Gui& gui, std::string_view id_word, const std::optional<Header>& header,
-                      std::span<const Item> rows, float ax, float ay) {
-    const theme::Palette p = theme::Palette::of(night);
-    const Rect P = menu_rect(ui::content_rect(), ax, ay, header.has_value(), rows);
-    MenuChoice out;
-    const ui::Ui ui = ui::begin_floating(gui, id_word, Rect{P.min_x - 40, P.min_y - 40, P.max_x + 40, P.max_y + 40});
-    ui::shadow(ui, P, p.shadow, 10, 0, 12, 32);
-    ui::fill_rect(ui, P, p.card, 10);
-    ui::stroke_rect(ui, P, p.line, 10, 1);
-    // The panel itself takes the pointer: a press on its margins does nothing.
-    widgets::detail::interact(ui, P, ui.id_of("menu-panel", id_word), widgets::Sense::Click,
-                              widgets::detail::Overlap::Yes);
-    const float x = P.min_x;
-    const float y = P.min_y;
-    float h = 0;
-    if (header) {
-        h = 48;
-        widgets::text(ui, LEFT_TOP, header->title, fonts::jk(700, 13), p.text, x + 15, y + 13, MENU_WIDTH - 30);
-        widgets::text(ui, LEFT_TOP, header->subtitle, fonts::jk(500, 12), p.muted, x + 15, y + 31, MENU_WIDTH - 30);
-        ui::line(ui, x, y + 5 + 48 - 4, x + MENU_WIDTH, y + 5 + 48 - 4, p.line, 1);
-    }
-    float t = y + 5 + h;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Item& row = rows[i];
-        if (row.separator) {
-            ui::line(ui, x + 8, t + 4, x + MENU_WIDTH - 8, t + 4, p.line, 1);
-            t += 9;
-        }
-        const Rect box{x + 5, t, x + MENU_WIDTH - 5, t + 34};
-        const float m = t + 17;
-        const auto r = widgets::hit(ui, box, ui.id_of("menu-item", id_word, i), row.label, widgets::Sense::Click);
-        if (r.hovered) {
-            ui::fill_rect(ui, box, p.control, 7);
-        }
-        if (!row.icon.empty()) {
-            icons::paint(ui, Rect{x + 15, m - 8, x + 31, m + 8}, row.icon, row.danger ? p.danger : p.muted, 16);
-        }
-        widgets::text(ui, LEFT_CENTER, row.label, fonts::jk(600, 13), row.danger ? p.danger : p.text, x + 41, m,
-                      MENU_WIDTH - 100);
-        if (row.checked) {
-            const float cx = x + MENU_WIDTH - 23;
-            icons::paint(ui, Rect{cx - 7, m - 7, cx + 7, m + 7}, "check", p.accent, 14);
-        } else if (!row.hint.empty()) {
-            widgets::text(ui, RIGHT_CENTER, row.hint, fonts::jk(600, 11), p.muted, x + MENU_WIDTH - 15, m, 0);
-        }
-        if (r.clicked) {
-            out.picked = i;
-        }
-        t += 34;
-    }
-    ui::end_floating();
-    if (!out.picked && ui::pointer_pressed()) {
-        const auto at = ui::pointer();
-        out.close = at && !P.contains(at->first, at->second);
-    }
-    // Escape closes an open menu and goes no further, so it does not also leave the state behind the menu.
-    if (!out.picked) {
-        auto& window = gui.window();
-        const auto keys = window.pressed_keys();
-        if (const auto esc = std::find(keys.begin(), keys.end(), "Escape"); esc != keys.end()) {
-            window.take_key(static_cast<std::size_t>(esc - keys.begin()));
-            out.close = true;
-        }
-    }
-    return out;
-}
 
 void menus(app::KavroApp& app, const ui::Ui& ui) {
     if (!app.home_menu) {
@@ -121,11 +36,11 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     }
     const app::HomeMenu menu = *app.home_menu;
     if (const auto* sort = std::get_if<app::menu::Sort>(&menu)) {
-        std::vector<Item> rows;
+        std::vector<menu_panel::Item> rows;
         for (const auto& row : home::view::SORT_LABELS) {
             rows.push_back({std::string(row.label), "", "", false, false, row.key == app.prefs().sort});
         }
-        const auto choice = menu_panel(app.night(), ui.gui(), "sort-menu", std::nullopt, rows, sort->x, sort->y);
+        const auto choice = menu_panel::draw(app.night(), ui.gui(), "sort-menu", std::nullopt, rows, sort->x, sort->y);
         if (choice.picked) {
             app.home_menu.reset();
             const auto key = home::view::SORT_LABELS[*choice.picked].key;
@@ -145,15 +60,15 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
         return;
     }
     const home::view::HomeProject project = *it;
-    const Header header{project.name, fmt::format("{} \xC2\xB7 {}", project.frame.value_or("16:9"),
-                                                  home::view::clock_words(project.duration))};
+    const menu_panel::Header header{project.name, fmt::format("{} \xC2\xB7 {}", project.frame.value_or("16:9"),
+                                                              home::view::clock_words(project.duration))};
     using keys::ProjectCommand;
     const std::string open = keys::hint(ProjectCommand::Open);
     const std::string rename = keys::hint(ProjectCommand::Rename);
     const std::string duplicate = keys::hint(ProjectCommand::Duplicate);
     const std::string export_keys = keys::hint(ProjectCommand::Export);
     const std::string trash = keys::hint(ProjectCommand::Trash);
-    const Item rows[] = {
+    const menu_panel::Item rows[] = {
         {"Open", "external-link", open, false, false, false},
         {"Rename", "pencil", rename, false, false, false},
         {"Duplicate", "copy", duplicate, false, false, false},
@@ -161,7 +76,7 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
         {std::string(os::REVEAL_LABEL), "folder", "", false, true, false},
         {"Move to Trash", "trash-2", trash, true, true, false},
     };
-    const auto choice = menu_panel(app.night(), ui.gui(), "card-menu", header, rows, card.x, card.y);
+    const auto choice = menu_panel::draw(app.night(), ui.gui(), "card-menu", header, rows, card.x, card.y);
     if (choice.close) {
         app.home_menu.reset();
         return;
@@ -192,10 +107,6 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     }
 }
 
-std::string files_label(std::size_t count) {
-    return count == 1 ? std::string("1 file") : fmt::format("{} files", count);
-}
-
 void file_drop(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
     auto& window = ui.gui().window();
     auto dropped = window.dropped_files();
@@ -221,7 +132,7 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
     ui::stroke_rect(area, K, p.line, 12, 1);
     const Anchor CENTER_TOP{HAlign::Center, VAlign::Top};
     widgets::text(area, CENTER_TOP, "Drop to start a new project", fonts::jk(700, 20), p.text, cx, K.min_y + 22, 0);
-    widgets::text(area, CENTER_TOP, files_label(hovering), fonts::jk(500, 14), p.muted, cx, K.min_y + 52, 0);
+    widgets::text(area, CENTER_TOP, file_count::label(hovering), fonts::jk(500, 14), p.muted, cx, K.min_y + 52, 0);
     const std::string& shape = app.prefs().next_shape;
     const bool original = shape == "original";
     const std::string label = original ? std::string("Shape from the first clip") : fmt::format("A {} project", shape);

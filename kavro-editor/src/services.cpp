@@ -24,6 +24,7 @@ class NoSheets final : public Sheets {
     void toggle_guide() override {}
     void open_palette(std::string_view) override {}
     void toggle_account_menu() override {}
+    std::optional<int> settings_page() const override { return std::nullopt; }
 };
 
 }  // namespace

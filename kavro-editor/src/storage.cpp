@@ -50,13 +50,13 @@ std::optional<std::filesystem::path> chosen_root(const std::filesystem::path& da
     return root;
 }
 
-tl::expected<void, std::string> choose_root(const fs::path& data, const fs::path& folder) {
+tl::expected<void, EditorError> choose_root(const fs::path& data, const fs::path& folder) {
     if (auto made = kavro_os::make_folders(data); !made) {
-        return tl::make_unexpected(made.error().text);
+        return tl::make_unexpected(EditorError{made.error().text});
     }
     if (auto written = kavro_os::atomic_write(data / "projects-root.txt", kavro_core::utf8::lossy(folder.native()));
         !written) {
-        return tl::make_unexpected(written.error().text);
+        return tl::make_unexpected(EditorError{written.error().text});
     }
     return {};
 }

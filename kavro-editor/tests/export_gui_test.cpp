@@ -226,7 +226,7 @@ TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
     // The settings and folder come back the next time the card opens.
     click(node("Done"), "Done");
     EXPECT_FALSE(app->editor()->export_win.has_value());
-    ew::open(*app);
+    ew::open(app->editor_services());
     frame();
     EXPECT_EQ(win().settings.codec, "hevc");
     EXPECT_EQ(win().settings.resolution, "480p");
@@ -235,7 +235,7 @@ TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
 
 TEST_F(ExportGui, CancelInTheMiddleLeavesNoFileAndSaysSo) {
     open(8);
-    ew::open(*app);
+    ew::open(app->editor_services());
     win().folder = out;
     frame();
     click(node("Export"), "Export");
@@ -248,7 +248,7 @@ TEST_F(ExportGui, CancelInTheMiddleLeavesNoFileAndSaysSo) {
     }
     ASSERT_TRUE(win().running.has_value()) << "the export ended before it could be cancelled";
 
-    ew::start(*app);
+    ew::start(app->editor_services());
     EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
                            [](const auto& t) { return t.text.starts_with("An export is already running"); }),
               app->toasts().end())
@@ -267,7 +267,7 @@ TEST_F(ExportGui, CancelInTheMiddleLeavesNoFileAndSaysSo) {
 // Closing the app while an export runs cancels it and waits for it: no partial file, no thread left working.
 TEST_F(ExportGui, ClosingTheAppInTheMiddleCancelsTheExport) {
     open(8);
-    ew::open(*app);
+    ew::open(app->editor_services());
     win().folder = out;
     frame();
     click(node("Export"), "Export");
@@ -286,7 +286,7 @@ TEST_F(ExportGui, ClosingTheAppInTheMiddleCancelsTheExport) {
 // brings its settings back after they were changed.
 TEST_F(ExportGui, SavedPresetIsListedAndAppliesFromTheList) {
     open(1);
-    ew::open(*app);
+    ew::open(app->editor_services());
     frame();
     choose("1080p", "480p \u2014 854\u00d7480");
     choose("H.264", "HEVC \u2014 ");
@@ -326,7 +326,7 @@ TEST_F(ExportGui, SavedPresetIsListedAndAppliesFromTheList) {
 
     // The preset is remembered: a new card lists it again.
     click(node("Cancel"), "Cancel");
-    ew::open(*app);
+    ew::open(app->editor_services());
     frame();
     ASSERT_FALSE(win().presets.empty());
     EXPECT_EQ(win().presets.front().first, "Small HEVC");
@@ -336,7 +336,7 @@ TEST_F(ExportGui, SavedPresetIsListedAndAppliesFromTheList) {
 // removes the partial file; the window keeps working and the next export, with room again, succeeds.
 TEST_F(ExportGui, AWriteFailingInTheMiddleSaysSoAndLeavesNoPartialFile) {
     open(4);
-    ew::open(*app);
+    ew::open(app->editor_services());
     win().folder = out;
     frame();
     {

@@ -64,7 +64,7 @@ TEST_F(ExportWindow, OpensWithTheDefaultsTheProjectFolderAndName) {
     auto& state = open_project();
     state.seek(2.5);
     state.mark_in = 1.0;  // an In mark without an Out mark does not choose "In to out"
-    ew::open(*app);
+    ew::open(app->editor_services());
     ASSERT_TRUE(state.export_win.has_value());
     const ExportWin& win = *state.export_win;
     EXPECT_EQ(win.settings, ExportSettings::defaults("1080p", 30));
@@ -90,7 +90,7 @@ TEST_F(ExportWindow, OpensWithWhatWasSavedForThisProjectOnly) {
     set_kept("exportFolders", folders);
     state.mark_in = 4.0;
     state.mark_out = 2.0;  // out before in: chosen, but the form and start check the marks themselves
-    ew::open(*app);
+    ew::open(app->editor_services());
     const ExportWin& win = *state.export_win;
     EXPECT_EQ(win.settings.codec, "prores");
     EXPECT_EQ(win.settings.format, "mov") << "ProRes lives in a MOV";
@@ -105,17 +105,17 @@ TEST_F(ExportWindow, AProjectOfSeveralTimelinesNamesTheOpenOne) {
     state.doc.project.extra["timeline"] = json::Object{{"id", "t2"}, {"name", "Director's cut"}, {"at", 1}};
     state.doc.project.extra["timelines"] = json::Array{json::Object{
         {"id", "t1"}, {"name", "Timeline 1"}, {"data", json::Object{{"items", json::Array{}}, {"duration", 0}}}}};
-    ew::open(*app);
+    ew::open(app->editor_services());
     EXPECT_EQ(state.export_win->name, "Trip \u2014 Director's cut");
 }
 
 TEST_F(ExportWindow, OpeningAgainShowsABackgroundWindowAsItWasAndTheSelectionSpan) {
     auto& state = open_project();
-    ew::open(*app);
+    ew::open(app->editor_services());
     state.export_win->name = "Kept";
     state.export_win->background = true;
     state.editing.pick.cut = 0;  // the cut from 0 to 4
-    ew::open_selection(*app);
+    ew::open_selection(app->editor_services());
     const ExportWin& win = *state.export_win;
     EXPECT_FALSE(win.background);
     EXPECT_EQ(win.name, "Kept") << "a background window is shown again, not made anew";
@@ -124,7 +124,7 @@ TEST_F(ExportWindow, OpeningAgainShowsABackgroundWindowAsItWasAndTheSelectionSpa
     EXPECT_TRUE(win.selection);
 
     state.editing.pick = {};
-    ew::open_selection(*app);
+    ew::open_selection(app->editor_services());
     EXPECT_EQ(state.export_win->name, "Trip") << "a shown window starts over";
     EXPECT_FALSE(state.export_win->span.has_value());
     EXPECT_FALSE(state.export_win->selection);
@@ -332,9 +332,9 @@ TEST(ExportPlan, FolderAndNameProblemsSayOneSentence) {
 
 TEST_F(ExportWindow, ARefusedStartShowsItsSentenceAndStartsNothing) {
     auto& state = open_project();
-    ew::open(*app);
+    ew::open(app->editor_services());
     state.export_win->folder = data / "unplugged" / "videos";
-    ew::start(*app);
+    ew::start(app->editor_services());
     const ExportWin& win = *state.export_win;
     EXPECT_FALSE(win.running.has_value());
     ASSERT_TRUE(win.result.has_value());
@@ -368,7 +368,7 @@ TEST_F(ExportWindow, PollTakesTheOutcomeAndTellsTheUserInTheBackground) {
          notices ? std::vector<std::string>{} : std::vector<std::string>{"\u201cTrip\u201d is exported."}},
     };
     for (const auto& c : cases) {
-        ew::open(*app);
+        ew::open(app->editor_services());
         auto& win = *state.export_win;
         win.settings.done_sound = false;
         win.background = c.background;
@@ -378,7 +378,7 @@ TEST_F(ExportWindow, PollTakesTheOutcomeAndTellsTheUserInTheBackground) {
         win.running = std::move(run);
         window.has_focus = c.focused;
         const auto before = toast_texts();
-        ew::poll(*app);
+        ew::poll(app->editor_services());
         EXPECT_FALSE(state.export_win->running.has_value());
         ASSERT_TRUE(state.export_win->result.has_value());
         EXPECT_EQ(state.export_win->result->has_value(), c.outcome.has_value());

@@ -207,7 +207,7 @@ TEST(SortJson, KnownTextsOnly) {
     }
     const auto bad = sort_from_json("newest");
     ASSERT_FALSE(bad.has_value());
-    EXPECT_NE(bad.error().find("expected one of"), std::string::npos);
+    EXPECT_NE(bad.error().message.find("expected one of"), std::string::npos);
     EXPECT_EQ(sort_label(SortKey::Edited), "Last edited");
 }
 

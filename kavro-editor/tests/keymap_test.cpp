@@ -281,7 +281,7 @@ TEST(KeyTable, TheStoredFormReadsBackAndBadFormsFail) {
     k.set_key("copy", "F2");
     const auto text = keymap::to_json_text(k);
     const auto back = keymap::read(*kavro_core::json::parse(text));
-    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, k);
     EXPECT_TRUE(text.ends_with(
         R"("order":["bladeTool","delete","deleteLeft","deleteRight","selectTool","split","splitAll","toggleOff","copy"],"from":"birch"})"))
@@ -313,7 +313,7 @@ TEST(KeyTable, TheStoredFormReadsBackAndBadFormsFail) {
         const auto read = keymap::read(*kavro_core::json::parse(c.json));
         EXPECT_EQ(read.has_value(), c.ok);
         if (!read) {
-            EXPECT_NE(read.error().find(c.error_part), std::string::npos) << read.error();
+            EXPECT_NE(read.error().message.find(c.error_part), std::string::npos) << read.error().message;
         }
     }
 }

@@ -339,7 +339,7 @@ struct KeysInApp : support::AppOnProject {};
 TEST_F(KeysInApp, OpenWindowsKeepTheKeysAndOutsideCallsRunTheSameActions) {
     keymap::set_current(keymap::Keymap{});
     // Without a project nothing runs.
-    auto none = keys::run_action(*app, "split", &window);
+    auto none = keys::run_action(app->editor_services(), "split", &window);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error(), "No project is open in the editor.");
 
@@ -380,7 +380,7 @@ TEST_F(KeysInApp, OpenWindowsKeepTheKeysAndOutsideCallsRunTheSameActions) {
         {"copy", std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto r = keys::run_action(*app, c.action, &window);
+        const auto r = keys::run_action(app->editor_services(), c.action, &window);
         EXPECT_EQ(r.has_value(), !c.refusal) << c.action;
         if (c.refusal && !r) {
             EXPECT_EQ(r.error(), *c.refusal);
@@ -392,9 +392,9 @@ TEST_F(KeysInApp, OpenWindowsKeepTheKeysAndOutsideCallsRunTheSameActions) {
     // An edit the editor refuses comes back refused with the editor's sentence.
     state->editing.pick = Pick{};
     state->editing.clipboard.reset();
-    const auto refused = keys::run_action(*app, "paste", &window);
+    const auto refused = keys::run_action(app->editor_services(), "paste", &window);
     EXPECT_FALSE(refused);
-    const auto exported = keys::run_action(*app, "export", &window);
+    const auto exported = keys::run_action(app->editor_services(), "export", &window);
     EXPECT_TRUE(exported);
     EXPECT_TRUE(state->export_win);
 }

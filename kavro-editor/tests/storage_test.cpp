@@ -78,7 +78,7 @@ TEST(ChooseRoot, WritesThePathThatChosenRootReadsBack) {
     std::ofstream(base / "blocker") << "a file where the data folder should be";
     const auto refused = storage::choose_root(base / "blocker" / "data", base / "Videos");
     ASSERT_FALSE(refused);
-    EXPECT_FALSE(refused.error().empty()) << "the reason is given to the caller";
+    EXPECT_FALSE(refused.error().message.empty()) << "the reason is given to the caller";
 }
 
 TEST(CleanCache, OldFilesFirstThenTheOldestUntilWithinTheLimit) {

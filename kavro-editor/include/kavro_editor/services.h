@@ -67,6 +67,8 @@ class Sheets {
     virtual void open_palette(std::string_view query) = 0;
     /// Opens or closes the account menu under the account picture.
     virtual void toggle_account_menu() = 0;
+    /// The settings sheet's page while it is open; none while it is closed.
+    [[nodiscard]] virtual std::optional<int> settings_page() const = 0;
 };
 /// None of these windows is in this build: opening them shows nothing.
 [[nodiscard]] std::unique_ptr<Sheets> no_sheets();

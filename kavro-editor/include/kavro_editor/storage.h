@@ -12,6 +12,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/error.h"
+
 namespace kavro_editor::storage {
 
 /// Byte counts in units of 1,024: "0 KB", whole KB (at least 1), whole MB, GB with one decimal.
@@ -23,7 +25,7 @@ namespace kavro_editor::storage {
 
 /// Records `folder` as the chosen projects folder: makes the data folder and writes the path (invalid UTF-8
 /// replaced) as the whole of `projects-root.txt`. The error's sentence when that failed.
-[[nodiscard]] tl::expected<void, std::string> choose_root(const std::filesystem::path& data,
+[[nodiscard]] tl::expected<void, EditorError> choose_root(const std::filesystem::path& data,
                                                           const std::filesystem::path& folder);
 
 /// One regular file: where it is, its size and when it was last changed (the epoch when that cannot be read).

@@ -95,6 +95,98 @@ bool choice_row(Rows& rows, const ui::Ui& ui, const theme::Palette& p, std::stri
 
 }  // namespace
 
+namespace {
+
+// The Timeline group: the big steps, the sound while scrubbing and the edge shown while trimming.
+float timeline_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSettings& e, PageOut& out, float cx, float cy,
+                    float cw) {
+    Rows rows(u, p, cx, cy, cw);
+    float ry = rows.next();
+    float h = label_tip(u, p, "Big step with Shift", "Shift + \u2190 / \u2192 jumps this far.",
+                        "One arrow alone moves the playhead 1 frame.", cx, ry, cw);
+    if (const auto dir = stepper(u, p, "Big step with Shift", fmt::format("{} frames", e.many_frames),
+                                 e.many_frames > 2, e.many_frames < 60, rows.right(), ry)) {
+        const auto next = static_cast<std::int64_t>(e.many_frames) + static_cast<std::int64_t>(*dir);
+        e.many_frames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(next, 2, 60));
+        out.changed = true;
+    }
+    rows.end(h, CHOICE_ROW);
+    static constexpr std::array<std::uint32_t, 3> STEPS = {5, 10, 20};
+    static constexpr std::array<std::string_view, 3> STEP_LABELS = {"5\u00D7", "10\u00D7", "20\u00D7"};
+    out.changed |= choice_row(rows, u, p, "Big step on sliders", "Shift + arrow on a slider.",
+                              "Click a slider, then hold Shift and press an arrow: it moves this many steps "
+                              "at once.",
+                              STEP_LABELS, STEPS, index_of(STEPS, e.shift_step, 1), "prefs-shift", e.shift_step);
+    note_row(rows, u, p, NO_KEYED_SLIDERS);
+    out.changed |= switch_row(rows, u, p, "Hear sound while dragging", "Hear the audio as you scrub.",
+                              "Short bits of sound play as you drag the playhead, so you can find a word or a "
+                              "beat.",
+                              e.scrub_audio);
+    out.changed |= switch_row(rows, u, p, "Show the edge while trimming", "The player shows the cut frame.",
+                              "While you drag a clip's edge, the player shows the exact frame where the clip "
+                              "will start or end.",
+                              e.follow_trim);
+    return rows.height();
+}
+
+// The Player clock group: seconds or frames, and the drop-frame clock.
+float clock_rows(const ui::Ui& u, const theme::Palette& p, bool& frames_clock, prefs::EditSettings& e, PageOut& out,
+                 float cx, float cy, float cw) {
+    Rows rows(u, p, cx, cy, cw);
+    static constexpr std::array<bool, 2> CLOCKS = {false, true};
+    static constexpr std::array<std::string_view, 2> CLOCK_LABELS = {"Seconds", "Frames"};
+    out.changed |= choice_row(rows, u, p, "Player clock", "0:12.5 or 00:00:12:15.", "", CLOCK_LABELS, CLOCKS,
+                              frames_clock ? 1 : 0, "prefs-tc", frames_clock);
+    out.changed |= switch_row(rows, u, p, "Drop-frame clock", "Only for 29.97 / 59.94 fps.",
+                              "The clock skips frame numbers so it matches real time, as TV does "
+                              "(00:01:00;02).",
+                              e.drop_frame);
+    return rows.height();
+}
+
+// The New projects group: photo length, frame rate and voice loudness.
+float new_project_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSettings& e, PageOut& out, float cx,
+                       float cy, float cw) {
+    Rows rows(u, p, cx, cy, cw);
+    const float ry = rows.next();
+    const float h = label_tip(u, p, "Photo length", "How long a new photo shows.",
+                              "You can still trim each photo on the timeline.", cx, ry, cw);
+    if (const auto dir = stepper(u, p, "Photo length", fmt::format("{:.1f} s", e.photo_seconds), e.photo_seconds > 0.5,
+                                 e.photo_seconds < 15, rows.right(), ry)) {
+        e.photo_seconds = std::clamp(e.photo_seconds + 0.5 * *dir, 0.5, 15.0);
+        out.changed = true;
+    }
+    rows.end(h, CHOICE_ROW);
+
+    std::array<std::string, std::size(prefs::FRAME_RATES)> rate_texts;
+    std::array<std::string_view, std::size(prefs::FRAME_RATES)> rate_labels;
+    std::array<double, std::size(prefs::FRAME_RATES)> rates{};
+    std::size_t rate_at = 4;
+    bool rate_found = false;
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        rates[i] = prefs::FRAME_RATES[i];
+        rate_texts[i] = fps_label(rates[i]);
+        rate_labels[i] = rate_texts[i];
+        if (!rate_found && std::abs(rates[i] - e.default_fps) <= 0.000001) {
+            rate_at = i;
+            rate_found = true;
+        }
+    }
+    out.changed |= choice_row(rows, u, p, "Frame rate for new projects", "30 suits most videos.",
+                              "24 looks like film; 60 is smooth for games and sports.", rate_labels, rates, rate_at,
+                              "prefs-fps", e.default_fps);
+
+    static constexpr std::array<std::int32_t, 3> LEVELS = {-14, -16, -23};
+    static constexpr std::array<std::string_view, 3> LEVEL_LABELS = {"\u221214 LUFS \u00B7 YouTube",
+                                                                     "\u221216 \u00B7 Podcasts", "\u221223 \u00B7 TV"};
+    out.changed |= choice_row(rows, u, p, "Voice loudness", "The level Normalize aims for.",
+                              "YouTube's level is loudest; podcasts' a little quieter; TV's the quietest.",
+                              LEVEL_LABELS, LEVELS, index_of(LEVELS, e.loudness, 0), "prefs-loud", e.loudness);
+    return rows.height();
+}
+
+}  // namespace
+
 PageOut editing_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSettings& e, bool& frames_clock, float x,
                      float y, float width) {
     PageOut out;
@@ -102,95 +194,20 @@ PageOut editing_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSetti
 
     top += group(
         ui, p, "film", "Timeline",
-        [&](const ui::Ui& u, float cx, float cy, float cw) {
-            Rows rows(u, p, cx, cy, cw);
-            float ry = rows.next();
-            float h = label_tip(u, p, "Big step with Shift", "Shift + \u2190 / \u2192 jumps this far.",
-                                "One arrow alone moves the playhead 1 frame.", cx, ry, cw);
-            if (const auto dir = stepper(u, p, "Big step with Shift", fmt::format("{} frames", e.many_frames),
-                                         e.many_frames > 2, e.many_frames < 60, rows.right(), ry)) {
-                const auto next = static_cast<std::int64_t>(e.many_frames) + static_cast<std::int64_t>(*dir);
-                e.many_frames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(next, 2, 60));
-                out.changed = true;
-            }
-            rows.end(h, CHOICE_ROW);
-            static constexpr std::array<std::uint32_t, 3> STEPS = {5, 10, 20};
-            static constexpr std::array<std::string_view, 3> STEP_LABELS = {"5\u00D7", "10\u00D7", "20\u00D7"};
-            out.changed |=
-                choice_row(rows, u, p, "Big step on sliders", "Shift + arrow on a slider.",
-                           "Click a slider, then hold Shift and press an arrow: it moves this many steps "
-                           "at once.",
-                           STEP_LABELS, STEPS, index_of(STEPS, e.shift_step, 1), "prefs-shift", e.shift_step);
-            note_row(rows, u, p, NO_KEYED_SLIDERS);
-            out.changed |= switch_row(rows, u, p, "Hear sound while dragging", "Hear the audio as you scrub.",
-                                      "Short bits of sound play as you drag the playhead, so you can find a word or a "
-                                      "beat.",
-                                      e.scrub_audio);
-            out.changed |= switch_row(rows, u, p, "Show the edge while trimming", "The player shows the cut frame.",
-                                      "While you drag a clip's edge, the player shows the exact frame where the clip "
-                                      "will start or end.",
-                                      e.follow_trim);
-            return rows.height();
-        },
-        x, top, width);
+        [&](const ui::Ui& u, float cx, float cy, float cw) { return timeline_rows(u, p, e, out, cx, cy, cw); }, x, top,
+        width);
 
     top += group(
         ui, p, "clock", "Player clock",
         [&](const ui::Ui& u, float cx, float cy, float cw) {
-            Rows rows(u, p, cx, cy, cw);
-            static constexpr std::array<bool, 2> CLOCKS = {false, true};
-            static constexpr std::array<std::string_view, 2> CLOCK_LABELS = {"Seconds", "Frames"};
-            out.changed |= choice_row(rows, u, p, "Player clock", "0:12.5 or 00:00:12:15.", "", CLOCK_LABELS, CLOCKS,
-                                      frames_clock ? 1 : 0, "prefs-tc", frames_clock);
-            out.changed |= switch_row(rows, u, p, "Drop-frame clock", "Only for 29.97 / 59.94 fps.",
-                                      "The clock skips frame numbers so it matches real time, as TV does "
-                                      "(00:01:00;02).",
-                                      e.drop_frame);
-            return rows.height();
+            return clock_rows(u, p, frames_clock, e, out, cx, cy, cw);
         },
         x, top, width);
 
     top += group(
         ui, p, "file-plus", "New projects",
-        [&](const ui::Ui& u, float cx, float cy, float cw) {
-            Rows rows(u, p, cx, cy, cw);
-            const float ry = rows.next();
-            const float h = label_tip(u, p, "Photo length", "How long a new photo shows.",
-                                      "You can still trim each photo on the timeline.", cx, ry, cw);
-            if (const auto dir = stepper(u, p, "Photo length", fmt::format("{:.1f} s", e.photo_seconds),
-                                         e.photo_seconds > 0.5, e.photo_seconds < 15, rows.right(), ry)) {
-                e.photo_seconds = std::clamp(e.photo_seconds + 0.5 * *dir, 0.5, 15.0);
-                out.changed = true;
-            }
-            rows.end(h, CHOICE_ROW);
-
-            std::array<std::string, std::size(prefs::FRAME_RATES)> rate_texts;
-            std::array<std::string_view, std::size(prefs::FRAME_RATES)> rate_labels;
-            std::array<double, std::size(prefs::FRAME_RATES)> rates{};
-            std::size_t rate_at = 4;
-            bool rate_found = false;
-            for (std::size_t i = 0; i < rates.size(); ++i) {
-                rates[i] = prefs::FRAME_RATES[i];
-                rate_texts[i] = fps_label(rates[i]);
-                rate_labels[i] = rate_texts[i];
-                if (!rate_found && std::abs(rates[i] - e.default_fps) <= 0.000001) {
-                    rate_at = i;
-                    rate_found = true;
-                }
-            }
-            out.changed |= choice_row(rows, u, p, "Frame rate for new projects", "30 suits most videos.",
-                                      "24 looks like film; 60 is smooth for games and sports.", rate_labels, rates,
-                                      rate_at, "prefs-fps", e.default_fps);
-
-            static constexpr std::array<std::int32_t, 3> LEVELS = {-14, -16, -23};
-            static constexpr std::array<std::string_view, 3> LEVEL_LABELS = {
-                "\u221214 LUFS \u00B7 YouTube", "\u221216 \u00B7 Podcasts", "\u221223 \u00B7 TV"};
-            out.changed |= choice_row(rows, u, p, "Voice loudness", "The level Normalize aims for.",
-                                      "YouTube's level is loudest; podcasts' a little quieter; TV's the quietest.",
-                                      LEVEL_LABELS, LEVELS, index_of(LEVELS, e.loudness, 0), "prefs-loud", e.loudness);
-            return rows.height();
-        },
-        x, top, width);
+        [&](const ui::Ui& u, float cx, float cy, float cw) { return new_project_rows(u, p, e, out, cx, cy, cw); }, x,
+        top, width);
 
     top += group(
         ui, p, "bell", "Notifications",
@@ -307,6 +324,94 @@ PageOut projects_page(const ui::Ui& ui, const theme::Palette& p, const std::file
     return out;
 }
 
+namespace {
+
+// The Playback group: the smaller copies, the space they use and the player's memory.
+float playback_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSettings& e,
+                    std::optional<std::uint64_t> copies, PageOut& out, float cx, float cy, float cw) {
+    Rows rows(u, p, cx, cy, cw);
+    out.changed |= switch_row(rows, u, p, "Play big clips from smaller copies", "4K clips play without stutter.",
+                              "Large clips play from a lighter copy while you edit. The export still uses the "
+                              "originals.",
+                              e.proxies);
+    if (e.proxies) {
+        static constexpr std::array<std::uint32_t, 2> SIZES = {540, 720};
+        static constexpr std::array<std::string_view, 2> SIZE_LABELS = {"540p", "720p"};
+        out.changed |= choice_row(rows, u, p, "Copy size", "Smaller is lighter.", "", SIZE_LABELS, SIZES,
+                                  e.proxy_size == 540 ? 0 : 1, "prefs-proxy", e.proxy_size);
+    }
+    out.changed |= switch_row(rows, u, p, "Fix clips that jump slowly", "Instant seeking in phone clips.",
+                              "Some phone and screen-recording clips are slow to jump around in; Kavro makes "
+                              "a copy that moves instantly.",
+                              e.smooth_copies);
+    note_row(rows, u, p, NO_PLAYBACK_COPIES);
+
+    const std::string second =
+        copies ? fmt::format("{} on this computer, kept in each project", storage::size_words(*copies))
+               : std::string("Measuring\u2026");
+    const std::array<ButtonItem, 1> del = {
+        ButtonItem{"Delete copies", PageAct::of(PageAct::Kind::DeleteCopies), copies && *copies > 0}};
+    if (auto act = button_row(rows, u, p, "Space used by these copies", second,
+                              "Deleted copies are made again when they are needed.", del)) {
+        out.act = std::move(act);
+    }
+
+    static constexpr std::array<std::uint32_t, 4> MEMORY = {0, 256, 512, 1024};
+    static constexpr std::array<std::string_view, 4> MEMORY_LABELS = {"Off", "256 MB", "512 MB", "1 GB"};
+    out.changed |=
+        choice_row(rows, u, p, "Memory for the player", "More = instant replays.",
+                   "Frames the player keeps ready so going back and forth is instant. More uses "
+                   "more memory.",
+                   MEMORY_LABELS, MEMORY, index_of(MEMORY, e.render_cache_mb, 2), "prefs-cache", e.render_cache_mb);
+    return rows.height();
+}
+
+// The Sound group: one row per output device, the system's choice first.
+float output_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSettings& e,
+                  const std::vector<std::string>& devices, PageOut& out, float cx, float cy, float cw) {
+    const float h = label_tip(u, p, "Sound comes out of", "Speakers or headphones for the player.", "", cx, cy, cw);
+    float ry = cy + h + 8;
+    std::size_t selected = 0;
+    if (e.output) {
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            if (devices[i] == *e.output) {
+                selected = i + 1;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i <= devices.size(); ++i) {
+        const std::string_view text = i == 0 ? std::string_view("This Mac's choice") : devices[i - 1];
+        const Rect row{cx - 6, ry, cx + cw + 6, ry + 30};
+        const std::uint32_t id = u.id_of("prefs-out", i);
+        const auto r = radio(u, row, id, text, i == selected);
+        const float my = row.center_y();
+        if (i == selected) {
+            ui::fill_rect(u, row, p.control, 8);
+            ui::stroke_rect(u, {cx + 4, my - 6, cx + 16, my + 6}, p.accent, 6, 1.5f);
+            ui::fill_rect(u, {cx + 7, my - 3, cx + 13, my + 3}, p.accent, 3);
+        } else {
+            if (r.hovered) {
+                ui::fill_rect(
+                    u, row,
+                    ui::Color{static_cast<std::uint8_t>(p.control.r / 2), static_cast<std::uint8_t>(p.control.g / 2),
+                              static_cast<std::uint8_t>(p.control.b / 2), static_cast<std::uint8_t>(p.control.a / 2)},
+                    8);
+            }
+            ui::stroke_rect(u, {cx + 4, my - 6, cx + 16, my + 6}, p.muted, 6, 1.5f);
+        }
+        widgets::text(u, widgets::LEFT_CENTER, text, fonts::sf(400, 13), p.text, cx + 26, my, 0);
+        if (r.clicked && i != selected) {
+            e.output = i == 0 ? std::nullopt : std::optional<std::string>(devices[i - 1]);
+            out.changed = true;
+        }
+        ry += 32;
+    }
+    return ry - 2 - cy;
+}
+
+}  // namespace
+
 PageOut performance_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSettings& e,
                          const std::vector<std::string>& devices, std::optional<std::uint64_t> copies, float x, float y,
                          float width) {
@@ -316,44 +421,7 @@ PageOut performance_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditS
 
     top += group(
         ui, p, "play", "Playback",
-        [&](const ui::Ui& u, float cx, float cy, float cw) {
-            Rows rows(u, p, cx, cy, cw);
-            out.changed |=
-                switch_row(rows, u, p, "Play big clips from smaller copies", "4K clips play without stutter.",
-                           "Large clips play from a lighter copy while you edit. The export still uses the "
-                           "originals.",
-                           e.proxies);
-            if (e.proxies) {
-                static constexpr std::array<std::uint32_t, 2> SIZES = {540, 720};
-                static constexpr std::array<std::string_view, 2> SIZE_LABELS = {"540p", "720p"};
-                out.changed |= choice_row(rows, u, p, "Copy size", "Smaller is lighter.", "", SIZE_LABELS, SIZES,
-                                          e.proxy_size == 540 ? 0 : 1, "prefs-proxy", e.proxy_size);
-            }
-            out.changed |= switch_row(rows, u, p, "Fix clips that jump slowly", "Instant seeking in phone clips.",
-                                      "Some phone and screen-recording clips are slow to jump around in; Kavro makes "
-                                      "a copy that moves instantly.",
-                                      e.smooth_copies);
-            note_row(rows, u, p, NO_PLAYBACK_COPIES);
-
-            const std::string second =
-                copies ? fmt::format("{} on this computer, kept in each project", storage::size_words(*copies))
-                       : std::string("Measuring\u2026");
-            const std::array<ButtonItem, 1> del = {
-                ButtonItem{"Delete copies", PageAct::of(PageAct::Kind::DeleteCopies), copies && *copies > 0}};
-            if (auto act = button_row(rows, u, p, "Space used by these copies", second,
-                                      "Deleted copies are made again when they are needed.", del)) {
-                out.act = std::move(act);
-            }
-
-            static constexpr std::array<std::uint32_t, 4> MEMORY = {0, 256, 512, 1024};
-            static constexpr std::array<std::string_view, 4> MEMORY_LABELS = {"Off", "256 MB", "512 MB", "1 GB"};
-            out.changed |= choice_row(rows, u, p, "Memory for the player", "More = instant replays.",
-                                      "Frames the player keeps ready so going back and forth is instant. More uses "
-                                      "more memory.",
-                                      MEMORY_LABELS, MEMORY, index_of(MEMORY, e.render_cache_mb, 2), "prefs-cache",
-                                      e.render_cache_mb);
-            return rows.height();
-        },
+        [&](const ui::Ui& u, float cx, float cy, float cw) { return playback_rows(u, p, e, copies, out, cx, cy, cw); },
         x, top, width);
 
     top += group(
@@ -373,49 +441,7 @@ PageOut performance_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditS
 
     top += group(
         ui, p, "volume-2", "Sound",
-        [&](const ui::Ui& u, float cx, float cy, float cw) {
-            const float h =
-                label_tip(u, p, "Sound comes out of", "Speakers or headphones for the player.", "", cx, cy, cw);
-            float ry = cy + h + 8;
-            std::size_t selected = 0;
-            if (e.output) {
-                for (std::size_t i = 0; i < devices.size(); ++i) {
-                    if (devices[i] == *e.output) {
-                        selected = i + 1;
-                        break;
-                    }
-                }
-            }
-            for (std::size_t i = 0; i <= devices.size(); ++i) {
-                const std::string_view text = i == 0 ? std::string_view("This Mac's choice") : devices[i - 1];
-                const Rect row{cx - 6, ry, cx + cw + 6, ry + 30};
-                const std::uint32_t id = u.id_of("prefs-out", i);
-                const auto r = radio(u, row, id, text, i == selected);
-                const float my = row.center_y();
-                if (i == selected) {
-                    ui::fill_rect(u, row, p.control, 8);
-                    ui::stroke_rect(u, {cx + 4, my - 6, cx + 16, my + 6}, p.accent, 6, 1.5f);
-                    ui::fill_rect(u, {cx + 7, my - 3, cx + 13, my + 3}, p.accent, 3);
-                } else {
-                    if (r.hovered) {
-                        ui::fill_rect(u, row,
-                                      ui::Color{static_cast<std::uint8_t>(p.control.r / 2),
-                                                static_cast<std::uint8_t>(p.control.g / 2),
-                                                static_cast<std::uint8_t>(p.control.b / 2),
-                                                static_cast<std::uint8_t>(p.control.a / 2)},
-                                      8);
-                    }
-                    ui::stroke_rect(u, {cx + 4, my - 6, cx + 16, my + 6}, p.muted, 6, 1.5f);
-                }
-                widgets::text(u, widgets::LEFT_CENTER, text, fonts::sf(400, 13), p.text, cx + 26, my, 0);
-                if (r.clicked && i != selected) {
-                    e.output = i == 0 ? std::nullopt : std::optional<std::string>(devices[i - 1]);
-                    out.changed = true;
-                }
-                ry += 32;
-            }
-            return ry - 2 - cy;
-        },
+        [&](const ui::Ui& u, float cx, float cy, float cw) { return output_rows(u, p, e, devices, out, cx, cy, cw); },
         x, top, width);
 
     out.height = top - y;

@@ -273,6 +273,37 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
 }
 
 void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
+    prepare_look(ctx);
+    const theme::Palette palette = theme::Palette::of(prefs_.night);
+    take_results();
+    updates_->tick(editor_busy(*this));
+
+    // Menu bar choices made since the last frame, in the order chosen.
+    mac_menu::run(*this, ctx);
+    if (closing_now(ctx)) {
+        return;
+    }
+
+    // The home lists are read again every few seconds while no job runs.
+    if (Clock::now() - refreshed_at_ > REFRESH_EVERY && jobs_.running() == 0) {
+        refresh_later();
+    }
+
+    expire_toasts(toasts_, Clock::now());
+
+    const ui::Rect content = ui::content_rect();
+    const PageLayout layout = page_layout(content);
+    chrome::drag_area(root, layout.drag_strip, "top");
+    ui::fill_rect(root, content, palette.bg);
+    const bool editor = draw_pages(root, ctx, content, layout);
+
+    if (!editor && !first_page_after_) {
+        first_page_after_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
+    }
+    ask_next_frame(ctx);
+}
+
+void KavroApp::prepare_look(kavro_os::window::Context& ctx) {
     // The interface zoom of the preferences, before the fonts are drawn for the pixels it gives.
     const float zoom = prefs::ui_scale(prefs_);
     const bool zoomed = std::abs(ctx.zoom() - zoom) > 0.001f;
@@ -296,8 +327,9 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         theme::apply(theme::Palette::of(prefs_.night));
         theme_applied_ = prefs_.night;
     }
-    const theme::Palette palette = theme::Palette::of(prefs_.night);
+}
 
+void KavroApp::take_results() {
     // A dialog that could not be shown says so.
     if (auto problem = dialogs_.take_problem()) {
         toast(*problem, true);
@@ -312,12 +344,9 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         }
         handle(std::move(done));
     }
+}
 
-    updates_->tick(editor_busy(*this));
-
-    // Menu bar choices made since the last frame, in the order chosen.
-    mac_menu::run(*this, ctx);
-
+bool KavroApp::closing_now(kavro_os::window::Context& ctx) {
     // Closing. Closing the window over a project goes back home instead of quitting. Quitting (the menu's Quit, or
     // the system asking the program to end: SIGTERM, Ctrl+C) leaves the project as going home does, its unsaved
     // changes saved (the exit waits for the write) and its playhead kept, and quits in the same frame. Nothing more
@@ -328,7 +357,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         drop_editor();
         stop_opening();
         ctx.close();
-        return;
+        return true;
     }
     if (!closing_ && os::RELAUNCH.load()) {
         closing_ = true;
@@ -338,18 +367,11 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         close_editor();
     }
 
-    // The home lists are read again every few seconds while no job runs.
-    if (Clock::now() - refreshed_at_ > REFRESH_EVERY && jobs_.running() == 0) {
-        refresh_later();
-    }
+    return false;
+}
 
-    expire_toasts(toasts_, Clock::now());
-
-    const ui::Rect content = ui::content_rect();
-    const PageLayout layout = page_layout(content);
-    chrome::drag_area(root, layout.drag_strip, "top");
-    ui::fill_rect(root, content, palette.bg);
-
+bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, const ui::Rect& content,
+                          const PageLayout& layout) {
     const auto* project = std::get_if<page::Project>(&page_);
     if (project == nullptr && !settings_->page()) {
         const auto pressed = ctx.pressed_keys();
@@ -383,10 +405,10 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     settings_->draw(*this, root, content);
     overlays::toasts(*this, root, content);
 
-    if (!editor && !first_page_after_) {
-        first_page_after_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
-    }
+    return editor;
+}
 
+void KavroApp::ask_next_frame(kavro_os::window::Context& ctx) {
     // Next frame. A click or a key may have changed what was drawn before it in this frame: one more frame shows it.
     if (ui::pointer_changed() || !ctx.pressed_keys().empty()) {
         ctx.repaint_after(std::chrono::milliseconds(0));

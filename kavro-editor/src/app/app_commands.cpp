@@ -51,7 +51,7 @@ void add(editor::commands::Table& table, KavroApp& app) {
             a.choose_files();
         }
     });
-    row("export", "Export\u2026", [](KavroApp& a, const Args&) { editor::export_window::open(a); });
+    row("export", "Export\u2026", [](KavroApp& a, const Args&) { editor::export_window::open(a.editor_services()); });
     row("home", "Back to Home", [](KavroApp& a, const Args&) {
         if (a.editor() != nullptr) {
             a.close_editor();

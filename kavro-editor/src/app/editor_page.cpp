@@ -7,6 +7,7 @@
 #include "kavro_editor/app/app_commands.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/prefs.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/view.h"
 
 namespace kavro_editor::app {
@@ -15,6 +16,40 @@ namespace {
 using namespace std::chrono_literals;
 
 }  // namespace
+
+// The application as the editor screen sees it: each service passes on to the application's own call.
+struct KavroApp::EditorHost final : editor::Toasts, editor::Preferences, editor::OpenProject {
+    explicit EditorHost(KavroApp& app)
+        : app(app), services{*this, app.dialogs_, *this, app.sheets(), *this, app.gui_} {}
+
+    void toast(std::string_view text, bool flagged) override { app.toast(text, flagged); }
+
+    prefs::Prefs& prefs() override { return app.prefs_; }
+    void save() override { app.save_prefs(); }
+    std::function<void()> writer() const override { return app.prefs_writer(); }
+
+    editor::EditorState* editor() override { return app.editor(); }
+    void close() override { app.close_editor(); }
+    void import_dialog() override { app.editor_import_dialog(); }
+    void import_folder() override { app.editor_import_folder(); }
+    void import_tree(const fs::path& folder) override { app.editor_import_tree(folder); }
+    void import(std::vector<fs::path> files, bool place) override { app.editor_import(std::move(files), place); }
+    void replace_clip(const editor::details::Target& target) override { app.replace_clip(target); }
+    ReadFiles read_one(const fs::path& file) override { return app.read_one(file); }
+    void save_as_template() override { app.save_as_template(); }
+    const fs::path& data_folder() const override { return app.folders_.data; }
+    std::optional<ui::Rect>& left_panel() override { return app.left_panel_rect; }
+
+    KavroApp& app;
+    editor::Services services;
+};
+
+const editor::Services& KavroApp::editor_services() {
+    if (!editor_host_) {
+        editor_host_ = std::make_shared<EditorHost>(*this);
+    }
+    return editor_host_->services;
+}
 
 bool KavroApp::editor_for(std::string_view id) {
     if (editor_ && editor_->id == id) {
@@ -144,8 +179,9 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     if (!app.editor_for(id)) {
         return false;
     }
-    editor::keys::handle(app, ctx);
-    editor::view::editor(app, ui, content);
+    const editor::Services& services = app.editor_services();
+    editor::keys::handle(services, ctx);
+    editor::view::editor(services, ui, content);
     auto* state = app.editor();
     if (state == nullptr) {
         return true;  // the screen left the project in this frame

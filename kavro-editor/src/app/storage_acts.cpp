@@ -35,7 +35,7 @@ void KavroApp::pick_projects_folder() {
         return;
     }
     if (auto chosen = storage::choose_root(folders_.data, *folder); !chosen) {
-        toast(fmt::format("Couldn\u2019t use that folder: {}", chosen.error()), true);
+        toast(fmt::format("Couldn\u2019t use that folder: {}", chosen.error().message), true);
         return;
     }
     set_projects_root(*folder);

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -237,7 +238,7 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
     return revert;
 }
 
-void right_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state) {
+void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state) {
     ui::fill_rect(ui, d, ed.card, 8);
     if (const auto gap = picked_gap(state)) {
         gap_card(ui, ed, d, state, *gap);
@@ -261,11 +262,11 @@ void right_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, con
                         "(on this computer)");
         }
         if (clicked) {
-            app.save_as_template();
+            host.project.save_as_template();
         }
     }
     if (ask.show_folder) {
-        app.dialogs().reveal(state.doc.folder);
+        host.dialogs.reveal(state.doc.folder);
     }
 }
 

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "kavro_editor/account/settings_sheet.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_os/window.h"
 
 namespace kavro_editor::editor::keys {
@@ -79,15 +79,15 @@ bool dispatch(EditorState& state, kavro_os::window::Context& window, double now)
     return export_asked;
 }
 
-void handle(app::KavroApp& app, kavro_os::window::Context& window) {
-    EditorState* state = app.editor();
-    if (state == nullptr || ui::keyboard_taken() || app.settings_sheet().page()) {
+void handle(const Services& host, kavro_os::window::Context& window) {
+    EditorState* state = host.project.editor();
+    if (state == nullptr || ui::keyboard_taken() || host.sheets.settings_page()) {
         return;
     }
     const std::vector<std::string> pressed = window.pressed_keys();
     if (const auto comma = std::find(pressed.begin(), pressed.end(), "Mod+Comma"); comma != pressed.end()) {
         window.take_key(static_cast<std::size_t>(comma - pressed.begin()));
-        app.sheets().open_settings(1);
+        host.sheets.open_settings(1);
         return;
     }
     if (blocked(*state)) {
@@ -101,13 +101,13 @@ void handle(app::KavroApp& app, kavro_os::window::Context& window) {
         }
     }
     if (dispatch(*state, window, ImGui::GetTime())) {
-        export_window::open(app);
+        export_window::open(host);
     }
 }
 
-tl::expected<Done, commands::CommandError> run_action(app::KavroApp& app, std::string_view action,
+tl::expected<Done, commands::CommandError> run_action(const Services& host, std::string_view action,
                                                       kavro_os::window::Context* window) {
-    EditorState* state = app.editor();
+    EditorState* state = host.project.editor();
     if (state == nullptr) {
         return tl::unexpected(commands::CommandError{"No project is open in the editor."});
     }
@@ -115,7 +115,7 @@ tl::expected<Done, commands::CommandError> run_action(app::KavroApp& app, std::s
         return tl::unexpected(commands::CommandError{fmt::format("There is no action \"{}\".", action)});
     }
     if (action == "export") {
-        export_window::open(app);
+        export_window::open(host);
         return Done{};
     }
     auto done =

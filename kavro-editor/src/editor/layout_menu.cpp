@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "kavro_editor/overlays.h"
+#include "kavro_editor/menu_panel.h"
 
 namespace kavro_editor::editor::layouts {
 namespace {
@@ -95,15 +95,15 @@ void layout_menu(const ui::Ui& ui, bool night, EditorState& state, float area_he
     if (!state.layout_menu_at) {
         return;
     }
-    std::vector<overlays::Item> rows;
+    std::vector<menu_panel::Item> rows;
     for (const auto& l : LAYOUTS) {
-        overlays::Item row;
+        menu_panel::Item row;
         row.label = std::string(l.label);
         row.checked = state.layout == l.name;
         rows.push_back(std::move(row));
     }
     for (std::size_t n = 0; n < SLOTS; ++n) {
-        overlays::Item row;
+        menu_panel::Item row;
         row.label = fmt::format("Layout {}", n + 1);
         row.separator = n == 0;
         const bool filled = n < state.saved_layouts.size() && state.saved_layouts[n].has_value();
@@ -111,20 +111,20 @@ void layout_menu(const ui::Ui& ui, bool night, EditorState& state, float area_he
         rows.push_back(std::move(row));
     }
     for (std::size_t n = 0; n < SLOTS; ++n) {
-        overlays::Item row;
+        menu_panel::Item row;
         row.label = fmt::format("Save layout as {}", n + 1);
         row.separator = n == 0;
         rows.push_back(std::move(row));
     }
-    overlays::Item reset_row;
+    menu_panel::Item reset_row;
     reset_row.label = "Reset current layout";
     reset_row.icon = "rotate-ccw";
     reset_row.separator = true;
     rows.push_back(std::move(reset_row));
 
     const ui::Rect at = *state.layout_menu_at;
-    const auto choice = overlays::menu_panel(night, ui.gui(), "ed-layout-menu", std::nullopt, rows,
-                                             at.max_x - overlays::MENU_WIDTH, at.max_y + 6);
+    const auto choice = menu_panel::draw(night, ui.gui(), "ed-layout-menu", std::nullopt, rows,
+                                         at.max_x - menu_panel::WIDTH, at.max_y + 6);
     if (choice.picked) {
         const std::size_t i = *choice.picked;
         if (i < FIRST_SLOT) {

@@ -13,7 +13,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
-#include "kavro_editor/overlays.h"
+#include "kavro_editor/menu_panel.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::player_row {
@@ -290,9 +290,9 @@ bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, k
 void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
     PlayerUi& p = state.player_ui;
     if (p.quality_menu_open) {
-        std::vector<overlays::Item> rows;
+        std::vector<menu_panel::Item> rows;
         for (std::size_t i = 0; i < QUALITIES.size(); ++i) {
-            overlays::Item row;
+            menu_panel::Item row;
             row.label = std::string(QUALITIES[i].name);
             row.hint = std::string(QUALITIES[i].detail);
             row.checked = static_cast<std::size_t>(state.preview_quality) == i;
@@ -300,8 +300,8 @@ void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
         }
         const ui::Rect& at = p.quality_menu_anchor;
         const auto choice =
-            overlays::menu_panel(ed.night, ui.gui(), "ed-quality-menu", std::nullopt, rows, at.min_x,
-                                 at.min_y - 6 - overlays::menu_rect(ui::content_rect(), 0, 0, false, rows).height());
+            menu_panel::draw(ed.night, ui.gui(), "ed-quality-menu", std::nullopt, rows, at.min_x,
+                             at.min_y - 6 - menu_panel::rect(ui::content_rect(), 0, 0, false, rows).height());
         if (choice.picked) {
             state.preview_quality = static_cast<PreviewQuality>(*choice.picked);
             p.quality_menu_open = false;
@@ -310,17 +310,17 @@ void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
         }
     }
     if (p.ratio_menu_open) {
-        std::vector<overlays::Item> rows;
+        std::vector<menu_panel::Item> rows;
         const std::string frame = state.doc.frame();
         for (const auto shape : SHAPES) {
-            overlays::Item row;
+            menu_panel::Item row;
             row.label = std::string(shape);
             row.checked = frame == shape;
             rows.push_back(std::move(row));
         }
         const auto background = state.ratio_background();
         for (std::size_t i = 0; i < BACKGROUNDS.size(); ++i) {
-            overlays::Item row;
+            menu_panel::Item row;
             row.label = std::string(BACKGROUNDS[i].first);
             row.separator = i == 0;
             row.checked = background == BACKGROUNDS[i].second;
@@ -328,8 +328,8 @@ void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
         }
         const ui::Rect& at = p.ratio_menu_anchor;
         const auto choice =
-            overlays::menu_panel(ed.night, ui.gui(), "ed-ratio-menu", std::nullopt, rows, at.min_x,
-                                 at.min_y - 6 - overlays::menu_rect(ui::content_rect(), 0, 0, false, rows).height());
+            menu_panel::draw(ed.night, ui.gui(), "ed-ratio-menu", std::nullopt, rows, at.min_x,
+                             at.min_y - 6 - menu_panel::rect(ui::content_rect(), 0, 0, false, rows).height());
         // A choice leaves the menu open, so that shape and background can be tried in turn.
         if (choice.picked && *choice.picked < SHAPES.size()) {
             state.change_frame(std::string(SHAPES[*choice.picked]), state.doc.project.options.canvas);

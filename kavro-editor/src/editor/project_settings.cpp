@@ -9,8 +9,9 @@
 
 #include "kavro_core/frames.h"
 #include "kavro_core/text.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
@@ -113,15 +114,19 @@ struct Asked {
     bool close = false;
 };
 
-// The rows of the card. L, T, R are the card's edges.
-void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorState& state, PsDraft& d) {
-    const float L = card.min_x;
-    const float T = card.min_y;
-    const float R = card.max_x;
-    const float X = L + 290;
-    const float F = L + 370;
+// The columns of the card's rows: L, T, R are the card's edges, X the labels' column, F the fields' column.
+struct Grid {
+    float L;
+    float T;
+    float R;
+    float X;
+    float F;
+};
 
-    // Preview of the shape and its summary.
+// Preview of the shape and its summary.
+void shape_preview(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, const EditorState& state, const PsDraft& d) {
+    const float L = g.L;
+    const float T = g.T;
     const std::string shown = d.shape == "original" ? state.doc.frame() : d.shape;
     const auto ratio = kavro_core::frames::ratio(shown);
     const double s = std::min(250 / ratio.width, 300 / ratio.height);
@@ -137,18 +142,23 @@ void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorSt
     view::text(ui, widgets::CENTER,
                fmt::format("{} \u00B7 {} \u00B7 {} \u00D7 {}", shown, canvas_words, number(pw_px), number(ph_px)), 400,
                ed.text_muted, box.center_x(), T + 372, 11.5f);
+}
 
-    // Name.
-    label(ui, ed, "Name", X, T + 64);
-    const ui::Rect name_box{F, T + 56, R - 20, T + 80};
+void name_row(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, PsDraft& d) {
+    label(ui, ed, "Name", g.X, g.T + 64);
+    const ui::Rect name_box{g.F, g.T + 56, g.R - 20, g.T + 80};
     field_box(ui, ed, name_box);
     widgets::text_edit(ui, {name_box.min_x + 6, name_box.min_y, name_box.max_x - 6, name_box.max_y},
                        ui.id_of("ed-ps-name"), d.name, fonts::sf(400, 12), ed.text, "Project name", false);
     d.name = kavro_core::text::utf16_prefix(d.name, 100);
+}
 
-    // Shape chips, four to a row.
+// Shape chips, four to a row.
+void shape_chips(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, const EditorState& state, PsDraft& d) {
+    const float X = g.X;
+    const float T = g.T;
     label(ui, ed, "Shape", X, T + 100);
-    const float c = (R - 20 - X - 24) / 4;
+    const float c = (g.R - 20 - X - 24) / 4;
     for (std::size_t i = 0; i < SHAPES.size(); ++i) {
         const float x = X + (c + 8) * static_cast<float>(i % 4);
         const float y = T + 114 + 46 * static_cast<float>(i / 4);
@@ -164,9 +174,12 @@ void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorSt
             take_shape(d, state, SHAPES[i].value);
         }
     }
+}
 
-    // Custom shape.
-    const float Y = T + 258;
+// Custom shape, on the row at `Y`.
+void custom_row(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y, const EditorState& state, PsDraft& d) {
+    const float X = g.X;
+    const float F = g.F;
     label(ui, ed, "Custom", X, Y + 13);
     const ui::Rect width_box{F, Y, F + 64, Y + 26};
     const ui::Rect height_box{X + 166, Y, X + 230, Y + 26};
@@ -185,8 +198,59 @@ void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorSt
         view::text(ui, widgets::LEFT_CENTER, "1\u201310,000 each, at most 8 : 1", 400, ed.text_muted, X + 314, Y + 13,
                    11);
     }
+}
 
-    // Canvas and background.
+// The row under the background kinds for the kind chosen (colour, picture or blur strength) at `y`; its top, or
+// none when the kind has no such row.
+std::optional<float> background_detail(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float y,
+                                       std::string_view kind, const json::Object* o, EditorState& state, PsDraft& d) {
+    const float X = g.X;
+    const float F = g.F;
+    if (kind == "color") {
+        const std::string colour = o ? std::string(json::str_of(*o, "color").value_or("#000000")) : "#000000";
+        label(ui, ed, "Colour", X, y + 13);
+        const text::colour::ColourPick pick = text::colour::colour_box(
+            ui, ed, {F, y, F + 110, y + 26}, BACKGROUND_BOX, "Background colour", colour, state.text_ui, true);
+        if (pick.kind != text::colour::ColourPick::Kind::None) {
+            d.background = json::Object{{"background", "color"}, {"color", pick.hex}};
+            d.canvas_touched = true;
+        }
+        return y;
+    }
+    if (kind == "image") {
+        const json::Object* image =
+            o && o->if_contains("image") && o->at("image").is_object() ? &o->at("image").get_object() : nullptr;
+        const auto name = image ? json::str_of(*image, "creatorName") : std::nullopt;
+        const bool named = name && !name->empty();
+        if (pill(ui, ed, {F, y, F + 140, y + 26}, named ? "Another picture\u2026" : "Choose a picture\u2026", false)) {
+            d.wants_picture = true;
+        }
+        if (named) {
+            view::text(ui, widgets::LEFT_CENTER, view::short_text(*name, 28), 400, ed.text_muted, X + 230, y + 13,
+                       11.5f);
+        }
+        return y;
+    }
+    if (kind == "blur") {
+        label(ui, ed, "Blur strength", X, y + 13);
+        const auto strength = o ? json::num_of(*o, "blur") : std::nullopt;
+        const int chosen = strength && *strength == std::floor(*strength) ? static_cast<int>(*strength) : 2;
+        for (int k = 1; k <= 4; ++k) {
+            const float x = F + 40 * static_cast<float>(k - 1);
+            if (pill(ui, ed, {x, y, x + 34, y + 26}, fmt::format("{}", k), chosen == k)) {
+                d.background = json::Object{{"background", "blur"}, {"blur", k}};
+                d.canvas_touched = true;
+            }
+        }
+        return y;
+    }
+    return std::nullopt;
+}
+
+// Canvas and background, from the row at `Y` + 34; the top of the last row drawn.
+float canvas_rows(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y, EditorState& state, PsDraft& d) {
+    const float X = g.X;
+    const float F = g.F;
     float y = Y + 34;
     label(ui, ed, "Canvas", X, y + 13);
     if (pill(ui, ed, {F, y, F + 64, y + 26}, "Fill", !d.fit)) {
@@ -197,73 +261,36 @@ void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorSt
         d.fit = true;
         d.canvas_touched = true;
     }
-    float last = y;
-    if (d.fit) {
-        y = Y + 72;
-        label(ui, ed, "Background", X, y + 13);
-        const json::Value* canvas = shown_canvas(d, state);
-        const std::string_view kind = kind_of(canvas);
-        for (std::size_t i = 0; i < KINDS.size(); ++i) {
-            const float x = F + 70 * static_cast<float>(i);
-            if (pill(ui, ed, {x, y, x + 64, y + 26}, KINDS[i].label, kind == KINDS[i].key) && kind != KINDS[i].key) {
-                d.canvas_touched = true;
-                if (KINDS[i].key == "black") {
-                    d.background = json::Object{{"background", "black"}};
-                } else if (KINDS[i].key == "color") {
-                    d.background = json::Object{{"background", "color"}, {"color", "#000000"}};
-                } else if (KINDS[i].key == "blur") {
-                    d.background = json::Object{{"background", "blur"}, {"blur", 2}};
-                } else {
-                    d.wants_picture = true;
-                }
-            }
-        }
-        last = y;
-        const json::Object* o = canvas != nullptr && canvas->is_object() ? &canvas->get_object() : nullptr;
-        if (kind == "color") {
-            y += 34;
-            const std::string colour = o ? std::string(json::str_of(*o, "color").value_or("#000000")) : "#000000";
-            label(ui, ed, "Colour", X, y + 13);
-            const text::colour::ColourPick pick = text::colour::colour_box(
-                ui, ed, {F, y, F + 110, y + 26}, BACKGROUND_BOX, "Background colour", colour, state.text_ui, true);
-            if (pick.kind != text::colour::ColourPick::Kind::None) {
-                d.background = json::Object{{"background", "color"}, {"color", pick.hex}};
-                d.canvas_touched = true;
-            }
-            last = y;
-        } else if (kind == "image") {
-            y += 34;
-            const json::Object* image =
-                o && o->if_contains("image") && o->at("image").is_object() ? &o->at("image").get_object() : nullptr;
-            const auto name = image ? json::str_of(*image, "creatorName") : std::nullopt;
-            const bool named = name && !name->empty();
-            if (pill(ui, ed, {F, y, F + 140, y + 26}, named ? "Another picture\u2026" : "Choose a picture\u2026",
-                     false)) {
+    if (!d.fit) {
+        return y;
+    }
+    y = Y + 72;
+    label(ui, ed, "Background", X, y + 13);
+    const json::Value* canvas = shown_canvas(d, state);
+    const std::string_view kind = kind_of(canvas);
+    for (std::size_t i = 0; i < KINDS.size(); ++i) {
+        const float x = F + 70 * static_cast<float>(i);
+        if (pill(ui, ed, {x, y, x + 64, y + 26}, KINDS[i].label, kind == KINDS[i].key) && kind != KINDS[i].key) {
+            d.canvas_touched = true;
+            if (KINDS[i].key == "black") {
+                d.background = json::Object{{"background", "black"}};
+            } else if (KINDS[i].key == "color") {
+                d.background = json::Object{{"background", "color"}, {"color", "#000000"}};
+            } else if (KINDS[i].key == "blur") {
+                d.background = json::Object{{"background", "blur"}, {"blur", 2}};
+            } else {
                 d.wants_picture = true;
             }
-            if (named) {
-                view::text(ui, widgets::LEFT_CENTER, view::short_text(*name, 28), 400, ed.text_muted, X + 230, y + 13,
-                           11.5f);
-            }
-            last = y;
-        } else if (kind == "blur") {
-            y += 34;
-            label(ui, ed, "Blur strength", X, y + 13);
-            const auto strength = o ? json::num_of(*o, "blur") : std::nullopt;
-            const int chosen = strength && *strength == std::floor(*strength) ? static_cast<int>(*strength) : 2;
-            for (int k = 1; k <= 4; ++k) {
-                const float x = F + 40 * static_cast<float>(k - 1);
-                if (pill(ui, ed, {x, y, x + 34, y + 26}, fmt::format("{}", k), chosen == k)) {
-                    d.background = json::Object{{"background", "blur"}, {"blur", k}};
-                    d.canvas_touched = true;
-                }
-            }
-            last = y;
         }
     }
+    const json::Object* o = canvas != nullptr && canvas->is_object() ? &canvas->get_object() : nullptr;
+    return background_detail(ui, ed, g, y + 34, kind, o, state, d).value_or(y);
+}
 
-    // Resolution and frame rate.
-    y = d.fit ? last + 34 : last + 38;
+// Resolution and frame rate, from the row at `y`.
+void rate_rows(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float y, PsDraft& d) {
+    const float X = g.X;
+    const float F = g.F;
     label(ui, ed, "Resolution", X, y + 13);
     for (const auto& [text, x] : {std::pair{"720p", F}, std::pair{"1080p", F + 70}}) {
         if (pill(ui, ed, {x, y, x + 64, y + 26}, text, d.resolution == text)) {
@@ -285,6 +312,18 @@ void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorSt
             d.frame_rate = MORE_RATES[k];
         }
     }
+}
+
+// The rows of the card.
+void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorState& state, PsDraft& d) {
+    const Grid g{card.min_x, card.min_y, card.max_x, card.min_x + 290, card.min_x + 370};
+    shape_preview(ui, ed, g, state, d);
+    name_row(ui, ed, g, d);
+    shape_chips(ui, ed, g, state, d);
+    const float Y = g.T + 258;
+    custom_row(ui, ed, g, Y, state, d);
+    const float last = canvas_rows(ui, ed, g, Y, state, d);
+    rate_rows(ui, ed, g, d.fit ? last + 34 : last + 38, d);
 }
 
 Asked card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state, PsDraft& d) {
@@ -379,16 +418,16 @@ void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     }
 }
 
-void serve_picture(app::KavroApp& app, EditorState& state) {
+void serve_picture(const Services& host, EditorState& state) {
     if (!state.ps_draft || !state.ps_draft->wants_picture) {
         return;
     }
     state.ps_draft->wants_picture = false;
-    const auto picked = app.dialogs().pick_picture();
+    const auto picked = host.dialogs.pick_picture();
     if (!picked) {
         return;
     }
-    auto read = app.read_one(*picked);
+    auto read = host.project.read_one(*picked);
     std::optional<json::Value> picture;
     for (const auto& entry : read.bin_entries) {
         if (json::str_of(entry, "kind") == std::optional<std::string_view>("image")) {

@@ -12,7 +12,7 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
 #include "kavro_editor/account/settings_sheet.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/details.h"
@@ -20,15 +20,16 @@
 #include "kavro_editor/editor/layout_menu.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/project_settings.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/shortcuts.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/editor/yours.h"
+#include "kavro_editor/file_count.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
-#include "kavro_editor/overlays.h"
 #include "kavro_editor/prefs.h"
 
 namespace kavro_editor::editor::view {
@@ -69,7 +70,7 @@ void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::s
 }
 
 // The Import view: the two ways to bring files in besides dropping them.
-void import_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area) {
+void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area) {
     const float cx = area.center_x();
     const float cy = area.center_y();
     text(ui, widgets::CENTER, "Bring in pictures, videos and sounds", 590, ed.text_strong, cx, cy - 44, 13);
@@ -77,11 +78,11 @@ void import_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, con
     if (btn_primary_named(ui, ed, {cx - 80, cy, cx + 80, cy + 30}, "Choose files…", "Choose files…", "upload",
                           "ed-import-files")
             .clicked) {
-        app.editor_import_dialog();
+        host.project.import_dialog();
     }
     if (btn(ui, ed, {cx - 80, cy + 38, cx + 80, cy + 68}, "Import a folder", "folder-input", "ed-import-folder")
             .clicked) {
-        app.editor_import_folder();
+        host.project.import_folder();
     }
 }
 
@@ -154,9 +155,10 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
     return content;
 }
 
-void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
+void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
+                EditorState& state) {
     ui::fill_rect(ui, left, ed.card, 8);
-    app.left_panel_rect = left;
+    host.project.left_panel() = left;
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right) ||
         ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) {
@@ -168,9 +170,9 @@ void left_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, cons
     if (state.left_tab == 0) {
         const ui::Rect content = media_tab(ui, ed, left, state);
         if (state.media_view == 6) {
-            import_view(app, ui, ed, content);
+            import_view(host, ui, ed, content);
         } else if (state.media_view == 4) {
-            yours::kit_view(app, ui, ed, content, state);
+            yours::kit_view(host, ui, ed, content, state);
         }
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
@@ -250,7 +252,7 @@ void drop_zone(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, bool l
 
 // Files from the desktop: dropped over the timeline they go onto the main track as well, anywhere else into the
 // media bin only. While they hover, both zones show.
-void file_drop(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Regions& g) {
+void file_drop(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Regions& g) {
     auto& window = ui.gui().window();
     const ImVec2 at = ImGui::GetIO().MousePos;
     if (auto dropped = window.dropped_files(); !dropped.empty()) {
@@ -260,13 +262,13 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const
             std::filesystem::path path(d);
             std::error_code ec;
             if (std::filesystem::is_directory(path, ec)) {
-                app.editor_import_tree(path);
+                host.project.import_tree(path);
             } else {
                 files.push_back(std::move(path));
             }
         }
         if (!files.empty()) {
-            app.editor_import(std::move(files), inside(g.timeline, at));
+            host.project.import(std::move(files), inside(g.timeline, at));
         }
         return;
     }
@@ -276,9 +278,9 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const
     }
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-file-drop", screen, ui::Pointer::PassesThrough);
     ui::fill_rect(area, screen, ed.shade.times(0.55f));
-    const std::string count = overlays::files_label(hovering);
+    const std::string count = file_count::label(hovering);
     const bool over_timeline = inside(g.timeline, at);
-    const ui::Rect zone = app.left_panel_rect.value_or(screen);
+    const ui::Rect zone = host.project.left_panel().value_or(screen);
     drop_zone(area, ed, {zone.min_x + 6, zone.min_y + 6, zone.max_x - 6, zone.max_y - 6}, !over_timeline,
               "Drop into Media", "upload", count);
     drop_zone(area, ed, {g.timeline.min_x + 4, g.timeline.min_y + 4, g.timeline.max_x - 4, g.timeline.max_y - 4},
@@ -289,7 +291,7 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const
 
 // A media item dragged from the media bin: a thumbnail pill follows the pointer above everything; on release the
 // item (with the others picked with it) lands where the timeline found its target, or nowhere.
-void media_drag(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
+void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
                 EditorState& state) {
     if (!state.media_drag) {
         return;
@@ -301,7 +303,7 @@ void media_drag(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, cons
         if (!drag.target) {
             return;
         }
-        const double photo = kavro_editor::prefs::edit_settings(app.prefs()).photo_seconds;
+        const double photo = kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds;
         const auto* main = std::get_if<media_actions::MainAt>(&*drag.target);
         if (main != nullptr && !drag.more.empty()) {
             std::vector<kavro_core::model::Visual> all;
@@ -386,10 +388,10 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
     player_row::transport(ui.child("player-row"), ed, row, state);
 }
 
-void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
-    const tokens::Ed ed = tokens::Ed::of(app.night());
+void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
+    const tokens::Ed ed = tokens::Ed::of(host.prefs.prefs().night);
     ui::fill_rect(ui, screen, ed.base);
-    EditorState* state = app.editor();
+    EditorState* state = host.project.editor();
     if (state == nullptr) {
         return;
     }
@@ -412,63 +414,63 @@ void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     }
 
     const Regions g = frame(screen, *state);
-    if (top_bar(app, ui, ed, g.top, *state)) {
+    if (top_bar(host, ui, ed, g.top, *state)) {
         return;
     }
     rail(ui, ed, g.rail, *state);
-    left_panel(app, ui, ed, g.left, *state);
+    left_panel(host, ui, ed, g.left, *state);
     // The player fills its region once it exists.
     player_view(ui, ed, g.player, *state);
-    details::right_panel(app, ui, ed, g.right, *state);
+    details::right_panel(host, ui, ed, g.right, *state);
     timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
-    file_drop(app, ui, ed, screen, g);
-    media_drag(app, ui, ed, screen, *state);
+    file_drop(host, ui, ed, screen, g);
+    media_drag(host, ui, ed, screen, *state);
     player_row::menus(ui, ed, *state);
-    layouts::layout_menu(ui, app.night(), *state, screen.height() - TOP_BAR);
+    layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
     tracks_view::link_window(ui, ed, screen, *state);
     if (shortcuts::window(ui, ed, screen, *state)) {
-        app.sheets().open_settings(account::SHORTCUTS_PAGE);
+        host.sheets.open_settings(account::SHORTCUTS_PAGE);
     }
-    export_window::window(app, ui, screen);
-    if (app.editor() == nullptr) {
+    export_window::window(host, ui, screen);
+    if (host.project.editor() == nullptr) {
         return;
     }
     // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
     player::follow(ui, *state);
-    project_settings::serve_picture(app, *state);
-    serve_requests(app);
-    save_snapshot(app);
+    project_settings::serve_picture(host, *state);
+    serve_requests(host);
+    save_snapshot(host);
 }
 
-void serve_requests(app::KavroApp& app) {
-    EditorState* state = app.editor();
+void serve_requests(const Services& host) {
+    EditorState* state = host.project.editor();
     if (state == nullptr) {
         return;
     }
     // Taken before it is served, so that a dialog that fails leaves no request behind to ask again next frame.
     if (auto target = std::exchange(state->replace_request, std::nullopt)) {
-        app.replace_clip(*target);
+        host.project.replace_clip(*target);
     }
     if (auto file = std::exchange(state->reveal_request, std::nullopt)) {
-        app.dialogs().reveal(*file);
+        host.dialogs.reveal(*file);
     }
     if (std::exchange(state->export_selection_request, false)) {
-        export_window::open_selection(app);
+        export_window::open_selection(host);
     }
-    yours::take_colour_add(app, *state);
+    yours::take_colour_add(host, *state);
 }
 
-void save_snapshot(app::KavroApp& app) {
-    EditorState* state = app.editor();
+void save_snapshot(const Services& host) {
+    EditorState* state = host.project.editor();
     if (state == nullptr || !state->player_ui.pending_snapshot) {
         return;
     }
     const FramePicture picture = std::move(*state->player_ui.pending_snapshot);
     state->player_ui.pending_snapshot.reset();
-    const auto target = app.dialogs().save_png(picture.name);
+    const auto target = host.dialogs.save_png(picture.name);
     if (!target) {
         return;
     }

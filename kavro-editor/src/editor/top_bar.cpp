@@ -2,22 +2,22 @@
 // rail of the left panel's tabs.
 #include <fmt/format.h>
 
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 
 namespace kavro_editor::editor::view {
 
-bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, EditorState& state) {
+bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, EditorState& state) {
     chrome::drag_area(ui, top, "editor-top");
     const float mid = top.center_y();
     const float x0 = top.min_x - 4;  // the bar's region starts 4 points in from the screen's left edge
     const auto back =
         icon_btn(ui, ed, {x0 + 4, mid - 13, x0 + 30, mid + 13}, "arrow-left", "Projects", ed.text_muted, 16, true);
     if (back.clicked) {
-        app.close_editor();
+        host.project.close();
         return true;
     }
     icons::logo(ui, {x0 + 38, mid - 10, x0 + 58, mid + 10}, 20);
@@ -30,13 +30,13 @@ bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const u
     // Right to left: the theme switch, the keyboard shortcuts, then the layout menu's button. The export window, the
     // settings sheet, the guide and the feedback panel get their buttons here when they are built.
     float right = top.max_x - 4;
-    const bool night = app.night();
+    const bool night = host.prefs.prefs().night;
     const ui::Rect theme_box{right - 26, mid - 13, right, mid + 13};
     if (icon_btn(ui, ed, theme_box, night ? "sun" : "moon", night ? "Light mode" : "Night mode", ed.text_muted, 16,
                  true)
             .clicked) {
-        app.set_night(!night);
-        app.save_prefs();
+        host.prefs.prefs().night = !night;
+        host.prefs.save();
     }
     right = theme_box.min_x - 6;
     const ui::Rect keys_box{right - 26, mid - 13, right, mid + 13};
@@ -47,7 +47,7 @@ bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const u
     // The export window's button; while an export goes on in the background it says how far it is.
     const ui::Rect export_box{right - 96, mid - 14, right, mid + 14};
     if (btn_primary_named(ui, ed, export_box, "Export", "Export", "upload", "ed-export").clicked) {
-        export_window::open(app);
+        export_window::open(host);
     }
     if (const auto words = export_window::background_words(state)) {
         text(ui, widgets::Anchor{widgets::HAlign::Right, widgets::VAlign::Center}, *words, 510, ed.text_muted,

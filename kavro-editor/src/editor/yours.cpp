@@ -7,8 +7,9 @@
 #include <array>
 #include <cctype>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/brand_card.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/fonts.h"
@@ -179,6 +180,112 @@ float colours_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palet
     return end + 14 - y;
 }
 
+// The drop area of a section without files.
+void empty_drop(const ui::Ui& ui, const tokens::Ed& ed, const Section& section, std::size_t number, float x, float top,
+                float width, Asked& asked) {
+    const Rect drop{x, top, x + width, top + 54};
+    const auto hit = widgets::hit(ui, drop, ui.id_of("yours-drop", number),
+                                  fmt::format("Drop files here or upload: {}", section.title), widgets::Sense::Click);
+    ui::stroke_rect(ui, drop, ed.line, 6, 1);
+    icons::paint(ui, {drop.center_x() - 8, top + 10, drop.center_x() + 8, top + 26}, "upload", ed.text_muted, 16);
+    widgets::text(ui, widgets::CENTER, "Drop files here or upload", fonts::sf(400, 11.5f), ed.text_muted,
+                  drop.center_x(), top + 40, 0);
+    if (hit.clicked) {
+        asked.upload = section.kind;
+    }
+}
+
+// One file's tile with its picture `pic` (`tile_w` wide): its name (or the rename field), the use button for a
+// usable kind and the button of its menu.
+void file_tile(const ui::Ui& ui, const tokens::Ed& ed, YoursUi& page, const kit::BrandFile& f, const Rect& pic,
+               float tile_w, bool usable, Asked& asked) {
+    const float tx = pic.min_x;
+    widgets::hit(ui, pic, ui.id_of("yours-tile", f.id), f.name, widgets::Sense::Hover);
+    ui::fill_rect(ui, pic, ed.field, 5);
+    const std::string_view icon = f.kind == kit::BrandKind::Music ? "music-2" : "image";
+    icons::paint(ui, {pic.center_x() - 11, pic.center_y() - 11, pic.center_x() + 11, pic.center_y() + 11}, icon,
+                 ed.text_muted, 22);
+    if (page.renaming && page.renaming->first == f.id) {
+        if (auto name = rename_field(ui, ed, page, {tx, pic.max_y + 4, tx + tile_w, pic.max_y + 22});
+            name && !name->empty()) {
+            asked.rename_file = {f.id, *name};
+        }
+    } else {
+        widgets::text(ui, widgets::LEFT_CENTER, f.name, fonts::sf(400, 11), ed.text, tx, pic.max_y + 13, tile_w);
+    }
+    if (usable) {
+        const Rect use{pic.max_x - 26, pic.max_y - 26, pic.max_x - 4, pic.max_y - 4};
+        const auto u =
+            widgets::hit(ui, use, ui.id_of("yours-use", f.id), fmt::format("Use {}", f.name), widgets::Sense::Click);
+        ui::fill_rect(ui, use, u.hovered ? ed.accent_pressed : ed.accent, 11);
+        icons::paint(ui, {use.min_x + 5, use.min_y + 5, use.max_x - 5, use.max_y - 5}, "plus", ui::WHITE, 12);
+        if (u.hovered) {
+            ui::tooltip(ui, fmt::format("Use {}", f.name));
+        }
+        if (u.clicked) {
+            asked.use = {f.id, UsePlace::Default};
+        }
+    }
+    const Rect more{pic.max_x - 24, pic.min_y + 4, pic.max_x - 4, pic.min_y + 24};
+    ui::fill_rect(ui, more, ui::Color{0, 0, 0, 140}, 4);
+    icons::paint(ui, {more.min_x + 4, more.min_y + 4, more.max_x - 4, more.max_y - 4}, "more-horizontal", ui::WHITE,
+                 12);
+    if (widgets::hit(ui, more, ui.id_of("yours-more", f.id), fmt::format("More for {}", f.name), widgets::Sense::Click)
+            .clicked) {
+        page.menu = page.menu == f.id ? std::nullopt : std::optional<std::string>(f.id);
+        page.confirm_delete.reset();
+    }
+}
+
+// The open file's menu under the tiles, from `end` down (its items wrap in a narrow panel); where it ends.
+float file_menu(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette& p, YoursUi& page, const kit::BrandFile& f,
+                bool add_at_ends, float x, float end, float width, Asked& asked) {
+    float bx = x;
+    const auto item = [&](std::string_view label, widgets::ButtonKind kind) {
+        const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 24;
+        if (bx > x && bx + w > x + width) {
+            bx = x;  // the items wrap onto the next row in a narrow panel
+            end += 32;
+        }
+        const bool clicked =
+            widgets::button(ui, p, ui::Rect::xywh(bx, end, w, 26), label, std::nullopt, kind, true, true).clicked;
+        bx += w + 6;
+        return clicked;
+    };
+    if (page.confirm_delete == f.id) {
+        end +=
+            4 + widgets::paragraph(
+                    ui,
+                    fmt::format("Delete \u201C{}\u201D from the brand kit? It stays in projects that use it.", f.name),
+                    fonts::sf(400, 11.5f), ed.text, x, end, width);
+        end += 4;
+        if (item("Delete", widgets::ButtonKind::DangerSoft)) {
+            asked.remove_file = f.id;
+            page.confirm_delete.reset();
+            page.menu.reset();
+        }
+    } else {
+        if (add_at_ends) {
+            if (item("Add at the start", widgets::ButtonKind::Plain)) {
+                asked.use = {f.id, UsePlace::Start};
+                page.menu.reset();
+            }
+            if (item("Add at the end", widgets::ButtonKind::Plain)) {
+                asked.use = {f.id, UsePlace::End};
+                page.menu.reset();
+            }
+        }
+        if (item("Rename", widgets::ButtonKind::Plain)) {
+            page.renaming = std::pair{f.id, f.name};
+            page.menu.reset();
+        }
+        if (item("Delete", widgets::ButtonKind::DangerSoft)) {
+            page.confirm_delete = f.id;
+        }
+    }
+    return end + 32;
+}
+
 float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette& p, YoursUi& page,
                    const Section& section, std::size_t number, bool own, float x, float y, float width, Asked& asked) {
     std::vector<const kit::BrandFile*> files;
@@ -194,17 +301,7 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
     }
     const float top = y + 34;
     if (files.empty()) {
-        const Rect drop{x, top, x + width, top + 54};
-        const auto hit =
-            widgets::hit(ui, drop, ui.id_of("yours-drop", number),
-                         fmt::format("Drop files here or upload: {}", section.title), widgets::Sense::Click);
-        ui::stroke_rect(ui, drop, ed.line, 6, 1);
-        icons::paint(ui, {drop.center_x() - 8, top + 10, drop.center_x() + 8, top + 26}, "upload", ed.text_muted, 16);
-        widgets::text(ui, widgets::CENTER, "Drop files here or upload", fonts::sf(400, 11.5f), ed.text_muted,
-                      drop.center_x(), top + 40, 0);
-        if (hit.clicked) {
-            asked.upload = section.kind;
-        }
+        empty_drop(ui, ed, section, number, x, top, width, asked);
         return 68 + 34;
     }
     const bool usable = section.kind == kit::BrandKind::Picture || section.kind == kit::BrandKind::Background ||
@@ -214,104 +311,23 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
     const float pic_h = tile_w * 85.7f / 128.6f;
     float end = top;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const kit::BrandFile& f = *files[i];
         const float tx = x + static_cast<float>(i % columns) * (tile_w + 12);
         const float ty = top + static_cast<float>(i / columns) * (pic_h + 32);
-        const Rect pic{tx, ty, tx + tile_w, ty + pic_h};
-        widgets::hit(ui, pic, ui.id_of("yours-tile", f.id), f.name, widgets::Sense::Hover);
-        ui::fill_rect(ui, pic, ed.field, 5);
-        const std::string_view icon = f.kind == kit::BrandKind::Music ? "music-2" : "image";
-        icons::paint(ui, {pic.center_x() - 11, pic.center_y() - 11, pic.center_x() + 11, pic.center_y() + 11}, icon,
-                     ed.text_muted, 22);
-        if (page.renaming && page.renaming->first == f.id) {
-            if (auto name = rename_field(ui, ed, page, {tx, pic.max_y + 4, tx + tile_w, pic.max_y + 22});
-                name && !name->empty()) {
-                asked.rename_file = {f.id, *name};
-            }
-        } else {
-            widgets::text(ui, widgets::LEFT_CENTER, f.name, fonts::sf(400, 11), ed.text, tx, pic.max_y + 13, tile_w);
-        }
-        if (usable) {
-            const Rect use{pic.max_x - 26, pic.max_y - 26, pic.max_x - 4, pic.max_y - 4};
-            const auto u = widgets::hit(ui, use, ui.id_of("yours-use", f.id), fmt::format("Use {}", f.name),
-                                        widgets::Sense::Click);
-            ui::fill_rect(ui, use, u.hovered ? ed.accent_pressed : ed.accent, 11);
-            icons::paint(ui, {use.min_x + 5, use.min_y + 5, use.max_x - 5, use.max_y - 5}, "plus", ui::WHITE, 12);
-            if (u.hovered) {
-                ui::tooltip(ui, fmt::format("Use {}", f.name));
-            }
-            if (u.clicked) {
-                asked.use = {f.id, UsePlace::Default};
-            }
-        }
-        const Rect more{pic.max_x - 24, pic.min_y + 4, pic.max_x - 4, pic.min_y + 24};
-        ui::fill_rect(ui, more, ui::Color{0, 0, 0, 140}, 4);
-        icons::paint(ui, {more.min_x + 4, more.min_y + 4, more.max_x - 4, more.max_y - 4}, "more-horizontal", ui::WHITE,
-                     12);
-        if (widgets::hit(ui, more, ui.id_of("yours-more", f.id), fmt::format("More for {}", f.name),
-                         widgets::Sense::Click)
-                .clicked) {
-            page.menu = page.menu == f.id ? std::nullopt : std::optional<std::string>(f.id);
-            page.confirm_delete.reset();
-        }
+        file_tile(ui, ed, page, *files[i], {tx, ty, tx + tile_w, ty + pic_h}, tile_w, usable, asked);
         end = std::max(end, ty + pic_h + 32);
     }
     end += 10;
-    // The open file's menu sits under the tiles.
     for (const kit::BrandFile* f : files) {
-        if (page.menu != f->id) {
-            continue;
+        if (page.menu == f->id) {
+            const bool add_at_ends = own && usable && section.kind != kit::BrandKind::Background;
+            end = file_menu(ui, ed, p, page, *f, add_at_ends, x, end, width, asked);
         }
-        float bx = x;
-        const auto item = [&](std::string_view label, widgets::ButtonKind kind) {
-            const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 24;
-            if (bx > x && bx + w > x + width) {
-                bx = x;  // the items wrap onto the next row in a narrow panel
-                end += 32;
-            }
-            const bool clicked =
-                widgets::button(ui, p, ui::Rect::xywh(bx, end, w, 26), label, std::nullopt, kind, true, true).clicked;
-            bx += w + 6;
-            return clicked;
-        };
-        if (page.confirm_delete == f->id) {
-            end += 4 + widgets::paragraph(
-                           ui,
-                           fmt::format("Delete \u201C{}\u201D from the brand kit? It stays in projects that use it.",
-                                       f->name),
-                           fonts::sf(400, 11.5f), ed.text, x, end, width);
-            end += 4;
-            if (item("Delete", widgets::ButtonKind::DangerSoft)) {
-                asked.remove_file = f->id;
-                page.confirm_delete.reset();
-                page.menu.reset();
-            }
-        } else {
-            if (own && usable && section.kind != kit::BrandKind::Background) {
-                if (item("Add at the start", widgets::ButtonKind::Plain)) {
-                    asked.use = {f->id, UsePlace::Start};
-                    page.menu.reset();
-                }
-                if (item("Add at the end", widgets::ButtonKind::Plain)) {
-                    asked.use = {f->id, UsePlace::End};
-                    page.menu.reset();
-                }
-            }
-            if (item("Rename", widgets::ButtonKind::Plain)) {
-                page.renaming = std::pair{f->id, f->name};
-                page.menu.reset();
-            }
-            if (item("Delete", widgets::ButtonKind::DangerSoft)) {
-                page.confirm_delete = f->id;
-            }
-        }
-        end += 32;
     }
     return end - y + 4;
 }
 
 // Carries out what the page asked for; every change reads the kit again on the next frame.
-void carry_out(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, Asked asked) {
+void carry_out(const Services& host, EditorState& state, const kit::BrandKit& k, Asked asked) {
     YoursUi& page = state.yours_ui;
     const kit::KitList listing = page.kit.value_or(kit::KitList{});
     const auto say_failure = [&](const auto& result) {
@@ -346,19 +362,19 @@ void carry_out(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, A
     }
     if (asked.use) {
         if (const auto file = kit::find(listing.files, asked.use->first)) {
-            (void)use_brand_file(app, state, k, *file, asked.use->second);
+            (void)use_brand_file(host, state, k, *file, asked.use->second);
         }
     }
     if (asked.reveal) {
-        app.dialogs().reveal(k.folder);
+        host.dialogs.reveal(k.folder);
     }
     if (asked.upload) {
         const auto& s = *std::find_if(sections().begin(), sections().end(),
                                       [&](const Section& x) { return x.kind == *asked.upload; });
-        const auto paths = app.dialogs().ask({kavro_os::dialogs::Kind::OpenMany,
-                                              "Upload to the brand kit",
-                                              {{std::string(s.filter_name), s.extensions}},
-                                              ""});
+        const auto paths = host.dialogs.ask({kavro_os::dialogs::Kind::OpenMany,
+                                             "Upload to the brand kit",
+                                             {{std::string(s.filter_name), s.extensions}},
+                                             ""});
         if (!paths.empty()) {
             const auto [added, refusals] = add_files(k, s.kind, paths);
             if (const std::string words = upload_words(added, refusals); !words.empty()) {
@@ -412,12 +428,12 @@ void show_brand_colours(const kit::KitList& listing) {
     text::colour::set_brand_colours(std::move(colours));
 }
 
-void take_colour_add(const app::KavroApp& app, EditorState& state) {
+void take_colour_add(const Services& host, EditorState& state) {
     const auto hex = text::colour::take_brand_add();
     if (!hex) {
         return;
     }
-    const kit::BrandKit k = brand_card::kit_of(app.folders().data);
+    const kit::BrandKit k = brand_card::kit_of(host.project.data_folder());
     const auto added = add_colour(k, *hex);
     state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error().message));
     refresh(state.yours_ui, k);
@@ -505,7 +521,7 @@ std::optional<fs::path> named_copy(const kit::BrandKit& k, const kit::BrandFile&
     return copy;
 }
 
-bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit& k, const kit::BrandFile& file,
+bool use_brand_file(const Services& host, EditorState& state, const kit::BrandKit& k, const kit::BrandFile& file,
                     UsePlace place) {
     std::error_code ec;
     if (!fs::is_regular_file(kit::path_of(k, file), ec)) {
@@ -516,7 +532,7 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
     if (!copy) {
         return false;
     }
-    auto read = app.read_one(*copy);
+    auto read = host.project.read_one(*copy);
     if (read.visuals.empty()) {
         for (const auto& f : read.failed) {
             state.say(fmt::format("{}: {}", f.name, f.sentence));
@@ -525,7 +541,7 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
     }
     read.visuals.resize(1);
     auto visual = read.visuals.front();
-    const double photo = kavro_editor::prefs::edit_settings(app.prefs()).photo_seconds;
+    const double photo = kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds;
     state.add_read(std::move(read), false, photo);
     if (!kavro_core::model::is_own(state.doc.project)) {
         return false;
@@ -534,9 +550,9 @@ bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit&
     return state.add_to_own_video({std::move(visual)}, at, photo);
 }
 
-void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, EditorState& state) {
+void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, EditorState& state) {
     YoursUi& page = state.yours_ui;
-    const kit::BrandKit k = brand_card::kit_of(app.folders().data);
+    const kit::BrandKit k = brand_card::kit_of(host.project.data_folder());
     if (!page.kit) {
         refresh(page, k);
     }
@@ -558,7 +574,7 @@ void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const 
     for (const auto& s : sections()) {
         chips.push_back(s.chip);
     }
-    const theme::Palette p = app.palette();
+    const theme::Palette p = theme::Palette::of(host.prefs.prefs().night);
     if (const auto picked = widgets::pills(scroll.ui, p, chips, page.kit_chip, "yours-kit-chip", x, y).clicked) {
         page.kit_chip = *picked;
     }
@@ -577,7 +593,7 @@ void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const 
     asked.reveal = head_button(scroll.ui, ed, "reveal", os::REVEAL_LABEL, "folder-open", x + width, y, true);
     y += 26 + 20;
     ui::end_scroll(y - scroll.top);
-    carry_out(app, state, k, std::move(asked));
+    carry_out(host, state, k, std::move(asked));
 }
 
 }  // namespace kavro_editor::editor::yours

@@ -129,14 +129,14 @@ std::string_view sort_json(SortKey key) {
     return "edited";
 }
 
-tl::expected<SortKey, std::string> sort_from_json(std::string_view text) {
+tl::expected<SortKey, EditorError> sort_from_json(std::string_view text) {
     for (const SortKey k : {SortKey::Edited, SortKey::Name, SortKey::Length, SortKey::Size}) {
         if (text == sort_json(k)) {
             return k;
         }
     }
     return tl::make_unexpected(
-        fmt::format("unknown variant `{}`, expected one of `edited`, `name`, `length`, `size`", text));
+        EditorError{fmt::format("unknown variant `{}`, expected one of `edited`, `name`, `length`, `size`", text)});
 }
 
 ShapeFilter shape_class(const std::optional<std::string>& frame) {

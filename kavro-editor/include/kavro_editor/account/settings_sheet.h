@@ -66,6 +66,7 @@ class SettingsSheet final : public services::Sheets {
     void toggle_guide() override {}
     void open_palette(std::string_view) override {}
     void toggle_account_menu() override {}
+    [[nodiscard]] std::optional<int> settings_page() const override { return page_; }
 
     /// The page shown; none while the sheet is closed.
     [[nodiscard]] std::optional<int> page() const { return page_; }

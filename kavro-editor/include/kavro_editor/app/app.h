@@ -32,6 +32,9 @@
 namespace kavro_editor::account {
 class SettingsSheet;
 }
+namespace kavro_editor::editor {
+struct Services;
+}
 
 namespace kavro_editor::app {
 
@@ -312,9 +315,25 @@ class KavroApp {
     void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
     /// The editor's left panel in the last frame (for the file drop zone).
     std::optional<ui::Rect> left_panel_rect;
+    /// The services the editor screen, its panels and its windows are drawn with (toasts, dialogs, preferences,
+    /// the settings sheet and the open project); they stay valid as long as the application.
+    [[nodiscard]] const editor::Services& editor_services();
 
   private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
+    // The steps of `page_ui`, in order.
+    /// The interface zoom, the editor's icons, the fonts once and the look when it changed.
+    void prepare_look(kavro_os::window::Context& ctx);
+    /// A dialog's problem as a toast, then the results of background jobs in the order sent.
+    void take_results();
+    /// Quitting, relaunching, or closing the window over a project (which goes home); true when the window closes
+    /// at the end of this frame and nothing more is drawn.
+    bool closing_now(kavro_os::window::Context& ctx);
+    /// The page (the editor, or a page with its frame), the overlays and the sheets; true when the editor drew.
+    bool draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, const ui::Rect& content,
+                    const PageLayout& layout);
+    /// Asks for the next frame: at once after input, and soon while toasts or jobs are about.
+    void ask_next_frame(kavro_os::window::Context& ctx);
     void handle(Done done);
     void take_read(done::Read read);
     void take_template(done::Template made);
@@ -405,6 +424,9 @@ class KavroApp {
     /// The write line of each project opened in this run, so that writes of a project closed and opened again
     /// still land in order.
     std::map<std::string, std::shared_ptr<editor::edit::WriteLine>> write_lines_;
+    /// What `editor_services` hands out, made on first use.
+    struct EditorHost;
+    std::shared_ptr<EditorHost> editor_host_;
 };
 
 }  // namespace kavro_editor::app

@@ -12,8 +12,8 @@
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::editor {
+struct Services;
 }
 
 namespace kavro_editor::editor::details {
@@ -38,7 +38,7 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
 
 /// The right panel in region `d`: the gap card while the one picked cut is a gap, else the project details with the
 /// "Modify" button.
-void right_panel(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state);
+void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state);
 /// The history panel in region `l` (the left panel's History tab); a chosen version is reverted to.
 void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, EditorState& state);
 

@@ -16,8 +16,8 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/prefs.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::editor {
+struct Services;
 }
 
 namespace kavro_editor::editor::export_window {
@@ -26,9 +26,9 @@ namespace kavro_editor::editor::export_window {
 
 /// Opens the window for the open project: shows a window left in the background again, else builds a new state
 /// from the saved settings and folder of this project and the project's name. Nothing without an open project.
-void open(app::KavroApp& app);
+void open(const Services& host);
 /// `open`, then the range "Selected clips" with the span of the picked clips (none when nothing is picked).
-void open_selection(app::KavroApp& app);
+void open_selection(const Services& host);
 /// The one way a drop-down choice changes the window: key and value as the form sends them. Unknown keys and
 /// unreadable values change nothing (a number that does not read gives its default).
 void apply(ExportWin& win, std::string_view key, std::string_view value);
@@ -60,15 +60,15 @@ bool save_named_preset(ExportWin& win);
 
 /// Starts an export of the open project with the window's settings on a worker thread and remembers the settings
 /// and folder for the project. Callers call it only when no export runs. Nothing without a project or window.
-void start(app::KavroApp& app);
+void start(const Services& host);
 /// Each frame: when the worker has finished, joins it, keeps its outcome as the window's result and tells the
 /// user (toast in the background, done sound, system notice when the program is not in front).
-void poll(app::KavroApp& app);
+void poll(const Services& host);
 /// Each frame while the card shows: starts drawing the cover preview when the cover time changed, and uploads a
 /// drawn one as the texture "export-cover".
-void cover_texture(app::KavroApp& app, ExportWin& win);
+void cover_texture(const Services& host, ExportWin& win);
 /// Each frame while an export runs: uploads a new live picture as the texture "export-live".
-void upload_live(app::KavroApp& app, ExportWin& win);
+void upload_live(const Services& host, ExportWin& win);
 /// "Exporting {n} %" while the window is in the background with its export running; none otherwise.
 [[nodiscard]] std::optional<std::string> background_words(const EditorState& state);
 /// An independent copy of the open document for work on another thread.
@@ -91,6 +91,6 @@ void upload_live(app::KavroApp& app, ExportWin& win);
 
 /// The per-frame pass of the export window: polls the run, draws the card (unless closed or in the background)
 /// and carries out the action the card asked for.
-void window(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen);
+void window(const Services& host, const ui::Ui& ui, const ui::Rect& screen);
 
 }  // namespace kavro_editor::editor::export_window

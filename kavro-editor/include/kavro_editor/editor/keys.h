@@ -20,8 +20,8 @@
 namespace kavro_os::window {
 class Context;
 }
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::editor {
+struct Services;
 }
 
 namespace kavro_editor::editor::keys {
@@ -56,7 +56,7 @@ bool dispatch(EditorState& state, kavro_os::window::Context& window, double now)
 /// of the editor keeps the keys; otherwise runs the actions of this frame's presses, takes the presses used out
 /// of `window`'s input, puts a copy's text on the system clipboard and opens the export window once when its key
 /// was pressed.
-void handle(app::KavroApp& app, kavro_os::window::Context& window);
+void handle(const Services& host, kavro_os::window::Context& window);
 
 /// What an action run from outside came to: the clipboard text of a copy or cut, and what the editor said.
 using Done = commands::Done;
@@ -64,7 +64,7 @@ using Done = commands::Done;
 /// open, the id is not in the key table, the action is not in this build, or the editor refused it (its own
 /// message). "export" opens the export window. A returned clipboard text is already on the system clipboard
 /// when `window` is given.
-[[nodiscard]] tl::expected<Done, commands::CommandError> run_action(app::KavroApp& app, std::string_view action,
+[[nodiscard]] tl::expected<Done, commands::CommandError> run_action(const Services& host, std::string_view action,
                                                                     kavro_os::window::Context* window);
 
 }  // namespace kavro_editor::editor::keys

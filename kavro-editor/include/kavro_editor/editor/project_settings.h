@@ -10,8 +10,8 @@
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::editor {
+struct Services;
 }
 
 namespace kavro_editor::editor::project_settings {
@@ -28,6 +28,6 @@ void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
 
 /// Serves the draft's request for a background picture: asks for one, reads it into the media bin and, when it is
 /// a usable picture and the dialog is still open, makes it the canvas background.
-void serve_picture(app::KavroApp& app, EditorState& state);
+void serve_picture(const Services& host, EditorState& state);
 
 }  // namespace kavro_editor::editor::project_settings

@@ -13,8 +13,8 @@
 #include "kavro_editor/ui.h"
 #include "kavro_editor/widgets.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::editor {
+struct Services;
 }
 
 namespace kavro_editor::editor::view {
@@ -40,7 +40,7 @@ inline constexpr float TOP_BAR = 40;
 
 /// Draws the editor screen of the open project and applies the user's actions; with no project open it paints
 /// only the background.
-void editor(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen);
+void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen);
 
 /// The left panel tabs: rail icon and label.
 struct Tab {
@@ -52,7 +52,7 @@ inline constexpr std::size_t TAB_COUNT = 11;
 
 /// The top bar in region `top`: back, mark, title, save time, theme and layout buttons. True when the way back was
 /// taken (the project is closed then and nothing more of the editor may be drawn in this frame).
-bool top_bar(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, EditorState& state);
+bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, EditorState& state);
 /// The rail of the left panel's eleven tabs: nine from the top, History and Templates at the foot.
 void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState& state);
 
@@ -97,8 +97,8 @@ Painted text(const ui::Ui& ui, widgets::Anchor anchor, std::string_view text, st
 
 /// Serves the player's request to save the current frame as a picture: asks where with the PNG save dialog and
 /// writes it; a failure is said in the editor.
-void save_snapshot(app::KavroApp& app);
+void save_snapshot(const Services& host);
 /// Serves the requests panels left in the editor state this frame (a clip's media to replace), taking each.
-void serve_requests(app::KavroApp& app);
+void serve_requests(const Services& host);
 
 }  // namespace kavro_editor::editor::view

@@ -15,8 +15,8 @@
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::editor {
+struct Services;
 }
 
 namespace kavro_editor::editor {
@@ -52,7 +52,7 @@ void refresh(YoursUi& ui, const kit::BrandKit& kit);
 void show_brand_colours(const kit::KitList& listing);
 /// Adds the colour a colour popup asked to add to the brand kit, says how it went and reads the kit again. Called
 /// by the editor screen every frame; does nothing when no colour is waiting.
-void take_colour_add(const app::KavroApp& app, EditorState& state);
+void take_colour_add(const Services& host, EditorState& state);
 
 /// Adds `hex` (white space trimmed) as a new colour named "Colour {n}", n the first free number from the count + 1.
 [[nodiscard]] kit::Said<kit::BrandColour> add_colour(const kit::BrandKit& kit, std::string_view hex);
@@ -72,10 +72,10 @@ void take_colour_add(const app::KavroApp& app, EditorState& state);
 /// Uses a picture, background or video of the kit in the open project: read into the project's media like a
 /// picked file, then put at the start or end of the main track of an own-footage project, or (default, other
 /// projects) onto the selected cut. True when the project changed; what went wrong is said in the editor.
-bool use_brand_file(app::KavroApp& app, EditorState& state, const kit::BrandKit& kit, const kit::BrandFile& file,
+bool use_brand_file(const Services& host, EditorState& state, const kit::BrandKit& kit, const kit::BrandFile& file,
                     UsePlace place);
 
 /// Draws the page in `rect` (scrolling) and carries out what was clicked.
-void kit_view(app::KavroApp& app, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
 
 }  // namespace kavro_editor::editor::yours

@@ -15,6 +15,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/error.h"
+
 #include "kavro_core/store.h"
 #include "kavro_core/timeline/geometry.h"
 
@@ -42,7 +44,7 @@ inline constexpr SortLabel SORT_LABELS[] = {
 /// The saved text of a key.
 [[nodiscard]] std::string_view sort_json(SortKey key);
 /// Reads a saved key; any other text is an error naming the expected ones.
-[[nodiscard]] tl::expected<SortKey, std::string> sort_from_json(std::string_view text);
+[[nodiscard]] tl::expected<SortKey, EditorError> sort_from_json(std::string_view text);
 /// Whether a key starts ascending when chosen (only `Name`).
 [[nodiscard]] constexpr bool starts_ascending(SortKey key) { return key == SortKey::Name; }
 

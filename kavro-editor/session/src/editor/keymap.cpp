@@ -501,18 +501,18 @@ std::string shortcut_label(std::string_view id) { return current().label_of(id);
 
 namespace {
 
-tl::expected<std::vector<std::string>, std::string> read_combos(const json::Value& v) {
+tl::expected<std::vector<std::string>, EditorError> read_combos(const json::Value& v) {
     auto list = json::read_strings(v);
     if (!list) {
-        return tl::make_unexpected(list.error().message);
+        return tl::make_unexpected(EditorError{list.error().message});
     }
     return std::move(*list);
 }
 
-tl::expected<void, std::string> read_keys(const json::Value& v, Keymap& out) {
+tl::expected<void, EditorError> read_keys(const json::Value& v, Keymap& out) {
     const auto* o = v.if_object();
     if (o == nullptr) {
-        return tl::make_unexpected(json::wrong_type(v, "a map").message);
+        return tl::make_unexpected(EditorError{json::wrong_type(v, "a map").message});
     }
     for (const auto& [id, combos] : *o) {
         auto list = read_combos(combos);
@@ -524,7 +524,7 @@ tl::expected<void, std::string> read_keys(const json::Value& v, Keymap& out) {
     return {};
 }
 
-tl::expected<void, std::string> read_order(const json::Value& v, Keymap& out) {
+tl::expected<void, EditorError> read_order(const json::Value& v, Keymap& out) {
     auto list = read_combos(v);
     if (!list) {
         return tl::make_unexpected(list.error());
@@ -533,13 +533,13 @@ tl::expected<void, std::string> read_order(const json::Value& v, Keymap& out) {
     return {};
 }
 
-tl::expected<void, std::string> read_from(const json::Value& v, Keymap& out) {
+tl::expected<void, EditorError> read_from(const json::Value& v, Keymap& out) {
     if (v.is_null()) {
         out.from.reset();
         return {};
     }
     if (!v.is_string()) {
-        return tl::make_unexpected(json::wrong_type(v, "a string").message);
+        return tl::make_unexpected(EditorError{json::wrong_type(v, "a string").message});
     }
     out.from = std::string(v.as_string());
     return {};
@@ -547,9 +547,9 @@ tl::expected<void, std::string> read_from(const json::Value& v, Keymap& out) {
 
 }  // namespace
 
-tl::expected<Keymap, std::string> read(const boost::json::value& v) {
+tl::expected<Keymap, EditorError> read(const boost::json::value& v) {
     Keymap out;
-    using Field = tl::expected<void, std::string> (*)(const json::Value&, Keymap&);
+    using Field = tl::expected<void, EditorError> (*)(const json::Value&, Keymap&);
     static constexpr std::pair<std::string_view, Field> FIELDS[] = {
         {"keys", read_keys}, {"order", read_order}, {"from", read_from}};
     if (const auto* o = v.if_object()) {
@@ -564,7 +564,8 @@ tl::expected<Keymap, std::string> read(const boost::json::value& v) {
     }
     if (const auto* a = v.if_array()) {
         if (a->size() > 3) {
-            return tl::make_unexpected(json::invalid_length(a->size(), "struct Keymap with 3 elements").message);
+            return tl::make_unexpected(
+                EditorError{json::invalid_length(a->size(), "struct Keymap with 3 elements").message});
         }
         for (std::size_t i = 0; i < a->size(); ++i) {
             if (auto done = FIELDS[i].second((*a)[i], out); !done) {
@@ -573,7 +574,7 @@ tl::expected<Keymap, std::string> read(const boost::json::value& v) {
         }
         return out;
     }
-    return tl::make_unexpected(json::wrong_type(v, "struct Keymap").message);
+    return tl::make_unexpected(EditorError{json::wrong_type(v, "struct Keymap").message});
 }
 
 std::string to_json_text(const Keymap& keymap) {

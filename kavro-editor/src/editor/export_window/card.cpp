@@ -11,9 +11,10 @@
 #include "detail/interact.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/utf8.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_export/job.h"
@@ -244,8 +245,8 @@ void card(const ui::Ui& ui, const Ed& ed, const ui::Rect& screen, ExportWin& win
     }
 }
 
-void free_textures(app::KavroApp& app, ExportWin& win) {
-    auto& window = app.gui().window();
+void free_textures(const Services& host, ExportWin& win) {
+    auto& window = host.gui.window();
     if (win.live_tex) window.free_texture(win.live_tex->second.id);
     if (win.cover_tex) window.free_texture(win.cover_tex->second.id);
     win.live_tex.reset();
@@ -256,18 +257,18 @@ void free_textures(app::KavroApp& app, ExportWin& win) {
     }
 }
 
-void act(app::KavroApp& app, const std::string& action) {
-    EditorState* state = app.editor();
+void act(const Services& host, const std::string& action) {
+    EditorState* state = host.project.editor();
     if (action == "start") {
-        start(app);
+        start(host);
         return;
     }
     if (action == "folder") {
-        const auto chosen = app.dialogs().pick_folder();
-        if (const auto problem = app.dialogs().take_problem()) {
-            app.toast(*problem, true);
+        const auto chosen = host.dialogs.pick_folder();
+        if (const auto problem = host.dialogs.take_problem()) {
+            host.toasts.toast(*problem, true);
         }
-        state = app.editor();
+        state = host.project.editor();
         if (chosen && state != nullptr && state->export_win) {
             state->export_win->folder = *chosen;
             if (state->export_win->result && !*state->export_win->result) {
@@ -281,7 +282,7 @@ void act(app::KavroApp& app, const std::string& action) {
     }
     ExportWin& win = *state->export_win;
     if (action == "close") {
-        free_textures(app, win);
+        free_textures(host, win);
         state->export_win.reset();
     } else if (action == "background") {
         win.background = true;
@@ -289,22 +290,22 @@ void act(app::KavroApp& app, const std::string& action) {
         win.result.reset();
         win.result_files.clear();
         if (win.player) {
-            win.player->free(app.gui().window());
+            win.player->free(host.gui.window());
             win.player.reset();
         }
     } else if (action == "savepreset") {
         if (save_named_preset(win)) {
-            put_presets(app.prefs(), win);
-            app.save_prefs();
+            put_presets(host.prefs.prefs(), win);
+            host.prefs.save();
         }
     } else if (action == "presets") {
-        put_presets(app.prefs(), win);
-        app.save_prefs();
+        put_presets(host.prefs.prefs(), win);
+        host.prefs.save();
     } else if (action == "reveal") {
         if (win.result && *win.result) {
             const auto files = result_list(**win.result);
             if (!files.empty()) {
-                app.dialogs().reveal(files.front());
+                host.dialogs.reveal(files.front());
             }
         }
     }
@@ -356,18 +357,18 @@ std::vector<fs::path> result_list(const ExportResult& r) {
     return out;
 }
 
-void window(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
-    EditorState* state = app.editor();
+void window(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
+    EditorState* state = host.project.editor();
     if (state == nullptr) {
         return;
     }
-    poll(app);
+    poll(host);
     if (!state->export_win || state->export_win->background) {
         return;
     }
     ExportWin& win = *state->export_win;
-    cover_texture(app, win);
-    upload_live(app, win);
+    cover_texture(host, win);
+    upload_live(host, win);
     if (win.running) {
         ui.gui().window().repaint_after(100ms);
     }
@@ -383,7 +384,7 @@ void window(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
     in.mark_in = state->mark_in;
     in.mark_out = state->mark_out;
 
-    const Ed ed = Ed::of(app.night());
+    const Ed ed = Ed::of(host.prefs.prefs().night);
     CardOut out;
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-export-area", screen);
     card(area, ed, screen, win, in, out);
@@ -402,10 +403,10 @@ void window(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
         win.open_select.reset();  // the field of the open list is no longer drawn
     }
     if (out.reveal) {
-        app.dialogs().reveal(*out.reveal);
+        host.dialogs.reveal(*out.reveal);
     }
     if (out.action) {
-        act(app, *out.action);
+        act(host, *out.action);
     }
 }
 

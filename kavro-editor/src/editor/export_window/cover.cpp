@@ -5,15 +5,15 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/work/job.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_render/frames.h"
 
 namespace kavro_editor::editor::export_window {
 
 namespace frames = kavro_render::frames;
 
-// The drawing job is owned here and joined when the work is dropped (with the window or the app), so that no draw
+// The drawing job is owned here and joined when the work is dropped (with the window or the host), so that no draw
 // outlives the GPU it uses. Each draw sends one message: the picture at its time, or none when it could not be
 // drawn.
 struct CoverWork {
@@ -43,12 +43,12 @@ std::pair<std::uint32_t, std::uint32_t> cover_size(std::string_view frame) {
 
 }  // namespace
 
-void cover_texture(app::KavroApp& app, ExportWin& win) {
-    EditorState* state = app.editor();
+void cover_texture(const Services& host, ExportWin& win) {
+    EditorState* state = host.project.editor();
     if (state == nullptr) return;
     if (!win.cover_work) win.cover_work = std::make_shared<CoverWork>();
     auto& work = *win.cover_work;
-    auto& window = app.gui().window();
+    auto& window = host.gui.window();
 
     CoverWork::Drawn done;
     for (auto& drawn : work.done.drain()) {

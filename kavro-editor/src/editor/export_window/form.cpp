@@ -195,19 +195,9 @@ void preset_row(const Form& f, float y) {
     }
 }
 
-float video_section(const Form& f, float y) {
+// The video's resolution, with each one's size in this frame.
+float resolution_row(const Form& f, float y) {
     auto& s = f.win.settings;
-    const auto [vw, vh] = video_size(s.resolution, f.in.frame);
-    if (section(f.ui, f.ed, "Video", s.video, f.x, y, f.w,
-                fmt::format("{}\u00d7{} \u00b7 {} \u00b7 {} fps \u00b7 {}", vw, vh, settings::codec_label(s.codec),
-                            rate_text(s.fps), s.format),
-                true)) {
-        s.video = !s.video;
-    }
-    y += 28 + 10;
-    if (!s.video) return y;
-
-    // Resolution.
     f.label("Resolution", y);
     std::vector<Opt> res;
     std::string res_shown = "1080p";
@@ -219,7 +209,12 @@ float video_section(const Form& f, float y) {
     f.drop("resolution", f.value(y), res_shown, s.resolution, std::move(res));
     y += 38;
 
-    // Bit rate.
+    return y;
+}
+
+// The bit rate (a choice, or a number of the user's own and then its mode); ProRes sets its own.
+float bitrate_rows(const Form& f, float y) {
+    auto& s = f.win.settings;
     f.label("Bit rate", y);
     const bool prores = s.codec.starts_with("prores");
     const bool custom = s.bitrate == "custom" && !prores;
@@ -269,7 +264,12 @@ float video_section(const Form& f, float y) {
         y += 38;
     }
 
-    // Codec.
+    return y;
+}
+
+// Codec, format, frame rate and colour space.
+float codec_rows(const Form& f, float y) {
+    auto& s = f.win.settings;
     f.label("Codec", y);
     std::vector<Opt> codecs;
     for (const auto& c : settings::CODECS) {
@@ -307,6 +307,12 @@ float video_section(const Form& f, float y) {
     view::text(f.ui, widgets::LEFT_CENTER, "Rec. 709 SDR", 400, f.ed.text, f.x + VALUE, y + 15, 12.5f);
     y += 38;
 
+    return y;
+}
+
+// The transparent background (with why it cannot be had) and the sounds on their own tracks.
+float video_checks(const Form& f, float y) {
+    auto& s = f.win.settings;
     const auto blocked = settings::transparent_blocked(s);
     if (check_enabled(f.ui, f.ed, {f.x, y, f.x + 240, y + 30}, "Transparent background", s.transparent && !blocked,
                       false, !blocked)) {
@@ -322,6 +328,23 @@ float video_section(const Form& f, float y) {
         s.sound_tracks = !s.sound_tracks;
     }
     return y + 38;
+}
+
+float video_section(const Form& f, float y) {
+    auto& s = f.win.settings;
+    const auto [vw, vh] = video_size(s.resolution, f.in.frame);
+    if (section(f.ui, f.ed, "Video", s.video, f.x, y, f.w,
+                fmt::format("{}\u00d7{} \u00b7 {} \u00b7 {} fps \u00b7 {}", vw, vh, settings::codec_label(s.codec),
+                            rate_text(s.fps), s.format),
+                true)) {
+        s.video = !s.video;
+    }
+    y += 28 + 10;
+    if (!s.video) return y;
+    y = resolution_row(f, y);
+    y = bitrate_rows(f, y);
+    y = codec_rows(f, y);
+    return video_checks(f, y);
 }
 
 std::string sound_title(std::string_view id) {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "kavro_core/utf8.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/os.h"
 #include "kavro_os/notify.h"
 #include "kavro_text/captions/cues.h"
@@ -109,9 +109,9 @@ std::size_t still_count(const ExportSettings& s, const EditorState& state) {
     return s.still_at == "markers" ? state.doc.markers.size() : 1;
 }
 
-void free_texture(app::KavroApp& app, std::optional<std::pair<std::uint64_t, ui::Texture>>& tex) {
+void free_texture(const Services& host, std::optional<std::pair<std::uint64_t, ui::Texture>>& tex) {
     if (tex) {
-        app.gui().window().free_texture(tex->second.id);
+        host.gui.window().free_texture(tex->second.id);
         tex.reset();
     }
 }
@@ -270,14 +270,14 @@ std::optional<std::string> target_problem(const ExportWin& win) {
     return std::nullopt;
 }
 
-void start(app::KavroApp& app) {
-    EditorState* state = app.editor();
+void start(const Services& host) {
+    EditorState* state = host.project.editor();
     if (state == nullptr || !state->export_win) {
         return;
     }
     ExportWin& win = *state->export_win;
     if (win.running) {
-        app.toast("An export is already running: wait for it to finish or cancel it first.", false);
+        host.toasts.toast("An export is already running: wait for it to finish or cancel it first.", false);
         return;
     }
     if (const auto problem = target_problem(win)) {
@@ -316,7 +316,7 @@ void start(app::KavroApp& app) {
     }
     export_job.playhead = state->playhead;
     std::weak_ptr<Cells> weak = run.cells;
-    const auto wake = app.gui().window().waker();
+    const auto wake = host.gui.window().waker();
     export_job.live = std::make_shared<job::LivePicture>(
         [weak, wake](const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
             const auto cells = weak.lock();
@@ -330,14 +330,14 @@ void start(app::KavroApp& app) {
             wake_soon(*cells, wake);
         });
 
-    keep_for(app.prefs(), "exports", state->id, kavro_core::json::Value(win.settings.to_json()));
-    keep_for(app.prefs(), "exportFolders", state->id,
+    keep_for(host.prefs.prefs(), "exports", state->id, kavro_core::json::Value(win.settings.to_json()));
+    keep_for(host.prefs.prefs(), "exportFolders", state->id,
              kavro_core::json::Value(kavro_core::utf8::lossy(win.folder.string())));
     run.started = std::chrono::steady_clock::now();
     run.worker = kavro_core::work::start(
         run.cells->outcome,
         [export_job = std::move(export_job), targets = std::move(targets), cells = run.cells, wake,
-         write_prefs = app.prefs_writer()](const std::stop_token& stop) {
+         write_prefs = host.prefs.writer()](const std::stop_token& stop) {
             return run_worker(export_job, targets, *cells, wake, write_prefs, stop);
         },
         wake);
@@ -345,14 +345,14 @@ void start(app::KavroApp& app) {
     win.result.reset();
     win.result_files.clear();
     if (win.player) {
-        win.player->free(app.gui().window());
+        win.player->free(host.gui.window());
         win.player.reset();
     }
-    free_texture(app, win.live_tex);
+    free_texture(host, win.live_tex);
     win.running = std::move(run);
 }
 
-void upload_live(app::KavroApp& app, ExportWin& win) {
+void upload_live(const Services& host, ExportWin& win) {
     if (!win.running) {
         return;
     }
@@ -371,7 +371,7 @@ void upload_live(app::KavroApp& app, ExportWin& win) {
     if (!picture || picture->rgba.size() != static_cast<std::size_t>(picture->width) * picture->height * 4) {
         return;
     }
-    auto& window = app.gui().window();
+    auto& window = host.gui.window();
     const int w = static_cast<int>(picture->width);
     const int h = static_cast<int>(picture->height);
     if (win.live_tex && window.update_texture(win.live_tex->second.id, w, h, picture->rgba)) {
@@ -380,14 +380,14 @@ void upload_live(app::KavroApp& app, ExportWin& win) {
         win.live_tex->second.height = h;
         return;
     }
-    free_texture(app, win.live_tex);
+    free_texture(host, win.live_tex);
     if (const auto id = window.load_texture("export-live", {w, h, std::move(picture->rgba)})) {
         win.live_tex = std::make_pair(count, ui::Texture{*id, w, h});
     }
 }
 
-void poll(app::KavroApp& app) {
-    EditorState* state = app.editor();
+void poll(const Services& host) {
+    EditorState* state = host.project.editor();
     if (state == nullptr || !state->export_win || !state->export_win->running) {
         return;
     }
@@ -422,7 +422,7 @@ void poll(app::KavroApp& app) {
             said = {fmt::format("The export in the background failed: {}", outcome.error().message), true};
         }
     }
-    if (!app.gui().window().focused() && kavro_editor::prefs::edit_settings(app.prefs()).notify) {
+    if (!host.gui.window().focused() && kavro_editor::prefs::edit_settings(host.prefs.prefs()).notify) {
         const std::string text = outcome ? fmt::format("\u201c{}\u201d is exported.", run.name)
                                          : fmt::format("\u201c{}\u201d couldn\u2019t be exported.", run.name);
         if (!kavro_os::notify::post("Kavro", text) && !said) {
@@ -430,23 +430,23 @@ void poll(app::KavroApp& app) {
         }
     }
     if (win.player) {
-        win.player->free(app.gui().window());
+        win.player->free(host.gui.window());
         win.player.reset();
     }
     if (outcome) {
         const ExportResult& r = outcome->first;
         if (r.video) {
-            win.player = export_player::ResultPlayer::open(*r.video, {true, 640, 640}, app.gui().window().waker());
+            win.player = export_player::ResultPlayer::open(*r.video, {true, 640, 640}, host.gui.window().waker());
         } else if (r.sound) {
-            win.player = export_player::ResultPlayer::open(*r.sound, {false, 0, 0}, app.gui().window().waker());
+            win.player = export_player::ResultPlayer::open(*r.sound, {false, 0, 0}, host.gui.window().waker());
         }
         win.result = std::move(outcome->first);
     } else {
         win.result = tl::make_unexpected(std::move(outcome.error()));
     }
-    free_texture(app, win.live_tex);
+    free_texture(host, win.live_tex);
     if (said) {
-        app.toast(said->first, said->second);
+        host.toasts.toast(said->first, said->second);
     }
 }
 

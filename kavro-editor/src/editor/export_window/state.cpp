@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "kavro_core/utf8.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/os.h"
 #include "kavro_media/encode.h"
@@ -174,8 +174,8 @@ bool save_named_preset(ExportWin& win) {
     return true;
 }
 
-void open(app::KavroApp& app) {
-    EditorState* state = app.editor();
+void open(const Services& host) {
+    EditorState* state = host.project.editor();
     if (state == nullptr) {
         return;
     }
@@ -188,11 +188,11 @@ void open(app::KavroApp& app) {
     }
     const auto& project = state->doc.project;
     const ExportSettings defaults = ExportSettings::defaults(project.options.quality, state->doc.frame_rate());
-    const auto saved = kept_for(app.prefs(), "exports", state->id);
+    const auto saved = kept_for(host.prefs.prefs(), "exports", state->id);
     ExportWin win;
     win.settings = saved ? ExportSettings::from_json(*saved, defaults) : defaults;
 
-    const auto folder = kept_for(app.prefs(), "exportFolders", state->id);
+    const auto folder = kept_for(host.prefs.prefs(), "exportFolders", state->id);
     if (folder && folder->is_string()) {
         win.folder = os::in_this_install(std::string_view(folder->get_string()));
     } else {
@@ -202,19 +202,19 @@ void open(app::KavroApp& app) {
     win.name = timeline ? fmt::format("{} \u2014 {}", project.name, *timeline) : project.name;
     win.custom_text = shortest(win.settings.custom_mbps);
     win.spans = state->picked_spans();
-    win.presets = presets_of(app.prefs());
+    win.presets = presets_of(host.prefs.prefs());
     win.cover_time = state->playhead;
     win.in_out = state->mark_in.has_value() && state->mark_out.has_value();
     state->export_win = std::move(win);
 }
 
-void open_selection(app::KavroApp& app) {
-    EditorState* state = app.editor();
+void open_selection(const Services& host) {
+    EditorState* state = host.project.editor();
     if (state == nullptr) {
         return;
     }
     const auto span = state->picked_span();
-    open(app);
+    open(host);
     if (state->export_win) {
         state->export_win->span = span;
         state->export_win->selection = span.has_value();

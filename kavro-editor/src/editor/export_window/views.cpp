@@ -70,31 +70,40 @@ void running_picture(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, const Ex
     view::text(ui, widgets::LEFT_CENTER, "Live", 590, ui::WHITE, badge.min_x + 20, badge.center_y(), 11);
 }
 
-}  // namespace
-
-float running_height(const Running& run, std::string_view frame) {
-    return std::max(picture_size(frame).second, block_height(run)) + 142;
-}
-
-void running_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin& win, const CardIn& in, CardOut& out) {
-    Running& run = *win.running;
-    const float band_top = c.min_y + 66;
-    const float band_h = c.height() - 142;
-    running_picture(ui, ed, c, win, in, band_top, band_h);
-
+// What the running view reads of the export in this frame.
+struct RunNow {
     Progress p;
+    bool cancelling = false;
+    std::uint32_t index = 0;
+    float share = 0;
+    double elapsed = 0;
+};
+
+RunNow run_now(const Running& run) {
+    RunNow now;
     {
         const std::lock_guard lock(run.cells->progress_lock);
-        p = run.cells->progress;
+        now.p = run.cells->progress;
     }
-    const bool cancelling = run.cells->cancel.load();
-    const std::uint32_t index = run.cells->index.load();
-    const float share = run.share();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
+    now.cancelling = run.cells->cancel.load();
+    now.index = run.cells->index.load();
+    now.share = run.share();
+    now.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
+    return now;
+}
 
+// The name and folder, the share done with the time left, the bar, the figures and the clip under way, from `y`
+// down; where the steps start.
+float running_heading(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, const ExportWin& win, const RunNow& now,
+                      float y) {
+    const Running& run = *win.running;
+    const Progress& p = now.p;
+    const bool cancelling = now.cancelling;
+    const std::uint32_t index = now.index;
+    const float share = now.share;
+    const double elapsed = now.elapsed;
     const float x = c.min_x + 288;
     const float w = c.max_x - 24 - x;
-    float y = band_top + (band_h - block_height(run)) / 2;
     view::text(ui, widgets::LEFT_CENTER,
                run.targets > 1 ? fmt::format("\u201c{}\u201d \u2014 {} files", run.name, run.targets)
                                : fmt::format("\u201c{}\u201d", run.name),
@@ -146,6 +155,15 @@ void running_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin& 
         y += 26;
     }
 
+    return y;
+}
+
+// The steps of the export, the last one saving the files (listed under it when there are several).
+void running_steps(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, const ExportWin& win, const CardIn& in,
+                   const Progress& p, float y) {
+    const Running& run = *win.running;
+    const float x = c.min_x + 288;
+    const float w = c.max_x - 24 - x;
     std::size_t current = 0;
     for (std::size_t j = 0; j < run.parts.size(); ++j) {
         if (run.parts[j] == p.part) {
@@ -186,47 +204,37 @@ void running_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin& 
             view::text(ui, widgets::LEFT_CENTER, run.files[i], 400, ed.text, x + 30, ry + 13, 12);
         }
     }
+}
 
-    const float foot = c.max_y - FOOTER;
-    view::text(ui, widgets::LEFT_CENTER,
-               "Keep editing \u2014 the export goes on with the video as it was when it started.", 400, ed.text_muted,
-               c.min_x + 24, foot + FOOTER / 2, 12);
-    const ui::Rect cancel_btn{c.max_x - 20 - 84, foot + 12, c.max_x - 20, foot + 44};
-    if (button_icon(ui, ed, cancel_btn, cancelling ? "Cancelling\u2026" : "Cancel", std::nullopt, false, !cancelling)) {
-        run.cells->cancel.store(true);
+// The saved video playing (or its cover) in the card's left column.
+void finished_preview(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin& win, const CardIn& in) {
+    const ExportResult& r = **win.result;
+    const float left = c.min_x + 20;
+    const auto ratio = kavro_core::frames::ratio(in.frame);
+    float w = 300;
+    float h = 300;
+    if (ratio.width > ratio.height) {
+        h = static_cast<float>(300 * ratio.height / ratio.width);
+    } else {
+        w = static_cast<float>(300 * ratio.width / ratio.height);
     }
-    const ui::Rect keep{cancel_btn.min_x - 8 - 128, foot + 12, cancel_btn.min_x - 8, foot + 44};
-    if (button_icon(ui, ed, keep, "Keep editing", "layers", true, !cancelling)) {
-        out.action = "background";
+    const ui::Rect box{left + (300 - w) / 2, c.min_y + 66, left + (300 - w) / 2 + w, c.min_y + 66 + h};
+    if (win.player) {
+        const ui::Rect controls{box.min_x, box.max_y + 10, box.max_x, box.max_y + 40};
+        win.player->show(ui, ed, r.video ? std::optional<ui::Rect>(box) : std::nullopt, controls);
+    } else {
+        ui::fill_rect(ui, box, {0, 0, 0, 255}, 8);
+        if (win.cover_tex) {
+            ui::image(ui, win.cover_tex->second, box, 0, 0, 1, 1, ui::WHITE, 8);
+        }
     }
 }
 
-void finished_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin& win, const CardIn& in, CardOut& out) {
+// "Saved" with the time it took, the video's figures as chips and the files saved, at column `x` of width `w`;
+// where the file list starts.
+float finished_summary(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, const ExportWin& win, const CardIn& in,
+                       float x, float w) {
     const ExportResult& r = **win.result;
-    const float left = c.min_x + 20;
-    {
-        const auto ratio = kavro_core::frames::ratio(in.frame);
-        float w = 300;
-        float h = 300;
-        if (ratio.width > ratio.height) {
-            h = static_cast<float>(300 * ratio.height / ratio.width);
-        } else {
-            w = static_cast<float>(300 * ratio.width / ratio.height);
-        }
-        const ui::Rect box{left + (300 - w) / 2, c.min_y + 66, left + (300 - w) / 2 + w, c.min_y + 66 + h};
-        if (win.player) {
-            const ui::Rect controls{box.min_x, box.max_y + 10, box.max_x, box.max_y + 40};
-            win.player->show(ui, ed, r.video ? std::optional<ui::Rect>(box) : std::nullopt, controls);
-        } else {
-            ui::fill_rect(ui, box, {0, 0, 0, 255}, 8);
-            if (win.cover_tex) {
-                ui::image(ui, win.cover_tex->second, box, 0, 0, 1, 1, ui::WHITE, 8);
-            }
-        }
-    }
-
-    const float x = c.min_x + 348;
-    const float w = c.max_x - 20 - x;
     float y = c.min_y + 66;
     ui::fill_rect(ui, {x, y, x + 28, y + 28}, ed.accent, 14);
     icons::paint(ui, {x + 6, y + 6, x + 22, y + 22}, "check", ui::WHITE, 16);
@@ -267,6 +275,12 @@ void finished_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin&
         next +=
             para(ui, fmt::format("{} files saved: {}", win.result_files.size(), joined), ed.text, x, next, 12, w) + 10;
     }
+    return next;
+}
+
+// The saved files (at most eight, a click shows one in its folder) from `next` down; where the list ends.
+float finished_files(const ui::Ui& ui, const Ed& ed, const ExportWin& win, CardOut& out, float x, float w, float next) {
+    const ExportResult& r = **win.result;
     view::text(ui, widgets::LEFT_CENTER, "Files", 590, ed.text_muted, x, next + 8, 12);
     view::text(ui, RIGHT_CENTER, short_path(win.folder, 48), 400, ed.text_muted, x + w, next + 8, 11.5f);
     next += 20;
@@ -299,6 +313,11 @@ void finished_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin&
                    next + 6, 11.5f);
         next += 20;
     }
+    return next;
+}
+
+// What the video lacks: media not on this computer, transitions drawn plain, effects left out.
+void finished_notices(const ui::Ui& ui, const Ed& ed, const ExportResult& r, float x, float w, float next) {
     const auto joined = [](const std::vector<std::string>& items) {
         std::string s;
         for (const auto& i : items) s += s.empty() ? i : fmt::format(", {}", i);
@@ -327,6 +346,45 @@ void finished_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin&
                            joined(r.effects)),
                ed.amber, x, next, w);
     }
+}
+
+}  // namespace
+
+float running_height(const Running& run, std::string_view frame) {
+    return std::max(picture_size(frame).second, block_height(run)) + 142;
+}
+
+void running_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin& win, const CardIn& in, CardOut& out) {
+    Running& run = *win.running;
+    const float band_top = c.min_y + 66;
+    const float band_h = c.height() - 142;
+    running_picture(ui, ed, c, win, in, band_top, band_h);
+    const RunNow now = run_now(run);
+    const bool cancelling = now.cancelling;
+    const float y = running_heading(ui, ed, c, win, now, band_top + (band_h - block_height(run)) / 2);
+    running_steps(ui, ed, c, win, in, now.p, y);
+
+    const float foot = c.max_y - FOOTER;
+    view::text(ui, widgets::LEFT_CENTER,
+               "Keep editing \u2014 the export goes on with the video as it was when it started.", 400, ed.text_muted,
+               c.min_x + 24, foot + FOOTER / 2, 12);
+    const ui::Rect cancel_btn{c.max_x - 20 - 84, foot + 12, c.max_x - 20, foot + 44};
+    if (button_icon(ui, ed, cancel_btn, cancelling ? "Cancelling\u2026" : "Cancel", std::nullopt, false, !cancelling)) {
+        run.cells->cancel.store(true);
+    }
+    const ui::Rect keep{cancel_btn.min_x - 8 - 128, foot + 12, cancel_btn.min_x - 8, foot + 44};
+    if (button_icon(ui, ed, keep, "Keep editing", "layers", true, !cancelling)) {
+        out.action = "background";
+    }
+}
+
+void finished_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin& win, const CardIn& in, CardOut& out) {
+    const float left = c.min_x + 20;
+    finished_preview(ui, ed, c, win, in);
+    const float x = c.min_x + 348;
+    const float w = c.max_x - 20 - x;
+    const float next = finished_summary(ui, ed, c, win, in, x, w);
+    finished_notices(ui, ed, **win.result, x, w, finished_files(ui, ed, win, out, x, w, next));
 
     const float foot = c.max_y - FOOTER;
     if (button_icon(ui, ed, {left, foot + 12, left + 140, foot + 44}, "Show in folder", "folder-open", false, true)) {

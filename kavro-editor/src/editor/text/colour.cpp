@@ -91,18 +91,8 @@ ColourPick take_swatch(ColourPop& pop, const std::string& hex) {
     return {ColourPick::Kind::Done, hex};
 }
 
-// Draws the open popup for its box and carries out what was clicked; the last value written this frame.
-ColourPick popup(const ui::Ui& parent, const tokens::Ed& ed, ColourPop& pop, const Rect& at,
-                 const std::optional<std::vector<std::pair<std::string, std::string>>>& brand_list,
-                 std::vector<std::string>& saved, bool& saved_changed) {
-    ColourPick out;
-    const ui::Ui ui = ui::begin_floating(parent.gui(), fmt::format("ed-colour-pop-{}", pop.id), at);
-    const float x = at.min_x;
-    const float y = at.min_y;
-    ui::fill_rect(ui, at, ed.card, 10);
-    ui::stroke_rect(ui, at, ed.line, 10, 1);
-
-    // Saturation and brightness.
+// The saturation and brightness area, clicked or dragged.
+void colour_area(const ui::Ui& ui, ColourPop& pop, float x, float y, ColourPick& out) {
     const Rect area = Rect::xywh(x + 14, y + 14, AREA_W, AREA_H);
     const ui::Response a =
         widgets::hit(ui, area, ui.id_of("ed-colour-area", pop.id), "Saturation and brightness", widgets::Sense::Click);
@@ -120,8 +110,10 @@ ColourPick popup(const ui::Ui& parent, const tokens::Ed& ed, ColourPop& pop, con
     const float mx = area.min_x + pop.sat * AREA_W;
     const float my = area.min_y + (1 - pop.val) * AREA_H;
     ui::stroke_rect(ui, {mx - 6, my - 6, mx + 6, my + 6}, Color{255, 255, 255, 255}, 6, 2);
+}
 
-    // Hue strip: six equal spans from red round to red.
+// Hue strip: six equal spans from red round to red.
+void hue_strip(const ui::Ui& ui, ColourPop& pop, float x, float y, ColourPick& out) {
     const Rect strip = Rect::xywh(x + 14, y + 158, AREA_W, 12);
     const ui::Response h = widgets::hit(ui, {strip.min_x - 4, strip.min_y - 4, strip.max_x + 4, strip.max_y + 4},
                                         ui.id_of("ed-colour-hue", pop.id), "Hue", widgets::Sense::Click);
@@ -132,6 +124,7 @@ ColourPick popup(const ui::Ui& parent, const tokens::Ed& ed, ColourPop& pop, con
         const float x1 = strip.min_x + AREA_W * static_cast<float>(i + 1) / 6;
         ui::gradient_rect(ui, {x0, strip.min_y, x1, strip.max_y}, from, to, to, from);
     }
+    const auto pointer = ui::pointer();
     if ((h.pressed || h.clicked || h.dragged) && pointer) {
         pop.hue = std::min(std::clamp((pointer->first - strip.min_x) / AREA_W, 0.0f, 1.0f) * 360, 359.9f);
         pop.hex = hex_of(to_rgb({pop.hue, pop.sat, pop.val}));
@@ -140,8 +133,10 @@ ColourPick popup(const ui::Ui& parent, const tokens::Ed& ed, ColourPop& pop, con
     }
     const float hx = strip.min_x + pop.hue / 360 * AREA_W;
     ui::stroke_rect(ui, {hx - 3, y + 156, hx + 3, y + 172}, Color{255, 255, 255, 255}, 3, 2);
+}
 
-    // Preview chip and hex field.
+// Preview chip and hex field; a typed colour is taken when the field loses focus.
+void hex_field(const ui::Ui& ui, const tokens::Ed& ed, ColourPop& pop, float x, float y, ColourPick& out) {
     const Rgb shown = parse_hex(pop.hex).value_or(to_rgb({pop.hue, pop.sat, pop.val}));
     swatch(ui, ed, Rect::xywh(x + 14, y + 182, 28, 28), shown);
     const Rect field = Rect::xywh(x + 50, y + 182, 180, 28);
@@ -164,8 +159,9 @@ ColourPick popup(const ui::Ui& parent, const tokens::Ed& ed, ColourPop& pop, con
             out = {ColourPick::Kind::Done, pop.hex};
         }
     }
+}
 
-    // Presets.
+void preset_cells(const ui::Ui& ui, const tokens::Ed& ed, ColourPop& pop, float x, float y, ColourPick& out) {
     for (std::size_t i = 0; i < PRESETS.size(); ++i) {
         const Rect r = Rect::xywh(x + 16 + 27 * static_cast<float>(i), y + 222, 21, 20);
         const std::string hex(PRESETS[i]);
@@ -176,36 +172,41 @@ ColourPick popup(const ui::Ui& parent, const tokens::Ed& ed, ColourPop& pop, con
         }
         swatch(ui, ed, r, *parse_hex(hex));
     }
+}
 
-    // Brand colours, then the saved ones under them.
-    float saved_top = 222;
-    if (brand_list) {
-        widgets::text(ui, widgets::LEFT_CENTER, "Brand", fonts::sf(510, 11), ed.text_muted, x + 14, y + 260, 0);
-        for (std::size_t i = 0; i < brand_list->size(); ++i) {
-            const auto& [name, hex] = (*brand_list)[i];
-            const auto [cx, cy] = cell_at(i, 270);
-            const Rect r = Rect::xywh(x + cx, y + cy, CELL, CELL);
-            const ui::Response hit = widgets::hit(ui, r, ui.id_of("ed-colour-brand", pop.id, hex),
-                                                  fmt::format("Use {}", name), widgets::Sense::Click);
-            if (hit.clicked) {
-                out = take_swatch(pop, hex);
-            }
-            if (hit.hovered) {
-                ui::tooltip(ui, fmt::format("{} \u00B7 {}", name, upper_hex(hex)));
-            }
-            swatch(ui, ed, r, parse_hex(hex).value_or(BLACK));
+// Brand colours and the cell that adds the colour to them; where the saved colours start under them.
+float brand_cells(const ui::Ui& ui, const tokens::Ed& ed, ColourPop& pop, float x, float y, ColourPick& out,
+                  const std::vector<std::pair<std::string, std::string>>& brand_list) {
+    widgets::text(ui, widgets::LEFT_CENTER, "Brand", fonts::sf(510, 11), ed.text_muted, x + 14, y + 260, 0);
+    for (std::size_t i = 0; i < brand_list.size(); ++i) {
+        const auto& [name, hex] = brand_list[i];
+        const auto [cx, cy] = cell_at(i, 270);
+        const Rect r = Rect::xywh(x + cx, y + cy, CELL, CELL);
+        const ui::Response hit = widgets::hit(ui, r, ui.id_of("ed-colour-brand", pop.id, hex),
+                                              fmt::format("Use {}", name), widgets::Sense::Click);
+        if (hit.clicked) {
+            out = take_swatch(pop, hex);
         }
-        const auto [ax, ay] = cell_at(brand_list->size(), 270);
-        const ui::Response add = plus_cell(ui, ed, Rect::xywh(x + ax, y + ay, CELL, CELL),
-                                           ui.id_of("ed-colour-brand-add", pop.id), "Add to brand colours", ed.line);
-        if (add.hovered) {
-            ui::tooltip(ui, "Add to brand colours");
+        if (hit.hovered) {
+            ui::tooltip(ui, fmt::format("{} \u00B7 {}", name, upper_hex(hex)));
         }
-        if (add.clicked) {
-            want_brand_add(pop.hex);
-        }
-        saved_top = ay;
+        swatch(ui, ed, r, parse_hex(hex).value_or(BLACK));
     }
+    const auto [ax, ay] = cell_at(brand_list.size(), 270);
+    const ui::Response add = plus_cell(ui, ed, Rect::xywh(x + ax, y + ay, CELL, CELL),
+                                       ui.id_of("ed-colour-brand-add", pop.id), "Add to brand colours", ed.line);
+    if (add.hovered) {
+        ui::tooltip(ui, "Add to brand colours");
+    }
+    if (add.clicked) {
+        want_brand_add(pop.hex);
+    }
+    return ay;
+}
+
+// The saved colours from `saved_top` on, with the cell that saves the colour; a secondary click removes one.
+void saved_cells(const ui::Ui& ui, const tokens::Ed& ed, ColourPop& pop, float x, float y, ColourPick& out,
+                 float saved_top, std::vector<std::string>& saved, bool& saved_changed) {
     widgets::text(ui, widgets::LEFT_CENTER, "Saved", fonts::sf(510, 11), ed.text_muted, x + 14, y + saved_top + 38, 0);
     std::optional<std::string> remove;
     for (std::size_t i = 0; i < saved.size(); ++i) {
@@ -233,6 +234,24 @@ ColourPick popup(const ui::Ui& parent, const tokens::Ed& ed, ColourPop& pop, con
         std::erase(saved, *remove);
         saved_changed = true;
     }
+}
+
+// Draws the open popup for its box and carries out what was clicked; the last value written this frame.
+ColourPick popup(const ui::Ui& parent, const tokens::Ed& ed, ColourPop& pop, const Rect& at,
+                 const std::optional<std::vector<std::pair<std::string, std::string>>>& brand_list,
+                 std::vector<std::string>& saved, bool& saved_changed) {
+    ColourPick out;
+    const ui::Ui ui = ui::begin_floating(parent.gui(), fmt::format("ed-colour-pop-{}", pop.id), at);
+    const float x = at.min_x;
+    const float y = at.min_y;
+    ui::fill_rect(ui, at, ed.card, 10);
+    ui::stroke_rect(ui, at, ed.line, 10, 1);
+    colour_area(ui, pop, x, y, out);
+    hue_strip(ui, pop, x, y, out);
+    hex_field(ui, ed, pop, x, y, out);
+    preset_cells(ui, ed, pop, x, y, out);
+    const float saved_top = brand_list ? brand_cells(ui, ed, pop, x, y, out, *brand_list) : 222;
+    saved_cells(ui, ed, pop, x, y, out, saved_top, saved, saved_changed);
     ui::end_floating();
 
     // A drag ends with the release of any button: its last colour is the final one.

@@ -252,6 +252,90 @@ void paint_joins(const draw::Pen& pen, const scene::Scene& s, const LaneBox& cut
     }
 }
 
+// The lines that tie linked layers and music to the main track.
+void paint_link_lines(const draw::Pen& pen, const scene::Scene& s, const geometry::LaneLayout& layout,
+                      const PaintArgs& args) {
+    const Colors& c = args.colors;
+    const LaneBox& cuts = layout.main;
+    for (const auto& o : s.overlays) {
+        if (!o.clip.linked) {
+            continue;
+        }
+        const LaneBox lane = layer_box(layout, args, o.lane);
+        if (lane.top + lane.height < cuts.top) {
+            draw::fill(pen, nearest(o.clip.x), lane.top + lane.height, 1, cuts.top - lane.top - lane.height,
+                       c.link_line);
+        }
+    }
+    for (const auto& m : s.music) {
+        const LaneBox lane = music_box(layout, m.lane);
+        if (m.linked && lane.top > cuts.top + cuts.height) {
+            draw::fill(pen, nearest(m.x), cuts.top + cuts.height, 1, lane.top - cuts.top - cuts.height, c.link_line);
+        }
+    }
+}
+
+// Where dragged media would land: the line of a new layer lane, or the box on a lane.
+void paint_drop(const draw::Pen& pen, const scene::Scene& s, const geometry::LaneLayout& layout,
+                const PaintArgs& args) {
+    const Colors& c = args.colors;
+    if (s.drop->new_lane) {
+        const double border = s.drop->lane < layout.overlays.size()
+                                  ? layout.overlays[s.drop->lane].top + layout.overlays[s.drop->lane].height
+                                  : layout.layers_top;
+        draw::fill(pen, s.drop->x, border - 1.5, s.drop->width, 3, c.accent);
+    } else {
+        const LaneBox lane = layer_box(layout, args, s.drop->lane);
+        draw::fill(pen, s.drop->x, lane.top + 1, s.drop->width, lane.height - 2, c.accent.times(0.25f), 4);
+        draw::dashed(pen, s.drop->x + 0.75, lane.top + 1.75, s.drop->x + s.drop->width - 0.75,
+                     lane.top + lane.height - 1.75, c.accent, 1.5, 4, 3);
+    }
+}
+
+// The caption, line and voice rows, where they show.
+void paint_text_rows(const draw::Pen& pen, const scene::Scene& s, const geometry::LaneLayout& layout,
+                     const PaintArgs& args) {
+    const Colors& c = args.colors;
+    if (!s.no_captions && layout.captions.height > 0 &&
+        (layout.hide_captions == geometry::ROW_SHOW ||
+         (layout.hide_captions == geometry::ROW_UNSET && !s.own_project))) {
+        paint_captions(pen, s, layout.captions, c);
+    }
+    if (!s.own_project && layout.hide_lines != geometry::ROW_HIDE && !s.lines.empty() && layout.lines.height > 0) {
+        paint_lines(pen, s, layout.lines, c);
+    }
+    if (!s.own_project) {
+        paint_voice(pen, s, layout.voice, args);
+    }
+}
+
+// The main track's clips; with `hint` (an own project whose track is empty or all gaps) no gap, in an own project
+// no gap after its last real clip.
+void paint_cuts(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args, const LaneBox& cuts, bool hint) {
+    std::size_t last_real = s.clips.size();
+    for (std::size_t i = s.clips.size(); i-- > 0;) {
+        if (!s.clips[i].gap) {
+            last_real = i;
+            break;
+        }
+    }
+    double covered = -std::numeric_limits<double>::infinity();  // right edge of the last clip painted
+    for (std::size_t i = 0; i < s.clips.size(); ++i) {
+        const auto& clip = s.clips[i];
+        if (clip.gap && (hint || (s.own_project && (last_real == s.clips.size() || i > last_real)))) {
+            continue;
+        }
+        // Zoomed far out, many clips share a pixel: the first one painted there stands for the others.
+        if (clip.width < 1 && !clip.picked && clip.x + clip.width <= std::floor(covered) + 1) {
+            continue;
+        }
+        covered = std::max(covered, clip.x + std::max(clip.width, 1.0));
+        const auto strip = args.cut_strips.find(clip.index);
+        paint_clip(ui, clip, args, strip == args.cut_strips.end() ? nullptr : &strip->second, cuts.top + 1,
+                   cuts.height - 2);
+    }
+}
+
 }  // namespace
 
 geometry::LaneLayout scene_layout(const scene::Scene& s, geometry::TrackSize track, const geometry::LaneInput& lanes) {
@@ -297,23 +381,7 @@ void paint_scene(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args)
     }
 
     if (cuts.height > 0) {
-        for (const auto& o : s.overlays) {
-            if (!o.clip.linked) {
-                continue;
-            }
-            const LaneBox lane = layer_box(layout, args, o.lane);
-            if (lane.top + lane.height < cuts.top) {
-                draw::fill(pen, nearest(o.clip.x), lane.top + lane.height, 1, cuts.top - lane.top - lane.height,
-                           c.link_line);
-            }
-        }
-        for (const auto& m : s.music) {
-            const LaneBox lane = music_box(layout, m.lane);
-            if (m.linked && lane.top > cuts.top + cuts.height) {
-                draw::fill(pen, nearest(m.x), cuts.top + cuts.height, 1, lane.top - cuts.top - cuts.height,
-                           c.link_line);
-            }
-        }
+        paint_link_lines(pen, s, layout, args);
     }
 
     for (const auto& o : s.overlays) {
@@ -324,53 +392,12 @@ void paint_scene(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args)
     }
 
     if (s.drop) {
-        if (s.drop->new_lane) {
-            const double border = s.drop->lane < layout.overlays.size()
-                                      ? layout.overlays[s.drop->lane].top + layout.overlays[s.drop->lane].height
-                                      : layout.layers_top;
-            draw::fill(pen, s.drop->x, border - 1.5, s.drop->width, 3, c.accent);
-        } else {
-            const LaneBox lane = layer_box(layout, args, s.drop->lane);
-            draw::fill(pen, s.drop->x, lane.top + 1, s.drop->width, lane.height - 2, c.accent.times(0.25f), 4);
-            draw::dashed(pen, s.drop->x + 0.75, lane.top + 1.75, s.drop->x + s.drop->width - 0.75,
-                         lane.top + lane.height - 1.75, c.accent, 1.5, 4, 3);
-        }
+        paint_drop(pen, s, layout, args);
     }
 
-    if (!s.no_captions && layout.captions.height > 0 &&
-        (layout.hide_captions == geometry::ROW_SHOW ||
-         (layout.hide_captions == geometry::ROW_UNSET && !s.own_project))) {
-        paint_captions(pen, s, layout.captions, c);
-    }
-    if (!s.own_project && layout.hide_lines != geometry::ROW_HIDE && !s.lines.empty() && layout.lines.height > 0) {
-        paint_lines(pen, s, layout.lines, c);
-    }
-    if (!s.own_project) {
-        paint_voice(pen, s, layout.voice, args);
-    }
+    paint_text_rows(pen, s, layout, args);
 
-    std::size_t last_real = s.clips.size();
-    for (std::size_t i = s.clips.size(); i-- > 0;) {
-        if (!s.clips[i].gap) {
-            last_real = i;
-            break;
-        }
-    }
-    double covered = -std::numeric_limits<double>::infinity();  // right edge of the last clip painted
-    for (std::size_t i = 0; i < s.clips.size(); ++i) {
-        const auto& clip = s.clips[i];
-        if (clip.gap && (hint || (s.own_project && (last_real == s.clips.size() || i > last_real)))) {
-            continue;
-        }
-        // Zoomed far out, many clips share a pixel: the first one painted there stands for the others.
-        if (clip.width < 1 && !clip.picked && clip.x + clip.width <= std::floor(covered) + 1) {
-            continue;
-        }
-        covered = std::max(covered, clip.x + std::max(clip.width, 1.0));
-        const auto strip = args.cut_strips.find(clip.index);
-        paint_clip(ui, clip, args, strip == args.cut_strips.end() ? nullptr : &strip->second, cuts.top + 1,
-                   cuts.height - 2);
-    }
+    paint_cuts(ui, s, args, cuts, hint);
 
     for (const auto& m : s.music) {
         const LaneBox lane = music_box(layout, m.lane);

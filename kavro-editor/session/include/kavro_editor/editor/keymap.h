@@ -20,6 +20,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/error.h"
 #include "kavro_os/key_names.h"
 
 namespace boost::json {
@@ -126,7 +127,7 @@ void set_current(const Keymap& keymap);
 /// Reads the "shortcuts" value of the preferences: an object with "keys", "order" and "from" (each may be
 /// missing), or an array of up to these three in that order. Other forms fail with a sentence naming
 /// "struct Keymap".
-[[nodiscard]] tl::expected<Keymap, std::string> read(const boost::json::value& v);
+[[nodiscard]] tl::expected<Keymap, EditorError> read(const boost::json::value& v);
 /// The JSON text of a keymap: {"keys": {…}, "order": […], "from": text or null}.
 [[nodiscard]] std::string to_json_text(const Keymap& keymap);
 

@@ -1,0 +1,339 @@
+// What a frame of the timeline draws over the lanes and around them: effect clips, cut points, the accessible
+// nodes of the clips, the trim's length, the ruler with its in and out points and markers, and the playhead.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "editor/timeline/draw.h"
+#include "editor/timeline/frame.h"
+#include "editor/timeline/rules.h"
+
+namespace kavro_editor::editor::timeline {
+
+namespace {
+
+namespace scene = kavro_core::timeline::scene;
+
+}  // namespace
+
+void Frame::effect_clips() {
+    const paint::draw::Pen pen{ui_, origin_};
+    const auto& effects = state_.timeline_drag && state_.timeline_drag->preview ? state_.timeline_drag->preview->effects
+                                                                                : state_.doc.effects;
+    const auto font = fonts::sf(510, 10.5f);
+    for (const auto& e : effects) {
+        if (e.lane >= layout_.effects.size()) {
+            continue;
+        }
+        const auto& box = layout_.effects[e.lane];
+        const double x = 16 + e.start * state_.zoom;
+        const double w = (e.end - e.start) * state_.zoom;
+        if (x + w < state_.scroll || x > state_.scroll + width_) {
+            continue;
+        }
+        const ui::Color body = e.effect == "adjust"   ? colors_.adjust_clip
+                               : e.effect == "filter" ? colors_.filter_clip
+                                                      : colors_.effect_clip;
+        paint::draw::fill(pen, x, box.top + 1, w, box.height - 2, body, 4);
+        if (state_.editing.pick.effect == e.id) {
+            paint::draw::outline(pen, x + 1, box.top + 2, w - 2, box.height - 4, colors_.ink, 4, 1.5);
+        }
+        if (w > 20) {
+            paint::draw::clip(pen, x, box.top, w, box.height);
+            paint::draw::text(pen, paint::fit_text(font, e.effect, w - 10), font, x + 6, box.top + box.height / 2,
+                              colors_.on_clip);
+            paint::draw::unclip(pen);
+        }
+        const ui::Rect r = intersect(
+            {static_cast<float>(x + origin_.first), static_cast<float>(box.top + 1 + origin_.second),
+             static_cast<float>(x + w + origin_.first), static_cast<float>(box.top + box.height - 1 + origin_.second)},
+            lanes_);
+        if (r.width() > 0 && r.height() > 0) {
+            node("tl-effect", e.effect + " effect", r);
+        }
+    }
+}
+
+// The points that show: those of the cuts a transition leads into, the picked and the near one, and the one under
+// the pointer; a project's other cuts are not walked. In order, each once.
+std::vector<std::size_t> Frame::shown_cut_points(const edit::List<kavro_core::model::Item>& items) const {
+    std::vector<std::size_t> shown;
+    const auto p = ui::pointer();
+    const scene::TrackMarks& marks = *drawn_->marks;
+    const auto& with_transition = marks.transitions;
+    const double from = (state_.scroll - 20 - 16) / std::max(state_.zoom, rules::MIN_SCALE);
+    const auto first = std::lower_bound(with_transition.begin(), with_transition.end(), from,
+                                        [&](const scene::TrackMarks::Transition& w, double t) {
+                                            return w.cut < items.size() && items[w.cut].start < t;
+                                        });
+    const double to = (state_.scroll + width_ + 20 - 16) / std::max(state_.zoom, rules::MIN_SCALE);
+    for (auto it = first; it != with_transition.end() && it->cut < items.size() && items[it->cut].start <= to; ++it) {
+        shown.push_back(it->cut);
+    }
+    for (const auto& i : {state_.editing.pick.transition, state_.timeline_view.hover_join}) {
+        if (i) {
+            shown.push_back(static_cast<std::size_t>(*i));
+        }
+    }
+    if (p && tracks().contains(p->first, p->second)) {
+        // Points whose button (18 points wide) may hold the pointer.
+        const double t = (p->first - origin_.first - 16 - 9) / std::max(state_.zoom, rules::MIN_SCALE);
+        const auto at = std::lower_bound(items.begin(), items.end(), t,
+                                         [](const kavro_core::model::Item& c, double t) { return c.start < t; });
+        for (auto i = static_cast<std::size_t>(at - items.begin()); i < items.size(); ++i) {
+            if (16 + items[i].start * state_.zoom + origin_.first > p->first + 9) {
+                break;
+            }
+            shown.push_back(i);
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    return shown;
+}
+
+// A cut point without a transition shows its add button while picked, near or under the pointer; one with a
+// transition is a mark as wide as the picked transition's half length.
+void Frame::cut_points() {
+    if (lyric() || layout_.main.height <= 0) {
+        return;
+    }
+    const auto& items = state_.timeline_drag && state_.timeline_drag->preview ? state_.timeline_drag->preview->items
+                                                                              : state_.doc.project.items;
+    const paint::draw::Pen pen{ui_, origin_};
+    const double z = layout_.main.top;
+    const double h = layout_.main.height;
+    const double icon_top = z + 1 + (h - 18) * 0.5;
+    const auto p = ui::pointer();
+    const auto& pick = state_.editing.pick;
+    const ui::Rect tracks = this->tracks();
+    auto screen = [this](double x0, double y0, double x1, double y1) {
+        return ui::Rect{static_cast<float>(x0 + origin_.first), static_cast<float>(y0 + origin_.second),
+                        static_cast<float>(x1 + origin_.first), static_cast<float>(y1 + origin_.second)};
+    };
+    const scene::TrackMarks& marks = *drawn_->marks;
+    for (const std::size_t i : shown_cut_points(items)) {
+        if (i < 1 || i >= items.size()) {
+            continue;
+        }
+        const double b = 16 + items[i].start * state_.zoom;
+        if (b < state_.scroll - 20 || b > state_.scroll + width_ + 20) {
+            continue;
+        }
+        const scene::TrackMarks::Transition* transition = marks.transition_at(i);
+        if (transition == nullptr) {
+            const ui::Rect button = screen(b - 9, z + h - 22, b + 9, z + h - 4);
+            const bool hovered = p && tracks.contains(p->first, p->second) && button.contains(p->first, p->second);
+            const bool picked = pick.transition == i;
+            const bool near = state_.timeline_view.hover_join == i;
+            if (!(picked || near || hovered)) {
+                continue;
+            }
+            const ui::Color fill = near ? colors_.good.times(0.55f) : picked ? colors_.accent : ui::Color{0, 0, 0, 153};
+            const ui::Color edge = hovered  ? colors_.white
+                                   : picked ? colors_.accent_ink
+                                            : ui::Color{230, 230, 230, 230};
+            paint::draw::fill(pen, b - 9, z + h - 22, 18, 18, fill, 5);
+            paint::draw::outline(pen, b - 9, z + h - 22, 18, 18, edge, 5, 1);
+            paint::draw::segment(pen, b - 4.5, z + h - 13, b + 4.5, z + h - 13, colors_.white, 1.5);
+            paint::draw::segment(pen, b, z + h - 17.5, b, z + h - 8.5, colors_.white, 1.5);
+            const ui::Rect shown = intersect(button, tracks);
+            if (shown.width() > 0 && shown.height() > 0) {
+                node("tl-cut-point", fmt::format("Cut point {} → {}: add a transition", i, i + 1), shown,
+                     ui::a11y::Role::Button);
+            }
+        } else {
+            const double w = pick.transition == i ? std::max(transition->length * state_.zoom * 0.5, 8.0) : 8.0;
+            const ui::Rect mark = intersect(screen(b - w, icon_top, b + w, icon_top + 16), tracks);
+            if (mark.width() > 0 && mark.height() > 0) {
+                node("tl-cut-point",
+                     fmt::format("Cut point {} → {}: {}, {:.1f} s", i, i + 1, transition->type, transition->length),
+                     mark, ui::a11y::Role::Button);
+            }
+        }
+    }
+}
+
+void Frame::clip_labels() {
+    auto screen = [this](double x, double y, double w, double h) {
+        return intersect({static_cast<float>(x + origin_.first), static_cast<float>(y + origin_.second),
+                          static_cast<float>(x + w + origin_.first), static_cast<float>(y + h + origin_.second)},
+                         tracks());
+    };
+    const auto& drawn = scene();
+    std::size_t last = drawn.clips.size();
+    if (drawn.own_project) {
+        while (last > 0 && drawn.clips[last - 1].gap) {
+            --last;
+        }
+    }
+    for (std::size_t i = 0; i < last; ++i) {
+        const auto& clip = drawn.clips[i];
+        const ui::Rect r = screen(clip.x, layout_.main.top + 1, clip.width, layout_.main.height - 2);
+        if (r.width() > 0 && r.height() > 0) {
+            node("tl-cut", fmt::format("Cut {}", clip.index + 1), r);
+        }
+    }
+    for (const auto& o : drawn.overlays) {
+        if (o.lane >= layout_.overlays.size()) {
+            continue;
+        }
+        const auto& box = layout_.overlays[o.lane];
+        const ui::Rect r = screen(o.clip.x, box.top + 1, o.clip.width, box.height - 2);
+        if (r.width() > 0 && r.height() > 0) {
+            node("tl-layer", fmt::format("Layer {}", o.clip.label.value_or(o.id)), r);
+        }
+    }
+    for (const auto& m : drawn.music) {
+        if (m.lane >= layout_.music.size()) {
+            continue;
+        }
+        const auto& box = layout_.music[m.lane];
+        const ui::Rect r = screen(m.x, box.top + 1, m.width, box.height - 2);
+        if (r.width() > 0 && r.height() > 0) {
+            node("tl-music", fmt::format("Music {}", m.title.value_or(m.id)), r);
+        }
+    }
+}
+
+// While an edge is dragged, the length the trim leaves the clip, on a pill over the dragged edge above the clip's
+// lane (inside its top when no room is left above it).
+void Frame::trim_label() {
+    if (!state_.timeline_drag) {
+        return;
+    }
+    const drag::TlDrag& d = *state_.timeline_drag;
+    const auto clip = drag::trimmed_clip(state_, d);
+    if (!clip) {
+        return;
+    }
+    auto lane = [&](const std::vector<geometry::LaneBox>& boxes) {
+        return clip->lane < boxes.size() ? &boxes[clip->lane] : nullptr;
+    };
+    const geometry::LaneBox* box = d.target.kind == drag::Target::Kind::Layer    ? lane(layout_.overlays)
+                                   : d.target.kind == drag::Target::Kind::Music  ? lane(layout_.music)
+                                   : d.target.kind == drag::Target::Kind::Effect ? lane(layout_.effects)
+                                                                                 : &layout_.main;
+    if (box == nullptr) {
+        return;
+    }
+    const bool at_end = d.target.kind == drag::Target::Kind::CutEnd || d.target.edge == drag::Edge::End;
+    const std::string text = fmt::format("{:.1f} s", clip->end - clip->start);
+    const auto font = fonts::sf(590, 11);
+    const double w = paint::text_width(text, font) + 12;
+    constexpr double H = 15;
+    const double x = 16 + (at_end ? clip->end : clip->start) * state_.zoom - w / 2;
+    const double above = box->top - H - 3;
+    const double y = above + origin_.second >= lanes_.min_y + RULER ? above : box->top + 3;
+    const paint::draw::Pen pen{ui_, origin_};
+    paint::draw::fill(pen, x, y, w, H, colors_.ink, 4);
+    paint::draw::text(pen, text, font, x + 6, y + H / 2, colors_.panel);
+    const ui::Rect shown =
+        intersect({static_cast<float>(x + origin_.first), static_cast<float>(y + origin_.second),
+                   static_cast<float>(x + w + origin_.first), static_cast<float>(y + H + origin_.second)},
+                  tracks());
+    if (shown.width() > 0 && shown.height() > 0) {
+        node("tl-trim-length", "Length after the trim: " + text, shown);
+    }
+}
+
+void Frame::ruler() {
+    const ui::Rect band{lanes_.min_x, lanes_.min_y, lanes_.min_x + static_cast<float>(width_), lanes_.min_y + RULER};
+    ui::fill_rect(ui_, band, colors_.panel);
+    ui::push_clip(ui_, band);
+    paint::PaintArgs ruler_args = args_;
+    ruler_args.origin = {origin_.first, lanes_.min_y};
+    paint::paint_ruler(ui_, scene().ticks, ruler_args);
+    ruler_marks(band);
+    ui::pop_clip(ui_);
+}
+
+// The in and out points' band and the markers on the ruler.
+void Frame::ruler_marks(const ui::Rect& band) {
+    const double fps = this->fps();
+    auto px = [this](double t) { return lanes_.min_x + 16 + t * state_.zoom - state_.scroll; };
+    if (state_.mark_in || state_.mark_out) {
+        const double a = std::max(state_.mark_in.value_or(0), 0.0);
+        const double b = std::min(state_.mark_out.value_or(state_.length()), state_.length());
+        if (b - a > 0.5 / fps) {
+            const ui::Rect inout{static_cast<float>(px(a)), lanes_.min_y + 2, static_cast<float>(px(b)),
+                                 lanes_.min_y + 22};
+            ui::fill_rect(ui_, inout, colors_.accent.times(state_.looping ? 0.35f : 0.2f), 2);
+            ui::fill_rect(ui_, {inout.min_x, inout.min_y, inout.min_x + 2, inout.max_y}, colors_.accent);
+            ui::fill_rect(ui_, {inout.max_x - 2, inout.min_y, inout.max_x, inout.max_y}, colors_.accent);
+            node("tl-inout", "In and out points", intersect(inout, band));
+        }
+    }
+    const auto& markers = state_.timeline_drag && state_.timeline_drag->preview ? state_.timeline_drag->preview->markers
+                                                                                : state_.doc.markers;
+    const paint::draw::Pen pen{ui_, {0, 0}};
+    const float t_top = lanes_.min_y + 12;
+    for (const auto& m : markers) {
+        const double x = px(m.time);
+        if (x < lanes_.min_x - 6 || x > lanes_.max_x + 6) {
+            continue;
+        }
+        const bool picked = state_.editing.pick.marker == m.id;
+        const ui::Color fill = picked ? colors_.white : ui::Color::hex(m.hex());
+        paint::draw::convex(
+            pen, {{x - 5, t_top}, {x + 5, t_top}, {x + 5, t_top + 7.2}, {x, t_top + 12}, {x - 5, t_top + 7.2}}, fill);
+        if (picked) {
+            paint::draw::path(
+                pen, {{x - 5, t_top}, {x + 5, t_top}, {x + 5, t_top + 7.2}, {x, t_top + 12}, {x - 5, t_top + 7.2}},
+                colors_.ink, 1.5, true);
+        }
+        node("tl-marker", state_.marker_name(m.id),
+             {static_cast<float>(x - 5), t_top, static_cast<float>(x + 5), t_top + 12});
+    }
+}
+
+void Frame::playhead() {
+    View& view = state_.timeline_view;
+    const double fps = this->fps();
+    auto px = [this](double t) { return lanes_.min_x + 16 + t * state_.zoom - state_.scroll; };
+    ui::push_clip(ui_, lanes_);
+    if (state_.timeline_drag && state_.timeline_drag->snap) {
+        const float x = static_cast<float>(std::round(px(*state_.timeline_drag->snap)) + 0.5);
+        ui::line(ui_, x, lanes_.min_y, x, lanes_.max_y, colors_.snap, 1);
+    }
+
+    if (state_.editing.preview_axis && view.hover_time && !state_.playing) {
+        const float x = static_cast<float>(std::round(px(*view.hover_time)) + 0.5);
+        ui::line(ui_, x, lanes_.min_y, x, lanes_.max_y, colors_.ink_dim, 1);
+        node("tl-hover", "Hovered frame", {x - 1, lanes_.min_y, x + 1, lanes_.max_y});
+    }
+
+    // Follow the playhead while playing: page forward when it passes the right edge.
+    const double head = state_.playhead * state_.zoom + 16;
+    if (state_.playing) {
+        const bool out = head < state_.scroll || head > state_.scroll + width_ - (view.jumped ? 0 : 24);
+        const bool was_in =
+            view.previous_playhead_x >= state_.scroll && view.previous_playhead_x <= state_.scroll + width_;
+        if (out && (view.jumped || was_in)) {
+            state_.scroll = std::max(head - 0.1 * width_, 0.0);
+        }
+    }
+    view.jumped = false;
+    view.previous_playhead_x = head;
+
+    if (static_cast<float>(state_.zoom / fps) >= 8.0f) {
+        const double f = std::floor(state_.playhead * fps + 0.000001) / fps;
+        ui::fill_rect(ui_,
+                      {static_cast<float>(px(f)), lanes_.min_y + 2, static_cast<float>(px(f) + state_.zoom / fps),
+                       lanes_.min_y + 22},
+                      colors_.raised.times(0.8f), 2);
+    }
+    const float x = static_cast<float>(std::round(px(state_.playhead)) + 0.5);
+    ui::line(ui_, x, lanes_.min_y + 4, x, lanes_.max_y, colors_.playhead, 1);
+    const ui::Rect cap{x - 5, lanes_.min_y, x + 5, lanes_.min_y + 14};
+    ui::fill_rect(ui_, cap, colors_.panel, 1);
+    ui::stroke_rect(ui_, cap, colors_.playhead_edge, 1, 2);
+    ui::line(ui_, x, lanes_.min_y + 2, x, lanes_.min_y + 12, colors_.playhead, 1);
+    node("tl-playhead", "Playhead", cap);
+    ui::pop_clip(ui_);
+}
+
+}  // namespace kavro_editor::editor::timeline

@@ -1,0 +1,302 @@
+// What a frame of the timeline draws from: the join under the pointer, where dragged media would land, the scene
+// (taken again from an earlier frame drawn from the same things), its lane layout and the painters' arguments.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "editor/timeline/draw.h"
+#include "editor/timeline/frame.h"
+#include "editor/timeline/rules.h"
+#include "kavro_core/lines.h"
+#include "kavro_core/speed.h"
+#include "kavro_core/transitions.h"
+
+namespace kavro_editor::editor::timeline {
+
+namespace {
+
+namespace scene = kavro_core::timeline::scene;
+
+void clamp_scroll_x(EditorState& state, double width) {
+    const double most = std::max(std::max(width / 2 + std::ceil(state.length() * state.zoom) + 32, width) - width, 0.0);
+    if (!(state.scroll >= 0)) {
+        state.scroll = 0;
+    }
+    state.scroll = std::min(state.scroll, most);
+}
+
+// How many lists of cuts the view keeps the marks of: the one drawn, and those an undo or redo draws next.
+constexpr std::size_t KEPT_MARKS = 4;
+
+// The marks of `items`: those kept for that list (an earlier frame's, or the opening's), else read from the cuts,
+// only those that differ from the list of the newest kept marks when there are some. `keep`: the list is the
+// document's, whose marks later frames read again (a drag's preview changes every frame).
+std::shared_ptr<const scene::TrackMarks> marks_of(View& view, const edit::List<kavro_core::model::Item>& items,
+                                                  bool keep) {
+    auto& kept = view.marks;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->describes(items)) {
+            if (keep && it != kept.begin()) {
+                std::rotate(kept.begin(), it, std::next(it));
+                return kept.front().marks;
+            }
+            return it->marks;
+        }
+    }
+    auto marks = std::make_shared<const scene::TrackMarks>(
+        kept.empty() || !kept.front().marks ? scene::TrackMarks::of(items)
+                                            : scene::TrackMarks::after(*kept.front().marks, kept.front().items, items));
+    if (keep) {
+        kept.insert(kept.begin(), scene::ListMarks{items, marks});
+        while (kept.size() > KEPT_MARKS) {
+            // The oldest list may be the last holder of its table: it is freed off this thread.
+            edit::Snapshot s;
+            s.items = std::move(kept.back().items);
+            kept.pop_back();
+            edit::free_elsewhere(std::move(s));
+        }
+    }
+    return marks;
+}
+
+// The lanes a list of clips takes: one more than its highest lane, at most four, at least `least`.
+template <typename Clips>
+std::uint64_t lanes_of(const Clips& clips, std::uint64_t least) {
+    std::uint64_t lanes = least;
+    for (const auto& c : clips) {
+        lanes = std::max(lanes, std::min<std::uint64_t>(c.lane, 3) + 1);
+    }
+    return lanes;
+}
+
+// The name of the person who made a picture or video, kept with it; empty when none is.
+std::string creator_of(const kavro_core::json::Kept& extra) {
+    const auto it = extra.find("creatorName");
+    return it != extra.end() && it->value().is_string() ? std::string(it->value().as_string()) : std::string();
+}
+
+// What a drop of media at `media` shows on the lanes.
+void show_landing(scene::SceneInput& in, const drag::MediaLanding& media) {
+    using Landing = drag::MediaLanding::Kind;
+    if (media.kind == Landing::OntoCut) {
+        in.drop_cut = media.cut;
+    } else if (media.kind == Landing::MainEnd && media.cut > 0) {
+        in.insert_after = media.cut - 1;
+    } else if (media.kind == Landing::MainEnd) {
+        in.insert_at = 0;
+    } else {
+        in.drop_box = scene::DropBox{media.new_lane, media.lane, media.start, media.end};
+    }
+}
+
+// The picked things as the scene shows them.
+void show_pick(scene::SceneInput& in, const edit::Pick& pick) {
+    for (const auto c : pick.cuts()) {
+        in.picked_cuts.insert(static_cast<std::size_t>(c));
+    }
+    in.picked_overlay = pick.overlay;
+    in.picked_overlays = {pick.overlay_set.begin(), pick.overlay_set.end()};
+    in.picked_music = pick.music;
+    in.picked_music_ids = {pick.music_set.begin(), pick.music_set.end()};
+    if (pick.transition) {
+        in.picked_join = static_cast<std::size_t>(*pick.transition);
+    }
+    in.voice_picked = pick.voice;
+}
+
+// Filmstrip strips for the clips in view only: the painter asks for no others.
+void add_strips(View::Drawn& next) {
+    const auto& items = next.items;
+    for (const auto& clip : next.scene.clips) {
+        if (clip.index < items.size()) {
+            const auto& cut = items[clip.index];
+            if (cut.visual && cut.visual->kind == "video") {
+                next.cut_strips[clip.index] = {cut.visual->id, cut.start, cut.video_offset,
+                                               kavro_core::speed::rate_of(kavro_core::model::shown(cut))};
+            }
+        }
+    }
+    if (!next.scene.overlays.empty()) {
+        for (const auto& o : next.overlays) {
+            if (o.visual.kind == "video") {
+                next.layer_strips[o.id] = {o.visual.id, o.start, o.video_offset,
+                                           kavro_core::speed::rate_of(kavro_core::model::shown(o))};
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Frame::assemble() {
+    View& view = state_.timeline_view;
+    const edit::Snapshot* preview =
+        state_.timeline_drag && state_.timeline_drag->preview ? &*state_.timeline_drag->preview : nullptr;
+    clamp_scroll_x(state_, width_);
+    hover_join(preview ? preview->items : state_.doc.project.items);
+    const std::optional<drag::MediaLanding> media = media_landing();
+
+    // What this frame draws from; the scene of an earlier frame drawn from the same things is taken again.
+    const bool reusable = !preview && !media;
+    std::shared_ptr<View::Drawn> next = drawn_input(preview);
+    if (reusable && view.drawn && view.drawn->same_input(*next)) {
+        drawn_ = view.drawn;
+    } else {
+        build_scene(*next, preview, media);
+        drawn_ = next;
+        if (reusable) {
+            view.drawn = std::move(next);
+        }
+    }
+    place_lanes();
+    paint_args();
+}
+
+// The join of main-track cuts nearest the pointer. Hover values read the last frame's layout: this frame's does not
+// exist yet.
+void Frame::hover_join(const edit::List<kavro_core::model::Item>& items) {
+    View& view = state_.timeline_view;
+    view.hover_join.reset();
+    if (!view.last || items.size() < 2) {
+        return;
+    }
+    const auto p = ui::pointer();
+    if (!p || !view.last->lanes.contains(p->first, p->second)) {
+        return;
+    }
+    const double y = p->second - view.last->origin.second;
+    if (geometry::hit_lane(view.last->layout, y).kind != geometry::LaneHit::Kind::Main) {
+        return;
+    }
+    const double t = std::max((p->first - view.last->origin.first - 16) / std::max(state_.zoom, rules::MIN_SCALE), 0.0);
+    const std::size_t n = items.size();
+    const std::size_t i = kavro_core::lines::cut_index_at(items, t).value_or(n - 1);
+    const std::size_t j = std::max<std::size_t>(i, 1);
+    const std::size_t k = std::min(i + 1, n - 1);
+    view.hover_join = std::abs(items[k].start - t) < std::abs(items[j].start - t) ? k : j;
+}
+
+// Media dragged in from the bin: where it would land, kept for the drop and shown on the lanes.
+std::optional<drag::MediaLanding> Frame::media_landing() {
+    std::optional<drag::MediaLanding> media;
+    if (state_.media_drag) {
+        if (const auto p = ui::pointer()) {
+            media = drag::media_drop_at(state_, state_.media_drag->visual, p->first, p->second);
+        }
+        state_.media_drag->target = media ? std::optional(drag::drop_target_of(*media)) : std::nullopt;
+    }
+    return media;
+}
+
+std::shared_ptr<View::Drawn> Frame::drawn_input(const edit::Snapshot* preview) {
+    const auto& doc = state_.doc;
+    const View& view = state_.timeline_view;
+    auto next = std::make_shared<View::Drawn>();
+    next->items = preview ? preview->items : doc.project.items;
+    next->overlays = preview ? preview->overlays : doc.overlays;
+    next->music = preview ? preview->music : doc.music;
+    next->effects = preview ? preview->effects : doc.effects;
+    next->words = doc.words;
+    next->spans = doc.spans.data();
+    next->span_count = doc.spans.size();
+    next->line_starts = &doc.line_starts;
+    next->line_start_count = doc.line_starts.size();
+    next->duration = state_.length();
+    next->fps = fps();
+    next->zoom = state_.zoom;
+    next->scroll = state_.scroll;
+    next->width = width_;
+    next->height = lanes_.height();
+    next->pick = state_.editing.pick;
+    next->hover_join = view.hover_join;
+    next->open_compound = view.open_compound;
+    next->muted = state_.editing.muted;
+    next->link_marks = own() && state_.editing.linkage;
+    next->link_kinds = state_.editing.link_kinds;
+    next->track_size = static_cast<int>(state_.track_size);
+    next->wave_size = static_cast<int>(state_.wave_size);
+    return next;
+}
+
+void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
+                        const std::optional<drag::MediaLanding>& media) {
+    View& view = state_.timeline_view;
+    const auto& doc = state_.doc;
+    const auto& items = next.items;
+    // The scene input holds the windows by reference: a preview's live here until the scene is built.
+    const kavro_core::transitions::Windows windows =
+        preview ? kavro_core::transitions::Windows(items, fps(), state_.length()) : kavro_core::transitions::Windows();
+    next.marks = marks_of(view, items, !preview);
+    scene::SceneInput in(items, state_.length(), fps());
+    in.marks = next.marks.get();
+    if (media) {
+        show_landing(in, *media);
+    }
+    in.thin_cuts = true;
+    in.words = doc.words;
+    in.line_starts = doc.line_starts;
+    in.lines = doc.spans;
+    in.windows = preview ? windows : doc.windows;
+    in.overlays = next.overlays;
+    in.music = next.music;
+    in.effect_lanes = lanes_of(next.effects, 0);
+    in.music_lanes = lanes_of(next.music, 1);
+    show_pick(in, state_.editing.pick);
+    in.hover_join = view.hover_join;
+    in.open_compound = view.open_compound;
+    in.muted = state_.editing.muted;
+    in.own_project = own();
+    in.link_marks = in.own_project && state_.editing.linkage;
+    in.link_kinds = state_.editing.link_kinds;
+    in.visual_label = [](const kavro_core::model::Visual& v) { return creator_of(v.extra); };
+    in.overlay_label = [](const kavro_core::overlays::Overlay& o) { return creator_of(o.visual.extra); };
+
+    next.scene = scene::build_scene(in, state_.zoom, state_.scroll, width_);
+    for (auto& clip : next.scene.clips) {
+        clip.picked = clip.picked || in.picked_cuts.contains(clip.index);
+    }
+
+    geometry::LaneInput& lanes = next.lanes;
+    lanes.height = std::max(static_cast<double>(lanes_.height()) - RULER, 0.0);
+    lanes.media = geometry::media_lanes(next.overlays);
+    lanes.own_project = in.own_project;
+    lanes.wave = static_cast<geometry::WaveSize>(state_.wave_size);
+    next.layout = paint::scene_layout(next.scene, static_cast<geometry::TrackSize>(state_.track_size), next.lanes);
+    add_strips(next);
+}
+
+// The lanes' vertical scroll within the layout, and where the content's origin lies on screen.
+void Frame::place_lanes() {
+    View& view = state_.timeline_view;
+    lane_input_ = drawn_->lanes;
+    layout_ = drawn_->layout;
+    const double visible = std::max(static_cast<double>(lanes_.height()), 0.0);
+    const double most_y = std::max(std::max(layout_.height, visible) - visible, 0.0);
+    view.scroll_y = std::clamp(std::isfinite(view.scroll_y) ? view.scroll_y : 0.0, 0.0, most_y);
+    origin_ = {static_cast<float>(lanes_.min_x - state_.scroll), static_cast<float>(lanes_.min_y - view.scroll_y)};
+    view.last = View::Last{lanes_, origin_, layout_};
+}
+
+void Frame::paint_args() {
+    args_.left = state_.scroll;
+    args_.width = width_;
+    sources_.emplace(ui_.gui(), state_.media);
+    args_.sources = &*sources_;
+    args_.voice_peaks = voice_level(state_.media.voice(), state_.zoom);
+    args_.zoom = state_.zoom;
+    args_.duration = state_.length();
+    args_.origin = origin_;
+    args_.time = ImGui::GetTime();
+    args_.colors = colors_;
+    args_.lanes = lane_input_;
+    args_.track_size = static_cast<geometry::TrackSize>(state_.track_size);
+    args_.wave_size = lane_input_.wave;
+    args_.voice_gain = state_.editing.muted.contains(TrackId{TrackId::Kind::Voice, 0}) ? 0 : 1;
+    args_.cut_strips = drawn_->cut_strips;
+    args_.layer_strips = drawn_->layer_strips;
+}
+
+}  // namespace kavro_editor::editor::timeline
