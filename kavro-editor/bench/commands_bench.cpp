@@ -109,29 +109,31 @@ std::vector<Command> commands() {
          [](EditorState& s) {
              const std::string id = layer_id(s);
              const auto& o = s.doc.overlays[s.doc.overlays.size() / 2];
-             return s.trim_clip_edge(ClipKind::Overlay, id, true, o.end - 0.4);
+             return s.trim_clip_edge(ClipKind::Overlay, id, true, o.end - 0.4).has_value();
          }},
         {"TrimMusicEnd", nothing,
          [](EditorState& s) {
              const std::string id = music_id(s);
-             return s.trim_clip_edge(ClipKind::Music, id, true, s.doc.music[s.doc.music.size() / 2].end - 1);
+             return s.trim_clip_edge(ClipKind::Music, id, true, s.doc.music[s.doc.music.size() / 2].end - 1)
+                 .has_value();
          }},
         {"TrimEffectEnd", nothing,
          [](EditorState& s) {
              const std::string id = effect_id(s);
-             return s.trim_clip_edge(ClipKind::Effect, id, true, s.doc.effects[s.doc.effects.size() / 2].end - 1);
+             return s.trim_clip_edge(ClipKind::Effect, id, true, s.doc.effects[s.doc.effects.size() / 2].end - 1)
+                 .has_value();
          }},
         {"MoveLayer", nothing,
          [](EditorState& s) {
              const auto& o = s.doc.overlays[s.doc.overlays.size() / 2];
              const std::string id = o.id;
-             return s.move_clip_to(ClipKind::Overlay, id, o.lane, Copy::No, o.start + 0.1);
+             return s.move_clip_to(ClipKind::Overlay, id, o.lane, Copy::No, o.start + 0.1).has_value();
          }},
         {"MoveMusic", nothing,
          [](EditorState& s) {
              const auto& m = s.doc.music[s.doc.music.size() / 2];
              const std::string id = m.id;
-             return s.move_clip_to(ClipKind::Music, id, m.lane, Copy::No, m.start + 0.5);
+             return s.move_clip_to(ClipKind::Music, id, m.lane, Copy::No, m.start + 0.5).has_value();
          }},
         {"MoveCut", nothing, [](EditorState& s) { return s.move_own(MIDDLE_CUT, MIDDLE_CUT + 100, Copy::No); }},
         {"PlaceCut", nothing,
@@ -150,7 +152,8 @@ std::vector<Command> commands() {
          [](EditorState& s) { return s.swap_picked(1); }},
         {"LiftCut", keep_fifty_layers,
          [](EditorState& s) {
-             return s.lift_cut_to(MIDDLE_CUT, std::nullopt, Copy::No, s.doc.project.items[MIDDLE_CUT].start);
+             return s.lift_cut_to(MIDDLE_CUT, std::nullopt, Copy::No, s.doc.project.items[MIDDLE_CUT].start)
+                 .has_value();
          }},
         {"LowerLayer",
          [](EditorState& s) {
@@ -159,7 +162,7 @@ std::vector<Command> commands() {
          },
          [](EditorState& s) {
              const std::string id = *s.editing.pick.overlay;
-             return s.lower_layer_to(id, s.doc.project.items[MIDDLE_CUT + 10].start, Copy::No);
+             return s.lower_layer_to(id, s.doc.project.items[MIDDLE_CUT + 10].start, Copy::No).has_value();
          }},
         {"CutToClipboard",
          [](EditorState& s) {

@@ -5,10 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/editor/export_window.h"
-#include "kavro_editor/editor/keys.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::mac_menu {
@@ -91,38 +88,19 @@ void run(app::KavroApp& app, kavro_os::window::Context& ctx) {
         ids = std::exchange(chosen(), {});
     }
     for (const std::string& id : ids) {
-        editor::EditorState* state = app.editor();
-        if (id == "new") {
-            app.create_empty();  // a failure is toasted by the app
-        } else if (id == "import") {
-            if (state != nullptr) {
-                app.editor_import_dialog();
-            } else {
-                app.choose_files();
-            }
-        } else if (id == "home") {
-            if (state != nullptr) {
-                app.close_editor();
-            }
-        } else if (id == "shortcuts") {
-            if (state != nullptr) {
-                state->shortcuts_open = true;
-            } else {
-                app.sheets().open_settings(account::SHORTCUTS_PAGE);
-            }
-        } else if (id == "settings") {
-            app.sheets().open_settings(account::EDITING_PAGE);
-        } else if (id == "about") {
-            app.sheets().open_settings(account::ABOUT_PAGE);
-        } else if (id == "whatsnew" || id == "check" || id == "guide" || id == "feedback") {
-            // Their windows (updater notes, computer check, guide, feedback) take these commands once they are
-            // built; until then the choice does nothing.
-        } else if (id == "export") {
-            editor::export_window::open(app.editor_services());
-        } else if (state != nullptr && !ui::keyboard_taken()) {
-            if (auto text = editor::keys::run(*state, id, ImGui::GetTime())) {
-                ctx.set_clipboard_text(*text);
-            }
+        // Looked up again for each choice: "home" closes the editor and with it its table.
+        const editor::commands::Command* row = app.commands().find(id);
+        if (row == nullptr) {
+            continue;
+        }
+        // The application's commands run at once; a command of the open project only while no text field holds
+        // the keyboard, as its key would.
+        if (!row->needs_no_session() && ui::keyboard_taken()) {
+            continue;
+        }
+        const auto done = app.run_command(id, ImGui::GetTime());
+        if (done && done->clipboard) {
+            ctx.set_clipboard_text(*done->clipboard);
         }
     }
 }

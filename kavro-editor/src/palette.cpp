@@ -7,7 +7,6 @@
 #include <cctype>
 
 #include "kavro_core/text.h"
-#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/icons.h"
@@ -91,30 +90,8 @@ void run(app::KavroApp& app, const Entry& e) {
         app.open(p->id);
         return;
     }
-    const std::string& id = std::get<entry::Action>(e).id;
-    if (id == "new") {
-        app.create_empty();
-    } else if (const auto at = id.find("new:"); at != std::string::npos) {
-        // The shape is for this project only: the user's own choice for the next one is put back.
-        const std::string kept = app.prefs().next_shape;
-        app.prefs().next_shape = id.substr(at + 4);
-        app.create_empty();
-        app.prefs().next_shape = kept;
-    } else if (id == "trash") {
-        app.open_trash(true);
-    } else if (id == "templates") {
-        app.go(app::page::Templates{});
-    } else if (id == "settings") {
-        app.sheets().open_settings(account::EDITING_PAGE);
-    } else if (id == "brandKit") {
-        app.open_brand_kit();
-    } else if (id == "shortcuts") {
-        if (auto* state = app.editor()) {
-            state->shortcuts_open = true;
-        } else {
-            app.sheets().open_settings(account::SHORTCUTS_PAGE);
-        }
-    }
+    // A refusal has nowhere to be shown from a closed palette; every action here is one of the application's.
+    (void)app.run_command(std::get<entry::Action>(e).id);
 }
 
 void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {

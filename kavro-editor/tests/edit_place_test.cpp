@@ -2,6 +2,10 @@
 // `EditorState` on small projects.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "edit_fixture.h"
 
 namespace edit_place_test {
@@ -127,6 +131,48 @@ TEST_F(Placing, MovingClipsFindsTheirLanesOrSaysWhy) {
     EXPECT_FALSE(state->move_clip_to(ClipKind::Overlay, "ov1", 1, Copy::No, 5.5)) << "already there";
     EXPECT_FALSE(state->move_clip_to(ClipKind::Music, "gone", 0, Copy::No, 1));
     EXPECT_EQ(steps(), before);
+}
+
+// A refused move gives the sentence the person sees as its error and says it once, whoever called: the kind's own
+// sentence, the transaction's for a locked track, nothing for a clip that is gone or a move that changes nothing.
+TEST_F(Placing, RefusedMovesGiveTheirSentenceAndSayItOnce) {
+    struct Case {
+        const char* name;
+        std::function<kavro_editor::editor::commands::Result(EditorState&)> call;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"no room", [](EditorState& s) { return s.move_clip_to(ClipKind::Effect, "fx1", 1, Copy::No, 5); },
+         "No room on the Effects track there"},
+        {"no new lane", [](EditorState& s) { return s.move_clip_to_new_lane(ClipKind::Music, "m1", 0, Copy::Yes, 1); },
+         "The Music track is full (4 lanes)."},
+        {"locked track",
+         [](EditorState& s) {
+             s.toggle_track(TrackSwitch::Lock, {TrackId::Kind::Overlay, 0});
+             return s.move_clip_to(ClipKind::Overlay, "ov1", 0, Copy::No, 3);
+         },
+         "The Overlay 1 track is locked."},
+        {"gone", [](EditorState& s) { return s.trim_clip_edge(ClipKind::Music, "gone", true, 3); }, ""},
+        {"unchanged", [](EditorState& s) { return s.trim_clip_edge(ClipKind::Effect, "fx1", true, 1); }, ""},
+        {"lowered in a script project", [](EditorState& s) { return s.lower_layer_to("ov1", 1, Copy::No); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(cuts({clips::cut(0, 20)})
+                 .of_kind(std::nullopt)
+                 .with_layers({clips::layer("ov1", 0, 0, 2)})
+                 .with_music({clips::music_clip("m1", 0, 0, 2), clips::music_clip("m2", 1, 0, 2),
+                              clips::music_clip("m3", 2, 0, 2), clips::music_clip("m4", 3, 0, 2)})
+                 .with_effects({clips::effect("fx1", 0, 0, 1), clips::effect("fx2", 1, 5, 6)}));
+        const std::string before = saved_text();
+        state->messages.clear();
+        const auto done = c.call(*state);
+        ASSERT_FALSE(done.has_value());
+        EXPECT_EQ(done.error(), c.sentence);
+        EXPECT_EQ(state->messages,
+                  c.sentence.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sentence});
+        EXPECT_EQ(saved_text(), before);
+    }
 }
 
 TEST_F(Placing, TracksMoveWithTheirSwitches) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "kavro_editor/mac_menu.h"
+#include "kavro_editor/palette.h"
 #include "support/app_on_project.h"
 
 using namespace kavro_editor;
@@ -42,6 +43,46 @@ TEST(MenuModel, TheMenusAndTheirCommandsInOrder) {
     EXPECT_EQ(titles, (std::vector<std::string_view>{"Kavro", "File", "Edit", "Window", "Help"}));
     EXPECT_EQ(file_ids, (std::vector<std::string_view>{"new", "import", "export", "home"}));
     EXPECT_EQ(ids.size(), 19u) << "about, settings, 4 of File, 8 of Edit, 5 of Help";
+}
+
+// Every command of the menu bar and of the palette is a row of the table in force: the application's rows on the
+// Home page, and they together with the project's rows in an open editor's one table.
+TEST_F(MenuBar, EveryMenuAndPaletteCommandIsARowOfTheTableInForce) {
+    const auto rows_of = [&](bool editor_open) {
+        SCOPED_TRACE(editor_open ? "editor" : "home");
+        std::vector<std::string> ids;
+        for (const auto& menu : mac_menu::menus()) {
+            for (const auto& item : menu.items) {
+                if (item.kind == mac_menu::Item::Kind::Own) {
+                    ids.emplace_back(item.id);
+                }
+            }
+        }
+        for (const auto& e : palette::entries(*app, "")) {
+            if (const auto* action = std::get_if<palette::entry::Action>(&e)) {
+                ids.push_back(action->id);
+            }
+        }
+        for (const std::string& id : ids) {
+            SCOPED_TRACE(id);
+            const auto* row = app->commands().find(editor::commands::head_and_tail(id).first);
+            if (editor_open) {
+                ASSERT_NE(row, nullptr);
+                continue;
+            }
+            // On the Home page only the project's editing rows are missing.
+            const bool editing =
+                std::set<std::string_view>{"undo", "redo", "cut", "copy", "paste", "delete", "split", "selectAll"}
+                    .contains(id);
+            EXPECT_EQ(row != nullptr, !editing);
+            if (row != nullptr) {
+                EXPECT_TRUE(row->needs_no_session());
+            }
+        }
+    };
+    rows_of(false);
+    open_trip();
+    rows_of(true);
 }
 
 TEST_F(MenuBar, CommandsThatNeedAProjectDoNothingOnTheHomePage) {

@@ -38,9 +38,9 @@ struct Menu {
 /// Queues a chosen command by its id (any thread).
 void choose(std::string_view id);
 
-/// Takes the whole queue and carries out each command in the order chosen. Called once per frame by the
-/// application. Commands that need an open project do nothing without one; an id without a command of its own is
-/// an editor key action (undo, copy, split…), run only while no text field holds the keyboard.
+/// Takes the whole queue and carries out each command in the order chosen, from the application's command table in
+/// force. Called once per frame by the application. Commands of the open project (undo, copy, split…) do nothing
+/// without one, and run only while no text field holds the keyboard.
 void run(app::KavroApp& app, kavro_os::window::Context& ctx);
 
 }  // namespace kavro_editor::mac_menu

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_editor/editor/commands.h"
@@ -95,6 +98,67 @@ TEST(SessionCommands, RefusalsCarryTheSentenceShown) {
     session.seek(2.5);
     ASSERT_TRUE(table.run(session, "split"));
     EXPECT_TRUE(undo->enabled(session));
+}
+
+// Rows that need no project (the application's) run with or without one and get the menu id's argument; rows of
+// the project are refused without one; ids split at their first colon only.
+TEST(SessionCommands, ApplicationRowsRunWithoutAProject) {
+    kavro_test::TempDir root;
+    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    CoreStore store(root.path());
+    auto opened = store.open("trip");
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    Session session("trip", kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root.path() / "trip"));
+    commands::Table table;
+    commands::add_editing(table);
+    std::vector<std::string> tails;
+    table.add({"new", "New project", {}, commands::AppRun([&](const commands::Args& a) -> commands::Result {
+                   tails.emplace_back(a.tail);
+                   return commands::Done{};
+               })});
+
+    EXPECT_TRUE(table.find("new")->needs_no_session());
+    EXPECT_FALSE(table.find("undo")->needs_no_session());
+    EXPECT_EQ(table.run_without_session("undo").error(), "No project is open in the editor.");
+    EXPECT_EQ(table.run_without_session("nope").error(), "There is no action \"nope\".");
+    const auto [head, tail] = commands::head_and_tail("new:9:16");
+    EXPECT_EQ(head, "new");
+    EXPECT_EQ(tail, "9:16");
+    EXPECT_TRUE(table.run_without_session(head, {0, tail}));
+    EXPECT_TRUE(table.run(session, "new"));
+    EXPECT_EQ(tails, (std::vector<std::string>{"9:16", ""}));
+    EXPECT_EQ(commands::head_and_tail("undo"), (std::pair<std::string_view, std::string_view>{"undo", ""}));
+}
+
+// The rows only the context menus have act on the menu's target, and on nothing without the right one.
+TEST(SessionCommands, MenuRowsActOnTheMenusTarget) {
+    kavro_test::TempDir root;
+    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    CoreStore store(root.path());
+    auto opened = store.open("trip");
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    Session session("trip", kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root.path() / "trip"));
+    commands::Table table;
+    commands::add_editing(table);
+    using Kind = kavro_editor::editor::menus::MenuTarget::Kind;
+    const kavro_editor::editor::menus::MenuTarget caption{Kind::Caption, 2, {}};
+    const kavro_editor::editor::menus::MenuTarget cut{Kind::Cut, 0, {}};
+    const kavro_editor::editor::menus::MenuTarget music{Kind::Music, 0, "no-such-clip"};
+
+    session.select_all();
+    const auto picked = session.editing.pick;
+    for (const auto* target : {static_cast<const kavro_editor::editor::menus::MenuTarget*>(nullptr), &cut}) {
+        ASSERT_TRUE(table.run(session, "editCaptions", {0, {}, target}));
+        EXPECT_EQ(session.editing.pick, picked) << "not a caption: the pick stays";
+    }
+    ASSERT_TRUE(table.run(session, "editCaptions", {0, {}, &caption}));
+    EXPECT_EQ(session.editing.pick.caption_row, 2u);
+    EXPECT_TRUE(session.editing.pick.cuts().empty());
+
+    for (const auto* target : {&cut, &music}) {
+        ASSERT_TRUE(table.run(session, "clearBeats", {0, {}, target}));
+    }
+    EXPECT_TRUE(session.editing.history.undo_steps().empty()) << "no music clip of that id: no step";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "detail/overloaded.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/app/app_commands.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
@@ -92,6 +93,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
       sheets_(std::make_unique<account::SettingsSheet>()),
       updates_(services::no_updates()) {
     settings_ = static_cast<account::SettingsSheet*>(sheets_.get());
+    app_commands::add(commands_, *this);
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
@@ -108,6 +110,14 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
     refresh_later();
     applog::start_step("app: projects asked for");
+}
+
+editor::commands::Result KavroApp::run_command(std::string_view id, double now) {
+    const auto [head, tail] = editor::commands::head_and_tail(id);
+    if (editor_) {
+        return editor_->command_table.run(*editor_, head, {now, tail});
+    }
+    return commands_.run_without_session(head, {now, tail});
 }
 
 void KavroApp::finish_writes(std::chrono::milliseconds limit) {

@@ -4,6 +4,7 @@
 
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/app/app_commands.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
@@ -167,6 +168,8 @@ void KavroApp::install_editor() {
     // Straight from another project's editor: that one goes as it does when its project is left.
     drop_editor();
     editor_ = std::move(state);
+    // Keys, menus and the palette find the application's commands in the editor's one table.
+    app_commands::add(editor_->command_table, *this);
     // A project just made from a template gets the template's layout now that its editor exists.
     fill_pending();
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -72,10 +74,11 @@ struct Rows {
     commands::Table& table;
     EditorState& state;
 
-    void add(std::string_view id, std::function<void(EditorState&, const Args&)> step) {
+    /// Adds row `id` labelled as the key table labels it, else `fallback` (rows only the context menus have).
+    void add(std::string_view id, std::function<void(EditorState&, const Args&)> step, std::string_view fallback = {}) {
         const keymap::Def* def = keymap::def(id);
         table.add({std::string(id),
-                   std::string(def != nullptr ? def->label : std::string_view{}),
+                   std::string(def != nullptr ? def->label : fallback),
                    {},
                    [&state = state, step = std::move(step)](Session&, const Args& a) -> commands::Result {
                        step(state, a);
@@ -140,12 +143,59 @@ void add_view(Rows& r) {
     }
 }
 
+// Plays the project around a cut, from a second before it.
+void play_around(EditorState& state, std::uint64_t index) {
+    const auto& cuts = state.doc.project.items;
+    if (index >= cuts.size()) {
+        return;
+    }
+    state.stop();
+    state.seek(std::max(cuts[index].start - 1, 0.0));
+    state.play();
+}
+
+// Asks the desktop to show the own media file of the menu's clip in its folder.
+void reveal(EditorState& state, const menus::MenuTarget& target) {
+    std::optional<std::filesystem::path> file;
+    if (target.kind == menus::MenuTarget::Kind::Music) {
+        file = state.own_music_file_of(target.id);
+    } else if (const auto clip = menus::clip_of(target)) {
+        file = state.own_file_of(*clip);
+    }
+    if (file) {
+        state.reveal_request = std::move(*file);
+    }
+}
+
+// The context menus' rows that need the player or the desktop.
+void add_menu_only(Rows& r) {
+    r.add(
+        "playAround",
+        [](EditorState& s, const Args& a) {
+            if (const auto n = commands::whole_arg(a.tail)) {
+                play_around(s, *n);
+            }
+        },
+        "Play around it");
+    for (const std::string_view id : {"revealFile", "revealMusic"}) {
+        r.add(
+            id,
+            [](EditorState& s, const Args& a) {
+                if (a.target != nullptr) {
+                    reveal(s, *a.target);
+                }
+            },
+            "Open file location");
+    }
+}
+
 }  // namespace
 
 void add(commands::Table& table, EditorState& state) {
     Rows rows{table, state};
     add_playing(rows);
     add_view(rows);
+    add_menu_only(rows);
 }
 
 }  // namespace kavro_editor::editor::screen_commands

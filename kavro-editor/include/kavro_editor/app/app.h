@@ -301,6 +301,14 @@ class KavroApp {
     /// The open project's editor, or null.
     [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
     [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
+    /// The command table in force: the open editor's (which holds the application's commands too), else the
+    /// application's own, whose editing rows are refused without a project.
+    [[nodiscard]] const editor::commands::Table& commands() const {
+        return editor_ ? editor_->command_table : commands_;
+    }
+    /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the table in force; `now` is
+    /// this frame's toolkit clock in seconds.
+    editor::commands::Result run_command(std::string_view id, double now = 0);
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
     [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
     [[nodiscard]] Dialogs& dialogs() { return dialogs_; }
@@ -411,6 +419,8 @@ class KavroApp {
     /// Shared with the editors' device openers, which may still be at work after their editor went.
     std::shared_ptr<kavro_os::audio::Output> audio_;
     std::unique_ptr<editor::EditorState> editor_;
+    /// The application's commands, run while no editor is open (an open editor's table holds them as well).
+    editor::commands::Table commands_;
     /// The write line of each project opened in this run, so that writes of a project closed and opened again
     /// still land in order.
     std::map<std::string, std::shared_ptr<editor::edit::WriteLine>> write_lines_;

@@ -9,31 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/target.h"
 
 namespace kavro_editor::editor::menus {
-
-/// What the menu is for.
-struct MenuTarget {
-    enum class Kind : std::uint8_t {
-        Cut,         ///< one main-track cut (`index`)
-        Cuts,        ///< two or more picked cuts
-        Layers,      ///< several picked layers
-        Musics,      ///< several picked music clips
-        Layer,       ///< one layer (`id`)
-        Music,       ///< one music clip (`id`)
-        Effect,      ///< one effect clip (`id`)
-        Transition,  ///< the transition into cut `index`
-        Marker,      ///< one marker (`id`)
-        Caption,     ///< caption page `index`
-        Empty,       ///< nothing was hit
-    };
-    Kind kind = Kind::Empty;
-    std::uint64_t index = 0;
-    std::string id;
-
-    bool operator==(const MenuTarget&) const = default;
-};
 
 struct Entry;
 

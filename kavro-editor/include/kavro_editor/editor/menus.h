@@ -80,8 +80,11 @@ void open_for_pick(EditorState& state, float x, float y, double time);
 
 // ---- Running and drawing -------------------------------------------------------------------------------------
 
-/// Runs the chosen row `id` for the menu's target (the menu is closed already); each change is one undo step.
-/// Replacing a clip's media and exporting the picked clips come back as requests for the editor screen.
+/// The one clip a cut or layer target names; none for every other target.
+[[nodiscard]] std::optional<details::Target> clip_of(const MenuTarget& target);
+/// Runs the chosen row `id` for the menu's target (the menu is closed already) through the command table; each
+/// change is one undo step. Replacing a clip's media and exporting the picked clips come back as requests for the
+/// editor screen.
 std::optional<MenuAsk> run(EditorState& state, const MenuTarget& target, std::string_view id);
 /// Draws the open menu and its submenu, closes it on a choice, Escape or a press outside, and runs the chosen
 /// row. Does nothing while no menu is open. `time` is this frame's input time in seconds.

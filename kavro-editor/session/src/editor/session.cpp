@@ -2,6 +2,7 @@
 #include "kavro_editor/editor/session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
@@ -22,6 +23,22 @@ void SessionCore::seek(double t) {
 }
 
 void SessionCore::say(std::string_view text) { messages.emplace_back(text); }
+
+commands::Result SessionCore::refuse(std::string sentence) {
+    if (!sentence.empty()) {
+        say(sentence);
+    }
+    return tl::make_unexpected(commands::CommandError{std::move(sentence)});
+}
+
+commands::Result SessionCore::edit_outcome(std::string_view label, Change change) {
+    const std::size_t said_before = messages.size();
+    if (edit(label, std::move(change))) {
+        return commands::Done{};
+    }
+    // The transaction said its refusal already.
+    return tl::make_unexpected(commands::CommandError{messages.size() > said_before ? messages.back() : std::string()});
+}
 
 std::optional<double> SessionClips::param_default(std::string_view) const { return std::nullopt; }
 

@@ -580,7 +580,7 @@ void finish(EditorState& s, TlDrag d) {
             const auto picked = s.editing.pick.cuts();
             const bool among = std::find(picked.begin(), picked.end(), i) != picked.end();
             if (d.lifted || d.lane) {
-                s.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
+                (void)s.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
             } else if (own(s) && !s.editing.magnet) {
                 if (!d.copy && picked.size() > 1 && among) {
                     s.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), t - items[i].start);
@@ -614,17 +614,18 @@ void finish(EditorState& s, TlDrag d) {
         case Kind::Effect: {
             const ClipKind kind = clip_kind(d.target.kind);
             const bool layer = kind == ClipKind::Overlay;
+            // A refused drop leaves the project as it was; the session said why.
             if (d.target.edge) {
                 // Only layers and music clips are trimmed together with the other picked clips.
                 if (!trim_picked(s, d.target, t)) {
-                    s.trim_clip_edge(kind, d.target.id, *d.target.edge == Edge::End, t);
+                    (void)s.trim_clip_edge(kind, d.target.id, *d.target.edge == Edge::End, t);
                 }
             } else if (layer && d.landing) {
-                s.lower_layer_to(d.target.id, d.landing->time, copy);
+                (void)s.lower_layer_to(d.target.id, d.landing->time, copy);
             } else if (!d.copy && picked_many(s, d.target)) {
-                s.move_picked_by(t - d.start);
+                (void)s.move_picked_by(t - d.start);
             } else if (d.new_lane) {
-                s.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
+                (void)s.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
             } else if (layer && kavro_core::edits::groups::group_members(s.doc.overlays, d.target.id).size() > 1) {
                 // A grouped layer takes its group along; the drag moves them in time only.
                 const auto& layers = s.doc.overlays;
@@ -638,8 +639,8 @@ void finish(EditorState& s, TlDrag d) {
                 }
             } else {
                 const bool lifted = layer && d.lifted;
-                s.move_clip_to(kind, d.target.id,
-                               lifted ? std::optional<std::uint64_t>(top_lane(s.doc.overlays)) : d.lane, copy, t);
+                (void)s.move_clip_to(kind, d.target.id,
+                                     lifted ? std::optional<std::uint64_t>(top_lane(s.doc.overlays)) : d.lane, copy, t);
             }
             break;
         }

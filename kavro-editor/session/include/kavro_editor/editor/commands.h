@@ -2,8 +2,8 @@
 // The command table: every command a person can give the open project by key, menu, palette or toolbar is one row
 // — an id, its label, whether it can run now and what running it does — looked up by id, never a chain of id
 // comparisons. The session registers the editing commands (`add_editing`); the screen adds the commands that
-// need it (play, panels, windows) with closures over its own state. A command either did its work or is refused
-// with the one sentence the person sees.
+// need it (play, panels, windows) and the application its own (new project, settings, about …) with closures over
+// their own state. A command either did its work or is refused with the one sentence the person sees.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +13,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <tl/expected.hpp>
+
+#include "kavro_editor/editor/menu_target.h"
 
 namespace kavro_editor::editor {
 class Session;
@@ -40,21 +44,34 @@ struct Done {
 };
 
 /// What one run is given: the toolkit's clock of this frame in seconds (a menu opened by key ignores presses
-/// older than it), and the argument of a menu row's id after its first ":" ("closeGap:3" → "3"; empty: none).
+/// older than it), the argument of a menu row's id after its first ":" ("closeGap:3" → "3"; empty: none), and
+/// the clip a context menu was opened for when the run comes from one (null otherwise; it outlives the run).
 struct Args {
     double now = 0;
     std::string_view tail;
+    const menus::MenuTarget* target = nullptr;
 };
 
 using Result = tl::expected<Done, CommandError>;
+
+/// The run of a command on the open project.
+using SessionRun = std::function<Result(Session&, const Args&)>;
+/// The run of a command that needs no open project (the application's: new project, settings, about …).
+using AppRun = std::function<Result(const Args&)>;
 
 /// One row of the table. `enabled` empty: the command may always run.
 struct Command {
     std::string id;
     std::string label;
     std::function<bool(const Session&)> enabled;
-    std::function<Result(Session&, const Args&)> run;
+    std::variant<SessionRun, AppRun> run;
+
+    /// Whether the row runs without an open project.
+    [[nodiscard]] bool needs_no_session() const { return std::holds_alternative<AppRun>(run); }
 };
+
+/// A menu id split at its first ":" into the command's id and its argument ("new:9:16" → "new", "9:16").
+[[nodiscard]] std::pair<std::string_view, std::string_view> head_and_tail(std::string_view id);
 
 class Table {
   public:
@@ -69,6 +86,9 @@ class Table {
     /// Runs command `id` on `session`: refused with "There is no action \"{id}\"." when the table has no such row.
     /// A run that did its work carries the last sentence the session said meanwhile.
     Result run(Session& session, std::string_view id, const Args& args = {}) const;
+    /// Runs command `id` with no project open: a row that needs none runs, a row of the open project is refused
+    /// with "No project is open in the editor.", an id without a row as `run` refuses it.
+    Result run_without_session(std::string_view id, const Args& args = {}) const;
 
   private:
     std::vector<Command> rows_;

@@ -160,15 +160,19 @@ class Session : public SessionClips {
     bool trim_cut_edge(std::size_t row, double time);
     /// Sets the start of main-track item `row` of an own project and picks the clip again.
     bool trim_cut_start(std::size_t row, double time);
-    /// Moves one edge (`at_end`: the end) of the overlay, music clip or effect clip `id` to `time`.
-    bool trim_clip_edge(ClipKind kind, std::string_view id, bool at_end, double time);
+    /// Moves one edge (`at_end`: the end) of the overlay, music clip or effect clip `id` to `time`. Refused (see
+    /// `refuse`) when nothing changed or a track is locked.
+    [[nodiscard]] commands::Result trim_clip_edge(ClipKind kind, std::string_view id, bool at_end, double time);
     /// Moves (or copies) an overlay, music clip or effect clip to `start` on `lane` (none: the clip's rule) and
-    /// picks it; a refusal is said.
-    bool move_clip_to(ClipKind kind, std::string_view id, std::optional<std::uint64_t> lane, Copy copy, double start);
+    /// picks it. Refused with the kind's "no room" sentence when it does not fit there.
+    [[nodiscard]] commands::Result move_clip_to(ClipKind kind, std::string_view id, std::optional<std::uint64_t> lane,
+                                                Copy copy, double start);
     /// Moves a whole layer or music track to another position; the lock, hide and mute switches follow it.
     bool move_track(const TrackId& row, const TrackId& to);
-    /// Opens a new track of the clip's kind at `lane` and moves (or copies) the clip onto it at `start`.
-    bool move_clip_to_new_lane(ClipKind kind, std::string_view id, std::uint64_t lane, Copy copy, double start);
+    /// Opens a new track of the clip's kind at `lane` and moves (or copies) the clip onto it at `start`. Refused
+    /// with the kind's sentence when no track can be opened there.
+    [[nodiscard]] commands::Result move_clip_to_new_lane(ClipKind kind, std::string_view id, std::uint64_t lane,
+                                                         Copy copy, double start);
     /// Drops main-track cut `from` on item `to` of a script project: into a gap (centred on `at`) or swapping
     /// content with a cut.
     bool drop_cut_on(std::size_t from, std::size_t to, double at);
@@ -184,10 +188,12 @@ class Session : public SessionClips {
     bool slip_picked(double frames);
     /// Swaps the picked cut with its neighbour `step` (−1 or +1) away.
     bool swap_picked(int step);
-    /// Lifts main-track cut `p` (or a copy) onto a layer track at `at`; picks the new overlay.
-    bool lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at);
-    /// Lowers overlay `id` (or a copy) into the main track of an own project near `at`; picks the new cut.
-    bool lower_layer_to(std::string_view id, double at, Copy copy);
+    /// Lifts main-track cut `p` (or a copy) onto a layer track at `at`; picks the new overlay. Refused with "At most
+    /// 10 tracks of pictures over the video." when no track has room.
+    [[nodiscard]] commands::Result lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at);
+    /// Lowers overlay `id` (or a copy) into the main track of an own project near `at`; picks the new cut. Refused
+    /// with nothing to say outside an own project or when the layer cannot go there.
+    [[nodiscard]] commands::Result lower_layer_to(std::string_view id, double at, Copy copy);
 
     // ---- Media entering the project (see actions/media.cpp) ----
 

@@ -82,8 +82,9 @@ class SessionClips : public SessionCore {
     bool mirror_picked();
     /// Turns the single picked clip a quarter turn clockwise; quick repeats fold into one step.
     bool rotate_picked();
-    /// Moves the picked layers (with their groups) and music clips by `dt` seconds as one step.
-    bool move_picked_by(double dt);
+    /// Moves the picked layers (with their groups) and music clips by `dt` seconds as one step. Refused with "No
+    /// room for them there." when they do not fit.
+    [[nodiscard]] commands::Result move_picked_by(double dt);
 
     // ---- Markers in a span (see actions/markers.cpp) ----
 

@@ -17,6 +17,7 @@
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/own_track.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
@@ -104,6 +105,12 @@ class SessionCore {
     [[nodiscard]] std::shared_ptr<void> take_heavy_parts();
     /// Queues a status line for the user, shown as a toast in this frame.
     void say(std::string_view text);
+    /// Refuses an editing call: gives `sentence` back as the call's error, and says it, so that the screen shows
+    /// it as a toast whoever called. An empty sentence refuses with nothing to say.
+    [[nodiscard]] commands::Result refuse(std::string sentence = {});
+    /// `edit` as the outcome of an editing call: done when a step was installed, else refused with what the
+    /// transaction said (a locked track) or with nothing to say (nothing changed, a lyric project).
+    [[nodiscard]] commands::Result edit_outcome(std::string_view label, Change change);
     /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
     [[nodiscard]] double latest_end() const;
 

@@ -295,17 +295,16 @@ bool SessionClips::rotate_picked() {
     return write_box(*target, *box, label, "rotate-picked");
 }
 
-bool SessionClips::move_picked_by(double dt) {
+commands::Result SessionClips::move_picked_by(double dt) {
     const std::vector<std::string> layers = editing.pick.overlays();
     const std::vector<std::string> musics = editing.pick.musics();
     const double limit = kavro_core::model::is_own(doc.project) ? OWN_LATEST_END : doc.project.duration;
     auto moved = menu_actions::moved_picked(snapshot(), layers, musics, dt, limit);
     if (!moved) {
-        say("No room for them there.");
-        return false;
+        return refuse("No room for them there.");
     }
-    return edit(fmt::format("Moved {} clips", layers.size() + musics.size()),
-                [next = std::move(*moved)](Snapshot) mutable { return std::move(next); });
+    return edit_outcome(fmt::format("Moved {} clips", layers.size() + musics.size()),
+                        [next = std::move(*moved)](Snapshot) mutable { return std::move(next); });
 }
 
 }  // namespace kavro_editor::editor

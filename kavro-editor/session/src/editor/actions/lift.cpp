@@ -62,20 +62,19 @@ std::optional<std::pair<Snapshot, std::size_t>> actions::lower_layer(Snapshot s,
     return std::pair{std::move(s), k};
 }
 
-bool Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at) {
+commands::Result Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at) {
     const bool own = kavro_core::model::is_own(doc.project);
     const actions::LiftRules rules{own && editing.magnet, own, latest_end()};
     const std::string id = "ov-" + kavro_core::names::short_id();
     const auto trial = actions::lift_cut(snapshot(), p, lane, copy, rules, id, at);
     if (!trial) {
-        say("At most 10 tracks of pictures over the video.");
-        return false;
+        return refuse("At most 10 tracks of pictures over the video.");
     }
     const auto* landed = actions::detail::find_id(trial->overlays, id);
     const std::uint64_t track = landed ? landed->lane + 1 : 1;
     const std::string label =
         fmt::format("{} cut {} to track {}", copy == Copy::Yes ? "Copied" : "Moved", p + 1, track);
-    const bool done = edit(label, [p, lane, copy, rules, id, at](Snapshot s) {
+    auto done = edit_outcome(label, [p, lane, copy, rules, id, at](Snapshot s) {
         auto lifted = actions::lift_cut(s, p, lane, copy, rules, id, at);
         return lifted ? std::move(*lifted) : std::move(s);
     });
@@ -85,18 +84,18 @@ bool Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy
     return done;
 }
 
-bool Session::lower_layer_to(std::string_view id, double at, Copy copy) {
+commands::Result Session::lower_layer_to(std::string_view id, double at, Copy copy) {
     if (!kavro_core::model::is_own(doc.project)) {
-        return false;
+        return refuse();
     }
     const auto trial = actions::lower_layer(snapshot(), id, copy, at);
     if (!trial) {
-        return false;
+        return refuse();
     }
     const std::size_t k = trial->second;
     const std::string label =
         fmt::format("{} a layer to the main track (cut {})", copy == Copy::Yes ? "Copied" : "Moved", k + 1);
-    const bool done = edit(label, [id = std::string(id), copy, at](Snapshot s) {
+    auto done = edit_outcome(label, [id = std::string(id), copy, at](Snapshot s) {
         auto lowered = actions::lower_layer(s, id, copy, at);
         return lowered ? std::move(lowered->first) : std::move(s);
     });

@@ -9,35 +9,33 @@
 
 namespace kavro_editor::editor {
 
-bool Session::move_clip_to(ClipKind kind, std::string_view id, std::optional<std::uint64_t> lane, Copy copy,
-                           double start) {
-    return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) {
+commands::Result Session::move_clip_to(ClipKind kind, std::string_view id, std::optional<std::uint64_t> lane, Copy copy,
+                                       double start) {
+    return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) -> commands::Result {
         namespace timed = kavro_core::edits::timed;
         using Lists = typename Texts::Lists;
         const double limit = latest_end();
         const auto& clips = Lists::of(doc);
         const auto* clip = actions::detail::find_id(clips, id);
         if (clip == nullptr) {
-            return false;
+            return refuse();
         }
         std::string copy_id = std::string(Texts::ID_PREFIX) + kavro_core::names::short_id();
         auto moved = copy == Copy::Yes ? timed::copy(clips, id, lane, copy_id, start, limit)
                                        : timed::move(clips, id, lane, start, limit);
         if (!moved) {
-            say(Texts::no_room());
-            return false;
+            return refuse(Texts::no_room());
         }
         const std::string placed = copy == Copy::Yes ? copy_id : std::string(id);
         const std::string label = Texts::moved(copy, *clip, actions::detail::find_id(*moved, placed));
-        const bool done = edit(label, [list = std::move(*moved)](Snapshot s) mutable {
+        auto done = edit_outcome(label, [list = std::move(*moved)](Snapshot s) mutable {
             Lists::of(s) = std::move(list);
             return s;
         });
-        if (!done) {
-            return false;
+        if (done) {
+            editing.pick = Texts::pick(placed);
         }
-        editing.pick = Texts::pick(placed);
-        return true;
+        return done;
     });
 }
 

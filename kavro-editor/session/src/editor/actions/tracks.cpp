@@ -73,29 +73,27 @@ bool Session::move_track(const TrackId& row, const TrackId& to) {
     return true;
 }
 
-bool Session::move_clip_to_new_lane(ClipKind kind, std::string_view id, std::uint64_t lane, Copy copy, double start) {
-    return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) {
+commands::Result Session::move_clip_to_new_lane(ClipKind kind, std::string_view id, std::uint64_t lane, Copy copy,
+                                                double start) {
+    return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) -> commands::Result {
         using Lists = typename Texts::Lists;
         std::string copy_id = std::string(Texts::ID_PREFIX) + kavro_core::names::short_id();
         const auto& clips = Lists::of(doc);
         if (actions::detail::find_id(clips, id) == nullptr) {
-            return false;
+            return refuse();
         }
         auto placed = timeline::drag::clip_into_new_lane(clips, id, lane, copy, copy_id, start, latest_end());
         if (!placed) {
-            say(Texts::no_new_lane());
-            return false;
+            return refuse(Texts::no_new_lane());
         }
-        const bool done =
-            edit(std::string(Texts::moved_to_new_lane()), [list = std::move(*placed)](Snapshot s) mutable {
-                Lists::of(s) = std::move(list);
-                return s;
-            });
-        if (!done) {
-            return false;
+        auto done = edit_outcome(Texts::moved_to_new_lane(), [list = std::move(*placed)](Snapshot s) mutable {
+            Lists::of(s) = std::move(list);
+            return s;
+        });
+        if (done) {
+            editing.pick = Texts::pick(copy == Copy::Yes ? copy_id : std::string(id));
         }
-        editing.pick = Texts::pick(copy == Copy::Yes ? copy_id : std::string(id));
-        return true;
+        return done;
     });
 }
 

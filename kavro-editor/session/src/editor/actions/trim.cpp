@@ -63,14 +63,14 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     return true;
 }
 
-bool Session::trim_clip_edge(ClipKind kind, std::string_view id, bool at_end, double time) {
+commands::Result Session::trim_clip_edge(ClipKind kind, std::string_view id, bool at_end, double time) {
     if (doc.project.kind == Kind::Lyric) {
-        return false;
+        return refuse();
     }
     return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) {
         using Lists = typename Texts::Lists;
         const std::string label = Texts::trimmed(actions::detail::find_id(Lists::of(doc), id));
-        return edit(label, [id = std::string(id), at_end, time, limit = latest_end()](Snapshot s) {
+        return edit_outcome(label, [id = std::string(id), at_end, time, limit = latest_end()](Snapshot s) {
             actions::detail::change_list(Lists::of(s), [&](const auto& clips) {
                 namespace timed = kavro_core::edits::timed;
                 return timed::trim(clips, id, at_end ? timed::Edge::End : timed::Edge::Start, time, limit);

@@ -243,6 +243,67 @@ void add_markers(Table& t) {
         {}, "Delete all markers");
 }
 
+// The rows only the context menus have: what they act on comes from the menu's target.
+void add_menu_only(Table& t) {
+    using Kind = menus::MenuTarget::Kind;
+    always(
+        t, "removeTransitions",
+        [](Session& s, const Args&) {
+            const auto cuts = s.editing.pick.cuts();
+            s.edit(fmt::format("Removed the transitions of {} cuts", cuts.size()), [cuts](Snapshot snap) {
+                for (const std::uint64_t i : cuts) {
+                    if (i < snap.items.size() && kavro_core::model::has_transition(snap.items[i])) {
+                        kavro_core::model::remove_transition(snap.items.edit(i));
+                    }
+                }
+                return snap;
+            });
+        },
+        "Remove their transitions");
+    always(
+        t, "removeAllTransitions",
+        [](Session& s, const Args&) {
+            if (s.edit("Removed all transitions", [](Snapshot snap) {
+                    for (std::size_t i = 0; i < snap.items.size(); ++i) {
+                        if (kavro_core::model::has_transition(snap.items[i])) {
+                            kavro_core::model::remove_transition(snap.items.edit(i));
+                        }
+                    }
+                    return snap;
+                })) {
+                s.say("Removed all transitions");
+            }
+        },
+        "Remove every transition");
+    always(
+        t, "clearBeats",
+        [](Session& s, const Args& a) {
+            if (a.target == nullptr || a.target->kind != Kind::Music) {
+                return;
+            }
+            s.edit("Cleared beats", [id = a.target->id](Snapshot snap) {
+                for (std::size_t i = 0; i < snap.music.size(); ++i) {
+                    if (snap.music[i].id == id) {
+                        auto& clip = snap.music.edit(i);
+                        clip.beats.reset();
+                        clip.beat_every.reset();
+                    }
+                }
+                return snap;
+            });
+        },
+        "Clear beats");
+    always(
+        t, "editCaptions",
+        [](Session& s, const Args& a) {
+            if (a.target != nullptr && a.target->kind == Kind::Caption) {
+                s.editing.pick = Pick{};
+                s.editing.pick.caption_row = a.target->index;
+            }
+        },
+        "Edit captions");
+}
+
 }  // namespace
 
 void add_editing(Table& table) {
@@ -251,6 +312,7 @@ void add_editing(Table& table) {
     add_editing_steps(table);
     add_selecting(table);
     add_markers(table);
+    add_menu_only(table);
 }
 
 }  // namespace kavro_editor::editor::commands

@@ -34,12 +34,34 @@ Result Table::run(Session& session, std::string_view id, const Args& args) const
     if (command == nullptr) {
         return tl::make_unexpected(CommandError{fmt::format("There is no action \"{}\".", id)});
     }
+    if (const auto* free = std::get_if<AppRun>(&command->run)) {
+        return (*free)(args);
+    }
     const std::size_t said_before = session.messages.size();
-    Result result = command->run(session, args);
+    Result result = std::get<SessionRun>(command->run)(session, args);
     if (result && session.messages.size() > said_before) {
         result->said = session.messages.back();
     }
     return result;
+}
+
+Result Table::run_without_session(std::string_view id, const Args& args) const {
+    const Command* command = find(id);
+    if (command == nullptr) {
+        return tl::make_unexpected(CommandError{fmt::format("There is no action \"{}\".", id)});
+    }
+    if (const auto* free = std::get_if<AppRun>(&command->run)) {
+        return (*free)(args);
+    }
+    return tl::make_unexpected(CommandError{"No project is open in the editor."});
+}
+
+std::pair<std::string_view, std::string_view> head_and_tail(std::string_view id) {
+    const auto colon = id.find(':');
+    if (colon == std::string_view::npos) {
+        return {id, {}};
+    }
+    return {id.substr(0, colon), id.substr(colon + 1)};
 }
 
 std::vector<std::string> key_labels(std::string_view id) {

@@ -1,0 +1,80 @@
+// The application's rows of the command table, as closures over the application.
+#include "kavro_editor/app/app_commands.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/export_window.h"
+
+namespace kavro_editor::app::app_commands {
+namespace {
+
+using editor::commands::Args;
+using editor::commands::Done;
+
+void add_row(editor::commands::Table& table, KavroApp& app, std::string_view id, std::string_view label,
+             std::function<void(KavroApp&, const Args&)> step) {
+    table.add({std::string(id),
+               std::string(label),
+               {},
+               editor::commands::AppRun([&app, step = std::move(step)](const Args& a) -> editor::commands::Result {
+                   step(app, a);
+                   return Done{};
+               })});
+}
+
+}  // namespace
+
+void add(editor::commands::Table& table, KavroApp& app) {
+    const auto row = [&](std::string_view id, std::string_view label, std::function<void(KavroApp&, const Args&)> f) {
+        add_row(table, app, id, label, std::move(f));
+    };
+    // "new:9:16": a project of that shape. The shape is for this project only: the user's own choice for the next
+    // one is put back. A failure is toasted by the application.
+    row("new", "New project", [](KavroApp& a, const Args& args) {
+        if (args.tail.empty()) {
+            a.create_empty();
+            return;
+        }
+        const std::string kept = a.prefs().next_shape;
+        a.prefs().next_shape = std::string(args.tail);
+        a.create_empty();
+        a.prefs().next_shape = kept;
+    });
+    row("import", "Import\u2026", [](KavroApp& a, const Args&) {
+        if (a.editor() != nullptr) {
+            a.editor_import_dialog();
+        } else {
+            a.choose_files();
+        }
+    });
+    row("export", "Export\u2026", [](KavroApp& a, const Args&) { editor::export_window::open(a.editor_services()); });
+    row("home", "Back to Home", [](KavroApp& a, const Args&) {
+        if (a.editor() != nullptr) {
+            a.close_editor();
+        }
+    });
+    row("shortcuts", "Keyboard shortcuts", [](KavroApp& a, const Args&) {
+        if (auto* state = a.editor()) {
+            state->shortcuts_open = true;
+        } else {
+            a.sheets().open_settings(account::SHORTCUTS_PAGE);
+        }
+    });
+    row("settings", "Settings", [](KavroApp& a, const Args&) { a.sheets().open_settings(account::EDITING_PAGE); });
+    row("about", "About Kavro", [](KavroApp& a, const Args&) { a.sheets().open_settings(account::ABOUT_PAGE); });
+    row("trash", "Open Trash", [](KavroApp& a, const Args&) { a.open_trash(true); });
+    row("templates", "Templates", [](KavroApp& a, const Args&) { a.go(page::Templates{}); });
+    row("brandKit", "Brand kit", [](KavroApp& a, const Args&) { a.open_brand_kit(); });
+    // Their windows (updater notes, computer check, guide, feedback) take these commands once they are built; until
+    // then the choice does nothing.
+    for (const auto& [id, label] : {std::pair{"whatsnew", "What\u2019s new"}, std::pair{"check", "Check this computer"},
+                                    std::pair{"guide", "Kavro Guide"}, std::pair{"feedback", "Send feedback\u2026"}}) {
+        row(id, label, [](KavroApp&, const Args&) {});
+    }
+}
+
+}  // namespace kavro_editor::app::app_commands
