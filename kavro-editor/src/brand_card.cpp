@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/state.h"
@@ -110,11 +109,6 @@ float files(const ui::Ui& ui, const theme::Palette& p, float x, float y, float w
 
 }  // namespace
 
-kit::BrandKit kit_of(const fs::path& data) {
-    const auto folder = kavro_core::presets_folder::open(data);
-    return {folder.folder / "brand", kavro_core::presets_folder::state(folder).present};
-}
-
 std::optional<kit::BrandKind> kind_for(const fs::path& file) {
     const std::string ext = app::extension_of(file);
     if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "webp") {
@@ -204,7 +198,7 @@ void card(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
                           .clicked;
     ui::end_floating();
 
-    const kit::BrandKit k = kit_of(app.folders().data);
+    const kit::BrandKit k = editor::yours::kit_of(app.folders().data);
     const auto refresh = [&] {
         st.kit = kit::list(k);
         editor::yours::show_brand_colours(st.kit);

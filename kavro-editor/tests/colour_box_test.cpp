@@ -247,7 +247,7 @@ TEST_F(ColourPopup, TypedHexIsTakenWhenTheFieldIsLeft) {
 }
 
 TEST_F(ColourPopup, BrandRowUsesAndAddsKitColours) {
-    const auto kit = brand_card::kit_of(data / "data");
+    const auto kit = editor::yours::kit_of(data / "data");
     ASSERT_TRUE(kavro_core::brand_kit::set_colour(kit, std::nullopt, "Sea", "#0a0b0c").has_value());
     editor::yours::show_brand_colours(kavro_core::brand_kit::list(kit));
     auto& state = open_popup();

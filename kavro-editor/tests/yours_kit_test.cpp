@@ -56,7 +56,7 @@ class YoursKit : public support::AppFrames {
         fs::remove_all(data);
     }
     std::optional<std::string> saved_tmpdir;
-    kit::BrandKit the_kit() const { return brand_card::kit_of(data / "data"); }
+    kit::BrandKit the_kit() const { return editor::yours::kit_of(data / "data"); }
     /// Clicks the button of this label inside the editor's left panel (the timeline has buttons of the same name).
     void click_in_panel(std::string_view label) {
         ASSERT_TRUE(app->left_panel_rect);

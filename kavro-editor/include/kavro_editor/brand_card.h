@@ -23,9 +23,6 @@ struct BrandUi {
     std::string hex;                     ///< the colour being typed ("#" optional)
 };
 
-/// The brand kit of the data folder's presets folder, as it is now.
-[[nodiscard]] kavro_core::brand_kit::BrandKit kit_of(const std::filesystem::path& data);
-
 /// The kind a picked file is kept as, by its extension: pictures, videos and sounds; none for anything else.
 [[nodiscard]] std::optional<kavro_core::brand_kit::BrandKind> kind_for(const std::filesystem::path& file);
 

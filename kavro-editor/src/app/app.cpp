@@ -100,7 +100,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     prefs_ = prefs::Prefs::load(folders_.data);
     prefs::publish(prefs::edit_settings(prefs_));
     // The colour popups show the brand kit's colours from the first frame on.
-    editor::yours::show_brand_colours(kavro_core::brand_kit::list(brand_card::kit_of(folders_.data)));
+    editor::yours::show_brand_colours(kavro_core::brand_kit::list(editor::yours::kit_of(folders_.data)));
     take_shared_templates();
     if (const auto said = prefs::install_keymap(prefs_)) {
         toast(*said, true);
@@ -230,7 +230,7 @@ void KavroApp::handle(Done done) {
                    [&](done::Said& s) {
                        toast(s.text, false);
                        if (brand) {
-                           brand->kit = kavro_core::brand_kit::list(brand_card::kit_of(folders_.data));
+                           brand->kit = kavro_core::brand_kit::list(editor::yours::kit_of(folders_.data));
                        }
                    },
                    [&](done::Listed& l) {

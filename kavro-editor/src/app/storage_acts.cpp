@@ -6,6 +6,7 @@
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/editor/yours.h"
 #include "kavro_editor/storage.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/fs.h"
@@ -71,12 +72,12 @@ const std::shared_ptr<kavro_os::audio::Output>& KavroApp::audio_output() {
 }
 
 void KavroApp::open_brand_kit() {
-    brand = brand_card::BrandUi{kavro_core::brand_kit::list(brand_card::kit_of(folders_.data)), ""};
+    brand = brand_card::BrandUi{kavro_core::brand_kit::list(editor::yours::kit_of(folders_.data)), ""};
 }
 
 void KavroApp::add_brand_files(std::vector<std::filesystem::path> files) {
     busy_ = adding(files.size());
-    jobs_.run(waker(), [kit = brand_card::kit_of(folders_.data), files = std::move(files)] {
+    jobs_.run(waker(), [kit = editor::yours::kit_of(folders_.data), files = std::move(files)] {
         return Done{done::Said{brand_card::add_files(kit, files)}};
     });
 }

@@ -115,30 +115,6 @@ std::string_view sort_label(SortKey key) {
     return "Last edited";
 }
 
-std::string_view sort_json(SortKey key) {
-    switch (key) {
-        case SortKey::Edited:
-            return "edited";
-        case SortKey::Name:
-            return "name";
-        case SortKey::Length:
-            return "length";
-        case SortKey::Size:
-            return "size";
-    }
-    return "edited";
-}
-
-tl::expected<SortKey, EditorError> sort_from_json(std::string_view text) {
-    for (const SortKey k : {SortKey::Edited, SortKey::Name, SortKey::Length, SortKey::Size}) {
-        if (text == sort_json(k)) {
-            return k;
-        }
-    }
-    return tl::make_unexpected(
-        EditorError{fmt::format("unknown variant `{}`, expected one of `edited`, `name`, `length`, `size`", text)});
-}
-
 ShapeFilter shape_class(const std::optional<std::string>& frame) {
     const auto r = kavro_core::frames::ratio(frame ? std::string_view(*frame) : std::string_view("16:9"));
     const double a = r.width / r.height;

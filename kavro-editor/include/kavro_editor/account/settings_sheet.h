@@ -23,17 +23,6 @@ class KavroApp;
 
 namespace kavro_editor::account {
 
-/// Page numbers of the sheet.
-inline constexpr int PROJECTS_PAGE = 0;
-inline constexpr int EDITING_PAGE = 1;
-inline constexpr int SHORTCUTS_PAGE = 2;
-inline constexpr int PERFORMANCE_PAGE = 3;
-inline constexpr int LOOK_PAGE = 4;
-inline constexpr int PRESETS_PAGE = 8;
-inline constexpr int ABOUT_PAGE = 9;
-/// The highest page number.
-inline constexpr int LAST_PAGE = 17;
-
 /// One row of the navigation column.
 struct NavRow {
     std::string_view icon;

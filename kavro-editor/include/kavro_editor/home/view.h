@@ -16,6 +16,7 @@
 #include <tl/expected.hpp>
 
 #include "kavro_editor/error.h"
+#include "kavro_editor/prefs.h"
 
 #include "kavro_core/store.h"
 #include "kavro_core/timeline/geometry.h"
@@ -30,8 +31,10 @@ struct HomeProject : kavro_core::store::Summary {
     bool operator==(const HomeProject&) const = default;
 };
 
-/// The order of the home project list; saved as "sort" ("edited", "name", "length", "size").
-enum class SortKey : std::uint8_t { Edited = 0, Name = 1, Length = 2, Size = 3 };
+/// The order of the home project list, kept in the preferences.
+using prefs::sort_from_json;
+using prefs::sort_json;
+using prefs::SortKey;
 
 struct SortLabel {
     SortKey key;
@@ -41,10 +44,6 @@ struct SortLabel {
 inline constexpr SortLabel SORT_LABELS[] = {
     {SortKey::Edited, "Last edited"}, {SortKey::Name, "Name"}, {SortKey::Length, "Length"}, {SortKey::Size, "Size"}};
 [[nodiscard]] std::string_view sort_label(SortKey key);
-/// The saved text of a key.
-[[nodiscard]] std::string_view sort_json(SortKey key);
-/// Reads a saved key; any other text is an error naming the expected ones.
-[[nodiscard]] tl::expected<SortKey, EditorError> sort_from_json(std::string_view text);
 /// Whether a key starts ascending when chosen (only `Name`).
 [[nodiscard]] constexpr bool starts_ascending(SortKey key) { return key == SortKey::Name; }
 

@@ -20,10 +20,10 @@
 #include "kavro_core/model.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/ps_draft.h"
-#include "kavro_editor/editor/text/colour_pop.h"
 #include "kavro_editor/editor/timeline/drag.h"
 
 namespace kavro_editor::editor {
@@ -57,11 +57,6 @@ struct TimelinesUi {
 
 // ---- Library panels ----------------------------------------------------------------------------
 
-/// Preference lists of a library tab ("stickers", "effects", …) with their changed mark.
-struct LibraryPrefs {
-    Value lists;  ///< the preference value as stored (null when absent)
-    bool changed = false;
-};
 struct TransitionsUi {
     LibraryPrefs prefs;
     std::optional<std::string> preview;
@@ -75,13 +70,6 @@ struct AnimUi {
 };
 struct StickersUi {
     LibraryPrefs prefs;
-};
-/// The text panel: its preferences (the saved colours of every colour box among them), the user fonts folder and
-/// the editor's one colour popup.
-struct TextUi {
-    LibraryPrefs prefs;
-    std::filesystem::path fonts_folder;
-    std::optional<text::colour::ColourPop> colour_pop;
 };
 /// The captions panel: the user's caption presets.
 struct CaptionsUi {

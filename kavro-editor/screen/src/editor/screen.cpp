@@ -11,7 +11,6 @@
 
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
-#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/attr_paste.h"
@@ -31,6 +30,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/prefs.h"
+#include "kavro_editor/services.h"
 
 namespace kavro_editor::editor::view {
 namespace {

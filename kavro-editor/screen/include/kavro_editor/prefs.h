@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <tl/expected.hpp>
 #include "kavro_core/templates.h"
-#include "kavro_editor/home/view.h"
+
+#include "kavro_editor/error.h"
 
 namespace kavro_editor::prefs {
 
@@ -19,14 +22,23 @@ inline constexpr const char* FILE_NAME = "kavro-editor.json";
 /// How many ids "lastOpened" keeps.
 inline constexpr std::size_t MAX_LAST_OPENED = 200;
 
+/// The order of the home project list; saved as "sort" ("edited", "name", "length", "size").
+enum class SortKey : std::uint8_t { Edited = 0, Name = 1, Length = 2, Size = 3 };
+
+/// The saved text of a key.
+[[nodiscard]] std::string_view sort_json(SortKey key);
+
+/// Reads a saved key; any other text is an error naming the expected ones.
+[[nodiscard]] tl::expected<SortKey, EditorError> sort_from_json(std::string_view text);
+
 struct Prefs {
-    bool night = true;                                       ///< "night"
-    bool list_view = false;                                  ///< "listView"
-    home::view::SortKey sort = home::view::SortKey::Edited;  ///< "sort"
-    bool sort_asc = false;                                   ///< "sortAsc"
-    std::string next_shape = "original";                     ///< "nextShape": a frame text, or "original" for none
-    std::vector<std::string> last_opened;                    ///< "lastOpened": most recently opened first
-    std::vector<std::pair<std::string, double>> playheads;   ///< "playheads": (project id, seconds)
+    bool night = true;                                      ///< "night"
+    bool list_view = false;                                 ///< "listView"
+    SortKey sort = SortKey::Edited;                         ///< "sort"
+    bool sort_asc = false;                                  ///< "sortAsc"
+    std::string next_shape = "original";                    ///< "nextShape": a frame text, or "original" for none
+    std::vector<std::string> last_opened;                   ///< "lastOpened": most recently opened first
+    std::vector<std::pair<std::string, double>> playheads;  ///< "playheads": (project id, seconds)
     /// "templates": the kept video templates, newest first (at most 20)
     std::vector<kavro_core::templates::VideoTemplate> templates;
 

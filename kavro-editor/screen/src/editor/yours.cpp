@@ -7,8 +7,8 @@
 #include <array>
 #include <cctype>
 
+#include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/dialogs.h"
-#include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
@@ -387,6 +387,11 @@ void carry_out(const Services& host, EditorState& state, const kit::BrandKit& k,
 
 }  // namespace
 
+kit::BrandKit kit_of(const fs::path& data) {
+    const auto folder = kavro_core::presets_folder::open(data);
+    return {folder.folder / "brand", kavro_core::presets_folder::state(folder).present};
+}
+
 const std::vector<Section>& sections() {
     static const std::vector<Section> SECTIONS = {
         {kit::BrandKind::Picture,
@@ -433,7 +438,7 @@ void take_colour_add(const Services& host, EditorState& state) {
     if (!hex) {
         return;
     }
-    const kit::BrandKit k = brand_card::kit_of(host.project.data_folder());
+    const kit::BrandKit k = kit_of(host.project.data_folder());
     const auto added = add_colour(k, *hex);
     state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error().message));
     refresh(state.yours_ui, k);
@@ -552,7 +557,7 @@ bool use_brand_file(const Services& host, EditorState& state, const kit::BrandKi
 
 void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, EditorState& state) {
     YoursUi& page = state.yours_ui;
-    const kit::BrandKit k = brand_card::kit_of(host.project.data_folder());
+    const kit::BrandKit k = kit_of(host.project.data_folder());
     if (!page.kit) {
         refresh(page, k);
     }

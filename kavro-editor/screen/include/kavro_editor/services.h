@@ -74,3 +74,18 @@ class Sheets {
 [[nodiscard]] std::unique_ptr<Sheets> no_sheets();
 
 }  // namespace kavro_editor::services
+
+namespace kavro_editor::account {
+
+/// Page numbers of the settings sheet, as `services::Sheets::open_settings` takes them.
+inline constexpr int PROJECTS_PAGE = 0;
+inline constexpr int EDITING_PAGE = 1;
+inline constexpr int SHORTCUTS_PAGE = 2;
+inline constexpr int PERFORMANCE_PAGE = 3;
+inline constexpr int LOOK_PAGE = 4;
+inline constexpr int PRESETS_PAGE = 8;
+inline constexpr int ABOUT_PAGE = 9;
+/// The highest page number.
+inline constexpr int LAST_PAGE = 17;
+
+}  // namespace kavro_editor::account

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <utility>
 
-#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/services.h"

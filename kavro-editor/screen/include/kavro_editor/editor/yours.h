@@ -30,6 +30,9 @@ namespace kit = kavro_core::brand_kit;
 /// The page's state lives in the editor state (`EditorState::yours_ui`), so each open project starts afresh.
 using editor::YoursUi;
 
+/// The brand kit of the data folder's presets folder, as it is now.
+[[nodiscard]] kit::BrandKit kit_of(const std::filesystem::path& data);
+
 /// Where a used brand file goes.
 enum class UsePlace : std::uint8_t { Default, Start, End };
 

@@ -40,7 +40,7 @@ std::optional<Prefs> read(const json::Object& o) {
         if (!v->is_string()) {
             return std::nullopt;
         }
-        const auto key = home::view::sort_from_json(std::string_view(v->as_string()));
+        const auto key = sort_from_json(std::string_view(v->as_string()));
         if (!key) {
             return std::nullopt;
         }
@@ -92,6 +92,30 @@ std::optional<Prefs> read(const json::Object& o) {
 
 }  // namespace
 
+std::string_view sort_json(SortKey key) {
+    switch (key) {
+        case SortKey::Edited:
+            return "edited";
+        case SortKey::Name:
+            return "name";
+        case SortKey::Length:
+            return "length";
+        case SortKey::Size:
+            return "size";
+    }
+    return "edited";
+}
+
+tl::expected<SortKey, EditorError> sort_from_json(std::string_view text) {
+    for (const SortKey k : {SortKey::Edited, SortKey::Name, SortKey::Length, SortKey::Size}) {
+        if (text == sort_json(k)) {
+            return k;
+        }
+    }
+    return tl::make_unexpected(
+        EditorError{fmt::format("unknown variant `{}`, expected one of `edited`, `name`, `length`, `size`", text)});
+}
+
 Prefs Prefs::load(const fs::path& data) {
     const auto text = kavro_os::folders::read_text(data / FILE_NAME);
     if (!text) {
@@ -112,7 +136,7 @@ void Prefs::save(const fs::path& data) const {
     }
     o["night"] = night;
     o["listView"] = list_view;
-    o["sort"] = home::view::sort_json(sort);
+    o["sort"] = sort_json(sort);
     o["sortAsc"] = sort_asc;
     o["nextShape"] = next_shape;
     json::Array ids;

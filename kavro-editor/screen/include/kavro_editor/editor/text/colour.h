@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/text/colour_pop.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
