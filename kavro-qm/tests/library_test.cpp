@@ -93,7 +93,7 @@ TEST(QmResolve, ControlsDriveLayerValues) {
     }
     auto broken = effects::resolve::resolve_item(*lib.effect("qm:broken"), {}, "normal", 1, 1, 1);
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error(), "Preset broken: unknown primitive \"nope\"");
+    EXPECT_EQ(broken.error().message, "Preset broken: unknown primitive \"nope\"");
 }
 
 TEST(QmResolve, ClampAndClean) {

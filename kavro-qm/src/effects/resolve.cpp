@@ -127,13 +127,15 @@ Values param_defaults(const std::vector<ParamDef>& params) {
     return out;
 }
 
-tl::expected<ResolvedItem, std::string> resolve_item(const library::VideoEffectPreset& preset, const Values& stored,
-                                                     std::string blend, double seed, double speed, double opacity) {
+tl::expected<ResolvedItem, QmError> resolve_item(const library::VideoEffectPreset& preset, const Values& stored,
+                                                 std::string blend, double seed, double speed, double opacity) {
     ResolvedItem item;
     for (std::size_t i = 0; i < preset.layers.size(); ++i) {
         const auto& layer = preset.layers[i];
         auto prim = by_id(layer.use);
-        if (!prim) return tl::make_unexpected(fmt::format("Preset {}: unknown primitive \"{}\"", preset.id, layer.use));
+        if (!prim)
+            return tl::make_unexpected(
+                QmError{fmt::format("Preset {}: unknown primitive \"{}\"", preset.id, layer.use)});
         Values values = param_defaults(prim->params());
         for (const auto& [k, v] : layer.with) values[k] = v;
         if (!preset.controls.empty() && !stored.empty()) {

@@ -112,14 +112,14 @@ Built build(const std::string& source) {
     return b;
 }
 
-tl::expected<QmShader, std::string> QmShader::parse(const std::string& source) {
+tl::expected<QmShader, RenderError> QmShader::parse(const std::string& source) {
     static std::once_flag once;
     std::call_once(once, [] { glslang::InitializeProcess(); });
     QmShader out;
     try {
         out.built = build(source);
     } catch (const std::exception& e) {
-        return tl::make_unexpected(std::string(e.what()));
+        return tl::make_unexpected(RenderError{e.what()});
     }
     const auto& text = out.built.text;
     glslang::TShader shader(EShLangFragment);
@@ -138,17 +138,17 @@ tl::expected<QmShader, std::string> QmShader::parse(const std::string& source) {
         return joined;
     };
     if (!shader.parse(GetDefaultResources(), 450, false, messages))
-        return tl::make_unexpected(first_lines(shader.getInfoLog()));
+        return tl::make_unexpected(RenderError{first_lines(shader.getInfoLog())});
     glslang::TProgram linked;
     linked.addShader(&shader);
-    if (!linked.link(messages)) return tl::make_unexpected(first_lines(linked.getInfoLog()));
+    if (!linked.link(messages)) return tl::make_unexpected(RenderError{first_lines(linked.getInfoLog())});
     glslang::SpvOptions options;
     glslang::GlslangToSpv(*linked.getIntermediate(EShLangFragment), out.module, &options);
     spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
     std::string problems;
     tools.SetMessageConsumer(
         [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { problems += message; });
-    if (!tools.Validate(out.module)) return tl::make_unexpected(problems);
+    if (!tools.Validate(out.module)) return tl::make_unexpected(RenderError{problems});
 
     linked.buildReflection(EShReflectionAllBlockVariables);
     int block_index = -1;
@@ -159,7 +159,7 @@ tl::expected<QmShader, std::string> QmShader::parse(const std::string& source) {
             out.built.size = std::max<std::uint32_t>(16, static_cast<std::uint32_t>(std::max(block.size, 0)));
         }
     }
-    if (block_index < 0) return tl::make_unexpected(std::string("no uniform block"));
+    if (block_index < 0) return tl::make_unexpected(RenderError{"no uniform block"});
     constexpr std::string_view PREFIX = "_U.";
     for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
         const auto& v = linked.getUniform(i);

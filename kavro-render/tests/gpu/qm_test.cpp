@@ -473,7 +473,7 @@ vec4 pick(sampler2D s, vec2 uv) { return texture2D(s, uv); }
 vec4 effect(vec2 uv) { float centroid = 1.0; float flat_ = 2.0; // the flat filter
   return pick(uBase, uv) * centroid * flat_ * uAmount * uP[1].x * uMats[1][0][0] * (uOn ? 1.0 : 0.5) * uTint.x; }
 )");
-    ASSERT_TRUE(shader) << shader.error();
+    ASSERT_TRUE(shader) << shader.error().message;
     const auto& b = shader->built;
     EXPECT_EQ(b.samplers, (std::vector<std::string>{"uHidden", "uBase"}));
     EXPECT_EQ(b.members.at("uAmount").offset, 4u);
@@ -498,7 +498,7 @@ TEST(QmTranslation, PackingRules) {
         "uniform vec3 a;\nuniform vec4 c;\nuniform vec2 d;\nuniform bool e;\n"
         "uniform vec4 arr[3];\nuniform mat3 m[2];\n"
         "vec4 effect(vec2 uv) { return c * a.x * d.x * arr[2] * m[1][0][0]; }\n");
-    ASSERT_TRUE(shader) << shader.error();
+    ASSERT_TRUE(shader) << shader.error().message;
     const auto& b = shader->built;
     auto f = [&](const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
         float v;
@@ -527,7 +527,7 @@ TEST(QmTranslation, PackingRules) {
     EXPECT_EQ(f(bytes, m.offset + m.stride + 2 * 16 + 8), 7);
     EXPECT_EQ(bytes.size(), b.size);
     const auto empty = QmShader::parse("vec4 effect(vec2 uv) { return vec4(1.0); }");
-    ASSERT_TRUE(empty) << empty.error();
+    ASSERT_TRUE(empty) << empty.error().message;
     EXPECT_EQ(empty->built.size, 16u);
     EXPECT_NE(empty->built.text.find("#define smoothstep _fx_ss"), std::string::npos);
     EXPECT_FALSE(QmShader::parse("vec4 effect(vec2 uv) { return nonsense; }"));

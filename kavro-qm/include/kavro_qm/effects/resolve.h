@@ -3,6 +3,7 @@
 // and the controls' own definitions for the effects panel.
 
 #include "kavro_qm/effects/types.h"
+#include "kavro_qm/error.h"
 #include "kavro_qm/library.h"
 
 #include <optional>
@@ -15,9 +16,9 @@
 namespace kavro_qm::effects::resolve {
 
 /// The item to draw; the error names a layer's primitive that is not registered.
-[[nodiscard]] tl::expected<ResolvedItem, std::string> resolve_item(const library::VideoEffectPreset& preset,
-                                                                   const Values& stored, std::string blend, double seed,
-                                                                   double speed, double opacity);
+[[nodiscard]] tl::expected<ResolvedItem, QmError> resolve_item(const library::VideoEffectPreset& preset,
+                                                               const Values& stored, std::string blend, double seed,
+                                                               double speed, double opacity);
 /// Stored values cleaned against the preset (or, without one, kept when well formed); none when nothing is left.
 [[nodiscard]] std::optional<Values> clean_qm_values(const library::VideoEffectPreset* preset,
                                                     const json::Value* values);

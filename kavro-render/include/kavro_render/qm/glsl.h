@@ -11,6 +11,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_render/error.h"
+
 namespace kavro_render::qm::glsl {
 
 struct Member {
@@ -39,7 +41,7 @@ struct QmShader {
 
     /// Translates and checks a program; the failure is the compiler's or validator's text (never shown to a
     /// person).
-    [[nodiscard]] static tl::expected<QmShader, std::string> parse(const std::string& source);
+    [[nodiscard]] static tl::expected<QmShader, RenderError> parse(const std::string& source);
 };
 /// The block bytes for a list of (name, values); unknown names are ignored.
 [[nodiscard]] std::vector<std::uint8_t> uniform_bytes(const Built& shader,
