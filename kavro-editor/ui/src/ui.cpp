@@ -260,9 +260,9 @@ bool pointer_changed() {
 bool keyboard_taken() { return ImGui::GetIO().WantTextInput; }
 
 void tooltip(const Ui&, std::string_view text) {
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
+    // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
+    // the one drawn before it instead of stacking under it.
+    ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
 
 void pointing_hand() { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }

@@ -252,7 +252,7 @@ void end_scroll(float content_height);
 /// Whether a text field holds the keyboard in this frame (keys then type into it rather than run commands).
 [[nodiscard]] bool keyboard_taken();
 
-/// Shows `text` as hover text next to the pointer this frame.
+/// Shows `text` as hover text next to the pointer this frame, in place of any shown earlier in the frame.
 void tooltip(const Ui& ui, std::string_view text);
 /// Sets the pointer to the pointing hand for this frame.
 void pointing_hand();
