@@ -94,6 +94,76 @@ void run(app::KavroApp& app, const Entry& e) {
     (void)app.run_command(std::get<entry::Action>(e).id);
 }
 
+namespace {
+
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+// The arrow keys move the pick through the `n` rows; Enter chooses it. The row chosen, or NONE.
+std::size_t keyboard_choice(app::KavroApp& app, const ui::Ui& ui, std::size_t n) {
+    if (n == 0) {
+        return NONE;
+    }
+    const auto keys = ui.gui().window().pressed_keys();
+    for (const auto& k : keys) {
+        if (k == "ArrowDown" || k.ends_with("+ArrowDown")) {
+            app.palette_pick = (app.palette_pick + 1) % n;
+        }
+    }
+    for (const auto& k : keys) {
+        if (k == "ArrowUp" || k.ends_with("+ArrowUp")) {
+            app.palette_pick = (app.palette_pick + n - 1) % n;
+        }
+    }
+    app.palette_pick = std::min(app.palette_pick, n - 1);
+    return any_key(keys, "Enter") ? app.palette_pick : NONE;
+}
+
+// Draws the rows of `list` from `y` down (moving `y` past them) and follows the pointer's pick; the row clicked,
+// or NONE.
+std::size_t draw_rows(app::KavroApp& app, const ui::Ui& area, const theme::Palette& p, const Rect& B,
+                      const std::vector<Entry>& list, float& y) {
+    const float w = B.width();
+    std::size_t clicked = NONE;
+    // Rows are clipped to the box: a long list scrolls out of sight under the footer rather than past the box.
+    ui::push_clip(area, {B.min_x, B.min_y + 57, B.max_x, B.max_y - 36});
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i == 0 || section(list[i]) != section(list[i - 1])) {
+            widgets::text(area, widgets::LEFT_TOP, section(list[i]), fonts::jk(700, 11.5f), p.faint, B.min_x + 18,
+                          y + 4, 0);
+            y += 22;
+        }
+        const Rect row{B.min_x + 8, y, B.max_x - 8, y + 42};
+        const float m = y + 21;
+        const auto hit = widgets::hit(area, row, area.id_of("pal", i), title(list[i]), widgets::Sense::Click);
+        if (hit.hovered) {
+            app.palette_pick = i;
+        }
+        if (i == app.palette_pick) {
+            ui::fill_rect(area, row, p.control, 8);
+        }
+        ui::fill_rect(area, {B.min_x + 16, y + 7, B.min_x + 44, y + 35}, p.card, 7);
+        // Both arms are views: a ternary of a literal and a string would make a temporary string here.
+        const std::string_view icon = std::holds_alternative<entry::Project>(list[i])
+                                          ? std::string_view{"film"}
+                                          : std::string_view{std::get<entry::Action>(list[i]).icon};
+        icons::paint(area, {B.min_x + 22.5f, m - 7.5f, B.min_x + 37.5f, m + 7.5f}, icon, p.muted, 15);
+        widgets::text(area, widgets::LEFT_CENTER, title(list[i]), fonts::jk(600, 13.5f), p.text, B.min_x + 56, m,
+                      w - 200);
+        if (const auto* proj = std::get_if<entry::Project>(&list[i])) {
+            widgets::text(area, {widgets::HAlign::Right, widgets::VAlign::Center}, proj->facts, fonts::jk(500, 12),
+                          p.muted, B.max_x - 20, m, 0);
+        }
+        if (hit.clicked) {
+            clicked = i;
+        }
+        y += 44;
+    }
+    ui::pop_clip(area);
+    return clicked;
+}
+
+}  // namespace
+
 void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     if (!app.palette_open) {
         return;
@@ -101,25 +171,7 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     const theme::Palette p = app.palette();
     auto list = entries(app, app.palette_query);
     const std::size_t n = list.size();
-    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-    std::size_t chosen = NONE;
-    if (n > 0) {
-        const auto keys = ui.gui().window().pressed_keys();
-        for (const auto& k : keys) {
-            if (k == "ArrowDown" || k.ends_with("+ArrowDown")) {
-                app.palette_pick = (app.palette_pick + 1) % n;
-            }
-        }
-        for (const auto& k : keys) {
-            if (k == "ArrowUp" || k.ends_with("+ArrowUp")) {
-                app.palette_pick = (app.palette_pick + n - 1) % n;
-            }
-        }
-        app.palette_pick = std::min(app.palette_pick, n - 1);
-        if (any_key(keys, "Enter")) {
-            chosen = app.palette_pick;
-        }
-    }
+    std::size_t chosen = keyboard_choice(app, ui, n);
 
     const ui::Ui area = ui::begin_floating(ui.gui(), "palette", R);
     if (overlays::scrim(app, area, R, "palette")) {
@@ -151,42 +203,10 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     }
     ui::line(area, B.min_x, B.min_y + 56, B.max_x, B.min_y + 56, p.line, 1);
 
-    // Rows are clipped to the box: a long list scrolls out of sight under the footer rather than past the box.
-    ui::push_clip(area, {B.min_x, B.min_y + 57, B.max_x, B.max_y - 36});
     float y = B.min_y + 64;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i == 0 || section(list[i]) != section(list[i - 1])) {
-            widgets::text(area, widgets::LEFT_TOP, section(list[i]), fonts::jk(700, 11.5f), p.faint, B.min_x + 18,
-                          y + 4, 0);
-            y += 22;
-        }
-        const Rect row{B.min_x + 8, y, B.max_x - 8, y + 42};
-        const float m = y + 21;
-        const auto hit = widgets::hit(area, row, area.id_of("pal", i), title(list[i]), widgets::Sense::Click);
-        if (hit.hovered) {
-            app.palette_pick = i;
-        }
-        if (i == app.palette_pick) {
-            ui::fill_rect(area, row, p.control, 8);
-        }
-        ui::fill_rect(area, {B.min_x + 16, y + 7, B.min_x + 44, y + 35}, p.card, 7);
-        // Both arms are views: a ternary of a literal and a string would make a temporary string here.
-        const std::string_view icon = std::holds_alternative<entry::Project>(list[i])
-                                          ? std::string_view{"film"}
-                                          : std::string_view{std::get<entry::Action>(list[i]).icon};
-        icons::paint(area, {B.min_x + 22.5f, m - 7.5f, B.min_x + 37.5f, m + 7.5f}, icon, p.muted, 15);
-        widgets::text(area, widgets::LEFT_CENTER, title(list[i]), fonts::jk(600, 13.5f), p.text, B.min_x + 56, m,
-                      w - 200);
-        if (const auto* proj = std::get_if<entry::Project>(&list[i])) {
-            widgets::text(area, {widgets::HAlign::Right, widgets::VAlign::Center}, proj->facts, fonts::jk(500, 12),
-                          p.muted, B.max_x - 20, m, 0);
-        }
-        if (hit.clicked) {
-            chosen = i;
-        }
-        y += 44;
+    if (const std::size_t clicked = draw_rows(app, area, p, B, list, y); clicked != NONE) {
+        chosen = clicked;
     }
-    ui::pop_clip(area);
     if (list.empty()) {
         widgets::text(area, widgets::LEFT_TOP, "Nothing matches.", fonts::jk(500, 13.5f), p.muted, B.min_x + 18, y + 6,
                       0);
