@@ -86,7 +86,10 @@ std::optional<ClipFilter> filter_of(const json::Object& item) {
 }
 
 std::optional<lut::ActiveLut> active_filter(const json::Object& item, const LutLookup& lookup) {
-    auto f = filter_of(item);
+    return active_filter(filter_of(item), lookup);
+}
+
+std::optional<lut::ActiveLut> active_filter(std::optional<ClipFilter> f, const LutLookup& lookup) {
     if (!f || f->strength <= 0 || f->id.starts_with("qm:") || !lookup) return std::nullopt;
     std::shared_ptr<const lut::Lut> table = lookup(f->id);
     if (!table) return std::nullopt;

@@ -86,7 +86,6 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
         keyed = keys::at_time(item.extra, t - item.start, keys::KeepKeys::No);
         keyed_props = read_props(*keyed);
     }
-    const json::Object& kept = keyed ? *keyed : item.extra.get();
     const Props& props = keyed_props ? *keyed_props : stored;
     const looks::Look& look = props.look;
     const ShownWith shown(base, keyed ? json::Kept(*keyed) : item.extra);
@@ -123,7 +122,7 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
 
     Layer l = layer(WhoCut{index}, look, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih}, W,
                     H, W, H);
-    l.look = look_of(props, kept, media);
+    l.look = look_of(props, media);
     deflickered(props, l);
     // TODO: stabilisation of the picture, the screen-recording look (framing, zoom, tilt) and the animation pose
     // join here once their readers exist.

@@ -84,6 +84,7 @@ Props read_props(const json::Object& keys) {
     const bool grade_shows = look.grade && has_grade_content(*look.grade);
     p.colour_shows = !p.flat || grade_shows || look.key || look.luma || look.qm;
     p.deflicker = colour::deflicker::deflicker_of(keys);
+    p.filter = colour::filter::filter_of(keys);
     return p;
 }
 
@@ -96,9 +97,9 @@ Source source_of(const kavro_core::model::Shown& item, const Props& props, std::
     return Source{ClipSource{Path{file}, at, props.mix, false}};
 }
 
-std::optional<LayerLook> look_of(const Props& props, const json::Object& keys, Media& media) {
-    auto lut = colour::filter::active_filter(keys, [&media](std::string_view id) { return media.lut(id); });
-    auto qm = qm_filter_of(keys);
+std::optional<LayerLook> look_of(const Props& props, Media& media) {
+    auto lut = colour::filter::active_filter(props.filter, [&media](std::string_view id) { return media.lut(id); });
+    auto qm = qm_filter_of(props.filter);
     if (!props.colour_shows && !lut && !qm) return std::nullopt;
     LayerLook look = props.colour;
     look.lut = std::move(lut);

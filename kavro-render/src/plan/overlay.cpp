@@ -53,7 +53,7 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& kept, c
     Layer l = layer(WhoOverlay{o.id}, props.look, std::move(source), {0, 0, box_w, box_h}, Underlay::No, {iw, ih},
                     box_w, box_h, W, H);
     l.blend = props.look.blend;
-    l.look = look_of(props, kept, media);
+    l.look = look_of(props, media);
     deflickered(props, l);
     // TODO: stabilisation, the screen-recording zoom and tilt and the animation pose join here once their readers
     // exist.

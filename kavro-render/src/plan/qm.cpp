@@ -59,7 +59,10 @@ std::optional<kavro_qm::effects::ResolvedItem> qm_item(const QmDraw& draw) {
 namespace plan {
 
 std::optional<QmFilter> qm_filter_of(const json::Object& props) {
-    const auto filter = colour::filter::filter_of(props);
+    return qm_filter_of(colour::filter::filter_of(props));
+}
+
+std::optional<QmFilter> qm_filter_of(const std::optional<colour::filter::ClipFilter>& filter) {
     if (!filter || !(filter->strength > 0) || filter->id.size() < 3 || !filter->id.starts_with("qm:"))
         return std::nullopt;
     const double amount = filter->strength / 100;

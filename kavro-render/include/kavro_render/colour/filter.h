@@ -38,6 +38,8 @@ using LutLookup = std::function<std::shared_ptr<const lut::Lut>(std::string_view
 /// The clip's filter resolved for drawing: none for no filter, a strength of 0, an engine filter ("qm:", drawn by
 /// the effect engine) or an id the lookup has no LUT for.
 [[nodiscard]] std::optional<lut::ActiveLut> active_filter(const json::Object& item, const LutLookup& lookup);
+/// As above, for a filter already read with `filter_of`.
+[[nodiscard]] std::optional<lut::ActiveLut> active_filter(std::optional<ClipFilter> filter, const LutLookup& lookup);
 
 /// Where the project keeps an imported LUT: {project}/media/luts/{key}.cube for a valid "own:" id; none otherwise.
 [[nodiscard]] std::optional<std::filesystem::path> lut_path(const std::filesystem::path& project, std::string_view id);

@@ -6,6 +6,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_render/colour/deflicker.h"
+#include "kavro_render/colour/filter.h"
 #include "kavro_render/looks.h"
 #include "kavro_render/plan.h"
 
@@ -30,6 +31,8 @@ struct Props {
     /// Whether the adjustment values are all zero.
     bool flat = true;
     std::optional<colour::deflicker::DeflickerData> deflicker;
+    /// The clip's filter (a LUT or an engine filter), read with the rest.
+    std::optional<colour::filter::ClipFilter> filter;
 };
 
 [[nodiscard]] Props read_props(const json::Object& keys);
@@ -56,10 +59,12 @@ enum class Underlay { No, Yes };
 
 /// The colour look of an item's props, with the LUT its kept keys (`keys`) name; none when nothing of it would
 /// change the picture.
-[[nodiscard]] std::optional<LayerLook> look_of(const Props& props, const json::Object& keys, Media& media);
+[[nodiscard]] std::optional<LayerLook> look_of(const Props& props, Media& media);
 /// The engine filter of an item's kept keys: a "qm:" filter above strength 0 that the installed engine library
 /// packs; none otherwise.
 [[nodiscard]] std::optional<QmFilter> qm_filter_of(const json::Object& props);
+/// As above, for a filter already read with `colour::filter::filter_of`.
+[[nodiscard]] std::optional<QmFilter> qm_filter_of(const std::optional<colour::filter::ClipFilter>& filter);
 
 /// Adds the deflicker correction of a clip source's media time to the layer's exposure, giving the layer a
 /// neutral look first when it has none; other sources and corrections below 1e-4 stops leave it unchanged.
