@@ -96,6 +96,22 @@ TEST_F(MenuBar, CommandsThatNeedAProjectDoNothingOnTheHomePage) {
     EXPECT_TRUE(app->toasts().empty());
 }
 
+TEST_F(MenuBar, HelpWindowsNotInThisBuildSaySoInsteadOfDoingNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"whatsnew", "What\u2019s new: not in this build yet."},
+        {"check", "Check this computer: not in this build yet."},
+        {"guide", "Kavro Guide: not in this build yet."},
+        {"feedback", "Send feedback\u2026: not in this build yet."},
+    };
+    for (const auto& [id, said] : cases) {
+        SCOPED_TRACE(id);
+        mac_menu::choose(id);
+        frame();
+        ASSERT_FALSE(app->toasts().empty());
+        EXPECT_EQ(app->toasts().back().text, said);
+    }
+}
+
 TEST_F(MenuBar, ChoicesMadeBeforeAFrameRunInTheOrderChosen) {
     open_trip();
     mac_menu::choose("home");

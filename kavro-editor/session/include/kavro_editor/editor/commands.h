@@ -54,6 +54,9 @@ struct Args {
 
 using Result = tl::expected<Done, CommandError>;
 
+/// The sentence of a command whose window or tool is not in this build ("Freeze frame: not in this build yet.").
+[[nodiscard]] std::string not_built(std::string_view label);
+
 /// The run of a command on the open project.
 using SessionRun = std::function<Result(Session&, const Args&)>;
 /// The run of a command that needs no open project (the application's: new project, settings, about …).

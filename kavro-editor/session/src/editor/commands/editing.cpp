@@ -180,7 +180,7 @@ void add_editing_steps(Table& t) {
     for (const std::string_view id : NOT_BUILT) {
         const std::string label = label_of(id);
         act(t, id, [label](Session& s, const Args&) {
-            s.say(fmt::format("{}: not in this build yet.", label));
+            s.say(not_built(label));
             return false;
         });
     }

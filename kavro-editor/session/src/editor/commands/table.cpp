@@ -56,6 +56,8 @@ Result Table::run_without_session(std::string_view id, const Args& args) const {
     return tl::make_unexpected(CommandError{"No project is open in the editor."});
 }
 
+std::string not_built(std::string_view label) { return fmt::format("{}: not in this build yet.", label); }
+
 std::pair<std::string_view, std::string_view> head_and_tail(std::string_view id) {
     const auto colon = id.find(':');
     if (colon == std::string_view::npos) {
