@@ -1,42 +1,95 @@
 // GLSL 450 to SPIR-V with glslang's C++ API, then SPIRV-Tools' validator: a module that the validator refuses
 // never reaches the driver, which would otherwise be free to crash on it.
 
+#include <algorithm>
 #include <mutex>
+#include <sstream>
 
+#include <glslang/Include/Types.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv-tools/libspirv.hpp>
 
+#include "detail/spirv.h"
 #include "gpu/vk.h"
 
-namespace kavro_render::gpu::vkx {
+namespace kavro_render::detail {
+namespace {
 
-tl::expected<std::vector<std::uint32_t>, std::string> compile(std::string_view glsl, Stage stage) {
+// The block is an array of one (parameter_block.h): it is named "_U[0]" and its members "_U.<name>".
+constexpr std::string_view BLOCK = "_U[0]";
+constexpr std::string_view PREFIX = "_U.";
+
+void read_block(const glslang::TProgram& linked, Compiled& out) {
+    int block_index = -1;
+    for (int b = 0; b < linked.getNumUniformBlocks(); ++b) {
+        const auto& block = linked.getUniformBlock(b);
+        if (block.name == BLOCK) {
+            block_index = b;
+            out.block_size = static_cast<std::uint32_t>(std::max(block.size, 0));
+        }
+    }
+    if (block_index < 0) {
+        return;
+    }
+    for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
+        const auto& v = linked.getUniform(i);
+        const auto* type = v.getType();
+        if (v.index != block_index || !v.name.starts_with(PREFIX) || type == nullptr || v.offset < 0) {
+            continue;
+        }
+        BlockField f;
+        f.name = v.name.substr(PREFIX.size());
+        f.offset = static_cast<std::uint32_t>(v.offset);
+        f.is_float = type->getBasicType() == glslang::EbtFloat;
+        f.is_scalar = type->isScalar();
+        f.is_vector = type->isVector();
+        f.is_matrix = type->isMatrix();
+        f.is_array = type->isArray();
+        f.vector_size = f.is_vector ? static_cast<std::uint32_t>(type->getVectorSize()) : 1;
+        if (f.is_matrix) {
+            f.matrix_cols = static_cast<std::uint32_t>(type->getMatrixCols());
+            f.matrix_rows = static_cast<std::uint32_t>(type->getMatrixRows());
+        }
+        if (f.is_array) {
+            f.array_size = static_cast<std::uint32_t>(std::max(type->getOuterArraySize(), 0));
+            f.array_stride = static_cast<std::uint32_t>(std::max(v.arrayStride, 0));
+        }
+        out.fields.push_back(std::move(f));
+    }
+}
+
+}  // namespace
+
+tl::expected<Compiled, std::string> compile(std::string_view glsl, Stage stage, bool reflect) {
     static std::once_flag once;
     std::call_once(once, [] { glslang::InitializeProcess(); });
 
-    auto lang = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
+    const auto lang = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
     glslang::TShader shader(lang);
     const char* text = glsl.data();
+    const char* names[] = {"glsl"};
     const int length = static_cast<int>(glsl.size());
-    shader.setStringsWithLengths(&text, &length, 1);
+    shader.setStringsWithLengthsAndNames(&text, &length, names, 1);
     shader.setEnvInput(glslang::EShSourceGlsl, lang, glslang::EShClientVulkan, 100);
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
     shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_6);
     shader.setEntryPoint("main");
-    auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
+    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
     if (!shader.parse(GetDefaultResources(), 450, false, messages)) {
         return tl::make_unexpected(std::string(shader.getInfoLog()));
     }
-    glslang::TProgram program;
-    program.addShader(&shader);
-    if (!program.link(messages)) return tl::make_unexpected(std::string(program.getInfoLog()));
+    glslang::TProgram linked;
+    linked.addShader(&shader);
+    if (!linked.link(messages)) {
+        return tl::make_unexpected(std::string(linked.getInfoLog()));
+    }
 
-    std::vector<std::uint32_t> spirv;
+    Compiled out;
     glslang::SpvOptions options;
     options.validate = false;
-    glslang::GlslangToSpv(*program.getIntermediate(lang), spirv, &options);
+    glslang::GlslangToSpv(*linked.getIntermediate(lang), out.module, &options);
 
     spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
     std::string problems;
@@ -44,8 +97,36 @@ tl::expected<std::vector<std::uint32_t>, std::string> compile(std::string_view g
         problems += message;
         problems += '\n';
     });
-    if (!tools.Validate(spirv)) return tl::make_unexpected("invalid SPIR-V: " + problems);
-    return spirv;
+    if (!tools.Validate(out.module)) {
+        return tl::make_unexpected("invalid SPIR-V: " + problems);
+    }
+    if (reflect) {
+        linked.buildReflection(EShReflectionAllBlockVariables);
+        read_block(linked, out);
+    }
+    return out;
+}
+
+std::string first_lines(const std::string& log, int lines) {
+    std::istringstream in(log);
+    std::string line;
+    std::string out;
+    for (int i = 0; i < lines && std::getline(in, line); ++i) {
+        out += (i ? " | " : "") + line;
+    }
+    return out;
+}
+
+}  // namespace kavro_render::detail
+
+namespace kavro_render::gpu::vkx {
+
+tl::expected<std::vector<std::uint32_t>, std::string> compile(std::string_view glsl, Stage stage) {
+    auto made = detail::compile(glsl, stage == Stage::Vertex ? detail::Stage::Vertex : detail::Stage::Fragment, false);
+    if (!made) {
+        return tl::make_unexpected(std::move(made.error()));
+    }
+    return std::move(made->module);
 }
 
 }  // namespace kavro_render::gpu::vkx

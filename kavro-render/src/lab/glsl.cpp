@@ -9,16 +9,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
-#include <glslang/Include/Types.h>
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
-#include <spirv-tools/libspirv.hpp>
-
 #include "detail/parameter_block.h"
+#include "detail/spirv.h"
 #include "kavro_core/text.h"
 #include "lab/helpers.h"
 
@@ -261,59 +255,18 @@ std::string build_fragment(const LabImpl& program) {
 }
 
 tl::expected<LabShader, RenderError> LabShader::parse(const LabImpl& program) {
-    static std::once_flag once;
-    std::call_once(once, [] { glslang::InitializeProcess(); });
-    const auto text = build_fragment(program);
-    glslang::TShader shader(EShLangFragment);
-    const char* src = text.c_str();
-    const char* names[] = {"glsl"};
-    const int length = static_cast<int>(text.size());
-    shader.setStringsWithLengthsAndNames(&src, &length, names, 1);
-    shader.setEnvInput(glslang::EShSourceGlsl, EShLangFragment, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_6);
-    auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
-    auto first_lines = [](const std::string& log) {
-        std::istringstream in(log);
-        std::string line, out;
-        for (int i = 0; i < 4 && std::getline(in, line); ++i) out += (i ? " | " : "") + line;
-        return out;
-    };
-    if (!shader.parse(GetDefaultResources(), 450, false, messages)) {
-        return tl::make_unexpected(RenderError{first_lines(shader.getInfoLog())});
+    auto made = detail::compile(build_fragment(program), detail::Stage::Fragment, true);
+    if (!made) {
+        return tl::make_unexpected(RenderError{detail::first_lines(made.error(), 4)});
     }
-    glslang::TProgram linked;
-    linked.addShader(&shader);
-    if (!linked.link(messages)) return tl::make_unexpected(RenderError{first_lines(linked.getInfoLog())});
     LabShader out;
-    glslang::SpvOptions options;
-    glslang::GlslangToSpv(*linked.getIntermediate(EShLangFragment), out.module, &options);
-    spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
-    std::string problems;
-    tools.SetMessageConsumer(
-        [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { problems += message; });
-    if (!tools.Validate(out.module)) return tl::make_unexpected(RenderError{problems});
-
-    linked.buildReflection(EShReflectionAllBlockVariables);
-    // The block is an array of one (detail/parameter_block.h): it is named "_U[0]" and its members "_U.<name>".
-    int block_index = -1;
-    for (int b = 0; b < linked.getNumUniformBlocks(); ++b) {
-        const auto& block = linked.getUniformBlock(b);
-        if (block.name == "_U[0]") block_index = b, out.size = static_cast<std::uint32_t>(block.size);
-    }
-    constexpr std::string_view PREFIX = "_U.";
-    for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
-        const auto& v = linked.getUniform(i);
-        const auto* type = v.getType();
-        if (v.index != block_index || !v.name.starts_with(PREFIX)) continue;
-        if (!type || type->isArray() || type->isMatrix() || v.offset < 0) continue;
-        if (!type->isScalar() && !type->isVector()) continue;
-        std::string name = v.name.substr(PREFIX.size());
+    out.module = std::move(made->module);
+    out.size = made->block_size.value_or(0);
+    for (const detail::BlockField& f : made->fields) {
+        if (f.is_array || f.is_matrix || (!f.is_scalar && !f.is_vector)) continue;
+        std::string name = f.name;
         if (name.rfind("_b_", 0) == 0) name = name.substr(3);
-        const auto basic = type->getBasicType();
-        out.members[name] = Member{static_cast<std::uint32_t>(v.offset),
-                                   static_cast<std::uint32_t>(type->isVector() ? type->getVectorSize() : 1),
-                                   basic != glslang::EbtFloat};
+        out.members[name] = Member{f.offset, f.vector_size, !f.is_float};
     }
     if (out.size == 0) return tl::make_unexpected(RenderError{"No uniform block"});
     return out;

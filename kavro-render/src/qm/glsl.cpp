@@ -2,18 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <regex>
-#include <sstream>
 #include <string_view>
 
-#include <glslang/Include/Types.h>
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
-#include <spirv-tools/libspirv.hpp>
-
 #include "detail/parameter_block.h"
+#include "detail/spirv.h"
 #include "kavro_render/lab/glsl.h"
 
 namespace kavro_render::qm::glsl {
@@ -113,75 +106,37 @@ Built build(const std::string& source) {
 }
 
 tl::expected<QmShader, RenderError> QmShader::parse(const std::string& source) {
-    static std::once_flag once;
-    std::call_once(once, [] { glslang::InitializeProcess(); });
     QmShader out;
     try {
         out.built = build(source);
     } catch (const std::exception& e) {
         return tl::make_unexpected(RenderError{e.what()});
     }
-    const auto& text = out.built.text;
-    glslang::TShader shader(EShLangFragment);
-    const char* src = text.c_str();
-    const char* names[] = {"glsl"};
-    const int length = static_cast<int>(text.size());
-    shader.setStringsWithLengthsAndNames(&src, &length, names, 1);
-    shader.setEnvInput(glslang::EShSourceGlsl, EShLangFragment, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_6);
-    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
-    auto first_lines = [](const std::string& log) {
-        std::istringstream in(log);
-        std::string line, joined;
-        for (int i = 0; i < 6 && std::getline(in, line); ++i) joined += (i ? " | " : "") + line;
-        return joined;
-    };
-    if (!shader.parse(GetDefaultResources(), 450, false, messages))
-        return tl::make_unexpected(RenderError{first_lines(shader.getInfoLog())});
-    glslang::TProgram linked;
-    linked.addShader(&shader);
-    if (!linked.link(messages)) return tl::make_unexpected(RenderError{first_lines(linked.getInfoLog())});
-    glslang::SpvOptions options;
-    glslang::GlslangToSpv(*linked.getIntermediate(EShLangFragment), out.module, &options);
-    spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
-    std::string problems;
-    tools.SetMessageConsumer(
-        [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { problems += message; });
-    if (!tools.Validate(out.module)) return tl::make_unexpected(RenderError{problems});
-
-    linked.buildReflection(EShReflectionAllBlockVariables);
-    int block_index = -1;
-    for (int b = 0; b < linked.getNumUniformBlocks(); ++b) {
-        const auto& block = linked.getUniformBlock(b);
-        if (block.name == "_U[0]") {
-            block_index = b;
-            out.built.size = std::max<std::uint32_t>(16, static_cast<std::uint32_t>(std::max(block.size, 0)));
-        }
+    auto made = detail::compile(out.built.text, detail::Stage::Fragment, true);
+    if (!made) {
+        return tl::make_unexpected(RenderError{detail::first_lines(made.error(), 6)});
     }
-    if (block_index < 0) return tl::make_unexpected(RenderError{"no uniform block"});
-    constexpr std::string_view PREFIX = "_U.";
-    for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
-        const auto& v = linked.getUniform(i);
-        const auto* type = v.getType();
-        if (v.index != block_index || !v.name.starts_with(PREFIX) || type == nullptr || v.offset < 0) continue;
-        std::string name = v.name.substr(PREFIX.size());
+    if (!made->block_size) return tl::make_unexpected(RenderError{"no uniform block"});
+    out.module = std::move(made->module);
+    out.built.size = std::max<std::uint32_t>(16, *made->block_size);
+    for (const detail::BlockField& f : made->fields) {
+        std::string name = f.name;
         if (const auto bracket = name.find('['); bracket != std::string::npos) name.resize(bracket);
         if (name.starts_with("_b_")) name = name.substr(3);
         Member m;
-        m.offset = static_cast<std::uint32_t>(v.offset);
-        if (type->isMatrix()) {
-            if (type->getMatrixCols() != 3 || type->getMatrixRows() != 3) continue;
+        m.offset = f.offset;
+        if (f.is_matrix) {
+            if (f.matrix_cols != 3 || f.matrix_rows != 3) continue;
             m.components = 9;
-        } else if (type->isVector()) {
-            m.components = static_cast<std::uint32_t>(type->getVectorSize());
-        } else if (!type->isScalar()) {
+        } else if (f.is_vector) {
+            m.components = f.vector_size;
+        } else if (!f.is_scalar) {
             continue;
         }
-        m.is_int = !type->isMatrix() && type->getBasicType() != glslang::EbtFloat;
-        if (type->isArray()) {
-            m.count = static_cast<std::uint32_t>(std::max(type->getOuterArraySize(), 0));
-            m.stride = static_cast<std::uint32_t>(std::max(v.arrayStride, 0));
+        m.is_int = !f.is_matrix && !f.is_float;
+        if (f.is_array) {
+            m.count = f.array_size;
+            m.stride = f.array_stride;
         }
         out.built.members[name] = m;
     }
