@@ -140,7 +140,7 @@ void top_bar(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
         ui::stroke_rect(ui, avatar, p.line, 17, 2);
     }
     if (account.clicked) {
-        app.sheets().toggle_account_menu();
+        app.toast(editor::commands::not_built("Your account"), false);
     }
 
     // Icon buttons, right to left.
@@ -154,7 +154,7 @@ void top_bar(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
         app.sheets().open_settings(1);
     }
     if (widgets::icon_button(ui, p, next(), "circle-help", "Kavro Guide", false).clicked) {
-        app.sheets().toggle_guide();
+        (void)app.run_command("guide");
     }
     const bool night = app.night();
     if (widgets::icon_button(ui, p, next(), night ? "sun" : "moon", night ? "Switch to Light" : "Switch to Night",

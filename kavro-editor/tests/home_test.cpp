@@ -169,6 +169,20 @@ TEST_F(HomeScreen, ShapeFilterAndEmptyResult) {
     EXPECT_NE(node("0", Role::Label), nullptr) << "the count badge still shows";
 }
 
+TEST_F(HomeScreen, TopBarButtonsOfWindowsNotBuiltSaySo) {
+    start();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Kavro Guide", "Kavro Guide: not in this build yet."},
+        {"Your account", "Your account: not in this build yet."},
+    };
+    for (const auto& [button, said] : cases) {
+        SCOPED_TRACE(button);
+        click(button);
+        ASSERT_FALSE(app->toasts().empty());
+        EXPECT_EQ(app->toasts().back().text, said);
+    }
+}
+
 TEST_F(HomeScreen, StoreFailuresBecomeFlaggedToasts) {
     store->add("a", "Trip", "2025-03-01T10:00:00.000Z");
     start();

@@ -21,9 +21,6 @@ class NoCloud final : public Cloud {
 class NoSheets final : public Sheets {
   public:
     void open_settings(int) override {}
-    void toggle_guide() override {}
-    void open_palette(std::string_view) override {}
-    void toggle_account_menu() override {}
     std::optional<int> settings_page() const override { return std::nullopt; }
 };
 

@@ -52,9 +52,6 @@ class SettingsSheet final : public services::Sheets {
   public:
     /// Opens the sheet on `page` (0–17), or switches to it; a number out of range does nothing.
     void open_settings(int page) override;
-    void toggle_guide() override {}
-    void open_palette(std::string_view) override {}
-    void toggle_account_menu() override {}
     [[nodiscard]] std::optional<int> settings_page() const override { return page_; }
 
     /// The page shown; none while the sheet is closed.

@@ -54,19 +54,12 @@ class Cloud {
 /// No account service in this build: the backup never runs and its dialog never opens.
 [[nodiscard]] std::unique_ptr<Cloud> no_cloud();
 
-/// Windows of later parts that the page frame opens: the settings sheet, the guide, the command palette and the
-/// account menu.
+/// The settings sheet, which the page frame and the editor open.
 class Sheets {
   public:
     virtual ~Sheets() = default;
     /// Opens the settings sheet at a page (1: "Editing").
     virtual void open_settings(int page) = 0;
-    /// Opens or closes the guide window.
-    virtual void toggle_guide() = 0;
-    /// Opens the command palette with a query.
-    virtual void open_palette(std::string_view query) = 0;
-    /// Opens or closes the account menu under the account picture.
-    virtual void toggle_account_menu() = 0;
     /// The settings sheet's page while it is open; none while it is closed.
     [[nodiscard]] virtual std::optional<int> settings_page() const = 0;
 };
