@@ -252,6 +252,30 @@ TEST_F(Handles, ClicksSelectWithoutAStepAndNotWhenZoomedIn) {
     state->tools_ui.picture_zoom = 2;
     click({w * 0.7, h / 2});
     EXPECT_FALSE(state->editing.pick.overlay) << "zoomed in, a click never changes the selection";
+    state->tools_ui.picture_zoom = 1;
+
+    // The band around the picture reaches handles that stick out, but a click there selects nothing.
+    state->editing.pick = editor::edit::Pick::of_overlay("o1");
+    click({w * 0.3, -10});
+    EXPECT_EQ(state->editing.pick, editor::edit::Pick::of_overlay("o1")) << "the cut under the band is not picked";
+
+    // While the project plays no handles are drawn and a press starts nothing.
+    state->editing.pick = editor::edit::Pick::of_overlay("o1");
+    frame();
+    EXPECT_NE(support::last_node(app->a11y(), "Turn", Role::Label), nullptr);
+    state->play();
+    frame();
+    EXPECT_EQ(support::last_node(app->a11y(), "Turn", Role::Label), nullptr);
+    const auto [x, y] = on_screen({w * 0.7, h / 2});
+    window.move_pointer(static_cast<float>(x), static_cast<float>(y));
+    frame();
+    window.set_button(0, true);
+    frame();
+    EXPECT_FALSE(state->handles_ui.drag);
+    window.set_button(0, false);
+    frame();
+    state->stop();
+    EXPECT_EQ(steps(), 0u);
 }
 
 TEST_F(Handles, ACornerPinDragMovesOneCornerAsOneStep) {
