@@ -45,8 +45,8 @@ void make_media(const fs::path& media) {
 }
 
 // A red two-second cut under a yellow 2:1 picture layer a third of the frame wide, its centre `x` frame widths
-// right of the middle.
-std::string project(double x) {
+// right of the middle; `flip` its flip object ("" for none).
+std::string project(double x, std::string_view flip) {
     return fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Handles","createdAt":"2026-01-01T10:00:00.000Z",)"
         R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
@@ -57,8 +57,8 @@ std::string project(double x) {
         R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],)"
         R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":2,"visual":{{"id":"logo","kind":"image","pexelsId":0,)"
         R"("sourceUrl":"media/logo.png","thumbnailUrl":"","localPath":"media/logo.png","width":400,"height":200}},)"
-        R"("videoOffset":0,"transform":{{"scale":0.3,"x":{},"y":0,"rotation":0}}}}],"duration":2}})",
-        x);
+        R"("videoOffset":0,"transform":{{"scale":0.3,"x":{},"y":0,"rotation":0}}{}}}],"duration":2}})",
+        x, flip.empty() ? std::string() : fmt::format(R"(,"flip":{})", flip));
 }
 
 struct Rgb {
@@ -77,10 +77,10 @@ class Handles : public ::testing::Test {
     editor::EditorState* state = nullptr;
     ui::Rect picture;
 
-    void open(double x = 0.2) {
+    void open(double x = 0.2, std::string_view flip = "") {
         const fs::path folder = data / "projects" / "p1";
         make_media(folder / "media");
-        editor_fixture::write_project(data / "projects", "p1", project(x));
+        editor_fixture::write_project(data / "projects", "p1", project(x, flip));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
         app->set_dialogs(app::Dialogs::canned({}, data / "out"));
@@ -278,8 +278,11 @@ TEST_F(Handles, ClicksSelectWithoutAStepAndNotWhenZoomedIn) {
     EXPECT_EQ(steps(), 0u);
 }
 
-TEST_F(Handles, ACornerPinDragMovesOneCornerAsOneStep) {
-    open(0);
+// The pin is applied in the layer's box before its flip: a flipped layer's dot moves the corner under the pointer.
+class HandlesPin : public Handles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandlesPin, ADragMovesOneCornerAsOneStep) {
+    open(0, GetParam());
     state->editing.pick = editor::edit::Pick::of_overlay("o1");
     state->pin_ui.pin_editing = editor::details::Layer{"o1"};
     frame();
@@ -311,5 +314,7 @@ TEST_F(Handles, ACornerPinDragMovesOneCornerAsOneStep) {
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(saved(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flips, HandlesPin, ::testing::Values("", R"({"h":true})", R"({"h":true,"v":true})"));
 
 }  // namespace handles_gui_test
