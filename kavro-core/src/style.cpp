@@ -145,6 +145,14 @@ json::Object pin_json(const CornerPin& pin) {
     return o;
 }
 
+void put_pin(json::Object& item, const std::optional<CornerPin>& pin) {
+    if (visible(pin)) {
+        item["cornerPin"] = pin_json(*pin);
+    } else {
+        item.erase("cornerPin");
+    }
+}
+
 std::array<double, 9> pin_inverse(const CornerPin& pin) {
     const auto& m = pin.moves;
     const double x0 = m[0].first, y0 = m[0].second;

@@ -51,6 +51,9 @@ struct LayerStyle {
 [[nodiscard]] json::Object shadow_json(const Shadow& shadow);
 [[nodiscard]] json::Object mask_stroke_json(const MaskStroke& stroke);
 [[nodiscard]] json::Object pin_json(const CornerPin& pin);
+/// Stores a pin in the item as `pin_json` writes it; a pin that would not show (none, or every move below 1e-9)
+/// removes "cornerPin" instead.
+void put_pin(json::Object& item, const std::optional<CornerPin>& pin);
 /// "#rrggbb" (either case) as three levels 0..1.
 [[nodiscard]] std::optional<std::array<double, 3>> hex_rgb(std::string_view text);
 /// The 3x3 matrix (row order) taking a point of the pinned box (fractions, homogeneous) to the unpinned picture.

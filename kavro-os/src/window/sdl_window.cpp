@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace kavro_os::window {
 namespace {
@@ -173,6 +175,8 @@ class SdlWindow final : public Context {
     std::vector<std::string> hovering_;  // arrived in a drop that has not completed yet
     bool in_drop_ = false;
     bool moving_ = false;
+    // Where the last pointer motion event put the pointer while a button is held, window points; none otherwise.
+    std::optional<std::pair<int, int>> motion_;
     int move_mouse_x_ = 0;
     int move_mouse_y_ = 0;
     int move_window_x_ = 0;
@@ -345,6 +349,19 @@ tl::expected<void, PlatformError> start_gui(SdlSession& s) {
     return {};
 }
 
+// Keeps the pointer's place from the motion events of a drag (see `draw_frame`).
+void take_motion(SdlWindow& ctx, const SDL_Event& e, SDL_Window* window) {
+    if (e.type == SDL_MOUSEMOTION && e.motion.windowID == SDL_GetWindowID(window)) {
+        if (e.motion.state != 0) {
+            ctx.motion_ = std::pair{e.motion.x, e.motion.y};
+        } else {
+            ctx.motion_.reset();
+        }
+    } else if (e.type == SDL_MOUSEBUTTONUP) {
+        ctx.motion_.reset();
+    }
+}
+
 // Waits for the first event (at most until the next frame asked for) unless frames are due anyway, then hands
 // every waiting event to the GUI toolkit, collecting key combinations, close requests and quit requests.
 void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& termination, int& eager_frames) {
@@ -372,6 +389,7 @@ void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& terminati
             }
         }
         take_drop(ctx, e);
+        take_motion(ctx, e, window);
         // The window's close button closes the window; the system asking the program to end (the only source of
         // SDL_QUIT once closing the last window no longer sends one) quits it.
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -409,6 +427,13 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     ctx.next_frame_.reset();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The toolkit's backend reads the pointer from the system's global pointer state, which on X11 is not brought
+    // up to date while a held button has the pointer captured: a drag would see the pointer stand still until the
+    // release. The motion events carry the pointer's place all the same.
+    if (ctx.motion_) {
+        ImGui::GetIO().MousePos =
+            ImVec2(static_cast<float>(ctx.motion_->first), static_cast<float>(ctx.motion_->second));
+    }
     if (ctx.zoom_ != 1.0f) {
         // The zoom draws fewer, larger points on the same pixels: the layout sees a smaller window.
         ImGuiIO& io = ImGui::GetIO();

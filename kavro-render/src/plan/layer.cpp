@@ -68,6 +68,11 @@ Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture
     return l;
 }
 
+Pair shown_size(const Layer& l) {
+    if (l.underlay) return {l.box_w, l.box_h};
+    return {l.picture.w, l.picture.h};
+}
+
 Props read_props(const json::Object& keys) {
     Props p;
     p.look = looks::read_look(keys);

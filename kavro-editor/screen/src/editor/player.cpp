@@ -22,6 +22,7 @@
 #include "kavro_editor/widgets.h"
 #include "kavro_media/picture.h"
 #include "kavro_render/frames.h"
+#include "kavro_render/plan/layer.h"
 #include "kavro_render/sources.h"
 #include "kavro_text/captions/burn.h"
 #include "kavro_text/live.h"
@@ -252,6 +253,7 @@ struct Player::Impl {
     std::optional<std::uint64_t> ahead_key;
     std::vector<Result> ahead_ready;
     DrawnFrames cache;
+    handles::DrawnSizes sizes;
     // The caption tracks shown in the picture, laid out again only when what they are made of changed.
     struct Captions {
         std::optional<std::uint64_t> edit_count;  // the document's edit count when last looked at
@@ -488,6 +490,7 @@ std::uint64_t Player::shown_count() const { return impl_->shown_count; }
 bool Player::settled() const { return impl_->asked_key == impl_->shown_key && !impl_->snapshot_waiting; }
 bool Player::standing_in() const { return impl_->standing_in; }
 DrawnFrames& Player::cache() { return impl_->cache; }
+const handles::DrawnSizes& Player::drawn_sizes() const { return impl_->sizes; }
 
 namespace {
 
@@ -591,6 +594,23 @@ frames::Project shown_project(Player::Impl& p, const EditorState& state) {
     return project;
 }
 
+// Keeps the shown sizes of a drawn plan's layers as fractions of its frame.
+void note_sizes(handles::DrawnSizes& sizes, const kavro_render::plan::FramePlan& plan) {
+    if (plan.width == 0 || plan.height == 0) {
+        return;
+    }
+    const double w = plan.width, h = plan.height;
+    for (const auto& layer : plan.layers) {
+        const auto [sw, sh] = kavro_render::plan::shown_size(layer);
+        const handles::Point size{sw / w, sh / h};
+        if (const auto* o = std::get_if<kavro_render::plan::WhoOverlay>(&layer.who)) {
+            sizes.layers.insert_or_assign(o->id, size);
+        } else if (const auto* c = std::get_if<kavro_render::plan::WhoCut>(&layer.who)) {
+            sizes.cuts.insert_or_assign(c->index, size);
+        }
+    }
+}
+
 // Shows a drawn frame: uploaded, and cached when it lacks nothing. A frame that failed leaves the old picture and
 // says why, once for a run of frames failing the same way. A stand-in is shown only while its frame is the one
 // wanted, and is neither cached nor taken for that frame.
@@ -612,6 +632,7 @@ void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
         return;
     }
     p.missing = d.missing;
+    note_sizes(p.sizes, d.plan);
     p.upload(gui, d.rgba, d.width, d.height, frame.key);
     if (frame.stand_in) {
         p.standing_in = true;

@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/layout_menu.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/project_settings.h"
@@ -382,7 +383,9 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         const auto h = static_cast<float>(ratio.height * scale);
         const float x = picture_area.center_x() - w / 2;
         const float y = picture_area.center_y() - h / 2;
-        player::paint(ui, {x, y, x + w, y + h}, state);
+        const ui::Rect picture{x, y, x + w, y + h};
+        player::paint(ui, picture, state);
+        handles::handles(ui, ed, picture, area, state);
     }
     const ui::Rect row{area.min_x, area.max_y - TRANSPORT_ROW, area.max_x, area.max_y};
     player_row::transport(ui.child("player-row"), ed, row, state);

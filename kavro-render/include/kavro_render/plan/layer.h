@@ -47,6 +47,11 @@ enum class Underlay { No, Yes };
 [[nodiscard]] Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture, Underlay underlay,
                           Pair size, double box_w, double box_h, double W, double H);
 
+/// The size at scale 1 of what a layer shows of its box, centred on the box (box pixels): the whole box when black
+/// lies under its picture (a main-track cut with no canvas), else the picture's size. A layer's outline on the
+/// frame is this size placed by its transform (`placement::frame_box`).
+[[nodiscard]] Pair shown_size(const Layer& layer);
+
 /// The source of an item's picture: a still for any kind but "video"; for "video" the clip at the media time of
 /// timeline time `t` (through the item's speed), with the frame mix of `props`.
 [[nodiscard]] Source source_of(const kavro_core::model::Shown& item, const Props& props, std::string_view kind,

@@ -135,7 +135,6 @@ struct ToolsUi {
     double rate = 1.0;  ///< playback rate
 };
 struct Listen {};
-struct PinEditUi {};
 struct MaskEditUi {};
 struct IsolateUi {};
 struct CutoutUi {};

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
@@ -124,6 +125,9 @@ class Player {
     /// ready, the key frame before a seek's time for one) until that frame is drawn.
     [[nodiscard]] bool standing_in() const;
     [[nodiscard]] DrawnFrames& cache();
+    /// The shown sizes of the layers and cuts in the frames drawn so far, the newest drawing of each winning; the
+    /// on-picture handles outline them.
+    [[nodiscard]] const handles::DrawnSizes& drawn_sizes() const;
 
     struct Impl;
     [[nodiscard]] Impl& impl() { return *impl_; }

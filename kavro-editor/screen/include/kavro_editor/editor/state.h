@@ -18,6 +18,8 @@
 
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/export_win.h"
+#include "kavro_editor/editor/handles/geometry.h"
+#include "kavro_editor/editor/handles/pin.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
@@ -138,7 +140,8 @@ class EditorState : public Session, private SessionListener {
     CutoutUi cutout_ui;
     StickersUi stickers_ui;
     MaskEditUi mask_ui;
-    PinEditUi pin_ui;
+    pin_edit::PinEditUi pin_ui;
+    handles::HandlesUi handles_ui;
     LibraryHub library;
     std::vector<Pending> library_pending;
     AudioUi audio_ui;

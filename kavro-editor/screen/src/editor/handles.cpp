@@ -1,0 +1,248 @@
+// The on-picture editors of the preview: layer handles and corner-pin editing, drawn over the painted picture.
+#include "kavro_editor/editor/handles.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_editor/editor/handles/geometry.h"
+#include "kavro_editor/editor/handles/pin.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+constexpr ui::Color OUTLINE_DARK{0, 0, 0, 140};
+constexpr ui::Color SNAP_LINE = ui::Color::hex(0xFF3DF2);
+
+ui::Rect grown(const ui::Rect& r, float by) { return {r.min_x - by, r.min_y - by, r.max_x + by, r.max_y + by}; }
+
+ui::Rect overlap(const ui::Rect& a, const ui::Rect& b) {
+    return {std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
+            std::min(a.max_y, b.max_y)};
+}
+
+// The pointer in picture points, when it is over the window.
+std::optional<handles::Point> pointer_in(const ui::Rect& picture) {
+    const auto p = ui::pointer();
+    if (!p) {
+        return std::nullopt;
+    }
+    return handles::Point{p->first - picture.min_x, p->second - picture.min_y};
+}
+
+void dot(const ui::Ui& ui, float x, float y, float radius, ui::Color fill, ui::Color edge, float edge_width) {
+    const ui::Rect r{x - radius, y - radius, x + radius, y + radius};
+    ui::fill_rect(ui, r, fill, radius);
+    ui::stroke_rect(ui, r, edge, radius, edge_width);
+}
+
+void outline(const ui::Ui& ui, const ui::Rect& picture, const handles::Corners& c, ui::Color colour, float width) {
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const auto& a = c[i];
+        const auto& b = c[(i + 1) % c.size()];
+        ui::line(ui, picture.min_x + static_cast<float>(a.first), picture.min_y + static_cast<float>(a.second),
+                 picture.min_x + static_cast<float>(b.first), picture.min_y + static_cast<float>(b.second), colour,
+                 width);
+    }
+}
+
+// A closed dashed outline: dashes of `dash` points with gaps of `gap`, restarting at each corner.
+void dashed(const ui::Ui& ui, const ui::Rect& picture, const handles::Corners& c, ui::Color colour, float width,
+            double dash, double gap) {
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const auto& a = c[i];
+        const auto& b = c[(i + 1) % c.size()];
+        const double length = std::hypot(b.first - a.first, b.second - a.second);
+        if (!(length > 0) || !std::isfinite(length)) {
+            continue;
+        }
+        const double ux = (b.first - a.first) / length, uy = (b.second - a.second) / length;
+        // A pointer dragged far away can make an edge very long; the dashes are bounded all the same.
+        for (double at = 0; at < length && at < 20000; at += dash + gap) {
+            const double end = std::min(at + dash, length);
+            ui::line(ui, picture.min_x + static_cast<float>(a.first + ux * at),
+                     picture.min_y + static_cast<float>(a.second + uy * at),
+                     picture.min_x + static_cast<float>(a.first + ux * end),
+                     picture.min_y + static_cast<float>(a.second + uy * end), colour, width);
+        }
+    }
+}
+
+std::int64_t shown_frame(const EditorState& state) {
+    return player::frame_at(timeline::preview_time(state), state.doc.frame_rate(), state.length());
+}
+
+bool escape_pressed(const ui::Ui& ui) {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        return true;
+    }
+    const auto keys = ui.gui().window().pressed_keys();
+    return std::find(keys.begin(), keys.end(), "Escape") != keys.end();
+}
+
+// The box of the selection with its handles.
+void paint_box(const ui::Ui& ui, const ui::Rect& picture, const handles::ActiveBox& box) {
+    const float w = picture.width(), h = picture.height();
+    const handles::Corners c = handles::corners(box, w, h);
+    ui::push_clip(ui, grown(picture, 40));
+    outline(ui, picture, c, ui::WHITE, 1.5f);
+    for (const auto& [x, y] : c) {
+        dot(ui, picture.min_x + static_cast<float>(x), picture.min_y + static_cast<float>(y), 5.5f, ui::WHITE,
+            OUTLINE_DARK, 1);
+    }
+    const auto [tx, ty] = handles::turn_handle(c, box.box.rotation);
+    const float sx = picture.min_x + static_cast<float>(tx), sy = picture.min_y + static_cast<float>(ty);
+    dot(ui, sx, sy, 6.5f, ui::WHITE, OUTLINE_DARK, 1);
+    const ui::Rect ring{sx - 3.5f, sy - 3.5f, sx + 3.5f, sy + 3.5f};
+    ui::stroke_rect(ui, ring, ui::Color{50, 50, 50, 255}, 3.5f, 1.3f);
+    ui::pop_clip(ui);
+    const ui::Rect turn{sx - 7.5f, sy - 7.5f, sx + 7.5f, sy + 7.5f};
+    widgets::readable(ui, turn, "Turn");
+}
+
+void paint_snaps(const ui::Ui& ui, const ui::Rect& picture, const handles::HandlesUi& h) {
+    ui::push_clip(ui, picture);
+    for (const double x : h.snap_x) {
+        const float at = picture.min_x + static_cast<float>(x);
+        ui::line(ui, at, picture.min_y, at, picture.max_y, SNAP_LINE, 1);
+    }
+    for (const double y : h.snap_y) {
+        const float at = picture.min_y + static_cast<float>(y);
+        ui::line(ui, picture.min_x, at, picture.max_x, at, SNAP_LINE, 1);
+    }
+    ui::pop_clip(ui);
+}
+
+// A press on the picture: the handle of the selection under it, else the layer under it becomes the selection and
+// is moved. Starts the gesture when there is a box to change.
+void start_gesture(EditorState& state, const ui::Rect& picture, handles::Point p, bool on_picture) {
+    const double w = picture.width(), h = picture.height();
+    const std::int64_t frame = shown_frame(state);
+    const auto& drawn = state.player.drawn_sizes();
+    auto box = handles::active(state, drawn, frame, w, h);
+    std::optional<handles::Kind> kind = box ? handles::grab(*box, p, w, h) : std::nullopt;
+    if (!kind) {
+        // Zoomed in, the picture shows only a part of the frame: clicking there never changes the selection.
+        if (!on_picture || state.tools_ui.picture_zoom > 1) {
+            return;
+        }
+        const auto pick = handles::under(state, drawn, frame, p, w, h);
+        if (!pick) {
+            return;
+        }
+        state.editing.pick = *pick;
+        kind = handles::Kind::Move;
+        box = handles::active(state, drawn, frame, w, h);
+    }
+    if (box) {
+        state.handles_ui.drag = handles::BoxDrag{box->box, box->target, box->base, p, false, *kind};
+    }
+}
+
+}  // namespace
+
+void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const ui::Rect& bounds,
+                      EditorState& state) {
+    // The picture's place, for outside tools that point at things on it.
+    widgets::readable(ui, picture, "Preview picture");
+    HandlesUi& h = state.handles_ui;
+    h.snap_x.clear();
+    h.snap_y.clear();
+    if (state.playing || state.doc.project.kind == kavro_core::model::Kind::Lyric) {
+        if (h.drag) {
+            end_gesture(state, h);
+        }
+        state.pin_ui.pin_editing.reset();
+        state.pin_ui.pin_drag.reset();
+        return;
+    }
+    const ui::Rect area = overlap(grown(picture, static_cast<float>(REACH_PT)), bounds);
+    if (area.width() <= 0 || area.height() <= 0) {
+        return;
+    }
+    // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
+    const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Picture");
+    if (pin_edit::layer(ui, ed, picture, state)) {
+        return;
+    }
+    const double w = picture.width(), hh = picture.height();
+    const auto p = pointer_in(picture);
+    if (!h.drag && r.pressed && ui::pointer_pressed() && p) {
+        const auto screen = ui::pointer();
+        if (area.contains(screen->first, screen->second)) {
+            start_gesture(state, picture, *p, picture.contains(screen->first, screen->second));
+        }
+    }
+    if (h.drag && r.dragged && p) {
+        const Dragged d = drag_to(*h.drag, *p, w, hh, {}, {});
+        if (!unchanged(*h.drag, d.box)) {
+            write(state, *h.drag, d.box);
+        }
+        h.snap_x = d.x_lines;
+        h.snap_y = d.y_lines;
+    }
+    if (h.drag && (r.drag_stopped || !r.pressed)) {
+        end_gesture(state, h);
+    }
+    if (const auto box = active(state, state.player.drawn_sizes(), shown_frame(state), w, hh)) {
+        paint_box(ui, picture, *box);
+    }
+    paint_snaps(ui, picture, h);
+}
+
+bool pin_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
+    PinEditUi& pin = state.pin_ui;
+    if (!pin.pin_editing) {
+        return false;
+    }
+    if (state.playing || !still_picked(state, *pin.pin_editing) || escape_pressed(ui)) {
+        pin.pin_editing.reset();
+        pin.pin_drag.reset();
+        return false;
+    }
+    const details::Target target = *pin.pin_editing;
+    const double w = picture.width(), h = picture.height();
+    const auto box = handles::active(state, state.player.drawn_sizes(), shown_frame(state), w, h);
+    if (!box || !(box->target == target)) {
+        return true;  // not on the picture now: the mode holds the picture and shows nothing
+    }
+    const Placed where = placed(*box, w, h);
+    const ui::Response r = widgets::hit(ui, picture, ui.id_of("ed-pin-edit"), "Corner pin", widgets::Sense::Click);
+    const auto q = pointer_in(picture);
+    if (ui::pointer_pressed() && q && r.hovered) {
+        if (const auto corner = nearest(pin_corners(where, pin_now(state, target)), *q)) {
+            grab(pin, pin_now(state, target), *corner);
+        }
+    } else if (r.pressed && pin.pin_drag && q) {
+        const CornerPin next = dragged(pin.pin_drag->start, pin.pin_drag->corner, *q, where);
+        if (!(next == pin_now(state, target))) {
+            write(state, target, next, pin.pin_drag->key);
+        }
+    }
+    if (!r.pressed) {
+        pin.pin_drag.reset();
+    }
+
+    const Corners c = pin_corners(where, pin_now(state, target));
+    ui::push_clip(ui, picture);
+    dashed(ui, picture, c, ui::WHITE, 1.5f, 6, 4);
+    for (const auto& [x, y] : c) {
+        dot(ui, picture.min_x + static_cast<float>(x), picture.min_y + static_cast<float>(y), 6.5f, ed.accent,
+            ui::WHITE, 1.5f);
+    }
+    constexpr std::string_view HINT = "Drag a corner to pin it — Esc when done";
+    const float text_w = std::min(widgets::text_width(ui, HINT, fonts::sf(400, 11.5f)), 400.0f);
+    const ui::Rect band{picture.center_x() - text_w / 2 - 10, picture.min_y + 10, picture.center_x() + text_w / 2 + 10,
+                        picture.min_y + 10 + 11.5f + 10};
+    ui::fill_rect(ui, band, ui::Color{0, 0, 0, 180}, 10);
+    view::text(ui, widgets::CENTER, HINT, 400, ui::WHITE, band.center_x(), band.center_y(), 11.5f);
+    ui::pop_clip(ui);
+    return true;
+}
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,320 @@
+// The on-picture handles driven headlessly over a red clip with a yellow picture layer: a click selects, a drag
+// moves with snapping to the centre line, a corner scales, the turn handle turns, a corner-pin drag moves one
+// corner; each gesture is one undo step that gives back the exact document, and the drawn preview shows the layer
+// where the handles put it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/handles/geometry.h"
+#include "kavro_editor/editor/handles/pin.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_os/process.h"
+#include "support/drive.h"
+
+namespace handles_gui_test {
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using editor::handles::Point;
+using Role = ui::a11y::Role;
+
+namespace {
+
+void make_media(const fs::path& media) {
+    fs::create_directories(media);
+    const auto clip =
+        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                                       "-i", "color=c=red:size=320x180:rate=30:duration=2", "-c:v", "libx264",
+                                       "-pix_fmt", "yuv420p", (media / "red.mp4").string()},
+                                      1 << 16);
+    ASSERT_TRUE(clip && clip->exit_code == 0);
+    const auto logo = kavro_os::process::run_output(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         "color=c=0xffcc00:size=400x200", "-frames:v", "1", (media / "logo.png").string()},
+        1 << 16);
+    ASSERT_TRUE(logo && logo->exit_code == 0);
+}
+
+// A red two-second cut under a yellow 2:1 picture layer a third of the frame wide, its centre `x` frame widths
+// right of the middle; `flip` its flip object ("" for none).
+std::string project(double x, std::string_view flip) {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Handles","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({{"index":0,"start":0,"end":2,"phraseIndex":0,"visual":{{"id":"red","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/red.mp4","localPath":"media/red.mp4","width":320,"height":180}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],)"
+        R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":2,"visual":{{"id":"logo","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"media/logo.png","thumbnailUrl":"","localPath":"media/logo.png","width":400,"height":200}},)"
+        R"("videoOffset":0,"transform":{{"scale":0.3,"x":{},"y":0,"rotation":0}}{}}}],"duration":2}})",
+        x, flip.empty() ? std::string() : fmt::format(R"(,"flip":{})", flip));
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+bool yellow(Rgb c) { return c.r > 200 && c.g > 150 && c.b < 60; }
+bool red(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
+
+class Handles : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-handles");
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+    ui::Rect picture;
+
+    void open(double x = 0.2, std::string_view flip = "") {
+        const fs::path folder = data / "projects" / "p1";
+        make_media(folder / "media");
+        editor_fixture::write_project(data / "projects", "p1", project(x, flip));
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
+        drive.app = app.get();
+        frame();
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        settle();
+        const auto* node = support::last_node(app->a11y(), "Preview picture", Role::Label);
+        ASSERT_NE(node, nullptr);
+        picture = node->bounds;
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    // Runs frames until the player shows the frame it last asked for; the render thread draws meanwhile.
+    void settle() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        frame();
+        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    // A point of the picture given in picture points, on the screen.
+    Point on_screen(Point p) const { return {picture.min_x + p.first, picture.min_y + p.second}; }
+    // Presses at `from`, moves to `to` in steps (a frame each) and releases; `held` runs before the release.
+    void drag(Point from, Point to, const std::function<void()>& held = {}) {
+        const auto [x0, y0] = on_screen(from);
+        const auto [x1, y1] = on_screen(to);
+        window.move_pointer(static_cast<float>(x0), static_cast<float>(y0));
+        frame();
+        window.set_button(0, true);
+        frame();
+        constexpr int STEPS = 8;
+        for (int i = 1; i <= STEPS; ++i) {
+            const double t = static_cast<double>(i) / STEPS;
+            window.move_pointer(static_cast<float>(x0 + (x1 - x0) * t), static_cast<float>(y0 + (y1 - y0) * t));
+            frame();
+        }
+        if (held) {
+            held();
+        }
+        window.set_button(0, false);
+        frame();
+    }
+    void click(Point at) {
+        const auto [x, y] = on_screen(at);
+        window.click(drive, static_cast<float>(x), static_cast<float>(y));
+    }
+    // The colour the drawn preview shows at a point of the picture (picture points).
+    Rgb shown_at(Point p) const {
+        const auto tex = state->player.texture();
+        EXPECT_TRUE(tex.has_value());
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        if (image == nullptr) {
+            return {};
+        }
+        const auto px = static_cast<std::size_t>(
+            std::clamp(p.first / picture.width() * image->width, 0.0, static_cast<double>(image->width - 1)));
+        const auto py = static_cast<std::size_t>(
+            std::clamp(p.second / picture.height() * image->height, 0.0, static_cast<double>(image->height - 1)));
+        const std::size_t i = (py * image->width + px) * 4;
+        return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
+    }
+    std::optional<editor::handles::ActiveBox> box() const {
+        const std::int64_t frame = editor::player::frame_at(state->playhead, 30, state->length());
+        return editor::handles::active(*state, state->player.drawn_sizes(), frame, picture.width(), picture.height());
+    }
+    std::string saved() const { return kavro_core::json::to_text(state->doc.data()); }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    std::string last_label() const { return state->editing.history.undo_steps().back().label; }
+    editor::handles::Transform layer_box() const { return *state->box_now(editor::details::Layer{"o1"}); }
+};
+
+}  // namespace
+
+TEST_F(Handles, ADragSelectsAndMovesTheLayerSnappingToTheCentreLine) {
+    open();
+    const double w = picture.width(), h = picture.height();
+    const Point start{w * 0.7, h / 2};
+    ASSERT_TRUE(yellow(shown_at(start)));
+    const std::string before = saved();
+
+    // Dragged to 5 points right of the picture's middle and 30 points down: the centre snaps onto the middle line,
+    // which is drawn while the drag lasts.
+    std::vector<double> lines;
+    drag(start, {w / 2 + 5, h / 2 + 30}, [&] { lines = state->handles_ui.snap_x; });
+    EXPECT_EQ(state->editing.pick, editor::edit::Pick::of_overlay("o1")) << "the press selected the layer";
+    EXPECT_EQ(lines, std::vector<double>{w / 2});
+    EXPECT_EQ(layer_box().x, 0);
+    EXPECT_NEAR(layer_box().y, 30 / h, 1.01 / h) << "within the point the toolkit holds the pointer on";
+    EXPECT_EQ(layer_box().scale, 0.3);
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(last_label(), "Move picture on track 1");
+    EXPECT_FALSE(state->handles_ui.drag) << "the release ended the gesture";
+    EXPECT_TRUE(state->handles_ui.snap_x.empty());
+
+    settle();
+    EXPECT_TRUE(yellow(shown_at({w / 2, h / 2 + 30}))) << "drawn where it was moved";
+    EXPECT_TRUE(red(shown_at({w * 0.7, h / 2 - 40}))) << "and gone from where it was";
+
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(saved(), before);
+    settle();
+    EXPECT_TRUE(yellow(shown_at(start)));
+}
+
+TEST_F(Handles, ACornerScalesAndTheTurnHandleTurnsEachAsOneStep) {
+    open(0);
+    state->editing.pick = editor::edit::Pick::of_overlay("o1");
+    frame();
+    const std::string before = saved();
+    const auto b = box();
+    ASSERT_TRUE(b);
+    const auto corners = editor::handles::corners(*b, picture.width(), picture.height());
+    const Point mid{picture.width() / 2, picture.height() / 2};
+
+    // The bottom-right dot dragged to twice its distance from the centre: twice the scale, the aspect kept.
+    const Point far{mid.first + 2 * (corners[2].first - mid.first), mid.second + 2 * (corners[2].second - mid.second)};
+    drag(corners[2], far);
+    EXPECT_NEAR(layer_box().scale, 0.6, 0.005);
+    EXPECT_FALSE(layer_box().scale_y.has_value());
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(last_label(), "Resize picture on track 1");
+    settle();
+    // The old box reached 0.15 frame widths either side of the middle; the new one 0.3.
+    EXPECT_TRUE(yellow(shown_at({mid.first + picture.width() * 0.25, mid.second})));
+
+    // The turn handle, found by its label, swept 88 degrees around the centre: a quarter turn.
+    frame();
+    const auto* turn = support::last_node(app->a11y(), "Turn", Role::Label);
+    ASSERT_NE(turn, nullptr);
+    const Point handle{turn->bounds.center_x() - picture.min_x, turn->bounds.center_y() - picture.min_y};
+    const double r = 88 * std::numbers::pi / 180;
+    const double dx = handle.first - mid.first, dy = handle.second - mid.second;
+    drag(handle, {mid.first + std::cos(r) * dx - std::sin(r) * dy, mid.second + std::sin(r) * dx + std::cos(r) * dy});
+    EXPECT_EQ(layer_box().rotation, 90);
+    EXPECT_NEAR(layer_box().scale, 0.6, 0.005);
+    EXPECT_EQ(steps(), 2u) << "two gestures in a row are two steps";
+    EXPECT_EQ(last_label(), "Rotate picture on track 1");
+    settle();
+    // Turned a quarter, the 2:1 box stands upright: tall above the middle, narrow beside it.
+    EXPECT_TRUE(yellow(shown_at({mid.first, mid.second - picture.width() * 0.25})));
+    EXPECT_TRUE(red(shown_at({mid.first + picture.width() * 0.25, mid.second})));
+
+    ASSERT_TRUE(state->undo());
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(saved(), before);
+}
+
+TEST_F(Handles, ClicksSelectWithoutAStepAndNotWhenZoomedIn) {
+    open();
+    const double w = picture.width(), h = picture.height();
+    click({w * 0.7, h / 2});
+    EXPECT_EQ(state->editing.pick, editor::edit::Pick::of_overlay("o1"));
+    click({w * 0.1, h * 0.1});
+    EXPECT_EQ(state->editing.pick.cut, std::optional<std::uint64_t>(0)) << "outside the layer: the cut under it";
+    EXPECT_FALSE(state->editing.pick.overlay);
+    EXPECT_EQ(steps(), 0u) << "a click without movement changes nothing";
+
+    state->tools_ui.picture_zoom = 2;
+    click({w * 0.7, h / 2});
+    EXPECT_FALSE(state->editing.pick.overlay) << "zoomed in, a click never changes the selection";
+    state->tools_ui.picture_zoom = 1;
+
+    // The band around the picture reaches handles that stick out, but a click there selects nothing.
+    state->editing.pick = editor::edit::Pick::of_overlay("o1");
+    click({w * 0.3, -10});
+    EXPECT_EQ(state->editing.pick, editor::edit::Pick::of_overlay("o1")) << "the cut under the band is not picked";
+
+    // While the project plays no handles are drawn and a press starts nothing.
+    state->editing.pick = editor::edit::Pick::of_overlay("o1");
+    frame();
+    EXPECT_NE(support::last_node(app->a11y(), "Turn", Role::Label), nullptr);
+    state->play();
+    frame();
+    EXPECT_EQ(support::last_node(app->a11y(), "Turn", Role::Label), nullptr);
+    const auto [x, y] = on_screen({w * 0.7, h / 2});
+    window.move_pointer(static_cast<float>(x), static_cast<float>(y));
+    frame();
+    window.set_button(0, true);
+    frame();
+    EXPECT_FALSE(state->handles_ui.drag);
+    window.set_button(0, false);
+    frame();
+    state->stop();
+    EXPECT_EQ(steps(), 0u);
+}
+
+// The pin is applied in the layer's box before its flip: a flipped layer's dot moves the corner under the pointer.
+class HandlesPin : public Handles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandlesPin, ADragMovesOneCornerAsOneStep) {
+    open(0, GetParam());
+    state->editing.pick = editor::edit::Pick::of_overlay("o1");
+    state->pin_ui.pin_editing = editor::details::Layer{"o1"};
+    frame();
+    const std::string before = saved();
+    const auto b = box();
+    ASSERT_TRUE(b);
+    const auto corners = editor::handles::corners(*b, picture.width(), picture.height());
+    const Point to{corners[0].first - 60, corners[0].second - 40};
+    drag({corners[0].first + 3, corners[0].second + 2}, to);
+
+    const auto pin = editor::pin_edit::pin_now(*state, editor::details::Layer{"o1"});
+    const auto size = editor::pin_edit::placed(*b, picture.width(), picture.height()).size;
+    // The toolkit holds the pointer on whole points: within a point of the place dragged to.
+    EXPECT_NEAR(pin.moves[0].first, -60 / size.first, 1.01 / size.first);
+    EXPECT_NEAR(pin.moves[0].second, -40 / size.second, 1.01 / size.second);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(pin.moves[i], (std::pair<double, double>{0, 0})) << "corner " << i;
+    }
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(last_label(), "Corner pin");
+    EXPECT_EQ(layer_box().x, 0) << "the pin drag moved no box";
+    settle();
+    EXPECT_TRUE(yellow(shown_at({corners[0].first - 20, corners[0].second - 12}))) << "the corner drawn pulled out";
+    EXPECT_TRUE(red(shown_at({corners[1].first + 10, corners[1].second - 10}))) << "the other corners stay";
+
+    window.press_combo(drive, "Escape");
+    frame();
+    EXPECT_FALSE(state->pin_ui.pin_editing) << "Esc ends corner-pin editing";
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(saved(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flips, HandlesPin, ::testing::Values("", R"({"h":true})", R"({"h":true,"v":true})"));
+
+}  // namespace handles_gui_test
