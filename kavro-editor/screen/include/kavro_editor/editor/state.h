@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/media.h"
@@ -132,6 +133,7 @@ class EditorState : public Session, private SessionListener {
     std::optional<LightJob> light_job;
     LookLibrary looks;
     TextUi text_ui;
+    details::DetailsUi details_ui;
     CaptionsUi captions_ui;
     TimelinesUi timelines_ui;
     IsolateUi isolate_ui;
