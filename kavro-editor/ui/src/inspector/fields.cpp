@@ -40,6 +40,10 @@ std::optional<double> number(const ui::Ui& ui, const Colours& c, const ui::Rect&
     const ui::Rect field{row.min_x + 72, cy - 11, row.max_x, cy + 11};
     ImFont* font = fonts::detail::font_for(fonts::sf(400, 12));
     ImGui::PushFont(font);
+    // The atlas holds the face at its own pixel size: the window's font scale brings it to 12 points for the field.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float kept_scale = window->FontWindowScale;
+    ImGui::SetWindowFontScale(kept_scale * 12.0f / ImGui::GetFontSize());
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(0.0f, (22 - ImGui::GetFontSize()) / 2)));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::detail::im_color(c.field));
@@ -60,6 +64,7 @@ std::optional<double> number(const ui::Ui& ui, const Colours& c, const ui::Rect&
     ImGui::SetCursorScreenPos(keep);
     ImGui::PopStyleColor(5);
     ImGui::PopStyleVar(2);
+    ImGui::SetWindowFontScale(kept_scale);
     ImGui::PopFont();
     ui.gui().a11y().add({item, ui::a11y::Role::TextField, std::string(label), field, true, std::nullopt});
     if (edited && std::isfinite(v) && std::abs(v - value) > CHANGE) {

@@ -165,7 +165,7 @@ void marker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
     }
 
     view::text(ui, widgets::LEFT_CENTER, "Colour", 400, ed.text_muted, l + 14, t + 100, 12);
-    const std::string_view current = marker.color.value_or("yellow");
+    const std::string current = marker.color.value_or("yellow");
     for (std::size_t i = 0; i < mk::COLOR_NAMES.size(); ++i) {
         const std::string_view name = mk::COLOR_NAMES[i];
         const float cx = l + 98 + 26 * static_cast<float>(i);
