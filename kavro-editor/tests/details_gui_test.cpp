@@ -229,6 +229,30 @@ TEST_F(Details, DraggingPositionXMovesThePreviewInOneUndoStep) {
     EXPECT_FALSE(cut_values(0).contains("transform"));
 }
 
+TEST_F(Details, AClickedSliderStepsWithTheArrowsAndThePlayheadStays) {
+    open(project(video_cut(0, 0, 4, "red.mp4"), 4));
+    pick(cut_pick(0));
+    state->seek(1);
+    frame();
+    const auto* track = node("Scale", Role::Slider);
+    ASSERT_NE(track, nullptr);
+    window.click(drive, track->bounds.min_x + 2, track->bounds.center_y());  // the first 10 points give the minimum
+    frame();
+    ASSERT_NEAR(state->box_now(editor::details::Cut{0})->scale, 0.05, 1e-9);
+    window.press_combo(drive, "ArrowRight");
+    frame();
+    EXPECT_NEAR(state->box_now(editor::details::Cut{0})->scale, 0.06, 1e-9);
+    EXPECT_DOUBLE_EQ(state->playhead, 1) << "the arrow stepped the slider, not the playhead";
+    EXPECT_EQ(steps(), 1u) << "the click and the step are one gesture of one control";
+
+    // Once the panel is gone the arrows are the playhead's again.
+    pick({});
+    frames(2);
+    window.press_combo(drive, "ArrowRight");
+    frame();
+    EXPECT_GT(state->playhead, 1);
+}
+
 TEST_F(Details, ScaleKeyedAtTwoTimesFollowsItsEaseBetweenThemAndTheArrowsJump) {
     open(project(video_cut(0, 0, 4, "red.mp4"), 4));
     pick(cut_pick(0));

@@ -19,6 +19,8 @@ namespace {
 
 // The slider holding the keyboard: the arrows step it until a press lands elsewhere. UI thread only.
 thread_local std::uint32_t focused_slider = 0;
+// The toolkit frame in which the focused slider was last drawn: a slider that is no longer drawn lets go.
+thread_local int focused_drawn = -1;
 
 double round_half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 
@@ -117,6 +119,8 @@ std::pair<int, bool> arrow_step(const ui::Ui& ui) {
 }
 
 }  // namespace
+
+bool slider_holds_arrows() { return focused_slider != 0 && focused_drawn >= ImGui::GetFrameCount() - 1; }
 
 ui::Rect slider_track(float x, float y, float width) {
     return {x + 96, y + 3, x + 96 + std::max(width - 240, 40.0f), y + 31};
@@ -246,10 +250,13 @@ std::optional<double> slider_with(const ui::Ui& ui, const Colours& c, const Slid
                       0);
     }
 
-    if (r.clicked || r.drag_started) {
+    if (r.clicked || r.drag_started || (r.pressed && ui::pointer_pressed())) {
         focused_slider = id;
     } else if (focused_slider == id && ui::pointer_pressed() && !r.hovered) {
         focused_slider = 0;
+    }
+    if (focused_slider == id) {
+        focused_drawn = ImGui::GetFrameCount();
     }
     std::optional<double> changed;
     if (r.dragged || r.clicked) {

@@ -47,6 +47,10 @@ struct SliderSpec {
 [[nodiscard]] std::optional<double> slider_with(const ui::Ui& ui, const Colours& c, const SliderSpec& spec, float x,
                                                 float y, float width, double value);
 
+/// Whether a slider drawn in the last frame holds the keyboard: its arrow keys are then the slider's, and the
+/// screen's key commands leave them alone. UI thread only.
+[[nodiscard]] bool slider_holds_arrows();
+
 /// The track rectangle of a slider row at (x, y), `width` wide.
 [[nodiscard]] ui::Rect slider_track(float x, float y, float width);
 
