@@ -59,7 +59,7 @@ class Details : public ::testing::Test {
     support::Drive drive;
     editor::EditorState* state = nullptr;
 
-    void open(const std::string& text, bool with_video = false) {
+    void open(const std::string& text, bool with_video = false, std::string_view prefs = "{}") {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         if (with_video) {
@@ -73,6 +73,7 @@ class Details : public ::testing::Test {
         app->set_dialogs(app::Dialogs::canned({}, data / "out"));
         drive.app = app.get();
         frame();
+        app->prefs().kept = std::string(prefs);
         app->open("p1");
         frame();
         state = app->editor();
@@ -349,6 +350,58 @@ TEST_F(Details, TwoClipsShowTheSeveralItemsViewAndAMarkerItsPanel) {
 
     click("Delete marker");
     EXPECT_TRUE(state->doc.markers.empty());
+}
+
+TEST_F(Details, TheSelectionChoosesThePanelInOrder) {
+    const std::string gap = R"({"index":1,"start":2,"end":3,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+                            R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"","gap":true})";
+    // With the main-track magnet off the gap stays.
+    open(project(video_cut(0, 0, 2, "red.mp4") + "," + gap + "," + video_cut(2, 3, 6, "red.mp4"), 6, MUSIC, MARKER),
+         false, R"({"editor": {"mainMagnet": false}})");
+    ASSERT_EQ(state->doc.project.items.size(), 3u);
+    using Pick = editor::edit::Pick;
+    auto with = [](auto change) {
+        Pick p;
+        change(p);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Pick pick;
+        const char* shown;  // a text the chosen panel shows
+    };
+    const Case cases[] = {
+        {"gaps are not counted", with([](Pick& p) {
+             p.cut = 0, p.cut_set = {1, 2};
+         }),
+         "2 cuts selected"},
+        {"a cut and a music clip", with([](Pick& p) { p.cut = 0, p.music = "m1"; }), "2 clips selected"},
+        {"the voice before a cut", with([](Pick& p) { p.voice = true, p.cut = 0; }),
+         "The voiceover's settings come with a later build."},
+        {"a marker before a cut", with([](Pick& p) { p.marker = "mk1", p.cut = 0; }), "Delete marker"},
+        {"no transition into the first cut", with([](Pick& p) { p.transition = 0, p.cut = 0; }), "Transform"},
+        {"a transition", with([](Pick& p) { p.transition = 2; }), "Transition settings come with a later build."},
+        {"a layer that is gone leaves the cut", with([](Pick& p) { p.overlay = "gone", p.cut = 2; }), "Transform"},
+        {"a gap shows its card", with([](Pick& p) { p.cut = 1; }), "Gap \u00B7 1.0 s"},
+        {"a cut past the end shows the project", with([](Pick& p) { p.cut = 9; }), "Modify"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pick(c.pick);
+        EXPECT_NE(node(c.shown), nullptr) << "picked cut " << state->editing.pick.cut.value_or(99) << " overlay "
+                                          << state->editing.pick.overlay.value_or("-");
+    }
+    // A picked effect clip that is gone draws nothing, and no project details either.
+    pick(Pick::of_effect("gone"));
+    EXPECT_EQ(node("Modify"), nullptr);
+    EXPECT_EQ(node("Transform"), nullptr);
+
+    // "Delete marker" deletes the marker alone and leaves nothing picked.
+    pick(with([](Pick& p) { p.marker = "mk1", p.cut = 0; }));
+    click("Delete marker");
+    EXPECT_TRUE(state->doc.markers.empty());
+    EXPECT_EQ(state->doc.project.items.size(), 3u);
+    EXPECT_FALSE(state->editing.pick.cut.has_value());
 }
 
 TEST_F(Details, HostileKeyedValuesShowCleanValuesAndWriteNothing) {

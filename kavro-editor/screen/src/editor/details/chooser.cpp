@@ -87,7 +87,18 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
 
 std::size_t picked_count(const EditorState& state) {
     const edit::Pick& pick = state.editing.pick;
-    return picked_cuts(state) + pick.overlays().size() + pick.musics().size();
+    // Ids of clips that are gone are not counted, as cut indexes past the list are not: a stale layer id beside one
+    // cut leaves that cut's panel.
+    std::size_t n = picked_cuts(state);
+    for (const std::string& id : pick.overlays()) {
+        const auto& layers = state.doc.overlays;
+        n += std::any_of(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; }) ? 1 : 0;
+    }
+    for (const std::string& id : pick.musics()) {
+        const auto& music = state.doc.music;
+        n += std::any_of(music.begin(), music.end(), [&](const auto& m) { return m.id == id; }) ? 1 : 0;
+    }
+    return n;
 }
 
 bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {

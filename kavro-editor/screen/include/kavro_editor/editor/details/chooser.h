@@ -11,8 +11,8 @@
 
 namespace kavro_editor::editor::details {
 
-/// How many items the several-items view counts: picked cuts in the list that are not gaps, picked layers and
-/// picked music clips.
+/// How many items the several-items view counts: picked cuts in the list that are not gaps, and the picked layers
+/// and music clips that exist.
 [[nodiscard]] std::size_t picked_count(const EditorState& state);
 
 /// Draws the panel of the selection in `rect`. False only when the selection names no panel (nothing picked, or
