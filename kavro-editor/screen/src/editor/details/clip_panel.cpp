@@ -43,6 +43,15 @@ std::string_view later_words(std::string_view tab) {
     return "This page comes with a later build.";
 }
 
+// A titled card of the Picture page whose tools a later build brings: its title and one sentence.
+float titled_later(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours& c, std::string_view icon,
+                   std::string_view title, std::string_view sentence, float x, float y, float width) {
+    return inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        inspector::cards::card_title(in, c, icon, title, cx, cy);
+        return 30 + later_page(in, ed, sentence, cx, cy + 30, cw);
+    });
+}
+
 }  // namespace
 
 std::vector<std::string_view> clip_tabs(const Target& target, const kavro_core::json::Object& values, bool video) {
@@ -74,6 +83,8 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return transform_section(in, ed, state, target, values, number, cx, cy, cw);
     });
+    y += titled_later(ui, ed, c, "sparkles", "Quality",
+                      "Enhancing, upscaling, steadying and cleaning the picture come with a later build.", x, y, width);
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return blend_section(in, ed, state, target, values, number, cx, cy, cw);
     });
@@ -86,6 +97,8 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return crop_section(in, ed, state, target, values, cx, cy, cw);
     });
+    y += titled_later(ui, ed, c, "eraser", "Remove background", "Removing the background comes with a later build.", x,
+                      y, width);
     return y - top;
 }
 
