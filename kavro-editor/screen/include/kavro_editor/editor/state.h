@@ -197,6 +197,7 @@ class EditorState : public Session, private SessionListener {
     std::optional<std::string> output_device;  ///< the sound output named in the edit settings; none: the default
     bool drop_frame = false;                   ///< the frame clock counts drop-frame timecode (edit settings)
     std::uint32_t many_frames = 10;            ///< frames of one many-frames step of the keys (edit settings)
+    std::uint32_t shift_step = 10;             ///< slider steps of one Shift+arrow on a details slider (edit settings)
     std::uint32_t render_cache_mb = 512;       ///< MiB of drawn preview frames kept (edit settings; 0: none)
     bool scrub_audio = false;                  ///< dragging the playhead plays short bits of sound (edit settings)
     bool follow_trim = true;  ///< the playhead follows a dragged edge so the player shows it (edit settings)

@@ -28,6 +28,13 @@ inspector::Colours kit_colours(const tokens::Ed& ed) {
     return c;
 }
 
+inspector::SliderSpec slider_spec(const EditorState& state, std::string_view label, std::string_view unit,
+                                  std::uint16_t decimals, double min, double max, double step) {
+    inspector::SliderSpec spec = inspector::slider_spec(label, unit, decimals, min, max, step);
+    spec.shift_step = state.shift_step;
+    return spec;
+}
+
 float later_page(const ui::Ui& ui, const tokens::Ed& ed, std::string_view sentence, float x, float y, float width) {
     return widgets::paragraph(ui, sentence, fonts::sf(400, 12), ed.text_muted, x, y, width);
 }
