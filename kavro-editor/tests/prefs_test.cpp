@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/temp_folder.h"

@@ -208,7 +208,8 @@ TEST_F(EditorChrome, APickedGapShowsTheGapCardWhichClosesGaps) {
     frame();
     EXPECT_EQ(state.doc.project.items.size(), 2u);
     EXPECT_EQ(state.editing.pending_steps.back(), "Closed every gap");
-    EXPECT_NE(node("Modify"), nullptr) << "no gap is picked any more";
+    EXPECT_EQ(node("Gap \u00B7 2.0 s"), nullptr) << "no gap is picked any more";
+    EXPECT_NE(node("Picture"), nullptr) << "and its clip panel shows";
 }
 
 TEST_F(EditorChrome, TheProjectDetailsShowTheProjectAndItsFolder) {

@@ -189,5 +189,10 @@ inline constexpr double MAX_CLIP_TIME = 36000;
 
 /// The ducking depth in dB from the kept "duckDb": a whole number from 3 to 30, or 0 when not a finite number.
 [[nodiscard]] double duck_db_of(const MusicClip& clip);
+/// The ducking depth a clip uses: `duck_db_of`, or `DEFAULT_DUCK_DB` when none is kept.
+inline constexpr double DEFAULT_DUCK_DB = 10;
+[[nodiscard]] double duck_depth(const MusicClip& clip);
+/// Keeps `db` as the clip's "duckDb"; the default depth removes the key, a value that is not finite is kept as null.
+void set_duck_db(MusicClip& clip, double db);
 
 }  // namespace kavro_core::music

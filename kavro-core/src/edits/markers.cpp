@@ -17,7 +17,7 @@ using kavro_core::detail::char_count;
 using kavro_core::detail::clean_name;
 
 // "yellow" is a name of its own even though it looks like no colour: a marker loaded with it keeps it.
-constexpr std::string_view COLORS[] = {"yellow", "red", "orange", "green", "blue", "purple"};
+constexpr const auto& COLORS = COLOR_NAMES;
 constexpr std::uint32_t COLOR_HEX[] = {0xF5B301, 0xEF4444, 0xF97316, 0x22C55E, 0x3B82F6, 0xA855F7};
 constexpr std::uint32_t YELLOW = 0xF5B301;
 
@@ -44,6 +44,29 @@ std::uint32_t Marker::hex() const {
 }
 
 std::string new_marker_id() { return "mk-" + names::short_id(); }
+
+lists::List<Marker> rename_marker(const lists::List<Marker>& markers, std::string_view id, std::string_view name) {
+    const std::string clean = clean_name(name, MAX_NAME_CHARS);
+    lists::List<Marker> out = markers;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].id == id && !clean.empty() && out[i].name != clean) {
+            out.edit(i).name = clean;
+        }
+    }
+    return out;
+}
+
+lists::List<Marker> recolour_marker(const lists::List<Marker>& markers, std::string_view id, std::string_view color) {
+    lists::List<Marker> out = markers;
+    if (std::find(COLORS.begin(), COLORS.end(), color) == COLORS.end()) return out;
+    const std::optional<std::string> next = color == "yellow" ? std::nullopt : std::optional<std::string>(color);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].id == id && out[i].color != next) {
+            out.edit(i).color = next;
+        }
+    }
+    return out;
+}
 
 lists::List<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id) {
     lists::List<Marker> out;

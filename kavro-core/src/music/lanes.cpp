@@ -75,4 +75,19 @@ double duck_db_of(const MusicClip& clip) {
     return std::round(std::clamp(*db, MIN_DUCK_DB, MAX_DUCK_DB));
 }
 
+double duck_depth(const MusicClip& clip) {
+    const double db = duck_db_of(clip);
+    return db == 0 ? DEFAULT_DUCK_DB : db;
+}
+
+void set_duck_db(MusicClip& clip, double db) {
+    if (db == DEFAULT_DUCK_DB) {
+        json::remove(clip.extra, "duckDb");
+    } else if (std::isfinite(db)) {
+        json::set(clip.extra, "duckDb", db);
+    } else {
+        json::set(clip.extra, "duckDb", nullptr);
+    }
+}
+
 }  // namespace kavro_core::music

@@ -305,6 +305,7 @@ void SettingsSheet::save(app::KavroApp& app) {
         state->frames_clock = pending_clock_;
         state->drop_frame = settings.drop_frame;
         state->many_frames = settings.many_frames;
+        state->shift_step = settings.shift_step;
         state->render_cache_mb = settings.render_cache_mb;
         state->scrub_audio = settings.scrub_audio;
         state->follow_trim = settings.follow_trim;

@@ -150,6 +150,7 @@ void KavroApp::build_editor(std::string_view id) {
     state->output_device = settings.output;
     state->drop_frame = settings.drop_frame;
     state->many_frames = settings.many_frames;
+    state->shift_step = settings.shift_step;
     state->render_cache_mb = settings.render_cache_mb;
     state->scrub_audio = settings.scrub_audio;
     state->follow_trim = settings.follow_trim;

@@ -5,6 +5,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/lists.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,8 @@ inline constexpr std::size_t MAX_MARKERS = 200;
 /// Longest kept id and name, in characters (Unicode code points).
 inline constexpr std::size_t MAX_ID_CHARS = 64;
 inline constexpr std::size_t MAX_NAME_CHARS = 80;
+/// The marker colours by name, in the order the editor offers them; a marker without a colour is yellow.
+inline constexpr std::array<std::string_view, 6> COLOR_NAMES = {"yellow", "red", "orange", "green", "blue", "purple"};
 
 /// A named, coloured point on the timeline.
 struct Marker {
@@ -68,6 +71,16 @@ inline constexpr double MARKER_GRID_FPS = 30;
 /// microsecond), sorted again. An equal list when no marker has the id or it is already there.
 [[nodiscard]] lists::List<Marker> move_marker(const lists::List<Marker>& markers, std::string_view id, double time,
                                               double duration);
+
+/// The list with marker `id` named `name`, trimmed and cut to 80 characters. An equal list when no marker has
+/// the id, the cleaned name is empty or the marker already has it.
+[[nodiscard]] lists::List<Marker> rename_marker(const lists::List<Marker>& markers, std::string_view id,
+                                                std::string_view name);
+
+/// The list with marker `id` in colour `color` ("yellow" removes the colour). An equal list when no marker has
+/// the id or `color` is not one of `COLOR_NAMES`.
+[[nodiscard]] lists::List<Marker> recolour_marker(const lists::List<Marker>& markers, std::string_view id,
+                                                  std::string_view color);
 
 /// The list without the markers of `id`.
 [[nodiscard]] lists::List<Marker> remove_marker(const lists::List<Marker>& markers, std::string_view id);

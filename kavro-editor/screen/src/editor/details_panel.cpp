@@ -7,6 +7,7 @@
 
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/details/chooser.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
@@ -244,7 +245,9 @@ void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
         gap_card(ui, ed, d, state, *gap);
         return;
     }
-    // The inspector of the selection takes this place once it is built; until then the project's details show.
+    if (details(ui, ed, d, state)) {
+        return;
+    }
     header(ui, ed, d, "Details");
     const auto ask = project_details(ui, ed, {d.min_x, d.min_y + HEADER, d.max_x, d.max_y - 45}, state);
     ui::line(ui, d.min_x, d.max_y - 45, d.max_x, d.max_y - 45, ed.line, 1);

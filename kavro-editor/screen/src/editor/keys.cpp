@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/inspector/slider.h"
 #include "kavro_os/window.h"
 
 namespace kavro_editor::editor::keys {
@@ -84,6 +85,12 @@ void handle(const Services& host, kavro_os::window::Context& window) {
         return;
     }
     const std::vector<std::string> pressed = window.pressed_keys();
+    // A slider of the details panel holding the keyboard steps with the arrows; they are not the playhead's then.
+    if (inspector::slider_holds_arrows() && std::any_of(pressed.begin(), pressed.end(), [](const std::string& k) {
+            return k.find("Arrow") != std::string::npos;
+        })) {
+        return;
+    }
     if (const auto comma = std::find(pressed.begin(), pressed.end(), "Mod+Comma"); comma != pressed.end()) {
         window.take_key(static_cast<std::size_t>(comma - pressed.begin()));
         host.sheets.open_settings(1);

@@ -26,16 +26,10 @@ void add_once(std::vector<std::string>& names, std::string name) {
     }
 }
 
-/// The keyed properties of a values map: the entries of "keys" holding a non-empty list, in the map's order.
-std::vector<std::string> keyed_names(const json::Object& values) {
-    const json::Value* keys = values.if_contains("keys");
-    return keys != nullptr && keys->is_object() ? rkeys::keyed_props(keys->get_object()) : std::vector<std::string>{};
-}
-
 /// The keyed properties with a key within the same-time tolerance of local time `t`.
 std::vector<std::string> keyed_at(const json::Object& values, double t) {
     std::vector<std::string> out;
-    for (std::string& name : keyed_names(values)) {
+    for (std::string& name : keyframes::keyed_names(values)) {
         if (rkeys::key_index_at(rkeys::keys_of(values, name), t)) {
             out.push_back(std::move(name));
         }
@@ -70,13 +64,8 @@ std::vector<std::string> SessionClips::every_keyable(const Target& target, const
         if (const auto mask = kavro_render::looks::mask_of(values)) {
             names.emplace_back("mask.x");
             names.emplace_back("mask.y");
-            if (mask->shape == "heart" || mask->shape == "star") {
-                names.emplace_back("mask.w");
-            } else if (mask->shape == "band") {
-                names.emplace_back("mask.h");
-            } else {
-                names.emplace_back("mask.w");
-                names.emplace_back("mask.h");
+            for (std::string& size : keyframes::group_props("mask.size", values)) {
+                names.push_back(std::move(size));
             }
             names.emplace_back("mask.rotation");
             names.emplace_back("mask.feather");
@@ -98,7 +87,7 @@ std::vector<std::string> SessionClips::every_keyable(const Target& target, const
             }
         }
     }
-    for (std::string& name : keyed_names(values)) {
+    for (std::string& name : keyframes::keyed_names(values)) {
         add_once(names, std::move(name));
     }
     return names;

@@ -1,6 +1,6 @@
 #pragma once
-// The right panel of the editor (the gap card, or the project's details with their foot buttons) and the history
-// panel of saved versions that the left panel shows on the History tab.
+// The right panel of the editor (the gap card, the selection's details, or the project's details with their foot
+// buttons) and the history panel of saved versions that the left panel shows on the History tab.
 
 #include <cstddef>
 #include <optional>
@@ -36,8 +36,8 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
 /// a length that is not a finite number counts as 0.
 [[nodiscard]] std::string length_words(double seconds);
 
-/// The right panel in region `d`: the gap card while the one picked cut is a gap, else the project details with the
-/// "Modify" button.
+/// The right panel in region `d`: the gap card while the one picked cut is a gap, else the details of the selection
+/// (see `details::details`), else the project details with the "Modify" button.
 void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state);
 /// The history panel in region `l` (the left panel's History tab); a chosen version is reverted to.
 void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, EditorState& state);

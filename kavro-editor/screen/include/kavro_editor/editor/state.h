@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
@@ -134,6 +135,7 @@ class EditorState : public Session, private SessionListener {
     std::optional<LightJob> light_job;
     LookLibrary looks;
     TextUi text_ui;
+    details::DetailsUi details_ui;
     CaptionsUi captions_ui;
     TimelinesUi timelines_ui;
     IsolateUi isolate_ui;
@@ -198,6 +200,7 @@ class EditorState : public Session, private SessionListener {
     std::optional<std::string> output_device;  ///< the sound output named in the edit settings; none: the default
     bool drop_frame = false;                   ///< the frame clock counts drop-frame timecode (edit settings)
     std::uint32_t many_frames = 10;            ///< frames of one many-frames step of the keys (edit settings)
+    std::uint32_t shift_step = 10;             ///< slider steps of one Shift+arrow on a details slider (edit settings)
     std::uint32_t render_cache_mb = 512;       ///< MiB of drawn preview frames kept (edit settings; 0: none)
     bool scrub_audio = false;                  ///< dragging the playhead plays short bits of sound (edit settings)
     bool follow_trim = true;  ///< the playhead follows a dragged edge so the player shows it (edit settings)

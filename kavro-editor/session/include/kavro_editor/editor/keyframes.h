@@ -2,8 +2,11 @@
 // Keyed values: the values map a property edit works on, and the time rule that says where the playhead lies on a
 // record. `EditorState::key_item`, `shown_extra`, `write_values`, `box_now` and `write_box` build on these.
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
@@ -34,6 +37,22 @@ struct Moment {
     bool before = false;  ///< the playhead lies before the record's start
     double length = 0;    ///< max(end − start, 0)
 };
+
+/// What a row's keyframe controls show for a group of properties.
+struct GroupState {
+    std::size_t times = 0;  ///< distinct key times of the group's members within the record
+    int state = 0;          ///< 0 unkeyed, 1 keyed with no key at the playhead, 2 a key at the playhead
+    bool on = false;        ///< the playhead is on the record
+    bool operator==(const GroupState&) const = default;
+};
+
+/// The keyed properties of a values map: the entries of "keys" holding a non-empty list, in the map's order.
+[[nodiscard]] std::vector<std::string> keyed_names(const kavro_core::json::Object& values);
+
+/// The properties a control standing for `group` keys together: "scale" (with "scaleY" when the transform holds
+/// one or it is keyed), "position" (x and y), "mask.size" (by the mask's shape), "mask.position"; any other name
+/// alone.
+[[nodiscard]] std::vector<std::string> group_props(std::string_view group, const kavro_core::json::Object& values);
 
 /// Times written into keys are whole microseconds: floor(x × 10⁶ + 0.5) / 10⁶.
 [[nodiscard]] double micro(double x);

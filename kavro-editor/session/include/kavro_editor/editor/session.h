@@ -105,6 +105,12 @@ class Session : public SessionClips {
     bool move_marker_to(std::string_view id, double t);
     /// The marker's name, or "Marker {}" with its place in the list counted from 1.
     [[nodiscard]] std::string marker_name(std::string_view id) const;
+    /// Renames marker `id` to `name` (trimmed, at most 80 characters) as one step "Renamed {}" with its name
+    /// before; nothing when the name is empty or unchanged.
+    bool rename_marker(std::string_view id, std::string_view name);
+    /// Gives marker `id` the colour `colour` (one of the marker colours; "yellow" stores none) as one step
+    /// "Coloured {}"; nothing when it has that colour already.
+    bool colour_marker(std::string_view id, std::string_view colour);
     /// Moves the playhead to the next (`direction` > 0) or previous marker and picks it.
     bool go_to_marker(int direction);
     /// Moves the playhead to the next or previous cut point (0, each item's start, the end); stops play.

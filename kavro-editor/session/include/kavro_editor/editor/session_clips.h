@@ -19,6 +19,7 @@
 #include "kavro_editor/editor/menu_actions.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/target.h"
+#include "kavro_render/keys.h"
 #include "kavro_render/looks.h"
 
 namespace kavro_editor::editor {
@@ -140,6 +141,66 @@ class SessionClips : public SessionCore {
     /// or keys everything when there are none there.
     bool toggle_keys_at_playhead();
 
+    /// What the keyframe controls of `group` show; all zero when the record is gone.
+    [[nodiscard]] keyframes::GroupState key_group_state(const details::Target& target, std::string_view group) const;
+    /// Toggles the key of one property at the playhead: removes the key there, or keys the value it shows. One
+    /// step, "Removed a keyframe from {}" or "Keyframe on {}"; refused off the record or past 50 keys.
+    bool toggle_prop_key(const details::Target& target, std::string_view name);
+    /// `toggle_prop_key` for every member of the group at once.
+    bool toggle_key_group(const details::Target& target, std::string_view group);
+    /// Seeks to the previous (`direction` < 1) or next key frame of the group, or of every keyed property without
+    /// a group; a key on the playhead's own frame is skipped. True when the playhead moved.
+    bool go_to_key(const details::Target& target, std::optional<std::string_view> group, int direction);
+    /// `go_to_key` for one property.
+    bool go_to_prop_key(const details::Target& target, std::string_view name, int direction);
+    /// A local time of the record [start, end] snapped to the project's frame grid, kept on the record's frames.
+    [[nodiscard]] double snap_key_time(double start, double end, double t) const;
+    /// Removes every key within 1/60 s of local time `t` as one step.
+    bool delete_keys_at(const details::Target& target, double t);
+    /// Removes one property's key at local time `t` as one step.
+    bool delete_prop_key(const details::Target& target, std::string_view name, double t);
+    /// Moves one property's key from `from` to the snapped `to` as one step; nothing when it would not move.
+    bool move_prop_key(const details::Target& target, std::string_view name, double from, double to);
+    /// Moves every key at `from` to the snapped `to` as one step; nothing when they would not move.
+    bool move_keys(const details::Target& target, double from, double to);
+    /// Sets the ease of every key at `t` (none: linear) as one step.
+    bool set_keys_ease(const details::Target& target, const std::optional<kavro_render::keys::Ease>& ease, double t);
+    /// Sets the ease of one property's key at `t` as one step.
+    bool set_prop_ease(const details::Target& target, std::string_view name,
+                       const std::optional<kavro_render::keys::Ease>& ease, double t);
+    /// Sets a custom cubic curve on one property's key at `t`; a dragged curve handle folds into one step.
+    bool set_prop_curve(const details::Target& target, std::string_view name, double x1, double y1, double x2,
+                        double y2, double t);
+    /// Sets how many following keys the key's curve spans as one step.
+    bool set_prop_span(const details::Target& target, std::string_view name, std::size_t span, double t);
+
+    // ---- The look rows of a clip's details (see actions/look_rows.cpp); each change is one step that a repeat of
+    // the same control within 1.5 s folds into ----
+
+    /// Mirrors the target left to right (`horizontal`) or top to bottom: "Flip {}".
+    bool flip_target(const details::Target& target, bool horizontal);
+    /// Moves the target flush to an edge or the centre of the frame at the playhead (0 left, 1 centre, 2 right,
+    /// 3 top, 4 middle, 5 bottom), as a key where the box is keyed: "Move {}".
+    bool align_target(const details::Target& target, std::uint8_t how);
+    /// Sets the blend mode: "Blend mode of the overlay on {}".
+    bool set_blend_mode(const details::Target& target, kavro_core::looks::Blend blend);
+    /// Sets one side of the crop ('l', 't', 'r', 'b') to `share` of the picture: "Crop {}".
+    bool set_crop_side(const details::Target& target, char side, double share);
+    /// Removes the crop: "Crop {}".
+    bool reset_crop(const details::Target& target);
+    /// Sets the corner rounding (0 removes it): "Round corners".
+    bool set_corners(const details::Target& target, double corners);
+    /// Removes the corner pin: "Corner pin"; nothing when there is none.
+    bool reset_pin(const details::Target& target);
+    /// Sets or removes the shadow under `key` ("shadow" or "maskShadow"); `merge` keys the gesture.
+    bool set_shadow(const details::Target& target, std::string_view key,
+                    const std::optional<kavro_core::style::Shadow>& shadow, std::string_view merge);
+
+    /// Changes music clip `id` as one step that a repeat of the same control within 1.5 s folds into; nothing
+    /// when no music clip has the id.
+    bool change_music(std::string_view id, std::string_view label, std::string_view key,
+                      const std::function<void(kavro_core::music::MusicClip&)>& change);
+
     /// The default value of a named parameter of the selected library effect; none while no library effect
     /// is known.
     [[nodiscard]] std::optional<double> param_default(std::string_view name) const;
@@ -148,6 +209,10 @@ class SessionClips : public SessionCore {
         std::span<const std::size_t> picked) const;
 
   private:
+    bool toggle_props(const details::Target& target, keyframes::KeyItem item, const std::vector<std::string>& names);
+    bool go_among(const details::Target& target, const std::vector<std::string>& names, int direction);
+    bool commit_keys(const details::Target& target, std::string_view label, kavro_core::json::Object values,
+                     std::optional<std::string_view> key = std::nullopt);
     bool apply_attrs(const menu_actions::Picked& picked, std::string_view label,
                      const std::function<kavro_core::attributes::Copied(kavro_core::attributes::Copied)>& change);
 };

@@ -21,7 +21,7 @@ using kavro_core::frame_grid::frames;
 using kavro_core::frame_grid::snap;
 
 // The colours markers added in the next colour go through, in order.
-constexpr std::array<std::string_view, 6> MARKER_COLOURS = {"yellow", "red", "orange", "green", "blue", "purple"};
+constexpr const auto& MARKER_COLOURS = mk::COLOR_NAMES;
 
 std::string_view colour_after(std::string_view colour) {
     const auto it = std::find(MARKER_COLOURS.begin(), MARKER_COLOURS.end(), colour);
@@ -71,6 +71,22 @@ bool Session::move_marker_to(std::string_view id, double t) {
     return edit(fmt::format("Moved {}", marker_name(id)), [id = std::string(id), t, duration](Snapshot s) {
         actions::detail::replace_list(s.markers,
                                       [&](const auto& markers) { return mk::move_marker(markers, id, t, duration); });
+        return s;
+    });
+}
+
+bool Session::rename_marker(std::string_view id, std::string_view name) {
+    const std::string was = marker_name(id);
+    return edit(fmt::format("Renamed {}", was), [id = std::string(id), name = std::string(name)](Snapshot s) {
+        s.markers = mk::rename_marker(s.markers, id, name);
+        return s;
+    });
+}
+
+bool Session::colour_marker(std::string_view id, std::string_view colour) {
+    const std::string was = marker_name(id);
+    return edit(fmt::format("Coloured {}", was), [id = std::string(id), colour = std::string(colour)](Snapshot s) {
+        s.markers = mk::recolour_marker(s.markers, id, colour);
         return s;
     });
 }

@@ -1,0 +1,102 @@
+// Writing the look rows of a clip's details: each write reads back through its reader as written, and clearing a
+// part removes its key; marker names and colours; the ducking depth of a music clip.
+#include <gtest/gtest.h>
+
+#include "kavro_core/edits/markers.h"
+#include "kavro_core/json.h"
+#include "kavro_core/looks/edit.h"
+#include "kavro_core/music.h"
+
+namespace {
+
+namespace json = kavro_core::json;
+namespace looks = kavro_core::looks;
+namespace mk = kavro_core::edits::markers;
+
+json::Object parse(std::string_view text) { return json::parse(text)->as_object(); }
+
+}  // namespace
+
+TEST(LooksEdit, CropsAreStoredAsTheyReadBack) {
+    struct Case {
+        const char* what;
+        looks::Crop crop;
+        const char* want;  // the stored text, or empty for no "crop"
+    };
+    const Case cases[] = {
+        {"rounded to three decimals", {0.12345, 0, 0, 0}, R"({"l":0.123,"t":0,"r":0,"b":0})"},
+        {"at least five percent stays", {0.6, 0, 0.6, 0}, R"({"l":0.6,"t":0,"r":0.35,"b":0})"},
+        {"all zero removes the key", {0, 0, 0, 0}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json::Object item = parse(R"({"opacity":0.5,"crop":{"l":0.2}})");
+        looks::set_crop(item, c.crop);
+        if (*c.want == 0) {
+            EXPECT_FALSE(item.contains("crop"));
+        } else {
+            EXPECT_EQ(json::to_text(item.at("crop")), c.want);
+        }
+    }
+}
+
+TEST(LooksEdit, BlendFlipCornersAndShadowRemoveTheirKeyWhenCleared) {
+    json::Object item = parse(R"({"blend":"multiply","flip":{"h":true},"corners":40,"shadow":{"alpha":10}})");
+    looks::set_blend(item, *looks::blend_named("hard-light"));
+    EXPECT_EQ(looks::blend_of(item), looks::Blend::HardLight);
+    looks::set_blend(item, looks::Blend::Normal);
+    EXPECT_FALSE(item.contains("blend"));
+    EXPECT_FALSE(looks::blend_named("nonsense").has_value());
+
+    looks::set_flip(item, {true, true});
+    EXPECT_EQ(json::to_text(item.at("flip")), R"({"h":true,"v":true})");
+    looks::set_flip(item, {});
+    EXPECT_FALSE(item.contains("flip"));
+
+    looks::set_corners(item, 12.5);
+    EXPECT_EQ(looks::corners_of(item), 13);
+    looks::set_corners(item, -1);
+    EXPECT_FALSE(item.contains("corners"));
+    EXPECT_EQ(looks::corners_of(parse(R"({"corners":"round"})")), 0);
+
+    looks::set_shadow(item, looks::SHADOW, kavro_core::style::Shadow{});
+    EXPECT_EQ(json::to_text(item.at("shadow")), R"({"color":"#000000","alpha":50,"angle":45,"distance":30,"blur":40})");
+    looks::set_shadow(item, looks::SHADOW, std::nullopt);
+    EXPECT_FALSE(item.contains("shadow"));
+}
+
+TEST(MarkerNames, RenamingAndColouringChangeOnlyWhatDiffers) {
+    kavro_core::lists::List<mk::Marker> list;
+    list.push_back({"a", 1, "Intro", std::nullopt});
+    list.push_back({"b", 2, "", std::string("red")});
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"trimmed", "  Chorus  ", "Chorus"},
+        {"its own name with spaces changes nothing", " Intro ", "Intro"},
+        {"empty changes nothing", "   ", "Intro"},
+        {"cut to eighty characters", std::string(100, 'x'), std::string(80, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(mk::rename_marker(list, "a", c.name)[0].name, c.want);
+    }
+    EXPECT_EQ(mk::recolour_marker(list, "b", "yellow")[1].color, std::nullopt) << "yellow is stored as none";
+    EXPECT_EQ(mk::recolour_marker(list, "a", "blue")[0].color, std::optional<std::string>("blue"));
+    EXPECT_EQ(mk::recolour_marker(list, "a", "teal"), list) << "an unknown colour changes nothing";
+    EXPECT_EQ(mk::rename_marker(list, "zz", "Gone"), list);
+}
+
+TEST(MusicDuck, TheDefaultDepthIsNotStored) {
+    kavro_core::music::MusicClip clip;
+    EXPECT_EQ(kavro_core::music::duck_depth(clip), 10);
+    kavro_core::music::set_duck_db(clip, 45);
+    EXPECT_EQ(kavro_core::music::duck_depth(clip), 30);
+    kavro_core::music::set_duck_db(clip, 2.4);
+    EXPECT_EQ(kavro_core::music::duck_depth(clip), 3);
+    kavro_core::music::set_duck_db(clip, 10);
+    EXPECT_FALSE(clip.extra.contains("duckDb"));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The details panel of a main-track cut or a plain picture or video layer: a strip of the tabs that fit the clip's
+// kind and the chosen tab's page in a scroll area below it. The Picture page is drawn here; pages of later builds
+// say so in one sentence.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/target.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::details {
+
+/// The tabs of a clip in order: "Screen" (a screen recording), "Camera" (a layer with a camera recording),
+/// "Picture", "Mask", "Speed" (a video), "Motion", "Colour", "Sound" (a video).
+[[nodiscard]] std::vector<std::string_view> clip_tabs(const Target& target, const kavro_core::json::Object& values,
+                                                      bool video);
+
+/// The clip panel of `target` in `rect`; `number` is the cut's number or the layer's track number. Draws nothing
+/// when the record is gone.
+void clip_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, const Target& target,
+                std::uint64_t number);
+
+/// The page of tab `tab` at (x, y), `width` wide; the height used.
+float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, std::uint64_t number,
+           const kavro_core::json::Object& values, std::string_view tab, float x, float y, float width);
+
+/// The Picture page: the Transform, Blend, Frame and Crop cards; the height used.
+float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+                   std::uint64_t number, const kavro_core::json::Object& values, float x, float y, float width);
+
+}  // namespace kavro_editor::editor::details

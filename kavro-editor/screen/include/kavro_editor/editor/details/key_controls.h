@@ -1,0 +1,23 @@
+#pragma once
+// The keyframe controls at the right of every keyable row: a diamond that adds or removes the keys of the row's
+// group at the playhead, with arrows to the previous and next key once the group has keys.
+
+#include <string>
+#include <string_view>
+
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/target.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::details {
+
+/// The id suffix of a row's controls: "{group}-c{index}" for a cut, "{group}-{id}" for a layer or effect.
+[[nodiscard]] std::string key_suffix(const Target& target, std::string_view group);
+
+/// The controls of `group` ("position", "scale", any property) of `target` in `rect`; `label` is the row's text
+/// as the user reads it. A click toggles the group's keys at the playhead or seeks to the previous or next key.
+void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                  const Target& target, std::string_view group, std::string_view label);
+
+}  // namespace kavro_editor::editor::details

@@ -1,0 +1,25 @@
+#pragma once
+// The inspector kit as the editor's panels use it: its colours taken from the editor's tokens, and what a page
+// that is not in this build says in its place.
+
+#include <string_view>
+
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/inspector/kit.h"
+#include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::details {
+
+/// The kit's colours for the editor's light or night look.
+[[nodiscard]] inspector::Colours kit_colours(const tokens::Ed& ed);
+
+/// A slider of a plain track whose Shift+arrow takes the editor's "shiftStep" setting.
+[[nodiscard]] inspector::SliderSpec slider_spec(const EditorState& state, std::string_view label, std::string_view unit,
+                                                std::uint16_t decimals, double min, double max, double step);
+
+/// One sentence in place of a page that a later build brings, wrapped at `width` from (x, y); the height used.
+float later_page(const ui::Ui& ui, const tokens::Ed& ed, std::string_view sentence, float x, float y, float width);
+
+}  // namespace kavro_editor::editor::details

@@ -1,0 +1,25 @@
+#pragma once
+// The details panel of one music or sound clip: its title, volume, fades and lowering under voices on the Basic
+// tab. Every change is one step that a drag or a run of clicks on one control folds into.
+
+#include <string_view>
+
+#include "kavro_core/music.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::details {
+
+/// The upper bound a fade may take when the other one is `other` on a clip `length` seconds long: rounded down to
+/// a tenth of a second, within 0 and 10.
+[[nodiscard]] double fade_limit(double length, double other);
+
+/// The music panel of clip `id` in `rect`; nothing when no music clip has the id.
+void music_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id);
+
+/// The rows of the Basic tab for `clip` (as read this frame) from (x, y), `width` wide; the height used.
+float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const kavro_core::music::MusicClip& clip,
+                  float x, float y, float width);
+
+}  // namespace kavro_editor::editor::details

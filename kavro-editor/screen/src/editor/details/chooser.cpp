@@ -1,0 +1,205 @@
+// Choosing the details panel from the selection, and the two small views drawn by the chooser itself: several
+// items and a marker. Panels of later builds say so in one sentence under their tab.
+#include "kavro_editor/editor/details/chooser.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "kavro_core/edits/markers.h"
+#include "kavro_core/format.h"
+#include "kavro_editor/editor/details/clip_panel.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/music_panel.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/inspector/tabs.h"
+
+namespace kavro_editor::editor::details {
+namespace {
+
+namespace model = kavro_core::model;
+namespace mk = kavro_core::edits::markers;
+
+// A panel of a later build: its tab and one sentence.
+void later_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view tab,
+                 std::string_view sentence) {
+    const std::array<std::string_view, 1> tabs = {tab};
+    (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
+    later_page(ui, ed, sentence, rect.min_x + 14, rect.min_y + 52, rect.width() - 28);
+}
+
+void several_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::size_t count,
+                  bool all_cuts) {
+    const std::array<std::string_view, 1> tabs = {"Details"};
+    (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
+    const std::string words = fmt::format(fmt::runtime(all_cuts ? "{} cuts selected" : "{} clips selected"), count);
+    widgets::text(ui, widgets::LEFT_CENTER, words, fonts::sf(590, 13), ed.text_strong, rect.min_x + 14, rect.min_y + 60,
+                  0);
+    const ui::Rect button{rect.min_x + 14, rect.min_y + 82, rect.min_x + 104, rect.min_y + 110};
+    if (view::btn(ui, ed, button, "Delete", "trash-2", "ed-several-delete").clicked) {
+        state.delete_selection();
+    }
+}
+
+std::size_t picked_cuts(const EditorState& state) {
+    const auto& items = state.doc.project.items;
+    std::size_t n = 0;
+    for (const std::uint64_t i : state.editing.pick.cuts()) {
+        n += i < items.size() && !model::is_gap(items[i]) ? 1 : 0;
+    }
+    return n;
+}
+
+std::string capitalised(std::string_view name) {
+    std::string out(name);
+    if (!out.empty()) {
+        out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    }
+    return out;
+}
+
+bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                 std::string_view id) {
+    for (const auto& o : state.doc.overlays) {
+        if (o.id != id) {
+            continue;
+        }
+        const auto kind = model::graphic_kind(o.visual);
+        if (kind && (*kind == "text" || *kind == "sticker" || *kind == "animated")) {
+            later_panel(ui, ed, rect, "Sticker", "Sticker settings come with a later build.");
+        } else if (kind && (*kind == "shape" || *kind == "glyphworks-shape")) {
+            later_panel(ui, ed, rect, "Shape", "Shape settings come with a later build.");
+        } else if (kind && *kind == "chart") {
+            later_panel(ui, ed, rect, "Chart", "Chart settings come with a later build.");
+        } else if (kind && *kind == "glyphworks") {
+            later_panel(ui, ed, rect, "Text", "Text settings come with a later build.");
+        } else {
+            clip_panel(ui, ed, rect, state, Layer{o.id}, o.lane + 1);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::size_t picked_count(const EditorState& state) {
+    const edit::Pick& pick = state.editing.pick;
+    // Ids of clips that are gone are not counted, as cut indexes past the list are not: a stale layer id beside one
+    // cut leaves that cut's panel.
+    std::size_t n = picked_cuts(state);
+    for (const std::string& id : pick.overlays()) {
+        const auto& layers = state.doc.overlays;
+        n += std::any_of(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; }) ? 1 : 0;
+    }
+    for (const std::string& id : pick.musics()) {
+        const auto& music = state.doc.music;
+        n += std::any_of(music.begin(), music.end(), [&](const auto& m) { return m.id == id; }) ? 1 : 0;
+    }
+    return n;
+}
+
+bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    const edit::Pick pick = state.editing.pick;
+    const auto& items = state.doc.project.items;
+    if (const std::size_t count = picked_count(state); count >= 2) {
+        several_view(ui, ed, rect, state, count, picked_cuts(state) == count);
+        return true;
+    }
+    if (pick.voice) {
+        later_panel(ui, ed, rect, "Voice", "The voiceover's settings come with a later build.");
+        return true;
+    }
+    if (pick.caption_row) {
+        later_panel(ui, ed, rect, "Caption", "Caption settings come with a later build.");
+        return true;
+    }
+    if (pick.marker) {
+        marker_panel(ui, ed, rect, state, *pick.marker);
+        return true;
+    }
+    if (pick.transition && *pick.transition != 0 && *pick.transition < items.size()) {
+        later_panel(ui, ed, rect, "Transition", "Transition settings come with a later build.");
+        return true;
+    }
+    if (pick.music) {
+        music_panel(ui, ed, rect, state, *pick.music);
+        return true;
+    }
+    if (pick.effect) {
+        const auto& fx = state.doc.effects;
+        if (std::any_of(fx.begin(), fx.end(), [&](const auto& e) { return e.id == *pick.effect; })) {
+            later_panel(ui, ed, rect, "Effect", "Effect settings come with a later build.");
+        }
+        return true;
+    }
+    if (pick.overlay && layer_panel(ui, ed, rect, state, *pick.overlay)) {
+        return true;
+    }
+    if (pick.cut && *pick.cut < items.size() && !model::is_gap(items[*pick.cut])) {
+        clip_panel(ui, ed, rect, state, Cut{*pick.cut}, *pick.cut + 1);
+        return true;
+    }
+    return false;
+}
+
+void marker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                  std::string_view id) {
+    const auto& markers = state.doc.markers;
+    const auto it = std::find_if(markers.begin(), markers.end(), [&](const mk::Marker& m) { return m.id == id; });
+    if (it == markers.end()) {
+        return;
+    }
+    const mk::Marker marker = *it;
+    const float l = rect.min_x;
+    const float t = rect.min_y;
+    const std::array<std::string_view, 1> tabs = {"Marker"};
+    (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
+
+    view::text(ui, widgets::LEFT_CENTER, "Name", 400, ed.text_muted, l + 14, t + 62, 12);
+    auto& editing = state.details_ui.marker_edit;
+    if (!editing || editing->first != marker.id) {
+        editing = std::pair{marker.id, state.marker_name(marker.id)};
+    }
+    const ui::Rect field{l + 86, t + 52, rect.max_x - 14, t + 76};
+    ui::fill_rect(ui, field, ed.field, 6);
+    const auto typed = widgets::text_edit(ui, {field.min_x + 8, field.min_y, field.max_x - 8, field.max_y},
+                                          ui.id_of("ed-mk-name", marker.id), editing->second, fonts::sf(400, 12),
+                                          ed.text, "Marker name", false);
+    if (typed.lost_focus) {
+        // The session trims the name and cuts it to its longest; an empty or unchanged name makes no step.
+        const std::string text = editing->second;
+        editing.reset();
+        state.rename_marker(marker.id, text);
+    }
+
+    view::text(ui, widgets::LEFT_CENTER, "Colour", 400, ed.text_muted, l + 14, t + 100, 12);
+    const std::string current = marker.color.value_or("yellow");
+    for (std::size_t i = 0; i < mk::COLOR_NAMES.size(); ++i) {
+        const std::string_view name = mk::COLOR_NAMES[i];
+        const float cx = l + 98 + 26 * static_cast<float>(i);
+        const float cy = t + 100;
+        mk::Marker sample;
+        sample.color = std::string(name);
+        ui::fill_rect(ui, {cx - 9, cy - 9, cx + 9, cy + 9}, ui::Color::hex(sample.hex()), 9);
+        if (name == current) {
+            ui::stroke_rect(ui, {cx - 11, cy - 11, cx + 11, cy + 11}, ed.text_strong, 11, 2);
+        }
+        const auto hit = widgets::hit(ui, {cx - 10, cy - 10, cx + 10, cy + 10}, ui.id_of("ed-mk-colour", name),
+                                      capitalised(name), widgets::Sense::Click);
+        if (hit.clicked && name != current) {
+            state.colour_marker(marker.id, name);
+        }
+    }
+    view::text(ui, widgets::LEFT_CENTER, fmt::format("At {}", kavro_core::format::format_timecode(marker.time)), 400,
+               ed.text_muted, l + 14, t + 132, 11.5f);
+    if (view::btn(ui, ed, {l + 14, t + 152, l + 130, t + 180}, "Delete marker", "trash-2", "ed-marker-delete")
+            .clicked) {
+        state.editing.pick = edit::Pick::of_marker(marker.id);
+        state.delete_selection();
+    }
+}
+
+}  // namespace kavro_editor::editor::details

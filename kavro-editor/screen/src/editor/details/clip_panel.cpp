@@ -1,0 +1,143 @@
+// The clip panel: which tabs a clip has, the remembered tab shared by every clip, and the page of each tab.
+#include "kavro_editor/editor/details/clip_panel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kavro_core/looks/edit.h"
+#include "kavro_editor/editor/details/cards.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/inspector/tabs.h"
+
+namespace kavro_editor::editor::details {
+namespace {
+
+namespace model = kavro_core::model;
+
+const model::Visual* visual_of(const EditorState& state, const Target& target) {
+    if (const auto* cut = std::get_if<Cut>(&target)) {
+        const auto& items = state.doc.project.items;
+        return cut->index < items.size() && items[cut->index].visual ? &*items[cut->index].visual : nullptr;
+    }
+    if (const auto* layer = std::get_if<Layer>(&target)) {
+        for (const auto& o : state.doc.overlays) {
+            if (o.id == layer->id) {
+                return &o.visual;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// What the pages of later builds say in their place.
+std::string_view later_words(std::string_view tab) {
+    if (tab == "Screen") return "The screen recording's settings come with a later build.";
+    if (tab == "Camera") return "The camera recording's settings come with a later build.";
+    if (tab == "Mask") return "Masks come with a later build; this one cannot draw them yet.";
+    if (tab == "Speed") return "Speed changes come with a later build; this one plays clips at their own speed.";
+    if (tab == "Motion") return "Motion and animations come with a later build.";
+    if (tab == "Colour") return "Colour settings come with a later build.";
+    if (tab == "Sound") return "A clip's sound settings come with a later build.";
+    return "This page comes with a later build.";
+}
+
+// A titled card of the Picture page whose tools a later build brings: its title and one sentence.
+float titled_later(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours& c, std::string_view icon,
+                   std::string_view title, std::string_view sentence, float x, float y, float width) {
+    return inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        inspector::cards::card_title(in, c, icon, title, cx, cy);
+        return 30 + later_page(in, ed, sentence, cx, cy + 30, cw);
+    });
+}
+
+}  // namespace
+
+std::vector<std::string_view> clip_tabs(const Target& target, const kavro_core::json::Object& values, bool video) {
+    std::vector<std::string_view> tabs;
+    if (kavro_core::looks::is_screen_recording(values)) {
+        tabs.emplace_back("Screen");
+    }
+    if (std::holds_alternative<Layer>(target) && kavro_core::looks::has_camera(values)) {
+        tabs.emplace_back("Camera");
+    }
+    tabs.emplace_back("Picture");
+    tabs.emplace_back("Mask");
+    if (video) {
+        tabs.emplace_back("Speed");
+    }
+    tabs.emplace_back("Motion");
+    tabs.emplace_back("Colour");
+    if (video) {
+        tabs.emplace_back("Sound");
+    }
+    return tabs;
+}
+
+float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+                   std::uint64_t number, const kavro_core::json::Object& values, float x, float y, float width) {
+    const inspector::Colours c = kit_colours(ed);
+    const std::string key = describe(target);
+    const float top = y;
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return transform_section(in, ed, state, target, values, number, cx, cy, cw);
+    });
+    y += titled_later(ui, ed, c, "sparkles", "Quality",
+                      "Enhancing, upscaling, steadying and cleaning the picture come with a later build.", x, y, width);
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return blend_section(in, ed, state, target, values, number, cx, cy, cw);
+    });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return inspector::cards::smooth(in, "frame", key, cx, cy, cw,
+                                        [&](const ui::Ui& s, float sx, float sy, float sw) {
+                                            return frame_section(s, ed, state, target, values, sx, sy, sw);
+                                        });
+    });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return crop_section(in, ed, state, target, values, cx, cy, cw);
+    });
+    y += titled_later(ui, ed, c, "eraser", "Remove background", "Removing the background comes with a later build.", x,
+                      y, width);
+    return y - top;
+}
+
+float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, std::uint64_t number,
+           const kavro_core::json::Object& values, std::string_view tab, float x, float y, float width) {
+    if (tab == "Picture") {
+        return picture_page(ui, ed, state, target, number, values, x, y, width);
+    }
+    return later_page(ui, ed, later_words(tab), x, y, width);
+}
+
+void clip_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, const Target& target,
+                std::uint64_t number) {
+    const auto values = state.target_extra(target);
+    if (!values) {
+        return;
+    }
+    const model::Visual* visual = visual_of(state, target);
+    const bool video = visual != nullptr && visual->kind == "video";
+    const std::vector<std::string_view> tabs = clip_tabs(target, *values, video);
+    const std::size_t shown = std::min(state.details_ui.clip_tab, tabs.size() - 1);
+    const inspector::Colours c = kit_colours(ed);
+    if (const auto picked = inspector::tabs(ui, c, rect, tabs, shown)) {
+        state.details_ui.clip_tab = *picked;
+    }
+    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-details-page-{}", shown), area);
+    const float w = rect.width();
+    const std::string_view tab = tabs[shown];
+    float h = 0;
+    if (tab == "Screen" || tab == "Camera" || tab == "Picture") {
+        h = page(scroll.ui, ed, state, target, number, *values, tab, scroll.left + 14, scroll.top + 8, w - 36);
+    } else {
+        const float top = scroll.top + 8;
+        const float first = inspector::cards::begin(scroll.ui, scroll.left + 14, top, w - 36);
+        const float ph = page(scroll.ui, ed, state, target, number, *values, tab, scroll.left + 28, first, w - 64);
+        h = inspector::cards::end(scroll.ui, c, first + ph) - top;
+    }
+    ui::end_scroll(h + 24);
+}
+
+}  // namespace kavro_editor::editor::details

@@ -1,0 +1,118 @@
+#include "kavro_editor/editor/details/music_panel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/inspector/fields.h"
+#include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/inspector/tabs.h"
+
+namespace kavro_editor::editor::details {
+namespace {
+
+namespace music = kavro_core::music;
+
+constexpr std::array<std::string_view, 2> MUSIC_TABS = {"Basic", "Voice changer"};
+
+}  // namespace
+
+double fade_limit(double length, double other) {
+    const double s = length - other;
+    return std::clamp(std::floor(s * 10) / 10, 0.0, 10.0);
+}
+
+float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const music::MusicClip& clip, float x,
+                  float y, float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const std::string& id = clip.id;
+    widgets::text(ui, widgets::LEFT_CENTER, clip.track.title, fonts::sf(590, 13), ed.text_strong, x, y + 8, w);
+    y += 20;
+    if (!clip.track.author.empty()) {
+        widgets::text(ui, widgets::LEFT_CENTER, fmt::format("By {}", clip.track.author), fonts::sf(400, 11.5f),
+                      ed.text_muted, x, y + 8, w);
+        y += 20;
+    }
+    y += 6;
+
+    const auto volume = slider_spec(state, "Volume", " dB", 1, -60, 20, 0.1);
+    if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, clip.volume_db)) {
+        state.change_music(id, "Music volume", "music-volume", [v](music::MusicClip& m) { m.volume_db = *v; });
+    }
+    y += 34;
+    const double length = clip.end - clip.start;
+    const inspector::SliderSpec fade_in =
+        slider_spec(state, "Fade in", " s", 1, 0, fade_limit(length, clip.fade_out), 0.1);
+    if (const auto v = inspector::slider_with(ui, c, fade_in, x, y, w, clip.fade_in)) {
+        state.change_music(id, "Music fades", "music-fade-in", [v](music::MusicClip& m) { m.fade_in = *v; });
+    }
+    y += 34;
+    const inspector::SliderSpec fade_out =
+        slider_spec(state, "Fade out", " s", 1, 0, fade_limit(length, clip.fade_in), 0.1);
+    if (const auto v = inspector::slider_with(ui, c, fade_out, x, y, w, clip.fade_out)) {
+        state.change_music(id, "Music fades", "music-fade-out", [v](music::MusicClip& m) { m.fade_out = *v; });
+    }
+    y += 40;
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Lower under the voice", clip.duck, std::nullopt, false)) {
+        state.change_music(id, "Lower under the voice", "music-duck",
+                           [on = !clip.duck](music::MusicClip& m) { m.duck = on; });
+    }
+    y += 34;
+    y += inspector::cards::smooth(ui, "music-duck", id, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
+        if (!clip.duck) {
+            return 0.0f;
+        }
+        const inspector::SliderSpec depth = slider_spec(state, "Lower by", " dB", 0, 3, 30, 1);
+        if (const auto v = inspector::slider_with(in, c, depth, sx, sy, sw, music::duck_depth(clip))) {
+            state.change_music(id, "Lower under the voice", "music-duck-db",
+                               [v](music::MusicClip& m) { music::set_duck_db(m, *v); });
+        }
+        return 34.0f;
+    });
+    const std::string_view hint =
+        clip.duck ? "The music drops while anyone speaks \u2014 the voice, a clip's own sound, a recorded take."
+                  : "The music drops while anyone speaks.";
+    const float ph = widgets::paragraph(ui, hint, fonts::sf(400, 11.5f), ed.text_muted, x, y + 2, w);
+    y += std::max(ph, 16.0f) + 14;
+    ui::line(ui, x, y, x + w, y, ed.line, 1);
+    y += 10;
+    if (view::btn(ui, ed, {x, y, x + 84, y + 28}, "Delete", "trash-2", "ed-music-delete").clicked) {
+        state.delete_selection();
+    }
+    return y + 36 - top;
+}
+
+void music_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                 std::string_view id) {
+    const auto& clips = state.doc.music;
+    const auto it = std::find_if(clips.begin(), clips.end(), [&](const music::MusicClip& m) { return m.id == id; });
+    if (it == clips.end()) {
+        return;
+    }
+    // The values shown are the ones before this frame's change.
+    const music::MusicClip clip = *it;
+    const inspector::Colours c = kit_colours(ed);
+    const std::size_t shown = std::min<std::size_t>(state.details_ui.music_tab, MUSIC_TABS.size() - 1);
+    if (const auto picked = inspector::tabs(ui, c, rect, MUSIC_TABS, shown)) {
+        state.details_ui.music_tab = *picked;
+    }
+    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    const auto scroll =
+        ui::begin_scroll(ui, fmt::format("{}-{}", shown == 0 ? "ed-music-basic" : "ed-music-chain", id), area);
+    const float top = scroll.top + 8;
+    const float first = inspector::cards::begin(scroll.ui, scroll.left + 14, top, rect.width() - 36);
+    const float x = scroll.left + 28;
+    const float w = rect.width() - 64;
+    const float h = shown == 0 ? music_basic(scroll.ui, ed, state, clip, x, first, w)
+                               : later_page(scroll.ui, ed, "The voice changer comes with a later build.", x, first, w);
+    const float bottom = inspector::cards::end(scroll.ui, c, first + h);
+    ui::end_scroll(bottom - top + (shown == 0 ? 24 : 32));
+}
+
+}  // namespace kavro_editor::editor::details

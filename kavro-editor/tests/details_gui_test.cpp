@@ -1,0 +1,449 @@
+// The details panel driven headlessly through the whole application: what each selection shows, how its rows
+// write the document (one undo step a gesture, a key where the value is keyed), and that hostile keyed values in
+// a project file show clean values and write nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_core/format.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_render/keys.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+// A cut of the video `file` in the project's media folder, with kept values `extra` (JSON members, may be empty).
+std::string video_cut(int index, double start, double end, std::string_view file, std::string_view extra = "") {
+    return fmt::format(
+        R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"v{}","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/{}","localPath":"media/{}","width":320,"height":180}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""{}{}}})",
+        index, start, end, index, file, file, extra.empty() ? "" : ",", extra);
+}
+
+constexpr std::string_view MUSIC =
+    R"({"id":"m1","lane":0,"start":0,"end":6,"offset":0,"track":{"source":"file","url":"media/music-0123456789ab.mp3",)"
+    R"("title":"Morning Walk","author":"Ada","page":null,"license":null,"duration":6},"volumeDb":-10,"fadeIn":0,"fadeOut":2.35,"duck":false})";
+constexpr std::string_view MARKER = R"({"id":"mk1","time":1,"name":""})";
+
+std::string project(std::string_view cuts, double duration, std::string_view music = "",
+                    std::string_view markers = "") {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Walk","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"music":[{}],)"
+        R"("markers":[{}],"duration":{}}})",
+        cuts, music, markers, duration);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Details : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-details");
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+
+    void open(const std::string& text, bool with_video = false, std::string_view prefs = "{}") {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        if (with_video) {
+            support::ffmpeg(folder / "media", "red.mp4",
+                            {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=4", "-c:v", "libx264",
+                             "-pix_fmt", "yuv420p"});
+        }
+        editor_fixture::write_project(data / "projects", "p1", text);
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
+        drive.app = app.get();
+        frame();
+        app->prefs().kept = std::string(prefs);
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        frame();
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            frame();
+        }
+    }
+    void pick(editor::edit::Pick p) {
+        state->editing.pick = std::move(p);
+        frames(2);
+    }
+    editor::edit::Pick cut_pick(std::uint64_t i) {
+        editor::edit::Pick p;
+        p.cut = i;
+        return p;
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+    }
+    // Presses on the node's centre, moves by `dx` in steps of 20 points, one frame each, and lets go.
+    void drag(std::string_view label, Role role, float dx) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        float x = n->bounds.center_x();
+        const float y = n->bounds.center_y();
+        window.move_pointer(x, y);
+        frame();
+        window.set_button(0, true);
+        frame();
+        const float step = dx > 0 ? 20.0f : -20.0f;
+        for (float done = 0; std::abs(done) < std::abs(dx); done += step) {
+            x += step;
+            window.move_pointer(x, y);
+            frame();
+        }
+        window.set_button(0, false);
+        frame();
+    }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
+    void settle() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        frame();
+        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    // The colour of the shown preview at a fraction of its width, half-way down.
+    Rgb shown_at(double fx) const {
+        const auto tex = state->player.texture();
+        EXPECT_TRUE(tex.has_value());
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        if (image == nullptr) {
+            return {};
+        }
+        const auto x = static_cast<std::size_t>(fx * image->width);
+        const std::size_t i = (static_cast<std::size_t>(image->height / 2) * image->width + x) * 4;
+        return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
+    }
+    // The labels of the tab strip's buttons from left to right.
+    std::vector<std::string> tab_labels() const {
+        std::vector<std::pair<float, std::string>> tabs;
+        const auto right = state->right_width.value_or(0);
+        (void)right;
+        for (const auto& n : app->a11y().nodes()) {
+            for (const std::string_view t :
+                 {"Screen", "Camera", "Picture", "Mask", "Speed", "Motion", "Colour", "Sound"}) {
+                if (n.label == t && n.role == Role::Button) {
+                    tabs.emplace_back(n.bounds.min_x, n.label);
+                }
+            }
+        }
+        std::sort(tabs.begin(), tabs.end());
+        std::vector<std::string> out;
+        for (auto& [x, label] : tabs) {
+            out.push_back(label);
+        }
+        return out;
+    }
+    const kavro_core::json::Object& cut_values(std::size_t i) const { return state->doc.project.items[i].extra; }
+};
+
+}  // namespace
+
+TEST_F(Details, ACutShowsTheClipPanelWithPictureFirstAndNothingPickedShowsTheProject) {
+    open(project(video_cut(0, 0, 4, "red.mp4") + "," +
+                     R"({"index":1,"start":4,"end":6,"phraseIndex":0,"visual":{"id":"p2","kind":"image",)"
+                     R"("pexelsId":0,"sourceUrl":"media/still.png"},"videoOffset":0,)"
+                     R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""})",
+                 6));
+    EXPECT_NE(node("Modify", Role::Button), nullptr) << "with nothing picked the project's details show";
+
+    pick(cut_pick(0));
+    EXPECT_EQ(tab_labels(), (std::vector<std::string>{"Picture", "Mask", "Speed", "Motion", "Colour", "Sound"}));
+    EXPECT_EQ(node("Modify", Role::Button), nullptr);
+    EXPECT_NE(node("Transform"), nullptr);
+    EXPECT_NE(node("Scale", Role::Slider), nullptr);
+    EXPECT_NE(node("Position X", Role::TextField), nullptr);
+    EXPECT_NE(node("Opacity", Role::Slider), nullptr);
+    EXPECT_NE(node("Keyframe: Scale"), nullptr);
+
+    // The chosen tab is kept for every clip: a still picture has no Sound tab and shows its last one instead.
+    click("Sound");
+    EXPECT_EQ(state->details_ui.clip_tab, 5u);
+    EXPECT_NE(node("A clip's sound settings come with a later build."), nullptr);
+    pick(cut_pick(1));
+    EXPECT_EQ(tab_labels(), (std::vector<std::string>{"Picture", "Mask", "Motion", "Colour"}));
+    EXPECT_NE(node("Colour settings come with a later build."), nullptr);
+    EXPECT_EQ(state->details_ui.clip_tab, 5u) << "showing a shorter strip leaves the chosen tab alone";
+    pick(cut_pick(0));
+    EXPECT_NE(node("A clip's sound settings come with a later build."), nullptr);
+}
+
+TEST_F(Details, DraggingPositionXMovesThePreviewInOneUndoStep) {
+    open(project(video_cut(0, 0, 4, "red.mp4"), 4), true);
+    pick(cut_pick(0));
+    settle();
+    EXPECT_GT(shown_at(0.1).r, 200) << "the picture fills the frame at first";
+    const std::size_t before = steps();
+
+    drag("Position X", Role::TextField, 480);
+    settle();
+    const auto box = state->box_now(editor::details::Cut{0});
+    ASSERT_TRUE(box.has_value());
+    EXPECT_NEAR(box->x * 1920, 480, 1) << "one point of drag is one pixel of the frame";
+    EXPECT_EQ(steps(), before + 1) << "the whole drag is one step";
+    EXPECT_EQ(last_label(), "Move cut 1");
+    EXPECT_LT(shown_at(0.1).r, 60) << "the left of the frame no longer shows the picture";
+    EXPECT_GT(shown_at(0.5).r, 200);
+
+    ASSERT_TRUE(state->undo().has_value());
+    EXPECT_FALSE(cut_values(0).contains("transform"));
+}
+
+TEST_F(Details, AClickedSliderStepsWithTheArrowsAndThePlayheadStays) {
+    open(project(video_cut(0, 0, 4, "red.mp4"), 4));
+    pick(cut_pick(0));
+    state->seek(1);
+    frame();
+    const auto* track = node("Scale", Role::Slider);
+    ASSERT_NE(track, nullptr);
+    window.click(drive, track->bounds.min_x + 2, track->bounds.center_y());  // the first 10 points give the minimum
+    frame();
+    ASSERT_NEAR(state->box_now(editor::details::Cut{0})->scale, 0.05, 1e-9);
+    window.press_combo(drive, "ArrowRight");
+    frame();
+    EXPECT_NEAR(state->box_now(editor::details::Cut{0})->scale, 0.06, 1e-9);
+    EXPECT_DOUBLE_EQ(state->playhead, 1) << "the arrow stepped the slider, not the playhead";
+    state->shift_step = 20;  // the edit settings' Shift step
+    window.press_combo(drive, "Shift+ArrowRight");
+    frame();
+    EXPECT_NEAR(state->box_now(editor::details::Cut{0})->scale, 0.26, 1e-9);
+    EXPECT_EQ(steps(), 1u) << "the click and the step are one gesture of one control";
+
+    // Once the panel is gone the arrows are the playhead's again.
+    pick({});
+    frames(2);
+    window.press_combo(drive, "ArrowRight");
+    frame();
+    EXPECT_GT(state->playhead, 1);
+}
+
+TEST_F(Details, ScaleKeyedAtTwoTimesFollowsItsEaseBetweenThemAndTheArrowsJump) {
+    open(project(video_cut(0, 0, 4, "red.mp4"), 4));
+    pick(cut_pick(0));
+    const editor::details::Cut cut{0};
+    EXPECT_EQ(node("Next keyframe: Scale"), nullptr) << "no arrows before the first key";
+
+    state->seek(0.5);
+    frame();
+    click("Keyframe: Scale");
+    EXPECT_EQ(last_label(), "Keyframe on cut 1");
+    ASSERT_EQ(kavro_render::keys::keys_of(cut_values(0), "scale").size(), 1u);
+
+    // A second key: the slider writes a key because the value is keyed, at the new playhead.
+    state->seek(1.5);
+    frame();
+    const auto* track = node("Scale", Role::Slider);
+    ASSERT_NE(track, nullptr);
+    window.click(drive, track->bounds.max_x - 5, track->bounds.center_y());  // the last 10 points give the maximum
+    frame();
+    auto keys = kavro_render::keys::keys_of(cut_values(0), "scale");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_NEAR(keys[1].time, 1.5, 1e-6);
+    EXPECT_DOUBLE_EQ(keys[1].value, 5);
+
+    ASSERT_TRUE(state->set_prop_ease(cut, "scale", kavro_render::keys::Ease::in_out(), 0.5));
+    state->seek(1.0);
+    frame();
+    const double eased = kavro_render::keys::Ease::in_out().apply(0.5);
+    ASSERT_TRUE(state->box_now(cut).has_value());
+    EXPECT_NEAR(state->box_now(cut)->scale, 1 + 4 * eased, 1e-6);
+    EXPECT_NE(node(fmt::format("{:.0f}", std::floor((1 + 4 * eased) * 1000 + 0.5) / 10)), nullptr)
+        << "the slider shows the eased value";
+
+    // From between the keys the arrows go to either one; the filled diamond removes the key under the playhead.
+    click("Next keyframe: Scale");
+    EXPECT_NEAR(state->playhead, 1.5, 1e-9);
+    click("Last keyframe: Scale");
+    EXPECT_NEAR(state->playhead, 0.5, 1e-9);
+    click("Keyframe: Scale");
+    EXPECT_EQ(last_label(), "Removed a keyframe from cut 1");
+    EXPECT_EQ(kavro_render::keys::keys_of(cut_values(0), "scale").size(), 1u);
+}
+
+TEST_F(Details, AMusicClipShowsItsVolumeAndFadesAndADragIsOneStep) {
+    open(project(video_cut(0, 0, 6, "red.mp4"), 6, MUSIC));
+    editor::edit::Pick p;
+    p.music = "m1";
+    pick(p);
+    EXPECT_NE(node("Morning Walk"), nullptr);
+    EXPECT_NE(node("By Ada"), nullptr);
+    for (const char* slider : {"Volume", "Fade in", "Fade out"}) {
+        SCOPED_TRACE(slider);
+        EXPECT_NE(node(slider, Role::Slider), nullptr);
+    }
+    EXPECT_EQ(node("Lower by", Role::Slider), nullptr) << "the depth shows only while lowering is on";
+    EXPECT_NE(node("-10.0"), nullptr);
+
+    const std::size_t before = steps();
+    drag("Volume", Role::Slider, -60);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Music volume");
+    EXPECT_LT(state->doc.music[0].volume_db, -10);
+
+    click("Lower under the voice");
+    EXPECT_TRUE(state->doc.music[0].duck);
+    frames(2);
+    EXPECT_NE(node("Lower by", Role::Slider), nullptr);
+}
+
+TEST_F(Details, TwoClipsShowTheSeveralItemsViewAndAMarkerItsPanel) {
+    open(project(video_cut(0, 0, 3, "red.mp4") + "," + video_cut(1, 3, 6, "red.mp4"), 6, MUSIC, MARKER));
+    ASSERT_EQ(state->doc.project.items.size(), 2u);
+    editor::edit::Pick two;
+    two.cut = 0;
+    two.cut_set = {1};
+    pick(two);
+    EXPECT_NE(node("2 cuts selected"), nullptr);
+    two.music = "m1";
+    pick(two);
+    EXPECT_NE(node("3 clips selected"), nullptr);
+    EXPECT_NE(node("Delete", Role::Button), nullptr);
+
+    pick(editor::edit::Pick::of_marker("mk1"));
+    EXPECT_NE(node("Marker", Role::Button), nullptr);
+    EXPECT_NE(node(fmt::format("At {}", kavro_core::format::format_timecode(1))), nullptr);
+    click("Red");
+    EXPECT_EQ(state->doc.markers[0].color, std::optional<std::string>("red"));
+    EXPECT_EQ(last_label(), "Coloured Marker 1");
+    const std::size_t before = steps();
+    click("Red");
+    EXPECT_EQ(steps(), before) << "the current colour changes nothing";
+    click("Yellow");
+    EXPECT_FALSE(state->doc.markers[0].color.has_value()) << "yellow is stored as no colour";
+
+    click("Delete marker");
+    EXPECT_TRUE(state->doc.markers.empty());
+}
+
+TEST_F(Details, TheSelectionChoosesThePanelInOrder) {
+    const std::string gap = R"({"index":1,"start":2,"end":3,"phraseIndex":0,"visual":null,"videoOffset":0,)"
+                            R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":"","gap":true})";
+    // With the main-track magnet off the gap stays.
+    open(project(video_cut(0, 0, 2, "red.mp4") + "," + gap + "," + video_cut(2, 3, 6, "red.mp4"), 6, MUSIC, MARKER),
+         false, R"({"editor": {"mainMagnet": false}})");
+    ASSERT_EQ(state->doc.project.items.size(), 3u);
+    using Pick = editor::edit::Pick;
+    auto with = [](auto change) {
+        Pick p;
+        change(p);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Pick pick;
+        const char* shown;  // a text the chosen panel shows
+    };
+    const Case cases[] = {
+        {"gaps are not counted", with([](Pick& p) {
+             p.cut = 0, p.cut_set = {1, 2};
+         }),
+         "2 cuts selected"},
+        {"a cut and a music clip", with([](Pick& p) { p.cut = 0, p.music = "m1"; }), "2 clips selected"},
+        {"the voice before a cut", with([](Pick& p) { p.voice = true, p.cut = 0; }),
+         "The voiceover's settings come with a later build."},
+        {"a marker before a cut", with([](Pick& p) { p.marker = "mk1", p.cut = 0; }), "Delete marker"},
+        {"no transition into the first cut", with([](Pick& p) { p.transition = 0, p.cut = 0; }), "Transform"},
+        {"a transition", with([](Pick& p) { p.transition = 2; }), "Transition settings come with a later build."},
+        {"a layer that is gone leaves the cut", with([](Pick& p) { p.overlay = "gone", p.cut = 2; }), "Transform"},
+        {"a gap shows its card", with([](Pick& p) { p.cut = 1; }), "Gap \u00B7 1.0 s"},
+        {"a cut past the end shows the project", with([](Pick& p) { p.cut = 9; }), "Modify"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pick(c.pick);
+        EXPECT_NE(node(c.shown), nullptr) << "picked cut " << state->editing.pick.cut.value_or(99) << " overlay "
+                                          << state->editing.pick.overlay.value_or("-");
+    }
+    // A picked effect clip that is gone draws nothing, and no project details either.
+    pick(Pick::of_effect("gone"));
+    EXPECT_EQ(node("Modify"), nullptr);
+    EXPECT_EQ(node("Transform"), nullptr);
+
+    // "Delete marker" deletes the marker alone and leaves nothing picked.
+    pick(with([](Pick& p) { p.marker = "mk1", p.cut = 0; }));
+    click("Delete marker");
+    EXPECT_TRUE(state->doc.markers.empty());
+    EXPECT_EQ(state->doc.project.items.size(), 3u);
+    EXPECT_FALSE(state->editing.pick.cut.has_value());
+}
+
+TEST_F(Details, HostileKeyedValuesShowCleanValuesAndWriteNothing) {
+    std::string fifty;
+    for (int i = 0; i < 50; ++i) {
+        fifty += fmt::format(R"({}{{"t":{},"v":{}}})", i ? "," : "", i * 0.05, i % 2 ? 0.5 : -0.5);
+    }
+    struct Case {
+        const char* what;
+        std::string extra;
+    };
+    const Case cases[] = {
+        {"fifty keys on x, the limit", R"("keys":{"x":[)" + fifty + "]}"},
+        {"keys out of order", R"("keys":{"scale":[{"t":3,"v":2},{"t":0.5,"v":1},{"t":1.5,"v":4}]})"},
+        {"times that are no numbers", R"("keys":{"scale":[{"t":null,"v":2},{"t":"NaN","v":3},{"t":1,"v":0.5}]})"},
+        {"values that are no numbers", R"("keys":{"opacity":[{"t":0,"v":"x"},{"t":1}]})"},
+        {"a property cuts do not have", R"("keys":{"text.size":[{"t":0,"v":40}],"intensity":[{"t":0,"v":9}]})"},
+        {"a transform out of range", R"("transform":{"scale":70,"x":9,"y":-0.5,"rotation":540},"opacity":7)"},
+        {"a keys object of the wrong kind", R"("keys":[1,2,3],"transform":"big")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data / "projects", ec);
+        open(project(video_cut(0, 0, 4, "red.mp4", c.extra), 4));
+        const kavro_core::json::Object stored = cut_values(0);
+        pick(cut_pick(0));
+        for (const double t : {0.0, 1.0, 2.6, 3.99}) {
+            state->seek(t);
+            frames(2);
+            const auto box = state->box_now(editor::details::Cut{0});
+            ASSERT_TRUE(box.has_value());
+            EXPECT_TRUE(std::isfinite(box->scale) && box->scale >= 0.05 && box->scale <= 5);
+            EXPECT_TRUE(std::isfinite(box->x) && box->x >= -2 && box->x <= 2);
+            EXPECT_NE(node("Scale", Role::Slider), nullptr);
+        }
+        EXPECT_EQ(steps(), 0u) << "drawing the rows writes nothing";
+        EXPECT_EQ(cut_values(0), stored);
+    }
+}
