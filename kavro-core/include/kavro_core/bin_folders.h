@@ -109,6 +109,17 @@ struct Facts {
 
 // ---- The project's three bin lists -------------------------------------------------------------
 
+/// The three lists as read from a project's kept keys: the media entries as stored, the repaired sounds and
+/// folders.
+struct BinLists {
+    std::vector<json::Value> media;
+    std::vector<json::Value> sounds;
+    Folders folders;
+};
+/// The project's bin lists, read once per stored tree and kept with it (any change to the kept keys reads them
+/// again): what a frame of the bin asks for many times costs one reading.
+[[nodiscard]] const BinLists& bin_lists(const json::Kept& project);
+
 /// The media entries ("bin"), empty when the key holds no array.
 [[nodiscard]] std::vector<json::Value> media_list(const json::Kept& project);
 /// Stores the media entries (an empty list stays as []).

@@ -272,15 +272,20 @@ std::vector<json::Value> sanitize_bin_audio(const json::Value* stored) {
     return out;
 }
 
-std::vector<json::Value> media_list(const json::Kept& project) { return as_list(project.get().if_contains(MEDIA_KEY)); }
+const BinLists& bin_lists(const json::Kept& project) {
+    return project.view<BinLists>([](const json::Object& o) {
+        return BinLists{as_list(o.if_contains(MEDIA_KEY)), sanitize_bin_audio(o.if_contains(SOUND_KEY)),
+                        sanitize_folders(o.if_contains(FOLDER_KEY))};
+    });
+}
+
+std::vector<json::Value> media_list(const json::Kept& project) { return bin_lists(project).media; }
 
 void set_media_list(json::Kept& project, std::vector<json::Value> entries) {
     json::set(project, MEDIA_KEY, as_array(std::move(entries)));
 }
 
-std::vector<json::Value> sound_list(const json::Kept& project) {
-    return sanitize_bin_audio(project.get().if_contains(SOUND_KEY));
-}
+std::vector<json::Value> sound_list(const json::Kept& project) { return bin_lists(project).sounds; }
 
 void set_sound_list(json::Kept& project, std::vector<json::Value> entries) {
     if (entries.empty()) {
@@ -290,7 +295,7 @@ void set_sound_list(json::Kept& project, std::vector<json::Value> entries) {
     }
 }
 
-Folders folder_list(const json::Kept& project) { return sanitize_folders(project.get().if_contains(FOLDER_KEY)); }
+Folders folder_list(const json::Kept& project) { return bin_lists(project).folders; }
 
 void set_folder_list(json::Kept& project, const Folders& folders) {
     if (folders.empty()) {
@@ -300,9 +305,9 @@ void set_folder_list(json::Kept& project, const Folders& folders) {
     }
 }
 
-std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
-    const std::u32string x = fold(a);
-    const std::u32string y = fold(b);
+namespace {
+
+std::strong_ordering folded_cmp(const std::u32string& x, const std::u32string& y) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < x.size() && j < y.size()) {
@@ -349,6 +354,10 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
     return (x.size() - i) <=> (y.size() - j);
 }
 
+}  // namespace
+
+std::strong_ordering natural_cmp(std::string_view a, std::string_view b) { return folded_cmp(fold(a), fold(b)); }
+
 std::vector<BinEntry> sort_entries(std::vector<BinEntry> entries, SortKey key, bool ascending) {
     const auto number = [key](const BinEntry& e) {
         switch (key) {
@@ -360,11 +369,23 @@ std::vector<BinEntry> sort_entries(std::vector<BinEntry> entries, SortKey key, b
                 return total_key(e.bytes);
         }
     };
-    std::stable_sort(entries.begin(), entries.end(), [&](const BinEntry& a, const BinEntry& b) {
-        const std::strong_ordering c = key == SortKey::Name ? natural_cmp(a.name, b.name) : number(a) <=> number(b);
+    // Each name is folded once, not once per comparison.
+    std::vector<std::pair<std::u32string, std::size_t>> keyed;
+    keyed.reserve(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        keyed.emplace_back(key == SortKey::Name ? fold(entries[k].name) : std::u32string(), k);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        const std::strong_ordering c = key == SortKey::Name ? folded_cmp(a.first, b.first)
+                                                            : number(entries[a.second]) <=> number(entries[b.second]);
         return ascending ? c < 0 : c > 0;
     });
-    return entries;
+    std::vector<BinEntry> out;
+    out.reserve(entries.size());
+    for (const auto& [folded, k] : keyed) {
+        out.push_back(std::move(entries[k]));
+    }
+    return out;
 }
 
 }  // namespace kavro_core::bin_folders

@@ -161,13 +161,28 @@ float crumbs(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, float
     for (const auto& f : bf::folder_path(folders, state.bin.folder)) {
         path.push_back({{}, f.id, f.name});
     }
+    // A path wider than the panel keeps the top and the deepest folders, the ones between shown as "…".
+    const auto width_of = [&](const DropSpot& c, bool current) {
+        return widgets::text_width(ui, c.name, fonts::sf(current ? 590 : 400, 12)) + 28;
+    };
+    float total = 0;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+        total += width_of(path[k], k + 1 == path.size());
+    }
+    bool cut = false;
+    while (total > area.width() - 40 && path.size() > 2) {
+        total -= width_of(path[1], false);
+        path.erase(path.begin() + 1);
+        cut = true;
+    }
     float x = area.min_x + 10;
     std::optional<std::optional<std::string>> clicked;
     for (std::size_t k = 0; k < path.size(); ++k) {
         const bool current = k + 1 == path.size();
         const float w = widgets::text_width(ui, path[k].name, fonts::sf(current ? 590 : 400, 12)) + 12;
         const ui::Rect r{x, top + 4, x + w, top + CRUMBS - 4};
-        const auto hit = widgets::hit(ui, r, ui.id_of("ed-bin-crumb", k), path[k].name, widgets::Sense::Click);
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-bin-crumb", path[k].folder.value_or("")), path[k].name,
+                                      widgets::Sense::Click);
         if (hit.hovered || current) {
             ui::fill_rect(ui, r, ed.control, 5);
         }
@@ -179,8 +194,9 @@ float crumbs(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, float
         spots.push_back(path[k]);
         x = r.max_x + 4;
         if (!current) {
-            text(ui, widgets::LEFT_CENTER, "\u203a", 400, ed.text_muted, x, r.center_y(), 12);
-            x += 12;
+            text(ui, widgets::LEFT_CENTER, k == 0 && cut ? "\u203a \u2026 \u203a" : "\u203a", 400, ed.text_muted, x,
+                 r.center_y(), 12);
+            x += k == 0 && cut ? 30 : 12;
         }
     }
     if (clicked) {
@@ -363,7 +379,7 @@ void range_bar(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
     };
     text(ui, widgets::CENTER, fmt::format("{} \u2013 {}", clock(range->in), clock(range->out)), 400, ed.text_muted,
          track.center_x(), track.min_y + 18, 10.5f);
-    const auto list = bf::media_list(state.doc.project.extra);
+    const auto& list = bf::bin_lists(state.doc.project.extra).media;
     const auto entry =
         std::find_if(list.begin(), list.end(), [&](const json::Value& e) { return bf::id_of(e) == item.id; });
     if (entry != list.end() && bf::facts_of(*entry).range) {
@@ -667,10 +683,8 @@ void menus(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, EditorS
 }  // namespace
 
 bool bin_is_empty(const EditorState& state) {
-    const auto& kept = state.doc.project.extra;
-    const auto* bin = kept.get().if_contains("bin");
-    const bool media = bin != nullptr && bin->is_array() && !bin->as_array().empty();
-    return !media && bf::sound_list(kept).empty() && bf::folder_list(kept).empty();
+    const auto& lists = bf::bin_lists(state.doc.project.extra);
+    return lists.media.empty() && lists.sounds.empty() && lists.folders.empty();
 }
 
 bool preview_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state) {
@@ -725,7 +739,8 @@ void bin_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
         state.bin.focused = inside(area, *p);
     }
     header(host, ui, ed, area, state);
-    const auto folders = bf::folder_list(state.doc.project.extra);
+    // A copy: a rename or move below writes the list while its tiles are drawn.
+    const bf::Folders folders = bf::bin_lists(state.doc.project.extra).folders;
     if (state.bin.folder && std::none_of(folders.begin(), folders.end(),
                                          [&](const bf::BinFolder& f) { return f.id == *state.bin.folder; })) {
         state.bin.folder.reset();
@@ -740,7 +755,7 @@ void bin_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     const Grid grid = Grid::of(body);
     const std::size_t folder_rows = folder_tiles(scroll.ui, ed, grid, scroll.top, folders, state, spots);
     const float items_top = scroll.top + static_cast<float>(folder_rows) * grid.step_y();
-    const auto items = state.bin_items();
+    const auto& items = state.bin_items();
     Pending pending;
     float height = items_top - scroll.top;
     if (items.empty() && folder_rows == 0) {

@@ -136,12 +136,13 @@ std::optional<kavro_core::model::Visual> visual_of(const json::Value& entry) {
 
 std::vector<BinItem> bin_items(const json::Kept& project, const BinState& state) {
     std::vector<BinItem> items;
-    for (const auto& entry : bf::media_list(project)) {
+    const auto& lists = bf::bin_lists(project);
+    for (const auto& entry : lists.media) {
         if (auto item = media_item(entry, state)) {
             items.push_back(std::move(*item));
         }
     }
-    for (const auto& entry : bf::sound_list(project)) {
+    for (const auto& entry : lists.sounds) {
         if (auto item = sound_item(entry, state)) {
             items.push_back(std::move(*item));
         }
@@ -164,13 +165,14 @@ std::vector<BinItem> bin_items(const json::Kept& project, const BinState& state)
 
 std::size_t folder_count(const json::Kept& project, std::string_view id) {
     std::size_t n = 0;
-    for (const auto& entry : bf::media_list(project)) {
+    const auto& lists = bf::bin_lists(project);
+    for (const auto& entry : lists.media) {
         n += bf::facts_of(entry).folder == id ? 1 : 0;
     }
-    for (const auto& entry : bf::sound_list(project)) {
+    for (const auto& entry : lists.sounds) {
         n += bf::facts_of(entry).folder == id ? 1 : 0;
     }
-    for (const auto& f : bf::folder_list(project)) {
+    for (const auto& f : lists.folders) {
         n += f.parent == id ? 1 : 0;
     }
     return n;

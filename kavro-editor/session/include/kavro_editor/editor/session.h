@@ -235,8 +235,9 @@ class Session : public SessionClips {
     /// The clip playing in the player as a hover preview, if any.
     std::optional<bin_view::Preview> preview;
 
-    /// The items of the open folder, filtered and sorted.
-    [[nodiscard]] std::vector<bin_view::BinItem> bin_items() const;
+    /// The items of the open folder, filtered and sorted; made again only when the bin or what it shows changed.
+    /// Valid until the next call or bin change.
+    [[nodiscard]] const std::vector<bin_view::BinItem>& bin_items() const;
     /// Picks every item the bin shows.
     void bin_pick_all();
     /// A new folder named `name` (made unique) in `parent`; none when refused (ten levels, 200 folders, an empty
@@ -301,6 +302,14 @@ class Session : public SessionClips {
     bool set_ratio_background(std::string_view choice);
 
   private:
+    // The last listing of the bin, for the kept keys and the state it was made from.
+    struct BinListing {
+        kavro_core::json::Kept kept;
+        bin_view::BinState state;
+        std::vector<bin_view::BinItem> items;
+        bool made = false;
+    };
+    mutable BinListing listing_;
     // Says why files were not added: one line per file, or one per reason that many share.
     void say_failures(const std::vector<kavro_media::import::Failure>& failed);
     // Puts the entries of files just read into the bin's folders (`top`: the top level, not the open folder).

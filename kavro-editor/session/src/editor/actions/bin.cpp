@@ -42,7 +42,16 @@ bool drop_id(std::vector<json::Value>& list, std::string_view id) {
 
 }  // namespace
 
-std::vector<bin_view::BinItem> Session::bin_items() const { return bin_view::bin_items(doc.project.extra, bin); }
+const std::vector<bin_view::BinItem>& Session::bin_items() const {
+    const auto& s = listing_.state;
+    const bool same = listing_.made && listing_.kept.shares(doc.project.extra) && s.folder == bin.folder &&
+                      s.filter == bin.filter && s.sort == bin.sort && s.descending == bin.descending;
+    if (!same) {
+        // Holding the kept keys makes any later change to them copy first, so sharing means unchanged.
+        listing_ = {doc.project.extra, bin, bin_view::bin_items(doc.project.extra, bin), true};
+    }
+    return listing_.items;
+}
 
 void Session::bin_pick_all() {
     bin.picked.clear();
@@ -198,9 +207,9 @@ bool Session::bin_remove_picked() {
     const std::set<std::string, std::less<>> picked(bin.picked.begin(), bin.picked.end());
     bin.picked.clear();
     std::vector<bin_view::BinItem> items;
-    for (auto& item : bin_items()) {
+    for (const auto& item : bin_items()) {
         if (picked.contains(item.id)) {
-            items.push_back(std::move(item));
+            items.push_back(item);
         }
     }
     return delete_media(std::move(items));
