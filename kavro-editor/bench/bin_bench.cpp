@@ -84,6 +84,7 @@ void BM_BinOfTwoThousandItems(benchmark::State& state) {
         return;
     }
     std::vector<double> first_paint;
+    std::vector<double> first_paint_cpu;
     std::vector<double> scroll;
     std::vector<double> scroll_cpu;
     int run = 0;
@@ -111,9 +112,11 @@ void BM_BinOfTwoThousandItems(benchmark::State& state) {
         }
 
         editor->media_view = 6;
+        const double paint_cpu = bench_editor::thread_cpu_ms();
         auto start = Clock::now();
         window.frame(drive);
         first_paint.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        first_paint_cpu.push_back(bench_editor::thread_cpu_ms() - paint_cpu);
 
         // Scroll down the whole list, a wheel step a frame, pointer over the bin.
         const auto panel = *application.left_panel_rect;
@@ -141,7 +144,8 @@ void BM_BinOfTwoThousandItems(benchmark::State& state) {
     if (scroll.empty()) {
         return;
     }
-    state.counters["first_paint_ms"] = bench_editor::median(first_paint);
+    state.counters["first_paint_ms"] = *std::max_element(first_paint.begin(), first_paint.end());
+    state.counters["first_paint_cpu_ms"] = *std::max_element(first_paint_cpu.begin(), first_paint_cpu.end());
     state.counters["scroll_longest_frame_ms"] = *std::max_element(scroll.begin(), scroll.end());
     state.counters["scroll_longest_frame_cpu_ms"] = *std::max_element(scroll_cpu.begin(), scroll_cpu.end());
     state.counters["scroll_p99_frame_ms"] = bench_editor::percentile(scroll, 0.99);

@@ -171,6 +171,37 @@ TEST_F(Bin, RemovingKeepsTheTimelineAndDeletingTakesEveryUseAsOneStep) {
     EXPECT_EQ(session->doc.project.items, before) << "undo brings the cuts back";
 }
 
+TEST_F(Bin, FilesReadLandInTheOpenFolderAndFolderTreesBecomeBinFolders) {
+    const auto open = session->bin_new_folder(std::nullopt, "Shoot");
+    ASSERT_TRUE(open);
+    session->bin.folder = open;
+    kavro_media::import::ReadFiles read;
+    read.bin_entries.push_back(
+        json::Object{{"id", "new-pic"}, {"kind", "image"}, {"bin", json::Object{{"addedAt", 9}}}});
+    read.bin_entries.push_back(
+        json::Object{{"id", "tree-pic"}, {"kind", "image"}, {"bin", json::Object{{"folder", "Trip/Day 1"}}}});
+    for (int k = 0; k < 7; ++k) {
+        read.failed.push_back({fmt::format("n{}.txt", k), "This file type can't be added."});
+    }
+    read.failed.push_back({"broken.mp4", "This video could not be read."});
+    session->messages.clear();
+    session->add_read(std::move(read), false, 3);
+
+    EXPECT_EQ(shown(), "new-pic") << "the open folder gets what was read";
+    const auto folders = bf::folder_list(session->doc.project.extra);
+    const auto tree = std::find_if(folders.begin(), folders.end(), [](const auto& f) { return f.name == "Day 1"; });
+    ASSERT_NE(tree, folders.end());
+    const auto path = bf::folder_path(folders, tree->id);
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path[0].name, "Shoot");
+    EXPECT_EQ(path[1].name, "Trip");
+    session->bin.folder = tree->id;
+    EXPECT_EQ(shown(), "tree-pic");
+    EXPECT_EQ(session->messages, (std::vector<std::string>{"7 files weren\u2019t added: This file type can't be added.",
+                                                           "broken.mp4: This video could not be read."}))
+        << "many files of one reason are said once";
+}
+
 TEST_F(Bin, UsingAPictureInAScriptProjectNeedsAPickedCut) {
     session->doc.project.kind.reset();
     auto pic = kavro_editor::editor::bin_view::visual_of(session->doc.project.extra.get().at("bin").at(1));

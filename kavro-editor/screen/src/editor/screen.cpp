@@ -302,7 +302,23 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
             (void)state.add_sound(drag.sound, drag.target->first, drag.target->second);
         }
     } else if (state.sound_drag) {
+        // The sound's title follows the pointer, as a picture's thumbnail does.
         ui::pointing_hand();
+        if (const auto p = ui::pointer()) {
+            const ui::Ui top = ui.child("ed-sound-drag", ui::Layer::Tooltip);
+            const ui::Rect pill{p->first - 60, p->second - 34, p->first + 60, p->second - 8};
+            ui::push_clip(top, screen);
+            ui::fill_rect(top, pill, ed.control.times(0.9f), 5);
+            const auto* track = state.sound_drag->sound.if_contains("track");
+            const auto title = track != nullptr && track->is_object()
+                                   ? kavro_core::json::str_of(track->as_object(), "title").value_or("")
+                                   : std::string_view{};
+            icons::paint(top, ui::Rect::xywh(pill.min_x + 8, pill.center_y() - 7, 14, 14), "audio-lines",
+                         ed.text_strong, 14);
+            text(top, widgets::LEFT_CENTER, short_text(title, 14), 510, ed.text_strong, pill.min_x + 28,
+                 pill.center_y(), 11.5f);
+            ui::pop_clip(top);
+        }
         ui.gui().window().repaint_after(0ms);
     }
     if (!state.media_drag) {
