@@ -131,7 +131,7 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Link");
     EXPECT_EQ(state->media_view, 5);
     frame();
-    EXPECT_NE(node("The Link view is not available in this build."), nullptr);
+    EXPECT_NE(node("Clips from a web link come with the network features."), nullptr);
     EXPECT_FALSE(editor::keys::blocked(*state)) << "the Link view leaves the editor's keys working";
     click("Everything");
     EXPECT_EQ(state->media_view, 0);

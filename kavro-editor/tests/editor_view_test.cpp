@@ -222,7 +222,7 @@ TEST(EditorPrefs, TakesKnownValuesAndFallsBackOnOthers) {
     EXPECT_EQ(state->preview_quality, PreviewQuality::High);
     EXPECT_EQ(state->tools_ui.scope, 0);
     EXPECT_EQ(state->tools_ui.guide_kind, "reels");
-    EXPECT_EQ(state->bin_ui.sort, 3);
+    EXPECT_EQ(state->bin.sort, editor::media_actions::BinSort::FileSize);
     EXPECT_TRUE(state->editing.magnet);
     ASSERT_EQ(state->saved_layouts.size(), 3u) << "five stored slots fill only three";
     EXPECT_FALSE(state->saved_layouts[0]);

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "kavro_core/bin_folders.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/folder_groups.h"
@@ -70,6 +71,16 @@ class Importing : public support::AppFrames {
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // The names of the bin folders from the top down to folder `id`, joined by "/" ("Trip/Day 1").
+    std::string folder_path_of(std::string_view id) const {
+        namespace bf = kavro_core::bin_folders;
+        const auto folders = bf::folder_list(app->editor()->doc.project.extra);
+        std::string out;
+        for (const auto& f : bf::folder_path(folders, std::string(id))) {
+            out += (out.empty() ? "" : "/") + f.name;
+        }
+        return out.empty() ? "?" : out;
     }
     std::size_t bin_size() const {
         const auto* bin = app->editor()->doc.project.extra.if_contains("bin");
@@ -201,7 +212,7 @@ TEST_F(Importing, AFolderTreeComesInThroughTheImportViewWithEachFileMarkedByItsF
     ASSERT_EQ(bin_size(), 2u) << "the picture and the clip; the text file is refused";
     std::vector<std::string> folders;
     for (const auto& entry : app->editor()->doc.project.extra.at("bin").as_array()) {
-        folders.emplace_back(entry.at("bin").at("folder").as_string());
+        folders.push_back(folder_path_of(entry.at("bin").at("folder").as_string()));
     }
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(folders, (std::vector<std::string>{"Trip", "Trip/Day 1"}));
@@ -279,7 +290,7 @@ TEST_F(Importing, AFolderDroppedOnTheEditorComesInAsItsTree) {
     std::vector<std::string> folders;
     for (const auto& entry : app->editor()->doc.project.extra.at("bin").as_array()) {
         const auto* folder = entry.at("bin").as_object().if_contains("folder");
-        folders.emplace_back(folder != nullptr ? std::string(folder->as_string()) : std::string("-"));
+        folders.emplace_back(folder != nullptr ? folder_path_of(folder->as_string()) : std::string("-"));
     }
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(folders, (std::vector<std::string>{"-", "Trip", "Trip/Day 1"}));

@@ -166,7 +166,7 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
         return;
     }
     // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
-    const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Picture");
+    const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
     if (pin_edit::layer(ui, ed, picture, state)) {
         return;
     }

@@ -142,9 +142,9 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.tools_ui.scope = static_cast<std::uint8_t>(
         choice(ed, "scope", std::array<std::string_view, 4>{"", "waveform", "vectorscope", "histogram"}, 0));
     take_flag(ed, "meters", state.tools_ui.meters);
-    state.bin_ui.sort = static_cast<std::uint8_t>(
+    state.bin.sort = static_cast<media_actions::BinSort>(
         choice(ed, "binSort", std::array<std::string_view, 4>{"added", "name", "length", "size"}, 0));
-    take_flag(ed, "binDesc", state.bin_ui.descending);
+    take_flag(ed, "binDesc", state.bin.descending);
     if (const auto* kinds = ed.if_contains("linkKinds"); kinds != nullptr && kinds->is_array()) {
         const auto& list = kinds->get_array();
         if (list.size() == 8 && std::all_of(list.begin(), list.end(), [](const auto& v) { return v.is_bool(); })) {

@@ -14,6 +14,7 @@
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/attr_paste.h"
+#include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
@@ -59,12 +60,8 @@ constexpr std::array<Tab, TAB_COUNT> TABS = {{
 constexpr std::array<std::string_view, 5> SHELVES = {"Kavro library", "Stock", "Backgrounds", "Green screen",
                                                      "Intros & endings"};
 
-// Whether the media bin holds nothing: the project's "bin" list is absent or empty.
-bool bin_is_empty(const EditorState& state) {
-    const auto* bin = state.doc.project.extra.if_contains("bin");
-    const auto* list = bin != nullptr ? bin->if_array() : nullptr;
-    return list == nullptr || list->empty();
-}
+// Clips from web links need the network; until it comes the Link view says so and opens nothing.
+constexpr std::string_view LINK_LATER = "Clips from a web link come with the network features.";
 
 void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::string_view words) {
     text(ui, widgets::CENTER, words, 400, ed.text_muted, area.center_x(), area.center_y(), 12);
@@ -98,7 +95,7 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
         {"link", 5},
     }};
     ui::Rect content = left;
-    if (!(state.media_view == 6 && bin_is_empty(state))) {
+    if (!(state.media_view == 6 && bin_panel::bin_is_empty(state))) {
         std::vector<side_nav::Item> items;
         items.push_back({"import", "Import", "plus", side_nav::Chevron::None, false});
         for (const auto& [id, label] :
@@ -139,19 +136,21 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
             }
         }
     }
-    // The bin's lists and the library shelves are not drawn yet: their views say so rather than stay blank. The
-    // Import view and the "Yours" view (the brand kit) draw in `left_panel`.
-    static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 5> NOT_YET = {{
+    // The project's media views and the library shelves are not drawn yet: their views say so rather than stay
+    // blank. The Import view (the media bin) and the "Yours" view (the brand kit) draw in `left_panel`.
+    static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 4> NOT_YET = {{
         {0, "Everything"},
         {1, "Favourites"},
         {2, "Processed"},
         {3, "Library"},
-        {5, "Link"},
     }};
     for (const auto& [view, label] : NOT_YET) {
         if (state.media_view == view) {
             notice(ui, ed, content, fmt::format("The {} view is not available in this build.", label));
         }
+    }
+    if (state.media_view == 5) {
+        notice(ui, ed, content, LINK_LATER);
     }
     return content;
 }
@@ -170,8 +169,10 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     }
     if (state.left_tab == 0) {
         const ui::Rect content = media_tab(ui, ed, left, state);
-        if (state.media_view == 6) {
+        if (state.media_view == 6 && bin_panel::bin_is_empty(state)) {
             import_view(host, ui, ed, content);
+        } else if (state.media_view == 6) {
+            bin_panel::bin_panel(host, ui, ed, content, state);
         } else if (state.media_view == 4) {
             yours::kit_view(host, ui, ed, content, state);
         }
@@ -294,10 +295,36 @@ void file_drop(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
 // item (with the others picked with it) lands where the timeline found its target, or nowhere.
 void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
                 EditorState& state) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (state.sound_drag && (io.MouseReleased[0] || !io.MouseDown[0])) {
+        SoundDrag drag = std::move(*state.sound_drag);
+        state.sound_drag.reset();
+        if (drag.target) {
+            (void)state.add_sound(drag.sound, drag.target->first, drag.target->second);
+        }
+    } else if (state.sound_drag) {
+        // The sound's title follows the pointer, as a picture's thumbnail does.
+        ui::pointing_hand();
+        if (const auto p = ui::pointer()) {
+            const ui::Ui top = ui.child("ed-sound-drag", ui::Layer::Tooltip);
+            const ui::Rect pill{p->first - 60, p->second - 34, p->first + 60, p->second - 8};
+            ui::push_clip(top, screen);
+            ui::fill_rect(top, pill, ed.control.times(0.9f), 5);
+            const auto* track = state.sound_drag->sound.if_contains("track");
+            const auto title = track != nullptr && track->is_object()
+                                   ? kavro_core::json::str_of(track->as_object(), "title").value_or("")
+                                   : std::string_view{};
+            icons::paint(top, ui::Rect::xywh(pill.min_x + 8, pill.center_y() - 7, 14, 14), "audio-lines",
+                         ed.text_strong, 14);
+            text(top, widgets::LEFT_CENTER, short_text(title, 14), 510, ed.text_strong, pill.min_x + 28,
+                 pill.center_y(), 11.5f);
+            ui::pop_clip(top);
+        }
+        ui.gui().window().repaint_after(0ms);
+    }
     if (!state.media_drag) {
         return;
     }
-    const ImGuiIO& io = ImGui::GetIO();
     if (io.MouseReleased[0] || !io.MouseDown[0]) {
         MediaDrag drag = std::move(*state.media_drag);
         state.media_drag.reset();
@@ -385,7 +412,10 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         const float y = picture_area.center_y() - h / 2;
         const ui::Rect picture{x, y, x + w, y + h};
         player::paint(ui, picture, state);
-        handles::handles(ui, ed, picture, area, state);
+        // A bin item being previewed covers the video; the layers under it are not edited through it.
+        if (!bin_panel::preview_layer(ui, picture, state)) {
+            handles::handles(ui, ed, picture, area, state);
+        }
     }
     const ui::Rect row{area.min_x, area.max_y - TRANSPORT_ROW, area.max_x, area.max_y};
     player_row::transport(ui.child("player-row"), ed, row, state);

@@ -112,11 +112,28 @@ struct LinkUi {
 struct LibraryHub {};
 struct Pending {};  ///< a library tile being fetched
 
-/// The media bin: its sort key (0 date added, 1 name, 2 length, 3 size), direction and list view.
+/// How the media bin panel is drawn and what the pointer does in it (what it shows, its order and its picked items
+/// are the session's `bin`; its list view is `EditorState::bin_list`).
 struct BinUi {
-    std::uint8_t sort = 0;
-    bool descending = false;
-    bool list = false;
+    enum class Menu : std::uint8_t { None, Import, Sort, Filter, Folder, Item };
+    Menu menu = Menu::None;
+    float menu_x = 0;
+    float menu_y = 0;
+    std::string menu_folder;  ///< the folder of the folder menu
+    std::string menu_item;    ///< the item of the item menu
+    /// A folder being renamed: its id and the text typed so far.
+    std::optional<std::pair<std::string, std::string>> renaming;
+    /// A drag of a bin item or folder under way: its id, and whether it is a folder.
+    struct Drag {
+        std::string id;
+        bool folder = false;
+    };
+    std::optional<Drag> drag;
+};
+/// A sound dragged from the media bin towards the music lanes, and where it would land (music lane, start time).
+struct SoundDrag {
+    kavro_core::json::Object sound;
+    std::optional<std::pair<std::uint64_t, double>> target;
 };
 
 // ---- Player tools, recording, export ------------------------------------------------------------

@@ -181,6 +181,8 @@ class EditorState : public Session, private SessionListener {
     bool shortcuts_open = false;
     std::optional<TransitionDrag> transition_drag;
     std::optional<MediaDrag> media_drag;
+    /// A sound dragged from the media bin; the music lanes find where it lands.
+    std::optional<SoundDrag> sound_drag;
     /// A clip whose media the user asked to replace; the editor screen takes it and asks for the file.
     std::optional<details::Target> replace_request;
     /// Every command of the editor by id: the session's editing commands and the screen's own (keys, menus and

@@ -187,6 +187,10 @@ std::optional<drag::MediaLanding> Frame::media_landing() {
         }
         state_.media_drag->target = media ? std::optional(drag::drop_target_of(*media)) : std::nullopt;
     }
+    if (state_.sound_drag) {
+        const auto p = ui::pointer();
+        state_.sound_drag->target = p ? drag::sound_drop_at(state_, p->first, p->second) : std::nullopt;
+    }
     return media;
 }
 

@@ -109,6 +109,19 @@ std::optional<MediaLanding> media_drop_at(const EditorState& state, const model:
     return as_layer(state, visual, lane, t);
 }
 
+std::optional<std::pair<std::uint64_t, double>> sound_drop_at(const EditorState& state, float x, float y) {
+    const auto& last = state.timeline_view.last;
+    if (!last || !last->lanes.contains(x, y)) {
+        return std::nullopt;
+    }
+    const double t = std::max((x - last->origin.first - 16) / std::max(state.zoom, MIN_SCALE), 0.0);
+    const LaneHit lane = geometry::hit_lane(last->layout, y - last->origin.second);
+    if (lane.kind != LaneHit::Kind::Music || !std::isfinite(t)) {
+        return std::nullopt;
+    }
+    return std::pair{lane.lane, t};
+}
+
 media_actions::DropTarget drop_target_of(const MediaLanding& landing) {
     switch (landing.kind) {
         case MediaLanding::Kind::OntoCut:

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <variant>
 
+#include "kavro_core/bin_folders.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/visuals.h"
 #include "kavro_core/frames.h"
@@ -21,22 +24,20 @@ namespace {
 namespace json = kavro_core::json;
 namespace model = kavro_core::model;
 
-// The new entries first, then those already under `key` (when it holds a list), at most the bin's limit.
-json::Array newest_first(const std::vector<json::Object>& added, const json::Kept& project, std::string_view key) {
-    json::Array out;
+// The new entries first, then those already in the list, at most the bin's limit.
+std::vector<json::Value> newest_first(const std::vector<json::Object>& added, const std::vector<json::Value>& old) {
+    std::vector<json::Value> out;
     for (const auto& e : added) {
         if (out.size() >= kavro_media::import::BIN_LIMIT) {
             return out;
         }
-        out.push_back(e);
+        out.emplace_back(e);
     }
-    if (const auto* old = project.if_contains(key); old != nullptr && old->is_array()) {
-        for (const auto& e : old->as_array()) {
-            if (out.size() >= kavro_media::import::BIN_LIMIT) {
-                break;
-            }
-            out.push_back(e);
+    for (const auto& e : old) {
+        if (out.size() >= kavro_media::import::BIN_LIMIT) {
+            break;
         }
+        out.push_back(e);
     }
     return out;
 }
@@ -71,6 +72,25 @@ std::string added_label(const std::vector<model::Visual>& visuals) {
 }
 
 }  // namespace
+
+void Session::say_failures(const std::vector<kavro_media::import::Failure>& failed) {
+    // Each file is named on a line of its own, unless many share one reason (a folder of thousands over the bin's
+    // room): those are said once, with their count.
+    constexpr std::size_t NAMED = 5;
+    std::map<std::string_view, std::size_t> counts;
+    for (const auto& failure : failed) {
+        ++counts[failure.sentence];
+    }
+    std::set<std::string_view> counted;
+    for (const auto& failure : failed) {
+        const std::size_t n = counts[failure.sentence];
+        if (n <= NAMED) {
+            say(fmt::format("{}: {}", failure.name, failure.sentence));
+        } else if (counted.insert(failure.sentence).second) {
+            say(fmt::format("{} files weren\u2019t added: {}", n, failure.sentence));
+        }
+    }
+}
 
 bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional<std::size_t> position,
                                double photo_seconds) {
@@ -249,19 +269,21 @@ bool Session::drop_media(model::Visual visual, const media_actions::DropTarget& 
 }
 
 void Session::add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds) {
-    for (const auto& failure : read.failed) {
-        say(fmt::format("{}: {}", failure.name, failure.sentence));
-    }
-    // Bin folders come with the media bin panel: until then everything lands at the top of the bin.
+    say_failures(read.failed);
+    // What goes onto the main track too lands at the top of the bin; the rest in the folder the bin has open.
+    namespace bf = kavro_core::bin_folders;
     auto& kept = doc.project.extra;
+    const bool top = place && kavro_core::model::is_own(doc.project);
     if (!read.sounds.empty()) {
-        json::set(kept, "binAudio", newest_first(read.sounds, kept, "binAudio"));
+        bin_place_read(read.sounds, top);
+        bf::set_sound_list(kept, newest_first(read.sounds, bf::sound_list(kept)));
         touch();
     }
     if (read.bin_entries.empty()) {
         return;
     }
-    json::set(kept, "bin", newest_first(read.bin_entries, kept, "bin"));
+    bin_place_read(read.bin_entries, top);
+    bf::set_media_list(kept, newest_first(read.bin_entries, bf::media_list(kept)));
     touch();
     if (!place || !kavro_core::model::is_own(doc.project)) {
         return;

@@ -2,6 +2,8 @@
 // project. Commands that need the screen (play, panels, windows) are added by the screen.
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include <limits>
 #include <utility>
 
@@ -121,8 +123,15 @@ void add_editing_steps(Table& t) {
         t, "deleteRight", [](Session& s, const Args&) { return s.delete_side(Side::Right); },
         [](const Session& s) { return s.can_delete_side(Side::Right); });
     act(
-        t, "delete", [](Session& s, const Args&) { return s.delete_selection(); },
-        [](const Session& s) { return !s.editing.pick.is_empty(); });
+        t, "delete",
+        [](Session& s, const Args&) {
+            // With the media bin in use its picked items are what goes.
+            if (s.bin.focused && !s.bin.picked.empty()) {
+                return s.bin_remove_picked();
+            }
+            return s.delete_selection();
+        },
+        [](const Session& s) { return !s.editing.pick.is_empty() || (s.bin.focused && !s.bin.picked.empty()); });
     act(
         t, "deleteMarker", [](Session& s, const Args&) { return s.delete_selection(); }, {}, "Delete");
     act(t, "duplicate", [](Session& s, const Args&) { return s.duplicate_selection(); });
@@ -192,7 +201,13 @@ void add_selecting(Table& t) {
     always(t, "handTool", [](Session& s, const Args&) { s.editing.tool = edit::Tool::Hand; });
     act(t, "selectLeft", [](Session& s, const Args&) { return s.select_side(Side::Left); });
     act(t, "selectRight", [](Session& s, const Args&) { return s.select_side(Side::Right); });
-    always(t, "selectAll", [](Session& s, const Args&) { s.select_all(); });
+    always(t, "selectAll", [](Session& s, const Args&) {
+        if (s.bin.focused) {
+            s.bin_pick_all();
+        } else {
+            s.select_all();
+        }
+    });
     always(t, "deselect", [](Session& s, const Args&) { s.editing.pick = Pick{}; });
     act(t, "selectByClip", [](Session& s, const Args&) { return s.select_by_clip(); });
     always(t, "snapping", [](Session& s, const Args&) { s.editing.snapping = !s.editing.snapping; });
@@ -213,8 +228,17 @@ void add_markers(Table& t) {
     always(t, "markerColour", [](Session& s, const Args&) { (void)s.add_marker_at_playhead(true); });
     act(t, "nextMarker", [](Session& s, const Args&) { return s.go_to_marker(1); });
     act(t, "prevMarker", [](Session& s, const Args&) { return s.go_to_marker(-1); });
-    always(t, "setIn", [](Session& s, const Args&) { s.set_point(Point::In); });
-    always(t, "setOut", [](Session& s, const Args&) { s.set_point(Point::Out); });
+    // A clip previewed from the media bin takes the marks; otherwise they go on the timeline.
+    always(t, "setIn", [](Session& s, const Args&) {
+        if (!s.set_bin_point(Point::In, std::chrono::steady_clock::now())) {
+            s.set_point(Point::In);
+        }
+    });
+    always(t, "setOut", [](Session& s, const Args&) {
+        if (!s.set_bin_point(Point::Out, std::chrono::steady_clock::now())) {
+            s.set_point(Point::Out);
+        }
+    });
     always(t, "goIn", [](Session& s, const Args&) { s.go_to_point(Point::In); });
     always(t, "goOut", [](Session& s, const Args&) { s.go_to_point(Point::Out); });
     always(t, "clearInOut", [](Session& s, const Args&) {

@@ -1,0 +1,285 @@
+// The media bin's items: marks on clips, the hover preview, taking items out of the bin or out of the whole
+// project, and putting them on the timeline. Bin lists are written straight into the document; timeline changes
+// are undo steps.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "editor/actions/clip_kinds.h"
+#include "editor/actions/common.h"
+#include "kavro_core/edits/layers.h"
+#include "kavro_core/edits/music.h"
+#include "kavro_core/media_files.h"
+#include "kavro_editor/editor/session.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace bf = kavro_core::bin_folders;
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+
+// The first media entry with `id`, as its index.
+std::optional<std::size_t> entry_of(const std::vector<json::Value>& list, std::string_view id) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (list[k].is_object() && bf::id_of(list[k]) == id) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_clip(const json::Value& entry) { return json::str_of(entry.as_object(), "kind") == "video"; }
+
+// Removes every entry of `id`; false when none had it.
+bool drop_id(std::vector<json::Value>& list, std::string_view id) {
+    const auto before = list.size();
+    std::erase_if(list, [&](const json::Value& e) { return e.is_object() && bf::id_of(e) == id; });
+    return list.size() != before;
+}
+
+}  // namespace
+
+const std::vector<bin_view::BinItem>& Session::bin_items() const {
+    const auto& s = listing_.state;
+    const bool same = listing_.made && listing_.kept.shares(doc.project.extra) && s.folder == bin.folder &&
+                      s.filter == bin.filter && s.sort == bin.sort && s.descending == bin.descending;
+    if (!same) {
+        // Holding the kept keys makes any later change to them copy first, so sharing means unchanged.
+        listing_ = {doc.project.extra, bin, bin_view::bin_items(doc.project.extra, bin), true};
+    }
+    return listing_.items;
+}
+
+void Session::bin_pick_all() {
+    bin.picked.clear();
+    for (const auto& item : bin_items()) {
+        bin.picked.push_back(item.id);
+    }
+}
+
+std::optional<bin_view::Range> Session::bin_range_of(std::string_view id) const {
+    const auto list = bf::media_list(doc.project.extra);
+    const auto at = entry_of(list, id);
+    if (!at) {
+        return std::nullopt;
+    }
+    if (auto range = bf::facts_of(list[*at]).range) {
+        return range;
+    }
+    return bin_view::Range{0, json::num_of(list[*at].as_object(), "durationSeconds").value_or(0)};
+}
+
+bool Session::set_bin_range(std::string_view id, std::optional<bin_view::Range> range) {
+    auto list = bf::media_list(doc.project.extra);
+    const auto at = entry_of(list, id);
+    if (!at || !is_clip(list[*at]) || (range && !bf::valid_range(*range))) {
+        return false;
+    }
+    list[*at] = bf::with_range(list[*at], range);
+    bf::set_media_list(doc.project.extra, std::move(list));
+    touch();
+    return true;
+}
+
+void Session::preview_visual(model::Visual visual, std::string key) {
+    listener().halt();
+    preview = bin_view::Preview{editing.pick, std::move(visual), std::move(key), std::chrono::steady_clock::now()};
+}
+
+bool Session::set_bin_point(Point which, std::chrono::steady_clock::time_point now) {
+    if (!preview || preview->visual.kind != "video") {
+        return false;
+    }
+    const auto d = json::num_of(preview->visual.extra, "durationSeconds");
+    const auto range = bin_range_of(preview->visual.id);
+    if (!d || !range) {
+        return false;
+    }
+    const auto t = bin_view::preview_time(*preview, range, now - preview->started);
+    if (!t) {
+        return false;
+    }
+    if (!(*d >= 0)) {
+        return true;  // a clip of no known length keeps its marks
+    }
+    const double p = std::clamp(std::floor(*t * 10 + 0.5) / 10, 0.0, *d);
+    const bin_view::Range next = which == Point::In ? bin_view::Range{p, range->out > p ? range->out : *d}
+                                                    : bin_view::Range{range->in < p ? range->in : 0, p};
+    if (next.out > next.in) {
+        set_bin_range(preview->visual.id, next);
+    }
+    return true;
+}
+
+void Session::remove_from_bin(std::string_view id) {
+    auto list = bf::media_list(doc.project.extra);
+    if (drop_id(list, id)) {
+        bf::set_media_list(doc.project.extra, std::move(list));
+        touch();
+    }
+    std::erase(bin.picked, id);
+}
+
+void Session::remove_audio_from_bin(std::string_view id) {
+    auto list = bf::sound_list(doc.project.extra);
+    if (drop_id(list, id)) {
+        bf::set_sound_list(doc.project.extra, std::move(list));
+        touch();
+    }
+    std::erase(bin.picked, id);
+}
+
+bool Session::delete_media(std::vector<bin_view::BinItem> items) {
+    if (items.empty()) {
+        return false;
+    }
+    std::set<std::string, std::less<>> media;
+    std::set<std::string, std::less<>> urls;
+    for (const auto& item : items) {
+        if (const auto* v = item.visual()) {
+            media.insert(v->id);
+        } else if (const auto* track = std::get<json::Object>(item.source).if_contains("track");
+                   track != nullptr && track->is_object()) {
+            urls.emplace(json::str_of(track->as_object(), "url").value_or(""));
+        }
+    }
+    std::vector<std::size_t> cuts;
+    for (std::size_t k = 0; k < doc.project.items.size(); ++k) {
+        const auto& cut = doc.project.items[k];
+        if (!model::is_gap(cut) && cut.visual && media.contains(cut.visual->id)) {
+            cuts.push_back(k);
+        }
+    }
+    std::vector<std::string> layers;
+    for (const auto& o : doc.overlays) {
+        if (media.contains(o.visual.id)) {
+            layers.push_back(o.id);
+        }
+    }
+    std::vector<std::string> music;
+    for (const auto& m : doc.music) {
+        if (urls.contains(m.track.url)) {
+            music.push_back(m.id);
+        }
+    }
+    if (!cuts.empty() || !layers.empty() || !music.empty()) {
+        const std::string label = items.size() == 1 ? fmt::format("Deleted {}", items.front().title)
+                                                    : fmt::format("Deleted {} files", items.size());
+        const bool own = model::is_own(doc.project);
+        const bool ripple = own && editing.magnet;
+        const auto known = known_track();
+        const bool done = edit(label, [&](Snapshot s) {
+            if (!cuts.empty()) {
+                s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known);
+            }
+            for (const auto& id : layers) {
+                s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);
+            }
+            for (const auto& id : music) {
+                s.music = kavro_core::edits::music::remove_clip(s.music, id);
+            }
+            return s;
+        });
+        if (done) {
+            editing.pick = {};
+        }
+    }
+    for (const auto& item : items) {
+        if (item.is_sound()) {
+            remove_audio_from_bin(item.id);
+        } else {
+            remove_from_bin(item.id);
+        }
+    }
+    if (preview && media.contains(preview->visual.id)) {
+        preview.reset();
+    }
+    return true;
+}
+
+bool Session::bin_remove_picked() {
+    if (bin.picked.empty()) {
+        return false;
+    }
+    const std::set<std::string, std::less<>> picked(bin.picked.begin(), bin.picked.end());
+    bin.picked.clear();
+    std::vector<bin_view::BinItem> items;
+    for (const auto& item : bin_items()) {
+        if (picked.contains(item.id)) {
+            items.push_back(item);
+        }
+    }
+    return delete_media(std::move(items));
+}
+
+bool Session::use_visual(model::Visual visual, double photo_seconds) {
+    if (model::is_own(doc.project)) {
+        std::vector<model::Visual> one;
+        one.push_back(std::move(visual));
+        return add_to_own_video(std::move(one), std::nullopt, photo_seconds);
+    }
+    if (!editing.pick.cut) {
+        say("Select a cut first.");
+        return false;
+    }
+    return apply_visual(*editing.pick.cut, std::move(visual));
+}
+
+commands::Result Session::add_sound(const json::Object& sound, std::optional<std::uint64_t> lane, double start) {
+    namespace music = kavro_core::edits::music;
+    const auto* stored = sound.if_contains("track");
+    const auto track = stored != nullptr ? kavro_core::music::track_of(*stored) : std::nullopt;
+    if (!track) {
+        return refuse("That sound can\u2019t be read.");
+    }
+    const double from = std::clamp(start, 0.0, latest_end());
+    const double end = std::min(from + track->duration, latest_end());
+    const std::string id = music::new_music_id();
+    auto placed = music::add_clip(doc.music, *track, lane, music::AddKind::Music, id, from, end);
+    if (!placed) {
+        return refuse(actions::detail::ClipTexts<kavro_core::music::MusicClip>::no_room());
+    }
+    auto done = edit_outcome(fmt::format("Added {}", track->title.empty() ? std::string("a sound") : track->title),
+                             [list = std::move(*placed)](Snapshot s) {
+                                 s.music = list;
+                                 return s;
+                             });
+    if (done) {
+        editing.pick = Pick::of_music(id);
+    }
+    return done;
+}
+
+std::optional<std::string> Session::bin_item_missing(const bin_view::BinItem& item) const {
+    namespace files = kavro_core::media_files;
+    bool there = true;
+    if (const auto* v = item.visual()) {
+        const bool own = model::local_path(*v).has_value() || model::linked_path(*v).has_value();
+        there = !own || files::local_file(doc.folder, *v).has_value();
+    } else if (const auto track =
+                   kavro_core::music::track_of(std::get<json::Object>(item.source).if_contains("track") != nullptr
+                                                   ? std::get<json::Object>(item.source).at("track")
+                                                   : json::Value())) {
+        there = track->source != "file" || files::music_file(doc.folder, track->source, track->url).has_value();
+    }
+    if (there) {
+        return std::nullopt;
+    }
+    return fmt::format("The file of {} is no longer on this computer: import it again.", item.title);
+}
+
+bool Session::use_bin_item(const bin_view::BinItem& item, double photo_seconds) {
+    if (auto missing = bin_item_missing(item)) {
+        say(*missing);
+        return false;
+    }
+    if (const auto* v = item.visual()) {
+        return use_visual(*v, photo_seconds);
+    }
+    return add_sound(std::get<json::Object>(item.source), std::nullopt, playhead).has_value();
+}
+
+}  // namespace kavro_editor::editor

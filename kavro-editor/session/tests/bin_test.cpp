@@ -1,0 +1,215 @@
+// The media bin's actions on a session with no window: listing, folders, marks, removing and deleting media, and
+// putting items on the timeline.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kavro_core/bin_folders.h"
+#include "kavro_editor/editor/session.h"
+
+namespace bin_test {
+namespace {
+
+namespace json = kavro_core::json;
+namespace bf = kavro_core::bin_folders;
+using kavro_editor::editor::Point;
+using kavro_editor::editor::Session;
+using kavro_editor::editor::media_actions::BinFilter;
+using kavro_editor::editor::media_actions::BinSort;
+
+// A clip, a picture and a sound in the bin of an empty own project.
+class Bin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kavro_core::model::Project project;
+        project.kind = kavro_core::model::Kind::Own;
+        project.extra["bin"] = *json::parse(R"([
+            {"id": "clip-10", "kind": "video", "creatorName": "clip 10", "durationSeconds": 12,
+             "bin": {"addedAt": 300, "bytes": 4000}},
+            {"id": "pic-2", "kind": "image", "creatorName": "clip 2", "bin": {"addedAt": 100, "bytes": 9000}},
+            {"id": "nameless", "kind": "image", "bin": {"addedAt": 200}}])");
+        project.extra["binAudio"] = *json::parse(R"([
+            {"id": "aud-0123456789ab", "track": {"source": "file", "url": "media/music-0123456789ab.wav",
+             "title": "Song", "author": "", "page": null, "license": null, "duration": 30},
+             "bin": {"addedAt": 400, "bytes": 100}},
+            {"id": "aud-0123456789ac", "track": {"source": "file", "url": "media/music-0123456789ac.wav",
+             "title": "Taken from a clip", "author": "", "page": null, "license": null, "duration": 3},
+             "extracted": true}])");
+        session =
+            std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+    }
+    std::string shown() const {
+        std::string out;
+        for (const auto& item : session->bin_items()) {
+            out += (out.empty() ? "" : " ") + item.id;
+        }
+        return out;
+    }
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(Bin, ListsFilterAndSortWhatTheOpenFolderHolds) {
+    struct Case {
+        BinFilter filter;
+        BinSort sort;
+        bool descending;
+        const char* want;
+    };
+    const Case cases[] = {
+        {BinFilter::All, BinSort::DateAdded, false, "pic-2 nameless clip-10 aud-0123456789ab"},
+        {BinFilter::All, BinSort::Name, false, "pic-2 clip-10 aud-0123456789ab nameless"},
+        {BinFilter::All, BinSort::Length, true, "aud-0123456789ab clip-10 pic-2 nameless"},
+        {BinFilter::All, BinSort::FileSize, true, "pic-2 clip-10 aud-0123456789ab nameless"},
+        {BinFilter::Audio, BinSort::DateAdded, false, "aud-0123456789ab"},
+        {BinFilter::Photos, BinSort::DateAdded, false, "pic-2 nameless"},
+        {BinFilter::Videos, BinSort::DateAdded, false, "clip-10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("filter {} sort {}", static_cast<int>(c.filter), static_cast<int>(c.sort)));
+        session->bin.filter = c.filter;
+        session->bin.sort = c.sort;
+        session->bin.descending = c.descending;
+        EXPECT_EQ(shown(), c.want);
+    }
+    session->bin = {};
+    const auto items = session->bin_items();
+    EXPECT_EQ(items[1].title, "Your file") << "a picture without a name";
+    session->bin_pick_all();
+    EXPECT_EQ(session->bin.picked.size(), 4u) << "the extracted sound is never shown nor picked";
+}
+
+TEST_F(Bin, FoldersHoldItemsAndGiveThemBackWhenDeleted) {
+    const auto trip = session->bin_new_folder(std::nullopt, "Trip");
+    ASSERT_TRUE(trip);
+    const auto day = session->bin_new_folder(trip, "Day 1");
+    ASSERT_TRUE(day);
+    EXPECT_TRUE(session->bin_move({"clip-10", "aud-0123456789ab"}, day));
+    EXPECT_FALSE(session->bin_move({"clip-10"}, day)) << "already there";
+    EXPECT_FALSE(session->bin_move({"pic-2"}, std::string("f-gone0000"))) << "an unknown folder";
+    EXPECT_EQ(shown(), "pic-2 nameless");
+    session->bin.folder = day;
+    EXPECT_EQ(shown(), "clip-10 aud-0123456789ab");
+    EXPECT_FALSE(session->bin_move_folder(*trip, day)) << "into its own folder";
+
+    session->bin_delete_folder(*day);
+    EXPECT_EQ(session->bin.folder, trip) << "the open folder goes one level up";
+    EXPECT_EQ(shown(), "clip-10 aud-0123456789ab") << "its items move up with it";
+    session->bin_delete_folder(*trip);
+    EXPECT_FALSE(session->doc.project.extra.contains("binFolders")) << "the last folder takes the key with it";
+
+    // A tree stored deeper than ten levels reads back ten deep, and no eleventh level is made.
+    std::optional<std::string> parent;
+    bf::Folders deep;
+    for (int k = 0; k < 12; ++k) {
+        deep.push_back({fmt::format("f-deep{:04}", k), "Level", parent});
+        parent = deep.back().id;
+    }
+    session->doc.project.extra["binFolders"] = bf::write_folders(deep);
+    const auto read = bf::folder_list(session->doc.project.extra);
+    EXPECT_EQ(bf::folder_path(read, std::string("f-deep0011")).size(), 10u);
+    EXPECT_FALSE(session->bin_new_folder(std::string("f-deep0011"), "Too deep"));
+}
+
+TEST_F(Bin, MarksOnClipsFollowThePreviewClock) {
+    EXPECT_FALSE(session->set_bin_range("pic-2", bf::Range{0, 1})) << "pictures carry no marks";
+    EXPECT_FALSE(session->set_bin_range("clip-10", bf::Range{5, 5}));
+    EXPECT_FALSE(session->set_bin_range("clip-10", bf::Range{-1, 3}));
+
+    auto visual = kavro_editor::editor::bin_view::visual_of(session->doc.project.extra.get().at("bin").at(0));
+    ASSERT_TRUE(visual);
+    session->preview_visual(*visual, "clip-10");
+    const auto start = session->preview->started;
+    using std::chrono::milliseconds;
+    ASSERT_TRUE(session->set_bin_point(Point::In, start + milliseconds(3040)));
+    EXPECT_EQ(session->bin_range_of("clip-10"), (bf::Range{3, 12}));
+    // The preview now loops over 3 … 12: 1.96 s after starting it shows 4.96, marked out at 5.0.
+    ASSERT_TRUE(session->set_bin_point(Point::Out, start + milliseconds(1960)));
+    EXPECT_EQ(session->bin_range_of("clip-10"), (bf::Range{3, 5}));
+    EXPECT_TRUE(session->set_bin_range("clip-10", std::nullopt));
+    EXPECT_EQ(session->bin_range_of("clip-10"), (bf::Range{0, 12}));
+
+    // A marked clip lands on the main track with its marked part only.
+    ASSERT_TRUE(session->set_bin_range("clip-10", bf::Range{2, 6}));
+    auto marked = kavro_editor::editor::bin_view::visual_of(session->doc.project.extra.get().at("bin").at(0));
+    ASSERT_TRUE(session->use_visual(*marked, 3));
+    ASSERT_EQ(session->doc.project.items.size(), 1u);
+    const auto& cut = session->doc.project.items[0];
+    EXPECT_NEAR(cut.end - cut.start, 4, 1e-6);
+    EXPECT_NEAR(cut.video_offset, 2, 1e-6);
+}
+
+TEST_F(Bin, RemovingKeepsTheTimelineAndDeletingTakesEveryUseAsOneStep) {
+    auto clip = kavro_editor::editor::bin_view::visual_of(session->doc.project.extra.get().at("bin").at(0));
+    ASSERT_TRUE(session->use_visual(*clip, 3));
+    ASSERT_TRUE(session->use_visual(*clip, 3));
+    const auto song = session->bin_items().back();
+    ASSERT_TRUE(song.is_sound());
+    ASSERT_TRUE(session->add_sound(std::get<json::Object>(song.source), std::nullopt, 1).has_value());
+    ASSERT_EQ(session->doc.music.size(), 1u);
+    EXPECT_NEAR(session->doc.music[0].end - session->doc.music[0].start, 30, 1e-6);
+
+    session->remove_from_bin("pic-2");
+    EXPECT_EQ(shown(), "nameless clip-10 aud-0123456789ab");
+
+    const auto before = session->doc.project.items;
+    const std::size_t steps = session->editing.history.undo_steps().size();
+    session->bin.picked = {"clip-10", "aud-0123456789ab"};
+    ASSERT_TRUE(session->bin_remove_picked());
+    for (const auto& cut : session->doc.project.items) {
+        EXPECT_TRUE(!cut.visual || cut.visual->id != "clip-10") << "both cuts of the clip went";
+    }
+    EXPECT_TRUE(session->doc.music.empty()) << "the song's clip went";
+    EXPECT_EQ(session->editing.history.undo_steps().size(), steps + 1) << "one undo step";
+    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Deleted 2 files");
+    EXPECT_EQ(shown(), "nameless");
+    EXPECT_EQ(bf::sound_list(session->doc.project.extra).size(), 1u) << "only the sound taken from a clip stays";
+    EXPECT_FALSE(session->bin_remove_picked()) << "nothing picked";
+
+    EXPECT_EQ(session->undo(), "Deleted 2 files");
+    EXPECT_EQ(session->doc.project.items, before) << "undo brings the cuts back";
+}
+
+TEST_F(Bin, FilesReadLandInTheOpenFolderAndFolderTreesBecomeBinFolders) {
+    const auto open = session->bin_new_folder(std::nullopt, "Shoot");
+    ASSERT_TRUE(open);
+    session->bin.folder = open;
+    kavro_media::import::ReadFiles read;
+    read.bin_entries.push_back(
+        json::Object{{"id", "new-pic"}, {"kind", "image"}, {"bin", json::Object{{"addedAt", 9}}}});
+    read.bin_entries.push_back(
+        json::Object{{"id", "tree-pic"}, {"kind", "image"}, {"bin", json::Object{{"folder", "Trip/Day 1"}}}});
+    for (int k = 0; k < 7; ++k) {
+        read.failed.push_back({fmt::format("n{}.txt", k), "This file type can't be added."});
+    }
+    read.failed.push_back({"broken.mp4", "This video could not be read."});
+    session->messages.clear();
+    session->add_read(std::move(read), false, 3);
+
+    EXPECT_EQ(shown(), "new-pic") << "the open folder gets what was read";
+    const auto folders = bf::folder_list(session->doc.project.extra);
+    const auto tree = std::find_if(folders.begin(), folders.end(), [](const auto& f) { return f.name == "Day 1"; });
+    ASSERT_NE(tree, folders.end());
+    const auto path = bf::folder_path(folders, tree->id);
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path[0].name, "Shoot");
+    EXPECT_EQ(path[1].name, "Trip");
+    session->bin.folder = tree->id;
+    EXPECT_EQ(shown(), "tree-pic");
+    EXPECT_EQ(session->messages, (std::vector<std::string>{"7 files weren\u2019t added: This file type can't be added.",
+                                                           "broken.mp4: This video could not be read."}))
+        << "many files of one reason are said once";
+}
+
+TEST_F(Bin, UsingAPictureInAScriptProjectNeedsAPickedCut) {
+    session->doc.project.kind.reset();
+    auto pic = kavro_editor::editor::bin_view::visual_of(session->doc.project.extra.get().at("bin").at(1));
+    session->messages.clear();
+    EXPECT_FALSE(session->use_visual(*pic, 3));
+    ASSERT_FALSE(session->messages.empty());
+    EXPECT_EQ(session->messages.back(), "Select a cut first.");
+}
+
+}  // namespace
+}  // namespace bin_test
