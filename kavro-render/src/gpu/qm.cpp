@@ -1,6 +1,8 @@
-// Engine effects on the GPU: the frame is turned into the engine's orientation (row 0 at the bottom, straight
-// colour), each resolved layer's passes run with pipelines built from the engine's programs and kept by program
-// name, items are mixed over what was there before them, and the result is turned back with the frame's alpha.
+// Engine effects on the GPU. Every picture stays the right way up: the translated programs read their inputs turned
+// over (the engine counts rows from the bottom) and un-premultiplied, and store what they draw premultiplied, so the
+// frame is read and written in place of the two turning passes it once took. Pipelines are built from the engine's
+// programs and kept by name; items are mixed over what was there before them, and the last pass writes the result
+// with the source's alpha straight into its target.
 
 #include <cmath>
 #include <cstring>
@@ -28,33 +30,6 @@ struct QmState {
 
 namespace {
 
-constexpr std::uint32_t QM_TEXTURES = 8;
-
-// Frame in, turned over and un-premultiplied; and out, premultiplied by the alpha the turned-in picture kept (the
-// engine's passes answer alpha 1), either the right way up or left turned over.
-constexpr std::string_view TURN_IN = R"(
-vec4 effect(vec2 uv) {
-  vec4 c = texture2D(uInput, vec2(uv.x, 1.0 - uv.y));
-  if (c.a <= 0.0) return vec4(0.0);
-  return vec4(min(c.rgb / c.a, 1.0), c.a);
-}
-)";
-constexpr std::string_view KEEP_ALPHA = R"(
-uniform sampler2D uBase;
-vec4 effect(vec2 uv) {
-  float a = texture2D(uBase, uv).a;
-  return vec4(texture2D(uInput, uv).rgb * a, a);
-}
-)";
-constexpr std::string_view TURN_OUT = R"(
-uniform sampler2D uBase;
-vec4 effect(vec2 uv) {
-  vec2 t = vec2(uv.x, 1.0 - uv.y);
-  float a = texture2D(uBase, t).a;
-  return vec4(texture2D(uInput, t).rgb * a, a);
-}
-)";
-
 QmState& qm_state_of(Renderer::Parts& p) {
     if (!p.qm_state) {
         using T = vk::DescriptorType;
@@ -62,7 +37,7 @@ QmState& qm_state_of(Renderer::Parts& p) {
         std::vector<vk::DescriptorSetLayoutBinding> bindings;
         bindings.push_back({0, T::eUniformBuffer, 1, vk::ShaderStageFlagBits::eFragment});
         bindings.push_back({1, T::eSampler, 1, vk::ShaderStageFlagBits::eFragment});
-        for (std::uint32_t i = 0; i < QM_TEXTURES; ++i)
+        for (std::uint32_t i = 0; i <= qm::glsl::TEXTURES; ++i)
             bindings.push_back({2 + i, T::eSampledImage, 1, vk::ShaderStageFlagBits::eFragment});
         s->set_layout = p.g.device->createDescriptorSetLayoutUnique(vk::DescriptorSetLayoutCreateInfo{
             .bindingCount = std::uint32_t(bindings.size()), .pBindings = bindings.data()});
@@ -76,24 +51,14 @@ std::shared_ptr<QmState::Program> qm_program(Renderer::Parts& p, std::string_vie
     auto& s = qm_state_of(p);
     if (auto it = s.programs.find(name); it != s.programs.end()) return it->second;
     std::shared_ptr<QmState::Program> made;
-    const auto& table = kavro_qm::programs::programs();
-    std::optional<std::string> source;
-    if (name == "qm-turn-in")
-        source = table.header + "\n" + std::string(TURN_IN);
-    else if (name == "qm-turn-out")
-        source = table.header + "\n" + std::string(TURN_OUT);
-    else if (name == "qm-keep-alpha")
-        source = table.header + "\n" + std::string(KEEP_ALPHA);
-    else
-        source = table.source(name);
-    if (source) {
+    if (const auto source = kavro_qm::programs::programs().source(name)) {
         auto shader = qm::glsl::QmShader::parse(*source);
-        if (shader && shader->built.samplers.size() <= QM_TEXTURES) {
+        if (shader && shader->built.samplers.size() <= qm::glsl::TEXTURES) {
             try {
                 made = std::make_shared<QmState::Program>();
                 made->module = p.g.device->createShaderModuleUnique(
                     vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
-                made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs_flipped, *made->module, Blending::None);
+                made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs, *made->module, Blending::None);
                 made->built = std::move(shader->built);
             } catch (const std::exception&) {
                 made.reset();
@@ -120,6 +85,8 @@ Target qm_acquire(Renderer& r, Encoder& e, std::vector<Target>& busy, std::uint3
     return pool.back();
 }
 
+// Programs read every texture turned over, so a data texture goes up with its rows in reverse order and its rows
+// are found where the program looks for them.
 Tex qm_data_texture(Renderer& r, Encoder& encoder, const kavro_qm::effects::DataTexture& d) {
     auto& s = qm_state_of(r.parts());
     for (auto it = s.data.begin(); it != s.data.end(); ++it) {
@@ -128,7 +95,13 @@ Tex qm_data_texture(Renderer& r, Encoder& encoder, const kavro_qm::effects::Data
             return s.data.back().second;
         }
     }
-    Picture pic{0, d.texels, d.width, d.height, std::nullopt};
+    const std::size_t row = std::size_t{d.width} * 4;
+    auto reversed = std::make_shared<std::vector<std::uint8_t>>(row * d.height);
+    if (d.texels && d.texels->size() >= reversed->size()) {
+        for (std::uint32_t y = 0; y < d.height; ++y)
+            std::memcpy(reversed->data() + row * (d.height - 1 - y), d.texels->data() + row * y, row);
+    }
+    Picture pic{0, reversed, d.width, d.height, std::nullopt};
     s.data.emplace_back(d.key, r.upload(encoder, pic, 1));
     if (s.data.size() > 24) s.data.pop_front();
     return s.data.back().second;
@@ -139,35 +112,48 @@ struct QmFrame {
     std::uint32_t w, h;
 };
 
-// One program into a target; false when the program cannot be drawn.
-bool qm_draw(Renderer& r, Encoder& encoder, std::string_view name, const Target& into,
-             const std::vector<std::pair<std::string, Tex>>& inputs,
-             std::vector<std::pair<std::string, std::vector<float>>> uniforms, const QmFrame& f) {
-    auto prog = qm_program(r.parts(), name);
-    if (!prog || inputs.empty()) return false;
+using Inputs = std::vector<std::pair<std::string, Tex>>;
+using Uniforms = std::vector<std::pair<std::string, std::vector<float>>>;
+
+// One pass waiting to be drawn: held back one step so that the last pass of all can write the result (with the
+// source's alpha) into its target instead of a scratch target.
+struct QmStep {
+    std::string program;
+    Target target;
+    Inputs inputs;
+    Uniforms uniforms;
+    QmFrame frame;
+};
+
+// One program into a target; `base` gives the alpha the result keeps, when given. False when the program cannot be
+// drawn.
+bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& into, const Tex* base) {
+    auto prog = qm_program(r.parts(), step.program);
+    if (!prog || step.inputs.empty()) return false;
     auto& p = r.parts();
     auto& s = qm_state_of(p);
     auto& e = encoder.impl();
+    const auto& f = step.frame;
     const Tex* main = nullptr;
-    for (const auto& [n, t] : inputs)
+    for (const auto& [n, t] : step.inputs)
         if (n == "uInput") main = &t;
     const double seed = std::isfinite(f.seed) ? std::fmod(std::trunc(f.seed), 4294967296.0) : 0;
     std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::int64_t>(seed < 0 ? seed + 4294967296.0 : seed));
     x ^= x >> 16, x *= 0x7feb352du, x ^= x >> 15, x *= 0x846ca68bu, x ^= x >> 16;
-    std::vector<std::pair<std::string, std::vector<float>>> all = {
-        {"uAspect", {float(double(f.w) / std::max(f.h, 1u))}},
-        {"uTime", {float(f.time)}},
-        {"uProgress", {float(f.progress)}},
-        {"uDuration", {float(f.duration)}},
-        {"uSeed", {float((x % 100000) / 100.0)}}};
+    Uniforms all = {{"uAspect", {float(double(f.w) / std::max(f.h, 1u))}},
+                    {"uTime", {float(f.time)}},
+                    {"uProgress", {float(f.progress)}},
+                    {"uDuration", {float(f.duration)}},
+                    {"uSeed", {float((x % 100000) / 100.0)}},
+                    {std::string(qm::glsl::KEEP_ALPHA), {base ? 1.0f : 0.0f}}};
     if (main) all.push_back({"uInputSize", {float(main->width()), float(main->height())}});
     all.push_back({"uResolution", {float(into.width), float(into.height)}});
-    for (auto& u : uniforms) all.push_back(std::move(u));
+    for (const auto& u : step.uniforms) all.push_back(u);
     auto bytes = qm::glsl::uniform_bytes(prog->built, all);
     auto set = e.set(*s.set_layout);
-    const Tex& fallback = inputs.front().second;
+    const Tex& fallback = step.inputs.front().second;
     std::vector<vk::WriteDescriptorSet> writes;
-    std::vector<vk::DescriptorImageInfo> images(QM_TEXTURES + 1);
+    std::vector<vk::DescriptorImageInfo> images(qm::glsl::TEXTURES + 2);
     auto buffer = e.uniform(bytes.data(), bytes.size());
     writes.push_back({.dstSet = set,
                       .dstBinding = 0,
@@ -180,10 +166,12 @@ bool qm_draw(Renderer& r, Encoder& encoder, std::string_view name, const Target&
                       .descriptorCount = 1,
                       .descriptorType = vk::DescriptorType::eSampler,
                       .pImageInfo = &images[0]});
-    for (std::uint32_t k = 0; k < QM_TEXTURES; ++k) {
+    for (std::uint32_t k = 0; k <= qm::glsl::TEXTURES; ++k) {
         const Tex* t = &fallback;
-        if (k < prog->built.samplers.size()) {
-            for (const auto& [n, tex] : inputs)
+        if (k == qm::glsl::TEXTURES) {
+            if (base) t = base;
+        } else if (k < prog->built.samplers.size()) {
+            for (const auto& [n, tex] : step.inputs)
                 if (n == prog->built.samplers[k]) t = &tex;
         }
         e.prepare(*t->texture);
@@ -202,17 +190,75 @@ bool qm_draw(Renderer& r, Encoder& encoder, std::string_view name, const Target&
     return true;
 }
 
+// The passes of one call, drawn one step behind the asking.
+class QmChain {
+  public:
+    QmChain(Renderer& r, Encoder& e, std::uint32_t w, std::uint32_t h) : r_(r), e_(e), w_(w), h_(h) {}
+
+    // A target for the next pass; free until the call ends.
+    Target target(std::uint32_t w, std::uint32_t h) { return qm_acquire(r_, e_, busy_, w, h); }
+
+    void push(QmStep step) {
+        flush();
+        pending_ = std::move(step);
+        has_pending_ = true;
+    }
+
+    // Draws the last pass with the source's alpha into `into`, or copies the source when nothing was drawn.
+    void finish(const Target& source, const Target& into, const Target& current) {
+        if (has_pending_ && (pending_.target.width != w_ || pending_.target.height != h_)) flush();
+        if (!has_pending_) {
+            if (current.texture == source.texture) {
+                if (into.texture != source.texture) r_.copy(e_, source, into);
+                return;
+            }
+            pending_ = QmStep{"copy", {}, {{"uInput", current.tex()}}, {}, frame_};
+        }
+        has_pending_ = false;
+        const Tex base = source.tex();
+        if (into.texture == source.texture) {
+            // The source's alpha cannot be read from the target being drawn: the result goes through a copy.
+            const Target out = target(w_, h_);
+            (void)qm_draw(r_, e_, pending_, out, &base);
+            r_.copy(e_, out, into);
+        } else {
+            (void)qm_draw(r_, e_, pending_, into, &base);
+        }
+    }
+
+    QmFrame frame_{};
+
+  private:
+    void flush() {
+        if (has_pending_) (void)qm_draw(r_, e_, pending_, pending_.target, nullptr);
+        has_pending_ = false;
+    }
+
+    Renderer& r_;
+    Encoder& e_;
+    std::uint32_t w_, h_;
+    std::vector<Target> busy_;
+    // A plain member and a flag: g++ 12 warns falsely about an optional holding the step.
+    QmStep pending_{};
+    bool has_pending_ = false;
+};
+
+// Every program of the passes builds; a layer whose program does not is left out whole.
+bool all_build(Renderer& r, const std::vector<kavro_qm::effects::PassSpec>& passes) {
+    return std::all_of(passes.begin(), passes.end(),
+                       [&](const auto& pass) { return bool(qm_program(r.parts(), pass.program)); });
+}
+
 }  // namespace
 
-bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& into,
-                        const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment, QmOut out,
+bool Renderer::qm_items(Encoder& encoder, const Target& source, const Target& into,
+                        const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
                         std::uint32_t w, std::uint32_t h) {
-    std::vector<Target> busy;
+    QmChain chain(*this, encoder, w, h);
     QmFrame f{moment.time, std::max(moment.duration, 0.001), 0, 0, w, h};
     f.progress = std::min(moment.time / f.duration, 1.0);
-    const Target turned_in = qm_acquire(*this, encoder, busy, w, h);
-    if (!qm_draw(*this, encoder, "qm-turn-in", turned_in, {{"uInput", frame.tex()}}, {}, f)) return false;
-    Target current = turned_in;
+    chain.frame_ = f;
+    Target current = source;
     bool ok = true;
     bool first_layer = true;
     for (const auto& item : items) {
@@ -227,46 +273,48 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& int
                                              moment.fps,
                                              layer.seed,
                                              {w, h}};
-            Target input = current;
+            Tex input = current.tex();
             // A remapped time or earlier frames are read from the kept copies of the effect's own input, so they
             // reach the first layer only; where no copy is kept the layer reads its input as it is now.
-            auto earlier = [&](double at) -> std::optional<Target> {
-                if (!first_layer || !moment.earlier) return std::nullopt;
+            const bool reads_earlier = first_layer && moment.earlier;
+            first_layer = false;
+            auto earlier = [&](double at) -> std::optional<Tex> {
+                if (!reads_earlier) return std::nullopt;
                 auto kept = moment.earlier(std::max(at, 0.0));
                 if (!kept || !kept->texture) return std::nullopt;
-                Target turned = qm_acquire(*this, encoder, busy, w, h);
-                if (!qm_draw(*this, encoder, "qm-turn-in", turned, {{"uInput", *kept}}, {}, f)) return std::nullopt;
-                return turned;
+                return kept;
             };
             if (auto r = layer.prim->remap(in)) {
                 if (auto at = earlier(*r)) input = *at;
             }
-            std::vector<std::pair<std::string, Tex>> taps;
+            Inputs taps;
             if (auto offsets = layer.prim->taps(in)) {
                 for (std::size_t i = 0; i < offsets->size() && i < 6; ++i) {
                     auto at = earlier(moment.time + (*offsets)[i]);
-                    taps.emplace_back(fmt::format("uTap{}", i), at ? at->tex() : input.tex());
+                    taps.emplace_back(fmt::format("uTap{}", i), at ? *at : input);
                 }
             }
             const auto passes = layer.prim->passes(in);
+            if (!all_build(*this, passes)) {
+                ok = false;
+                continue;
+            }
             std::vector<Target> outs;
             for (const auto& pass : passes) {
                 const double scale = std::clamp(pass.scale.value_or(1.0), 0.0625, 1.0);
                 const auto pw = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * w)));
                 const auto ph = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * h)));
-                Target made = qm_acquire(*this, encoder, busy, pw, ph);
-                std::vector<std::pair<std::string, Tex>> inputs = {
-                    {"uInput", outs.empty() ? input.tex() : outs.back().tex()}};
+                Inputs inputs = {{"uInput", outs.empty() ? input : outs.back().tex()}};
                 for (const auto& [n, in_] : pass.inputs) {
-                    Tex t = input.tex();
+                    Tex tex = input;
                     if (const auto* po = std::get_if<kavro_qm::effects::PassOutput>(&in_);
                         po && po->index < outs.size())
-                        t = outs[po->index].tex();
+                        tex = outs[po->index].tex();
                     auto hit = std::find_if(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == n; });
                     if (hit != inputs.end())
-                        hit->second = t;
+                        hit->second = tex;
                     else
-                        inputs.emplace_back(n, t);
+                        inputs.emplace_back(n, tex);
                 }
                 for (const auto& [n, d] : pass.data) inputs.emplace_back(n, qm_data_texture(*this, encoder, d));
                 for (const auto& tap : taps) inputs.push_back(tap);
@@ -274,30 +322,25 @@ bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& int
                 lf.time = t, lf.seed = layer.seed;
                 auto uniforms = pass.uniforms;
                 uniforms.emplace_back("uTapCount", std::vector<float>{static_cast<float>(taps.size())});
-                if (!qm_draw(*this, encoder, pass.program, made, inputs, std::move(uniforms), lf)) {
-                    ok = false;
-                    outs.clear();
-                    break;
-                }
-                outs.push_back(made);
+                outs.push_back(chain.target(pw, ph));
+                chain.push(QmStep{pass.program, outs.back(), std::move(inputs), std::move(uniforms), lf});
             }
             if (!outs.empty()) current = outs.back();
-            first_layer = false;
         }
         const bool plain = item.blend == "normal" && !(item.opacity < 0.999);
-        if (!plain && current.texture != before.texture) {
-            Target mixed = qm_acquire(*this, encoder, busy, w, h);
-            if (qm_draw(*this, encoder, "mix", mixed, {{"uInput", current.tex()}, {"uBase", before.tex()}},
-                        {{"uAmount", {float(item.opacity)}},
-                         {"uBlend", {float(kavro_qm::effects::blend_index(item.blend))}}},
-                        f))
-                current = mixed;
+        if (!plain && current.texture != before.texture && qm_program(parts(), "mix")) {
+            const Target mixed = chain.target(w, h);
+            chain.push(QmStep{
+                "mix",
+                mixed,
+                {{"uInput", current.tex()}, {"uBase", before.tex()}},
+                {{"uAmount", {float(item.opacity)}}, {"uBlend", {float(kavro_qm::effects::blend_index(item.blend))}}},
+                f});
+            current = mixed;
         }
     }
-    // The source's alpha cannot be read from the target being drawn, so drawing in place goes through a copy.
-    const auto* last = out == QmOut::Turned ? "qm-keep-alpha" : "qm-turn-out";
-    if (!qm_draw(*this, encoder, last, into, {{"uInput", current.tex()}, {"uBase", turned_in.tex()}}, {}, f))
-        return false;
+    if (!qm_program(parts(), "copy")) return false;
+    chain.finish(source, into, current);
     return ok;
 }
 

@@ -55,8 +55,7 @@ std::vector<std::uint8_t> draw_items(Renderer& r, const Picture& picture, const 
     r.draw(e, target, nullptr, tex,
            LayerDraw::frame_filling(picture.width, picture.height, {0, 0, double(QW), double(QH)}), picture.width,
            picture.height, Colour{0, 0, 0, 0});
-    const bool ok =
-        r.qm_items(e, target, target, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, picture.width, picture.height);
+    const bool ok = r.qm_items(e, target, target, items, QmMoment{0.5, 2, 30, {}}, picture.width, picture.height);
     if (drew) *drew = ok;
     return r.finish_read(std::move(e), target);
 }
