@@ -216,4 +216,47 @@ TEST(QmDistortPrims, ThresholdsAndDirections) {
               uniform(build("chroma", {{"wobble", 1.0}}, 0.9), "uAmount")[0]);
 }
 
+TEST(QmDistortPrims, WarpAndMirrorFollowTimeAndEnvelope) {
+    using S = std::string;
+    // The phase runs at the speed, the strength follows the envelope (a quarter of the way in with "fade-in").
+    const auto w = build("warp", {{"speed", 2.0}, {"strength", 0.8}, {"env", S("fade-in")}}, 1.5, 0.25);
+    EXPECT_FLOAT_EQ(uniform(w, "uPhase")[0], 3);
+    EXPECT_FLOAT_EQ(uniform(w, "uStrength")[0], 0.2f);
+    EXPECT_FLOAT_EQ(uniform(build("warp", {{"mode", S("shockwave")}}, 0), "uMode")[0], 14);
+    const auto m = build("mirror", {{"rotation", 30.0}, {"spin", 20.0}, {"mode", S("kaleido")}}, 3);
+    EXPECT_FLOAT_EQ(uniform(m, "uRot")[0], float(90 * DEG));
+    EXPECT_FLOAT_EQ(uniform(m, "uMode")[0], 3);
+}
+
+TEST(QmRegistry, PassesCarryOnlyFiniteNumbers) {
+    // Values that no resolved preset holds (resolving clamps them) but a builder may still be handed.
+    const double nan = std::nan("");
+    struct Case {
+        const char* prim;
+        Values values;
+    };
+    const Case cases[] = {
+        {"warp", {{"strength", nan}, {"speed", 1e308}}},    {"mirror", {{"rotation", 1e308}, {"spin", 1e308}}},
+        {"adjust", {{"exposure", HUGE_VAL}, {"hue", nan}}}, {"blur", {{"radius", 1e308}}},
+        {"chroma", {{"amount", 1e308}, {"wobble", 1e308}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prim);
+        auto prim = by_id(c.prim);
+        ASSERT_TRUE(prim);
+        Values values;
+        for (const auto& p : prim->params()) values[p.key] = p.default_value();
+        for (const auto& [k, v] : c.values) values[k] = v;
+        FrameInput in{&values, 2.5, 4, 0.6, 75, 30, 1, {64, 36}};
+        for (const auto& pass : prim->passes(in)) {
+            if (pass.scale) {
+                EXPECT_TRUE(std::isfinite(*pass.scale));
+            }
+            for (const auto& [name, v] : pass.uniforms) {
+                for (const float x : v) EXPECT_TRUE(std::isfinite(x)) << pass.program << " " << name;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -92,7 +92,20 @@ Prim::Prim(Code code, std::string label, std::vector<ParamDef> params, bool anim
       animated_(animated),
       random_(random) {}
 
-std::vector<PassSpec> Prim::passes(const FrameInput& in) const { return code_.passes(Cx{in, params_}); }
+std::vector<PassSpec> Prim::passes(const FrameInput& in) const {
+    auto passes = code_.passes(Cx{in, params_});
+    // A number that overflowed on its way (an envelope, a product of extreme values) is sent as 0: the GPU never
+    // sees NaN or an infinity.
+    for (auto& pass : passes) {
+        if (pass.scale && !std::isfinite(*pass.scale)) pass.scale.reset();
+        for (auto& [name, values] : pass.uniforms) {
+            for (auto& v : values) {
+                if (!std::isfinite(v)) v = 0;
+            }
+        }
+    }
+    return passes;
+}
 
 std::optional<std::vector<double>> Prim::taps(const FrameInput& in) const {
     if (!code_.taps) return std::nullopt;

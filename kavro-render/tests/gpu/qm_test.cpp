@@ -197,6 +197,70 @@ TEST(QmPasses, DistortFamilyMatchesItsReferences) {
     }
 }
 
+// The picture read between texels as a linear filter does (x, y in texels from the top left, clamped at the edges).
+template <class Texel>
+std::array<double, 3> bilinear(Texel texel, double x, double y) {
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    std::array<double, 3> o{};
+    for (int k = 0; k < 3; ++k)
+        o[std::size_t(k)] = (texel(x0, y0, k) * (1 - fx) + texel(x0 + 1, y0, k) * fx) * (1 - fy) +
+                            (texel(x0, y0 + 1, k) * (1 - fx) + texel(x0 + 1, y0 + 1, k) * fx) * fy;
+    return o;
+}
+
+TEST(QmPasses, WarpAndMirrorMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    // Rows count from the top here; the programs count them from the bottom, so "lower" is a larger y.
+    const auto mirror_h = per_xy(pic, [](auto texel, int x, int y) {
+        const int sx = x >= 32 ? 63 - x : x;
+        return std::array<double, 3>{texel(sx, y, 0), texel(sx, y, 1), texel(sx, y, 2)};
+    });
+    const auto mirror_v = per_xy(pic, [](auto texel, int x, int y) {
+        const int sy = y >= 18 ? 35 - y : y;
+        return std::array<double, 3>{texel(x, sy, 0), texel(x, sy, 1), texel(x, sy, 2)};
+    });
+    // The top-left quarter holds the picture at half size, the other quarters its mirror images.
+    const auto quad = per_xy(pic, [](auto texel, int x, int y) {
+        const double sx = x < 32 ? 2 * x + 0.5 : 126.5 - 2 * x, sy = y < 18 ? 2 * y + 0.5 : 70.5 - 2 * y;
+        return bilinear(texel, sx, sy);
+    });
+    // Two copies a side, each the whole picture at half size, none of them mirrored.
+    const auto grid =
+        per_xy(pic, [](auto texel, int x, int y) { return bilinear(texel, 2 * (x % 32) + 0.5, 2 * (y % 18) + 0.5); });
+    // Stretched along x by a strength of 1: the middle half of the picture fills the frame.
+    const auto stretch =
+        per_xy(pic, [](auto texel, int x, int y) { return bilinear(texel, 15.75 + x / 2.0, double(y)); });
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    const Case cases[] = {
+        {"mirror left to right", item_of("mirror", {{"mode", S("mirror-h")}}), mirror_h, 45},
+        {"mirror top to bottom", item_of("mirror", {{"mode", S("mirror-v")}}), mirror_v, 45},
+        {"four mirrors", item_of("mirror", {{"mode", S("quad")}}), quad, 40},
+        {"grid of four", item_of("mirror", {{"mode", S("grid")}, {"count", 2.0}, {"gap", 0.0}}), grid, 40},
+        {"stretch", item_of("warp", {{"mode", S("stretch")}, {"strength", 1.0}, {"edge", S("clamp")}}), stretch, 40},
+        {"bulge of nothing", item_of("warp", {{"mode", S("bulge")}, {"strength", 0.0}}), same, 45},
+        {"tunnel of nothing", item_of("warp", {{"mode", S("tunnel")}, {"strength", 0.0}}), same, 45},
+        {"bend of nothing", item_of("warp", {{"mode", S("bend")}, {"strength", 0.0}}), same, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}, &drew), c.want), c.min_psnr);
+        EXPECT_TRUE(drew);
+    }
+    // A tunnel at any strength is mixed by its size alone: -0.5 and 0.5 draw the same picture.
+    EXPECT_EQ(draw_items(*rnd, pic, {item_of("warp", {{"mode", S("tunnel")}, {"strength", -0.5}})}),
+              draw_items(*rnd, pic, {item_of("warp", {{"mode", S("tunnel")}, {"strength", 0.5}})}));
+}
+
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
     KAVRO_NEED_GPU();
     const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});

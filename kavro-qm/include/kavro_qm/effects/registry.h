@@ -15,6 +15,9 @@
 
 namespace kavro_qm::effects {
 
+/// Radians per degree, as every builder turns its angle parameters.
+inline constexpr double DEG = 0.017453292519943295;
+
 /// What a pass builder receives: the moment and the primitive's parameter definitions.
 struct Cx {
     const FrameInput& input;
