@@ -261,6 +261,71 @@ TEST(QmPasses, WarpAndMirrorMatchTheirReferences) {
               draw_items(*rnd, pic, {item_of("warp", {{"mode", S("tunnel")}, {"strength", 0.5}})}));
 }
 
+double smooth(double a, double b, double x) {
+    const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+TEST(QmPasses, HalftoneAndTextureMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    const std::array<double, 3> ink{0.1, 0.1, 0.3}, paper{0.9, 0.95, 0.8};
+    // Cells of 4 / 36 frame heights are 4 pixels laid out from the frame's centre; rows count up from the bottom.
+    const auto dots = per_xy(pic, [&](auto texel, int x, int y) {
+        const std::array<double, 3> c{texel(x, y, 0), texel(x, y, 1), texel(x, y, 2)};
+        const double l = std::clamp((luma(c) - 0.5) * 1.2 + 0.5, 0.0, 1.0);
+        const double qx = (x + 0.5 - 32) / 4, qy = (17.5 - y) / 4;
+        const double fx = qx - std::floor(qx) - 0.5, fy = qy - std::floor(qy) - 0.5;
+        const double r = 0.6 * std::sqrt(1 - l);
+        const double cover = 1 - smooth(r - 0.06, r + 0.06, std::hypot(fx, fy));
+        std::array<double, 3> o{};
+        for (std::size_t k = 0; k < 3; ++k) o[k] = paper[k] + (ink[k] - paper[k]) * cover;
+        return o;
+    });
+    // LEDs of 4 × 4 pixels, each lit with the colour at its centre and dimmed towards its rim.
+    const auto leds = per_xy(pic, [](auto texel, int x, int y) {
+        const auto s = bilinear(texel, (x / 4) * 4 + 1.5, (y / 4) * 4 + 1.5);
+        const double fx = (x % 4 + 0.5) / 4 - 0.5, fy = (y % 4 + 0.5) / 4 - 0.5;
+        const double led = 1 - smooth(0.34, 0.48, std::hypot(fx, fy));
+        return std::array<double, 3>{s[0] * (1.7 * led + 0.08), s[1] * (1.7 * led + 0.08), s[2] * (1.7 * led + 0.08)};
+    });
+    const auto veil = per_pixel(pic, [](auto c) {
+        return std::array<double, 3>{0.92 * c[0] + 0.08, 0.92 * c[1] + 0.08, 0.92 * c[2] + 0.08};
+    });
+    const Values colours{{"ink", std::vector<double>{ink[0], ink[1], ink[2]}},
+                         {"paper", std::vector<double>{paper[0], paper[1], paper[2]}}};
+    auto with = [](Values v, Values more) {
+        for (auto& [k, x] : more) v[k] = x;
+        return v;
+    };
+    struct Case {
+        std::string name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    std::vector<Case> cases = {
+        {"ink dots", item_of("halftone", with(colours, {{"cell", 4.0 / 36}, {"angle", 0.0}})), dots, 35},
+        {"led matrix", item_of("halftone", {{"mode", S("led")}, {"cell", 4.0 / 36}}), leds, 38},
+        {"halftone mixed out", item_of("halftone", {{"mode", S("news")}, {"mix", 0.0}}), same, 45},
+        {"frosted glass of nothing", item_of("texture", {{"mode", S("frosted")}, {"amount", 0.0}}), veil, 45},
+    };
+    // Surfaces other than plastic, frosted glass, shards and facets leave the picture as it was at no amount.
+    for (const char* mode : {"paper", "old-paper", "canvas", "fabric", "concrete", "grunge", "scratched", "photocopy",
+                             "metal", "holo", "prism"}) {
+        cases.push_back(
+            {fmt::format("{} of nothing", mode), item_of("texture", {{"mode", S(mode)}, {"amount", 0.0}}), same, 45});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}, &drew), c.want), c.min_psnr);
+        EXPECT_TRUE(drew);
+    }
+}
+
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
     KAVRO_NEED_GPU();
     const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});
