@@ -326,6 +326,72 @@ TEST(QmPasses, HalftoneAndTextureMatchTheirReferences) {
     }
 }
 
+TEST(QmPasses, StylizeMatchesItsReferences) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    const std::array<double, 3> line{0.1, 0.05, 0.2}, paper{0.95, 0.9, 0.85};
+    const Values colours{{"color1", std::vector<double>{line[0], line[1], line[2]}},
+                         {"color2", std::vector<double>{paper[0], paper[1], paper[2]}}};
+    auto with = [&](Values more) {
+        Values v = colours;
+        for (auto& [k, x] : more) v[k] = x;
+        return v;
+    };
+    auto mixed = [](const std::array<double, 3>& a, const std::array<double, 3>& b, double t) {
+        return std::array<double, 3>{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+    };
+    // Sobel on luma one pixel apart (a line width of one frame height in 36), light lines on black.
+    const auto edges = per_xy(pic, [](auto texel, int x, int y) {
+        auto l = [&](int dx, int dy) {
+            return luma({texel(x + dx, y + dy, 0), texel(x + dx, y + dy, 1), texel(x + dx, y + dy, 2)});
+        };
+        const double gx = l(1, -1) + 2 * l(1, 0) + l(1, 1) - l(-1, -1) - 2 * l(-1, 0) - l(-1, 1);
+        const double gy = l(-1, -1) + 2 * l(0, -1) + l(1, -1) - l(-1, 1) - 2 * l(0, 1) - l(1, 1);
+        const double e = smooth(0.15, 0.4, std::hypot(gx, gy));
+        return std::array<double, 3>{e, e, e};
+    });
+    // Dark parts in the line colour, light parts a paper-tinted picture.
+    const auto silhouette =
+        per_pixel(pic, [&](auto c) { return mixed(line, mixed(paper, c, 0.35), smooth(0.45, 0.55, luma(c))); });
+    // Two tones of wash between paper and line colour, with the edges left out (no strength).
+    const auto ink = per_pixel(pic, [&](auto c) {
+        const double wash = std::floor(std::clamp(luma(c), 0.0, 1.0) * 2 * 0.9999);
+        return mixed(paper, line, 1 - 0.8 * wash);
+    });
+    struct Case {
+        std::string name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    std::vector<Case> cases = {
+        {"edges", item_of("stylize", {{"mode", S("edges")}, {"lineWidth", 1.0 / 36}}), edges, 35},
+        {"silhouette", item_of("stylize", with({{"mode", S("silhouette")}, {"threshold", 0.5}})), silhouette, 40},
+        {"ink in two tones", item_of("stylize", with({{"mode", S("ink")}, {"levels", 2.0}, {"strength", 0.0}})), ink,
+         40},
+    };
+    // Mixed out, every style leaves the picture as it was.
+    for (const auto& [value, label] :
+         std::get<kavro_qm::effects::SelectDef>(kavro_qm::effects::by_id("stylize")->params().front().kind).options) {
+        cases.push_back({"mixed out " + value, item_of("stylize", {{"mode", value}, {"mix", 0.0}}), same, 45});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}, &drew), c.want), c.min_psnr);
+        EXPECT_TRUE(drew);
+    }
+    // A flat picture has no edges and embosses to mid-grey.
+    const auto flat = testing::flat(13, QW, QH, {90, 140, 200, 255});
+    EXPECT_TRUE(
+        testing::near(testing::at(draw_items(*rnd, flat, {item_of("stylize", {})}), QW, 20, 10), {0, 0, 0, 255}, 2));
+    EXPECT_TRUE(
+        testing::near(testing::at(draw_items(*rnd, flat, {item_of("stylize", {{"mode", S("emboss")}})}), QW, 20, 10),
+                      {128, 128, 128, 255}, 2));
+}
+
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
     KAVRO_NEED_GPU();
     const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});

@@ -4,6 +4,22 @@
 
 namespace kavro_qm::effects::prims::stylize {
 
+std::vector<PassSpec> stylize(const Cx& cx) {
+    PassSpec pass{"stylize", std::nullopt, {}, {}, {}};
+    pass.u("uMode", cx.idx("mode"))
+        .u("uStrength", cx.num("strength", 1))
+        .u("uThreshold", cx.num("threshold", 0))
+        .u("uLine", cx.num("lineWidth", 0))
+        .u("uLevels", cx.num("levels", 5))
+        .uv("uC1", cx.rgb("color1", {1, 1, 1}))
+        .uv("uC2", cx.rgb("color2", {1, 1, 1}))
+        .u("uRadius", cx.num("radius", 0))
+        .u("uScale", cx.num("scale", 1))
+        .u("uMix", cx.num("mix", 1))
+        .u("uCycle", cx.num("cycle", 0) * cx.time());
+    return {std::move(pass)};
+}
+
 std::vector<PassSpec> halftone(const Cx& cx) {
     PassSpec pass{"halftone", std::nullopt, {}, {}, {}};
     pass.u("uMode", cx.idx("mode"))
@@ -33,7 +49,7 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> stylize_codes() {
     namespace s = effects::prims::stylize;
-    return {{"halftone", s::halftone, {}, {}}, {"texture", s::texture, {}, {}}};
+    return {{"stylize", s::stylize, {}, {}}, {"halftone", s::halftone, {}, {}}, {"texture", s::texture, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail
