@@ -1,5 +1,6 @@
 // The engine's values, definitions, registry, envelopes and random numbers, and the colour and blur builders.
 
+#include "kavro_qm/effects/glitch.h"
 #include "kavro_qm/effects/prims/color.h"
 #include "kavro_qm/effects/prims/retro.h"
 #include "kavro_qm/effects/registry.h"
@@ -257,6 +258,55 @@ TEST(QmRegistry, PassesCarryOnlyFiniteNumbers) {
             }
         }
     }
+}
+
+TEST(QmGlitch, ScheduleFollowsStepsSeedAndValues) {
+    using kavro_qm::effects::glitch::glitch_frame;
+    using kavro_qm::effects::glitch::GlitchOptions;
+    using kavro_qm::effects::glitch::step_of;
+    const GlitchOptions strong{10, 1, 12, 0.2, 0, 0.03};
+    // No intensity: nothing acts and every band is left out.
+    const auto still = glitch_frame({10, 0, 12, 0.2, 0, 0.03}, 100, 1.05);
+    EXPECT_EQ(still.active, 0);
+    EXPECT_EQ(still.jump, 0);
+    for (const float v : still.slices) EXPECT_EQ(v, -1);
+    // Bands past the rounded count stay out; those drawn lie inside the frame, thin and bounded.
+    for (const auto& [slices, count] : std::vector<std::pair<double, std::size_t>>{{6.5, 7}, {20, 12}, {0, 0}}) {
+        SCOPED_TRACE(slices);
+        for (double t = 0; t < 3; t += 0.1) {
+            const auto f = glitch_frame({10, 1, slices, 0.2, 0, 0.03}, 7, t);
+            for (std::size_t j = count; j < 12; ++j) EXPECT_EQ(f.slices[j * 4], -1);
+            for (std::size_t j = 0; j < count; ++j) {
+                if (f.slices[j * 4] < 0) continue;
+                EXPECT_LE(f.slices[j * 4 + 1], 1);
+                EXPECT_LE(f.slices[j * 4 + 1] - f.slices[j * 4], 0.1181f);
+                EXPECT_LE(std::abs(f.slices[j * 4 + 2]), 0.2f);
+            }
+        }
+    }
+    EXPECT_EQ(step_of(1.0, 10), 10) << "a time on a step boundary is in the new step";
+    EXPECT_EQ(step_of(5.0, 0), 0);
+    EXPECT_EQ(glitch_frame(strong, 100, 1.0).key, 170);
+    EXPECT_EQ(glitch_frame(strong, 100, 150.0).key, 627);
+    // Within a step the glitch holds still; another seed draws another schedule.
+    EXPECT_EQ(glitch_frame(strong, 5, 1.01).slices, glitch_frame(strong, 5, 1.09).slices);
+    EXPECT_NE(glitch_frame(strong, 5, 1.01).slices, glitch_frame(strong, 6, 1.01).slices);
+    // At full bursts it rests in the windows of four steps whose draw is below 0.7.
+    for (double s = 0; s < 64; ++s) {
+        const bool rests = rand({std::floor(s * 0.25), 77}, 3) < 0.7;
+        EXPECT_EQ(glitch_frame({10, 1, 12, 0.2, 1, 0.03}, 3, s / 10 + 0.05).active == 0, rests) << s;
+    }
+}
+
+TEST(QmRetroPrims, GlitchShakesOnlyWithFrameJumps) {
+    for (double t = 0; t < 5; t += 0.1) {
+        const auto jump = uniform(build("glitch", {{"shake", 0.0}, {"intensity", 1.0}, {"bursts", 0.0}}, t), "uJump");
+        EXPECT_EQ(jump, (std::vector<float>{0, 0})) << t;
+    }
+    const auto passes = build("glitch", {}, 0.5);
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].uniforms.front().first, "uSlices");
+    EXPECT_EQ(passes[0].uniforms.front().second.size(), 48u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gpu/plans.h"
 #include "gpu/support.h"
 #include "kavro_core/effects.h"
+#include "kavro_qm/effects/glitch.h"
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/grade/pack.h"
@@ -390,6 +391,31 @@ TEST(QmPasses, StylizeMatchesItsReferences) {
     EXPECT_TRUE(
         testing::near(testing::at(draw_items(*rnd, flat, {item_of("stylize", {{"mode", S("emboss")}})}), QW, 20, 10),
                       {128, 128, 128, 255}, 2));
+}
+
+TEST(QmPasses, GlitchTearsBandsAsItsScheduleSays) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Values only_tears{{"intensity", 1.0}, {"slices", 12.0},   {"offset", 0.2},    {"rgb", 0.0},  {"bursts", 0.0},
+                            {"blocks", 0.0},    {"colorJump", 0.0}, {"scanNoise", 0.0}, {"shake", 0.0}};
+    // The moment the test draws at (0.5 s into the clip, seed 1).
+    const auto frame = kavro_qm::effects::glitch::glitch_frame({10, 1, 12, 0.2, 0, 0}, 1, 0.5);
+    // Each row moves sideways by the shifts of the bands it lies in, coming back in from the other side.
+    const auto torn = per_xy(pic, [&](auto texel, int x, int y) {
+        const double v = 1 - (y + 0.5) / QH;
+        double dx = 0;
+        for (std::size_t j = 0; j < 12; ++j) {
+            const auto* b = &frame.slices[j * 4];
+            if (b[0] >= 0 && v >= b[0] && v <= b[1]) dx += b[2];
+        }
+        const double u = (x + 0.5) / QW + dx;
+        const double sx = std::clamp((u - std::floor(u)) * QW - 0.5, 0.0, QW - 1.0);
+        return bilinear(texel, sx, double(y));
+    });
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    ASSERT_LT(psnr(torn, same), 30) << "the moment tears some bands";
+    EXPECT_GE(psnr(draw_items(*rnd, pic, {item_of("glitch", only_tears)}), torn), 35);
+    EXPECT_GE(psnr(draw_items(*rnd, pic, {item_of("glitch", {{"intensity", 0.0}})}), same), 45);
 }
 
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
