@@ -193,7 +193,7 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
 // The passes of one call, drawn one step behind the asking.
 class QmChain {
   public:
-    QmChain(Renderer& r, Encoder& e, std::uint32_t w, std::uint32_t h) : r_(r), e_(e), w_(w), h_(h) {}
+    QmChain(Renderer& r, Encoder& e) : r_(r), e_(e) {}
 
     // A target for the next pass; free until the call ends.
     Target target(std::uint32_t w, std::uint32_t h) { return qm_acquire(r_, e_, busy_, w, h); }
@@ -204,29 +204,30 @@ class QmChain {
         has_pending_ = true;
     }
 
-    // Draws the last pass with the source's alpha into `into`, or copies the source when nothing was drawn.
-    void finish(const Target& source, const Target& into, const Target& current) {
-        if (has_pending_ && (pending_.target.width != w_ || pending_.target.height != h_)) flush();
+    // Draws the result with the source's alpha into `into` (w × h): the pass held back when it drew the result at
+    // that size, else a copy of the result; the source's own copy when the result is the source.
+    void finish(const Target& source, const Target& into, const Tex& result, const QmFrame& frame) {
+        if (has_pending_ && (pending_.target.texture != result.texture || pending_.target.width != into.width ||
+                             pending_.target.height != into.height))
+            flush();
         if (!has_pending_) {
-            if (current.texture == source.texture) {
+            if (result.texture == source.texture) {
                 if (into.texture != source.texture) r_.copy(e_, source, into);
                 return;
             }
-            pending_ = QmStep{"copy", {}, {{"uInput", current.tex()}}, {}, frame_};
+            pending_ = QmStep{"copy", {}, {{"uInput", result}}, {}, frame};
         }
         has_pending_ = false;
         const Tex base = source.tex();
         if (into.texture == source.texture) {
             // The source's alpha cannot be read from the target being drawn: the result goes through a copy.
-            const Target out = target(w_, h_);
+            const Target out = target(into.width, into.height);
             (void)qm_draw(r_, e_, pending_, out, &base);
             r_.copy(e_, out, into);
         } else {
             (void)qm_draw(r_, e_, pending_, into, &base);
         }
     }
-
-    QmFrame frame_{};
 
   private:
     void flush() {
@@ -236,7 +237,6 @@ class QmChain {
 
     Renderer& r_;
     Encoder& e_;
-    std::uint32_t w_, h_;
     std::vector<Target> busy_;
     // A plain member and a flag: g++ 12 warns falsely about an optional holding the step.
     QmStep pending_{};
@@ -249,99 +249,193 @@ bool all_build(Renderer& r, const std::vector<kavro_qm::effects::PassSpec>& pass
                        [&](const auto& pass) { return bool(qm_program(r.parts(), pass.program)); });
 }
 
+// One step of an evaluation: a layer of an item, or the mix of an item (from its first step) over what the steps
+// before it made.
+struct QmStepOf {
+    const kavro_qm::effects::ResolvedLayer* layer = nullptr;
+    std::size_t from = 0;
+    double amount = 1, blend = 0;
+};
+
+std::vector<QmStepOf> steps_of(const std::vector<kavro_qm::effects::ResolvedItem>& items) {
+    std::vector<QmStepOf> steps;
+    for (const auto& item : items) {
+        const std::size_t from = steps.size();
+        for (const auto& layer : item.layers) steps.push_back({&layer, 0, 1, 0});
+        if (steps.size() == from) continue;
+        if (item.blend == "normal" && !(item.opacity < 0.999)) continue;
+        steps.push_back({nullptr, from, item.opacity, kavro_qm::effects::blend_index(item.blend)});
+    }
+    return steps;
+}
+
+// The working side is at most this long: larger pictures are drawn at this size and scaled to the frame's.
+constexpr double QM_MAX_SIDE = 4096;
+
+// One evaluation of a list of items. Steps are evaluated at a time and kept by (step, time), so a layer that looks
+// at earlier moments of the steps below it (taps, a remapped time) draws each of them once; below the first step
+// lies the source, at the current time or as a kept earlier frame.
+class QmRun {
+  public:
+    QmRun(Renderer& r, Encoder& e, const Target& source, const QmMoment& moment, std::uint32_t w, std::uint32_t h)
+        : r_(r), e_(e), chain_(r, e), source_(source), moment_(moment) {
+        const double s = std::min(QM_MAX_SIDE / std::max({double(w), double(h), 1.0}), 1.0);
+        w_ = std::max<std::uint32_t>(1, std::uint32_t(std::lround(s * w)));
+        h_ = std::max<std::uint32_t>(1, std::uint32_t(std::lround(s * h)));
+        now_ = std::isfinite(moment.time) ? std::max(moment.time, 0.0) : 0.0;
+        duration_ = std::max(moment.duration, 0.001);
+    }
+
+    // The items' result, with the source's alpha, in `into`; false when a layer had to be left out.
+    bool run(const std::vector<kavro_qm::effects::ResolvedItem>& items, const Target& into) {
+        steps_ = steps_of(items);
+        const auto result = eval(static_cast<std::ptrdiff_t>(steps_.size()) - 1, now_);
+        chain_.finish(source_, into, result ? *result : source_.tex(), frame_at(now_, 1, 0));
+        return ok_;
+    }
+
+  private:
+    QmFrame frame_at(double t, double speed, double seed) const {
+        return QmFrame{t * speed, duration_, std::min(t / duration_, 1.0), seed, w_, h_};
+    }
+
+    static std::string key_of(std::ptrdiff_t step, double t) { return fmt::format("{}|{:.5f}", step, t); }
+
+    std::optional<Tex> eval(std::ptrdiff_t i, double t) {
+        if (i < 0) return source_at(t);
+        const auto key = key_of(i, t);
+        if (auto hit = memo_.find(key); hit != memo_.end()) return hit->second;
+        const auto& step = steps_[static_cast<std::size_t>(i)];
+        std::optional<Tex> out;
+        if (step.layer) {
+            out = layer(i, *step.layer, t);
+        } else {
+            const auto a = eval(i - 1, t);
+            const auto b = eval(static_cast<std::ptrdiff_t>(step.from) - 1, t);
+            out = a ? a : b;
+            if (a && b && a->texture != b->texture && qm_program(r_.parts(), "mix")) {
+                const Target mixed = chain_.target(w_, h_);
+                chain_.push(QmStep{"mix",
+                                   mixed,
+                                   {{"uInput", *a}, {"uBase", *b}},
+                                   {{"uAmount", {float(step.amount)}}, {"uBlend", {float(step.blend)}}},
+                                   frame_at(t, 1, 0)});
+                out = mixed.tex();
+            }
+        }
+        memo_[key] = out;
+        return out;
+    }
+
+    std::optional<Tex> layer(std::ptrdiff_t i, const kavro_qm::effects::ResolvedLayer& layer, double u) {
+        const QmFrame f = frame_at(u, layer.speed, layer.seed);
+        kavro_qm::effects::FrameInput in{&layer.values,
+                                         f.time,
+                                         f.duration,
+                                         f.progress,
+                                         static_cast<std::int64_t>(std::floor(u * moment_.fps + 1e-6)),
+                                         moment_.fps,
+                                         layer.seed,
+                                         {w_, h_}};
+        double at = u;
+        if (auto r = layer.prim->remap(in)) at = std::isfinite(*r) ? std::max(*r, 0.0) : 0.0;
+        const auto input = eval(i - 1, at);
+        if (!input) return std::nullopt;
+        const auto passes = layer.prim->passes(in);
+        if (passes.empty()) return input;
+        if (!all_build(r_, passes)) {
+            ok_ = false;
+            return input;
+        }
+        Inputs taps;
+        if (auto offsets = layer.prim->taps(in)) {
+            for (std::size_t k = 0; k < offsets->size() && k < 6; ++k) {
+                const double when = u + (*offsets)[k];
+                const auto tap = eval(i - 1, std::isfinite(when) ? std::max(when, 0.0) : 0.0);
+                taps.emplace_back(fmt::format("uTap{}", k), tap ? *tap : *input);
+            }
+        }
+        std::vector<Target> outs;
+        for (const auto& pass : passes) {
+            const double scale = std::clamp(pass.scale.value_or(1.0), 0.0625, 1.0);
+            const auto pw = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * w_)));
+            const auto ph = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * h_)));
+            Inputs inputs = {{"uInput", outs.empty() ? *input : outs.back().tex()}};
+            auto bind = [&inputs](const std::string& name, const Tex& tex) {
+                auto hit = std::find_if(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == name; });
+                if (hit != inputs.end())
+                    hit->second = tex;
+                else
+                    inputs.emplace_back(name, tex);
+            };
+            for (const auto& [n, kind] : pass.inputs) {
+                Tex tex = *input;
+                if (const auto* po = std::get_if<kavro_qm::effects::PassOutput>(&kind); po && po->index < outs.size())
+                    tex = outs[po->index].tex();
+                if (const auto* tp = std::get_if<kavro_qm::effects::Tap>(&kind); tp && tp->index < taps.size())
+                    tex = taps[tp->index].second;
+                bind(n, tex);
+            }
+            for (const auto& [n, d] : pass.data) bind(n, qm_data_texture(r_, e_, d));
+            for (const auto& [n, tex] : taps) {
+                if (std::none_of(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == n; }))
+                    inputs.emplace_back(n, tex);
+            }
+            auto uniforms = pass.uniforms;
+            uniforms.emplace_back("uTapCount", std::vector<float>{static_cast<float>(taps.size())});
+            outs.push_back(chain_.target(pw, ph));
+            chain_.push(QmStep{pass.program, outs.back(), std::move(inputs), std::move(uniforms), f});
+        }
+        return outs.back().tex();
+    }
+
+    // The source at a time, at the working size: the current frame, or the kept frame of an earlier time (the
+    // current frame when none is kept).
+    Tex source_at(double u) {
+        if (std::abs(u - now_) > 0.0001 && moment_.earlier) {
+            const auto key = fmt::format("{:.5f}", u);
+            auto hit = earlier_.find(key);
+            if (hit == earlier_.end()) {
+                auto kept = moment_.earlier(u);
+                std::optional<Tex> fitted;
+                if (kept && kept->texture) fitted = fit(*kept);
+                hit = earlier_.emplace(key, fitted).first;
+            }
+            if (hit->second) return *hit->second;
+        }
+        if (!current_) current_ = fit(source_.tex());
+        return *current_;
+    }
+
+    // A picture at the working size: as it is when it has that size, else scaled to it.
+    Tex fit(const Tex& picture) {
+        if (picture.width() == w_ && picture.height() == h_) return picture;
+        const Target scaled = chain_.target(w_, h_);
+        chain_.push(QmStep{"copy", scaled, {{"uInput", picture}}, {}, frame_at(now_, 1, 0)});
+        return scaled.tex();
+    }
+
+    Renderer& r_;
+    Encoder& e_;
+    QmChain chain_;
+    const Target& source_;
+    const QmMoment& moment_;
+    std::uint32_t w_ = 1, h_ = 1;
+    double now_ = 0, duration_ = 0.001;
+    bool ok_ = true;
+    std::vector<QmStepOf> steps_;
+    std::map<std::string, std::optional<Tex>> memo_;
+    std::map<std::string, std::optional<Tex>> earlier_;
+    std::optional<Tex> current_;
+};
+
 }  // namespace
 
 bool Renderer::qm_items(Encoder& encoder, const Target& source, const Target& into,
                         const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
                         std::uint32_t w, std::uint32_t h) {
-    QmChain chain(*this, encoder, w, h);
-    QmFrame f{moment.time, std::max(moment.duration, 0.001), 0, 0, w, h};
-    f.progress = std::min(moment.time / f.duration, 1.0);
-    chain.frame_ = f;
-    Target current = source;
-    bool ok = true;
-    bool first_layer = true;
-    for (const auto& item : items) {
-        const Target before = current;
-        for (const auto& layer : item.layers) {
-            const double t = std::max(moment.time, 0.0) * layer.speed;
-            kavro_qm::effects::FrameInput in{&layer.values,
-                                             t,
-                                             f.duration,
-                                             f.progress,
-                                             static_cast<std::int64_t>(std::floor(moment.time * moment.fps + 1e-6)),
-                                             moment.fps,
-                                             layer.seed,
-                                             {w, h}};
-            Tex input = current.tex();
-            // A remapped time or earlier frames are read from the kept copies of the effect's own input, so they
-            // reach the first layer only; where no copy is kept the layer reads its input as it is now.
-            const bool reads_earlier = first_layer && moment.earlier;
-            first_layer = false;
-            auto earlier = [&](double at) -> std::optional<Tex> {
-                if (!reads_earlier) return std::nullopt;
-                auto kept = moment.earlier(std::max(at, 0.0));
-                if (!kept || !kept->texture) return std::nullopt;
-                return kept;
-            };
-            if (auto r = layer.prim->remap(in)) {
-                if (auto at = earlier(*r)) input = *at;
-            }
-            Inputs taps;
-            if (auto offsets = layer.prim->taps(in)) {
-                for (std::size_t i = 0; i < offsets->size() && i < 6; ++i) {
-                    auto at = earlier(moment.time + (*offsets)[i]);
-                    taps.emplace_back(fmt::format("uTap{}", i), at ? *at : input);
-                }
-            }
-            const auto passes = layer.prim->passes(in);
-            if (!all_build(*this, passes)) {
-                ok = false;
-                continue;
-            }
-            std::vector<Target> outs;
-            for (const auto& pass : passes) {
-                const double scale = std::clamp(pass.scale.value_or(1.0), 0.0625, 1.0);
-                const auto pw = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * w)));
-                const auto ph = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * h)));
-                Inputs inputs = {{"uInput", outs.empty() ? input : outs.back().tex()}};
-                for (const auto& [n, in_] : pass.inputs) {
-                    Tex tex = input;
-                    if (const auto* po = std::get_if<kavro_qm::effects::PassOutput>(&in_);
-                        po && po->index < outs.size())
-                        tex = outs[po->index].tex();
-                    auto hit = std::find_if(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == n; });
-                    if (hit != inputs.end())
-                        hit->second = tex;
-                    else
-                        inputs.emplace_back(n, tex);
-                }
-                for (const auto& [n, d] : pass.data) inputs.emplace_back(n, qm_data_texture(*this, encoder, d));
-                for (const auto& tap : taps) inputs.push_back(tap);
-                QmFrame lf = f;
-                lf.time = t, lf.seed = layer.seed;
-                auto uniforms = pass.uniforms;
-                uniforms.emplace_back("uTapCount", std::vector<float>{static_cast<float>(taps.size())});
-                outs.push_back(chain.target(pw, ph));
-                chain.push(QmStep{pass.program, outs.back(), std::move(inputs), std::move(uniforms), lf});
-            }
-            if (!outs.empty()) current = outs.back();
-        }
-        const bool plain = item.blend == "normal" && !(item.opacity < 0.999);
-        if (!plain && current.texture != before.texture && qm_program(parts(), "mix")) {
-            const Target mixed = chain.target(w, h);
-            chain.push(QmStep{
-                "mix",
-                mixed,
-                {{"uInput", current.tex()}, {"uBase", before.tex()}},
-                {{"uAmount", {float(item.opacity)}}, {"uBlend", {float(kavro_qm::effects::blend_index(item.blend))}}},
-                f});
-            current = mixed;
-        }
-    }
     if (!qm_program(parts(), "copy")) return false;
-    chain.finish(source, into, current);
-    return ok;
+    return QmRun(*this, encoder, source, moment, w, h).run(items, into);
 }
 
 }  // namespace kavro_render::gpu

@@ -418,6 +418,70 @@ TEST(QmPasses, GlitchTearsBandsAsItsScheduleSays) {
     EXPECT_GE(psnr(draw_items(*rnd, pic, {item_of("glitch", {{"intensity", 0.0}})}), same), 45);
 }
 
+TEST(QmPasses, LaterLayersSeeEarlierMomentsOfTheLayersBelow) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    // The current frame is black and every kept earlier frame white; the first layer inverts what it reads.
+    auto e = rnd->begin();
+    const auto black = testing::flat(21, QW, QH, {0, 0, 0, 255});
+    const Tex white = rnd->upload(e, testing::flat(22, QW, QH, {255, 255, 255, 255}), 1);
+    auto target = rnd->target(e, QW, QH);
+    rnd->finish(std::move(e));
+    const QmMoment moment{0.5, 2, 30, [&](double) { return std::optional<Tex>(white); }};
+    auto two_layers = [](ResolvedItem a, const ResolvedItem& b) {
+        a.layers.push_back(b.layers.front());
+        return a;
+    };
+    const auto invert = item_of("colorStyle", {{"mode", S("invert")}});
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+        double want;
+    };
+    const Case cases[] = {
+        // Held at 0 s, the inverted white of then: black.
+        {"remapped", two_layers(invert, item_of("timeRemap", {{"mode", S("stutter")}, {"fps", 1.0}})), 0},
+        // The inverted frame now (white) beside the inverted frame 0.1 s before (black).
+        {"echoed",
+         two_layers(invert, item_of("echo", {{"taps", 1.0}, {"spacing", 0.1}, {"decay", 1.0}, {"mode", S("ghost")}})),
+         127.5},
+        {"now", invert, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto enc = rnd->begin();
+        auto tex = rnd->upload(enc, black, 1);
+        rnd->draw(enc, target, nullptr, tex, LayerDraw::frame_filling(QW, QH, {0, 0, double(QW), double(QH)}), QW, QH,
+                  Colour{0, 0, 0, 0});
+        EXPECT_TRUE(rnd->qm_items(enc, target, target, {c.item}, moment, QW, QH));
+        const auto got = rnd->finish_read(std::move(enc), target);
+        EXPECT_NEAR(testing::at(got, QW, 10, 10)[0], c.want, 2);
+    }
+}
+
+TEST(QmPasses, PicturesPastTheLongestWorkingSideAreDrawnSmallerAndScaledBack) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    constexpr std::uint32_t W = 4400, H = 12;
+    const auto ramp = testing::picture(23, W, H, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 255 / W), std::uint8_t(y * 20), 90, 255};
+    });
+    auto e = rnd->begin();
+    auto tex = rnd->upload(e, ramp, 1);
+    auto target = rnd->target(e, W, H);
+    rnd->draw(e, target, nullptr, tex, LayerDraw::frame_filling(W, H, {0, 0, double(W), double(H)}), W, H,
+              Colour{0, 0, 0, 0});
+    EXPECT_TRUE(rnd->qm_items(e, target, target, {item_of("colorStyle", {{"mode", S("invert")}})},
+                              QmMoment{0.5, 2, 30, {}}, W, H));
+    const auto got = rnd->finish_read(std::move(e), target);
+    ASSERT_EQ(got.size(), std::size_t{W} * H * 4);
+    EXPECT_GE(psnr(got, per_pixel(ramp,
+                                  [](auto c) {
+                                      return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]};
+                                  })),
+              32);
+}
+
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
     KAVRO_NEED_GPU();
     const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});
