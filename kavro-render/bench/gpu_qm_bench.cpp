@@ -113,6 +113,12 @@ BENCHMARK_CAPTURE(BM_QmPrimitive1080p, radialBlur, std::string("radialBlur"))
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, sharpen, std::string("sharpen"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, glow, std::string("glow"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, warp, std::string("warp"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, mirror, std::string("mirror"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, glitch, std::string("glitch"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, stylize, std::string("stylize"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, halftone, std::string("halftone"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, texture, std::string("texture"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QmFilterGrade1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace kavro_render::gpu
