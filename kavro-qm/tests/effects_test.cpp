@@ -7,6 +7,7 @@
 #include "kavro_qm/programs.h"
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,6 @@ TEST(QmRegistry, PassesCarryOnlyFiniteNumbers) {
 TEST(QmGlitch, ScheduleFollowsStepsSeedAndValues) {
     using kavro_qm::effects::glitch::glitch_frame;
     using kavro_qm::effects::glitch::GlitchOptions;
-    using kavro_qm::effects::glitch::step_of;
     const GlitchOptions strong{10, 1, 12, 0.2, 0, 0.03};
     // No intensity: nothing acts and every band is left out.
     const auto still = glitch_frame({10, 0, 12, 0.2, 0, 0.03}, 100, 1.05);
@@ -284,8 +284,8 @@ TEST(QmGlitch, ScheduleFollowsStepsSeedAndValues) {
             }
         }
     }
-    EXPECT_EQ(step_of(1.0, 10), 10) << "a time on a step boundary is in the new step";
-    EXPECT_EQ(step_of(5.0, 0), 0);
+    EXPECT_EQ(step_number(1.0, 10), 10) << "a time on a step boundary is in the new step";
+    EXPECT_EQ(step_number(5.0, 0), 0);
     EXPECT_EQ(glitch_frame(strong, 100, 1.0).key, 170);
     EXPECT_EQ(glitch_frame(strong, 100, 150.0).key, 627);
     // Within a step the glitch holds still; another seed draws another schedule.
@@ -307,6 +307,40 @@ TEST(QmRetroPrims, GlitchShakesOnlyWithFrameJumps) {
     ASSERT_EQ(passes.size(), 1u);
     EXPECT_EQ(passes[0].uniforms.front().first, "uSlices");
     EXPECT_EQ(passes[0].uniforms.front().second.size(), 48u);
+}
+
+TEST(QmRetroPrims, FilmAnalogAndCrtFollowTheirSteps) {
+    using S = std::string;
+    // Film with nothing but its rate: no movement, flicker or scratch.
+    const Values still{{"dust", 0.0},   {"scratches", 0.0}, {"flicker", 0.0},   {"weave", 0.0},
+                       {"jitter", 0.0}, {"burn", 0.0},      {"frameLine", 0.0}, {"fps", 18.0}};
+    const auto film = build("film", still, 1.0);
+    EXPECT_EQ(uniform(film, "uOffset"), (std::vector<float>{0, 0}));
+    EXPECT_FLOAT_EQ(uniform(film, "uFlicker")[0], 1);
+    EXPECT_EQ(uniform(film, "uScratch"), (std::vector<float>{-1, -1, -1, -1}));
+    EXPECT_FLOAT_EQ(uniform(film, "uScratchAlpha")[0], 0.25f);
+    EXPECT_FLOAT_EQ(uniform(film, "uBucket")[0], 18) << "film frame 18 at 1 s";
+    // Within a film frame the damage holds still; the weave moves on.
+    EXPECT_EQ(uniform(build("film", {{"scratches", 1.0}}, 1.0), "uScratch"),
+              uniform(build("film", {{"scratches", 1.0}}, 1.05), "uScratch"));
+    EXPECT_NE(uniform(build("film", {}, 1.0), "uOffset"), uniform(build("film", {}, 1.05), "uOffset"));
+    for (double t = 0; t < 20; t += 0.7) {
+        const float y = uniform(build("analog", {{"trackingSpeed", -0.35}}, t), "uTrackY")[0];
+        EXPECT_GE(y, 0) << t;
+        EXPECT_LT(y, 1) << t;
+    }
+    // A strobing signal swings the tracking between its whole and its half, and the static between it and none.
+    std::set<float> tracking, statics;
+    for (double t = 0; t < 4; t += 0.25) {
+        const auto a =
+            build("analog", {{"signal", S("strobe")}, {"signalRate", 0.5}, {"tracking", 0.8}, {"static", 0.6}}, t);
+        tracking.insert(uniform(a, "uTracking")[0]);
+        statics.insert(uniform(a, "uStatic")[0]);
+    }
+    EXPECT_EQ(tracking, (std::set<float>{0.4f, 0.8f}));
+    EXPECT_EQ(statics, (std::set<float>{0.0f, 0.6f}));
+    EXPECT_FLOAT_EQ(uniform(build("crt", {{"flicker", 0.0}}, 1.3), "uBright")[0], 1);
+    EXPECT_FLOAT_EQ(uniform(build("crt", {{"scroll", 2.0}}, 1.5), "uScroll")[0], 3);
 }
 
 }  // namespace

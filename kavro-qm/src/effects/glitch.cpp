@@ -7,12 +7,10 @@
 
 namespace kavro_qm::effects::glitch {
 
-double step_of(double t, double rate) { return std::floor(t * std::max(rate, 0.000001) + 1e-9); }
-
 GlitchFrame glitch_frame(const GlitchOptions& o, double seed, double t) {
     GlitchFrame f;
     f.slices.fill(-1);
-    const double s = step_of(t, o.rate);
+    const double s = step_number(t, o.rate);
     const bool resting = o.bursts > 0 && rand({std::floor(s * 0.25), 77}, seed) < 0.7 * o.bursts;
     f.active = resting ? 0 : (0.55 + 0.45 * rand({s, 91}, seed)) * o.intensity;
     const double rounded = std::floor(o.slices + 0.5);

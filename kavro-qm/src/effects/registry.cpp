@@ -229,6 +229,8 @@ std::vector<PassSpec> separable(std::array<double, 2> first, std::array<double, 
     return {std::move(a), std::move(b)};
 }
 
+double step_number(double t, double rate) { return std::floor(t * std::max(rate, 0.000001) + 1e-9); }
+
 double rand(std::initializer_list<double> parts, double seed) {
     std::uint32_t h = 0x9e3779b9u;
     auto step = [&h](double v) {

@@ -482,6 +482,56 @@ TEST(QmPasses, PicturesPastTheLongestWorkingSideAreDrawnSmallerAndScaledBack) {
               32);
 }
 
+TEST(QmPasses, RetroScreensMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    const Values plain_tube{{"curvature", 0.0}, {"scanlines", 0.0}, {"mask", 0.0},        {"glow", 0.0},
+                            {"vignette", 0.0},  {"flicker", 0.0},   {"convergence", 0.0}, {"scroll", 0.0}};
+    auto with = [](Values v, Values more) {
+        for (auto& [k, x] : more) v[k] = x;
+        return v;
+    };
+    // Nine dark-light cycles over the frame height: four rows each.
+    const auto scanned = per_xy(pic, [](auto texel, int x, int y) {
+        const double v = 1 - (y + 0.5) / QH, s = 0.5 + 0.5 * std::cos(v * 9 * 2 * M_PI);
+        std::array<double, 3> o{};
+        for (int k = 0; k < 3; ++k) o[std::size_t(k)] = texel(x, y, k) * (0.55 + 0.6 * s);
+        return o;
+    });
+    const Values still_film{{"dust", 0.0},   {"scratches", 0.0}, {"flicker", 0.0},  {"weave", 0.0},
+                            {"jitter", 0.0}, {"burn", 0.0},      {"frameLine", 0.0}};
+    const Values clean_tape{{"tracking", 0.0},   {"jitter", 0.0}, {"bleed", 0.0},     {"shift", 0.0},
+                            {"softness", 0.0},   {"noise", 0.0},  {"static", 0.0},    {"saturation", 1.0},
+                            {"headSwitch", 0.0}, {"roll", 0.0},   {"interlace", 0.0}, {"dropouts", 0.0},
+                            {"tintAmount", 0.0}};
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    const Case cases[] = {
+        {"plain tube", item_of("crt", plain_tube), same, 45},
+        {"scanlines", item_of("crt", with(plain_tube, {{"scanlines", 1.0}, {"lines", 9.0}})), scanned, 40},
+        {"still film", item_of("film", still_film), same, 45},
+        // The tape still softens a little along its lines: its narrowest taps are a fraction of a pixel apart.
+        {"clean tape", item_of("analog", clean_tape), same, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}, &drew), c.want), c.min_psnr);
+        EXPECT_TRUE(drew);
+    }
+    // A curved tube pushes the frame's corners past its edge, into black, and keeps its middle.
+    const auto curved = draw_items(*rnd, pic, {item_of("crt", with(plain_tube, {{"curvature", 1.0}}))});
+    EXPECT_TRUE(testing::near(testing::at(curved, QW, 0, 0), {0, 0, 0, 255}, 2));
+    const auto mid = testing::at(same, QW, QW / 2, QH / 2);
+    EXPECT_TRUE(testing::near(testing::at(curved, QW, QW / 2, QH / 2),
+                              {double(mid[0]), double(mid[1]), double(mid[2]), 255}, 6));
+}
+
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
     KAVRO_NEED_GPU();
     const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});

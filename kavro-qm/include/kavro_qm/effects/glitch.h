@@ -27,7 +27,5 @@ struct GlitchFrame {
 
 /// The glitch at time `t` seconds for a layer seed.
 [[nodiscard]] GlitchFrame glitch_frame(const GlitchOptions& options, double seed, double t);
-/// The step the glitch is in at time `t`: floor(t × rate + 1e-9), the rate at least 0.000001.
-[[nodiscard]] double step_of(double t, double rate);
 
 }  // namespace kavro_qm::effects::glitch
