@@ -343,4 +343,18 @@ TEST(QmRetroPrims, FilmAnalogAndCrtFollowTheirSteps) {
     EXPECT_FLOAT_EQ(uniform(build("crt", {{"scroll", 2.0}}, 1.5), "uScroll")[0], 3);
 }
 
+TEST(QmLightPrims, EnvelopeAndClocks) {
+    using S = std::string;
+    // Fading out, the darkening and the light go from whole at the start to nothing at the end.
+    const Values fading{{"env", S("fade-out")}, {"darken", 1.0}, {"intensity", 2.0}};
+    EXPECT_FLOAT_EQ(uniform(build("light", fading, 0, 0), "uDarken")[0], 1);
+    EXPECT_FLOAT_EQ(uniform(build("light", fading, 0, 0), "uIntensity")[0], 2);
+    EXPECT_FLOAT_EQ(uniform(build("light", fading, 2, 1), "uDarken")[0], 0);
+    EXPECT_FLOAT_EQ(uniform(build("light", {{"speed", 0.0}}, 3), "uT")[0], 0) << "no speed holds the light still";
+    // Energy flows with its speed but strikes on the clock.
+    const auto e = build("energy", {{"speed", 2.0}}, 1.5);
+    EXPECT_FLOAT_EQ(uniform(e, "uT")[0], 3);
+    EXPECT_FLOAT_EQ(uniform(e, "uRawT")[0], 1.5);
+}
+
 }  // namespace

@@ -532,6 +532,67 @@ TEST(QmPasses, RetroScreensMatchTheirReferences) {
                               {double(mid[0]), double(mid[1]), double(mid[2]), 255}, 6));
 }
 
+TEST(QmPasses, LightAndEnergyMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    // A sweep along x at speed 2, 0.5 s in: the band sits 0.3867 frame heights left of the centre, 0.065 wide.
+    const std::array<double, 3> c1{1, 0.8, 0.5};
+    const auto swept = per_xy(pic, [&](auto texel, int x, int y) {
+        const std::array<double, 3> c{texel(x, y, 0), texel(x, y, 1), texel(x, y, 2)};
+        const double aspect = double(QW) / QH, px = ((x + 0.5) / QW - 0.5) * aspect;
+        const double pos = 0.35 * (aspect + 0.8) - (0.5 * aspect + 0.4), d = (px - pos) / 0.065;
+        const double band = std::exp(-d * d) * (0.45 + 0.75 * smooth(0.1, 0.8, luma(c)));
+        std::array<double, 3> o{};
+        for (std::size_t k = 0; k < 3; ++k) o[k] = 1 - (1 - c[k]) * (1 - std::clamp(c1[k] * band, 0.0, 1.0));
+        return o;
+    });
+    const auto darkened = per_pixel(pic, [](auto c) {
+        return std::array<double, 3>{0.3 * c[0], 0.3 * c[1], 0.3 * c[2]};
+    });
+    struct Case {
+        std::string name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    std::vector<Case> cases = {
+        {"sweep",
+         item_of("light", {{"mode", S("sweep")},
+                           {"speed", 2.0},
+                           {"size", 1.0},
+                           {"angle", 0.0},
+                           {"color1", std::vector<double>{c1[0], c1[1], c1[2]}}}),
+         swept, 40},
+        {"darkened without light", item_of("light", {{"intensity", 0.0}, {"darken", 1.0}}), darkened, 45},
+    };
+    // No light leaves the picture as it was, except under a spotlight, which always lifts what it lights.
+    for (const char* mode : {"leak", "sweep", "flare", "rays", "beams", "disco", "lasers", "rainbow", "tunnel",
+                             "aurora", "sparkle", "streaks"}) {
+        for (const char* blend : {"screen", "add", "normal"})
+            cases.push_back({fmt::format("{} light, {}", mode, blend),
+                             item_of("light", {{"mode", S(mode)}, {"intensity", 0.0}, {"blend", S(blend)}}), same, 45});
+    }
+    // No energy leaves it too, except where a ring or a portal bends the picture.
+    for (const char* mode :
+         {"lightning", "arc", "plasma", "pulse", "grid", "sweep", "aura", "crackle", "beam", "core"}) {
+        cases.push_back(
+            {fmt::format("{} energy", mode), item_of("energy", {{"mode", S(mode)}, {"intensity", 0.0}}), same, 45});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}, &drew), c.want), c.min_psnr);
+        EXPECT_TRUE(drew);
+    }
+    // A portal with no energy still shows the picture twisted inside it.
+    EXPECT_LT(
+        psnr(draw_items(*rnd, pic, {item_of("energy", {{"mode", S("portal")}, {"intensity", 0.0}, {"distort", 1.0}})}),
+             same),
+        40);
+}
+
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
     KAVRO_NEED_GPU();
     const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});

@@ -1,0 +1,15 @@
+#pragma once
+// Light primitives: procedural light laid over the picture (leaks, sweeps, flares, rays, beams, star filters) and
+// electric energy added to it (lightning, arcs, plasma, rings, lasers, portals); one full-size pass each, animated
+// by the uniforms made here from the time.
+
+#include "kavro_qm/effects/registry.h"
+
+#include <vector>
+
+namespace kavro_qm::effects::prims::light {
+
+[[nodiscard]] std::vector<PassSpec> light(const Cx& cx);
+[[nodiscard]] std::vector<PassSpec> energy(const Cx& cx);
+
+}  // namespace kavro_qm::effects::prims::light
