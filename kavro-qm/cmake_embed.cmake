@@ -10,7 +10,7 @@ endfunction()
 
 function(kavro_qm_embed dir output)
   set(order fit copy mix adjust colorStyle fill vignette blur1d blurMask radialBlur sharpen glowExtract glowComposite
-    warp mirror pixelate chroma grain film analog crt glitch light energy stylize halftone texture echo
+    warp mirror pixelate chroma grain film analog crt glitch light energy lines frame stylize halftone texture echo
     filterGrade)
   file(READ ${dir}/programs/header.glsl header)
   kavro_qm_json_text(header_json "${header}")

@@ -357,4 +357,52 @@ TEST(QmLightPrims, EnvelopeAndClocks) {
     EXPECT_FLOAT_EQ(uniform(e, "uRawT")[0], 1.5);
 }
 
+TEST(QmGraphicsPrims, FramePassesAndSlides) {
+    using S = std::string;
+    EXPECT_EQ(build("frame", {{"mode", S("letterbox")}}, 0).size(), 1u);
+    const auto card = build("frame", {{"mode", S("card")}, {"bgBlur", 0.05}}, 0);
+    ASSERT_EQ(card.size(), 3u);
+    EXPECT_EQ(card[0].program, "blur1d");
+    EXPECT_EQ(card[0].scale, 0.25) << "0.05 of 1080 rows is past 48 pixels";
+    EXPECT_EQ(card[2].program, "frame");
+    const auto reads = [&](std::string_view name) {
+        for (const auto& [n, in] : card[2].inputs) {
+            if (n == name) return in;
+        }
+        return PassInput{Painted{}};
+    };
+    EXPECT_EQ(reads("uBg"), PassInput{PassOutput{1}});
+    EXPECT_EQ(reads("uInput"), PassInput{LayerInput{}});
+    EXPECT_EQ(build("frame", {{"mode", S("stack")}, {"bgBlur", 0.04}}, 0)[0].scale, 0.5);
+    EXPECT_FLOAT_EQ(uniform(build("frame", {{"mode", S("polaroid")}, {"bgBlur", 0.0}}, 0), "uRadius", 0)[0], 0.004f);
+    Values missing;
+    for (const auto& p : by_id("frame")->params())
+        if (p.key != "mode") missing[p.key] = p.default_value();
+    FrameInput in{&missing, 0, 2, 0, 0, 30, 1, {1920, 1080}};
+    const auto plain = by_id("frame")->passes(in);
+    ASSERT_EQ(plain.size(), 1u);
+    // Sliding shrinks the bars to nothing and grows the picture by a quarter, then settles.
+    struct Case {
+        const char* animate;
+        double progress, size, scale;
+    };
+    const Case cases[] = {{"in", 0, 0, 1.03},
+                          {"in", 0.4, 0.12, 0.78},
+                          {"out", 0.6, 0.12, 0.78},
+                          {"out", 1, 0, 1.03},
+                          {"in-out", 0.5, 0.12, 0.78}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.animate << " at " << c.progress);
+        const auto f = build("frame", {{"animate", S(c.animate)}, {"size", 0.12}, {"scale", 0.78}}, 1, c.progress);
+        EXPECT_NEAR(uniform(f, "uSize")[0], c.size, 1e-6);
+        EXPECT_NEAR(uniform(f, "uScale")[0], c.scale, 1e-6);
+    }
+    const auto floating = build("frame", {{"animate", S("float")}, {"rotation", 10.0}}, 0);
+    EXPECT_FLOAT_EQ(uniform(floating, "uFloat")[0], 0);
+    EXPECT_FLOAT_EQ(uniform(floating, "uRot")[0], float(10 * DEG));
+    EXPECT_FLOAT_EQ(uniform(build("lines", {{"rate", 12.0}}, 1.0), "uBucket")[0], 12);
+    EXPECT_FLOAT_EQ(uniform(build("lines", {{"rate", 0.0}}, 7.3), "uBucket")[0], 0);
+    EXPECT_NEAR(uniform(build("lines", {{"angle", 90.0}, {"spin", -90.0}}, 1.0), "uAngle")[0], 0, 1e-6);
+}
+
 }  // namespace

@@ -40,6 +40,7 @@ std::vector<Code> all_codes() {
     for (auto& c : detail::retro_codes()) codes.push_back(std::move(c));
     for (auto& c : detail::stylize_codes()) codes.push_back(std::move(c));
     for (auto& c : detail::light_codes()) codes.push_back(std::move(c));
+    for (auto& c : detail::graphics_codes()) codes.push_back(std::move(c));
     for (auto& c : detail::time_codes()) codes.push_back(std::move(c));
     return codes;
 }

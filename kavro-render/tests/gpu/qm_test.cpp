@@ -593,6 +593,58 @@ TEST(QmPasses, LightAndEnergyMatchTheirReferences) {
         40);
 }
 
+TEST(QmPasses, FramesAndLinesMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    const std::array<double, 3> red{0.8, 0.1, 0.1};
+    const Values coloured{{"color", std::vector<double>{red[0], red[1], red[2]}}};
+    auto with = [&](Values more) {
+        Values v = coloured;
+        for (auto& [k, x] : more) v[k] = x;
+        return v;
+    };
+    auto framed = [&](auto inside) {
+        return per_xy(pic, [&, inside](auto texel, int x, int y) {
+            if (!inside(x, y)) return red;
+            return std::array<double, 3>{texel(x, y, 0), texel(x, y, 1), texel(x, y, 2)};
+        });
+    };
+    // Bars of 4 rows at the top and the bottom; a border 4 pixels wide all round.
+    const auto letterbox = framed([](int, int y) { return y >= 4 && y < 32; });
+    const auto border = framed([](int x, int y) { return x >= 4 && x < 60 && y >= 4 && y < 32; });
+    struct Case {
+        std::string name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    std::vector<Case> cases = {
+        {"letterbox", item_of("frame", with({{"mode", S("letterbox")}, {"size", 8.0 / 36}})), letterbox, 45},
+        {"border", item_of("frame", with({{"mode", S("border")}, {"size", 16.0 / 36}})), border, 45},
+        {"whole picture over its blurred copy",
+         item_of("frame", {{"mode", S("split-bg")}, {"scale", 1.0}, {"bgDim", 0.0}}), same, 45},
+    };
+    for (const char* mode : {"speed", "action", "burst", "focus", "zoom"})
+        cases.push_back(
+            {fmt::format("{} lines unseen", mode), item_of("lines", {{"mode", S(mode)}, {"opacity", 0.0}}), same, 45});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}, &drew), c.want), c.min_psnr);
+        EXPECT_TRUE(drew);
+    }
+    // Cards and photos lay the picture, smaller, over its dimmed and blurred copy.
+    for (const char* mode : {"polaroid", "card", "stack", "film", "rounded"}) {
+        SCOPED_TRACE(mode);
+        bool drew = false;
+        const auto got = draw_items(*rnd, pic, {item_of("frame", {{"mode", S(mode)}})}, &drew);
+        EXPECT_TRUE(drew);
+        EXPECT_LT(psnr(got, same), 40);
+    }
+}
+
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
     KAVRO_NEED_GPU();
     const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});

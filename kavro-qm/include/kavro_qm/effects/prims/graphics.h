@@ -1,0 +1,14 @@
+#pragma once
+// Graphics primitives: frames and cards around the picture (bars, borders, a film strip, instant photos and cards
+// over a blurred copy of it) and comic speed lines, drawn over the picture.
+
+#include "kavro_qm/effects/registry.h"
+
+#include <vector>
+
+namespace kavro_qm::effects::prims::graphics {
+
+[[nodiscard]] std::vector<PassSpec> frame(const Cx& cx);
+[[nodiscard]] std::vector<PassSpec> lines(const Cx& cx);
+
+}  // namespace kavro_qm::effects::prims::graphics
