@@ -403,6 +403,10 @@ TEST(QmGraphicsPrims, FramePassesAndSlides) {
     EXPECT_FLOAT_EQ(uniform(build("lines", {{"rate", 12.0}}, 1.0), "uBucket")[0], 12);
     EXPECT_FLOAT_EQ(uniform(build("lines", {{"rate", 0.0}}, 7.3), "uBucket")[0], 0);
     EXPECT_NEAR(uniform(build("lines", {{"angle", 90.0}, {"spin", -90.0}}, 1.0), "uAngle")[0], 0, 1e-6);
+    // Running backwards, sci-fi rain falls back in time while its symbols keep changing with the clock.
+    const auto back = build("scifi", {{"speed", -1.0}}, 2);
+    EXPECT_FLOAT_EQ(uniform(back, "uT")[0], -2);
+    EXPECT_FLOAT_EQ(uniform(back, "uRawT")[0], 2);
 }
 
 }  // namespace

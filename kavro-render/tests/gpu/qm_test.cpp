@@ -593,7 +593,7 @@ TEST(QmPasses, LightAndEnergyMatchTheirReferences) {
         40);
 }
 
-TEST(QmPasses, FramesAndLinesMatchTheirReferences) {
+TEST(QmPasses, GraphicsMatchTheirReferences) {
     KAVRO_NEED_GPU();
     using S = std::string;
     const auto pic = test_picture();
@@ -629,6 +629,15 @@ TEST(QmPasses, FramesAndLinesMatchTheirReferences) {
     for (const char* mode : {"speed", "action", "burst", "focus", "zoom"})
         cases.push_back(
             {fmt::format("{} lines unseen", mode), item_of("lines", {{"mode", S(mode)}, {"opacity", 0.0}}), same, 45});
+    // Unseen sci-fi graphics leave the picture as it was; the neon floor still darkens it by its own 0.4.
+    const auto dimmed = per_pixel(pic, [](auto c) {
+        return std::array<double, 3>{0.76 * c[0], 0.76 * c[1], 0.76 * c[2]};
+    });
+    for (const char* mode : {"rain", "binary", "grid", "hologram", "scanner", "data", "hex", "spectrum", "matrix"}) {
+        cases.push_back({fmt::format("{} unseen", mode),
+                         item_of("scifi", {{"mode", S(mode)}, {"opacity", 0.0}, {"darken", 0.0}}),
+                         std::string_view(mode) == "grid" ? dimmed : same, 45});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool drew = false;

@@ -63,13 +63,29 @@ std::vector<PassSpec> lines(const Cx& cx) {
     return {std::move(pass)};
 }
 
+std::vector<PassSpec> scifi(const Cx& cx) {
+    const double t = cx.time();
+    PassSpec pass{"scifi", std::nullopt, {}, {}, {}};
+    pass.u("uMode", cx.idx("mode"))
+        .uv("uC1", cx.rgb("color", {1, 1, 1}))
+        .uv("uC2", cx.rgb("color2", {1, 1, 1}))
+        .u("uDensity", cx.num("density", 0))
+        .u("uT", t * cx.num("speed", 1))
+        .u("uRawT", t)
+        .u("uScale", cx.num("scale", 1))
+        .u("uOpacity", cx.num("opacity", 0))
+        .u("uDarken", cx.num("darken", 0))
+        .u("uDirection", cx.idx("direction"));
+    return {std::move(pass)};
+}
+
 }  // namespace kavro_qm::effects::prims::graphics
 
 namespace kavro_qm::detail {
 
 std::vector<effects::Code> graphics_codes() {
     namespace g = effects::prims::graphics;
-    return {{"lines", g::lines, {}, {}}, {"frame", g::frame, {}, {}}};
+    return {{"scifi", g::scifi, {}, {}}, {"lines", g::lines, {}, {}}, {"frame", g::frame, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

@@ -1,6 +1,7 @@
 #pragma once
 // Graphics primitives: frames and cards around the picture (bars, borders, a film strip, instant photos and cards
-// over a blurred copy of it) and comic speed lines, drawn over the picture.
+// over a blurred copy of it), comic speed lines and sci-fi graphics (digital rain, grids, holograms, scanners, data),
+// drawn over the picture.
 
 #include "kavro_qm/effects/registry.h"
 
@@ -10,5 +11,6 @@ namespace kavro_qm::effects::prims::graphics {
 
 [[nodiscard]] std::vector<PassSpec> frame(const Cx& cx);
 [[nodiscard]] std::vector<PassSpec> lines(const Cx& cx);
+[[nodiscard]] std::vector<PassSpec> scifi(const Cx& cx);
 
 }  // namespace kavro_qm::effects::prims::graphics
