@@ -1,6 +1,7 @@
 // The engine's values, definitions, registry, envelopes and random numbers, and the colour and blur builders.
 
 #include "kavro_qm/effects/glitch.h"
+#include "kavro_qm/effects/motion.h"
 #include "kavro_qm/effects/prims/color.h"
 #include "kavro_qm/effects/prims/retro.h"
 #include "kavro_qm/effects/registry.h"
@@ -407,6 +408,51 @@ TEST(QmGraphicsPrims, FramePassesAndSlides) {
     const auto back = build("scifi", {{"speed", -1.0}}, 2);
     EXPECT_FLOAT_EQ(uniform(back, "uT")[0], -2);
     EXPECT_FLOAT_EQ(uniform(back, "uRawT")[0], 2);
+}
+
+TEST(QmMotion, PosesAndTheirMatrices) {
+    namespace m = kavro_qm::effects::motion;
+    const m::MotionParams one{1, 2, 0, 5, 16.0 / 9};
+    EXPECT_EQ(m::evaluate_motion("none", {1, 2, 0.5}, one), m::Pose{});
+    EXPECT_EQ(m::evaluate_motion("Shake", {1, 2, 0.5}, one), m::Pose{}) << "names compare exactly";
+    EXPECT_EQ(m::sampling_matrix(m::Pose{}, 1), (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(m::evaluate_motion("whip-right", {0, 2, 0.3}, one).x, 0);
+    EXPECT_NEAR(m::evaluate_motion("whip-right", {0, 2, 0.8}, one).x, 16.0 / 9, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("spin", {1, 2, 0.5}, one).rotation, -0.4 * M_PI, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("spin-ccw", {1, 2, 0.5}, one).rotation, 0.4 * M_PI, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("rotate", {2, 2, 1}, one).rotation, 2 * M_PI, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("rotate", {2, 2, 1}, {1, 2, 90, 5, 16.0 / 9}).rotation, M_PI / 2, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("snap-zoom", {1, 2, 0.5}, one).scale, 1.18 + 0.05 * std::exp(-14 * 2 * 0.17), 1e-12);
+    // Random jumps hold one pose for 1 / F seconds.
+    EXPECT_EQ(m::evaluate_motion("random", {1.01, 2, 0}, one), m::evaluate_motion("random", {1.49, 2, 0}, one));
+    EXPECT_NE(m::evaluate_motion("random", {1.49, 2, 0}, one), m::evaluate_motion("random", {1.51, 2, 0}, one));
+    // A matrix maps an output point back to the source point the pose moved there.
+    m::Pose pose;
+    pose.x = 0.1, pose.y = -0.05, pose.scale = 1.3, pose.rotation = 0.4, pose.tilt_x = 0.2, pose.tilt_y = -0.3;
+    const auto inv = m::sampling_matrix(pose, 1.1);
+    const double sx = 0.2, sy = -0.15;  // a source point
+    const double s = 1.1 * 1.3, x0 = s * sx, y0 = s * sy;
+    const double X = std::cos(0.4) * x0 - std::sin(0.4) * y0, Y = std::sin(0.4) * x0 + std::cos(0.4) * y0;
+    const double xp = X * std::cos(-0.3) + Y * std::sin(0.2) * std::sin(-0.3), yp = Y * std::cos(0.2);
+    const double zp = -X * std::sin(-0.3) + Y * std::sin(0.2) * std::cos(-0.3), w = 1 + zp / 2;
+    const double ox = xp / w + 0.1, oy = yp / w - 0.05;
+    const double qx = inv[0] * ox + inv[3] * oy + inv[6], qy = inv[1] * ox + inv[4] * oy + inv[7];
+    const double qz = inv[2] * ox + inv[5] * oy + inv[8];
+    EXPECT_NEAR(qx / qz, sx, 1e-5);
+    EXPECT_NEAR(qy / qz, sy, 1e-5);
+    pose.scale = 0;
+    EXPECT_EQ(m::sampling_matrix(pose, 1), (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+}
+
+TEST(QmDistortPrims, TransformSamplesItsPath) {
+    using S = std::string;
+    EXPECT_FLOAT_EQ(uniform(build("transform", {{"motionBlur", 0.01}}, 1), "uCount")[0], 1);
+    EXPECT_FLOAT_EQ(uniform(build("transform", {{"motionBlur", 0.011}}, 1), "uCount")[0], 8);
+    const auto still = build("transform", {{"motion", S("none")}, {"motionBlur", 0.0}}, 1);
+    const auto mats = uniform(still, "uMats");
+    ASSERT_EQ(mats.size(), 72u);
+    EXPECT_EQ(std::vector<float>(mats.begin(), mats.begin() + 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(std::vector<float>(mats.begin() + 9, mats.end()), std::vector<float>(63, 0));
 }
 
 }  // namespace

@@ -267,6 +267,48 @@ double smooth(double a, double b, double x) {
     return t * t * (3 - 2 * t);
 }
 
+TEST(QmPasses, TransformMovesThePictureAlongItsPose) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const Values still{{"motion", S("none")}, {"motionBlur", 0.0}, {"edge", S("clamp")}};
+    auto with = [&](Values more) {
+        Values v = still;
+        for (auto& [k, x] : more) v[k] = x;
+        return v;
+    };
+    // Moved 0.1 frame heights (3.6 pixels) to the right and 0.05 (1.8 pixels) up.
+    const auto moved = per_xy(pic, [](auto texel, int x, int y) { return bilinear(texel, x - 3.6, y + 1.8); });
+    // Zoomed twice about the centre.
+    const auto zoomed = per_xy(
+        pic, [](auto texel, int x, int y) { return bilinear(texel, 31.5 + (x - 31.5) / 2, 17.5 + (y - 17.5) / 2); });
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+        std::vector<std::uint8_t> want;
+        double min_psnr;
+    };
+    const Case cases[] = {
+        {"still", item_of("transform", still), per_pixel(pic, [](auto c) { return c; }), 45},
+        {"moved", item_of("transform", with({{"offsetX", 0.1}, {"offsetY", 0.05}})), moved, 40},
+        {"zoomed", item_of("transform", with({{"zoom", 2.0}})), zoomed, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}, &drew), c.want), c.min_psnr);
+        EXPECT_TRUE(drew);
+    }
+    // Every motion draws, with motion blur too.
+    for (const auto& [motion, label] :
+         std::get<kavro_qm::effects::SelectDef>(kavro_qm::effects::by_id("transform")->params().front().kind).options) {
+        SCOPED_TRACE(motion);
+        bool drew = false;
+        (void)draw_items(*rnd, pic, {item_of("transform", {{"motion", motion}, {"motionBlur", 1.0}})}, &drew);
+        EXPECT_TRUE(drew);
+    }
+}
+
 TEST(QmPasses, HalftoneAndTextureMatchTheirReferences) {
     KAVRO_NEED_GPU();
     using S = std::string;

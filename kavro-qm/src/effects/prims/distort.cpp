@@ -3,8 +3,35 @@
 #include <cmath>
 
 #include "detail/codes.h"
+#include "kavro_qm/effects/motion.h"
 
 namespace kavro_qm::effects::prims::distort {
+
+std::vector<PassSpec> transform(const Cx& cx) {
+    const double blur = cx.num("motionBlur", 0), zoom = cx.num("zoom", 1);
+    const int n = blur > 0.01 ? 8 : 1;
+    const auto& in = cx.input;
+    const motion::MotionParams params{cx.num("amount", 1), cx.num("frequency", 2), cx.num("angle", 0), in.seed,
+                                      double(in.size[0]) / std::max(in.size[1], 1u)};
+    const std::string_view name = cx.str("motion", "none");
+    std::vector<double> mats(72, 0);
+    for (int i = 0; i < n; ++i) {
+        // The samples cover the last 0.05 × blur seconds of the camera path, newest first.
+        const double delta = 0.05 * blur * i / std::max(n - 1, 1);
+        auto pose = motion::evaluate_motion(
+            name, {in.time - delta, in.duration, std::max(in.progress - delta / in.duration, 0.0)}, params);
+        pose.x += cx.num("offsetX", 0);
+        pose.y += cx.num("offsetY", 0);
+        pose.rotation += cx.num("rotation", 0) * DEG;
+        pose.tilt_x += cx.num("tiltX", 0) * DEG;
+        pose.tilt_y += cx.num("tiltY", 0) * DEG;
+        const auto m = motion::sampling_matrix(pose, zoom);
+        std::copy(m.begin(), m.end(), mats.begin() + i * 9);
+    }
+    PassSpec pass{"transform", std::nullopt, {}, {}, {}};
+    pass.uv("uMats", mats).u("uCount", n).u("uEdge", cx.idx("edge"));
+    return {std::move(pass)};
+}
 
 std::vector<PassSpec> warp(const Cx& cx) {
     PassSpec pass{"warp", std::nullopt, {}, {}, {}};
@@ -58,7 +85,8 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> distort_codes() {
     namespace d = effects::prims::distort;
-    return {{"warp", d::warp, {}, {}},
+    return {{"transform", d::transform, {}, {}},
+            {"warp", d::warp, {}, {}},
             {"mirror", d::mirror, {}, {}},
             {"pixelate", d::pixelate, {}, {}},
             {"chroma", d::chroma, {}, {}}};
