@@ -455,4 +455,24 @@ TEST(QmDistortPrims, TransformSamplesItsPath) {
     EXPECT_EQ(std::vector<float>(mats.begin() + 9, mats.end()), std::vector<float>(63, 0));
 }
 
+TEST(QmLightPrims, AtmosphereBlendsAndFireBurns) {
+    using S = std::string;
+    struct Case {
+        Value blend;
+        float mode;
+    };
+    const Case blends[] = {{S("normal"), 0}, {S("screen"), 1},  {S("multiply"), 2},
+                           {S("add"), 4},    {S("overlay"), 0}, {2.0, 0}};
+    for (const auto& c : blends) {
+        SCOPED_TRACE(debug_text(c.blend));
+        EXPECT_FLOAT_EQ(uniform(build("atmosphere", {{"blend", c.blend}}, 0), "uBlend")[0], c.mode);
+    }
+    // The burn follows the clip when asked to, and loops every 8 seconds otherwise.
+    EXPECT_FLOAT_EQ(uniform(build("fire", {{"progress", 1.0}}, 10, 0.4), "uBurn")[0], 0.4f);
+    EXPECT_FLOAT_EQ(uniform(build("fire", {{"progress", true}}, 10, 0.4), "uBurn")[0], 0.4f);
+    EXPECT_NEAR(uniform(build("fire", {{"progress", 0.0}}, 10, 0.4), "uBurn")[0], 0.3, 1e-6);
+    EXPECT_FLOAT_EQ(uniform(build("weather", {{"speed", 0.0}}, 4), "uT")[0], 0);
+    EXPECT_FLOAT_EQ(uniform(build("weather", {{"speed", 0.0}}, 4), "uRawT")[0], 4);
+}
+
 }  // namespace

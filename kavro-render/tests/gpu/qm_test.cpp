@@ -635,6 +635,37 @@ TEST(QmPasses, LightAndEnergyMatchTheirReferences) {
         40);
 }
 
+TEST(QmPasses, NatureLeavesThePictureWhenItShowsNothing) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    struct Case {
+        std::string name;
+        ResolvedItem item;
+    };
+    std::vector<Case> cases;
+    for (const char* mode : {"rain", "snow", "window", "stars", "warp"})
+        cases.push_back({fmt::format("unseen {}", mode), item_of("weather", {{"mode", S(mode)}, {"opacity", 0.0}})});
+    for (const char* mode : {"fog", "mist", "smoke", "clouds", "steam", "nebula", "galaxy", "caustics", "haze", "puff"})
+        cases.push_back({fmt::format("no {}", mode), item_of("atmosphere", {{"mode", S(mode)}, {"density", 0.0}})});
+    for (const char* mode : {"flames", "edge", "ring", "blast", "scorch"})
+        cases.push_back({fmt::format("cold {}", mode), item_of("fire", {{"mode", S(mode)}, {"intensity", 0.0}})});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}, &drew), same), 45);
+        EXPECT_TRUE(drew);
+    }
+    // Blowing sand veils the picture whatever its opacity; a film burn burns without any glow (6 s into its
+    // 8-second loop, most of the picture has burned through).
+    auto burning = item_of("fire", {{"mode", S("burn")}, {"intensity", 0.0}, {"progress", 0.0}});
+    burning.layers[0].speed = 12;
+    for (const auto& item : {item_of("weather", {{"mode", S("sand")}, {"opacity", 0.0}, {"density", 1.0}}), burning}) {
+        EXPECT_LT(psnr(draw_items(*rnd, pic, {item}), same), 40);
+    }
+}
+
 TEST(QmPasses, GraphicsMatchTheirReferences) {
     KAVRO_NEED_GPU();
     using S = std::string;

@@ -1,5 +1,7 @@
 #include "kavro_qm/effects/prims/light.h"
 
+#include <cmath>
+
 #include "detail/codes.h"
 
 namespace kavro_qm::effects::prims::light {
@@ -39,13 +41,69 @@ std::vector<PassSpec> energy(const Cx& cx) {
     return {std::move(pass)};
 }
 
+std::vector<PassSpec> weather(const Cx& cx) {
+    PassSpec pass{"weather", std::nullopt, {}, {}, {}};
+    pass.u("uMode", cx.idx("mode"))
+        .u("uDensity", cx.num("density", 0))
+        .u("uT", cx.time() * cx.num("speed", 1))
+        .u("uRawT", cx.time())
+        .u("uAngle", cx.num("angle", 0) * DEG)
+        .u("uSize", cx.num("size", 1))
+        .uv("uColor", cx.rgb("color", {1, 1, 1}))
+        .u("uOpacity", cx.num("opacity", 0))
+        .u("uWind", cx.num("wind", 0));
+    return {std::move(pass)};
+}
+
+std::vector<PassSpec> atmosphere(const Cx& cx) {
+    const double theta = cx.num("direction", 0) * DEG;
+    // The blend is the mode number of the blend the programs share, not the option's place in its list.
+    const std::string_view blend = cx.str("blend", "normal");
+    const double mode = blend == "screen" ? 1 : blend == "multiply" ? 2 : blend == "add" ? 4 : 0;
+    PassSpec pass{"atmosphere", std::nullopt, {}, {}, {}};
+    pass.u("uMode", cx.idx("mode"))
+        .u("uDensity", cx.num("density", 0))
+        .u("uScale", cx.num("scale", 2))
+        .u("uT", cx.time() * cx.num("speed", 0))
+        .uv("uDir", {std::cos(theta), std::sin(theta)})
+        .uv("uC1", cx.rgb("color1", {1, 1, 1}))
+        .uv("uC2", cx.rgb("color2", {1, 1, 1}))
+        .u("uHeight", cx.num("height", 0))
+        .u("uBlend", mode);
+    return {std::move(pass)};
+}
+
+std::vector<PassSpec> fire(const Cx& cx) {
+    const auto it = cx.input.values->find("progress");
+    bool follows = false;
+    if (it != cx.input.values->end()) {
+        if (const auto* d = std::get_if<double>(&it->second)) follows = *d > 0.5;
+        if (const auto* b = std::get_if<bool>(&it->second)) follows = *b;
+    }
+    const double cycle = std::fmod(0.15 * cx.time(), 1.2);
+    PassSpec pass{"fire", std::nullopt, {}, {}, {}};
+    pass.u("uMode", cx.idx("mode"))
+        .u("uIntensity", cx.num("intensity", 0))
+        .u("uHeight", cx.num("height", 0))
+        .u("uT", cx.time() * cx.num("speed", 1))
+        .u("uScale", cx.num("scale", 3))
+        .uv("uHot", cx.rgb("hot", {1, 1, 1}))
+        .uv("uCool", cx.rgb("cool", {1, 1, 1}))
+        .u("uBurn", follows ? cx.input.progress : cycle);
+    return {std::move(pass)};
+}
+
 }  // namespace kavro_qm::effects::prims::light
 
 namespace kavro_qm::detail {
 
 std::vector<effects::Code> light_codes() {
     namespace l = effects::prims::light;
-    return {{"light", l::light, {}, {}}, {"energy", l::energy, {}, {}}};
+    return {{"light", l::light, {}, {}},
+            {"weather", l::weather, {}, {}},
+            {"atmosphere", l::atmosphere, {}, {}},
+            {"fire", l::fire, {}, {}},
+            {"energy", l::energy, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail
