@@ -727,6 +727,18 @@ TEST(QmPasses, GraphicsMatchTheirReferences) {
     }
 }
 
+TEST(QmPasses, EveryPrimitiveDrawsWithItsDefaults) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    for (const auto& prim : kavro_qm::effects::registry().prims) {
+        SCOPED_TRACE(std::string(prim->id()));
+        bool drew = false;
+        const auto got = draw_items(*rnd, pic, {item_of(prim->id(), {})}, &drew);
+        EXPECT_TRUE(drew) << "every program of the primitive builds and draws";
+        EXPECT_EQ(got.size(), pic.pixels->size());
+    }
+}
+
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {
     KAVRO_NEED_GPU();
     const auto grey = testing::flat(11, QW, QH, {128, 128, 128, 255});
