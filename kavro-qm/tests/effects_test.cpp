@@ -2,6 +2,7 @@
 
 #include "kavro_qm/effects/glitch.h"
 #include "kavro_qm/effects/motion.h"
+#include "kavro_qm/effects/particles.h"
 #include "kavro_qm/effects/prims/color.h"
 #include "kavro_qm/effects/prims/retro.h"
 #include "kavro_qm/effects/registry.h"
@@ -473,6 +474,51 @@ TEST(QmLightPrims, AtmosphereBlendsAndFireBurns) {
     EXPECT_NEAR(uniform(build("fire", {{"progress", 0.0}}, 10, 0.4), "uBurn")[0], 0.3, 1e-6);
     EXPECT_FLOAT_EQ(uniform(build("weather", {{"speed", 0.0}}, 4), "uT")[0], 0);
     EXPECT_FLOAT_EQ(uniform(build("weather", {{"speed", 0.0}}, 4), "uRawT")[0], 4);
+}
+
+TEST(QmParticles, ClosedFormFromIndexSeedAndTime) {
+    namespace pt = kavro_qm::effects::particles;
+    EXPECT_EQ(pt::MAX_PARTICLES, kavro_qm::programs::programs().particle_cap) << "the array fills the programs' cap";
+    auto drawn = [](const std::vector<float>& a) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < pt::MAX_PARTICLES; ++i) n += a[i * pt::SLOT + 7] > 0 ? 1 : 0;
+        return n;
+    };
+    pt::ParticleOptions o;
+    o.size = 0.02, o.speed = 0.3, o.angle_deg = 270, o.spread_deg = 0, o.depth = 0;
+    struct Case {
+        double count;
+        std::size_t drawn;
+    };
+    for (const auto& c : {Case{0, 0}, Case{100, 64}, Case{40.5, 41}, Case{12, 12}}) {
+        SCOPED_TRACE(c.count);
+        auto with = o;
+        with.count = c.count;
+        const auto a = pt::generate_particles(with, 3, 1.2);
+        ASSERT_EQ(a.size(), pt::MAX_PARTICLES * pt::SLOT);
+        EXPECT_EQ(drawn(a), c.drawn);
+        for (std::size_t k = c.drawn * pt::SLOT; k < a.size(); ++k) EXPECT_EQ(a[k], 0) << k;
+    }
+    o.count = 20;
+    EXPECT_EQ(pt::generate_particles(o, 3, 1.2), pt::generate_particles(o, 3, 1.2));
+    EXPECT_NE(pt::generate_particles(o, 3, 1.2), pt::generate_particles(o, 4, 1.2));
+    // A falling field moves every particle down (until it wraps round); a still one holds them.
+    const auto before = pt::generate_particles(o, 3, 1.0), after = pt::generate_particles(o, 3, 1.05);
+    std::size_t fell = 0;
+    for (std::size_t i = 0; i < 20; ++i) fell += after[i * pt::SLOT + 1] < before[i * pt::SLOT + 1] ? 1 : 0;
+    EXPECT_GE(fell, 18u);
+    auto still = o;
+    still.speed = 0;
+    const auto held = pt::generate_particles(still, 3, 1.0), later = pt::generate_particles(still, 3, 9.0);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(held[i * pt::SLOT], later[i * pt::SLOT]);
+        EXPECT_EQ(held[i * pt::SLOT + 1], later[i * pt::SLOT + 1]);
+    }
+    auto spiral = still;
+    spiral.emitter = "spiral";
+    EXPECT_NE(pt::generate_particles(spiral, 3, 1.0), pt::generate_particles(spiral, 3, 2.0))
+        << "a spiral turns even at no speed";
+    EXPECT_FLOAT_EQ(uniform(build("particles", {{"count", 40.5}}, 1), "uCount")[0], 40.5f);
 }
 
 }  // namespace

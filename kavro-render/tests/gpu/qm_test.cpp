@@ -649,6 +649,10 @@ TEST(QmPasses, NatureLeavesThePictureWhenItShowsNothing) {
         cases.push_back({fmt::format("unseen {}", mode), item_of("weather", {{"mode", S(mode)}, {"opacity", 0.0}})});
     for (const char* mode : {"fog", "mist", "smoke", "clouds", "steam", "nebula", "galaxy", "caustics", "haze", "puff"})
         cases.push_back({fmt::format("no {}", mode), item_of("atmosphere", {{"mode", S(mode)}, {"density", 0.0}})});
+    for (const char* blend : {"add", "screen", "normal"})
+        cases.push_back({fmt::format("unseen particles, {}", blend),
+                         item_of("particles", {{"opacity", 0.0}, {"blend", S(blend)}, {"shape", S("star")}})});
+    cases.push_back({"no particles", item_of("particles", {{"count", 0.0}})});
     for (const char* mode : {"flames", "edge", "ring", "blast", "scorch"})
         cases.push_back({fmt::format("cold {}", mode), item_of("fire", {{"mode", S(mode)}, {"intensity", 0.0}})});
     for (const auto& c : cases) {
@@ -658,10 +662,12 @@ TEST(QmPasses, NatureLeavesThePictureWhenItShowsNothing) {
         EXPECT_TRUE(drew);
     }
     // Blowing sand veils the picture whatever its opacity; a film burn burns without any glow (6 s into its
-    // 8-second loop, most of the picture has burned through).
+    // 8-second loop, most of the picture has burned through); large soft particles light it up.
     auto burning = item_of("fire", {{"mode", S("burn")}, {"intensity", 0.0}, {"progress", 0.0}});
     burning.layers[0].speed = 12;
-    for (const auto& item : {item_of("weather", {{"mode", S("sand")}, {"opacity", 0.0}, {"density", 1.0}}), burning}) {
+    const auto particles = item_of("particles", {{"count", 64.0}, {"size", 0.1}, {"shape", S("soft")}});
+    for (const auto& item :
+         {item_of("weather", {{"mode", S("sand")}, {"opacity", 0.0}, {"density", 1.0}}), burning, particles}) {
         EXPECT_LT(psnr(draw_items(*rnd, pic, {item}), same), 40);
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "detail/codes.h"
+#include "kavro_qm/effects/particles.h"
 
 namespace kavro_qm::effects::prims::light {
 
@@ -38,6 +39,26 @@ std::vector<PassSpec> energy(const Cx& cx) {
         .u("uSize", cx.num("size", 0))
         .u("uRate", cx.num("rate", 1.2))
         .u("uDistort", cx.num("distort", 0));
+    return {std::move(pass)};
+}
+
+std::vector<PassSpec> particles(const Cx& cx) {
+    particles::ParticleOptions o;
+    o.count = cx.num("count", 40), o.size = cx.num("size", 0), o.size_var = cx.num("sizeVar", 0);
+    o.speed = cx.num("speed", 0), o.angle_deg = cx.num("angle", 0), o.spread_deg = cx.num("spread", 0);
+    o.gravity = cx.num("gravity", 0), o.sway = cx.num("sway", 0), o.spin = cx.num("spin", 0);
+    o.life = cx.num("life", 2), o.twinkle = cx.num("twinkle", 0), o.depth = cx.num("depth", 0);
+    o.stretch = cx.num("stretch", 0), o.cx = cx.num("cx", 0), o.cy = cx.num("cy", 0);
+    o.emitter = cx.str("emitter", "field"), o.color_mode = cx.str("colorMode", "single");
+    o.color1 = cx.rgb("color1", {1, 1, 1}), o.color2 = cx.rgb("color2", {1, 1, 1});
+    o.aspect = double(cx.input.size[0]) / std::max(cx.input.size[1], 1u);
+    PassSpec pass{"particles", std::nullopt, {}, {}, {}};
+    pass.uniforms.emplace_back("uP", particles::generate_particles(o, cx.input.seed, cx.time()));
+    pass.u("uCount", cx.num("count", 40))
+        .u("uShape", cx.idx("shape"))
+        .u("uGlow", cx.num("glow", 0))
+        .u("uOpacity", cx.num("opacity", 1))
+        .u("uBlend", cx.idx("blend"));
     return {std::move(pass)};
 }
 
@@ -99,11 +120,8 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> light_codes() {
     namespace l = effects::prims::light;
-    return {{"light", l::light, {}, {}},
-            {"weather", l::weather, {}, {}},
-            {"atmosphere", l::atmosphere, {}, {}},
-            {"fire", l::fire, {}, {}},
-            {"energy", l::energy, {}, {}}};
+    return {{"light", l::light, {}, {}},           {"particles", l::particles, {}, {}}, {"weather", l::weather, {}, {}},
+            {"atmosphere", l::atmosphere, {}, {}}, {"fire", l::fire, {}, {}},           {"energy", l::energy, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail
