@@ -119,6 +119,25 @@ BENCHMARK_CAPTURE(BM_QmPrimitive1080p, glitch, std::string("glitch"))->Unit(benc
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, stylize, std::string("stylize"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, halftone, std::string("halftone"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, texture, std::string("texture"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, transform, std::string("transform"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, film, std::string("film"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, analog, std::string("analog"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, crt, std::string("crt"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, light, std::string("light"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, particles, std::string("particles"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, weather, std::string("weather"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, atmosphere, std::string("atmosphere"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, fire, std::string("fire"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, energy, std::string("energy"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, scifi, std::string("scifi"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, lines, std::string("lines"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, frame, std::string("frame"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QmFilterGrade1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace kavro_render::gpu
