@@ -193,9 +193,9 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // Titles, shapes and charts are drawn with the process's text world.
     kavro_text::live::install_graphic_reader();
     kavro_text::live::install_text_masks();
-    // Engine effects and filters come from the data folder's library items.
-    kavro_qm::library::install_folder(folders.data / "library");
     if (mode.kind == Mode::Kind::ExportBench) {
+        // Engine effects and filters come from the data folder's library items.
+        kavro_qm::library::install_folder(folders.data / "library");
         for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts")) {
             trace(problem);
         }
@@ -229,6 +229,9 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
             trace(problem);
         }
     });
+    // The engine's effect and filter presets are read from the data folder's library items beside the window too;
+    // until they are in, engine effects and filters leave the frame as it is.
+    std::jthread engine_library([library = folders.data / "library"] { kavro_qm::library::install_folder(library); });
     const auto options = window_options(flavor_value);
     applog::start_step(STEP_WINDOW_START);
     auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {

@@ -3,6 +3,8 @@
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/frames.h"
 #include "kavro_render/gpu/device.h"
 #include "vellumrig_captions/model.h"
 
@@ -362,6 +364,81 @@ TEST(ExportJob, LayersTransitionsAndEffectsAreDrawnWhereAndWhenTheyAre) {
         ASSERT_EQ(f.size(), 854U * 480 * 4);
         const std::size_t i = (s.y * 854 + s.x) * 4;
         EXPECT_TRUE(s.is(f[i], f[i + 1], f[i + 2])) << int(f[i]) << " " << int(f[i + 1]) << " " << int(f[i + 2]);
+    }
+}
+
+// An engine effect (a swirl and a dimming) and an engine filter (mono) installed for one test.
+struct EnginePresets {
+    EnginePresets() {
+        kavro_core::library::Library lib;
+        for (const char* text : {
+                 R"({"kind": "effect", "name": "Swirl", "appId": "qm:swirl", "data": {"preset": {"id": "swirl",
+                    "category": "distortion", "controls": [], "layers": [
+                      {"use": "warp", "with": {"mode": "swirl", "strength": 1.5, "radius": 0.6, "speed": 1}},
+                      {"use": "adjust", "with": {"exposure": -0.5}}]}}})",
+                 R"({"kind": "filter", "name": "Mono", "appId": "qm:mono", "data": {"preset": {"id": "mono",
+                    "category": "mono", "grade": {"mono": {"amount": 1}}}}})"}) {
+            lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+                *kavro_core::library::kept_item_of(*kavro_core::json::parse(text))));
+        }
+        kavro_qm::library::set_library(
+            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    }
+    ~EnginePresets() { kavro_qm::library::set_library(nullptr); }
+};
+
+TEST(ExportJob, EngineEffectsAndFiltersExportAsThePreviewDrawsThem) {
+    EnginePresets presets;
+    DissolveWithMusic fx("engine");
+    frames_test::ProjectSpec p;
+    p.duration = 3;
+    // Two cuts, the first through the mono filter; the swirl over both from 0.5 s to 2.5 s.
+    p.items = frames_test::cut(0, 0, 1.5, "media/a.mp4", R"(,"filter":{"id":"qm:mono","strength":100})") + "," +
+              frames_test::cut(1, 1.5, 3, "media/b.mp4");
+    p.extra = R"("effects":[{"id":"e1","lane":0,"start":0.5,"end":2.5,"effect":"qm:swirl","intensity":100,)"
+              R"("speed":100,"applyTo":"all"}],)";
+    p.options = R"("frameRate":30,)";
+    fx.job.doc = frames_test::open(p, fx.project);
+    ASSERT_EQ(fx.job.doc.effects.size(), 1U);
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_EQ(r->frames, 90);
+
+    kavro_render::frames::FrameDrawer preview(854, 480);
+    const auto project = kavro_render::frames::Project::of(fx.job.doc);
+    auto grey = [](const std::vector<std::uint8_t>& f) {
+        double spread = 0;
+        for (std::size_t i = 0; i + 3 < f.size(); i += 4) spread += std::abs(int(f[i]) - int(f[i + 2]));
+        return spread / double(f.size() / 4) < 4;
+    };
+    struct Case {
+        std::int64_t frame;
+        const char* what;
+        bool swirled, mono;
+    };
+    const Case cases[] = {
+        {6, "the filtered cut alone", false, true},
+        {24, "the swirl over the filtered cut", true, true},
+        {60, "the swirl over the second cut", true, false},
+        {81, "the second cut alone", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double t = double(c.frame) / 30;
+        const auto shown = preview.draw(project, c.frame, 30);
+        ASSERT_TRUE(shown) << shown.error().message;
+        const auto exported = frame_of(*r->video, t);
+        ASSERT_EQ(exported.size(), shown->rgba->size());
+        EXPECT_GT(psnr(exported, *shown->rgba), 30) << "the exported frame is the previewed one";
+        EXPECT_EQ(grey(*shown->rgba), c.mono);
+        // The second cut starts its clip at 1.5 s.
+        const bool first = c.frame < 45;
+        const auto source = frame_of(fx.project / "media" / (first ? "a.mp4" : "b.mp4"), first ? t : t - 1.5);
+        if (c.swirled) {
+            EXPECT_LT(psnr(*shown->rgba, source), 20) << "the swirl moves the picture";
+        } else if (!c.mono) {
+            EXPECT_GT(psnr(*shown->rgba, source), 30);
+        }
     }
 }
 

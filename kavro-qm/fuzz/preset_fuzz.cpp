@@ -1,9 +1,11 @@
 // Any item JSON read as an effect or filter preset, then resolved with its own default control values and built
-// into passes at one moment: nothing may crash, hang or read out of bounds.
+// into passes at one moment: nothing may crash, hang or read out of bounds, and no pass may carry a number that is
+// not finite.
 
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/library.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -24,7 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!resolved) continue;
         for (const auto& layer : resolved->layers) {
             effects::FrameInput in{&layer.values, 1.5, 4, 0.375, 45, 30, layer.seed, {320, 180}};
-            (void)layer.prim->passes(in);
+            for (const auto& pass : layer.prim->passes(in)) {
+                if (pass.scale && !std::isfinite(*pass.scale)) __builtin_trap();
+                for (const auto& [name, values] : pass.uniforms) {
+                    for (const float v : values) {
+                        if (!std::isfinite(v)) __builtin_trap();
+                    }
+                }
+            }
         }
     }
     return 0;

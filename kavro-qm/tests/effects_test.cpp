@@ -1,11 +1,15 @@
 // The engine's values, definitions, registry, envelopes and random numbers, and the colour and blur builders.
 
+#include "kavro_qm/effects/glitch.h"
+#include "kavro_qm/effects/motion.h"
+#include "kavro_qm/effects/particles.h"
 #include "kavro_qm/effects/prims/color.h"
 #include "kavro_qm/effects/prims/retro.h"
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/programs.h"
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +218,307 @@ TEST(QmDistortPrims, ThresholdsAndDirections) {
     // Wobble moves the separation with time, by the seeded noise.
     EXPECT_NE(uniform(build("chroma", {{"wobble", 1.0}}, 0.3), "uAmount")[0],
               uniform(build("chroma", {{"wobble", 1.0}}, 0.9), "uAmount")[0]);
+}
+
+TEST(QmDistortPrims, WarpAndMirrorFollowTimeAndEnvelope) {
+    using S = std::string;
+    // The phase runs at the speed, the strength follows the envelope (a quarter of the way in with "fade-in").
+    const auto w = build("warp", {{"speed", 2.0}, {"strength", 0.8}, {"env", S("fade-in")}}, 1.5, 0.25);
+    EXPECT_FLOAT_EQ(uniform(w, "uPhase")[0], 3);
+    EXPECT_FLOAT_EQ(uniform(w, "uStrength")[0], 0.2f);
+    EXPECT_FLOAT_EQ(uniform(build("warp", {{"mode", S("shockwave")}}, 0), "uMode")[0], 14);
+    const auto m = build("mirror", {{"rotation", 30.0}, {"spin", 20.0}, {"mode", S("kaleido")}}, 3);
+    EXPECT_FLOAT_EQ(uniform(m, "uRot")[0], float(90 * DEG));
+    EXPECT_FLOAT_EQ(uniform(m, "uMode")[0], 3);
+}
+
+TEST(QmRegistry, PassesCarryOnlyFiniteNumbers) {
+    // Values that no resolved preset holds (resolving clamps them) but a builder may still be handed.
+    const double nan = std::nan("");
+    struct Case {
+        const char* prim;
+        Values values;
+    };
+    const Case cases[] = {
+        {"warp", {{"strength", nan}, {"speed", 1e308}}},    {"mirror", {{"rotation", 1e308}, {"spin", 1e308}}},
+        {"adjust", {{"exposure", HUGE_VAL}, {"hue", nan}}}, {"blur", {{"radius", 1e308}}},
+        {"chroma", {{"amount", 1e308}, {"wobble", 1e308}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prim);
+        auto prim = by_id(c.prim);
+        ASSERT_TRUE(prim);
+        Values values;
+        for (const auto& p : prim->params()) values[p.key] = p.default_value();
+        for (const auto& [k, v] : c.values) values[k] = v;
+        FrameInput in{&values, 2.5, 4, 0.6, 75, 30, 1, {64, 36}};
+        for (const auto& pass : prim->passes(in)) {
+            if (pass.scale) {
+                EXPECT_TRUE(std::isfinite(*pass.scale));
+            }
+            for (const auto& [name, v] : pass.uniforms) {
+                for (const float x : v) EXPECT_TRUE(std::isfinite(x)) << pass.program << " " << name;
+            }
+        }
+    }
+}
+
+TEST(QmGlitch, ScheduleFollowsStepsSeedAndValues) {
+    using kavro_qm::effects::glitch::glitch_frame;
+    using kavro_qm::effects::glitch::GlitchOptions;
+    const GlitchOptions strong{10, 1, 12, 0.2, 0, 0.03};
+    // No intensity: nothing acts and every band is left out.
+    const auto still = glitch_frame({10, 0, 12, 0.2, 0, 0.03}, 100, 1.05);
+    EXPECT_EQ(still.active, 0);
+    EXPECT_EQ(still.jump, 0);
+    for (const float v : still.slices) EXPECT_EQ(v, -1);
+    // Bands past the rounded count stay out; those drawn lie inside the frame, thin and bounded.
+    for (const auto& [slices, count] : std::vector<std::pair<double, std::size_t>>{{6.5, 7}, {20, 12}, {0, 0}}) {
+        SCOPED_TRACE(slices);
+        for (double t = 0; t < 3; t += 0.1) {
+            const auto f = glitch_frame({10, 1, slices, 0.2, 0, 0.03}, 7, t);
+            for (std::size_t j = count; j < 12; ++j) EXPECT_EQ(f.slices[j * 4], -1);
+            for (std::size_t j = 0; j < count; ++j) {
+                if (f.slices[j * 4] < 0) continue;
+                EXPECT_LE(f.slices[j * 4 + 1], 1);
+                EXPECT_LE(f.slices[j * 4 + 1] - f.slices[j * 4], 0.1181f);
+                EXPECT_LE(std::abs(f.slices[j * 4 + 2]), 0.2f);
+            }
+        }
+    }
+    EXPECT_EQ(step_number(1.0, 10), 10) << "a time on a step boundary is in the new step";
+    EXPECT_EQ(step_number(5.0, 0), 0);
+    EXPECT_EQ(glitch_frame(strong, 100, 1.0).key, 170);
+    EXPECT_EQ(glitch_frame(strong, 100, 150.0).key, 627);
+    // Within a step the glitch holds still; another seed draws another schedule.
+    EXPECT_EQ(glitch_frame(strong, 5, 1.01).slices, glitch_frame(strong, 5, 1.09).slices);
+    EXPECT_NE(glitch_frame(strong, 5, 1.01).slices, glitch_frame(strong, 6, 1.01).slices);
+    // At full bursts it rests in the windows of four steps whose draw is below 0.7.
+    for (double s = 0; s < 64; ++s) {
+        const bool rests = rand({std::floor(s * 0.25), 77}, 3) < 0.7;
+        EXPECT_EQ(glitch_frame({10, 1, 12, 0.2, 1, 0.03}, 3, s / 10 + 0.05).active == 0, rests) << s;
+    }
+}
+
+TEST(QmRetroPrims, GlitchShakesOnlyWithFrameJumps) {
+    for (double t = 0; t < 5; t += 0.1) {
+        const auto jump = uniform(build("glitch", {{"shake", 0.0}, {"intensity", 1.0}, {"bursts", 0.0}}, t), "uJump");
+        EXPECT_EQ(jump, (std::vector<float>{0, 0})) << t;
+    }
+    const auto passes = build("glitch", {}, 0.5);
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].uniforms.front().first, "uSlices");
+    EXPECT_EQ(passes[0].uniforms.front().second.size(), 48u);
+}
+
+TEST(QmRetroPrims, FilmAnalogAndCrtFollowTheirSteps) {
+    using S = std::string;
+    // Film with nothing but its rate: no movement, flicker or scratch.
+    const Values still{{"dust", 0.0},   {"scratches", 0.0}, {"flicker", 0.0},   {"weave", 0.0},
+                       {"jitter", 0.0}, {"burn", 0.0},      {"frameLine", 0.0}, {"fps", 18.0}};
+    const auto film = build("film", still, 1.0);
+    EXPECT_EQ(uniform(film, "uOffset"), (std::vector<float>{0, 0}));
+    EXPECT_FLOAT_EQ(uniform(film, "uFlicker")[0], 1);
+    EXPECT_EQ(uniform(film, "uScratch"), (std::vector<float>{-1, -1, -1, -1}));
+    EXPECT_FLOAT_EQ(uniform(film, "uScratchAlpha")[0], 0.25f);
+    EXPECT_FLOAT_EQ(uniform(film, "uBucket")[0], 18) << "film frame 18 at 1 s";
+    // Within a film frame the damage holds still; the weave moves on.
+    EXPECT_EQ(uniform(build("film", {{"scratches", 1.0}}, 1.0), "uScratch"),
+              uniform(build("film", {{"scratches", 1.0}}, 1.05), "uScratch"));
+    EXPECT_NE(uniform(build("film", {}, 1.0), "uOffset"), uniform(build("film", {}, 1.05), "uOffset"));
+    for (double t = 0; t < 20; t += 0.7) {
+        const float y = uniform(build("analog", {{"trackingSpeed", -0.35}}, t), "uTrackY")[0];
+        EXPECT_GE(y, 0) << t;
+        EXPECT_LT(y, 1) << t;
+    }
+    // A strobing signal swings the tracking between its whole and its half, and the static between it and none.
+    std::set<float> tracking, statics;
+    for (double t = 0; t < 4; t += 0.25) {
+        const auto a =
+            build("analog", {{"signal", S("strobe")}, {"signalRate", 0.5}, {"tracking", 0.8}, {"static", 0.6}}, t);
+        tracking.insert(uniform(a, "uTracking")[0]);
+        statics.insert(uniform(a, "uStatic")[0]);
+    }
+    EXPECT_EQ(tracking, (std::set<float>{0.4f, 0.8f}));
+    EXPECT_EQ(statics, (std::set<float>{0.0f, 0.6f}));
+    EXPECT_FLOAT_EQ(uniform(build("crt", {{"flicker", 0.0}}, 1.3), "uBright")[0], 1);
+    EXPECT_FLOAT_EQ(uniform(build("crt", {{"scroll", 2.0}}, 1.5), "uScroll")[0], 3);
+}
+
+TEST(QmLightPrims, EnvelopeAndClocks) {
+    using S = std::string;
+    // Fading out, the darkening and the light go from whole at the start to nothing at the end.
+    const Values fading{{"env", S("fade-out")}, {"darken", 1.0}, {"intensity", 2.0}};
+    EXPECT_FLOAT_EQ(uniform(build("light", fading, 0, 0), "uDarken")[0], 1);
+    EXPECT_FLOAT_EQ(uniform(build("light", fading, 0, 0), "uIntensity")[0], 2);
+    EXPECT_FLOAT_EQ(uniform(build("light", fading, 2, 1), "uDarken")[0], 0);
+    EXPECT_FLOAT_EQ(uniform(build("light", {{"speed", 0.0}}, 3), "uT")[0], 0) << "no speed holds the light still";
+    // Energy flows with its speed but strikes on the clock.
+    const auto e = build("energy", {{"speed", 2.0}}, 1.5);
+    EXPECT_FLOAT_EQ(uniform(e, "uT")[0], 3);
+    EXPECT_FLOAT_EQ(uniform(e, "uRawT")[0], 1.5);
+}
+
+TEST(QmGraphicsPrims, FramePassesAndSlides) {
+    using S = std::string;
+    EXPECT_EQ(build("frame", {{"mode", S("letterbox")}}, 0).size(), 1u);
+    const auto card = build("frame", {{"mode", S("card")}, {"bgBlur", 0.05}}, 0);
+    ASSERT_EQ(card.size(), 3u);
+    EXPECT_EQ(card[0].program, "blur1d");
+    EXPECT_EQ(card[0].scale, 0.25) << "0.05 of 1080 rows is past 48 pixels";
+    EXPECT_EQ(card[2].program, "frame");
+    const auto reads = [&](std::string_view name) {
+        for (const auto& [n, in] : card[2].inputs) {
+            if (n == name) return in;
+        }
+        return PassInput{Painted{}};
+    };
+    EXPECT_EQ(reads("uBg"), PassInput{PassOutput{1}});
+    EXPECT_EQ(reads("uInput"), PassInput{LayerInput{}});
+    EXPECT_EQ(build("frame", {{"mode", S("stack")}, {"bgBlur", 0.04}}, 0)[0].scale, 0.5);
+    EXPECT_FLOAT_EQ(uniform(build("frame", {{"mode", S("polaroid")}, {"bgBlur", 0.0}}, 0), "uRadius", 0)[0], 0.004f);
+    Values missing;
+    for (const auto& p : by_id("frame")->params())
+        if (p.key != "mode") missing[p.key] = p.default_value();
+    FrameInput in{&missing, 0, 2, 0, 0, 30, 1, {1920, 1080}};
+    const auto plain = by_id("frame")->passes(in);
+    ASSERT_EQ(plain.size(), 1u);
+    // Sliding shrinks the bars to nothing and grows the picture by a quarter, then settles.
+    struct Case {
+        const char* animate;
+        double progress, size, scale;
+    };
+    const Case cases[] = {{"in", 0, 0, 1.03},
+                          {"in", 0.4, 0.12, 0.78},
+                          {"out", 0.6, 0.12, 0.78},
+                          {"out", 1, 0, 1.03},
+                          {"in-out", 0.5, 0.12, 0.78}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.animate << " at " << c.progress);
+        const auto f = build("frame", {{"animate", S(c.animate)}, {"size", 0.12}, {"scale", 0.78}}, 1, c.progress);
+        EXPECT_NEAR(uniform(f, "uSize")[0], c.size, 1e-6);
+        EXPECT_NEAR(uniform(f, "uScale")[0], c.scale, 1e-6);
+    }
+    const auto floating = build("frame", {{"animate", S("float")}, {"rotation", 10.0}}, 0);
+    EXPECT_FLOAT_EQ(uniform(floating, "uFloat")[0], 0);
+    EXPECT_FLOAT_EQ(uniform(floating, "uRot")[0], float(10 * DEG));
+    EXPECT_FLOAT_EQ(uniform(build("lines", {{"rate", 12.0}}, 1.0), "uBucket")[0], 12);
+    EXPECT_FLOAT_EQ(uniform(build("lines", {{"rate", 0.0}}, 7.3), "uBucket")[0], 0);
+    EXPECT_NEAR(uniform(build("lines", {{"angle", 90.0}, {"spin", -90.0}}, 1.0), "uAngle")[0], 0, 1e-6);
+    // Running backwards, sci-fi rain falls back in time while its symbols keep changing with the clock.
+    const auto back = build("scifi", {{"speed", -1.0}}, 2);
+    EXPECT_FLOAT_EQ(uniform(back, "uT")[0], -2);
+    EXPECT_FLOAT_EQ(uniform(back, "uRawT")[0], 2);
+}
+
+TEST(QmMotion, PosesAndTheirMatrices) {
+    namespace m = kavro_qm::effects::motion;
+    const m::MotionParams one{1, 2, 0, 5, 16.0 / 9};
+    EXPECT_EQ(m::evaluate_motion("none", {1, 2, 0.5}, one), m::Pose{});
+    EXPECT_EQ(m::evaluate_motion("Shake", {1, 2, 0.5}, one), m::Pose{}) << "names compare exactly";
+    EXPECT_EQ(m::sampling_matrix(m::Pose{}, 1), (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(m::evaluate_motion("whip-right", {0, 2, 0.3}, one).x, 0);
+    EXPECT_NEAR(m::evaluate_motion("whip-right", {0, 2, 0.8}, one).x, 16.0 / 9, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("spin", {1, 2, 0.5}, one).rotation, -0.4 * M_PI, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("spin-ccw", {1, 2, 0.5}, one).rotation, 0.4 * M_PI, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("rotate", {2, 2, 1}, one).rotation, 2 * M_PI, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("rotate", {2, 2, 1}, {1, 2, 90, 5, 16.0 / 9}).rotation, M_PI / 2, 1e-12);
+    EXPECT_NEAR(m::evaluate_motion("snap-zoom", {1, 2, 0.5}, one).scale, 1.18 + 0.05 * std::exp(-14 * 2 * 0.17), 1e-12);
+    // Random jumps hold one pose for 1 / F seconds.
+    EXPECT_EQ(m::evaluate_motion("random", {1.01, 2, 0}, one), m::evaluate_motion("random", {1.49, 2, 0}, one));
+    EXPECT_NE(m::evaluate_motion("random", {1.49, 2, 0}, one), m::evaluate_motion("random", {1.51, 2, 0}, one));
+    // A matrix maps an output point back to the source point the pose moved there.
+    m::Pose pose;
+    pose.x = 0.1, pose.y = -0.05, pose.scale = 1.3, pose.rotation = 0.4, pose.tilt_x = 0.2, pose.tilt_y = -0.3;
+    const auto inv = m::sampling_matrix(pose, 1.1);
+    const double sx = 0.2, sy = -0.15;  // a source point
+    const double s = 1.1 * 1.3, x0 = s * sx, y0 = s * sy;
+    const double X = std::cos(0.4) * x0 - std::sin(0.4) * y0, Y = std::sin(0.4) * x0 + std::cos(0.4) * y0;
+    const double xp = X * std::cos(-0.3) + Y * std::sin(0.2) * std::sin(-0.3), yp = Y * std::cos(0.2);
+    const double zp = -X * std::sin(-0.3) + Y * std::sin(0.2) * std::cos(-0.3), w = 1 + zp / 2;
+    const double ox = xp / w + 0.1, oy = yp / w - 0.05;
+    const double qx = inv[0] * ox + inv[3] * oy + inv[6], qy = inv[1] * ox + inv[4] * oy + inv[7];
+    const double qz = inv[2] * ox + inv[5] * oy + inv[8];
+    EXPECT_NEAR(qx / qz, sx, 1e-5);
+    EXPECT_NEAR(qy / qz, sy, 1e-5);
+    pose.scale = 0;
+    EXPECT_EQ(m::sampling_matrix(pose, 1), (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+}
+
+TEST(QmDistortPrims, TransformSamplesItsPath) {
+    using S = std::string;
+    EXPECT_FLOAT_EQ(uniform(build("transform", {{"motionBlur", 0.01}}, 1), "uCount")[0], 1);
+    EXPECT_FLOAT_EQ(uniform(build("transform", {{"motionBlur", 0.011}}, 1), "uCount")[0], 8);
+    const auto still = build("transform", {{"motion", S("none")}, {"motionBlur", 0.0}}, 1);
+    const auto mats = uniform(still, "uMats");
+    ASSERT_EQ(mats.size(), 72u);
+    EXPECT_EQ(std::vector<float>(mats.begin(), mats.begin() + 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(std::vector<float>(mats.begin() + 9, mats.end()), std::vector<float>(63, 0));
+}
+
+TEST(QmLightPrims, AtmosphereBlendsAndFireBurns) {
+    using S = std::string;
+    struct Case {
+        Value blend;
+        float mode;
+    };
+    const Case blends[] = {{S("normal"), 0}, {S("screen"), 1},  {S("multiply"), 2},
+                           {S("add"), 4},    {S("overlay"), 0}, {2.0, 0}};
+    for (const auto& c : blends) {
+        SCOPED_TRACE(debug_text(c.blend));
+        EXPECT_FLOAT_EQ(uniform(build("atmosphere", {{"blend", c.blend}}, 0), "uBlend")[0], c.mode);
+    }
+    // The burn follows the clip when asked to, and loops every 8 seconds otherwise.
+    EXPECT_FLOAT_EQ(uniform(build("fire", {{"progress", 1.0}}, 10, 0.4), "uBurn")[0], 0.4f);
+    EXPECT_FLOAT_EQ(uniform(build("fire", {{"progress", true}}, 10, 0.4), "uBurn")[0], 0.4f);
+    EXPECT_NEAR(uniform(build("fire", {{"progress", 0.0}}, 10, 0.4), "uBurn")[0], 0.3, 1e-6);
+    EXPECT_FLOAT_EQ(uniform(build("weather", {{"speed", 0.0}}, 4), "uT")[0], 0);
+    EXPECT_FLOAT_EQ(uniform(build("weather", {{"speed", 0.0}}, 4), "uRawT")[0], 4);
+}
+
+TEST(QmParticles, ClosedFormFromIndexSeedAndTime) {
+    namespace pt = kavro_qm::effects::particles;
+    EXPECT_EQ(pt::MAX_PARTICLES, kavro_qm::programs::programs().particle_cap) << "the array fills the programs' cap";
+    auto drawn = [](const std::vector<float>& a) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < pt::MAX_PARTICLES; ++i) n += a[i * pt::SLOT + 7] > 0 ? 1 : 0;
+        return n;
+    };
+    pt::ParticleOptions o;
+    o.size = 0.02, o.speed = 0.3, o.angle_deg = 270, o.spread_deg = 0, o.depth = 0;
+    struct Case {
+        double count;
+        std::size_t drawn;
+    };
+    for (const auto& c : {Case{0, 0}, Case{100, 64}, Case{40.5, 41}, Case{12, 12}}) {
+        SCOPED_TRACE(c.count);
+        auto with = o;
+        with.count = c.count;
+        const auto a = pt::generate_particles(with, 3, 1.2);
+        ASSERT_EQ(a.size(), pt::MAX_PARTICLES * pt::SLOT);
+        EXPECT_EQ(drawn(a), c.drawn);
+        for (std::size_t k = c.drawn * pt::SLOT; k < a.size(); ++k) EXPECT_EQ(a[k], 0) << k;
+    }
+    o.count = 20;
+    EXPECT_EQ(pt::generate_particles(o, 3, 1.2), pt::generate_particles(o, 3, 1.2));
+    EXPECT_NE(pt::generate_particles(o, 3, 1.2), pt::generate_particles(o, 4, 1.2));
+    // A falling field moves every particle down (until it wraps round); a still one holds them.
+    const auto before = pt::generate_particles(o, 3, 1.0), after = pt::generate_particles(o, 3, 1.05);
+    std::size_t fell = 0;
+    for (std::size_t i = 0; i < 20; ++i) fell += after[i * pt::SLOT + 1] < before[i * pt::SLOT + 1] ? 1 : 0;
+    EXPECT_GE(fell, 18u);
+    auto still = o;
+    still.speed = 0;
+    const auto held = pt::generate_particles(still, 3, 1.0), later = pt::generate_particles(still, 3, 9.0);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(held[i * pt::SLOT], later[i * pt::SLOT]);
+        EXPECT_EQ(held[i * pt::SLOT + 1], later[i * pt::SLOT + 1]);
+    }
+    auto spiral = still;
+    spiral.emitter = "spiral";
+    EXPECT_NE(pt::generate_particles(spiral, 3, 1.0), pt::generate_particles(spiral, 3, 2.0))
+        << "a spiral turns even at no speed";
+    EXPECT_FLOAT_EQ(uniform(build("particles", {{"count", 40.5}}, 1), "uCount")[0], 40.5f);
 }
 
 }  // namespace

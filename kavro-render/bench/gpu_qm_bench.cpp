@@ -1,14 +1,18 @@
 // Engine primitives on the process's Vulkan device: each primitive's passes over one 1080p frame, drawn in place
 // and finished (no read-back), with the primitive's default values.
 //
-// Goal: a one-pass colour primitive within 2× of a single software-device pass (about 7 ms at 8 threads, 17 ms at
-// 2); the multi-pass blurs and glow run part of their passes at reduced size, so they stay within 3× of that.
+// Goal: the colour and blur families within 1.5× of one built-in look pass (about 7 ms at 8 threads on the
+// software device; `BM_QmLookPass1080p` measures it beside them), every family under one 30 fps frame (33 ms).
+// Programs read and write the frame the right way up, so an effect costs its own passes and nothing more (the
+// two turning passes it once took cost 41 ms together on a 15-core machine under load).
 
 #include <benchmark/benchmark.h>
 
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/grade/pack.h"
+#include "kavro_render/colour/adjust.h"
+#include "kavro_render/gpu/look.h"
 #include "kavro_render/gpu/renderer.h"
 
 namespace kavro_render::gpu {
@@ -39,11 +43,11 @@ void run_items(benchmark::State& state, const std::vector<kavro_qm::effects::Res
     auto tex = r.upload(enc, noise_picture(), 1);
     r.draw(enc, frame, nullptr, tex, LayerDraw::frame_filling(BW, BH, {0, 0, BW, BH}), BW, BH);
     // The first draw builds the pipelines; it is not measured.
-    (void)r.qm_items(enc, frame, frame, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, BW, BH);
+    (void)r.qm_items(enc, frame, frame, items, QmMoment{0.5, 2, 30, {}}, BW, BH);
     r.finish(std::move(enc));
     for (auto _ : state) {
         auto e = r.begin();
-        benchmark::DoNotOptimize(r.qm_items(e, frame, frame, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, BW, BH));
+        benchmark::DoNotOptimize(r.qm_items(e, frame, frame, items, QmMoment{0.5, 2, 30, {}}, BW, BH));
         r.finish(std::move(e));
     }
 }
@@ -55,8 +59,34 @@ void BM_QmPrimitive1080p(benchmark::State& state, std::string id) {
     run_items(state, {item});
 }
 
-// The frame turned into the engine's orientation and back, with no primitive: the fixed cost of every effect.
-void BM_QmTurnOnly1080p(benchmark::State& state) { run_items(state, {}); }
+// The reference of the goal: one built-in look pass (exposure, contrast, saturation) over the same frame.
+void BM_QmLookPass1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().message.c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    auto enc = r.begin();
+    auto frame = r.target(enc, BW, BH);
+    auto graded = r.target(enc, BW, BH);
+    auto tex = r.upload(enc, noise_picture(), 1);
+    r.draw(enc, frame, nullptr, tex, LayerDraw::frame_filling(BW, BH, {0, 0, BW, BH}), BW, BH);
+    plan::LayerLook lk;
+    lk.params[*colour::adjust::index("exposure")] = 0.3f;
+    lk.params[*colour::adjust::index("contrast")] = 0.2f;
+    lk.params[*colour::adjust::index("saturation")] = 0.1f;
+    r.adjust_pass(enc, frame.tex(), graded, lk, BW, BH, BH, 0);
+    r.finish(std::move(enc));
+    for (auto _ : state) {
+        auto e = r.begin();
+        r.adjust_pass(e, frame.tex(), graded, lk, BW, BH, BH, 0);
+        r.finish(std::move(e));
+    }
+}
+
+// No primitive: the fixed cost of every effect.
+void BM_QmNoItems1080p(benchmark::State& state) { run_items(state, {}); }
 
 void BM_QmFilterGrade1080p(benchmark::State& state) {
     const auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(
@@ -69,7 +99,8 @@ void BM_QmFilterGrade1080p(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_QmTurnOnly1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QmLookPass1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QmNoItems1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, adjust, std::string("adjust"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, colorStyle, std::string("colorStyle"))
     ->Unit(benchmark::kMillisecond)
@@ -82,6 +113,31 @@ BENCHMARK_CAPTURE(BM_QmPrimitive1080p, radialBlur, std::string("radialBlur"))
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, sharpen, std::string("sharpen"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, glow, std::string("glow"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, warp, std::string("warp"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, mirror, std::string("mirror"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, glitch, std::string("glitch"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, stylize, std::string("stylize"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, halftone, std::string("halftone"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, texture, std::string("texture"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, transform, std::string("transform"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, film, std::string("film"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, analog, std::string("analog"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, crt, std::string("crt"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, light, std::string("light"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, particles, std::string("particles"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, weather, std::string("weather"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, atmosphere, std::string("atmosphere"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, fire, std::string("fire"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, energy, std::string("energy"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, scifi, std::string("scifi"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, lines, std::string("lines"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, frame, std::string("frame"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QmFilterGrade1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace kavro_render::gpu

@@ -11,6 +11,9 @@ namespace kavro_qm::detail {
 [[nodiscard]] std::vector<effects::Code> blur_codes();
 [[nodiscard]] std::vector<effects::Code> distort_codes();
 [[nodiscard]] std::vector<effects::Code> retro_codes();
+[[nodiscard]] std::vector<effects::Code> stylize_codes();
+[[nodiscard]] std::vector<effects::Code> light_codes();
+[[nodiscard]] std::vector<effects::Code> graphics_codes();
 [[nodiscard]] std::vector<effects::Code> time_codes();
 
 }  // namespace kavro_qm::detail

@@ -38,6 +38,9 @@ std::vector<Code> all_codes() {
     for (auto& c : detail::blur_codes()) codes.push_back(std::move(c));
     for (auto& c : detail::distort_codes()) codes.push_back(std::move(c));
     for (auto& c : detail::retro_codes()) codes.push_back(std::move(c));
+    for (auto& c : detail::stylize_codes()) codes.push_back(std::move(c));
+    for (auto& c : detail::light_codes()) codes.push_back(std::move(c));
+    for (auto& c : detail::graphics_codes()) codes.push_back(std::move(c));
     for (auto& c : detail::time_codes()) codes.push_back(std::move(c));
     return codes;
 }
@@ -92,7 +95,20 @@ Prim::Prim(Code code, std::string label, std::vector<ParamDef> params, bool anim
       animated_(animated),
       random_(random) {}
 
-std::vector<PassSpec> Prim::passes(const FrameInput& in) const { return code_.passes(Cx{in, params_}); }
+std::vector<PassSpec> Prim::passes(const FrameInput& in) const {
+    auto passes = code_.passes(Cx{in, params_});
+    // A number that overflowed on its way (an envelope, a product of extreme values) is sent as 0: the GPU never
+    // sees NaN or an infinity.
+    for (auto& pass : passes) {
+        if (pass.scale && !std::isfinite(*pass.scale)) pass.scale.reset();
+        for (auto& [name, values] : pass.uniforms) {
+            for (auto& v : values) {
+                if (!std::isfinite(v)) v = 0;
+            }
+        }
+    }
+    return passes;
+}
 
 std::optional<std::vector<double>> Prim::taps(const FrameInput& in) const {
     if (!code_.taps) return std::nullopt;
@@ -214,6 +230,8 @@ std::vector<PassSpec> separable(std::array<double, 2> first, std::array<double, 
     b.uv("uDir", {second[0], second[1]}).u("uRadius", radius);
     return {std::move(a), std::move(b)};
 }
+
+double step_number(double t, double rate) { return std::floor(t * std::max(rate, 0.000001) + 1e-9); }
 
 double rand(std::initializer_list<double> parts, double seed) {
     std::uint32_t h = 0x9e3779b9u;

@@ -13,7 +13,7 @@ namespace kavro_render::gpu {
 namespace {
 
 struct MaskedBlock {
-    float flags[4];  // invert, masked, 0, 0
+    float flags[4];  // invert, masked, upright, 0
 };
 
 std::array<Target, 3> fx_targets(Renderer& r, Encoder& e, std::uint32_t w, std::uint32_t h) {
@@ -32,10 +32,13 @@ void mask_into(Renderer& r, Encoder& e, const Target& into, const looks::Mask& m
     r.draw(e, into, nullptr, r.solid(255, 255, 255, 255), d, w, h, Colour{0, 0, 0, 0});
 }
 
-void lay(Renderer& r, Encoder& encoder, const Target& frame, const Target& picture, const Target* mask) {
+// Library effects leave their picture turned over; engine effects leave it the right way up.
+enum class Stored : std::uint8_t { Turned, Upright };
+
+void lay(Renderer& r, Encoder& encoder, const Target& frame, const Target& picture, const Target* mask, Stored stored) {
     auto& p = r.parts();
     auto& e = encoder.impl();
-    MaskedBlock block{{0, mask ? 1.0f : 0.0f, 0, 0}};
+    MaskedBlock block{{0, mask ? 1.0f : 0.0f, stored == Stored::Upright ? 1.0f : 0.0f, 0}};
     const Target& m = mask ? *mask : picture;
     auto set = e.set(*p.masked.set_layout);
     e.prepare(*picture.texture);
@@ -69,7 +72,7 @@ void effect_pass(Renderer& r, Encoder& e, const Target& frame, const effects::Ef
     if (!r.lab(e, scratch, src.tex(), src.tex(), *effect.imp, effect.uniforms, effect.progress, w, h, true)) return;
     const bool masked = effect.mask && !effect.mask->custom_empty();
     if (masked) mask_into(r, e, tmp, *effect.mask, w, h);
-    lay(r, e, frame, scratch, masked ? &tmp : nullptr);
+    lay(r, e, frame, scratch, masked ? &tmp : nullptr, Stored::Turned);
 }
 
 // The past plan of a temporal effect (key and plan), made once per draw identity; none for other effects.
@@ -112,15 +115,14 @@ void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::
         });
         moment.earlier = [&kept, fps = draw.fps](double at) { return kept.frame_of(at, fps); };
     }
-    // The laying pass reads its picture turned over, as library effects leave it.
-    if (!r.qm_items(e, src, scratch, {std::move(*item)}, moment, QmOut::Turned, w, h)) {
+    if (!r.qm_items(e, src, scratch, {std::move(*item)}, moment, w, h)) {
         // Drawn without the layer that failed this time; left out from the next frame on, said once.
         failed.insert(draw.effect);
         log_warning(fmt::format("The effect \"{}\" could not be drawn and is left out.", draw.name));
     }
     const bool masked = draw.mask && !draw.mask->custom_empty();
     if (masked) mask_into(r, e, tmp, *draw.mask, w, h);
-    lay(r, e, frame, scratch, masked ? &tmp : nullptr);
+    lay(r, e, frame, scratch, masked ? &tmp : nullptr, Stored::Upright);
 }
 
 }  // namespace
@@ -131,8 +133,8 @@ void engine_filter(Renderer& r, Encoder& e, const Target& box, const plan::Layer
     auto item = kavro_qm::grade::pack::filter_item(look.qm->packed);
     if (!item) return;
     // Grain in a grade moves with the frame; looks do not know the project's rate, so frames count at 30 a second.
-    (void)r.qm_items(e, box, box, {std::move(*item)}, QmMoment{static_cast<double>(frame_number) / 30, 1, 30, {}},
-                     QmOut::Upright, w, h);
+    (void)r.qm_items(e, box, box, {std::move(*item)}, QmMoment{static_cast<double>(frame_number) / 30, 1, 30, {}}, w,
+                     h);
 }
 
 void make_fx_parts(Renderer::Parts& p) {

@@ -1,6 +1,8 @@
-// Engine effects on the GPU: the frame is turned into the engine's orientation (row 0 at the bottom, straight
-// colour), each resolved layer's passes run with pipelines built from the engine's programs and kept by program
-// name, items are mixed over what was there before them, and the result is turned back with the frame's alpha.
+// Engine effects on the GPU. Every picture stays the right way up: the translated programs read their inputs turned
+// over (the engine counts rows from the bottom) and un-premultiplied, and store what they draw premultiplied, so the
+// frame is read and written in place of the two turning passes it once took. Pipelines are built from the engine's
+// programs and kept by name; items are mixed over what was there before them, and the last pass writes the result
+// with the source's alpha straight into its target.
 
 #include <cmath>
 #include <cstring>
@@ -28,33 +30,6 @@ struct QmState {
 
 namespace {
 
-constexpr std::uint32_t QM_TEXTURES = 8;
-
-// Frame in, turned over and un-premultiplied; and out, premultiplied by the alpha the turned-in picture kept (the
-// engine's passes answer alpha 1), either the right way up or left turned over.
-constexpr std::string_view TURN_IN = R"(
-vec4 effect(vec2 uv) {
-  vec4 c = texture2D(uInput, vec2(uv.x, 1.0 - uv.y));
-  if (c.a <= 0.0) return vec4(0.0);
-  return vec4(min(c.rgb / c.a, 1.0), c.a);
-}
-)";
-constexpr std::string_view KEEP_ALPHA = R"(
-uniform sampler2D uBase;
-vec4 effect(vec2 uv) {
-  float a = texture2D(uBase, uv).a;
-  return vec4(texture2D(uInput, uv).rgb * a, a);
-}
-)";
-constexpr std::string_view TURN_OUT = R"(
-uniform sampler2D uBase;
-vec4 effect(vec2 uv) {
-  vec2 t = vec2(uv.x, 1.0 - uv.y);
-  float a = texture2D(uBase, t).a;
-  return vec4(texture2D(uInput, t).rgb * a, a);
-}
-)";
-
 QmState& qm_state_of(Renderer::Parts& p) {
     if (!p.qm_state) {
         using T = vk::DescriptorType;
@@ -62,7 +37,7 @@ QmState& qm_state_of(Renderer::Parts& p) {
         std::vector<vk::DescriptorSetLayoutBinding> bindings;
         bindings.push_back({0, T::eUniformBuffer, 1, vk::ShaderStageFlagBits::eFragment});
         bindings.push_back({1, T::eSampler, 1, vk::ShaderStageFlagBits::eFragment});
-        for (std::uint32_t i = 0; i < QM_TEXTURES; ++i)
+        for (std::uint32_t i = 0; i <= qm::glsl::TEXTURES; ++i)
             bindings.push_back({2 + i, T::eSampledImage, 1, vk::ShaderStageFlagBits::eFragment});
         s->set_layout = p.g.device->createDescriptorSetLayoutUnique(vk::DescriptorSetLayoutCreateInfo{
             .bindingCount = std::uint32_t(bindings.size()), .pBindings = bindings.data()});
@@ -76,24 +51,14 @@ std::shared_ptr<QmState::Program> qm_program(Renderer::Parts& p, std::string_vie
     auto& s = qm_state_of(p);
     if (auto it = s.programs.find(name); it != s.programs.end()) return it->second;
     std::shared_ptr<QmState::Program> made;
-    const auto& table = kavro_qm::programs::programs();
-    std::optional<std::string> source;
-    if (name == "qm-turn-in")
-        source = table.header + "\n" + std::string(TURN_IN);
-    else if (name == "qm-turn-out")
-        source = table.header + "\n" + std::string(TURN_OUT);
-    else if (name == "qm-keep-alpha")
-        source = table.header + "\n" + std::string(KEEP_ALPHA);
-    else
-        source = table.source(name);
-    if (source) {
+    if (const auto source = kavro_qm::programs::programs().source(name)) {
         auto shader = qm::glsl::QmShader::parse(*source);
-        if (shader && shader->built.samplers.size() <= QM_TEXTURES) {
+        if (shader && shader->built.samplers.size() <= qm::glsl::TEXTURES) {
             try {
                 made = std::make_shared<QmState::Program>();
                 made->module = p.g.device->createShaderModuleUnique(
                     vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
-                made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs_flipped, *made->module, Blending::None);
+                made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs, *made->module, Blending::None);
                 made->built = std::move(shader->built);
             } catch (const std::exception&) {
                 made.reset();
@@ -120,6 +85,8 @@ Target qm_acquire(Renderer& r, Encoder& e, std::vector<Target>& busy, std::uint3
     return pool.back();
 }
 
+// Programs read every texture turned over, so a data texture goes up with its rows in reverse order and its rows
+// are found where the program looks for them.
 Tex qm_data_texture(Renderer& r, Encoder& encoder, const kavro_qm::effects::DataTexture& d) {
     auto& s = qm_state_of(r.parts());
     for (auto it = s.data.begin(); it != s.data.end(); ++it) {
@@ -128,7 +95,13 @@ Tex qm_data_texture(Renderer& r, Encoder& encoder, const kavro_qm::effects::Data
             return s.data.back().second;
         }
     }
-    Picture pic{0, d.texels, d.width, d.height, std::nullopt};
+    const std::size_t row = std::size_t{d.width} * 4;
+    auto reversed = std::make_shared<std::vector<std::uint8_t>>(row * d.height);
+    if (d.texels && d.texels->size() >= reversed->size()) {
+        for (std::uint32_t y = 0; y < d.height; ++y)
+            std::memcpy(reversed->data() + row * (d.height - 1 - y), d.texels->data() + row * y, row);
+    }
+    Picture pic{0, reversed, d.width, d.height, std::nullopt};
     s.data.emplace_back(d.key, r.upload(encoder, pic, 1));
     if (s.data.size() > 24) s.data.pop_front();
     return s.data.back().second;
@@ -139,35 +112,48 @@ struct QmFrame {
     std::uint32_t w, h;
 };
 
-// One program into a target; false when the program cannot be drawn.
-bool qm_draw(Renderer& r, Encoder& encoder, std::string_view name, const Target& into,
-             const std::vector<std::pair<std::string, Tex>>& inputs,
-             std::vector<std::pair<std::string, std::vector<float>>> uniforms, const QmFrame& f) {
-    auto prog = qm_program(r.parts(), name);
-    if (!prog || inputs.empty()) return false;
+using Inputs = std::vector<std::pair<std::string, Tex>>;
+using Uniforms = std::vector<std::pair<std::string, std::vector<float>>>;
+
+// One pass waiting to be drawn: held back one step so that the last pass of all can write the result (with the
+// source's alpha) into its target instead of a scratch target.
+struct QmStep {
+    std::string program;
+    Target target;
+    Inputs inputs;
+    Uniforms uniforms;
+    QmFrame frame;
+};
+
+// One program into a target; `base` gives the alpha the result keeps, when given. False when the program cannot be
+// drawn.
+bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& into, const Tex* base) {
+    auto prog = qm_program(r.parts(), step.program);
+    if (!prog || step.inputs.empty()) return false;
     auto& p = r.parts();
     auto& s = qm_state_of(p);
     auto& e = encoder.impl();
+    const auto& f = step.frame;
     const Tex* main = nullptr;
-    for (const auto& [n, t] : inputs)
+    for (const auto& [n, t] : step.inputs)
         if (n == "uInput") main = &t;
     const double seed = std::isfinite(f.seed) ? std::fmod(std::trunc(f.seed), 4294967296.0) : 0;
     std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::int64_t>(seed < 0 ? seed + 4294967296.0 : seed));
     x ^= x >> 16, x *= 0x7feb352du, x ^= x >> 15, x *= 0x846ca68bu, x ^= x >> 16;
-    std::vector<std::pair<std::string, std::vector<float>>> all = {
-        {"uAspect", {float(double(f.w) / std::max(f.h, 1u))}},
-        {"uTime", {float(f.time)}},
-        {"uProgress", {float(f.progress)}},
-        {"uDuration", {float(f.duration)}},
-        {"uSeed", {float((x % 100000) / 100.0)}}};
+    Uniforms all = {{"uAspect", {float(double(f.w) / std::max(f.h, 1u))}},
+                    {"uTime", {float(f.time)}},
+                    {"uProgress", {float(f.progress)}},
+                    {"uDuration", {float(f.duration)}},
+                    {"uSeed", {float((x % 100000) / 100.0)}},
+                    {std::string(qm::glsl::KEEP_ALPHA), {base ? 1.0f : 0.0f}}};
     if (main) all.push_back({"uInputSize", {float(main->width()), float(main->height())}});
     all.push_back({"uResolution", {float(into.width), float(into.height)}});
-    for (auto& u : uniforms) all.push_back(std::move(u));
+    for (const auto& u : step.uniforms) all.push_back(u);
     auto bytes = qm::glsl::uniform_bytes(prog->built, all);
     auto set = e.set(*s.set_layout);
-    const Tex& fallback = inputs.front().second;
+    const Tex& fallback = step.inputs.front().second;
     std::vector<vk::WriteDescriptorSet> writes;
-    std::vector<vk::DescriptorImageInfo> images(QM_TEXTURES + 1);
+    std::vector<vk::DescriptorImageInfo> images(qm::glsl::TEXTURES + 2);
     auto buffer = e.uniform(bytes.data(), bytes.size());
     writes.push_back({.dstSet = set,
                       .dstBinding = 0,
@@ -180,10 +166,12 @@ bool qm_draw(Renderer& r, Encoder& encoder, std::string_view name, const Target&
                       .descriptorCount = 1,
                       .descriptorType = vk::DescriptorType::eSampler,
                       .pImageInfo = &images[0]});
-    for (std::uint32_t k = 0; k < QM_TEXTURES; ++k) {
+    for (std::uint32_t k = 0; k <= qm::glsl::TEXTURES; ++k) {
         const Tex* t = &fallback;
-        if (k < prog->built.samplers.size()) {
-            for (const auto& [n, tex] : inputs)
+        if (k == qm::glsl::TEXTURES) {
+            if (base) t = base;
+        } else if (k < prog->built.samplers.size()) {
+            for (const auto& [n, tex] : step.inputs)
                 if (n == prog->built.samplers[k]) t = &tex;
         }
         e.prepare(*t->texture);
@@ -202,103 +190,252 @@ bool qm_draw(Renderer& r, Encoder& encoder, std::string_view name, const Target&
     return true;
 }
 
-}  // namespace
+// The passes of one call, drawn one step behind the asking.
+class QmChain {
+  public:
+    QmChain(Renderer& r, Encoder& e) : r_(r), e_(e) {}
 
-bool Renderer::qm_items(Encoder& encoder, const Target& frame, const Target& into,
-                        const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment, QmOut out,
-                        std::uint32_t w, std::uint32_t h) {
-    std::vector<Target> busy;
-    QmFrame f{moment.time, std::max(moment.duration, 0.001), 0, 0, w, h};
-    f.progress = std::min(moment.time / f.duration, 1.0);
-    const Target turned_in = qm_acquire(*this, encoder, busy, w, h);
-    if (!qm_draw(*this, encoder, "qm-turn-in", turned_in, {{"uInput", frame.tex()}}, {}, f)) return false;
-    Target current = turned_in;
-    bool ok = true;
-    bool first_layer = true;
-    for (const auto& item : items) {
-        const Target before = current;
-        for (const auto& layer : item.layers) {
-            const double t = std::max(moment.time, 0.0) * layer.speed;
-            kavro_qm::effects::FrameInput in{&layer.values,
-                                             t,
-                                             f.duration,
-                                             f.progress,
-                                             static_cast<std::int64_t>(std::floor(moment.time * moment.fps + 1e-6)),
-                                             moment.fps,
-                                             layer.seed,
-                                             {w, h}};
-            Target input = current;
-            // A remapped time or earlier frames are read from the kept copies of the effect's own input, so they
-            // reach the first layer only; where no copy is kept the layer reads its input as it is now.
-            auto earlier = [&](double at) -> std::optional<Target> {
-                if (!first_layer || !moment.earlier) return std::nullopt;
-                auto kept = moment.earlier(std::max(at, 0.0));
-                if (!kept || !kept->texture) return std::nullopt;
-                Target turned = qm_acquire(*this, encoder, busy, w, h);
-                if (!qm_draw(*this, encoder, "qm-turn-in", turned, {{"uInput", *kept}}, {}, f)) return std::nullopt;
-                return turned;
-            };
-            if (auto r = layer.prim->remap(in)) {
-                if (auto at = earlier(*r)) input = *at;
+    // A target for the next pass; free until the call ends.
+    Target target(std::uint32_t w, std::uint32_t h) { return qm_acquire(r_, e_, busy_, w, h); }
+
+    void push(QmStep step) {
+        flush();
+        pending_ = std::move(step);
+        has_pending_ = true;
+    }
+
+    // Draws the result with the source's alpha into `into` (w × h): the pass held back when it drew the result at
+    // that size, else a copy of the result; the source's own copy when the result is the source.
+    void finish(const Target& source, const Target& into, const Tex& result, const QmFrame& frame) {
+        if (has_pending_ && (pending_.target.texture != result.texture || pending_.target.width != into.width ||
+                             pending_.target.height != into.height))
+            flush();
+        if (!has_pending_) {
+            if (result.texture == source.texture) {
+                if (into.texture != source.texture) r_.copy(e_, source, into);
+                return;
             }
-            std::vector<std::pair<std::string, Tex>> taps;
-            if (auto offsets = layer.prim->taps(in)) {
-                for (std::size_t i = 0; i < offsets->size() && i < 6; ++i) {
-                    auto at = earlier(moment.time + (*offsets)[i]);
-                    taps.emplace_back(fmt::format("uTap{}", i), at ? at->tex() : input.tex());
-                }
-            }
-            const auto passes = layer.prim->passes(in);
-            std::vector<Target> outs;
-            for (const auto& pass : passes) {
-                const double scale = std::clamp(pass.scale.value_or(1.0), 0.0625, 1.0);
-                const auto pw = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * w)));
-                const auto ph = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * h)));
-                Target made = qm_acquire(*this, encoder, busy, pw, ph);
-                std::vector<std::pair<std::string, Tex>> inputs = {
-                    {"uInput", outs.empty() ? input.tex() : outs.back().tex()}};
-                for (const auto& [n, in_] : pass.inputs) {
-                    Tex t = input.tex();
-                    if (const auto* po = std::get_if<kavro_qm::effects::PassOutput>(&in_);
-                        po && po->index < outs.size())
-                        t = outs[po->index].tex();
-                    auto hit = std::find_if(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == n; });
-                    if (hit != inputs.end())
-                        hit->second = t;
-                    else
-                        inputs.emplace_back(n, t);
-                }
-                for (const auto& [n, d] : pass.data) inputs.emplace_back(n, qm_data_texture(*this, encoder, d));
-                for (const auto& tap : taps) inputs.push_back(tap);
-                QmFrame lf = f;
-                lf.time = t, lf.seed = layer.seed;
-                auto uniforms = pass.uniforms;
-                uniforms.emplace_back("uTapCount", std::vector<float>{static_cast<float>(taps.size())});
-                if (!qm_draw(*this, encoder, pass.program, made, inputs, std::move(uniforms), lf)) {
-                    ok = false;
-                    outs.clear();
-                    break;
-                }
-                outs.push_back(made);
-            }
-            if (!outs.empty()) current = outs.back();
-            first_layer = false;
+            pending_ = QmStep{"copy", {}, {{"uInput", result}}, {}, frame};
         }
-        const bool plain = item.blend == "normal" && !(item.opacity < 0.999);
-        if (!plain && current.texture != before.texture) {
-            Target mixed = qm_acquire(*this, encoder, busy, w, h);
-            if (qm_draw(*this, encoder, "mix", mixed, {{"uInput", current.tex()}, {"uBase", before.tex()}},
-                        {{"uAmount", {float(item.opacity)}},
-                         {"uBlend", {float(kavro_qm::effects::blend_index(item.blend))}}},
-                        f))
-                current = mixed;
+        has_pending_ = false;
+        const Tex base = source.tex();
+        if (into.texture == source.texture) {
+            // The source's alpha cannot be read from the target being drawn: the result goes through a copy.
+            const Target out = target(into.width, into.height);
+            (void)qm_draw(r_, e_, pending_, out, &base);
+            r_.copy(e_, out, into);
+        } else {
+            (void)qm_draw(r_, e_, pending_, into, &base);
         }
     }
-    // The source's alpha cannot be read from the target being drawn, so drawing in place goes through a copy.
-    const auto* last = out == QmOut::Turned ? "qm-keep-alpha" : "qm-turn-out";
-    if (!qm_draw(*this, encoder, last, into, {{"uInput", current.tex()}, {"uBase", turned_in.tex()}}, {}, f))
-        return false;
-    return ok;
+
+  private:
+    void flush() {
+        if (has_pending_) (void)qm_draw(r_, e_, pending_, pending_.target, nullptr);
+        has_pending_ = false;
+    }
+
+    Renderer& r_;
+    Encoder& e_;
+    std::vector<Target> busy_;
+    // A plain member and a flag: g++ 12 warns falsely about an optional holding the step.
+    QmStep pending_{};
+    bool has_pending_ = false;
+};
+
+// Every program of the passes builds; a layer whose program does not is left out whole.
+bool all_build(Renderer& r, const std::vector<kavro_qm::effects::PassSpec>& passes) {
+    return std::all_of(passes.begin(), passes.end(),
+                       [&](const auto& pass) { return bool(qm_program(r.parts(), pass.program)); });
+}
+
+// One step of an evaluation: a layer of an item, or the mix of an item (from its first step) over what the steps
+// before it made.
+struct QmStepOf {
+    const kavro_qm::effects::ResolvedLayer* layer = nullptr;
+    std::size_t from = 0;
+    double amount = 1, blend = 0;
+};
+
+std::vector<QmStepOf> steps_of(const std::vector<kavro_qm::effects::ResolvedItem>& items) {
+    std::vector<QmStepOf> steps;
+    for (const auto& item : items) {
+        const std::size_t from = steps.size();
+        for (const auto& layer : item.layers) steps.push_back({&layer, 0, 1, 0});
+        if (steps.size() == from) continue;
+        if (item.blend == "normal" && !(item.opacity < 0.999)) continue;
+        steps.push_back({nullptr, from, item.opacity, kavro_qm::effects::blend_index(item.blend)});
+    }
+    return steps;
+}
+
+// The working side is at most this long: larger pictures are drawn at this size and scaled to the frame's.
+constexpr double QM_MAX_SIDE = 4096;
+
+// One evaluation of a list of items. Steps are evaluated at a time and kept by (step, time), so a layer that looks
+// at earlier moments of the steps below it (taps, a remapped time) draws each of them once; below the first step
+// lies the source, at the current time or as a kept earlier frame.
+class QmRun {
+  public:
+    QmRun(Renderer& r, Encoder& e, const Target& source, const QmMoment& moment, std::uint32_t w, std::uint32_t h)
+        : r_(r), e_(e), chain_(r, e), source_(source), moment_(moment) {
+        const double s = std::min(QM_MAX_SIDE / std::max({double(w), double(h), 1.0}), 1.0);
+        w_ = std::max<std::uint32_t>(1, std::uint32_t(std::lround(s * w)));
+        h_ = std::max<std::uint32_t>(1, std::uint32_t(std::lround(s * h)));
+        now_ = std::isfinite(moment.time) ? std::max(moment.time, 0.0) : 0.0;
+        duration_ = std::max(moment.duration, 0.001);
+    }
+
+    // The items' result, with the source's alpha, in `into`; false when a layer had to be left out.
+    bool run(const std::vector<kavro_qm::effects::ResolvedItem>& items, const Target& into) {
+        steps_ = steps_of(items);
+        const auto result = eval(static_cast<std::ptrdiff_t>(steps_.size()) - 1, now_);
+        chain_.finish(source_, into, result ? *result : source_.tex(), frame_at(now_, 1, 0));
+        return ok_;
+    }
+
+  private:
+    QmFrame frame_at(double t, double speed, double seed) const {
+        return QmFrame{t * speed, duration_, std::min(t / duration_, 1.0), seed, w_, h_};
+    }
+
+    static std::string key_of(std::ptrdiff_t step, double t) { return fmt::format("{}|{:.5f}", step, t); }
+
+    std::optional<Tex> eval(std::ptrdiff_t i, double t) {
+        if (i < 0) return source_at(t);
+        const auto key = key_of(i, t);
+        if (auto hit = memo_.find(key); hit != memo_.end()) return hit->second;
+        const auto& step = steps_[static_cast<std::size_t>(i)];
+        std::optional<Tex> out;
+        if (step.layer) {
+            out = layer(i, *step.layer, t);
+        } else {
+            const auto a = eval(i - 1, t);
+            const auto b = eval(static_cast<std::ptrdiff_t>(step.from) - 1, t);
+            out = a ? a : b;
+            if (a && b && a->texture != b->texture && qm_program(r_.parts(), "mix")) {
+                const Target mixed = chain_.target(w_, h_);
+                chain_.push(QmStep{"mix",
+                                   mixed,
+                                   {{"uInput", *a}, {"uBase", *b}},
+                                   {{"uAmount", {float(step.amount)}}, {"uBlend", {float(step.blend)}}},
+                                   frame_at(t, 1, 0)});
+                out = mixed.tex();
+            }
+        }
+        memo_[key] = out;
+        return out;
+    }
+
+    std::optional<Tex> layer(std::ptrdiff_t i, const kavro_qm::effects::ResolvedLayer& layer, double u) {
+        const QmFrame f = frame_at(u, layer.speed, layer.seed);
+        kavro_qm::effects::FrameInput in{&layer.values,
+                                         f.time,
+                                         f.duration,
+                                         f.progress,
+                                         static_cast<std::int64_t>(std::floor(u * moment_.fps + 1e-6)),
+                                         moment_.fps,
+                                         layer.seed,
+                                         {w_, h_}};
+        double at = u;
+        if (auto r = layer.prim->remap(in)) at = std::isfinite(*r) ? std::max(*r, 0.0) : 0.0;
+        const auto input = eval(i - 1, at);
+        if (!input) return std::nullopt;
+        const auto passes = layer.prim->passes(in);
+        if (passes.empty()) return input;
+        if (!all_build(r_, passes)) {
+            ok_ = false;
+            return input;
+        }
+        Inputs taps;
+        if (auto offsets = layer.prim->taps(in)) {
+            for (std::size_t k = 0; k < offsets->size() && k < 6; ++k) {
+                const double when = u + (*offsets)[k];
+                const auto tap = eval(i - 1, std::isfinite(when) ? std::max(when, 0.0) : 0.0);
+                taps.emplace_back(fmt::format("uTap{}", k), tap ? *tap : *input);
+            }
+        }
+        std::vector<Target> outs;
+        for (const auto& pass : passes) {
+            const double scale = std::clamp(pass.scale.value_or(1.0), 0.0625, 1.0);
+            const auto pw = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * w_)));
+            const auto ph = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * h_)));
+            Inputs inputs = {{"uInput", outs.empty() ? *input : outs.back().tex()}};
+            auto bind = [&inputs](const std::string& name, const Tex& tex) {
+                auto hit = std::find_if(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == name; });
+                if (hit != inputs.end())
+                    hit->second = tex;
+                else
+                    inputs.emplace_back(name, tex);
+            };
+            for (const auto& [n, kind] : pass.inputs) {
+                Tex tex = *input;
+                if (const auto* po = std::get_if<kavro_qm::effects::PassOutput>(&kind); po && po->index < outs.size())
+                    tex = outs[po->index].tex();
+                if (const auto* tp = std::get_if<kavro_qm::effects::Tap>(&kind); tp && tp->index < taps.size())
+                    tex = taps[tp->index].second;
+                bind(n, tex);
+            }
+            for (const auto& [n, d] : pass.data) bind(n, qm_data_texture(r_, e_, d));
+            for (const auto& [n, tex] : taps) {
+                if (std::none_of(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == n; }))
+                    inputs.emplace_back(n, tex);
+            }
+            auto uniforms = pass.uniforms;
+            uniforms.emplace_back("uTapCount", std::vector<float>{static_cast<float>(taps.size())});
+            outs.push_back(chain_.target(pw, ph));
+            chain_.push(QmStep{pass.program, outs.back(), std::move(inputs), std::move(uniforms), f});
+        }
+        return outs.back().tex();
+    }
+
+    // The source at a time, at the working size: the current frame, or the kept frame of an earlier time (the
+    // current frame when none is kept).
+    Tex source_at(double u) {
+        if (std::abs(u - now_) > 0.0001 && moment_.earlier) {
+            const auto key = fmt::format("{:.5f}", u);
+            auto hit = earlier_.find(key);
+            if (hit == earlier_.end()) {
+                auto kept = moment_.earlier(u);
+                std::optional<Tex> fitted;
+                if (kept && kept->texture) fitted = fit(*kept);
+                hit = earlier_.emplace(key, fitted).first;
+            }
+            if (hit->second) return *hit->second;
+        }
+        if (!current_) current_ = fit(source_.tex());
+        return *current_;
+    }
+
+    // A picture at the working size: as it is when it has that size, else scaled to it.
+    Tex fit(const Tex& picture) {
+        if (picture.width() == w_ && picture.height() == h_) return picture;
+        const Target scaled = chain_.target(w_, h_);
+        chain_.push(QmStep{"copy", scaled, {{"uInput", picture}}, {}, frame_at(now_, 1, 0)});
+        return scaled.tex();
+    }
+
+    Renderer& r_;
+    Encoder& e_;
+    QmChain chain_;
+    const Target& source_;
+    const QmMoment& moment_;
+    std::uint32_t w_ = 1, h_ = 1;
+    double now_ = 0, duration_ = 0.001;
+    bool ok_ = true;
+    std::vector<QmStepOf> steps_;
+    std::map<std::string, std::optional<Tex>> memo_;
+    std::map<std::string, std::optional<Tex>> earlier_;
+    std::optional<Tex> current_;
+};
+
+}  // namespace
+
+bool Renderer::qm_items(Encoder& encoder, const Target& source, const Target& into,
+                        const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
+                        std::uint32_t w, std::uint32_t h) {
+    if (!qm_program(parts(), "copy")) return false;
+    return QmRun(*this, encoder, source, moment, w, h).run(items, into);
 }
 
 }  // namespace kavro_render::gpu

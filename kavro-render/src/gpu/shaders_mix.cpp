@@ -47,7 +47,7 @@ void main() {
         m = texelFetch(sampler2D(mask_tex, samp), clamp(p, ivec2(0), textureSize(sampler2D(mask_tex, samp), 0) - 1), 0).a;
         if (u.flags.x > 0.5) m = 1.0 - m;
     }
-    ivec2 at = clamp(ivec2(p.x, size.y - 1 - p.y), ivec2(0), size - 1);
+    ivec2 at = clamp(u.flags.z > 0.5 ? p : ivec2(p.x, size.y - 1 - p.y), ivec2(0), size - 1);
     out_colour = texelFetch(sampler2D(picture, samp), at, 0) * m;
 }
 )";

@@ -88,19 +88,32 @@ Built build(const std::string& source) {
     // Programs use falling edges (smoothstep(0.12, 0.0, d)), which the built-in leaves undefined: this form computes
     // the same polynomial for either order of the edges. It comes before the uniforms' names are defined.
     out += SMOOTHSTEP;
-    out += kavro_render::detail::parameter_block("_U", "  float _pad;\n" + members, "_qm_block");
+    out += kavro_render::detail::parameter_block("_U", "  float _pad;\n" + members + "  float _keep;\n", "_qm_block");
     out += defines;
     out += "\nlayout(set = 0, binding = 1) uniform sampler _s;\n";
     for (std::size_t k = 0; k < b.samplers.size(); ++k)
         out += "layout(set = 0, binding = " + std::to_string(2 + k) + ") uniform texture2D " + b.samplers[k] + ";\n";
-    out += "\nvec4 _tx(texture2D t, vec2 uv) { return texture(sampler2D(t, _s), uv); }\n";
+    out += "layout(set = 0, binding = " + std::to_string(2 + TEXTURES) + ") uniform texture2D _qm_base;\n";
+    // A uniform's bare name is defined as a word, so the helpers' own names start with an underscore and they
+    // index components instead of naming them.
+    out +=
+        "\nvec4 _tx(texture2D _t, vec2 _p) {\n"
+        "  vec4 _k = texture(sampler2D(_t, _s), vec2(_p[0], 1.0 - _p[1]));\n"
+        "  return _k[3] > 0.0 ? vec4(min(vec3(_k[0], _k[1], _k[2]) / _k[3], vec3(1.0)), _k[3]) : vec4(0.0);\n}\n";
 
     out += top;
     out += "\nvoid main() {\n" + assignments + "  vec4 _c = effect(vUv);\n";
     // The alpha reads the block's first member (times zero) so that the block and its layout stay in the module
     // even for a program that reads no uniform.
     // No swizzle here: a uniform named like a component would be replaced after the dot.
-    out += "  _out = clamp(_c + vec4(0.0 * _qm_block._pad), vec4(0.0), vec4(1.0));\n}\n";
+    out +=
+        "  _c = clamp(_c + vec4(0.0 * _qm_block._pad), vec4(0.0), vec4(1.0));\n"
+        "  if (_qm_block._keep > 0.5) {\n"
+        "    ivec2 _n = textureSize(sampler2D(_qm_base, _s), 0);\n"
+        "    ivec2 _q = clamp(ivec2(gl_FragCoord[0], gl_FragCoord[1]), ivec2(0), _n - 1);\n"
+        "    _c[3] = texelFetch(sampler2D(_qm_base, _s), _q, 0)[3];\n"
+        "  }\n"
+        "  _out = vec4(vec3(_c[0], _c[1], _c[2]) * _c[3], _c[3]);\n}\n";
     b.text = std::move(out);
     return b;
 }

@@ -1,5 +1,6 @@
-// Engine effects on the software device: each family's passes against a CPU reference of the same picture, the
-// picture's orientation, mixing of items, and programs that cannot be drawn.
+// Engine effects on the software device: the colour, blur and distort passes against CPU references, the picture's
+// orientation and alpha, earlier moments and large pictures, mixing of items, engine effects in a plan, programs
+// that cannot be drawn, and the translation of engine programs. The other families are in qm_families_test.cpp.
 
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "gpu/plans.h"
+#include "gpu/qm_support.h"
 #include "gpu/support.h"
 #include "kavro_core/effects.h"
 #include "kavro_qm/effects/registry.h"
@@ -21,74 +23,7 @@
 namespace kavro_render::gpu {
 namespace {
 
-using kavro_qm::effects::ResolvedItem;
-using kavro_qm::effects::ResolvedLayer;
-using kavro_qm::effects::Values;
-
-constexpr std::uint32_t QW = 64, QH = 36;
-
-// A fixed test picture: smooth colour ramps with a seeded speckle, opaque.
-Picture test_picture() {
-    std::uint32_t state = 12345;
-    return testing::picture(7, QW, QH, [&](std::uint32_t x, std::uint32_t y) {
-        state = state * 1664525u + 1013904223u;
-        const int speckle = int(state >> 28);
-        return std::array<std::uint8_t, 4>{std::uint8_t(std::min(255u, x * 4 + speckle)),
-                                           std::uint8_t(std::min(255u, y * 7)), std::uint8_t(128 + speckle * 4), 255};
-    });
-}
-
-ResolvedItem item_of(std::string_view prim, Values overrides, std::string blend = "normal", double opacity = 1) {
-    auto p = kavro_qm::effects::by_id(prim);
-    EXPECT_TRUE(p) << prim;
-    Values values = kavro_qm::effects::resolve::param_defaults(p->params());
-    for (auto& [k, v] : overrides) values[k] = v;
-    return ResolvedItem{{ResolvedLayer{p, std::move(values), 1, 1}}, std::move(blend), opacity};
-}
-
-// The picture drawn through the items, read back.
-std::vector<std::uint8_t> draw_items(Renderer& r, const Picture& picture, const std::vector<ResolvedItem>& items,
-                                     bool* drew = nullptr) {
-    auto e = r.begin();
-    auto tex = r.upload(e, picture, 1);
-    auto target = r.target(e, picture.width, picture.height);
-    r.draw(e, target, nullptr, tex,
-           LayerDraw::frame_filling(picture.width, picture.height, {0, 0, double(QW), double(QH)}), picture.width,
-           picture.height, Colour{0, 0, 0, 0});
-    const bool ok =
-        r.qm_items(e, target, target, items, QmMoment{0.5, 2, 30, {}}, QmOut::Upright, picture.width, picture.height);
-    if (drew) *drew = ok;
-    return r.finish_read(std::move(e), target);
-}
-
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    double sum = 0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-        for (int c = 0; c < 3; ++c) {
-            const double d = double(a[i + c]) - double(b[i + c]);
-            sum += d * d;
-            ++n;
-        }
-    }
-    const double mse = sum / std::max<std::size_t>(n, 1);
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// A CPU reference that maps every pixel's colour (0..1) on its own.
-template <class F>
-std::vector<std::uint8_t> per_pixel(const Picture& p, F f) {
-    std::vector<std::uint8_t> out(p.pixels->size());
-    for (std::size_t i = 0; i < out.size(); i += 4) {
-        std::array<double, 3> c{(*p.pixels)[i] / 255.0, (*p.pixels)[i + 1] / 255.0, (*p.pixels)[i + 2] / 255.0};
-        const auto o = f(c);
-        for (int k = 0; k < 3; ++k) out[i + k] = std::uint8_t(std::lround(std::clamp(o[k], 0.0, 1.0) * 255));
-        out[i + 3] = 255;
-    }
-    return out;
-}
-
-double luma(const std::array<double, 3>& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
+using namespace qm_testing;
 
 TEST(QmPasses, ColourAndBlurFamiliesMatchTheirReferences) {
     KAVRO_NEED_GPU();
@@ -141,26 +76,6 @@ TEST(QmPasses, ColourAndBlurFamiliesMatchTheirReferences) {
     }
 }
 
-// A CPU reference made pixel by pixel from the picture's texels (x, y from the top, clamped at the edges).
-template <class F>
-std::vector<std::uint8_t> per_xy(const Picture& p, F f) {
-    std::vector<std::uint8_t> out(p.pixels->size());
-    auto texel = [&](int x, int y, int c) {
-        x = std::clamp(x, 0, int(p.width) - 1), y = std::clamp(y, 0, int(p.height) - 1);
-        return (*p.pixels)[(std::size_t(y) * p.width + std::size_t(x)) * 4 + std::size_t(c)] / 255.0;
-    };
-    for (int y = 0; y < int(p.height); ++y) {
-        for (int x = 0; x < int(p.width); ++x) {
-            const std::array<double, 3> o = f(texel, x, y);
-            for (int k = 0; k < 3; ++k)
-                out[(std::size_t(y) * p.width + std::size_t(x)) * 4 + std::size_t(k)] =
-                    std::uint8_t(std::lround(std::clamp(o[std::size_t(k)], 0.0, 1.0) * 255));
-            out[(std::size_t(y) * p.width + std::size_t(x)) * 4 + 3] = 255;
-        }
-    }
-    return out;
-}
-
 TEST(QmPasses, DistortFamilyMatchesItsReferences) {
     KAVRO_NEED_GPU();
     using S = std::string;
@@ -196,6 +111,70 @@ TEST(QmPasses, DistortFamilyMatchesItsReferences) {
         SCOPED_TRACE(c.name);
         EXPECT_GE(psnr(draw_items(*rnd, pic, {c.item}), c.want), c.min_psnr);
     }
+}
+
+TEST(QmPasses, LaterLayersSeeEarlierMomentsOfTheLayersBelow) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    // The current frame is black and every kept earlier frame white; the first layer inverts what it reads.
+    auto e = rnd->begin();
+    const auto black = testing::flat(21, QW, QH, {0, 0, 0, 255});
+    const Tex white = rnd->upload(e, testing::flat(22, QW, QH, {255, 255, 255, 255}), 1);
+    auto target = rnd->target(e, QW, QH);
+    rnd->finish(std::move(e));
+    const QmMoment moment{0.5, 2, 30, [&](double) { return std::optional<Tex>(white); }};
+    auto two_layers = [](ResolvedItem a, const ResolvedItem& b) {
+        a.layers.push_back(b.layers.front());
+        return a;
+    };
+    const auto invert = item_of("colorStyle", {{"mode", S("invert")}});
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+        double want;
+    };
+    const Case cases[] = {
+        // Held at 0 s, the inverted white of then: black.
+        {"remapped", two_layers(invert, item_of("timeRemap", {{"mode", S("stutter")}, {"fps", 1.0}})), 0},
+        // The inverted frame now (white) beside the inverted frame 0.1 s before (black).
+        {"echoed",
+         two_layers(invert, item_of("echo", {{"taps", 1.0}, {"spacing", 0.1}, {"decay", 1.0}, {"mode", S("ghost")}})),
+         127.5},
+        {"now", invert, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto enc = rnd->begin();
+        auto tex = rnd->upload(enc, black, 1);
+        rnd->draw(enc, target, nullptr, tex, LayerDraw::frame_filling(QW, QH, {0, 0, double(QW), double(QH)}), QW, QH,
+                  Colour{0, 0, 0, 0});
+        EXPECT_TRUE(rnd->qm_items(enc, target, target, {c.item}, moment, QW, QH));
+        const auto got = rnd->finish_read(std::move(enc), target);
+        EXPECT_NEAR(testing::at(got, QW, 10, 10)[0], c.want, 2);
+    }
+}
+
+TEST(QmPasses, PicturesPastTheLongestWorkingSideAreDrawnSmallerAndScaledBack) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    constexpr std::uint32_t W = 4400, H = 12;
+    const auto ramp = testing::picture(23, W, H, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 255 / W), std::uint8_t(y * 20), 90, 255};
+    });
+    auto e = rnd->begin();
+    auto tex = rnd->upload(e, ramp, 1);
+    auto target = rnd->target(e, W, H);
+    rnd->draw(e, target, nullptr, tex, LayerDraw::frame_filling(W, H, {0, 0, double(W), double(H)}), W, H,
+              Colour{0, 0, 0, 0});
+    EXPECT_TRUE(rnd->qm_items(e, target, target, {item_of("colorStyle", {{"mode", S("invert")}})},
+                              QmMoment{0.5, 2, 30, {}}, W, H));
+    const auto got = rnd->finish_read(std::move(e), target);
+    ASSERT_EQ(got.size(), std::size_t{W} * H * 4);
+    EXPECT_GE(psnr(got, per_pixel(ramp,
+                                  [](auto c) {
+                                      return std::array<double, 3>{1 - c[0], 1 - c[1], 1 - c[2]};
+                                  })),
+              32);
 }
 
 TEST(QmPasses, GrainKeepsTheMeanAndMovesPerStep) {

@@ -15,6 +15,9 @@
 
 namespace kavro_qm::effects {
 
+/// Radians per degree, as every builder turns its angle parameters.
+inline constexpr double DEG = 0.017453292519943295;
+
 /// What a pass builder receives: the moment and the primitive's parameter definitions.
 struct Cx {
     const FrameInput& input;
@@ -90,6 +93,9 @@ struct Registry {
 [[nodiscard]] std::vector<PassSpec> separable(std::array<double, 2> first, std::array<double, 2> second,
                                               std::optional<PassInput> input, double radius,
                                               std::optional<double> scale);
+/// The step a time in seconds falls in at a rate in steps per second: floor(t × rate + 1e-9), the rate at least
+/// 0.000001 (a time on a step boundary is in the new step).
+[[nodiscard]] double step_number(double t, double rate);
 /// A number 0..1 from the integer parts of `parts` and the seed.
 [[nodiscard]] double rand(std::initializer_list<double> parts, double seed);
 /// Smooth value noise in −1..1.

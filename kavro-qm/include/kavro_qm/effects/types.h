@@ -131,7 +131,8 @@ class Primitive {
     virtual ~Primitive() = default;
     [[nodiscard]] virtual std::string_view id() const = 0;
     [[nodiscard]] virtual const std::vector<ParamDef>& params() const = 0;
-    /// The passes for this moment in execution order; an empty list leaves the input unchanged.
+    /// The passes for this moment in execution order; an empty list leaves the input unchanged. Every uniform
+    /// component and scale is finite.
     [[nodiscard]] virtual std::vector<PassSpec> passes(const FrameInput& in) const = 0;
     /// Offsets in seconds of the earlier frames the passes read as taps; none without taps.
     [[nodiscard]] virtual std::optional<std::vector<double>> taps(const FrameInput&) const { return std::nullopt; }

@@ -16,7 +16,7 @@ std::vector<PassSpec> blur(const Cx& cx) {
     double r = cx.num("radius", 0) * anim_factor(cx);
     if (!(r >= 0.0004)) return {};
     const std::string_view kind = cx.str("kind", "gaussian");
-    const double theta = cx.num("angle", 0) * 0.017453292519943295;
+    const double theta = cx.num("angle", 0) * DEG;
     std::array<double, 2> a{1, 0}, b{0, 1};
     if (kind == "horizontal") {
         b = a;

@@ -10,8 +10,6 @@ namespace kavro_qm::effects::prims::color {
 
 namespace {
 
-constexpr double DEG = 0.017453292519943295;
-
 PassSpec full(std::string program) { return PassSpec{std::move(program), std::nullopt, {}, {}, {}}; }
 
 std::vector<double> from(const std::array<double, 3>& c) { return {c[0], c[1], c[2]}; }

@@ -139,9 +139,6 @@ struct QmMoment {
     std::function<std::optional<Tex>(double)> earlier;
 };
 
-/// How an engine result is stored: the right way up, or turned over.
-enum class QmOut : std::uint8_t { Upright, Turned };
-
 /// What a host gives the renderer for each source of a plan; nothing when it has no picture for it. Called on the
 /// rendering thread only, at most once per source key and render while it answers.
 using PictureProvider = std::function<std::optional<Picture>(const plan::Source&)>;
@@ -291,12 +288,11 @@ class Renderer {
                            const kavro_render::lab::LabImpl& program, const kavro_render::lab::Uniforms& uniforms,
                            double progress, std::uint32_t w, std::uint32_t h, bool flipped);
     /// Draws engine items over a w × h picture into `into` (which may be `source`), each item's layers in order and
-    /// then mixed over what was there before it; the result keeps the source's alpha. `QmOut::Turned` leaves it
-    /// turned over, as the laying pass of whole-frame effects reads its picture. False when a program could not be
-    /// drawn (its layer is then left out; the rest draws).
+    /// then mixed over what was there before it; the result keeps the source's alpha. False when a program could
+    /// not be drawn (its layer is then left out; the rest draws).
     [[nodiscard]] bool qm_items(Encoder& encoder, const Target& source, const Target& into,
                                 const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
-                                QmOut out, std::uint32_t w, std::uint32_t h);
+                                std::uint32_t w, std::uint32_t h);
     /// The ids of the library programs this renderer could not build.
     [[nodiscard]] const std::set<std::string>& failed_programs() const;
 

@@ -1,11 +1,19 @@
 #pragma once
 // Engine programs rewritten into GLSL 450 fragment shaders: a uniform block at binding 0 (read through the
-// renderer's parameter slot), the shared sampler at binding 1 and one texture per sampler uniform from binding 2,
-// with the block's std140 layout for packing each pass's uniforms.
+// renderer's parameter slot), the shared sampler at binding 1, one texture per sampler uniform from binding 2 and
+// the picture whose alpha the result keeps at binding 2 + `TEXTURES`, with the block's std140 layout for packing
+// each pass's uniforms.
+//
+// Pictures are stored the right way up and premultiplied, as the renderer keeps them; programs count rows from the
+// bottom and read straight colour. So every texture read is turned over and un-premultiplied (a data texture is
+// stored with its rows reversed and alpha 1 to read back as it was made), and the result is stored premultiplied:
+// by its own alpha, or, with the block's `KEEP_ALPHA` member at 1, with the alpha of the picture at the last
+// binding.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +22,11 @@
 #include "kavro_render/error.h"
 
 namespace kavro_render::qm::glsl {
+
+/// The most sampler uniforms a program may declare.
+inline constexpr std::uint32_t TEXTURES = 8;
+/// The block member that asks for the result with the alpha of the picture at binding 2 + `TEXTURES`.
+inline constexpr std::string_view KEEP_ALPHA = "_keep";
 
 struct Member {
     std::uint32_t offset = 0;

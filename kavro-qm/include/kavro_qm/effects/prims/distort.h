@@ -1,5 +1,5 @@
 #pragma once
-// Distort primitives: pixelate and RGB split, one full-size pass each.
+// Distort primitives: camera motion, warps, mirrors and splits, pixelate and RGB split, one full-size pass each.
 
 #include "kavro_qm/effects/registry.h"
 
@@ -7,6 +7,9 @@
 
 namespace kavro_qm::effects::prims::distort {
 
+[[nodiscard]] std::vector<PassSpec> transform(const Cx& cx);
+[[nodiscard]] std::vector<PassSpec> warp(const Cx& cx);
+[[nodiscard]] std::vector<PassSpec> mirror(const Cx& cx);
 [[nodiscard]] std::vector<PassSpec> pixelate(const Cx& cx);
 [[nodiscard]] std::vector<PassSpec> chroma(const Cx& cx);
 
