@@ -6,6 +6,7 @@
 
 #include "edit_fixture.h"
 #include "fake_store.h"
+#include "kavro_editor/app/jobs.h"
 
 namespace edit_saving_test {
 
