@@ -252,6 +252,65 @@ TEST(Validate, DerivedKeysAreRecomputed) {
     EXPECT_EQ(keys_of(v.data()).substr(0, 14), "schemaVersion,");
 }
 
+// The features the main track uses are those of the track as it is kept: a transition that tidying drops from a cut
+// after a gap is not required, gaps merged before a cut leave its features found, and a track emptied for breaking
+// continuity requires nothing; every form of validation gives the same list and verdict.
+TEST(Validate, TheMainTrackRequiresWhatTheKeptTrackUses) {
+    const auto entry = [](int index, int start, int end, std::string_view more) {
+        return fmt::format(R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":null,"videoOffset":0,)"
+                           R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""{}}})",
+                           index, start, end, more);
+    };
+    const std::string gap = R"(,"gap":true)";
+    const std::string params = R"(,"transitionIn":{"type":"fade","duration":0.5,"params":{"a":1}})";
+    const std::string canvas = R"(,"canvas":{"color":"#000"})";
+    const std::string off = R"(,"off":true)";
+    struct Case {
+        const char* name;
+        std::string items;
+        int duration;
+        std::string want;  ///< the "requires" kept, as text
+        Repairs repairs;
+    };
+    const Case cases[] = {
+        {"a transition into a cut",
+         fmt::format("[{},{}]", entry(0, 0, 1, ""), entry(1, 1, 2, params)),
+         2,
+         R"(["transitionParams"])",
+         {}},
+        {"a transition into a cut after a gap is dropped",
+         fmt::format("[{},{}]", entry(0, 0, 1, gap), entry(1, 1, 2, params)),
+         2,
+         "absent",
+         {}},
+        {"gaps merged before a cut with a canvas, one turned off",
+         fmt::format("[{},{},{},{}]", entry(0, 0, 1, gap), entry(1, 1, 2, gap), entry(2, 2, 3, canvas),
+                     entry(3, 3, 4, off + params)),
+         4,
+         R"(["clipOff","transitionParams","cutCanvas"])",
+         {}},
+        {"a track with a hole is emptied",
+         fmt::format("[{},{}]", entry(0, 0, 1, canvas), entry(1, 2, 3, params)),
+         3,
+         "absent",
+         {Repair::Items}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json::Value doc = with(with(base(), "items", c.items), "duration", std::to_string(c.duration));
+        const auto borrowed = validate::validate(doc);
+        ASSERT_TRUE(borrowed.has_value());
+        EXPECT_EQ(text_at(borrowed->data(), "requires"), c.want);
+        EXPECT_EQ(borrowed->repairs, c.repairs);
+        for (const validate::Origin origin : {validate::Origin::Memory, validate::Origin::Text}) {
+            auto moved = validate::validate(json::Value(doc), origin);
+            ASSERT_TRUE(moved.has_value());
+            EXPECT_EQ(json::to_text(json::Value(moved->data())), json::to_text(json::Value(borrowed->data())));
+            EXPECT_EQ(moved->repairs, c.repairs);
+        }
+    }
+}
+
 TEST(Validate, SavedTimelinesAreRebuilt) {
     const std::string part = R"({"items":[],"duration":1})";
     json::Value doc = with(base(), "timeline", R"({"id":"main","name":" Main ","at":5,"x":1})");

@@ -2,6 +2,10 @@
 // `EditorState` on small projects.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "edit_fixture.h"
 #include "kavro_editor/editor/actions.h"
 
@@ -407,6 +411,91 @@ TEST_F(Commands, ATransitionIsRemovedAloneAndThePickedCutsStay) {
     EXPECT_EQ(state->doc.project.items.size(), 2u);
     EXPECT_FALSE(state->delete_selection()) << "no transition left there";
     EXPECT_EQ(state->doc.project.items.size(), 2u);
+}
+
+// A project with clips on every other track: the text layers (two of them grouped) and the sound effect follow the
+// cut they lie over when a delete closes up the track or its gaps are closed, the effect clip (not linked) stays,
+// and undo and redo give back each state exactly.
+TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
+    const auto grouped = [](kavro_core::overlays::Overlay layer) {
+        layer.extra["group"] = "group-0000000a";
+        return layer;
+    };
+    const auto track = [&] {
+        return cuts({clips::cut(0, 2), clips::cut(2, 3), clips::cut(3, 4.5), clips::cut(4.5, 6), clips::cut(6, 8),
+                     clips::cut(8, 9)})
+            .with_layers({clips::layer("t0", 0, 0.5, 1), grouped(clips::layer("t2", 0, 3.2, 4)),
+                          grouped(clips::layer("t4", 1, 6.5, 7.5))})
+            .with_music({clips::music_clip("s5", 0, 8.2, 8.8)})
+            .with_effects({clips::effect("e4", 0, 6.2, 7)});
+    };
+    struct Case {
+        const char* name;
+        bool magnet;
+        Pick pick;
+        Spans want;
+        std::map<std::string, std::pair<double, double>> clips;  ///< id: where the layer or clip lies after
+    };
+    const Case cases[] = {
+        {"one cut, closed up",
+         true,
+         cuts_pick(1),
+         {{0, 2}, {2, 3.5}, {3.5, 5}, {5, 7}, {7, 8}},
+         {{"t0", {0.5, 1}}, {"t2", {2.2, 3}}, {"t4", {5.5, 6.5}}, {"s5", {7.2, 7.8}}, {"e4", {6.2, 7}}}},
+        {"two cuts apart, closed up",
+         true,
+         cuts_pick(3, {1}),
+         {{0, 2}, {2, 3.5}, {3.5, 5.5}, {5.5, 6.5}, {6.5, 7}},  // room for the effect clip that stays
+         {{"t0", {0.5, 1}}, {"t2", {2.2, 3}}, {"t4", {4, 5}}, {"s5", {5.7, 6.3}}, {"e4", {6.2, 7}}}},
+        {"the first cut, closed up",
+         true,
+         cuts_pick(0),
+         {{0, 1}, {1, 2.5}, {2.5, 4}, {4, 6}, {6, 7}},
+         {{"t2", {1.2, 2}}, {"t4", {4.5, 5.5}}, {"s5", {6.2, 6.8}}, {"e4", {6.2, 7}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(track());
+        const std::string opened = saved_text();
+
+        // Deleted with the magnet on, or deleted into a gap and the gaps then closed: the same track and clips.
+        state->editing.magnet = c.magnet;
+        state->editing.pick = c.pick;
+        ASSERT_TRUE(state->delete_selection());
+        expect_undo_redo_exact(opened);
+        const std::string closed_up = saved_text();
+
+        open(track());
+        state->editing.magnet = false;
+        state->editing.pick = c.pick;
+        ASSERT_TRUE(state->delete_selection());
+        const std::string with_gaps = saved_text();
+        for (const std::size_t k : c.pick.cuts()) {
+            EXPECT_TRUE(kavro_core::model::is_gap(state->doc.project.items[k])) << "cut " << k << " left a gap";
+        }
+        ASSERT_TRUE(state->close_every_gap());
+        expect_undo_redo_exact(with_gaps);
+        EXPECT_EQ(saved_text(), closed_up);
+
+        EXPECT_EQ(spans(*state), c.want);
+        for (const auto& [id, span] : c.clips) {
+            SCOPED_TRACE(id);
+            const auto& d = state->doc;
+            const std::pair<double, double> at =
+                id[0] == 't'   ? std::pair{clips::by_id(d.overlays, id).start, clips::by_id(d.overlays, id).end}
+                : id[0] == 's' ? std::pair{clips::by_id(d.music, id).start, clips::by_id(d.music, id).end}
+                               : std::pair{clips::by_id(d.effects, id).start, clips::by_id(d.effects, id).end};
+            EXPECT_NEAR(at.first, span.first, 1e-9);
+            EXPECT_NEAR(at.second, span.second, 1e-9);
+        }
+        EXPECT_EQ(clips::by_id(state->doc.overlays, "t4").group(), "group-0000000a");
+
+        // Back to the project as it was opened, step by step.
+        while (state->undo()) {
+        }
+        EXPECT_EQ(saved_text(), opened);
+        expect_in_step();
+    }
 }
 
 }  // namespace edit_select_delete_test

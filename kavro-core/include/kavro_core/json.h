@@ -137,6 +137,15 @@ class Shared {
     /// Whether both hold the same stored tree.
     [[nodiscard]] bool shares(const Shared& other) const { return tree_ == other.tree_; }
 
+    /// Asks the processor for the count of the stored tree ahead of a copy, which changes it: a walk copying
+    /// thousands of records otherwise waits for each record's counts in turn. Only a hint; nothing is read.
+    [[gnu::always_inline]] void fetch_ahead() const {
+        if (tree_) {
+            // The count sits just before the tree in the one allocation `make_shared` made.
+            __builtin_prefetch(reinterpret_cast<const char*>(tree_.get()) - sizeof(void*) * 2, 1);
+        }
+    }
+
     friend bool operator==(const Shared& a, const Shared& b) { return a.tree_ == b.tree_ || a.get() == b.get(); }
     friend bool operator==(const Shared& a, const T& b) { return a.get() == b; }
 

@@ -24,6 +24,14 @@
 
 namespace kavro_core::lists {
 
+/// Asks the processor ahead for what a copy of an element will change outside the element (the counts of the
+/// storage it shares), so that a batch copying thousands of elements does not wait for each in turn. Nothing by
+/// default; an element type that shares storage specialises it beside its definition.
+template <class T>
+struct FetchParts {
+    static void ahead(const T& /*element*/) {}
+};
+
 template <class T>
 class List {
     using Slot = std::shared_ptr<T>;  // the element; never changed while another slot or table holds it
@@ -355,10 +363,10 @@ class List {
   public:
     /// Changes many elements of one list in one go: `edit(i)` gives element `i` to change as `List::edit` does,
     /// but the copies of shared elements are made side by side, `BLOCK` to an allocation, while the elements a few
-    /// places on are fetched ahead. Changing every later cut of a long track so costs a loop over memory read and
-    /// written in order: copying the 21,000 cuts after the middle of a 50,000-cut track took 5.7 ms with an
-    /// allocation for each cut, 1.5 ms in blocks. A block is freed with the last of its elements. The list is
-    /// changed only through the batch while it is in use.
+    /// places on are fetched ahead (and what their copies will share, by `FetchParts`). Changing every later cut of a
+    /// long track so costs a loop over memory read and written in order: copying the 21,000 cuts after the middle of a
+    /// 50,000-cut track took 5.7 ms with an allocation for each cut, 1.5 ms in blocks. A block is freed with the last
+    /// of its elements. The list is changed only through the batch while it is in use.
     class Batch {
       public:
         static constexpr std::size_t BLOCK = List::BLOCK;
@@ -369,6 +377,11 @@ class List {
             Table& t = list_.own();
             if (i + AHEAD < t.size()) {
                 fetch_ahead(t[i + AHEAD].get());
+            }
+            // By now the element a few places on has arrived: what copying it will change (the counts of the
+            // storage it shares) is asked for too.
+            if (i + AHEAD / 2 < t.size()) {
+                FetchParts<T>::ahead(std::as_const(*t[i + AHEAD / 2]));
             }
             Slot& slot = t[i];
             // A copy this batch made is held by this list alone: the table is not shared while the batch is in use.
@@ -381,7 +394,7 @@ class List {
         }
 
       private:
-        static constexpr std::size_t AHEAD = 8;
+        static constexpr std::size_t AHEAD = 16;
 
         // Asks for every line of the element at `p`, so that it arrives while the elements before it are copied.
         static void fetch_ahead(const T* p) {

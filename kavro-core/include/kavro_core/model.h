@@ -160,6 +160,24 @@ struct Item {
 };
 static_assert(std::is_nothrow_move_constructible_v<Item>, "lists of cuts move their cuts");
 
+}  // namespace kavro_core::model
+
+/// The counts of the storage a copy of a cut shares (its kept keys, its visual's, its motion): a ripple copying every
+/// later cut of a long track spent some two fifths of its time waiting for them.
+template <>
+struct kavro_core::lists::FetchParts<kavro_core::model::Item> {
+    // Inlined: an out-of-line function made of prefetches alone is taken for one without effect and its call dropped.
+    [[gnu::always_inline]] static void ahead(const kavro_core::model::Item& item) {
+        item.extra.fetch_ahead();
+        item.motion.fetch_ahead();
+        if (item.visual) {
+            item.visual->extra.fetch_ahead();
+        }
+    }
+};
+
+namespace kavro_core::model {
+
 /// Reads one cut as if it stood at position 0 of a track (its "index" becomes its `index_shift`).
 [[nodiscard]] json::Read<Item> read_item(json::Object&& o);
 /// The list of cuts: the value must be an array of cut objects ("struct Item").

@@ -38,6 +38,11 @@ inline constexpr std::size_t FEATURE_COUNT = 79;
 /// plus every detector-less feature that `stored` (the list the document carried, empty for a new one) names.
 /// Stored names outside the table are dropped.
 [[nodiscard]] std::vector<std::string> requires_of(const json::Value& project, std::span<const std::string> stored);
+/// The same, given a summary of the keys of each "items" entry, in order, as `json::detail::key_bit` sums them (a
+/// summary may name more keys than its entry holds, never fewer): validation reads every key of every entry while it
+/// checks them, and the walk then need not read them again. Summaries of another count than the entries are not used.
+[[nodiscard]] std::vector<std::string> requires_of(const json::Value& project, std::span<const std::string> stored,
+                                                   std::span<const std::uint64_t> item_keys);
 
 /// "schemaVersion" from 1 to 5: 5 with any required feature; else 1 for a non-object; else 4 for "kind" "own";
 /// else 3 when an item has "gap" true; else 2 with a non-empty "lineParts"; else 1.

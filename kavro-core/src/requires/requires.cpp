@@ -24,6 +24,11 @@ bool is_known(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> requires_of(const Value& project, std::span<const std::string> stored) {
+    return requires_of(project, stored, {});
+}
+
+std::vector<std::string> requires_of(const Value& project, std::span<const std::string> stored,
+                                     std::span<const std::uint64_t> item_keys) {
     const std::span<const FeatureEntry> table = detectors();
     const std::span<const Parts* const> parts = feature_parts();
     std::bitset<FEATURE_COUNT> fired;
@@ -47,11 +52,14 @@ std::vector<std::string> requires_of(const Value& project, std::span<const std::
                 ElementTest test = element_test(*parts[i], static_cast<ListOf>(list));
                 if (test != nullptr && !fired[i]) open[n++] = {i, test};
             }
+            const bool known = list == static_cast<std::size_t>(ListOf::Items) && item_keys.size() == elements->size();
             for (auto e = elements->begin(); n > 0 && e != elements->end(); ++e) {
                 const Object* object = e->if_object();
                 if (object == nullptr) continue;
                 // Most tests look for keys the element does not hold; a summary of its keys answers those.
-                const Keyed element = n > 2 ? Keyed(*object) : Keyed::unsummed(*object);
+                const Keyed element = known   ? Keyed::summed(*object, item_keys[e - elements->begin()])
+                                      : n > 2 ? Keyed(*object)
+                                              : Keyed::unsummed(*object);
                 for (std::size_t k = 0; k < n;) {
                     if (open[k].test(element)) {
                         fired.set(open[k].feature);

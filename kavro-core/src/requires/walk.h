@@ -48,6 +48,8 @@ class Keyed {
 
     /// An object that is searched on every lookup: for one or two lookups a summary costs more than it saves.
     [[nodiscard]] static Keyed unsummed(const Object& o) { return Keyed(o, ~std::uint64_t{0}); }
+    /// An object whose summary the caller made already (it may name more keys than the object holds, never fewer).
+    [[nodiscard]] static Keyed summed(const Object& o, std::uint64_t keys) { return Keyed(o, keys); }
 
     [[nodiscard]] const Object& object() const { return *o_; }
     operator const Object&() const { return *o_; }  // NOLINT(google-explicit-constructor)

@@ -49,6 +49,9 @@ struct EntryFacts {
     bool gap = false;         ///< "gap" is true
     bool hook = false;        ///< "hookIntro" is neither absent, null nor false
     bool transition = false;  ///< "transitionIn" is present
+    /// The bits of the entry's keys (`json::detail::key_bit`), for the feature walk: every bit (any key may be held)
+    /// unless `checked_entry` read them.
+    std::uint64_t keys = ~std::uint64_t{0};
 };
 
 [[nodiscard]] EntryFacts entry_facts(const json::Value& entry);

@@ -57,6 +57,7 @@ struct EntryMembers {
     const Value* gap = nullptr;
     const Value* hook_intro = nullptr;
     const Value* transition_in = nullptr;
+    std::uint64_t keys = 0;  ///< the bits of every key, met on the way
 };
 
 // Each key is looked at once, where a lookup per member searched the entry's keys eleven times: the check of every
@@ -67,6 +68,7 @@ EntryMembers members_of(const Object& o) {
     for (const auto& kv : o) {
         const std::string_view k = kv.key();
         const Value* v = &kv.value();
+        m.keys |= json::detail::key_bit(k);
         switch (k.size()) {
             case 3:
                 if (k == "end")
@@ -135,6 +137,7 @@ std::optional<EntryFacts> checked_entry(const Value& entry) {
     f.hook =
         m.hook_intro != nullptr && !m.hook_intro->is_null() && (!m.hook_intro->is_bool() || m.hook_intro->get_bool());
     f.transition = m.transition_in != nullptr;
+    f.keys = m.keys;
     return f;
 }
 

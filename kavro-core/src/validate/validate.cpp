@@ -230,6 +230,18 @@ class Rebuild {
     const std::vector<detail::EntryFacts>* items_ = nullptr;  // the stored track's facts, when it is moved
 };
 
+// The key summaries of the kept track's entries, from what their check read, when the kept track holds the entries
+// checked in their order: tidying merges gaps (then the counts differ) and may drop a transition, which leaves a
+// summary naming a key its entry no longer holds, as a summary may. None otherwise.
+std::vector<std::uint64_t> item_keys(const Object& rebuilt, const std::vector<detail::EntryFacts>& facts) {
+    const Value* items = rebuilt.if_contains("items");
+    if (items == nullptr || !items->is_array() || items->get_array().size() != facts.size()) return {};
+    std::vector<std::uint64_t> keys;
+    keys.reserve(facts.size());
+    for (const detail::EntryFacts& f : facts) keys.push_back(f.keys);
+    return keys;
+}
+
 bool is_object(const Value& v) { return v.is_object(); }
 bool is_non_empty_array(const Value& v) { return v.is_array() && !v.get_array().empty(); }
 
@@ -340,7 +352,8 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     // Nothing reads the stored document after this point.
     keep.finish();
     Value rebuilt(std::move(out));
-    std::vector<std::string> required = requires_::requires_of(rebuilt, stored_requires);
+    std::vector<std::string> required =
+        requires_::requires_of(rebuilt, stored_requires, item_keys(rebuilt.get_object(), item_facts));
     const std::uint8_t version = requires_::schema_version_of(rebuilt, required);
     Object data = std::move(rebuilt.get_object());
     json::set(data, "schemaVersion", static_cast<std::int64_t>(version));
