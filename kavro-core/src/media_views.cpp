@@ -143,6 +143,16 @@ std::string search_text(const model::Visual& visual) {
     return lower(joined);
 }
 
+std::optional<std::string_view> thumbnail_of(const model::Visual& visual) {
+    auto source = json::str_of(visual.extra, "thumbnailUrl");
+    return source && !source->empty() ? source : std::nullopt;
+}
+
+std::optional<double> clip_seconds(const model::Visual& visual) {
+    const auto length = json::num_of(visual.extra, "durationSeconds");
+    return visual.kind == "video" && length && std::isfinite(*length) && *length >= 0 ? length : std::nullopt;
+}
+
 std::vector<model::Visual> filtered(std::vector<model::Visual> list, KindFilter kind, std::string_view search) {
     std::vector<std::string> words;
     const std::string lowered = lower(search);
@@ -276,7 +286,10 @@ std::optional<json::Value> relink_canvas(const std::optional<json::Value>& canva
     return out;
 }
 
-std::size_t relink_bin(json::Array& bin, std::string_view id, const model::Visual& replacement) {
+std::size_t relink_bin(json::Kept& project_extra, std::string_view id, const model::Visual& replacement) {
+    const auto* stored = project_extra.if_contains("bin");
+    if (stored == nullptr || !stored->is_array()) return 0;
+    json::Array bin = stored->get_array();
     std::size_t changed = 0;
     for (auto& entry : bin) {
         if (!entry.is_object()) continue;
@@ -287,6 +300,91 @@ std::size_t relink_bin(json::Array& bin, std::string_view id, const model::Visua
         if (const auto* facts = record.if_contains("bin")) json::set(fresh, "bin", *facts);
         record = std::move(fresh);
         ++changed;
+    }
+    if (changed > 0) json::set(project_extra, "bin", json::Value(std::move(bin)));
+    return changed;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 2> KEPT_MEDIA_LISTS = {"bin", "timelines"};
+
+bool links_a_file(const model::Visual& v) { return model::linked_path(v).has_value(); }
+
+}  // namespace
+
+std::size_t linked_count(const lists::List<model::Item>& items, const lists::List<overlays::Overlay>& overlays,
+                         const json::Kept& project_extra) {
+    std::size_t n = 0;
+    for (const auto& cut : items) n += cut.visual && links_a_file(*cut.visual) ? 1 : 0;
+    for (const auto& layer : overlays) n += links_a_file(layer.visual) ? 1 : 0;
+    if (const auto* bin = project_extra.if_contains("bin"); bin != nullptr && bin->is_array()) {
+        for (const auto& entry : bin->get_array()) {
+            n += entry.is_object() && entry.get_object().contains(model::LINKED_PATH) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+json::Value linked_document(const lists::List<model::Item>& items, const lists::List<overlays::Overlay>& overlays,
+                            const json::Kept& project_extra) {
+    const auto wrapped = [](const model::Visual& v) {
+        return json::Value(json::Object{{"visual", json::Value(model::write_visual(v))}});
+    };
+    json::Array cuts;
+    for (const auto& cut : items) {
+        if (cut.visual && links_a_file(*cut.visual)) cuts.push_back(wrapped(*cut.visual));
+    }
+    json::Array layers;
+    for (const auto& layer : overlays) {
+        if (links_a_file(layer.visual)) layers.push_back(wrapped(layer.visual));
+    }
+    json::Object doc{{"items", json::Value(std::move(cuts))}, {"overlays", json::Value(std::move(layers))}};
+    for (const auto key : KEPT_MEDIA_LISTS) {
+        if (const auto* list = project_extra.if_contains(key)) json::set(doc, key, *list);
+    }
+    return json::Value(std::move(doc));
+}
+
+namespace {
+
+const CopiedFile* copy_of(std::optional<std::string_view> linked, std::optional<std::string_view> local,
+                          const std::vector<CopiedFile>& copied) {
+    if (!linked || !local) return nullptr;
+    const auto it = std::find_if(copied.begin(), copied.end(),
+                                 [&](const CopiedFile& c) { return c.linked == *linked && c.local_before == *local; });
+    return it == copied.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool take_copy(model::Visual& visual, const std::vector<CopiedFile>& copied) {
+    const CopiedFile* c = copy_of(model::linked_path(visual), model::local_path(visual), copied);
+    if (c == nullptr) return false;
+    json::set(visual.extra, model::LOCAL_PATH, json::Value(c->local));
+    json::remove(visual.extra, model::LINKED_PATH);
+    return true;
+}
+
+std::size_t take_copies(json::Kept& project_extra, const std::vector<CopiedFile>& copied) {
+    std::size_t changed = 0;
+    for (const auto key : KEPT_MEDIA_LISTS) {
+        const auto* stored = project_extra.if_contains(key);
+        if (stored == nullptr) continue;
+        json::Value doc(json::Object{{key, *stored}});
+        std::vector<json::Object*> linked;
+        media_files::linked_visuals_mut(doc, linked);
+        std::size_t here = 0;
+        for (json::Object* record : linked) {
+            const CopiedFile* c =
+                copy_of(json::str_of(*record, model::LINKED_PATH), json::str_of(*record, model::LOCAL_PATH), copied);
+            if (c == nullptr) continue;
+            json::set(*record, model::LOCAL_PATH, json::Value(c->local));
+            json::remove(*record, model::LINKED_PATH);
+            ++here;
+        }
+        if (here > 0) json::set(project_extra, key, doc.get_object().at(key));
+        changed += here;
     }
     return changed;
 }

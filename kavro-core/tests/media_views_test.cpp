@@ -215,14 +215,18 @@ TEST(Relink, CanvasAndBin) {
     EXPECT_FALSE(mv::relink_canvas(canvas, "other", picture));
     EXPECT_FALSE(mv::relink_canvas(std::nullopt, "pic", picture));
 
-    auto bin = json::parse(R"([{"id":"pic","kind":"image","localPath":"media/pic.jpg","bin":{"addedAt":5}},
-                               {"id":"keep","kind":"image"}, 3])")
-                   .value()
-                   .as_array();
-    EXPECT_EQ(mv::relink_bin(bin, "pic", picture), 1U);
+    auto extra = json::Kept(json::parse(R"({"bin":[{"id":"pic","kind":"image","localPath":"media/pic.jpg",
+                                                     "bin":{"addedAt":5}},{"id":"keep","kind":"image"}, 3]})")
+                                .value()
+                                .as_object());
+    EXPECT_EQ(mv::relink_bin(extra, "pic", picture), 1U);
+    const auto& bin = extra.get().at("bin").as_array();
     EXPECT_EQ(bin[0].at("localPath"), "media/n.jpg");
     EXPECT_EQ(bin[0].at("bin").at("addedAt"), 5) << "the bin's own facts stay";
     EXPECT_EQ(bin[1].at("id"), "keep");
+    json::Kept empty;
+    EXPECT_EQ(mv::relink_bin(empty, "pic", picture), 0U);
+    EXPECT_FALSE(empty.contains("bin"));
 }
 
 TEST(Favourites, ToggleAndLimit) {
@@ -244,6 +248,37 @@ TEST(Favourites, ToggleAndLimit) {
     EXPECT_FALSE(mv::toggle_favourite(full, stock));
     full.push_back(7);
     EXPECT_EQ(mv::sanitize_favourites(full).size(), mv::MAX_FAVOURITES);
+}
+
+TEST(LinkedMedia, CountDocumentAndCopiesTaken) {
+    const std::string a = R"({"id":"a","kind":"video","localPath":"media/a.mp4","linkedPath":"/x/a.mp4"})";
+    lists::List<model::Item> items({cut(a, 0, 1), cut(a, 1, 2), cut(PIC, 2, 3)});
+    lists::List<overlays::Overlay> layers({layer("o", a, 0, 1)});
+    auto extra = json::Kept(json::parse(R"({"bin":[{"id":"a","linkedPath":"/x/a.mp4","localPath":"media/a.mp4"},
+                                                   {"id":"b","linkedPath":"/x/b.mp4","localPath":"media/b.mp4"}],
+                                            "timelines":[{"data":{"items":[{"visual":{"id":"a","kind":"video",
+                                                "linkedPath":"/x/a.mp4","localPath":"media/a.mp4"}}]}}],
+                                            "other":1})")
+                                .value()
+                                .as_object());
+    EXPECT_EQ(mv::linked_count(items, layers, extra), 5U) << "two cuts, a layer and two bin records";
+    const auto doc = mv::linked_document(items, layers, extra);
+    EXPECT_EQ(doc.at("items").as_array().size(), 2U) << "only the linked cuts";
+    EXPECT_EQ(doc.at("overlays").as_array().size(), 1U);
+    EXPECT_TRUE(doc.as_object().contains("timelines"));
+    EXPECT_FALSE(doc.as_object().contains("other"));
+
+    const std::vector<mv::CopiedFile> copied = {{"/x/a.mp4", "media/a.mp4", "media/a-2.mp4"}};
+    auto v = *items[0].visual;
+    EXPECT_TRUE(mv::take_copy(v, copied));
+    EXPECT_EQ(model::local_path(v), "media/a-2.mp4");
+    EXPECT_FALSE(model::linked_path(v));
+    auto pic = *items[2].visual;
+    EXPECT_FALSE(mv::take_copy(pic, copied));
+    EXPECT_EQ(mv::take_copies(extra, copied), 2U) << "the bin record of a and the other timeline's cut";
+    EXPECT_EQ(mv::linked_count({}, {}, extra), 1U) << "b was not copied and stays linked";
+    EXPECT_EQ(extra.get().at("timelines").at(0).at("data").at("items").at(0).at("visual").at("localPath"),
+              "media/a-2.mp4");
 }
 
 }  // namespace

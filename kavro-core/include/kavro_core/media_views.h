@@ -50,6 +50,12 @@ enum class KindFilter : std::uint8_t { All = 0, Pictures = 1, Clips = 2 };
 /// The lower-cased text a search looks in: the tile name, the query, the title and the creator, space-joined.
 [[nodiscard]] std::string search_text(const model::Visual& visual);
 
+/// The source of a visual's thumbnail ("thumbnailUrl"); none when it has none.
+[[nodiscard]] std::optional<std::string_view> thumbnail_of(const model::Visual& visual);
+
+/// A clip's length in seconds ("durationSeconds"); none for pictures and clips that do not say.
+[[nodiscard]] std::optional<double> clip_seconds(const model::Visual& visual);
+
 /// The visuals that pass the kind filter and whose search text holds every word of `search` (words split on white
 /// space, compared lower-cased); an empty search keeps everything. Order kept.
 [[nodiscard]] std::vector<model::Visual> filtered(std::vector<model::Visual> list, KindFilter kind,
@@ -94,9 +100,39 @@ struct Relinked {
 [[nodiscard]] std::optional<json::Value> relink_canvas(const std::optional<json::Value>& canvas, std::string_view id,
                                                        const model::Visual& replacement);
 
-/// Points every media-bin record of media `id` at the replacement's file, keeping the record's own bin facts
-/// ("bin"); the number of records changed.
-std::size_t relink_bin(json::Array& bin, std::string_view id, const model::Visual& replacement);
+/// Points every record of media `id` in the project's media bin ("bin" of its kept keys) at the replacement, keeping
+/// the record's own bin facts ("bin"); the number of records changed.
+std::size_t relink_bin(json::Kept& project_extra, std::string_view id, const model::Visual& replacement);
+
+// ---- Linked media ----------------------------------------------------------------------------------
+
+/// One linked file copied into the project: the record's "linkedPath", its "localPath" before the copy and after
+/// (another name when the first was taken by another file).
+struct CopiedFile {
+    std::string linked;
+    std::string local_before;
+    std::string local;
+    bool operator==(const CopiedFile&) const = default;
+};
+
+/// How many uses link a file from outside the project: cuts and layers whose visual has a "linkedPath" text, and
+/// media-bin records with a "linkedPath".
+[[nodiscard]] std::size_t linked_count(const lists::List<model::Item>& items,
+                                       const lists::List<overlays::Overlay>& overlays, const json::Kept& project_extra);
+
+/// What the copier needs of a project, as a document of its own: the linked visuals of the cuts ("items") and the
+/// layers ("overlays"), and the project's "bin" and "timelines".
+[[nodiscard]] json::Value linked_document(const lists::List<model::Item>& items,
+                                          const lists::List<overlays::Overlay>& overlays,
+                                          const json::Kept& project_extra);
+
+/// The visual pointing at its copy inside the project ("linkedPath" dropped, "localPath" the copy's) when it links
+/// one of the copied files; whether it changed.
+bool take_copy(model::Visual& visual, const std::vector<CopiedFile>& copied);
+
+/// The same for every linked record of the media bin and of the other timelines in the project's kept keys; the
+/// number of records changed.
+std::size_t take_copies(json::Kept& project_extra, const std::vector<CopiedFile>& copied);
 
 // ---- Favourites ------------------------------------------------------------------------------------
 
