@@ -175,6 +175,10 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Vi
     const std::string name = media_views::tile_name(v);
     const ui::Rect thumb{rect.min_x, rect.min_y, rect.max_x, rect.max_y - NAME_ROW};
     const auto r = widgets::hit_below(ui, rect, ui.id_of("ed-all-tile", v.id), name);
+    // The star and the use button stand over the tile and take the pointer from it: whether they show follows
+    // where the pointer is, not the tile's own hover.
+    const auto at = ui::pointer();
+    const bool over = r.hovered || (at && rect.contains(at->first, at->second));
     ui::fill_rect(ui, thumb, ed.field, 5);
     if (const auto source = media_views::thumbnail_of(v)) {
         if (const auto texture = state.media.thumb(ui.gui(), *source)) {
@@ -199,7 +203,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Vi
         missing_card(ui, ed, thumb, v, *mui);
         return;
     }
-    if (media_views::may_star(v) && (facts.favourite || r.hovered)) {
+    if (media_views::may_star(v) && (facts.favourite || over)) {
         const ui::Rect star{thumb.max_x - 24, thumb.max_y - 24, thumb.max_x - 4, thumb.max_y - 4};
         const std::string label =
             fmt::format("{}: {}", facts.favourite ? "Remove from favourites" : "Add to favourites", name);
@@ -211,7 +215,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Vi
             asked.star = v;
         }
     }
-    if (r.hovered) {
+    if (over) {
         const ui::Rect plus{thumb.max_x - 26, thumb.min_y + 4, thumb.max_x - 4, thumb.min_y + 26};
         const auto u =
             widgets::hit(ui, plus, ui.id_of("ed-all-use", v.id), fmt::format("Use {}", name), widgets::Sense::Click);
