@@ -389,6 +389,22 @@ std::size_t take_copies(json::Kept& project_extra, const std::vector<CopiedFile>
     return changed;
 }
 
+std::vector<ProcessedSound> processed_sounds(const lists::List<music::MusicClip>& music) {
+    std::vector<ProcessedSound> out;
+    for (const auto& clip : music) {
+        std::string_view kind;
+        if (clip.extra.contains("separatedFrom")) {
+            kind = "Separated sound";
+        } else if (clip.track.url.starts_with("media/music-") && clip.track.title.starts_with("Voiceover ")) {
+            kind = "Recording";
+        } else {
+            continue;
+        }
+        out.push_back({clip.id, clip.track.title, kind, clip.start, clip.end - clip.start});
+    }
+    return out;
+}
+
 std::vector<model::Visual> sanitize_favourites(const json::Array& favourites) {
     std::vector<model::Visual> out;
     for (const auto& entry : favourites) {

@@ -229,6 +229,29 @@ TEST(Relink, CanvasAndBin) {
     EXPECT_FALSE(empty.contains("bin"));
 }
 
+TEST(ProjectMedia, ProcessedSounds) {
+    const auto clip = [](std::string id, std::string url, std::string title, bool separated) {
+        music::MusicClip c;
+        c.id = std::move(id);
+        c.start = 2;
+        c.end = 5.5;
+        c.track.source = "file";
+        c.track.url = std::move(url);
+        c.track.title = std::move(title);
+        if (separated) c.extra.emplace("separatedFrom", "cut-1");
+        return c;
+    };
+    const lists::List<music::MusicClip> music({
+        clip("a", "media/music-12.wav", "Voiceover 3", false),
+        clip("b", "media/music-12.wav", "Voice 3", false),
+        clip("c", "media/song.mp3", "Voiceover 4", false),
+        clip("d", "media/x.wav", "Speech of cut 1", true),
+    });
+    EXPECT_EQ(mv::processed_sounds(music),
+              (std::vector<mv::ProcessedSound>{{"a", "Voiceover 3", "Recording", 2, 3.5},
+                                               {"d", "Speech of cut 1", "Separated sound", 2, 3.5}}));
+}
+
 TEST(Favourites, ToggleAndLimit) {
     const auto stock = visual(R"({"id":"p1","kind":"image","source":"pexels","vision":{"x":1}})");
     const auto own = visual(R"({"id":"o","kind":"image","localPath":"media/o.jpg"})");

@@ -11,6 +11,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/music.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_os/folders.h"
@@ -228,4 +229,37 @@ TEST_F(AllMedia, LinkedMediaAreCopiedInOnAJob) {
     EXPECT_EQ(state().linked_count(), 0U);
     EXPECT_FALSE(shown("Copy media into the project")) << "nothing is linked any more";
     EXPECT_EQ(state().undo(), "Copy media into the project");
+}
+
+TEST_F(AllMedia, MadeMediaListsTheSoundsTheEditorMade) {
+    start_on_store(data, Dialogs::canned({clip}, std::nullopt));
+    click("choose files");
+    step();
+    ASSERT_NE(app->editor(), nullptr);
+    click("Processed");
+    settle();
+    EXPECT_TRUE(shown("Clips you reverse, merge or render, and sounds you separate or record, show here."));
+    const auto sound = [](std::string id, std::string title) {
+        kavro_core::music::MusicClip c;
+        c.id = std::move(id);
+        c.start = 0.5;
+        c.end = 1.5;
+        c.track.source = "file";
+        c.track.url = "media/music-12.wav";
+        c.track.title = std::move(title);
+        c.track.duration = 1;
+        return c;
+    };
+    ASSERT_TRUE(state().edit("Sounds", [&](editor::Snapshot s) {
+        s.music.push_back(sound("m1", "Voiceover 3"));
+        s.music.push_back(sound("m2", "Voice 3"));
+        return s;
+    }));
+    step();
+    EXPECT_TRUE(shown("Sounds"));
+    EXPECT_TRUE(shown("Recording"));
+    EXPECT_FALSE(shown("Voice 3")) << "a clip that is no recording is not listed";
+    click("Voiceover 3");
+    EXPECT_EQ(state().editing.pick.music, "m1");
+    EXPECT_DOUBLE_EQ(state().playhead, 0.5);
 }

@@ -6,6 +6,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/lists.h"
 #include "kavro_core/model.h"
+#include "kavro_core/music.h"
 #include "kavro_core/overlays.h"
 
 #include <cstddef>
@@ -133,6 +134,22 @@ bool take_copy(model::Visual& visual, const std::vector<CopiedFile>& copied);
 /// The same for every linked record of the media bin and of the other timelines in the project's kept keys; the
 /// number of records changed.
 std::size_t take_copies(json::Kept& project_extra, const std::vector<CopiedFile>& copied);
+
+// ---- Processed sounds -------------------------------------------------------------------------------
+
+/// A sound the editor made, as the made-media view lists it.
+struct ProcessedSound {
+    std::string id;         ///< the music clip's
+    std::string title;      ///< its track's
+    std::string_view kind;  ///< "Separated sound" or "Recording"
+    double start = 0;       ///< seconds
+    double length = 0;      ///< end − start, seconds
+    bool operator==(const ProcessedSound&) const = default;
+};
+
+/// The music clips that are sounds the editor made, in document order: sound separated from a clip
+/// ("separatedFrom" kept), and voice recordings (a track file "media/music-…" titled "Voiceover …").
+[[nodiscard]] std::vector<ProcessedSound> processed_sounds(const lists::List<music::MusicClip>& music);
 
 // ---- Favourites ------------------------------------------------------------------------------------
 

@@ -146,10 +146,37 @@ void empty_message(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
     if (view_empty) {
         words = view == View::All          ? "No pictures."
                 : view == View::Favourites ? "No favourites yet. Hover a picture or clip and click its star."
-                                           : "Clips you reverse, merge or render show here.";
+                                           : "Clips you reverse, merge or render, and sounds you separate or record, "
+                                             "show here.";
     }
     widgets::paragraph(ui, words, fonts::FontId{12, "sf400"}, ed.text_muted, area.min_x + 20, area.min_y + 40,
                        area.width() - 40);
+}
+
+// The sounds the editor made, under the made media: a click picks the clip and moves the playhead to its start.
+void processed_sounds(const ui::Ui& ui, const tokens::Ed& ed, const std::vector<media_views::ProcessedSound>& rows,
+                      float x, float y, float width, EditorState& state) {
+    view::text(ui, widgets::LEFT_TOP, "Sounds", 590, ed.text_strong, x, y, 12);
+    y += 22;
+    for (const auto& row : rows) {
+        const ui::Rect r{x, y, x + width, y + 40};
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-processed-sound", row.id), row.title, widgets::Sense::Click);
+        const bool picked = state.editing.pick.music == row.id;
+        ui::fill_rect(ui, r, picked ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 6);
+        icons::paint(ui, {r.min_x + 10, r.center_y() - 7, r.min_x + 24, r.center_y() + 7}, "audio-lines", ed.text, 14);
+        view::text(ui, widgets::LEFT_CENTER, view::short_text(row.title, 34), 510, ed.text_strong, r.min_x + 32,
+                   r.min_y + 13, 12);
+        view::text(ui, widgets::LEFT_CENTER, row.kind, 400, ed.text_muted, r.min_x + 32, r.min_y + 28, 10.5F);
+        const auto seconds = static_cast<long long>(std::llround(row.length));
+        view::text(ui, {widgets::HAlign::Right, widgets::VAlign::Center},
+                   fmt::format("{:02}:{:02}", seconds / 60, seconds % 60), 400, ed.text, r.max_x - 10, r.center_y(),
+                   11);
+        if (hit.clicked) {
+            state.editing.pick = edit::Pick::of_music(row.id);
+            state.seek(std::clamp(row.start, 0.0, state.length()));
+        }
+        y += 46;
+    }
 }
 
 struct TileFacts {
@@ -278,8 +305,14 @@ void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const
     const ui::Rect grid{rect.min_x + PAD, rect.min_y + HEADER + 2 * TOOLBAR + 4, rect.max_x - PAD, rect.max_y - PAD};
 
     const Lists lists = lists_of(state, view, favourite_list, mui);
+    const auto sounds = view == View::Made ? media_views::processed_sounds(state.doc.music)
+                                           : std::vector<media_views::ProcessedSound>{};
     if (lists.shown.empty()) {
-        empty_message(ui, ed, grid, view, lists.all.empty());
+        if (sounds.empty()) {
+            empty_message(ui, ed, grid, view, lists.all.empty());
+        } else {
+            processed_sounds(ui, ed, sounds, grid.min_x, grid.min_y, grid.width(), state);
+        }
         return;
     }
     const auto used = media_views::used_ids(state.doc.project.items, state.doc.overlays);
@@ -313,6 +346,9 @@ void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const
                 .clicked) {
             mui.shown += PAGE;
         }
+    }
+    if (!sounds.empty()) {
+        processed_sounds(ui, ed, sounds, grid.min_x, bottom + 8, grid.width(), state);
     }
     if (asked.use) {
         use_visual(host, state, std::move(*asked.use));
