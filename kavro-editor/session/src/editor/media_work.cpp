@@ -4,14 +4,21 @@
 #include <utility>
 
 #include "kavro_core/media_views.h"
+#include "kavro_core/work/disposer.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor::media_work {
 
 MediaWork::~MediaWork() {
-    // The jobs hold copies of what they work on and only their channels of this object: stopping and joining
-    // them here (their members' order) is all the ending needs; a copy under way removes its files.
+    // An editor that goes never waits for its media jobs: a copy is asked to stop (it removes its files), and each
+    // job still running ends on a thread of its own, holding its copies and its channel.
     copy_.request_stop();
+    static kavro_core::work::Disposer<kavro_core::work::Job> ending;
+    for (auto* job : {&check_, &read_, &copy_}) {
+        if (job->started()) {
+            ending.take(std::move(*job));
+        }
+    }
 }
 
 void MediaWork::check(const std::filesystem::path& folder, std::vector<kavro_core::model::Visual> visuals,
@@ -80,13 +87,13 @@ void MediaWork::finish() {
 
 bool MediaWork::poll(Session& session) {
     bool any = false;
-    if (auto checked = checked_.try_receive()) {
+    if (auto checked = checked_->try_receive()) {
         check_.join();
         missing_ = std::move(checked->missing);
         checks_done_ = checked->generation;
         any = true;
     }
-    if (auto read = read_result_.try_receive()) {
+    if (auto read = read_result_->try_receive()) {
         read_.join();
         read_ = {};
         any = true;
@@ -96,7 +103,7 @@ bool MediaWork::poll(Session& session) {
             missing_.erase(read->id);
         }
     }
-    if (auto copied = copied_.try_receive()) {
+    if (auto copied = copied_->try_receive()) {
         copy_.join();
         copy_ = {};
         any = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -103,9 +104,12 @@ class MediaWork {
     bool poll(Session& session);
 
   private:
-    kavro_core::work::Channel<Checked> checked_;
-    kavro_core::work::Channel<Read> read_result_;
-    kavro_core::work::Channel<CopyDone> copied_;
+    // Shared with the jobs: a job left to end after the editor went still has its channel.
+    std::shared_ptr<kavro_core::work::Channel<Checked>> checked_ =
+        std::make_shared<kavro_core::work::Channel<Checked>>();
+    std::shared_ptr<kavro_core::work::Channel<Read>> read_result_ = std::make_shared<kavro_core::work::Channel<Read>>();
+    std::shared_ptr<kavro_core::work::Channel<CopyDone>> copied_ =
+        std::make_shared<kavro_core::work::Channel<CopyDone>>();
     kavro_core::work::Job check_;
     kavro_core::work::Job read_;
     kavro_core::work::Job copy_;
