@@ -110,11 +110,13 @@ class FrameDrawer {
                                                       Alpha alpha = Alpha::Premultiplied, const Kept& kept = {},
                                                       sources::Pictures pictures = sources::Pictures::Exact);
 
-    /// The colour of the clip `target` at (x, y) in frame pixels of the last exact frame drawn, as the clip's own
-    /// picture looks before its look, mask, opacity and blend (see `plain_plan`), drawn from the picture its source
-    /// has ready (no exact clip picture is waited for). None without a frame drawn, for a clip not in it, a point
-    /// outside it, a source without a picture or a GPU that cannot draw. The next `draw` draws its frame again.
-    [[nodiscard]] std::optional<std::array<std::uint8_t, 3>> sample_plain(const SampleTarget& target, double x,
+    /// The colour of the clip `target` at (x, y) in frame pixels of the frame planned as `shown` (the plan of the
+    /// `Drawn` on screen, which a host may have kept rather than had drawn last), as the clip's own picture looks
+    /// before its look, mask, opacity and blend (see `plain_plan`), drawn from the picture its source has ready (no
+    /// exact clip picture is waited for). None for a clip not in the frame, a point outside it, a source without a
+    /// picture or a GPU that cannot draw. The next `draw` draws its frame again.
+    [[nodiscard]] std::optional<std::array<std::uint8_t, 3>> sample_plain(const kavro_render::plan::FramePlan& shown,
+                                                                          const SampleTarget& target, double x,
                                                                           double y);
 
     /// Ends the draw in progress, if any, with `Cancelled` at its next step (a clip being decoded stops at its next

@@ -106,9 +106,10 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     return out;
 }
 
-std::optional<std::array<std::uint8_t, 3>> FrameDrawer::sample_plain(const SampleTarget& target, double x, double y) {
-    if (!last_ || !media_) return std::nullopt;
-    auto plain = plain_plan(last_->plan, target);
+std::optional<std::array<std::uint8_t, 3>> FrameDrawer::sample_plain(const kavro_render::plan::FramePlan& shown,
+                                                                     const SampleTarget& target, double x, double y) {
+    if (!media_) return std::nullopt;  // nothing was ever drawn: no picture is at hand
+    auto plain = plain_plan(shown, target);
     if (!plain) return std::nullopt;
     const double fx = std::floor(x);
     const double fy = std::floor(y);

@@ -95,10 +95,15 @@ TEST(FrameDrawer, SamplePlainPicksAClipsOwnColour) {
                          R"("source":"local","localPath":"media/blue.png","pexelsId":0,"sourceUrl":"",)"
                          R"("thumbnailUrl":""},"videoOffset":0})");
     frames::FrameDrawer drawer(FRAME_W, FRAME_H);
-    EXPECT_FALSE(drawer.sample_plain(kavro_render::plan::WhoCut{0}, 80, 45)) << "nothing drawn yet";
     const auto project = frames::Project::of(p.doc);
+    // The frame before the square shows: a pick off that frame finds no square, though a later one is drawn last.
+    const auto before = drawer.draw(project, 15, 30);
+    ASSERT_TRUE(before.has_value()) << before.error().message;
     const auto drawn = drawer.draw(project, 45, 30);
     ASSERT_TRUE(drawn.has_value()) << drawn.error().message;
+    EXPECT_FALSE(drawer.sample_plain(before->plan, kavro_render::plan::WhoOverlay{"o1"}, 80, 45));
+    EXPECT_FALSE(frames::FrameDrawer(FRAME_W, FRAME_H).sample_plain(drawn->plan, kavro_render::plan::WhoCut{0}, 80, 45))
+        << "a drawer that drew nothing has no picture at hand";
     const auto mixed = pixel(*drawn, 80, 45);
     ASSERT_GT(mixed[0], 60) << "the square is half seen over the red";
     ASSERT_GT(mixed[2], 60);
@@ -117,7 +122,7 @@ TEST(FrameDrawer, SamplePlainPicksAClipsOwnColour) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto got = drawer.sample_plain(c.target, c.x, c.y);
+        const auto got = drawer.sample_plain(drawn->plan, c.target, c.x, c.y);
         if (!c.near) {
             EXPECT_FALSE(got);
             continue;
