@@ -125,6 +125,17 @@ std::string place_of(std::string_view url) {
     return std::string(host);
 }
 
+// The source a visual names: its "source" text. A visual without one is the user's own ("local") when it has a file
+// of its own, a stock candidate of the older form when it comes from a Pexels page, and from nowhere known (empty)
+// otherwise: nothing is credited to a service that did not provide it.
+std::string source_of(const json::Object& v) {
+    if (const auto source = json::str_of(v, "source")) return std::string(*source);
+    if (json::str_of(v, "localPath") || json::str_of(v, "linkedPath")) return "local";
+    const auto page = weburl::WebUrl::parse(str(v, "sourceUrl"));
+    if (page && (page->host == "pexels.com" || page->host.ends_with(".pexels.com"))) return "pexels";
+    return {};
+}
+
 struct WebLine {
     json::Object visual;
 };
@@ -137,7 +148,7 @@ using Ranges = std::vector<std::pair<double, double>>;
 
 std::string stock_line(const json::Object& v, std::string_view site) {
     const std::string site_part =
-        site == "openverse" ? std::string("via Openverse") : fmt::format("on {}", site_name(site));
+        site == "openverse" ? std::string("via Openverse") : fmt::format("on {}", library_site_name(site));
     if (const auto* license = obj(v, "license")) {
         const auto code = str(*license, "code");
         return fmt::format("{}{} by {}, {} ({}){}, {}: {}", kind_word(v), title_part(v), str(v, "creatorName"),
@@ -145,7 +156,8 @@ std::string stock_line(const json::Object& v, std::string_view site) {
                            code == "by" || code == "by-sa" ? ", cropped and resized" : "", site_part,
                            str(v, "sourceUrl"));
     }
-    return fmt::format("{} by {} on {}: {}", kind_word(v), str(v, "creatorName"), site_name(site), str(v, "sourceUrl"));
+    return fmt::format("{} by {} on {}: {}", kind_word(v), str(v, "creatorName"), library_site_name(site),
+                       str(v, "sourceUrl"));
 }
 
 std::string licence_name(const json::Object& v) {
@@ -209,14 +221,14 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 }  // namespace
 
-std::string_view site_of(std::string_view source) {
+std::optional<std::string_view> site_of(std::string_view source) {
     const Site* s = find_site(source);
-    return s == nullptr ? SITES[0].key : s->key;
+    return s == nullptr ? std::nullopt : std::optional<std::string_view>(s->key);
 }
 
 std::string_view site_name(std::string_view key) {
     const Site* s = find_site(key);
-    return s == nullptr ? SITES[0].name : s->name;
+    return s == nullptr ? key : s->name;
 }
 
 std::string library_site_name(std::string_view site) {
@@ -226,6 +238,18 @@ std::string library_site_name(std::string_view site) {
     if (site == "web" || site == "library" || site == "local") return std::string(site);
     if (const Site* s = find_site(site)) return std::string(s->name);
     return std::string(site);
+}
+
+std::optional<std::string> provider_of(const json::Object& visual) {
+    const std::string source = source_of(visual);
+    if (source.empty() || source == "local") return std::nullopt;
+    if (source == "web") return place_of(str(visual, "sourceUrl"));
+    if (source == "library") {
+        const auto* library = obj(visual, "library");
+        const std::string site = library == nullptr ? std::string() : library_site_name(str(*library, "site"));
+        return site.empty() ? std::string(site_name("library")) : site;
+    }
+    return library_site_name(source);
 }
 
 CreditItem CreditItem::of(const json::Value& item) {
@@ -314,14 +338,20 @@ struct StockTally {
     std::vector<Line> lines;
     std::set<std::string> ids;
     std::map<std::string, Ranges> ranges;
-    std::set<std::string_view> sites;
+    std::set<std::string, std::less<>> sites;  ///< table keys, and the sources the table does not know as named
     bool cc_by = false, cc_by_sa = false, made = false;
 };
 
 // The visual to credit: a local frame taken from a stock visual is credited as that visual; none for any other
 // local file.
 std::optional<json::Object> credited_visual(const json::Object& visual) {
-    if (str(visual, "source") != "local") return visual;
+    const std::string source = source_of(visual);
+    if (source.empty()) return std::nullopt;
+    if (source != "local") {
+        json::Object credited = visual;
+        json::set(credited, "source", json::Value(source));
+        return credited;
+    }
     const auto* frame = obj(visual, "frameOf");
     if (frame == nullptr || !creditable_frame(*frame)) return std::nullopt;
     json::Object credited = visual;
@@ -348,7 +378,7 @@ void tally(StockTally& t, const CreditItem& item) {
         t.ranges[id].emplace_back(o, o + (*item.end - *item.start) * s);
     }
     if (!t.ids.insert(id).second) return;
-    const std::string_view site = site_of(source);
+    const std::string site(site_of(source).value_or(source));
     t.sites.insert(site);
     const auto* license = obj(credited, "license");
     const std::string_view code = license == nullptr ? std::string_view() : str(*license, "code");
@@ -368,16 +398,19 @@ void tally(StockTally& t, const CreditItem& item) {
     }
 }
 
-// "A (address), B (address) and C": who provided the pictures.
-std::string provided_by(const std::set<std::string_view>& sites) {
+// "A (address), B (address) and C": who provided the pictures; none when no service provided any.
+std::optional<std::string> provided_by(const std::set<std::string, std::less<>>& sites) {
     std::vector<std::string> providers;
     for (const Site& s : SITES) {
         if (sites.contains(s.key) && !s.address.empty()) providers.push_back(fmt::format("{} ({})", s.name, s.address));
     }
+    for (const auto& site : sites) {
+        if (find_site(site) == nullptr) providers.push_back(library_site_name(site));
+    }
     if (sites.contains("web")) providers.emplace_back("pages found on the web");
     if (sites.contains("library"))
         providers.emplace_back("the Kavro library (each line names where it first came from)");
-    if (providers.empty()) providers.push_back(fmt::format("{} ({})", SITES[0].name, SITES[0].address));
+    if (providers.empty()) return std::nullopt;
     std::string provided = providers.back();
     if (providers.size() > 1) {
         providers.pop_back();
@@ -416,7 +449,10 @@ std::string stock_credits(const std::vector<CreditItem>& items) {
     StockTally t;
     for (const auto& item : items) tally(t, item);
 
-    std::vector<std::string> out{fmt::format("Photos and videos provided by {}.", provided_by(t.sites)), ""};
+    std::vector<std::string> out;
+    if (const auto provided = provided_by(t.sites)) {
+        out = {fmt::format("Photos and videos provided by {}.", *provided), ""};
+    }
     for (const auto& line : t.lines) {
         if (const auto* text = std::get_if<std::string>(&line)) {
             out.push_back(*text);
@@ -430,9 +466,10 @@ std::string stock_credits(const std::vector<CreditItem>& items) {
     }
     const std::vector<std::string> notices = notices_of(t);
     if (!notices.empty()) {
-        out.emplace_back();
+        if (!out.empty()) out.emplace_back();
         out.insert(out.end(), notices.begin(), notices.end());
     }
+    if (out.empty()) out.emplace_back("No photos or videos need credits.");
     return joined(out, "\n") + "\n";
 }
 

@@ -15,7 +15,7 @@ CreditItem cut(std::string_view visual, double start = 0, double end = 4, std::s
     return item(fmt::format(R"({{"start":{},"end":{},"visual":{}{}}})", start, end, visual, extra));
 }
 
-constexpr std::string_view PEXELS_LINE = "Photos and videos provided by Pexels (https://www.pexels.com).";
+constexpr std::string_view NOTHING_LINE = "No photos or videos need credits.";
 const std::string PEXELS_CLIP =
     R"({"id":"p1","source":"pexels","kind":"video","creatorName":"Ann","sourceUrl":"https://pexels.com/v/1"})";
 
@@ -28,12 +28,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(Sites, LookupsOfTheOneTable) {
-    EXPECT_EQ(credits::site_of("Pexels"), "pexels");
-    EXPECT_EQ(credits::site_of("wikimedia"), "pexels");
+    EXPECT_EQ(credits::site_of("Pexels"), std::nullopt);
+    EXPECT_EQ(credits::site_of("wikimedia"), std::nullopt);
     EXPECT_EQ(credits::site_of("unsplash"), "unsplash");
     EXPECT_EQ(credits::site_name("local"), "your files");
     EXPECT_EQ(credits::site_name("library"), "Kavro library");
-    EXPECT_EQ(credits::site_name("nope"), "Pexels");
+    EXPECT_EQ(credits::site_name("nope"), "nope");
     EXPECT_EQ(credits::library_site_name("web"), "web");
     EXPECT_EQ(credits::library_site_name("wikimedia"), "Wikimedia Commons");
     EXPECT_EQ(credits::library_site_name("archive"), "Internet Archive");
@@ -49,7 +49,7 @@ TEST(Credits, FileNameBesideTheVideo) {
 }
 
 TEST(Credits, EmptyProjectAndOneLinePerMedium) {
-    EXPECT_EQ(credits::stock_credits({}), std::string(PEXELS_LINE) + "\n\n");
+    EXPECT_EQ(credits::stock_credits({}), std::string(NOTHING_LINE) + "\n");
     // The same clip twice on the main track and once as an overlay; two visuals without an id.
     const auto text =
         credits::video_credits({cut(PEXELS_CLIP), cut(PEXELS_CLIP, 4, 8),
@@ -76,9 +76,9 @@ TEST(Credits, LinesByKindOfSource) {
          "Video by Di on Pexels: https://pexels.com/v/9"},
         {"the same still without a page",
          R"({"id":"s","source":"local","frameOf":{"id":"p9","source":"pexels","creatorName":"Di"}})", ""},
-        {"wikimedia counts as Pexels",
+        {"a source the table does not know is named as it is",
          R"({"id":"w","source":"wikimedia","title":"Oak","creatorName":"Ed","sourceUrl":"u"})",
-         "Photo by Ed on Pexels: u"},
+         "Photo by Ed on Wikimedia Commons: u"},
         {"openverse CC BY",
          R"({"id":"o","source":"openverse","creatorName":"Flo","sourceUrl":"https://x.org/o",)"
          R"("license":{"code":"by","name":"CC BY 4.0","url":"https://cc/by"}})",
@@ -99,11 +99,91 @@ TEST(Credits, LinesByKindOfSource) {
         SCOPED_TRACE(c.name);
         const auto lines = lines_of(credits::stock_credits({cut(c.visual)}));
         if (c.line.empty()) {
-            EXPECT_EQ(lines, (std::vector<std::string>{std::string(PEXELS_LINE), ""}));
+            EXPECT_EQ(lines, (std::vector<std::string>{std::string(NOTHING_LINE)}));
         } else {
             ASSERT_GE(lines.size(), 3U);
             EXPECT_EQ(lines[2], c.line);
         }
+    }
+}
+
+// The provided-by line names exactly the services whose media the project shows: the user's own footage, however
+// its record is written, is credited to nobody.
+TEST(Credits, ProvidedByNamesOnlyRealProviders) {
+    const std::string own_imported = R"({"id":"local-1","source":"local","kind":"video","localPath":"media/a.mp4"})";
+    const std::string own_linked =
+        R"({"id":"local-2","kind":"video","localPath":"media/b.mp4","linkedPath":"/home/me/b.mp4"})";
+    const std::string own_bare = R"({"id":"x","kind":"image","creatorName":"IMG_1.jpg"})";
+    const auto stock = [](std::string_view source) {
+        return fmt::format(R"({{"id":"{0}1","source":"{0}","creatorName":"Ann","sourceUrl":"https://x/{0}"}})", source);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> visuals;
+        std::string first;  // the first line of the credits
+        std::size_t lines;  // how many lines the credits have
+    };
+    const std::vector<Case> cases = {
+        {"an imported own file", {own_imported}, std::string(NOTHING_LINE), 1},
+        {"a linked own file without a source", {own_linked}, std::string(NOTHING_LINE), 1},
+        {"a record without source or file names no one", {own_bare}, std::string(NOTHING_LINE), 1},
+        {"Pexels", {stock("pexels")}, "Photos and videos provided by Pexels (https://www.pexels.com).", 3},
+        {"Pixabay", {stock("pixabay")}, "Photos and videos provided by Pixabay (https://pixabay.com).", 3},
+        {"Openverse", {stock("openverse")}, "Photos and videos provided by Openverse (https://openverse.org).", 3},
+        {"NASA", {stock("nasa")}, "Photos and videos provided by NASA (https://images.nasa.gov).", 5},
+        {"Unsplash",
+         {stock("unsplash")},
+         "Photos and videos provided by Unsplash (https://unsplash.com/?utm_source=kavro_studio&utm_medium=referral).",
+         3},
+        {"Internet Archive",
+         {stock("archive")},
+         "Photos and videos provided by Internet Archive (https://archive.org).",
+         3},
+        {"DVIDS", {stock("dvids")}, "Photos and videos provided by DVIDS (https://www.dvidshub.net).", 5},
+        {"an older Pexels candidate without a source",
+         {R"({"id":"p","creatorName":"Bo","sourceUrl":"https://www.pexels.com/photo/1"})"},
+         "Photos and videos provided by Pexels (https://www.pexels.com).",
+         3},
+        {"own footage mixed with Pixabay",
+         {own_imported, stock("pixabay"), own_linked},
+         "Photos and videos provided by Pixabay (https://pixabay.com).",
+         3},
+        {"own footage mixed with two services",
+         {stock("dvids"), own_imported, stock("pexels")},
+         "Photos and videos provided by Pexels (https://www.pexels.com) and DVIDS (https://www.dvidshub.net).",
+         6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CreditItem> items;
+        for (const auto& v : c.visuals) items.push_back(cut(v));
+        const auto lines = lines_of(credits::stock_credits(items));
+        ASSERT_EQ(lines.size(), c.lines) << credits::stock_credits(items);
+        EXPECT_EQ(lines[0], c.first);
+        for (const auto& line : lines) {
+            EXPECT_EQ(line.find("local"), std::string::npos) << "no line credits an own file: " << line;
+        }
+    }
+}
+
+TEST(Credits, ProviderOfAVisual) {
+    struct Case {
+        const char* visual;
+        std::optional<std::string> provider;
+    };
+    const Case cases[] = {
+        {R"({"source":"local","localPath":"media/a.mp4"})", std::nullopt},
+        {R"({"localPath":"media/a.mp4"})", std::nullopt},
+        {R"({"creatorName":"Me"})", std::nullopt},
+        {R"({"source":"pexels"})", "Pexels"},
+        {R"({"source":"archive"})", "Internet Archive"},
+        {R"({"source":"web","sourceUrl":"https://www.example.com/a"})", "example.com"},
+        {R"({"source":"library","library":{"site":"wikimedia"}})", "Wikimedia Commons"},
+        {R"({"source":"library"})", "Kavro library"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.visual);
+        EXPECT_EQ(credits::provider_of(json::parse(c.visual).value().as_object()), c.provider);
     }
 }
 
@@ -165,8 +245,8 @@ TEST(Credits, MusicAndAnimatedEmoji) {
     EXPECT_EQ(credits_of[1].site, "Bandcamp");
     const auto emoji = cut(R"({"id":"e","source":"local","graphic":{"kind":"animated","set":"noto"}})");
     const auto text = credits::video_credits({}, {emoji, emoji}, credits_of);
-    EXPECT_EQ(text, std::string(PEXELS_LINE) +
-                        "\n\n\nMusic:\n\"Rain\" by unknown, CC0 (c), from Freesound: a\n\"Bought\" by Zed, L (M), from "
+    EXPECT_EQ(text, std::string(NOTHING_LINE) +
+                        "\n\nMusic:\n\"Rain\" by unknown, CC0 (c), from Freesound: a\n\"Bought\" by Zed, L (M), from "
                         "Bandcamp: p\n\nAnimated emoji: Noto Emoji animations by Google, CC BY 4.0 "
                         "(https://creativecommons.org/licenses/by/4.0/): "
                         "https://googlefonts.github.io/noto-emoji-animation/\n");

@@ -456,7 +456,7 @@ TEST(ExportJob, RangesNamesAndSoundFile) {
     EXPECT_EQ(names_in(fx.out),
               (std::vector<std::string>{"Trip(1) credits.txt", "Trip(1).mp4", "Trip(1).wav", "Trip.mp4"}));
     EXPECT_EQ(r->credits, fx.out / "Trip(1) credits.txt");
-    EXPECT_EQ(media_test::read(*r->credits), "Photos and videos provided by Pexels (https://www.pexels.com).\n\n")
+    EXPECT_EQ(media_test::read(*r->credits), "No photos or videos need credits.\n")
         << "own clips and an unlicensed music file credit nobody";
     auto wav = kavro_media::audio::decode_sound_track(*r->sound, std::nullopt, 48'000, std::nullopt);
     ASSERT_TRUE(wav && *wav);

@@ -16,8 +16,12 @@
 #include <kavro_core/text.h>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace kavro_media::import {
@@ -243,46 +247,187 @@ tl::expected<model::Visual, MediaError> own_picture(const std::filesystem::path&
     return as_visual(record(id, facts, display_name, *thumb, local_path, std::nullopt));
 }
 
-std::pair<std::size_t, std::vector<std::string>> copy_linked_in(const std::filesystem::path& folder,
-                                                                json::Value& project) {
-    std::size_t count = 0;
-    std::vector<std::string> failed;
+namespace {
+
+constexpr std::size_t COPY_CHUNK = std::size_t{1} << 20;
+
+// Whether two regular files hold the same bytes.
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(a, ec);
+    if (ec || std::filesystem::file_size(b, ec) != size || ec) return false;
+    std::ifstream x(a, std::ios::binary);
+    std::ifstream y(b, std::ios::binary);
+    std::vector<char> bx(COPY_CHUNK);
+    std::vector<char> by(COPY_CHUNK);
+    while (x && y) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) return false;
+    }
+    return x.eof() && y.eof();
+}
+
+// Whether `place`, with the links of its existing folders followed, lies inside `folder`.
+bool stays_inside(const std::filesystem::path& folder, const std::filesystem::path& place) {
+    std::error_code ec;
+    const auto root = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const auto real = std::filesystem::weakly_canonical(place, ec);
+    if (ec) return false;
+    const auto [r, p] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    return r == root.end() && p != real.end();
+}
+
+// "clip-2.mp4", "clip-3.mp4" … beside `rel`: the first name nothing in the project folder uses yet.
+std::filesystem::path free_name(const std::filesystem::path& folder, const std::filesystem::path& rel) {
+    const std::string stem = rel.stem().string();
+    const std::string ext = rel.extension().string();
+    for (int n = 2;; ++n) {
+        const auto candidate = rel.parent_path() / fmt::format("{}-{}{}", stem, n, ext);
+        std::error_code ec;
+        // A name is free when nothing, not even a broken link, stands there.
+        const auto status = std::filesystem::symlink_status(folder / candidate, ec);
+        if (status.type() == std::filesystem::file_type::not_found) return candidate;
+    }
+}
+
+enum class Copied : std::uint8_t { Done, Failed, Stopped };
+
+CopiedIn stopped_run() {
+    CopiedIn out;
+    out.cancelled = true;
+    return out;
+}
+
+// Copies `from` to `to` through a temporary file beside it that is removed unless the copy ends whole.
+Copied copy_whole(const std::filesystem::path& from, const std::filesystem::path& to, const std::stop_token& stop,
+                  const std::function<void(std::uint64_t)>& advanced) {
+    auto temp = kavro_os::TempFile::create(to);
+    if (!temp) return Copied::Failed;
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return Copied::Failed;
+    std::vector<char> chunk(COPY_CHUNK);
+    while (in) {
+        if (stop.stop_requested()) return Copied::Stopped;
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (n == 0) break;
+        if (!temp->write(std::string_view(chunk.data(), n))) return Copied::Failed;
+        advanced(n);
+    }
+    if (in.bad()) return Copied::Failed;
+    if (stop.stop_requested()) return Copied::Stopped;
+    return temp->commit() ? Copied::Done : Copied::Failed;
+}
+
+// One linked record and what copying it needs.
+struct Planned {
+    json::Object* record = nullptr;
+    std::string shown;                            // the outside file's name, for the not-found list
+    std::optional<std::filesystem::path> source;  // the outside file, when it can be read
+    std::filesystem::path rel;                    // its place inside the project
+};
+
+std::vector<Planned> plan_copies(json::Value& project, std::uint64_t& total) {
     std::vector<json::Object*> linked;
     kavro_core::media_files::linked_visuals_mut(project, linked);
+    std::vector<Planned> out;
     for (json::Object* v : linked) {
         auto linked_path = json::str_of(*v, "linkedPath");
         auto local = json::str_of(*v, "localPath");
         if (!linked_path || !local) continue;
-        std::filesystem::path from{std::string(*linked_path)};
-        std::filesystem::path rel{std::string(*local)};
+        Planned p;
+        p.record = v;
+        const std::filesystem::path from{std::string(*linked_path)};
         auto name = file_name_of(from);
-        std::string shown = name ? kavro_core::utf8::lossy(*name) : std::string(*linked_path);
-        std::filesystem::path dest = folder / rel;
-        std::error_code ec;
-        // Both places come from the document: the copy must land inside the project folder.
-        if (!plain_relative(rel)) {
-            failed.push_back(shown);
-            continue;
-        }
-        if (std::filesystem::is_regular_file(dest, ec)) {
-            json::remove(*v, "linkedPath");
-            ++count;
-            continue;
-        }
+        p.shown = name ? kavro_core::utf8::lossy(*name) : std::string(*linked_path);
+        p.rel = std::filesystem::path(std::string(*local));
         // Only an absolute link to an existing picture or video file is read.
         auto visual = model::read_visual(json::Object(*v));
-        auto source = visual ? kavro_core::media_files::linked_file(*visual) : std::nullopt;
-        std::filesystem::create_directories(dest.parent_path(), ec);
-        ec.clear();
-        if (!source ||
-            !std::filesystem::copy_file(*source, dest, std::filesystem::copy_options::overwrite_existing, ec) || ec) {
-            failed.push_back(shown);
+        p.source = visual ? kavro_core::media_files::linked_file(*visual) : std::nullopt;
+        std::error_code ec;
+        if (p.source) total += std::filesystem::file_size(*p.source, ec);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace
+
+CopiedIn copy_linked_in(const std::filesystem::path& folder, json::Value& project, const std::stop_token& stop,
+                        const std::function<void(float)>& progress) {
+    CopiedIn out;
+    // The run works on a copy: a stopped run gives the document back untouched.
+    json::Value work = project;
+    std::uint64_t total = 0;
+    std::vector<Planned> plan = plan_copies(work, total);
+    std::uint64_t done_bytes = 0;
+    const auto advanced = [&](std::uint64_t n) {
+        done_bytes += n;
+        if (progress && total > 0) {
+            progress(static_cast<float>(static_cast<double>(done_bytes) / static_cast<double>(total)));
+        }
+    };
+    std::vector<std::filesystem::path> made;
+    const auto undo_made = [&] {
+        std::error_code ec;
+        for (const auto& file : made) std::filesystem::remove(file, ec);
+    };
+    for (auto& p : plan) {
+        if (stop.stop_requested()) {
+            undo_made();
+            return stopped_run();
+        }
+        std::filesystem::path dest = folder / p.rel;
+        std::error_code ec;
+        // Both places come from the document: the copy must land inside the project folder.
+        if (!plain_relative(p.rel) || !stays_inside(folder, dest.parent_path() / "x")) {
+            out.failed.push_back(p.shown);
             continue;
         }
-        json::remove(*v, "linkedPath");
-        ++count;
+        bool taken = false;
+        if (std::filesystem::is_regular_file(dest, ec)) {
+            // A file already there is the copy when it holds the same bytes, or when the outside file is gone.
+            if (!p.source || same_bytes(*p.source, dest)) {
+                taken = true;
+            } else {
+                p.rel = free_name(folder, p.rel);
+                dest = folder / p.rel;
+            }
+        }
+        if (!taken) {
+            if (!p.source) {
+                out.failed.push_back(p.shown);
+                continue;
+            }
+            if (!kavro_os::make_folders(dest.parent_path()) || !stays_inside(folder, dest)) {
+                out.failed.push_back(p.shown);
+                continue;
+            }
+            switch (copy_whole(*p.source, dest, stop, advanced)) {
+                case Copied::Done:
+                    made.push_back(dest);
+                    break;
+                case Copied::Failed:
+                    out.failed.push_back(p.shown);
+                    continue;
+                case Copied::Stopped:
+                    undo_made();
+                    return stopped_run();
+            }
+        } else if (p.source) {
+            advanced(std::filesystem::file_size(*p.source, ec));
+        }
+        out.placed.push_back({std::string(json::str_of(*p.record, "linkedPath").value_or("")),
+                              std::string(json::str_of(*p.record, "localPath").value_or("")), p.rel.generic_string()});
+        json::set(*p.record, "localPath", json::Value(p.rel.generic_string()));
+        json::remove(*p.record, "linkedPath");
+        ++out.copied;
     }
-    return {count, failed};
+    if (progress) progress(1.0F);
+    project = std::move(work);
+    return out;
 }
 
 }  // namespace kavro_media::import

@@ -209,9 +209,9 @@ TEST_F(ReadFilesAs, CopyLinkedInBringsFilesHome) {
     EXPECT_EQ(linked_count(), 4u);
     fs::create_directories(dir / "p" / "media");
     media_test::write(dir / "p" / "media" / "b.png", "already here");
-    auto [count, failed] = copy_linked_in(dir / "p", project);
-    EXPECT_EQ(count, 2u);
-    EXPECT_EQ(failed, (std::vector<std::string>{"outside.png", "gone.png"}));
+    const auto done = copy_linked_in(dir / "p", project);
+    EXPECT_EQ(done.copied, 2u);
+    EXPECT_EQ(done.failed, (std::vector<std::string>{"outside.png", "gone.png"}));
     EXPECT_EQ(media_test::read(dir / "p" / "media" / "a.png"), media_test::read(png));
     EXPECT_EQ(media_test::read(dir / "p" / "media" / "b.png"), "already here");
     EXPECT_FALSE(fs::exists(dir / "escape.png"));

@@ -16,12 +16,16 @@ namespace kavro_core::credits {
 
 // ---- Sites ----
 
-/// The site key of a source text: one of the table's keys matched exactly, "pexels" for anything else.
-[[nodiscard]] std::string_view site_of(std::string_view source);
-/// The display name of a site key; "Pexels" for any text that is not a key.
+/// The site key of a source text: one of the table's keys matched exactly; none for anything else.
+[[nodiscard]] std::optional<std::string_view> site_of(std::string_view source);
+/// The display name of a site key; any text that is not a key comes back unchanged.
 [[nodiscard]] std::string_view site_name(std::string_view key);
 /// Where a library or stock record first came from, in words; unknown texts come back unchanged.
 [[nodiscard]] std::string library_site_name(std::string_view site);
+/// The name of the service that provided a visual (its JSON object): a stock site, the library's first site, a web
+/// page's host, or a source the table does not know in words. None for the user's own files (source "local", or no
+/// source on a visual with a file of its own) and for a visual that names no provider at all.
+[[nodiscard]] std::optional<std::string> provider_of(const json::Object& visual);
 
 // ---- Credits ----
 
@@ -50,7 +54,9 @@ struct MusicCredit {
 /// The use note of a web or library clip: " (1:03–1:10 used, no sound)".
 [[nodiscard]] std::string uses_words(const std::vector<std::pair<double, double>>& ranges, double offset);
 
-/// The pictures-and-clips part: the provided-by line, an empty line, one line per credited medium, and the notices.
+/// The pictures-and-clips part: the provided-by line naming the services that really provided the credited media, an
+/// empty line, one line per credited medium, and the notices. The user's own files are credited to nobody; with
+/// nothing to credit the part is the one line "No photos or videos need credits.".
 [[nodiscard]] std::string stock_credits(const std::vector<CreditItem>& items);
 
 /// The whole credits text: the pictures and clips of the main track and the overlays, the music, and the animated

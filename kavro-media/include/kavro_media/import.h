@@ -7,6 +7,7 @@
 #include "kavro_media/heic.h"
 
 #include <kavro_core/json.h>
+#include <kavro_core/media_views.h>
 #include <kavro_core/model.h>
 #include <kavro_core/store/errors.h>
 
@@ -14,8 +15,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,10 +78,25 @@ inline constexpr std::size_t BIN_LIMIT = 300;
                                                                   std::span<const std::uint8_t> bytes,
                                                                   std::string_view ext, std::string_view display_name);
 
-/// Copies every linked media file into the project folder and drops its "linkedPath". The number of files
-/// now inside and the names of those that could not be copied.
-[[nodiscard]] std::pair<std::size_t, std::vector<std::string>> copy_linked_in(const std::filesystem::path& folder,
-                                                                              json::Value& project);
+/// How copying linked media in went.
+struct CopiedIn {
+    std::size_t copied = 0;           ///< linked records now pointing at their file inside the project
+    std::vector<std::string> failed;  ///< the names of the outside files that could not be copied
+    bool cancelled = false;           ///< stopped before the end: no file of the run is left, the document unchanged
+    std::vector<kavro_core::media_views::CopiedFile> placed;  ///< each linked record now inside, in document order
+};
+
+/// Copies every linked media file of the project document (see `kavro_core::media_files::linked_visuals_mut`) to its
+/// "localPath" inside the project folder and drops its "linkedPath". A place already holding the same bytes is taken
+/// as the copy; one holding another file is never overwritten: the copy gets a free name beside it and the record's
+/// "localPath" follows. A place that would lead out of the project folder ("..", a root, a link to elsewhere) is
+/// refused like a file that cannot be read. Each copy is written under a temporary name and put in place whole.
+/// When `stop` is asked for, the files copied so far are removed and `project` is left as it was. `progress`, when
+/// given, is called on the calling thread with the share of bytes copied (0 to 1) after each piece. Runs for as
+/// long as the copying takes: not for the UI thread.
+[[nodiscard]] CopiedIn copy_linked_in(const std::filesystem::path& folder, json::Value& project,
+                                      const std::stop_token& stop = {},
+                                      const std::function<void(float)>& progress = {});
 
 /// "local-" and 12 lowercase hex digits.
 [[nodiscard]] std::string random_id();

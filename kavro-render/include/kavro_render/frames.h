@@ -5,6 +5,7 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_render/frames/sampled.h"
 #include "kavro_render/frames/timing.h"
 #include "kavro_render/plan.h"
 #include "kavro_render/plan/captions.h"
@@ -13,6 +14,7 @@
 
 #include <tl/expected.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -107,6 +109,15 @@ class FrameDrawer {
     [[nodiscard]] tl::expected<Drawn, DrawError> draw(const Project& project, std::int64_t frame, double rate,
                                                       Alpha alpha = Alpha::Premultiplied, const Kept& kept = {},
                                                       sources::Pictures pictures = sources::Pictures::Exact);
+
+    /// The colour of the clip `target` at (x, y) in frame pixels of the frame planned as `shown` (the plan of the
+    /// `Drawn` on screen, which a host may have kept rather than had drawn last), as the clip's own picture looks
+    /// before its look, mask, opacity and blend (see `plain_plan`), drawn from the picture its source has ready (no
+    /// exact clip picture is waited for). None for a clip not in the frame, a point outside it, a source without a
+    /// picture or a GPU that cannot draw. The next `draw` draws its frame again.
+    [[nodiscard]] std::optional<std::array<std::uint8_t, 3>> sample_plain(const kavro_render::plan::FramePlan& shown,
+                                                                          const SampleTarget& target, double x,
+                                                                          double y);
 
     /// Ends the draw in progress, if any, with `Cancelled` at its next step (a clip being decoded stops at its next
     /// picture); later draws are not affected.

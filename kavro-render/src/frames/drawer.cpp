@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
 
 namespace kavro_render::frames {
 
@@ -101,6 +104,30 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     out.plan = std::move(prepared.plan);
     if (!stand_in) last_ = out;
     return out;
+}
+
+std::optional<std::array<std::uint8_t, 3>> FrameDrawer::sample_plain(const kavro_render::plan::FramePlan& shown,
+                                                                     const SampleTarget& target, double x, double y) {
+    if (!media_) return std::nullopt;  // nothing was ever drawn: no picture is at hand
+    auto plain = plain_plan(shown, target);
+    if (!plain) return std::nullopt;
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    if (!(fx >= 0 && fx < plain->width && fy >= 0 && fy < plain->height)) return std::nullopt;
+    media_->set_pictures(sources::Pictures::Ready);
+    auto picture = media_->pixels(plain->layers.front().source, std::nullopt);
+    media_->set_pictures(sources::Pictures::Exact);
+    if (!picture || !picture->bytes) return std::nullopt;
+    // Every source of the reduced plan is drawn from that one picture.
+    std::map<std::string, sources::Pixels> by_key;
+    for (const auto* source : plain->sources()) by_key.emplace(source->key(), *picture);
+    if (!gpu_) gpu_ = std::make_unique<GpuDraw>();
+    Timing timing;
+    auto drawn = gpu_->draw(*plain, by_key, timing);
+    // The renderer now holds this picture's drawing: the frame on screen is drawn anew next time.
+    last_.reset();
+    if (!drawn || !drawn->bytes) return std::nullopt;
+    return pixel_at(*drawn->bytes, plain->width, plain->height, x, y);
 }
 
 std::vector<std::uint8_t> unpremultiplied(const std::vector<std::uint8_t>& rgba) {

@@ -88,6 +88,55 @@ TEST(FrameDrawer, DrawsTheClipAndThePictureOverlayWhereTheyAre) {
     EXPECT_EQ(drawer.timing().cpu_frames, 2);
 }
 
+// A colour picked off the picture is the clip's own: the half-transparent blue square over the red clip gives pure
+// blue, and the clip under it gives pure red there, the square left out.
+TEST(FrameDrawer, SamplePlainPicksAClipsOwnColour) {
+    RedClipUnderSquare p(R"({"id":"o1","lane":0,"start":1,"end":2,"opacity":0.5,"visual":{"id":"v-o1","kind":"image",)"
+                         R"("source":"local","localPath":"media/blue.png","pexelsId":0,"sourceUrl":"",)"
+                         R"("thumbnailUrl":""},"videoOffset":0})");
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    const auto project = frames::Project::of(p.doc);
+    // The frame before the square shows: a pick off that frame finds no square, though a later one is drawn last.
+    const auto before = drawer.draw(project, 15, 30);
+    ASSERT_TRUE(before.has_value()) << before.error().message;
+    const auto drawn = drawer.draw(project, 45, 30);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error().message;
+    EXPECT_FALSE(drawer.sample_plain(before->plan, kavro_render::plan::WhoOverlay{"o1"}, 80, 45));
+    EXPECT_FALSE(frames::FrameDrawer(FRAME_W, FRAME_H).sample_plain(drawn->plan, kavro_render::plan::WhoCut{0}, 80, 45))
+        << "a drawer that drew nothing has no picture at hand";
+    const auto mixed = pixel(*drawn, 80, 45);
+    ASSERT_GT(mixed[0], 60) << "the square is half seen over the red";
+    ASSERT_GT(mixed[2], 60);
+    struct Case {
+        const char* name;
+        frames::SampleTarget target;
+        double x, y;
+        std::optional<std::array<int, 3>> near;  // none: no answer
+    };
+    const Case cases[] = {
+        {"the square at its middle", kavro_render::plan::WhoOverlay{"o1"}, 80, 45, std::array<int, 3>{0, 0, 255}},
+        {"the clip under the square", kavro_render::plan::WhoCut{0}, 80, 45, std::array<int, 3>{255, 0, 0}},
+        {"the last column", kavro_render::plan::WhoCut{0}, FRAME_W - 0.5, 0, std::array<int, 3>{255, 0, 0}},
+        {"just outside the frame", kavro_render::plan::WhoCut{0}, FRAME_W, 0, std::nullopt},
+        {"a layer not in the frame", kavro_render::plan::WhoOverlay{"o9"}, 80, 45, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = drawer.sample_plain(drawn->plan, c.target, c.x, c.y);
+        if (!c.near) {
+            EXPECT_FALSE(got);
+            continue;
+        }
+        ASSERT_TRUE(got) << "no GPU device";
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR((*got)[k], (*c.near)[k], 24) << k;
+        // A pick leaves the next frame to be drawn again, and it is drawn as before.
+        ASSERT_TRUE(drawer.draw(project, 45, 30).has_value());
+    }
+    const auto again = drawer.draw(project, 45, 30);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(pixel(*again, 80, 45), mixed) << "the preview frame is unchanged by the picks";
+}
+
 TEST(FrameDrawer, MissingFilesAreListedAndTheRestIsDrawn) {
     RedClipUnderSquare fx(picture_overlay("o1", 0, 2, "media/blue.png") + "," +
                           picture_overlay("o2", 0, 2, "media/gone.png", 1));

@@ -13,6 +13,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/chrome.h"
+#include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/details.h"
@@ -136,12 +137,10 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
             }
         }
     }
-    // The project's media views and the library shelves are not drawn yet: their views say so rather than stay
-    // blank. The Import view (the media bin) and the "Yours" view (the brand kit) draw in `left_panel`.
-    static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 4> NOT_YET = {{
-        {0, "Everything"},
-        {1, "Favourites"},
-        {2, "Processed"},
+    // The library shelves are not drawn yet: their view says so rather than stay blank. The Import view (the media
+    // bin), the "Yours" view (the brand kit) and the all-media views draw in `left_panel`; the link view says why it
+    // is not here.
+    static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 1> NOT_YET = {{
         {3, "Library"},
     }};
     for (const auto& [view, label] : NOT_YET) {
@@ -175,6 +174,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
             bin_panel::bin_panel(host, ui, ed, content, state);
         } else if (state.media_view == 4) {
             yours::kit_view(host, ui, ed, content, state);
+        } else {
+            all_media::panel(host, ui, ed, content, state);
         }
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
@@ -494,6 +495,7 @@ void serve_requests(const Services& host) {
         export_window::open_selection(host);
     }
     yours::take_colour_add(host, *state);
+    all_media::serve(host, *state);
 }
 
 void save_snapshot(const Services& host) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/export_win.h"
@@ -125,6 +126,7 @@ class EditorState : public Session, private SessionListener {
     std::optional<TrimWin> trim_win;
     ToolsUi tools_ui;
     BinUi bin_ui;
+    all_media::AllMediaUi all_media_ui;
     Listen listen;
     std::optional<OpenMenu> open_menu;
     RecordUi record_ui;

@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/clipboard.h"
 #include "kavro_editor/editor/media_actions.h"
+#include "kavro_editor/editor/media_work.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/session_clips.h"
 #include "kavro_media/import.h"
@@ -289,6 +290,29 @@ class Session : public SessionClips {
     /// The sentence to say when the file of a bin item (its own or linked file) is no longer there; none when it
     /// is, or when the item names no file on this computer. Looks at one file.
     [[nodiscard]] std::optional<std::string> bin_item_missing(const bin_view::BinItem& item) const;
+
+    // ---- The project's media (see actions/project_media.cpp) ----
+
+    /// Every picture and clip the project uses, each id once: the main track's, the candidate pools', the layers'.
+    [[nodiscard]] std::vector<kavro_core::model::Visual> project_media() const;
+    /// How many uses link a file from outside the project folder (cuts, layers and bin records).
+    [[nodiscard]] std::size_t linked_count() const;
+    /// Points every use of media `id` at `replacement` as one step "Linked a missing file": the cuts and layers that
+    /// show it and a canvas background picture of it; the bin's records of it are rewritten too (not undoable, as
+    /// every bin change). Says "The file is used in {} places.". Refused with one sentence when the replacement is
+    /// of another kind or shorter than what the project plays of the old clip, and with nothing to say when nothing
+    /// uses `id` or a lock refused it; nothing changes then.
+    [[nodiscard]] commands::Result relink(std::string_view id, kavro_core::model::Visual replacement);
+    /// Starts copying the linked media into the project folder on a job (`media_work`); refused while one runs
+    /// or when nothing is linked.
+    [[nodiscard]] commands::Result copy_linked_in();
+    /// Takes a finished copy-in run: the cuts and layers point at their copies as one step "Copy media into the
+    /// project", the bin and the other timelines directly, and the outcome is said. A cancelled run changes
+    /// nothing.
+    void take_copied_in(const kavro_media::import::CopiedIn& done);
+
+    /// The jobs that look at the project's media files.
+    media_work::MediaWork media_work;
 
     // ---- Project settings (see actions/project_settings.cpp) ----
 

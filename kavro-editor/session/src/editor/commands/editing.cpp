@@ -328,6 +328,21 @@ void add_menu_only(Table& t) {
         "Edit captions");
 }
 
+// The project's media as a whole: copying linked files in runs as a job that `media_work` reports on.
+void add_project_media(Table& t) {
+    t.add({"copyMediaIn", "Copy media into the project",
+           [](const Session& s) { return !s.media_work.copying() && s.linked_count() > 0; },
+           [](Session& s, const Args&) { return s.copy_linked_in(); }});
+    t.add({"stopCopyMediaIn", "Stop copying media", [](const Session& s) { return s.media_work.copying(); },
+           [](Session& s, const Args&) -> Result {
+               if (!s.media_work.copying()) {
+                   return s.refuse("No media are being copied.");
+               }
+               s.media_work.cancel_copy_in();
+               return Done{};
+           }});
+}
+
 }  // namespace
 
 void add_editing(Table& table) {
@@ -337,6 +352,7 @@ void add_editing(Table& table) {
     add_selecting(table);
     add_markers(table);
     add_menu_only(table);
+    add_project_media(table);
 }
 
 }  // namespace kavro_editor::editor::commands
