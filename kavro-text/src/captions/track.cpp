@@ -2,6 +2,8 @@
 
 #include "kavro_text/captions/draw.h"
 
+#include <boost/json/serialize.hpp>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -74,6 +76,13 @@ TrackInput track_input(std::span<const TimedWord> source, const std::optional<st
     return in;
 }
 
+TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
+                       const anims::AnimDefs& library) {
+    input.anim_defs = motion::used_defs(input.look, anim, library);
+    input.anim = anim;
+    return input;
+}
+
 std::uint64_t input_key(const TrackInput& input) {
     Fnv f;
     for (const auto& w : input.words) {
@@ -90,6 +99,20 @@ std::uint64_t input_key(const TrackInput& input) {
     f.number(t.position.wide.y_pct);
     f.number(t.position.tall.y_pct);
     f.number(input.extras.end.value_or(-1));
+    if (const auto& a = input.anim) {
+        for (const auto* id : {&a->in, &a->out, &a->loop, &a->word}) f.text(id->value_or(""));
+        for (const auto* n : {&a->in_length, &a->out_length, &a->loop_speed}) f.number(n->value_or(-1));
+    }
+    for (const auto& [id, def] : input.anim_defs) {
+        f.text(id);
+        f.text(def.impl);
+        f.number(def.duration);
+        for (const auto& [k, v] : def.params) {
+            f.text(k);
+            f.number(v);
+        }
+    }
+    if (t.lab) f.text(boost::json::serialize(*t.lab));
     return f.h;
 }
 
@@ -115,6 +138,8 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
     auto laid = std::make_shared<layout::CaptionLayout>(
         layout::layout_captions(input->words, input->look, *m->measure, input->extras, width, height));
     laid->key = key;
+    if (auto m = motion::caption_motion(input->look, input->anim, input->anim_defs))
+        laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     ++made_;
     LayoutPtr out = std::move(laid);
     entries_.push_back({input, key, fonts, width, height, out, ++tick_});
@@ -150,8 +175,14 @@ bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
     if (!layout.look || page >= layout.pages.size()) return false;
     const auto& look = *layout.look;
     const auto& p = layout.pages[page];
-    if (p.exact && look.highlight.mode != "none") return false;
-    return draw::page_anim(t, look, p) == draw::PageAnimState{look.text.opacity.value_or(1), 1, 0};
+    draw::TemplatePhases phases;
+    if (const auto& m = layout.motion) {
+        if (motion::moving_at(*m, p.start, p.end, t)) return false;
+        phases = {m->template_in, m->template_out};
+    } else if (p.exact && look.highlight.mode != "none") {
+        return false;
+    }
+    return draw::page_anim(t, look, p, phases) == draw::PageAnimState{look.text.opacity.value_or(1), 1, 0};
 }
 
 std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
@@ -163,7 +194,9 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
     // The band of the page with room for decorations, scaled words and the entrance's slide and scaling; a
     // rotated or curved page may reach anywhere, so those get the whole frame.
     const auto& look = *layout.look;
-    const bool free = look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0;
+    // Track animations may carry a page, a word or a letter anywhere.
+    const bool free = look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0 ||
+                      (layout.motion && motion::moving_at(*layout.motion, page.start, page.end, t));
     double grow = std::max(1.0, look.active ? look.active->scale.value_or(1) : 1.0);
     double slide = 0;
     if (const auto& in = look.animation.in) {

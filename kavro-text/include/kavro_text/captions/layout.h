@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+namespace kavro_text::captions::motion {
+struct CaptionMotion;
+}
+
 namespace kavro_text::captions::layout {
 
 /// The font a caption is measured and drawn with.
@@ -123,6 +127,8 @@ struct CaptionLayout {
     std::shared_ptr<const types::CaptionTemplate> look;
     double width = 0, height = 0;
     std::uint64_t key = 0;  ///< identity of the inputs; 0 until the track entry stamps it
+    /// The track's resolved animations; null when it has none (the template's own page transitions play).
+    std::shared_ptr<const motion::CaptionMotion> motion;
 
     /// The index of the page shown at time `t` (seconds): start ≤ t < end.
     [[nodiscard]] std::optional<std::size_t> page_at(double t) const;

@@ -5,6 +5,7 @@
 
 #include "kavro_render/live.h"
 #include "kavro_text/captions/layout.h"
+#include "kavro_text/captions/motion.h"
 #include "kavro_text/fonts/book.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct TrackInput {
     std::vector<paging::CaptionWord> words;
     types::CaptionTemplate look;
     layout::LayoutExtras extras;
+    std::optional<settings::AnimChoice> anim;
+    anims::AnimDefs anim_defs;  ///< the library's definitions the template and the choice name
 
     bool operator==(const TrackInput&) const = default;
 };
@@ -28,6 +31,10 @@ struct TrackInput {
 /// page breaks (one flag per source word), its resolved template, and the latest time its last page may reach.
 [[nodiscard]] TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
                                      types::CaptionTemplate look, std::optional<double> end);
+
+/// The input with the track's animation choice and the library's definitions it and the template name.
+[[nodiscard]] TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
+                                     const anims::AnimDefs& library);
 
 /// A digest of the input (words, their times and the template), the key a layout is filed and known by. Inputs
 /// that differ may share a digest; the cache tells them apart by their whole value.
