@@ -421,25 +421,28 @@ struct PageDraw {
         const auto& starts = letters[j];
         double before = 0;
         for (std::size_t k = 0; k < j; ++k) before += static_cast<double>(letters[k].size());
+        // Letters are placed by their own advances, so a long word costs its length and not its square.
+        double lx = x0;
         for (std::size_t g = 0; g < starts.size(); ++g) {
             const std::size_t end = g + 1 < starts.size() ? starts[g + 1] : w.text.size();
             const std::string_view letter = std::string_view(w.text).substr(starts[g], end - starts[g]);
-            const double lx = x0 + canvas::text::measure(c, std::string_view(w.text).substr(0, starts[g])).width;
             const double lw = canvas::text::measure(c, letter).width;
+            const double left = lx;
+            lx += std::isfinite(lw) ? lw : 0;
             const double index = before + static_cast<double>(g);
             const anims::UnitInfo u{letter,
                                     index,
                                     letter_count,
                                     static_cast<double>(j),
                                     static_cast<double>(flats.size()),
-                                    (lx + lw / 2 - cap_left) / cap_width,
+                                    (left + lw / 2 - cap_left) / cap_width,
                                     anims::unit_random(index, anims::UnitKind::Letter)};
             auto parts = unit_fx(anims::UnitKind::Letter, u);
             std::vector<const anims::Fx*> refs;
             for (const auto& f : parts) refs.push_back(&f);
             const anims::Fx lf = anims::compose(refs);
             c.save();
-            const Box box{lx, b - page.ascent, lw, page.ascent + page.descent};
+            const Box box{left, b - page.ascent, lw, page.ascent + page.descent};
             if (apply_fx(c, lf, box, page.size, device_scale)) {
                 apply_clip(c, lf.clip, box, page.size);
                 if (lf.font)
@@ -454,7 +457,7 @@ struct PageDraw {
                 Extra e = extra;
                 if (lf.shadow)
                     for (auto& one : css::shadows_of(*lf.shadow, vars(lcolor))) e.shadows.push_back(one);
-                layers(lf.text ? std::string_view(*lf.text) : letter, lx, b, lcolor, false, &e);
+                layers(lf.text ? std::string_view(*lf.text) : letter, left, b, lcolor, false, &e);
             }
             c.restore();
         }
