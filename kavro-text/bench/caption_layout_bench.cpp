@@ -53,14 +53,16 @@ void BM_RelayoutAfterOneWord(benchmark::State& st) {
     auto m = layout::CanvasMeasure::over(book);
     auto words = ten_thousand_words();
     const auto input = track::track_input(words, std::nullopt, dejavu_plain_look(), std::nullopt);
-    benchmark::DoNotOptimize(layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080));
+    const auto before = layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080);
     int n = 0;
     for (auto _ : st) {
         st.PauseTiming();
         words[5000].text = "edit" + std::to_string(n++ % 50);
         const auto edited = track::track_input(words, std::nullopt, dejavu_plain_look(), std::nullopt);
         st.ResumeTiming();
-        benchmark::DoNotOptimize(layout::layout_captions(edited.words, edited.look, *m, edited.extras, 1920, 1080));
+        // As the layout cache does: the layout before the edit keeps the pages the edit leaves alone.
+        benchmark::DoNotOptimize(
+            layout::relayout_captions(before, input.words, edited.words, edited.look, *m, edited.extras, 1920, 1080));
     }
 }
 BENCHMARK(BM_RelayoutAfterOneWord)->Unit(benchmark::kMillisecond);

@@ -135,8 +135,16 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
         if (measurers_.size() > 4) measurers_.erase(measurers_.begin());
         m = std::prev(measurers_.end());
     }
+    // After an edit the track's previous layout on this picture keeps every page the edit leaves alone.
+    const Entry* before = nullptr;
+    for (const auto& e : entries_)
+        if (e.fonts == fonts && e.width == width && e.height == height && (!before || e.tick > before->tick) &&
+            e.input->look == input->look && e.input->extras.breaks == input->extras.breaks)
+            before = &e;
     auto laid = std::make_shared<layout::CaptionLayout>(
-        layout::layout_captions(input->words, input->look, *m->measure, input->extras, width, height));
+        before ? layout::relayout_captions(*before->layout, before->input->words, input->words, input->look,
+                                           *m->measure, input->extras, width, height)
+               : layout::layout_captions(input->words, input->look, *m->measure, input->extras, width, height));
     laid->key = key;
     if (auto m = motion::caption_motion(input->look, input->anim, input->anim_defs))
         laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));

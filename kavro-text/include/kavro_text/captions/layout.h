@@ -107,9 +107,31 @@ struct LaidLine {
     bool operator==(const LaidLine&) const = default;
 };
 
+/// The lines of a page, read like a vector. Pages that a layout made again keeps share their lines with the
+/// layout they came from, so keeping a page costs a reference, not a copy of its words; a change copies first.
+class LaidLines {
+  public:
+    using const_iterator = std::vector<LaidLine>::const_iterator;
+    LaidLines() = default;
+
+    [[nodiscard]] const_iterator begin() const { return lines().begin(); }
+    [[nodiscard]] const_iterator end() const { return lines().end(); }
+    [[nodiscard]] std::size_t size() const { return lines().size(); }
+    [[nodiscard]] bool empty() const { return lines().empty(); }
+    [[nodiscard]] const LaidLine& operator[](std::size_t i) const { return lines()[i]; }
+    [[nodiscard]] const LaidLine& front() const { return lines().front(); }
+    [[nodiscard]] const LaidLine& back() const { return lines().back(); }
+    void push_back(LaidLine line);
+    bool operator==(const LaidLines& other) const { return lines_ == other.lines_ || lines() == other.lines(); }
+
+  private:
+    [[nodiscard]] const std::vector<LaidLine>& lines() const;
+    std::shared_ptr<std::vector<LaidLine>> lines_;
+};
+
 struct LaidPage {
     std::optional<std::pair<std::size_t, std::size_t>> source;  ///< source word range [first, end)
-    std::vector<LaidLine> lines;
+    LaidLines lines;
     double start = 0, end = 0;  ///< seconds
     double size = 0;            ///< font size in pixels chosen by fitting
     double top = 0, bottom = 0;
@@ -123,7 +145,8 @@ struct LaidPage {
 
 /// A laid-out caption track. Immutable once made; shared by the player and the export.
 struct CaptionLayout {
-    std::vector<LaidPage> pages;  ///< time order
+    std::vector<LaidPage> pages;            ///< time order
+    std::vector<paging::WordGroup> blocks;  ///< the caption words of each page, one per page
     std::shared_ptr<const types::CaptionTemplate> look;
     double width = 0, height = 0;
     std::uint64_t key = 0;  ///< identity of the inputs; 0 until the track entry stamps it
@@ -147,6 +170,16 @@ struct LayoutExtras {
 [[nodiscard]] CaptionLayout layout_captions(std::span<const paging::CaptionWord> words,
                                             const types::CaptionTemplate& look, Measure& measure,
                                             const LayoutExtras& extras, double width, double height);
+
+/// The layout of `words` made again from `previous`, the layout of `previous_words` with the same template and
+/// page breaks on the same picture size: the pages whose words the change leaves alone are kept (moved to their new
+/// word indexes, timed again), and only the pages it touches are measured and broken into lines. The result equals
+/// `layout_captions` of the same input; a `previous` of another template or size is laid out whole.
+[[nodiscard]] CaptionLayout relayout_captions(const CaptionLayout& previous,
+                                              std::span<const paging::CaptionWord> previous_words,
+                                              std::span<const paging::CaptionWord> words,
+                                              const types::CaptionTemplate& look, Measure& measure,
+                                              const LayoutExtras& extras, double width, double height);
 
 /// The box (left, top, right, bottom) of the caption shown at `t`, with room for its decorations; none between
 /// pages.
