@@ -61,7 +61,7 @@ std::optional<rl::LivePicture> paint_page(const fonts::book::BookPtr& fonts, std
     const auto input = track::track_input(words, std::nullopt, one_page_plain(), 1.0);
     const auto laid = layout::layout_captions(input.words, input.look, *measure, input.extras, width, height);
     if (laid.pages.empty()) return std::nullopt;
-    return track::paint_at(laid, fonts, laid.pages.front().start, width, height);
+    return track::paint_at(laid, fonts, laid.pages.front().start, width, height, track::Band::FrameWide);
 }
 
 PagePictures::PagePictures(std::size_t budget_bytes) : budget_(budget_bytes) {}

@@ -53,6 +53,18 @@ std::string cased(const std::string& text, const std::string& letter_case) {
     return out;
 }
 
+// The room a style's decorations take beside the words, in em: outline, shadow, glow and boxes.
+double side_pad_em(const types::CaptionTemplate& look) {
+    const auto& s = look.text;
+    double pad = 0;
+    if (s.stroke) pad = std::max(pad, s.stroke->width_em);
+    if (s.shadow) pad = std::max(pad, std::abs(s.shadow->offset_x_em) + s.shadow->blur_em);
+    if (s.glow) pad = std::max(pad, std::abs(s.glow->offset_x_em) + s.glow->blur_em);
+    if (s.background) pad = std::max(pad, s.background->pad_x_em + std::abs(s.background->offset_x_em.value_or(0)));
+    if (look.active && look.active->box) pad = std::max(pad, look.active->box->pad_x_em);
+    return std::isfinite(pad) ? pad : 0;
+}
+
 }  // namespace
 
 TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
@@ -195,7 +207,7 @@ bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
 
 std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
                                                         const fonts::book::BookPtr& fonts, double t,
-                                                        std::uint32_t width, std::uint32_t height) {
+                                                        std::uint32_t width, std::uint32_t height, Band band) {
     const auto index = layout.page_at(t);
     if (!index || !fonts || width == 0 || height == 0) return std::nullopt;
     const auto& page = layout.pages[*index];
@@ -213,16 +225,32 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
     }
     const double half = (page.bottom - page.top) / 2;
     const double reach = page.size * (1.5 + layout::decoration_pad_em(look)) * grow + half * (grow - 1) + slide;
-    const double H = static_cast<double>(height);
+    const double H = static_cast<double>(height), W = static_cast<double>(width);
     const auto top = free ? 0 : static_cast<std::int32_t>(std::clamp(std::floor(page.top - reach), 0.0, H));
     const auto bottom = free ? static_cast<std::int32_t>(height)
                              : static_cast<std::int32_t>(std::clamp(std::ceil(page.bottom + reach), 0.0, H));
-    if (bottom <= top) return std::nullopt;
-    auto c = canvas::Canvas::create(width, static_cast<std::uint32_t>(bottom - top), fonts);
+    // Across, the page's lines with the same room at their sides: a canvas no wider than the words spares the
+    // clearing, clipping and converting of pixels that stay clear.
+    double left = W, right = 0;
+    for (const auto& l : page.lines) {
+        left = std::min(left, l.x);
+        right = std::max(right, l.x + l.width);
+    }
+    const double across = page.size * (1.5 + side_pad_em(look)) * grow + std::max(0.0, (right - left) / 2) * (grow - 1);
+    // Even edges keep the picture on whole chroma samples of a 4:2:0 frame.
+    auto even = [](double v) { return 2 * static_cast<std::int32_t>(std::floor(v / 2)); };
+    const bool whole_width = free || band == Band::FrameWide || !(right > left);
+    const std::int32_t x0 = whole_width ? 0 : std::max(0, even(left - across));
+    const std::int32_t x1 = whole_width
+                                ? static_cast<std::int32_t>(width)
+                                : std::min(static_cast<std::int32_t>(width), even(std::ceil(right + across) + 1));
+    if (bottom <= top || x1 <= x0) return std::nullopt;
+    const auto band_w = static_cast<std::uint32_t>(x1 - x0), band_h = static_cast<std::uint32_t>(bottom - top);
+    auto c = canvas::Canvas::create(band_w, band_h, fonts);
     if (!c) return std::nullopt;
-    c->translate(0, -top);
+    c->translate(-x0, -top);
     draw::draw_captions(*c, layout, t, width, height);
-    return kavro_render::live::LivePicture{c->rgba(), 0, top, width, static_cast<std::uint32_t>(bottom - top)};
+    return kavro_render::live::LivePicture{c->rgba(), x0, top, band_w, band_h};
 }
 
 }  // namespace kavro_text::captions::track

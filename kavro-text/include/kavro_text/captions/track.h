@@ -86,10 +86,18 @@ class LayoutCache {
 /// transition running. Such pictures may be kept and reused.
 [[nodiscard]] bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t);
 
-/// The picture of the page shown at `t` over a `width` × `height` frame, cut to the page's band; none between
-/// pages. Drawn at the layout's own size (the layout is made for the frame's size).
+/// How much of the frame's width a page's picture spans.
+enum class Band : std::uint8_t {
+    Words,      ///< the page's words with room for their decorations and motion
+    FrameWide,  ///< the frame's whole width
+};
+
+/// The picture of the page shown at `t` over a `width` × `height` frame, cut to the page's band of rows (and, for
+/// `Band::Words`, of columns); none between pages. Drawn at the layout's own size (the layout is made for the
+/// frame's size).
 [[nodiscard]] std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
                                                                       const fonts::book::BookPtr& fonts, double t,
-                                                                      std::uint32_t width, std::uint32_t height);
+                                                                      std::uint32_t width, std::uint32_t height,
+                                                                      Band band = Band::Words);
 
 }  // namespace kavro_text::captions::track
