@@ -196,7 +196,8 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // Engine effects and filters come from the data folder's library items.
     kavro_qm::library::install_folder(folders.data / "library");
     if (mode.kind == Mode::Kind::ExportBench) {
-        for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts")) {
+        const auto items = kavro_qm::library::read_item_folder(folders.data / "library");
+        for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts", items)) {
             trace(problem);
         }
         return export_bench(mode.project, mode.seconds);
@@ -222,10 +223,11 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_media::probe::init();
     applog::start_step("media ready");
 
-    // The fonts load beside the window; until they have, text layers draw nothing. What could not be loaded is
-    // said in the log, and start-up goes on.
-    std::jthread text_fonts([fonts = folders.data / "fonts"] {
-        for (const auto& problem : kavro_text::live::load_world(fonts)) {
+    // The fonts load beside the window, with the data folder's library items: the caption templates and
+    // animations, and the text motions, come from there. Until they have, text layers and captions draw nothing.
+    // What could not be loaded is said in the log, and start-up goes on.
+    std::jthread text_fonts([fonts = folders.data / "fonts", items = folders.data / "library"] {
+        for (const auto& problem : kavro_text::live::load_world(fonts, kavro_qm::library::read_item_folder(items))) {
             trace(problem);
         }
     });
