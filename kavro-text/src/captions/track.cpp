@@ -71,7 +71,9 @@ TrackInput track_input(std::span<const TimedWord> source, const std::optional<st
                        types::CaptionTemplate look, std::optional<double> end) {
     TrackInput in;
     in.words = paging::caption_words(source);
-    for (auto& w : in.words) w.text = cased(w.text, look.text.letter_case);
+    // Punctuation goes before the letter case; a word left with nothing is dropped.
+    for (auto& w : in.words) w.text = cased(paging::punctuated(w.text, look.layout.punctuation), look.text.letter_case);
+    std::erase_if(in.words, [](const paging::CaptionWord& w) { return w.text.empty(); });
     if (breaks) {
         // A caption word starts a page when any of its source words does.
         std::vector<bool> flags;
