@@ -286,6 +286,62 @@ TEST(RelayoutCaptions, EqualsAWholeLayoutAndMeasuresOnlyTheTouchedPages) {
     EXPECT_TRUE(layout::relayout_captions(previous, before, {}, t, m, {}, 1920, 1080).pages.empty());
 }
 
+TEST(RaiseZones, CardsPushPagesUpWhileTheyShow) {
+    using layout::NumberCut;
+    const std::vector<NumberCut> cuts{{10, 14, true, "Title", 1, 0.5},
+                                      {20, 22, true, std::nullopt, 0, 0},
+                                      {30, 32, false, "Title", 0, 0},
+                                      {40, 42, false, std::nullopt, 0, 0}};
+    const auto wide = layout::number_zones(cuts, 1920, 1080);
+    ASSERT_EQ(wide.size(), 4U);
+    EXPECT_NEAR(wide[0].top, 669.6, 1e-9);
+    EXPECT_EQ(wide[0].bottom, 1080);
+    EXPECT_DOUBLE_EQ(wide[0].start, 9.5);
+    EXPECT_DOUBLE_EQ(wide[0].end, 14.25);
+    EXPECT_NEAR(wide[1].top, 1080 * 0.88 - 0.18 * 1080, 1e-9);
+    EXPECT_NEAR(wide[2].top, 540 - 0.56 * 0.26 * 1080, 1e-9);
+    EXPECT_NEAR(*wide[2].bottom, 540 + 0.62 * 0.26 * 1080, 1e-9);
+    EXPECT_NEAR(*wide[3].bottom - wide[3].top, 2 * 0.38 * 0.26 * 1080, 1e-9);
+    EXPECT_NEAR(layout::number_zones(cuts, 1080, 1920)[0].top, 1341.6, 1e-9);
+
+    PitchMeasure m;
+    auto t = look(4, 2);
+    t.position.wide = {85, 50, std::nullopt};
+    const auto words = words_of({"one", "two", "three", "four", "five", "six", "seven", "eight"}, 1.0);
+    const auto free = layout::layout_captions(words, t, m, {}, 1920, 1080);
+    ASSERT_EQ(free.pages.size(), 2U);
+    struct Case {
+        const char* what;
+        layout::RaiseZone zone;
+        bool first_moves, second_moves;
+    };
+    const double page2 = free.pages[1].start;
+    const Case cases[] = {
+        {"a card during the first page", {1080.0, 0, 1, 700}, true, false},
+        {"a card during the second page", {std::nullopt, page2 + 0.1, page2 + 1, 700}, false, true},
+        {"a card above the captions", {300.0, 0, 100, 100}, false, false},
+        {"a card between the pages' times", {1080.0, 100, 200, 700}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layout::LayoutExtras extras;
+        extras.raise_zones = {c.zone};
+        const auto l = layout::layout_captions(words, t, m, extras, 1920, 1080);
+        ASSERT_EQ(l.pages.size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const bool moves = i == 0 ? c.first_moves : c.second_moves;
+            if (moves) {
+                const double margin = l.pages[i].size * layout::decoration_pad_em(t);
+                EXPECT_NEAR(l.pages[i].bottom + margin, c.zone.top - 0.04 * 1080, 1e-9);
+            } else {
+                EXPECT_EQ(l.pages[i], free.pages[i]);
+            }
+        }
+        // A layout made again under other zones is laid out whole.
+        EXPECT_EQ(layout::relayout_captions(free, words, words, t, m, extras, 1920, 1080).pages, l.pages);
+    }
+}
+
 TEST(CaptionFontCss, ListsFamiliesOnceWithTheTail) {
     auto style = templates::plain_template()->text;
     style.fallback_families = std::vector<std::string>{"Inter", "Montserrat"};

@@ -274,7 +274,7 @@ namespace {
 
 // One block placed as a page.
 LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& time, const CaptionTemplate& look,
-                     double W, double H, bool continued) {
+                     double W, double H, bool continued, std::span<const RaiseZone> zones) {
     const auto& style = look.text;
     const double vmin = std::min(W, H);
     const double m2 = vmin * 0.02;
@@ -315,6 +315,13 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
     const double block_h = page.descent + page.ascent + step * static_cast<double>(b.lines.size() - 1);
     const double margin = b.m.size * decoration_pad_em(look);
     double top = place.y_pct / 100 * H - block_h / 2;
+    // A card shown during the page pushes it up, its bottom and margin a gap above the card's top.
+    const double gap = vmin * 0.04;
+    for (const auto& z : zones) {
+        if (!(z.start < time.end && z.end > time.start)) continue;
+        const double limit = z.top - gap;
+        if (top + block_h + margin > limit && top - margin < z.bottom.value_or(H)) top = limit - margin - block_h;
+    }
     top = clamp_lo_first(top, m2 + margin, H - m2 - margin - block_h);
     page.top = top;
     page.bottom = top + block_h;
@@ -445,6 +452,7 @@ Block block_of(const Job& job, const LaidPage& page, const paging::WordGroup& ra
 CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
                               const LayoutExtras& extras, double W, double H) {
     CaptionLayout out = empty_layout(look, W, H);
+    out.raise_zones = extras.raise_zones;
     auto job = job_for(words, look, measure, W, H);
     if (!job) return out;
     const auto groups = groups_of(words, look, extras);
@@ -461,7 +469,7 @@ CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionT
     const auto times = paging::page_times(out.blocks, words, look.layout, end);
     for (std::size_t i = 0; i < job->blocks.size(); ++i) {
         const auto& b = job->blocks[i];
-        out.pages.push_back(place_block(*job, b, times[i], look, W, H, !natural[b.first]));
+        out.pages.push_back(place_block(*job, b, times[i], look, W, H, !natural[b.first], extras.raise_zones));
     }
     return out;
 }
@@ -470,10 +478,12 @@ CaptionLayout relayout_captions(const CaptionLayout& previous, std::span<const C
                                 std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
                                 const LayoutExtras& extras, double W, double H) {
     if (previous.width != W || previous.height != H || !previous.look || !(*previous.look == look) ||
-        previous.blocks.size() != previous.pages.size() || previous_words.empty())
+        previous.blocks.size() != previous.pages.size() || previous_words.empty() ||
+        previous.raise_zones != extras.raise_zones)
         return layout_captions(words, look, measure, extras, W, H);
     CaptionLayout out = empty_layout(look, W, H);
     out.look = previous.look;
+    out.raise_zones = extras.raise_zones;
     // Word directions are found only for the words laid out again.
     auto job = job_for(words, look, measure, W, H, false);
     if (!job) return out;
@@ -583,14 +593,15 @@ CaptionLayout relayout_captions(const CaptionLayout& previous, std::span<const C
         const auto& s = sources[i];
         const auto& range = out.blocks[i];
         if (s.fresh) {
-            out.pages.push_back(place_block(*job, job->blocks[*s.fresh], times[i], look, W, H, !natural[range.start]));
+            out.pages.push_back(place_block(*job, job->blocks[*s.fresh], times[i], look, W, H, !natural[range.start],
+                                            extras.raise_zones));
             continue;
         }
         const LaidPage& old = previous.pages[*s.page];
         if (paging::PageTime{old.start, old.end, old.gap_after} != times[i]) {
             directions(range.start, range.end);
-            out.pages.push_back(
-                place_block(*job, block_of(*job, old, range), times[i], look, W, H, !natural[range.start]));
+            out.pages.push_back(place_block(*job, block_of(*job, old, range), times[i], look, W, H,
+                                            !natural[range.start], extras.raise_zones));
             continue;
         }
         LaidPage page = old;
@@ -600,6 +611,27 @@ CaptionLayout relayout_captions(const CaptionLayout& previous, std::span<const C
         if (fw.source.second > fw.source.first && lw.source.second > lw.source.first)
             page.source = std::pair{fw.source.first, lw.source.second};
         out.pages.push_back(std::move(page));
+    }
+    return out;
+}
+
+std::vector<RaiseZone> number_zones(std::span<const NumberCut> cuts, double W, double H) {
+    std::vector<RaiseZone> out;
+    out.reserve(cuts.size());
+    const double S = std::min(W, H);
+    for (const auto& c : cuts) {
+        RaiseZone z;
+        z.start = c.start - c.transition_in / 2;
+        z.end = c.end + c.next_transition_in / 2;
+        if (c.visual) {
+            z.bottom = H;
+            z.top = H * (c.label ? 0.8 : 0.88) - 0.18 * S;
+        } else {
+            const double m = H / 2, u = 0.26 * S;
+            z.top = m - (c.label ? 0.56 : 0.38) * u;
+            z.bottom = m + (c.label ? 0.62 : 0.38) * u;
+        }
+        out.push_back(z);
     }
     return out;
 }

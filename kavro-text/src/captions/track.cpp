@@ -113,6 +113,12 @@ std::uint64_t input_key(const TrackInput& input) {
     f.number(t.position.wide.y_pct);
     f.number(t.position.tall.y_pct);
     f.number(input.extras.end.value_or(-1));
+    for (const auto& z : input.extras.raise_zones) {
+        f.number(z.start);
+        f.number(z.end);
+        f.number(z.top);
+        f.number(z.bottom.value_or(-1));
+    }
     if (const auto& a = input.anim) {
         for (const auto* id : {&a->in, &a->out, &a->loop, &a->word}) f.text(id->value_or(""));
         for (const auto* n : {&a->in_length, &a->out_length, &a->loop_speed}) f.number(n->value_or(-1));

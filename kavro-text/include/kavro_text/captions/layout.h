@@ -90,6 +90,29 @@ class CanvasMeasure final : public Measure {
     std::unordered_map<std::string, Metrics> metrics_;
 };
 
+/// A band of the picture that captions keep above while it is shown (a card over the main picture). Pixels of the
+/// layout's picture, seconds.
+struct RaiseZone {
+    std::optional<double> bottom;  ///< absent: the band reaches the bottom of the picture
+    double start = 0, end = 0;
+    double top = 0;
+    bool operator==(const RaiseZone&) const = default;
+};
+
+/// A cut of the main line as the captions see it: a card shown over [start, end), with or without a picture and
+/// a label, and the lengths of the transitions into it and out of it.
+struct NumberCut {
+    double start = 0, end = 0;
+    bool visual = false;
+    std::optional<std::string> label;
+    double transition_in = 0, next_transition_in = 0;
+    bool operator==(const NumberCut&) const = default;
+};
+
+/// The zones of the cuts on a `width` × `height` picture, one per cut in order: a card with a picture sits at the
+/// bottom of the frame, one without in its middle; a label makes it taller.
+[[nodiscard]] std::vector<RaiseZone> number_zones(std::span<const NumberCut> cuts, double width, double height);
+
 struct LaidWord {
     std::string text;
     double start = 0, end = 0;  ///< seconds
@@ -147,6 +170,7 @@ struct LaidPage {
 struct CaptionLayout {
     std::vector<LaidPage> pages;            ///< time order
     std::vector<paging::WordGroup> blocks;  ///< the caption words of each page, one per page
+    std::vector<RaiseZone> raise_zones;     ///< the zones the pages were placed out of
     std::shared_ptr<const types::CaptionTemplate> look;
     double width = 0, height = 0;
     std::uint64_t key = 0;  ///< identity of the inputs; 0 until the track entry stamps it
@@ -162,6 +186,8 @@ struct LayoutExtras {
     std::optional<double> end;  ///< the latest time the last page may reach; absent: the last word's end
     /// One flag per caption word: a page must begin at this word.
     std::optional<std::vector<bool>> breaks;
+    /// Bands a page moves up out of while they are shown during it.
+    std::vector<RaiseZone> raise_zones;
 
     bool operator==(const LayoutExtras&) const = default;
 };
@@ -172,9 +198,10 @@ struct LayoutExtras {
                                             const LayoutExtras& extras, double width, double height);
 
 /// The layout of `words` made again from `previous`, the layout of `previous_words` with the same template and
-/// page breaks on the same picture size: the pages whose words the change leaves alone are kept (moved to their new
-/// word indexes, timed again), and only the pages it touches are measured and broken into lines. The result equals
-/// `layout_captions` of the same input; a `previous` of another template or size is laid out whole.
+/// page breaks on the same picture size (other raise zones lay it out whole): the pages whose words the change leaves
+/// alone are kept (moved to their new word indexes, timed again), and only the pages it touches are measured and broken
+/// into lines. The result equals `layout_captions` of the same input; a `previous` of another template or size is laid
+/// out whole.
 [[nodiscard]] CaptionLayout relayout_captions(const CaptionLayout& previous,
                                               std::span<const paging::CaptionWord> previous_words,
                                               std::span<const paging::CaptionWord> words,
