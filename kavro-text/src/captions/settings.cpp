@@ -1,5 +1,7 @@
 #include "kavro_text/captions/settings.h"
 
+#include "kavro_text/captions/checks.h"
+
 #include <boost/json.hpp>
 
 #include <algorithm>
@@ -26,14 +28,9 @@ std::optional<std::string> text_of(const js::object& o, std::string_view key) {
     return std::string(v->get_string());
 }
 
-bool is_color(std::string_view s) {
-    return s.size() == 7 && s[0] == '#' &&
-           std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
 std::optional<std::string> color_of(const js::object& o, std::string_view key) {
     auto s = text_of(o, key);
-    return s && is_color(*s) ? s : std::nullopt;
+    return s && checks::is_caption_color(*s) ? s : std::nullopt;
 }
 
 std::optional<std::string> trimmed(std::optional<std::string> s, std::size_t max_bytes) {

@@ -26,8 +26,6 @@ std::optional<double> number_at(const json::object& o, std::string_view key) {
     return v->to_number<double>();
 }
 
-bool name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
 std::vector<ParamInfo> parameters_of(const json::object& d) {
     std::vector<ParamInfo> out;
     const auto* list = d.if_contains("parameters");
@@ -45,18 +43,6 @@ std::vector<ParamInfo> parameters_of(const json::object& d) {
 }
 
 }  // namespace
-
-std::optional<SlotOf> caption_anim_slot_of(std::string_view id) {
-    for (const std::string_view slot : {"in", "out", "loop", "word"}) {
-        if (id.size() <= slot.size() + 1 || !id.starts_with(slot) || id[slot.size()] != '-') continue;
-        const std::string_view name = id.substr(slot.size() + 1);
-        if (name.size() > 79 || !name_char(name.front())) return std::nullopt;
-        for (const char c : name)
-            if (!name_char(c) && c != '-') return std::nullopt;
-        return SlotOf{slot, name};
-    }
-    return std::nullopt;
-}
 
 std::optional<AnimDef> anim_def_of(std::string_view item_id, const json::value& item) {
     const auto* o = item.if_object();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kavro_text/captions/anims/fx.h"
+#include "kavro_text/captions/checks.h"
 
 #include <boost/json/fwd.hpp>
 
@@ -44,12 +45,7 @@ using AnimDefs = std::map<std::string, AnimDef, std::less<>>;
 /// The prefix of the app ids of caption animation items.
 inline constexpr std::string_view ANIM_ITEM_PREFIX = "anim:caption:";
 
-struct SlotOf {
-    std::string_view slot;  ///< "in", "out", "loop" or "word"
-    std::string_view name;
-};
-/// The slot and name of an animation id ("in-pop" → "in", "pop"), or nothing when it is not one.
-[[nodiscard]] std::optional<SlotOf> caption_anim_slot_of(std::string_view id);
+using checks::caption_anim_slot_of;
 
 /// The definition of a library item: its app id must be the prefix and the definition's id, and its JSON a
 /// {"definition": {...}} whose id, type, impl, name, finite duration and finite params all read; nothing
