@@ -46,7 +46,8 @@ layout::CaptionLayout sample_layout(const SampleOf& of, const templates::Caption
         played->in = "none";
         played->out = "none";
     }
-    const auto input = track::track_input(sentence(), std::nullopt, tile, SAMPLE_END);
+    static const std::optional<std::vector<bool>> no_breaks;
+    const auto input = track::track_input(sentence(), no_breaks, tile, SAMPLE_END);
     auto laid = layout::layout_captions(input.words, input.look, measure, input.extras, SAMPLE_SIDE, SAMPLE_SIDE);
     if (auto m = motion::caption_motion(tile, played, library.animations()))
         laid.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
