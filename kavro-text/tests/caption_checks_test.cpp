@@ -24,7 +24,7 @@ TEST(CaptionChecks, IdsColoursTagsAndSlots) {
         {"#A1b2C3", false, false, true, false},    {"#a1b2c", false, false, false, false},
         {"", false, false, false, true},           {"en", true, false, false, true},
         {"pt-BR", false, false, false, true},      {"zh-Hant", false, false, false, true},
-        {"en-", true, false, false, false},       {"engl", true, false, false, false},
+        {"en-", true, false, false, false},        {"engl", true, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
