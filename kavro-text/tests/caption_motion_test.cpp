@@ -383,5 +383,32 @@ TEST(StillPages, OnlyPagesAtRestAreKept) {
     }
 }
 
+TEST(DrawMovingCaptions, RollingCaptionsRollThePageBeforeAway) {
+    auto look = dejavu_plain();
+    look.layout.splitters = {{paging::Splitter::Kind::MaxWords, 4}};
+    look.layout.max_lines = 1;
+    const auto defs = defs_of({def("word-roll", "rollingCaptions"), def("word-each", "wordByWord")});
+    const auto words = spoken({"one", "two", "three", "four", "five", "six", "seven", "eight"});
+    // Ink in the rows above the page's own lines, where the page before rolls to.
+    auto ink_above = [&](const char* id) {
+        settings::AnimChoice c;
+        c.word = id;
+        const auto l = moving(look, c, defs, words, 480, 270);
+        EXPECT_EQ(l.pages.size(), 2U);
+        const auto& second = l.pages.back();
+        const auto pic = drawn(l, second.start + 0.35);
+        std::size_t n = 0;
+        const auto top = static_cast<std::size_t>(std::max(0.0, second.top - 1.5 * second.size));
+        for (std::size_t y = top; y < static_cast<std::size_t>(second.top) - 2; ++y)
+            for (std::size_t x = 0; x < pic.width; ++x) {
+                const auto* px = &pic.rgba[(y * pic.width + x) * 4];
+                n += px[0] != 0x3A || px[1] != 0x3A || px[2] != 0x3A ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(ink_above("word-roll"), 0U);
+    EXPECT_EQ(ink_above("word-each"), 0U);
+}
+
 }  // namespace
 }  // namespace kavro_text::captions::motion_test

@@ -463,7 +463,15 @@ struct PageDraw {
         }
     }
 
+    // Rolling captions show the page before with this one: its words roll away upwards as these come in.
+    const LaidPage* previous = nullptr;
+    std::size_t previous_words = 0;
+
     void run_moving(const anims::Fx& page_fx) {
+        if (previous != nullptr)
+            for (const auto& l : previous->lines)
+                for (const auto& w : l.words) flats.push_back({&w, l.baseline});
+        previous_words = flats.size();
         for (const auto& l : page.lines)
             for (const auto& w : l.words) flats.push_back({&w, l.baseline});
         std::vector<anims::TimedText> timed;
@@ -473,11 +481,19 @@ struct PageDraw {
             letter_count += static_cast<double>(letters.back().size());
         }
         states = anims::word_states(timed, t);
+        if (previous != nullptr) {
+            // The page before is indexed from 0 and this one from 4, the line that comes in.
+            for (std::size_t k = previous_words; k < states.size(); ++k) states[k].index = 4 + (k - previous_words);
+        }
         by_letter = motion->letters && std::any_of(effects.units.begin(), effects.units.end(),
                                                    [](const auto& u) { return u.first == anims::UnitKind::Letter; });
         const auto& p = motion->palette;
         const anims::word::WordLook wl{p.active, p.inactive, p.glow, p.timing, p.emphasis_scale, look.text.line_height};
-        const auto ctx = word_ctx(wl);
+        auto ctx = word_ctx(wl);
+        if (motion->rolling_flag) {
+            ctx.chunk = previous != nullptr ? 1 : 0;
+            ctx.chunk_start = 0;
+        }
         c.state.text_align = canvas::TextAlign::Left;
         c.state.text_baseline = canvas::TextBaseline::Alphabetic;
         c.state.line_join = canvas::LineJoin::Round;
@@ -588,6 +604,10 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     d.effects = std::move(effects);
     d.cap_left = box.left;
     d.cap_width = box.width;
+    if (m.rolling_flag) {
+        const auto at = static_cast<std::size_t>(&page - layout.pages.data());
+        if (at > 0 && at < layout.pages.size()) d.previous = &layout.pages[at - 1];
+    }
     d.run_moving(page_fx);
     if (layer) mask_onto(c, *layer, *gradient, box, page.size);
     c.restore();
