@@ -410,5 +410,56 @@ TEST(DrawMovingCaptions, RollingCaptionsRollThePageBeforeAway) {
     EXPECT_EQ(ink_above("word-each"), 0U);
 }
 
+// The picture of a moving page is cut to the band its animations reach: laid into the frame it is the page drawn
+// on the whole frame, whatever plays.
+TEST(DrawMovingCaptions, PagePicturesHoldEverythingTheAnimationsDraw) {
+    struct Slot {
+        const char* prefix;
+        std::span<const std::string_view> names;
+    };
+    const Slot slots[] = {{"in", anims::entrance::names()},
+                          {"out", anims::exit::names()},
+                          {"loop", anims::looping::names()},
+                          {"word", anims::word::names()}};
+    const auto words = spoken({"Seven", "words", "2024", "move!"});
+    constexpr std::uint32_t W = 320, H = 180;
+    for (const auto& slot : slots) {
+        for (const auto name : slot.names) {
+            SCOPED_TRACE(std::string(slot.prefix) + " " + std::string(name));
+            const std::string id = std::string(slot.prefix) + "-x";
+            settings::AnimChoice choice;
+            (std::string_view(slot.prefix) == "in"     ? choice.in
+             : std::string_view(slot.prefix) == "out"  ? choice.out
+             : std::string_view(slot.prefix) == "loop" ? choice.loop
+                                                       : choice.word) = id;
+            const auto l =
+                moving(dejavu_plain(), choice, defs_of({def(id, std::string(name), 0.6, {{"unit", 2}})}), words, W, H);
+            ASSERT_EQ(l.pages.size(), 1U);
+            const auto& p = l.pages[0];
+            for (const double at : {0.1, 0.3, p.end - p.start - 0.2}) {
+                auto full = canvas::Canvas::create(W, H, test::dejavu_book());
+                ASSERT_TRUE(full);
+                draw::draw_captions(*full, l, p.start + at, W, H);
+                const auto whole = full->rgba();
+                const auto band = track::paint_at(l, test::dejavu_book(), p.start + at, W, H);
+                std::vector<std::uint8_t> laid(whole.size(), 0);
+                if (band)
+                    for (std::uint32_t y = 0; y < band->height; ++y)
+                        for (std::uint32_t x = 0; x < band->width; ++x) {
+                            const auto fx = static_cast<std::int64_t>(x) + band->x;
+                            const auto fy = static_cast<std::int64_t>(y) + band->y;
+                            if (fx < 0 || fy < 0 || fx >= W || fy >= H) continue;
+                            std::copy_n(&band->rgba[(std::size_t{y} * band->width + x) * 4], 4,
+                                        &laid[(static_cast<std::size_t>(fy) * W + static_cast<std::size_t>(fx)) * 4]);
+                        }
+                // Smoothing may round a faint edge pixel differently on a canvas placed elsewhere in the frame.
+                std::size_t lost = 0;
+                for (std::size_t i = 3; i < whole.size(); i += 4) lost += whole[i] > 16 && laid[i] == 0 ? 1 : 0;
+                EXPECT_EQ(lost, 0U) << at;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kavro_text::captions::motion_test

@@ -2,6 +2,8 @@
 
 #include "kavro_text/captions/draw.h"
 
+#include "detail/unicode.h"
+
 #include <boost/json/serialize.hpp>
 
 #include <unicode/locid.h>
@@ -63,6 +65,64 @@ double side_pad_em(const types::CaptionTemplate& look) {
     if (s.background) pad = std::max(pad, s.background->pad_x_em + std::abs(s.background->offset_x_em.value_or(0)));
     if (look.active && look.active->box) pad = std::max(pad, look.active->box->pad_x_em);
     return std::isfinite(pad) ? pad : 0;
+}
+
+// How far the animations playing at a time may carry a page's things, read from their effects then: offsets in
+// em, the largest scale and turn of the page as a whole and of its words and letters.
+struct Spread {
+    double x = 0, y = 0, scale = 1, turn = 0;  ///< em, em, factor, degrees (at most 90)
+    bool off_centre = false;                   ///< scaled or tilted about a point off its centre
+    void take(const anims::Fx& f) {
+        auto size = [](const std::optional<double>& v) { return v && std::isfinite(*v) ? std::abs(*v) : 0.0; };
+        // A blur spreads about three of its radii.
+        const double blur = 3 * size(f.blur);
+        x = std::max(x, size(f.x) + size(f.letter_spacing) * 8 + blur);
+        y = std::max(y, size(f.y) + blur);
+        // About an edge a scale grows the whole size one way, and a tilt past a right angle mirrors it over.
+        off_centre = off_centre || (f.origin_x && *f.origin_x != 0.5) || (f.origin_y && *f.origin_y != 0.5);
+        for (const auto* s : {&f.scale_x, &f.scale_y})
+            if (*s && std::isfinite(**s)) scale = std::max(scale, std::abs(**s));
+        // A tilt only narrows a thing; a turn or a skew sweeps its corners round.
+        turn = std::max(turn, std::min(90.0, size(f.rotate) + size(f.skew_x)));
+        // Shadows and glows reach past the letters by their offsets and blur, a few em at most.
+        if (f.shadow || f.glow) {
+            x = std::max(x, size(f.x) + 2);
+            y = std::max(y, size(f.y) + 1);
+        }
+    }
+};
+
+struct Reach {
+    Spread page, units;
+};
+
+Reach motion_reach(const motion::CaptionMotion& m, const layout::LaidPage& page, double t) {
+    double letters = 0, words = 0;
+    for (const auto& l : page.lines)
+        for (const auto& w : l.words) {
+            letters += static_cast<double>(detail::grapheme_starts(w.text).size());
+            ++words;
+        }
+    const auto effects = motion::page_effects(m, page.start, page.end, letters, t);
+    Reach r;
+    if (effects.page) r.page.take(*effects.page);
+    for (const auto& [kind, f] : effects.units) {
+        const double n = kind == anims::UnitKind::Letter ? letters : words;
+        for (double k = 0; k < n; ++k) {
+            anims::UnitInfo u;
+            u.index = k, u.count = n, u.word_count = words, u.position = n > 1 ? k / (n - 1) : 0.5;
+            u.random = anims::unit_random(k, kind);
+            r.units.take(f(u));
+        }
+    }
+    if (m.word.kind != motion::WordRun::Kind::None) {
+        // Word animations hop, slam in from 2.2 times their size and tilt a little.
+        r.units.y = std::max(r.units.y, 1.0);
+        r.units.scale = std::max(r.units.scale, 2.2);
+        r.units.turn = std::max(r.units.turn, 10.0);
+    }
+    if (m.rolling_flag) r.units.y = std::max(r.units.y, 3 * m.palette.emphasis_scale);
+    return r;
 }
 
 }  // namespace
@@ -222,29 +282,51 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
     // The band of the page with room for decorations, scaled words and the entrance's slide and scaling; a
     // rotated or curved page may reach anywhere, so those get the whole frame.
     const auto& look = *layout.look;
-    // Track animations may carry a page, a word or a letter anywhere.
-    const bool free = look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0 ||
-                      (layout.motion && motion::moving_at(*layout.motion, page.start, page.end, t));
+    const bool free = look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0;
     double grow = std::max(1.0, look.active ? look.active->scale.value_or(1) : 1.0);
     double slide = 0;
     if (const auto& in = look.animation.in) {
         grow = std::max(grow, in->from_scale.value_or(1));
         slide = std::abs(in->distance_em.value_or(0)) * page.size;
     }
-    const double half = (page.bottom - page.top) / 2;
-    const double reach = page.size * (1.5 + layout::decoration_pad_em(look)) * grow + half * (grow - 1) + slide;
     const double H = static_cast<double>(height), W = static_cast<double>(width);
+    double left = W, right = 0, widest_word = 0;
+    for (const auto& l : page.lines) {
+        left = std::min(left, l.x);
+        right = std::max(right, l.x + l.width);
+        for (const auto& w : l.words) widest_word = std::max(widest_word, w.width);
+    }
+    // Track animations carry the page, its words and letters as far as their effects at this time say; a turn
+    // sweeps the page's (or a word's) half width round.
+    double moved_x = 0, moved_y = 0;
+    if (layout.motion && motion::moving_at(*layout.motion, page.start, page.end, t)) {
+        const Reach r = motion_reach(*layout.motion, page, t);
+        constexpr double DEG = 3.14159265358979323846 / 180;
+        const double k_page = r.page.off_centre ? 2 : 1, k_unit = r.units.off_centre ? 2 : 1;
+        const double half_w = k_page * std::max(0.0, (right - left) / 2);
+        const double half_h = k_page * (page.bottom - page.top) / 2;
+        const double unit_w = k_unit * widest_word / 2, unit_h = k_unit * page.size * 0.75;
+        const double us = std::min(r.units.scale, 100.0), ps = std::min(r.page.scale, 100.0);
+        // A word or letter grows about its own centre and turns about it; the page does both about its centre.
+        const double unit_x = unit_w * (us - 1) + unit_h * us * std::sin(r.units.turn * DEG) + r.units.x * page.size;
+        const double unit_y = unit_h * (us - 1) + unit_w * us * std::sin(r.units.turn * DEG) + r.units.y * page.size;
+        grow *= ps;
+        // A few pixels more for the edges of smoothed letters.
+        moved_x = std::min(2 * W, unit_x * ps + half_h * ps * std::sin(r.page.turn * DEG) + r.page.x * page.size +
+                                      (r.page.off_centre ? half_w * ps : 0) + 4);
+        moved_y = std::min(2 * H, unit_y * ps + half_w * ps * std::sin(r.page.turn * DEG) + r.page.y * page.size +
+                                      (r.page.off_centre ? half_h * ps : 0) + 4);
+    }
+    const double half = (page.bottom - page.top) / 2;
+    const double reach =
+        page.size * (1.5 + layout::decoration_pad_em(look)) * grow + half * (grow - 1) + slide + moved_y;
     const auto top = free ? 0 : static_cast<std::int32_t>(std::clamp(std::floor(page.top - reach), 0.0, H));
     const auto bottom = free ? static_cast<std::int32_t>(height)
                              : static_cast<std::int32_t>(std::clamp(std::ceil(page.bottom + reach), 0.0, H));
     // Across, the page's lines with the same room at their sides: a canvas no wider than the words spares the
     // clearing, clipping and converting of pixels that stay clear.
-    double left = W, right = 0;
-    for (const auto& l : page.lines) {
-        left = std::min(left, l.x);
-        right = std::max(right, l.x + l.width);
-    }
-    const double across = page.size * (1.5 + side_pad_em(look)) * grow + std::max(0.0, (right - left) / 2) * (grow - 1);
+    const double across =
+        page.size * (1.5 + side_pad_em(look)) * grow + std::max(0.0, (right - left) / 2) * (grow - 1) + moved_x;
     // Even edges keep the picture on whole chroma samples of a 4:2:0 frame.
     auto even = [](double v) { return 2 * static_cast<std::int32_t>(std::floor(v / 2)); };
     const bool whole_width = free || band == Band::FrameWide || !(right > left);
