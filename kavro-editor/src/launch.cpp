@@ -194,9 +194,11 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_text::live::install_graphic_reader();
     kavro_text::live::install_text_masks();
     if (mode.kind == Mode::Kind::ExportBench) {
-        // Engine effects and filters come from the data folder's library items.
-        kavro_qm::library::install_folder(folders.data / "library");
-        for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts")) {
+        // Engine effects and filters, caption templates and animations, and text motions all come from the data
+        // folder's library items, read once.
+        const auto items = kavro_qm::library::read_item_folder(folders.data / "library");
+        kavro_qm::library::install(items);
+        for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts", items)) {
             trace(problem);
         }
         return export_bench(mode.project, mode.seconds);
@@ -222,16 +224,17 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_media::probe::init();
     applog::start_step("media ready");
 
-    // The fonts load beside the window; until they have, text layers draw nothing. What could not be loaded is
-    // said in the log, and start-up goes on.
-    std::jthread text_fonts([fonts = folders.data / "fonts"] {
-        for (const auto& problem : kavro_text::live::load_world(fonts)) {
+    // The fonts load beside the window, with the data folder's library items: the engine's effect and filter
+    // presets, the caption templates and animations, and the text motions come from there. Until they are in, engine
+    // effects and filters leave the frame as it is and text layers and captions draw nothing. What could not be
+    // loaded is said in the log, and start-up goes on.
+    std::jthread text_fonts([fonts = folders.data / "fonts", library = folders.data / "library"] {
+        const auto items = kavro_qm::library::read_item_folder(library);
+        kavro_qm::library::install(items);
+        for (const auto& problem : kavro_text::live::load_world(fonts, items)) {
             trace(problem);
         }
     });
-    // The engine's effect and filter presets are read from the data folder's library items beside the window too;
-    // until they are in, engine effects and filters leave the frame as it is.
-    std::jthread engine_library([library = folders.data / "library"] { kavro_qm::library::install_folder(library); });
     const auto options = window_options(flavor_value);
     applog::start_step(STEP_WINDOW_START);
     auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {

@@ -282,8 +282,10 @@ kavro_core::library::Library read_item_folder(const std::filesystem::path& folde
     return lib;
 }
 
-void install_folder(const std::filesystem::path& folder) {
-    set_library(std::make_shared<const QmLibrary>(QmLibrary::of(read_item_folder(folder))));
+void install(const kavro_core::library::Library& items) {
+    set_library(std::make_shared<const QmLibrary>(QmLibrary::of(items)));
 }
+
+void install_folder(const std::filesystem::path& folder) { install(read_item_folder(folder)); }
 
 }  // namespace kavro_qm::library

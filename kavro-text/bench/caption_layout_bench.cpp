@@ -4,8 +4,11 @@
 //   2 ms), which is what the player does after each caption edit;
 // - the picture of one page of a karaoke template with a sliding entrance at 1080p while its words are spoken, as
 //   the frame compositor asks for it, with and without a soft shadow under each word (goal: under 4 ms, a
-//   quarter of a 60 Hz frame).
+//   quarter of a 60 Hz frame);
+// - the picture of one page of a track animated letter by letter (a staggered pop entrance and a wave loop, the
+//   spoken word slammed in) at 1080p through the page's time (the same goal).
 #include "kavro_text/captions/draw.h"
+#include "kavro_text/captions/motion.h"
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track.h"
 #include "support/dejavu_book.h"
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -53,14 +57,16 @@ void BM_RelayoutAfterOneWord(benchmark::State& st) {
     auto m = layout::CanvasMeasure::over(book);
     auto words = ten_thousand_words();
     const auto input = track::track_input(words, std::nullopt, dejavu_plain_look(), std::nullopt);
-    benchmark::DoNotOptimize(layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080));
+    const auto before = layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080);
     int n = 0;
     for (auto _ : st) {
         st.PauseTiming();
         words[5000].text = "edit" + std::to_string(n++ % 50);
         const auto edited = track::track_input(words, std::nullopt, dejavu_plain_look(), std::nullopt);
         st.ResumeTiming();
-        benchmark::DoNotOptimize(layout::layout_captions(edited.words, edited.look, *m, edited.extras, 1920, 1080));
+        // As the layout cache does: the layout before the edit keeps the pages the edit leaves alone.
+        benchmark::DoNotOptimize(
+            layout::relayout_captions(before, input.words, edited.words, edited.look, *m, edited.extras, 1920, 1080));
     }
 }
 BENCHMARK(BM_RelayoutAfterOneWord)->Unit(benchmark::kMillisecond);
@@ -84,5 +90,37 @@ void BM_DrawAnimatedPage1080p(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_DrawAnimatedPage1080p)->ArgName("soft_shadow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DrawMovingLettersPage1080p(benchmark::State& st) {
+    const auto book = test::dejavu_book();
+    const auto look = dejavu_plain_look();
+    anims::AnimDefs defs;
+    for (auto [id, impl, params] :
+         {std::tuple{"in-pop", "pop", anims::Params{{"unit", 2}}}, std::tuple{"loop-wave", "wave", anims::Params{}},
+          std::tuple{"word-slam", "kineticSlam", anims::Params{}}}) {
+        anims::AnimDef d;
+        d.id = id;
+        d.impl = impl;
+        d.type = std::string(id).substr(0, std::string(id).find('-'));
+        d.duration = 0.5;
+        d.params = params;
+        defs[id] = d;
+    }
+    settings::AnimChoice choice;
+    choice.in = "in-pop";
+    choice.loop = "loop-wave";
+    choice.word = "word-slam";
+    auto m = layout::CanvasMeasure::over(book);
+    const auto input = track::track_input(ten_thousand_words(), std::nullopt, look, std::nullopt);
+    auto laid = layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080);
+    laid.motion = std::make_shared<const motion::CaptionMotion>(*motion::caption_motion(look, choice, defs));
+    const auto& page = laid.pages[laid.pages.size() / 2];
+    double k = 0;
+    for (auto _ : st) {
+        const double t = page.start + (page.end - page.start) * (k = k > 0.95 ? 0 : k + 0.05);
+        benchmark::DoNotOptimize(track::paint_at(laid, book, t, 1920, 1080));
+    }
+}
+BENCHMARK(BM_DrawMovingLettersPage1080p)->Unit(benchmark::kMillisecond);
 
 }  // namespace

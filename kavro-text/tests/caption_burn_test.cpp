@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "kavro_core/json.h"
+#include "kavro_core/library.h"
 
 #include <string>
 #include <tuple>
@@ -208,6 +209,53 @@ TEST(ShownLayouts, TracksDrawInTheirTemplate) {
     ASSERT_TRUE(plain);
     EXPECT_DOUBLE_EQ(plain->draw_time(0, 0.75, 640, 360), plain->pages()[0].start);
     EXPECT_FALSE(plain->equals(*kara));
+}
+
+// A track's own animation choice plays a definition of the library's items: its pages move while they enter and
+// are drawn once after; without a definition for the chosen id the track does not move.
+TEST(ShownLayouts, TracksPlayTheirChosenAnimation) {
+    const auto book = test::test_book();
+    kavro_core::library::Library library;
+    kavro_core::library::KeptItem pop;
+    pop.kind = "animation";
+    pop.app_id = "anim:caption:in-pop";
+    pop.data = kavro_core::json::parse(R"({"definition":{"id":"in-pop","type":"in","impl":"pop","name":"Pop",
+        "duration":0.6,"params":{"unit":2}}})")
+                   .value();
+    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(pop));
+    live::set_world(std::make_shared<const live::TextWorld>(live::TextWorld::of(book, library)));
+    struct Reset {
+        ~Reset() { live::set_world(nullptr); }
+    } reset;
+    ASSERT_EQ(live::world()->captions->animations().size(), 1U);
+
+    kavro_core::model::Project p;
+    p.duration = 10;
+    json::Object settings{{"on", true}, {"template", "plain"}};
+    settings["heard"] = heard({{"One", 1.0, 1.5}, {"two", 1.5, 2.0}, {"three", 2.0, 2.5}});
+    settings["anim"] = json::Object{{"in", "in-pop"}, {"inLength", 0.8}};
+    p.options.extra["captions"] = settings;
+    const auto popping = captions_of_track(p, 0);
+    ASSERT_TRUE(popping);
+    const double start = popping->pages()[0].start;
+    EXPECT_DOUBLE_EQ(popping->draw_time(0, start + 0.3, 640, 360), start + 0.3);  // the chosen length, not 0.6
+    EXPECT_DOUBLE_EQ(popping->draw_time(0, start + 0.7, 640, 360), start + 0.7);
+    EXPECT_DOUBLE_EQ(popping->draw_time(0, start + 0.9, 640, 360), start);
+    kavro_render::live::LiveDraw at;
+    at.frame = {640, 360};
+    at.t = start + 0.2;
+    const auto early = popping->shared_picture(at);
+    at.t = start + 0.5;
+    const auto later = popping->shared_picture(at);
+    ASSERT_TRUE(early && later);
+    EXPECT_NE(early->rgba, later->rgba);
+
+    settings["anim"] = json::Object{{"in", "in-missing"}};
+    p.options.extra["captions"] = settings;
+    const auto still = captions_of_track(p, 0);
+    ASSERT_TRUE(still);
+    EXPECT_DOUBLE_EQ(still->draw_time(0, start + 0.3, 640, 360), start);
+    EXPECT_FALSE(still->equals(*popping));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kavro_text/captions/layout.h"
 #include "kavro_text/captions/templates.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,132 @@ TEST(LayoutCaptions, BadInputGivesAClearFallback) {
             EXPECT_TRUE(std::isfinite(p.top) && std::isfinite(p.bottom));
             for (const auto& l : p.lines) EXPECT_LE(l.width, c.w * 0.5 + 0.011);
         }
+    }
+}
+
+// A long track of words with sentence ends, clauses and pauses, so pages are cut by several rules.
+std::vector<paging::CaptionWord> long_track(std::size_t n) {
+    const char* texts[] = {"Well,",  "this", "is",     "a",    "caption", "track",     "with",
+                           "plenty", "of",   "words.", "Some", "longer",  "sentences", "follow",
+                           "here,",  "and",  "then",   "a",    "pause."};
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < n; ++i) all.push_back(texts[i % 19]);
+    auto words = words_of(all);
+    for (std::size_t i = 0; i < n; ++i)
+        if (i % 19 == 18)
+            for (std::size_t k = i + 1; k < n; ++k) words[k].start += 0.8, words[k].end += 0.8;
+    return words;
+}
+
+TEST(RelayoutCaptions, EqualsAWholeLayoutAndMeasuresOnlyTheTouchedPages) {
+    const auto t = *templates::plain_template();
+    const auto before = long_track(400);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<paging::CaptionWord>&)> edit;
+    };
+    const Case cases[] = {
+        {"a word in the middle", [](auto& w) { w[200].text = "edited"; }},
+        {"the first word", [](auto& w) { w[0].text = "So,"; }},
+        {"the last word", [](auto& w) { w.back().text = "end."; }},
+        {"a much longer word", [](auto& w) { w[150].text = std::string(40, 'x'); }},
+        {"a sentence end added", [](auto& w) { w[101].text = "stop."; }},
+        {"a word inserted",
+         [](auto& w) {
+             auto copy = w[120];
+             copy.text = "new";
+             w.insert(w.begin() + 120, copy);
+         }},
+        {"a word removed", [](auto& w) { w.erase(w.begin() + 300); }},
+        {"a word moved later", [](auto& w) { w[250].start += 0.2, w[250].end += 0.2; }},
+        {"a pause closed",
+         [](auto& w) {
+             for (std::size_t k = 57; k < w.size(); ++k) w[k].start -= 0.8, w[k].end -= 0.8;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto after = before;
+        c.edit(after);
+        PitchMeasure m;
+        const auto previous = layout::layout_captions(before, t, m, {}, 1920, 1080);
+        m.calls = 0;
+        const auto whole = layout::layout_captions(after, t, m, {}, 1920, 1080);
+        const int whole_calls = m.calls;
+        m.calls = 0;
+        const auto again = layout::relayout_captions(previous, before, after, t, m, {}, 1920, 1080);
+        EXPECT_EQ(again.pages, whole.pages);
+        EXPECT_EQ(again.blocks, whole.blocks);
+        ASSERT_EQ(whole.blocks.size(), whole.pages.size());
+        if (std::string_view(c.what) != "a pause closed") {
+            EXPECT_LT(m.calls * 10, whole_calls);
+        }
+    }
+    // Another template or picture size is laid out whole.
+    PitchMeasure m;
+    const auto previous = layout::layout_captions(before, t, m, {}, 1920, 1080);
+    auto bigger = t;
+    bigger.text.size_vmin *= 2;
+    EXPECT_EQ(layout::relayout_captions(previous, before, before, bigger, m, {}, 1920, 1080).pages,
+              layout::layout_captions(before, bigger, m, {}, 1920, 1080).pages);
+    EXPECT_EQ(layout::relayout_captions(previous, before, before, t, m, {}, 1080, 1920).pages,
+              layout::layout_captions(before, t, m, {}, 1080, 1920).pages);
+    EXPECT_TRUE(layout::relayout_captions(previous, before, {}, t, m, {}, 1920, 1080).pages.empty());
+}
+
+TEST(RaiseZones, CardsPushPagesUpWhileTheyShow) {
+    using layout::NumberCut;
+    const std::vector<NumberCut> cuts{{10, 14, true, "Title", 1, 0.5},
+                                      {20, 22, true, std::nullopt, 0, 0},
+                                      {30, 32, false, "Title", 0, 0},
+                                      {40, 42, false, std::nullopt, 0, 0}};
+    const auto wide = layout::number_zones(cuts, 1920, 1080);
+    ASSERT_EQ(wide.size(), 4U);
+    EXPECT_NEAR(wide[0].top, 669.6, 1e-9);
+    EXPECT_EQ(wide[0].bottom, 1080);
+    EXPECT_DOUBLE_EQ(wide[0].start, 9.5);
+    EXPECT_DOUBLE_EQ(wide[0].end, 14.25);
+    EXPECT_NEAR(wide[1].top, 1080 * 0.88 - 0.18 * 1080, 1e-9);
+    EXPECT_NEAR(wide[2].top, 540 - 0.56 * 0.26 * 1080, 1e-9);
+    EXPECT_NEAR(*wide[2].bottom, 540 + 0.62 * 0.26 * 1080, 1e-9);
+    EXPECT_NEAR(*wide[3].bottom - wide[3].top, 2 * 0.38 * 0.26 * 1080, 1e-9);
+    EXPECT_NEAR(layout::number_zones(cuts, 1080, 1920)[0].top, 1341.6, 1e-9);
+
+    PitchMeasure m;
+    auto t = look(4, 2);
+    t.position.wide = {85, 50, std::nullopt};
+    const auto words = words_of({"one", "two", "three", "four", "five", "six", "seven", "eight"}, 1.0);
+    const auto free = layout::layout_captions(words, t, m, {}, 1920, 1080);
+    ASSERT_EQ(free.pages.size(), 2U);
+    struct Case {
+        const char* what;
+        layout::RaiseZone zone;
+        bool first_moves, second_moves;
+    };
+    const double page2 = free.pages[1].start;
+    const Case cases[] = {
+        {"a card during the first page", {1080.0, 0, 1, 700}, true, false},
+        {"a card during the second page", {std::nullopt, page2 + 0.1, page2 + 1, 700}, false, true},
+        {"a card above the captions", {300.0, 0, 100, 100}, false, false},
+        {"a card between the pages' times", {1080.0, 100, 200, 700}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layout::LayoutExtras extras;
+        extras.raise_zones = {c.zone};
+        const auto l = layout::layout_captions(words, t, m, extras, 1920, 1080);
+        ASSERT_EQ(l.pages.size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const bool moves = i == 0 ? c.first_moves : c.second_moves;
+            if (moves) {
+                const double margin = l.pages[i].size * layout::decoration_pad_em(t);
+                EXPECT_NEAR(l.pages[i].bottom + margin, c.zone.top - 0.04 * 1080, 1e-9);
+            } else {
+                EXPECT_EQ(l.pages[i], free.pages[i]);
+            }
+        }
+        // A layout made again under other zones is laid out whole.
+        EXPECT_EQ(layout::relayout_captions(free, words, words, t, m, extras, 1920, 1080).pages, l.pages);
     }
 }
 

@@ -40,6 +40,33 @@ TEST(CaptionWords, FoldsPunctuationSkipsBlankAndCutWordsAndMarksEnds) {
     EXPECT_TRUE(caption_words(std::vector<TimedWord>{{"!", 0, 1}, {"?", 1, 2}}).empty());
 }
 
+TEST(Punctuated, StripsByTheTemplatesRule) {
+    struct Case {
+        const char* text;
+        const char* rule;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"\u2014 well ,", "stripAll", "well"},
+        {"\u201CYes!\u201D", "stripAll", "Yes"},
+        {"$5.", "stripAll", "$5"},
+        {"50%)", "stripAll", "50%"},
+        {"#tag,", "stripAll", "#tag"},
+        {"(\u2764)", "stripAll", "\u2764"},  // an emoji is kept
+        {"...", "stripAll", ""},
+        {"well,", "stripTrailing", "well"},
+        {"wait\u2026 ", "stripTrailing", "wait"},
+        {"\u2014 so", "stripTrailing", "so"},
+        {"-so", "stripTrailing", "-so"},  // a dash without white space after it stays
+        {"(aside)", "stripTrailing", "(aside)"},
+        {" well, ", "keep", "well,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + c.rule);
+        EXPECT_EQ(punctuated(c.text, c.rule), c.want);
+    }
+}
+
 TEST(LineWidth, WeighsScripts) {
     const std::pair<std::string, double> cases[] = {
         {"Hello", 5},      {"\u4F60\u597D", 22.0 / 3}, {"\u3053\u3093\u306B\u3061\u306F", 8.59375},

@@ -112,5 +112,7 @@ void set_library(std::shared_ptr<const QmLibrary> library);
 /// Installs the presets of the item files in a folder (`read_item_folder`) as the library; until the content
 /// library service installs what it keeps, the program starts with the items of its data folder's "library".
 void install_folder(const std::filesystem::path& folder);
+/// Installs the presets of content-library items already read (`read_item_folder`) as the library.
+void install(const kavro_core::library::Library& items);
 
 }  // namespace kavro_qm::library

@@ -181,13 +181,16 @@ raster::SurfacePtr shadow_picture(cairo_surface_t* layer, Rgba c, float sigma) {
     if (!coverage) return nullptr;
     const filter::Plane to = raster::plane_of(coverage.get());
     const double ca = std::isnan(c.a) ? 0.0 : std::clamp(static_cast<double>(c.a), 0.0, 1.0);
+    // The alpha `colourize` gives a pixel of each alpha, worked out once: rounding per pixel was a tenth of a
+    // caption page with soft shadows.
+    std::array<std::uint8_t, 256> alpha_of{};
+    for (std::size_t a = 0; a < alpha_of.size(); ++a)
+        alpha_of[a] =
+            static_cast<std::uint8_t>(std::clamp(std::round(ca * static_cast<double>(a) / 255.0 * 255), 0.0, 255.0));
     for (std::uint32_t y = 0; y < from.height; ++y) {
         const std::uint8_t* p = from.data + std::size_t{y} * from.width * 4 + from.alpha;
         std::uint8_t* q = to.data + std::size_t{y} * to.stride;
-        for (std::uint32_t x = 0; x < from.width; ++x) {
-            // The alpha `colourize` gives the pixel.
-            q[x] = static_cast<std::uint8_t>(std::clamp(std::round(ca * p[x * 4] / 255.0 * 255), 0.0, 255.0));
-        }
+        for (std::uint32_t x = 0; x < from.width; ++x) q[x] = alpha_of[p[x * 4]];
     }
     cairo_surface_mark_dirty(coverage.get());
     filter::blur_plane(raster::plane_of(coverage.get()), sigma);

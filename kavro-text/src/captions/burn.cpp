@@ -61,7 +61,7 @@ std::optional<rl::LivePicture> paint_page(const fonts::book::BookPtr& fonts, std
     const auto input = track::track_input(words, std::nullopt, one_page_plain(), 1.0);
     const auto laid = layout::layout_captions(input.words, input.look, *measure, input.extras, width, height);
     if (laid.pages.empty()) return std::nullopt;
-    return track::paint_at(laid, fonts, laid.pages.front().start, width, height);
+    return track::paint_at(laid, fonts, laid.pages.front().start, width, height, track::Band::FrameWide);
 }
 
 PagePictures::PagePictures(std::size_t budget_bytes) : budget_(budget_bytes) {}
@@ -238,9 +238,12 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
     if (!source || !stored) return nullptr;
     const auto w = live::world();
     const templates::CaptionLibrary none;
-    const auto look = settings::resolve_template(*stored, w && w->captions ? *w->captions : none);
-    auto input = std::make_shared<const track::TrackInput>(track::track_input(
-        source->words, source->breaks, look, project.duration > 0 ? std::optional(project.duration) : std::nullopt));
+    const auto& library = w && w->captions ? *w->captions : none;
+    const auto look = settings::resolve_template(*stored, library);
+    auto input = std::make_shared<const track::TrackInput>(
+        track::with_motion(track::track_input(source->words, source->breaks, look,
+                                              project.duration > 0 ? std::optional(project.duration) : std::nullopt),
+                           stored->anim, library.animations()));
     const auto& words = input->words;
     if (words.empty()) return nullptr;
     const auto groups = paging::page_groups(words, input->look.layout, input->extras.breaks);

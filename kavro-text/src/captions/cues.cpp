@@ -5,37 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_text/captions/languages.h"
 #include "kavro_text/captions/paging.h"
 
 namespace kavro_text::captions {
 namespace {
 
 namespace json = kavro_core::json;
-
-constexpr std::size_t MAX_LANGUAGES = 3;
-
-bool code_ok(const json::Value* v) {
-    if (v == nullptr || !v->is_string() || v->get_string().size() != 2) return false;
-    const std::string_view s = v->get_string();
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-// The usable caption language entries: objects with a two-letter code, each code once, at most three.
-std::vector<const json::Object*> languages(const kavro_core::model::Project& project) {
-    std::vector<const json::Object*> out;
-    const json::Value* list = project.options.extra.if_contains("captionLanguages");
-    if (list == nullptr || !list->is_array()) return out;
-    for (const json::Value& v : list->get_array()) {
-        if (out.size() == MAX_LANGUAGES) break;
-        if (!v.is_object() || !code_ok(v.get_object().if_contains("lang"))) continue;
-        const std::string_view code = v.get_object().at("lang").get_string();
-        if (std::any_of(out.begin(), out.end(),
-                        [&](const json::Object* o) { return std::string_view(o->at("lang").get_string()) == code; }))
-            continue;
-        out.push_back(&v.get_object());
-    }
-    return out;
-}
 
 std::optional<TimedWord> timed_word_of(const json::Value& v) {
     if (!v.is_object()) return std::nullopt;
@@ -53,17 +29,25 @@ std::optional<TimedWord> timed_word_of(const json::Value& v) {
 
 }  // namespace
 
-const json::Value* track_settings(const kavro_core::model::Project& project, std::size_t n) {
-    if (n == 0) return project.options.extra.if_contains("captions");
-    const auto list = languages(project);
-    return n <= list.size() ? list[n - 1]->if_contains("captions") : nullptr;
+namespace {
+
+languages::Languages languages_of(const kavro_core::model::Project& project) {
+    return languages::sanitize_caption_languages(project.options.extra.if_contains("captionLanguages"));
 }
 
-std::size_t language_count(const kavro_core::model::Project& project) { return languages(project).size(); }
+}  // namespace
+
+const json::Value* track_settings(const kavro_core::model::Project& project, std::size_t n) {
+    if (n == 0) return project.options.extra.if_contains("captions");
+    const auto l = languages_of(project);
+    return n <= l.list.size() ? l.list[n - 1].stored : nullptr;
+}
+
+std::size_t language_count(const kavro_core::model::Project& project) { return languages_of(project).list.size(); }
 
 std::string language_code(const kavro_core::model::Project& project, std::size_t n) {
-    const auto list = languages(project);
-    return n >= 1 && n <= list.size() ? std::string(list[n - 1]->at("lang").get_string()) : std::string();
+    const auto l = languages_of(project);
+    return n >= 1 && n <= l.list.size() ? l.list[n - 1].lang : std::string();
 }
 
 std::optional<TrackSource> track_source(const kavro_core::model::Project& project, std::size_t n) {

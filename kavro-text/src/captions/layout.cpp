@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 namespace kavro_text::captions::layout {
 namespace {
@@ -238,6 +239,19 @@ std::optional<Metrics> CanvasMeasure::text_metrics(std::string_view text, const 
     return Metrics{t.box_ascent, t.box_descent};
 }
 
+void LaidLines::push_back(LaidLine line) {
+    if (!lines_)
+        lines_ = std::make_shared<std::vector<LaidLine>>();
+    else if (lines_.use_count() > 1)
+        lines_ = std::make_shared<std::vector<LaidLine>>(*lines_);
+    lines_->push_back(std::move(line));
+}
+
+const std::vector<LaidLine>& LaidLines::lines() const {
+    static const std::vector<LaidLine> none;
+    return lines_ ? *lines_ : none;
+}
+
 std::optional<std::size_t> CaptionLayout::page_at(double t) const {
     const auto it =
         std::upper_bound(pages.begin(), pages.end(), t, [](double v, const LaidPage& p) { return v < p.start; });
@@ -260,7 +274,7 @@ namespace {
 
 // One block placed as a page.
 LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& time, const CaptionTemplate& look,
-                     double W, double H, bool continued) {
+                     double W, double H, bool continued, std::span<const RaiseZone> zones) {
     const auto& style = look.text;
     const double vmin = std::min(W, H);
     const double m2 = vmin * 0.02;
@@ -301,6 +315,13 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
     const double block_h = page.descent + page.ascent + step * static_cast<double>(b.lines.size() - 1);
     const double margin = b.m.size * decoration_pad_em(look);
     double top = place.y_pct / 100 * H - block_h / 2;
+    // A card shown during the page pushes it up, its bottom and margin a gap above the card's top.
+    const double gap = vmin * 0.04;
+    for (const auto& z : zones) {
+        if (!(z.start < time.end && z.end > time.start)) continue;
+        const double limit = z.top - gap;
+        if (top + block_h + margin > limit && top - margin < z.bottom.value_or(H)) top = limit - margin - block_h;
+    }
     top = clamp_lo_first(top, m2 + margin, H - m2 - margin - block_h);
     page.top = top;
     page.bottom = top + block_h;
@@ -354,13 +375,12 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
 
 }  // namespace
 
-CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
-                              const LayoutExtras& extras, double W, double H) {
-    CaptionLayout out;
-    out.look = std::make_shared<const CaptionTemplate>(look);
-    out.width = W;
-    out.height = H;
-    if (words.empty() || !(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H)) return out;
+namespace {
+
+// The job of laying out `words` on a W × H picture, before any page is fitted; none when nothing can be laid out.
+std::optional<Job> job_for(std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure, double W,
+                           double H, bool directions = true) {
+    if (words.empty() || !(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H)) return std::nullopt;
     const double vmin = std::min(W, H);
     const types::Place& place = look.position.for_frame(W, H);
     Job job{words, {}, look.text, measure, 0, 0, 0, 1, {}};
@@ -377,26 +397,241 @@ CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionT
     if (!(job.max_width >= 1) || !std::isfinite(job.max_width)) job.max_width = std::max(1.0, W * 0.8);
     job.max_lines = static_cast<std::size_t>(
         std::clamp(std::isfinite(look.layout.max_lines) ? look.layout.max_lines : 1.0, 1.0, 1000.0));
-    for (const auto& w : words) job.dirs.push_back(bidi::word_direction(w.text));
+    job.dirs.reserve(words.size());
+    if (directions)
+        for (const auto& w : words) job.dirs.push_back(bidi::word_direction(w.text));
+    else
+        job.dirs.assign(words.size(), bidi::Direction::Neutral);
+    return job;
+}
 
+std::vector<paging::WordGroup> groups_of(std::span<const CaptionWord> words, const CaptionTemplate& look,
+                                         const LayoutExtras& extras) {
     const bool has_breaks =
         extras.breaks && std::find(extras.breaks->begin(), extras.breaks->end(), true) != extras.breaks->end();
-    const auto groups = paging::page_groups(words, look.layout, has_breaks ? extras.breaks : std::nullopt);
+    return paging::page_groups(words, look.layout, has_breaks ? extras.breaks : std::nullopt);
+}
+
+// Whether a splitter cuts between two words by those two words alone, so a range cut at its cuts is cut the same
+// way whatever lies outside it.
+bool local_cut(const paging::Splitter& s) {
+    using K = paging::Splitter::Kind;
+    return s.kind == K::Sentence || s.kind == K::Clause || s.kind == K::Pause;
+}
+
+// Whether the first splitter cuts before word k (0 < k < words.size()).
+bool cuts_before(std::span<const CaptionWord> words, std::size_t k, const paging::Splitter& s) {
+    using K = paging::Splitter::Kind;
+    if (s.kind == K::Sentence) return words[k - 1].sentence_end;
+    if (s.kind == K::Clause) return words[k - 1].clause_end;
+    return (words[k].start - words[k - 1].end) * 1000 >= s.value;
+}
+
+CaptionLayout empty_layout(const CaptionTemplate& look, double W, double H) {
+    CaptionLayout out;
+    out.look = std::make_shared<const CaptionTemplate>(look);
+    out.width = W;
+    out.height = H;
+    return out;
+}
+
+// The block a kept page was placed from: its words measured at the page's size, broken as its lines are.
+Block block_of(const Job& job, const LaidPage& page, const paging::WordGroup& range) {
+    Block b{job.measure_range(range.start, range.end, page.size), {}, range.start, range.end};
+    std::size_t next = 0;
+    for (const auto& l : page.lines) {
+        std::vector<std::size_t> line(l.words.size());
+        for (auto& i : line) i = next++;
+        b.lines.push_back(std::move(line));
+    }
+    return b;
+}
+
+}  // namespace
+
+CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
+                              const LayoutExtras& extras, double W, double H) {
+    CaptionLayout out = empty_layout(look, W, H);
+    out.raise_zones = extras.raise_zones;
+    auto job = job_for(words, look, measure, W, H);
+    if (!job) return out;
+    const auto groups = groups_of(words, look, extras);
     std::vector<bool> natural(words.size(), false);
     natural[0] = true;
     for (const auto& g : groups) natural[g.start] = true;
     for (const auto& g : groups)
-        if (g.end > g.start) job.fit(g.start, g.end);
+        if (g.end > g.start) job->fit(g.start, g.end);
 
-    std::vector<paging::WordGroup> ranges;
-    ranges.reserve(job.blocks.size());
-    out.pages.reserve(job.blocks.size());
-    for (const auto& b : job.blocks) ranges.push_back({b.first, b.end});
+    out.blocks.reserve(job->blocks.size());
+    out.pages.reserve(job->blocks.size());
+    for (const auto& b : job->blocks) out.blocks.push_back({b.first, b.end});
     const double end = extras.end.value_or(words.back().end);
-    const auto times = paging::page_times(ranges, words, look.layout, end);
-    for (std::size_t i = 0; i < job.blocks.size(); ++i) {
-        const auto& b = job.blocks[i];
-        out.pages.push_back(place_block(job, b, times[i], look, W, H, !natural[b.first]));
+    const auto times = paging::page_times(out.blocks, words, look.layout, end);
+    for (std::size_t i = 0; i < job->blocks.size(); ++i) {
+        const auto& b = job->blocks[i];
+        out.pages.push_back(place_block(*job, b, times[i], look, W, H, !natural[b.first], extras.raise_zones));
+    }
+    return out;
+}
+
+CaptionLayout relayout_captions(const CaptionLayout& previous, std::span<const CaptionWord> previous_words,
+                                std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
+                                const LayoutExtras& extras, double W, double H) {
+    if (previous.width != W || previous.height != H || !previous.look || !(*previous.look == look) ||
+        previous.blocks.size() != previous.pages.size() || previous_words.empty() ||
+        previous.raise_zones != extras.raise_zones)
+        return layout_captions(words, look, measure, extras, W, H);
+    CaptionLayout out = empty_layout(look, W, H);
+    out.look = previous.look;
+    out.raise_zones = extras.raise_zones;
+    // Word directions are found only for the words laid out again.
+    auto job = job_for(words, look, measure, W, H, false);
+    if (!job) return out;
+    std::vector<bool> directed(words.size(), false);
+    auto directions = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            if (!directed[i]) {
+                job->dirs[i] = bidi::word_direction(words[i].text);
+                directed[i] = true;
+            }
+    };
+    // The words before `same_head` and the last `same_tail` words are those of the previous layout.
+    const std::size_t n = words.size(), m = previous_words.size();
+    std::size_t same_head = 0, same_tail = 0;
+    while (same_head < std::min(n, m) && words[same_head] == previous_words[same_head]) ++same_head;
+    while (same_tail < std::min(n, m) - same_head && words[n - 1 - same_tail] == previous_words[m - 1 - same_tail])
+        ++same_tail;
+    // The previous pages by the start of their group: a group's pages are the run that begins with a page that
+    // does not continue another.
+    struct Kept {
+        std::size_t first_page = 0, end_page = 0, end_word = 0;
+    };
+    std::vector<std::pair<std::size_t, Kept>> kept_list;
+    for (std::size_t i = 0; i < previous.pages.size();) {
+        std::size_t j = i + 1;
+        while (j < previous.pages.size() && previous.pages[j].continued) ++j;
+        kept_list.push_back({previous.blocks[i].start, {i, j, previous.blocks[j - 1].end}});
+        i = j;
+    }
+    const auto delta = static_cast<std::ptrdiff_t>(n) - static_cast<std::ptrdiff_t>(m);
+    // The previous group that starts at word `start`, by binary search (groups are in word order).
+    auto kept_at = [&](std::size_t start) -> const Kept* {
+        const auto it = std::lower_bound(kept_list.begin(), kept_list.end(), start,
+                                         [](const auto& e, std::size_t v) { return e.first < v; });
+        return it != kept_list.end() && it->first == start ? &it->second : nullptr;
+    };
+    // Each page of the new layout: a fresh block of the job, or a kept page and how far its words moved.
+    struct Source {
+        std::optional<std::size_t> fresh, page;
+        std::ptrdiff_t shift = 0;
+    };
+    std::vector<Source> sources;
+    std::vector<paging::WordGroup> groups;
+    const auto& splitters = look.layout.splitters;
+    const bool has_breaks =
+        extras.breaks && std::find(extras.breaks->begin(), extras.breaks->end(), true) != extras.breaks->end();
+    if (!has_breaks && !splitters.empty() && local_cut(splitters.front()) && same_head + same_tail <= std::min(n, m)) {
+        // The first rule cuts by neighbouring words alone: the pages before the last such cut in the unchanged
+        // head and after the first one in the unchanged tail are cut as they were, and only the words between
+        // are cut again.
+        std::size_t lo = same_head > 0 ? same_head - 1 : 0;
+        while (lo > 0 && !cuts_before(words, lo, splitters.front())) --lo;
+        std::size_t hi = n - same_tail + 1;
+        while (hi < n && !cuts_before(words, hi, splitters.front())) ++hi;
+        hi = std::min(hi, n);
+        const std::size_t hi_before = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hi) - delta);
+        std::vector<paging::WordGroup> tail;
+        for (const auto& [start, k] : kept_list) {
+            if (k.end_word <= lo) groups.push_back({start, k.end_word});
+            if (start >= hi_before && hi < n)
+                tail.push_back({static_cast<std::size_t>(static_cast<std::ptrdiff_t>(start) + delta),
+                                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(k.end_word) + delta)});
+        }
+        if (hi > lo)
+            for (const auto& g : paging::page_groups(words.subspan(lo, hi - lo), look.layout, std::nullopt))
+                groups.push_back({g.start + lo, g.end + lo});
+        groups.insert(groups.end(), tail.begin(), tail.end());
+    } else {
+        groups = groups_of(words, look, extras);
+    }
+    std::vector<bool> natural(n, false);
+    natural[0] = true;
+    for (const auto& g : groups) natural[g.start] = true;
+    for (const auto& g : groups) {
+        if (g.end <= g.start) continue;
+        std::optional<std::ptrdiff_t> shift;
+        if (g.end <= same_head)
+            shift = 0;
+        else if (g.start >= n - same_tail)
+            shift = delta;
+        if (shift) {
+            const auto from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(g.start) - *shift);
+            const Kept* k = kept_at(from);
+            if (k != nullptr && k->end_word == static_cast<std::size_t>(static_cast<std::ptrdiff_t>(g.end) - *shift)) {
+                for (std::size_t p = k->first_page; p < k->end_page; ++p) sources.push_back({std::nullopt, p, *shift});
+                continue;
+            }
+        }
+        directions(g.start, g.end);
+        const std::size_t before = job->blocks.size();
+        job->fit(g.start, g.end);
+        for (std::size_t b = before; b < job->blocks.size(); ++b) sources.push_back({b, std::nullopt, 0});
+    }
+    out.blocks.reserve(sources.size());
+    for (const auto& s : sources) {
+        if (s.fresh) {
+            out.blocks.push_back({job->blocks[*s.fresh].first, job->blocks[*s.fresh].end});
+        } else {
+            const auto& r = previous.blocks[*s.page];
+            out.blocks.push_back({static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.start) + s.shift),
+                                  static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.end) + s.shift)});
+        }
+    }
+    const auto times = paging::page_times(out.blocks, words, look.layout, extras.end.value_or(words.back().end));
+    out.pages.reserve(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto& s = sources[i];
+        const auto& range = out.blocks[i];
+        if (s.fresh) {
+            out.pages.push_back(place_block(*job, job->blocks[*s.fresh], times[i], look, W, H, !natural[range.start],
+                                            extras.raise_zones));
+            continue;
+        }
+        const LaidPage& old = previous.pages[*s.page];
+        if (paging::PageTime{old.start, old.end, old.gap_after} != times[i]) {
+            directions(range.start, range.end);
+            out.pages.push_back(place_block(*job, block_of(*job, old, range), times[i], look, W, H,
+                                            !natural[range.start], extras.raise_zones));
+            continue;
+        }
+        LaidPage page = old;
+        page.source.reset();
+        const auto& fw = words[range.start];
+        const auto& lw = words[range.end - 1];
+        if (fw.source.second > fw.source.first && lw.source.second > lw.source.first)
+            page.source = std::pair{fw.source.first, lw.source.second};
+        out.pages.push_back(std::move(page));
+    }
+    return out;
+}
+
+std::vector<RaiseZone> number_zones(std::span<const NumberCut> cuts, double W, double H) {
+    std::vector<RaiseZone> out;
+    out.reserve(cuts.size());
+    const double S = std::min(W, H);
+    for (const auto& c : cuts) {
+        RaiseZone z;
+        z.start = c.start - c.transition_in / 2;
+        z.end = c.end + c.next_transition_in / 2;
+        if (c.visual) {
+            z.bottom = H;
+            z.top = H * (c.label ? 0.8 : 0.88) - 0.18 * S;
+        } else {
+            const double m = H / 2, u = 0.26 * S;
+            z.top = m - (c.label ? 0.56 : 0.38) * u;
+            z.bottom = m + (c.label ? 0.62 : 0.38) * u;
+        }
+        out.push_back(z);
     }
     return out;
 }

@@ -150,6 +150,78 @@ std::vector<CaptionWord> caption_words(std::span<const TimedWord> words) {
     return out;
 }
 
+namespace {
+
+bool letter_digit_or_emoji(UChar32 c) {
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0 ||
+           u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) != 0;
+}
+
+bool kept_in_front(UChar32 c) {
+    return letter_digit_or_emoji(c) || c == '$' || c == U'€' || c == U'£' || c == U'¥' || c == '#' || c == '@' ||
+           c == '&' || c == '+';
+}
+
+bool kept_behind(UChar32 c) {
+    return letter_digit_or_emoji(c) || c == '%' || c == U'°' || c == '$' || c == U'€' || c == U'£' || c == U'¥' ||
+           c == '+';
+}
+
+bool is_dash(UChar32 c) { return c == U'—' || c == U'–' || c == '-'; }
+
+bool trailing_mark(UChar32 c) {
+    return u_isUWhiteSpace(c) || is_dash(c) || c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' ||
+           c == U'…';
+}
+
+// The byte offsets at which each character of `s` begins, and its code point.
+std::vector<std::pair<std::size_t, UChar32>> placed_chars(std::string_view s) {
+    std::vector<std::pair<std::size_t, UChar32>> out;
+    std::int32_t i = 0;
+    const auto n = static_cast<std::int32_t>(s.size());
+    while (i < n) {
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(s.data(), i, n, c);
+        out.emplace_back(static_cast<std::size_t>(at), c < 0 ? 0xFFFD : c);
+    }
+    return out;
+}
+
+// `s` without its leading characters for which `drop` holds.
+std::string_view drop_front(std::string_view s, const std::function<bool(UChar32)>& drop) {
+    for (const auto& [at, c] : placed_chars(s))
+        if (!drop(c)) return s.substr(at);
+    return {};
+}
+
+// `s` without its trailing characters for which `drop` holds.
+std::string_view drop_back(std::string_view s, const std::function<bool(UChar32)>& drop) {
+    const auto chars = placed_chars(s);
+    std::size_t end = s.size();
+    for (auto it = chars.rbegin(); it != chars.rend() && drop(it->second); ++it) end = it->first;
+    return s.substr(0, end);
+}
+
+}  // namespace
+
+std::string punctuated(std::string_view text, std::string_view rule) {
+    std::string_view s = text;
+    if (rule == "stripAll") {
+        s = drop_front(s, [](UChar32 c) { return !kept_in_front(c); });
+        s = drop_back(s, [](UChar32 c) { return !kept_behind(c); });
+    } else if (rule == "stripTrailing") {
+        s = drop_back(s, trailing_mark);
+        // A leading dash run counts only with white space after it.
+        const std::string_view rest = drop_front(s, is_dash);
+        if (rest.size() < s.size()) {
+            const std::string_view after = drop_front(rest, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+            if (after.size() < rest.size()) s = after;
+        }
+    }
+    return std::string(kavro_core::text::trim_white_or_bom(s));
+}
+
 double line_width(std::string_view text) {
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return static_cast<double>(text.size());

@@ -1,5 +1,7 @@
 #include "kavro_text/captions/settings.h"
 
+#include "kavro_text/captions/checks.h"
+
 #include <boost/json.hpp>
 
 #include <algorithm>
@@ -26,14 +28,9 @@ std::optional<std::string> text_of(const js::object& o, std::string_view key) {
     return std::string(v->get_string());
 }
 
-bool is_color(std::string_view s) {
-    return s.size() == 7 && s[0] == '#' &&
-           std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
 std::optional<std::string> color_of(const js::object& o, std::string_view key) {
     auto s = text_of(o, key);
-    return s && is_color(*s) ? s : std::nullopt;
+    return s && checks::is_caption_color(*s) ? s : std::nullopt;
 }
 
 std::optional<std::string> trimmed(std::optional<std::string> s, std::size_t max_bytes) {
@@ -63,7 +60,32 @@ void apply_split(PageLayout& l, const std::string& split) {
     }
 }
 
+// The animation choice: ids as texts, lengths and speed as finite numbers; a member of another type is left
+// out, and a choice that keeps nothing is absent.
+std::optional<AnimChoice> anim_of(const js::object& o) {
+    const auto* v = o.if_contains("anim");
+    const auto* a = v != nullptr ? v->if_object() : nullptr;
+    if (a == nullptr) return std::nullopt;
+    auto finite = [&](std::string_view key) -> std::optional<double> {
+        const auto* n = a->if_contains(key);
+        if (n == nullptr || !n->is_number()) return std::nullopt;
+        const double x = n->to_number<double>();
+        return std::isfinite(x) ? std::optional(x) : std::nullopt;
+    };
+    AnimChoice c{text_of(*a, "in"),  text_of(*a, "out"),  text_of(*a, "loop"), text_of(*a, "word"),
+                 finite("inLength"), finite("outLength"), finite("loopSpeed")};
+    if (c == AnimChoice{}) return std::nullopt;
+    return c;
+}
+
 }  // namespace
+
+const std::optional<std::string>& AnimChoice::slot(std::string_view name) const {
+    if (name == "in") return in;
+    if (name == "out") return out;
+    if (name == "loop") return loop;
+    return word;
+}
 
 std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* value) {
     const auto* o = value != nullptr ? value->if_object() : nullptr;
@@ -82,6 +104,7 @@ std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* valu
     s.font_family = trimmed(text_of(*o, "fontFamily"), 200);
     s.text_look = trimmed(text_of(*o, "textLook"), 200);
     if (auto split = text_of(*o, "split"); split && (*split == "sentence" || *split == "phrase")) s.split = split;
+    s.anim = anim_of(*o);
     return s;
 }
 

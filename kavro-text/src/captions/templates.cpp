@@ -55,6 +55,12 @@ std::optional<CaptionTemplate> caption_template_of(std::string_view app_id, cons
 CaptionLibrary CaptionLibrary::of(const std::vector<ItemRef>& items) {
     CaptionLibrary lib;
     for (const ItemRef& item : items) {
+        if (item.kind == "animation" && item.app_id && item.data != nullptr &&
+            item.app_id->starts_with(anims::ANIM_ITEM_PREFIX)) {
+            if (auto def = anims::anim_def_of(*item.app_id, *item.data))
+                lib.anims_.insert_or_assign(def->id, std::move(*def));
+            continue;
+        }
         if (item.kind != "caption" || item.origin != "builtin" || !item.app_id || item.data == nullptr) continue;
         auto t = caption_template_of(*item.app_id, *item.data);
         if (!t) continue;
@@ -83,7 +89,8 @@ CaptionLibrary CaptionLibrary::from_folder(const std::filesystem::path& folder) 
     }
     std::vector<ItemRef> items;
     for (std::size_t i = 0; i < data.size(); ++i)
-        items.push_back(ItemRef{"caption", ids[i], "builtin", &data[i], std::string_view(ids[i])});
+        items.push_back(ItemRef{std::string_view(ids[i]).starts_with(anims::ANIM_ITEM_PREFIX) ? "animation" : "caption",
+                                ids[i], "builtin", &data[i], std::string_view(ids[i])});
     return of(items);
 }
 

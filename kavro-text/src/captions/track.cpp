@@ -2,6 +2,10 @@
 
 #include "kavro_text/captions/draw.h"
 
+#include "detail/unicode.h"
+
+#include <boost/json/serialize.hpp>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -51,13 +55,85 @@ std::string cased(const std::string& text, const std::string& letter_case) {
     return out;
 }
 
+// The room a style's decorations take beside the words, in em: outline, shadow, glow and boxes.
+double side_pad_em(const types::CaptionTemplate& look) {
+    const auto& s = look.text;
+    double pad = 0;
+    if (s.stroke) pad = std::max(pad, s.stroke->width_em);
+    if (s.shadow) pad = std::max(pad, std::abs(s.shadow->offset_x_em) + s.shadow->blur_em);
+    if (s.glow) pad = std::max(pad, std::abs(s.glow->offset_x_em) + s.glow->blur_em);
+    if (s.background) pad = std::max(pad, s.background->pad_x_em + std::abs(s.background->offset_x_em.value_or(0)));
+    if (look.active && look.active->box) pad = std::max(pad, look.active->box->pad_x_em);
+    return std::isfinite(pad) ? pad : 0;
+}
+
+// How far the animations playing at a time may carry a page's things, read from their effects then: offsets in
+// em, the largest scale and turn of the page as a whole and of its words and letters.
+struct Spread {
+    double x = 0, y = 0, scale = 1, turn = 0;  ///< em, em, factor, degrees (at most 90)
+    bool off_centre = false;                   ///< scaled or tilted about a point off its centre
+    void take(const anims::Fx& f) {
+        auto size = [](const std::optional<double>& v) { return v && std::isfinite(*v) ? std::abs(*v) : 0.0; };
+        // A blur spreads about three of its radii.
+        const double blur = 3 * size(f.blur);
+        x = std::max(x, size(f.x) + size(f.letter_spacing) * 8 + blur);
+        y = std::max(y, size(f.y) + blur);
+        // About an edge a scale grows the whole size one way, and a tilt past a right angle mirrors it over.
+        off_centre = off_centre || (f.origin_x && *f.origin_x != 0.5) || (f.origin_y && *f.origin_y != 0.5);
+        for (const auto* s : {&f.scale_x, &f.scale_y})
+            if (*s && std::isfinite(**s)) scale = std::max(scale, std::abs(**s));
+        // A tilt only narrows a thing; a turn or a skew sweeps its corners round.
+        turn = std::max(turn, std::min(90.0, size(f.rotate) + size(f.skew_x)));
+        // Shadows and glows reach past the letters by their offsets and blur, a few em at most.
+        if (f.shadow || f.glow) {
+            x = std::max(x, size(f.x) + 2);
+            y = std::max(y, size(f.y) + 1);
+        }
+    }
+};
+
+struct Reach {
+    Spread page, units;
+};
+
+Reach motion_reach(const motion::CaptionMotion& m, const layout::LaidPage& page, double t) {
+    double letters = 0, words = 0;
+    for (const auto& l : page.lines)
+        for (const auto& w : l.words) {
+            letters += static_cast<double>(detail::grapheme_starts(w.text).size());
+            ++words;
+        }
+    const auto effects = motion::page_effects(m, page.start, page.end, letters, t);
+    Reach r;
+    if (effects.page) r.page.take(*effects.page);
+    for (const auto& [kind, f] : effects.units) {
+        const double n = kind == anims::UnitKind::Letter ? letters : words;
+        for (double k = 0; k < n; ++k) {
+            anims::UnitInfo u;
+            u.index = k, u.count = n, u.word_count = words, u.position = n > 1 ? k / (n - 1) : 0.5;
+            u.random = anims::unit_random(k, kind);
+            r.units.take(f(u));
+        }
+    }
+    if (m.word.kind != motion::WordRun::Kind::None) {
+        // Word animations hop, slam in from 2.2 times their size and tilt a little.
+        r.units.y = std::max(r.units.y, 1.0);
+        r.units.scale = std::max(r.units.scale, 2.2);
+        r.units.turn = std::max(r.units.turn, 10.0);
+    }
+    if (m.rolling_flag) r.units.y = std::max(r.units.y, 3 * m.palette.emphasis_scale);
+    return r;
+}
+
 }  // namespace
 
 TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
                        types::CaptionTemplate look, std::optional<double> end) {
     TrackInput in;
     in.words = paging::caption_words(source);
-    for (auto& w : in.words) w.text = cased(w.text, look.text.letter_case);
+    // Punctuation goes before the letter case; a word left with nothing is dropped.
+    for (auto& w : in.words) w.text = cased(paging::punctuated(w.text, look.layout.punctuation), look.text.letter_case);
+    std::erase_if(in.words, [](const paging::CaptionWord& w) { return w.text.empty(); });
     if (breaks) {
         // A caption word starts a page when any of its source words does.
         std::vector<bool> flags;
@@ -72,6 +148,13 @@ TrackInput track_input(std::span<const TimedWord> source, const std::optional<st
     in.look = std::move(look);
     in.extras.end = end;
     return in;
+}
+
+TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
+                       const anims::AnimDefs& library) {
+    input.anim_defs = motion::used_defs(input.look, anim, library);
+    input.anim = anim;
+    return input;
 }
 
 std::uint64_t input_key(const TrackInput& input) {
@@ -90,6 +173,26 @@ std::uint64_t input_key(const TrackInput& input) {
     f.number(t.position.wide.y_pct);
     f.number(t.position.tall.y_pct);
     f.number(input.extras.end.value_or(-1));
+    for (const auto& z : input.extras.raise_zones) {
+        f.number(z.start);
+        f.number(z.end);
+        f.number(z.top);
+        f.number(z.bottom.value_or(-1));
+    }
+    if (const auto& a = input.anim) {
+        for (const auto* id : {&a->in, &a->out, &a->loop, &a->word}) f.text(id->value_or(""));
+        for (const auto* n : {&a->in_length, &a->out_length, &a->loop_speed}) f.number(n->value_or(-1));
+    }
+    for (const auto& [id, def] : input.anim_defs) {
+        f.text(id);
+        f.text(def.impl);
+        f.number(def.duration);
+        for (const auto& [k, v] : def.params) {
+            f.text(k);
+            f.number(v);
+        }
+    }
+    if (t.lab) f.text(boost::json::serialize(*t.lab));
     return f.h;
 }
 
@@ -112,9 +215,19 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
         if (measurers_.size() > 4) measurers_.erase(measurers_.begin());
         m = std::prev(measurers_.end());
     }
+    // After an edit the track's previous layout on this picture keeps every page the edit leaves alone.
+    const Entry* before = nullptr;
+    for (const auto& e : entries_)
+        if (e.fonts == fonts && e.width == width && e.height == height && (!before || e.tick > before->tick) &&
+            e.input->look == input->look && e.input->extras.breaks == input->extras.breaks)
+            before = &e;
     auto laid = std::make_shared<layout::CaptionLayout>(
-        layout::layout_captions(input->words, input->look, *m->measure, input->extras, width, height));
+        before ? layout::relayout_captions(*before->layout, before->input->words, input->words, input->look,
+                                           *m->measure, input->extras, width, height)
+               : layout::layout_captions(input->words, input->look, *m->measure, input->extras, width, height));
     laid->key = key;
+    if (auto m = motion::caption_motion(input->look, input->anim, input->anim_defs))
+        laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     ++made_;
     LayoutPtr out = std::move(laid);
     entries_.push_back({input, key, fonts, width, height, out, ++tick_});
@@ -150,13 +263,19 @@ bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
     if (!layout.look || page >= layout.pages.size()) return false;
     const auto& look = *layout.look;
     const auto& p = layout.pages[page];
-    if (p.exact && look.highlight.mode != "none") return false;
-    return draw::page_anim(t, look, p) == draw::PageAnimState{look.text.opacity.value_or(1), 1, 0};
+    draw::TemplatePhases phases;
+    if (const auto& m = layout.motion) {
+        if (motion::moving_at(*m, p.start, p.end, t)) return false;
+        phases = {m->template_in, m->template_out};
+    } else if (p.exact && look.highlight.mode != "none") {
+        return false;
+    }
+    return draw::page_anim(t, look, p, phases) == draw::PageAnimState{look.text.opacity.value_or(1), 1, 0};
 }
 
 std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
                                                         const fonts::book::BookPtr& fonts, double t,
-                                                        std::uint32_t width, std::uint32_t height) {
+                                                        std::uint32_t width, std::uint32_t height, Band band) {
     const auto index = layout.page_at(t);
     if (!index || !fonts || width == 0 || height == 0) return std::nullopt;
     const auto& page = layout.pages[*index];
@@ -170,18 +289,58 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
         grow = std::max(grow, in->from_scale.value_or(1));
         slide = std::abs(in->distance_em.value_or(0)) * page.size;
     }
+    const double H = static_cast<double>(height), W = static_cast<double>(width);
+    double left = W, right = 0, widest_word = 0;
+    for (const auto& l : page.lines) {
+        left = std::min(left, l.x);
+        right = std::max(right, l.x + l.width);
+        for (const auto& w : l.words) widest_word = std::max(widest_word, w.width);
+    }
+    // Track animations carry the page, its words and letters as far as their effects at this time say; a turn
+    // sweeps the page's (or a word's) half width round.
+    double moved_x = 0, moved_y = 0;
+    if (layout.motion && motion::moving_at(*layout.motion, page.start, page.end, t)) {
+        const Reach r = motion_reach(*layout.motion, page, t);
+        constexpr double DEG = 3.14159265358979323846 / 180;
+        const double k_page = r.page.off_centre ? 2 : 1, k_unit = r.units.off_centre ? 2 : 1;
+        const double half_w = k_page * std::max(0.0, (right - left) / 2);
+        const double half_h = k_page * (page.bottom - page.top) / 2;
+        const double unit_w = k_unit * widest_word / 2, unit_h = k_unit * page.size * 0.75;
+        const double us = std::min(r.units.scale, 100.0), ps = std::min(r.page.scale, 100.0);
+        // A word or letter grows about its own centre and turns about it; the page does both about its centre.
+        const double unit_x = unit_w * (us - 1) + unit_h * us * std::sin(r.units.turn * DEG) + r.units.x * page.size;
+        const double unit_y = unit_h * (us - 1) + unit_w * us * std::sin(r.units.turn * DEG) + r.units.y * page.size;
+        grow *= ps;
+        // A few pixels more for the edges of smoothed letters.
+        moved_x = std::min(2 * W, unit_x * ps + half_h * ps * std::sin(r.page.turn * DEG) + r.page.x * page.size +
+                                      (r.page.off_centre ? half_w * ps : 0) + 4);
+        moved_y = std::min(2 * H, unit_y * ps + half_w * ps * std::sin(r.page.turn * DEG) + r.page.y * page.size +
+                                      (r.page.off_centre ? half_h * ps : 0) + 4);
+    }
     const double half = (page.bottom - page.top) / 2;
-    const double reach = page.size * (1.5 + layout::decoration_pad_em(look)) * grow + half * (grow - 1) + slide;
-    const double H = static_cast<double>(height);
+    const double reach =
+        page.size * (1.5 + layout::decoration_pad_em(look)) * grow + half * (grow - 1) + slide + moved_y;
     const auto top = free ? 0 : static_cast<std::int32_t>(std::clamp(std::floor(page.top - reach), 0.0, H));
     const auto bottom = free ? static_cast<std::int32_t>(height)
                              : static_cast<std::int32_t>(std::clamp(std::ceil(page.bottom + reach), 0.0, H));
-    if (bottom <= top) return std::nullopt;
-    auto c = canvas::Canvas::create(width, static_cast<std::uint32_t>(bottom - top), fonts);
+    // Across, the page's lines with the same room at their sides: a canvas no wider than the words spares the
+    // clearing, clipping and converting of pixels that stay clear.
+    const double across =
+        page.size * (1.5 + side_pad_em(look)) * grow + std::max(0.0, (right - left) / 2) * (grow - 1) + moved_x;
+    // Even edges keep the picture on whole chroma samples of a 4:2:0 frame.
+    auto even = [](double v) { return 2 * static_cast<std::int32_t>(std::floor(v / 2)); };
+    const bool whole_width = free || band == Band::FrameWide || !(right > left);
+    const std::int32_t x0 = whole_width ? 0 : std::max(0, even(left - across));
+    const std::int32_t x1 = whole_width
+                                ? static_cast<std::int32_t>(width)
+                                : std::min(static_cast<std::int32_t>(width), even(std::ceil(right + across) + 1));
+    if (bottom <= top || x1 <= x0) return std::nullopt;
+    const auto band_w = static_cast<std::uint32_t>(x1 - x0), band_h = static_cast<std::uint32_t>(bottom - top);
+    auto c = canvas::Canvas::create(band_w, band_h, fonts);
     if (!c) return std::nullopt;
-    c->translate(0, -top);
+    c->translate(-x0, -top);
     draw::draw_captions(*c, layout, t, width, height);
-    return kavro_render::live::LivePicture{c->rgba(), 0, top, width, static_cast<std::uint32_t>(bottom - top)};
+    return kavro_render::live::LivePicture{c->rgba(), x0, top, band_w, band_h};
 }
 
 }  // namespace kavro_text::captions::track

@@ -16,11 +16,18 @@ struct PageAnimState {
     bool operator==(const PageAnimState&) const = default;
 };
 
+/// Which of the template's own page transitions play: a track animation may take a slot's place.
+struct TemplatePhases {
+    bool in = true, out = true;
+};
+
 /// The entrance and exit of the template at `t` (seconds) for a page, times the text style's opacity.
-[[nodiscard]] PageAnimState page_anim(double t, const types::CaptionTemplate& look, const layout::LaidPage& page);
+[[nodiscard]] PageAnimState page_anim(double t, const types::CaptionTemplate& look, const layout::LaidPage& page,
+                                      TemplatePhases phases = {});
 
 /// Draws the page of the layout shown at `t` onto the canvas, scaled from the layout's picture size to
-/// `out_width` × `out_height`. Draws nothing between pages; leaves the canvas state as it found it.
+/// `out_width` × `out_height`, with the layout's animations at that time. Draws nothing between pages; leaves
+/// the canvas state as it found it.
 void draw_captions(canvas::Canvas& canvas, const layout::CaptionLayout& layout, double t, double out_width,
                    double out_height);
 

@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+namespace kavro_text::captions::motion {
+struct CaptionMotion;
+}
+
 namespace kavro_text::captions::layout {
 
 /// The font a caption is measured and drawn with.
@@ -86,6 +90,29 @@ class CanvasMeasure final : public Measure {
     std::unordered_map<std::string, Metrics> metrics_;
 };
 
+/// A band of the picture that captions keep above while it is shown (a card over the main picture). Pixels of the
+/// layout's picture, seconds.
+struct RaiseZone {
+    std::optional<double> bottom;  ///< absent: the band reaches the bottom of the picture
+    double start = 0, end = 0;
+    double top = 0;
+    bool operator==(const RaiseZone&) const = default;
+};
+
+/// A cut of the main line as the captions see it: a card shown over [start, end), with or without a picture and
+/// a label, and the lengths of the transitions into it and out of it.
+struct NumberCut {
+    double start = 0, end = 0;
+    bool visual = false;
+    std::optional<std::string> label;
+    double transition_in = 0, next_transition_in = 0;
+    bool operator==(const NumberCut&) const = default;
+};
+
+/// The zones of the cuts on a `width` × `height` picture, one per cut in order: a card with a picture sits at the
+/// bottom of the frame, one without in its middle; a label makes it taller.
+[[nodiscard]] std::vector<RaiseZone> number_zones(std::span<const NumberCut> cuts, double width, double height);
+
 struct LaidWord {
     std::string text;
     double start = 0, end = 0;  ///< seconds
@@ -103,9 +130,31 @@ struct LaidLine {
     bool operator==(const LaidLine&) const = default;
 };
 
+/// The lines of a page, read like a vector. Pages that a layout made again keeps share their lines with the
+/// layout they came from, so keeping a page costs a reference, not a copy of its words; a change copies first.
+class LaidLines {
+  public:
+    using const_iterator = std::vector<LaidLine>::const_iterator;
+    LaidLines() = default;
+
+    [[nodiscard]] const_iterator begin() const { return lines().begin(); }
+    [[nodiscard]] const_iterator end() const { return lines().end(); }
+    [[nodiscard]] std::size_t size() const { return lines().size(); }
+    [[nodiscard]] bool empty() const { return lines().empty(); }
+    [[nodiscard]] const LaidLine& operator[](std::size_t i) const { return lines()[i]; }
+    [[nodiscard]] const LaidLine& front() const { return lines().front(); }
+    [[nodiscard]] const LaidLine& back() const { return lines().back(); }
+    void push_back(LaidLine line);
+    bool operator==(const LaidLines& other) const { return lines_ == other.lines_ || lines() == other.lines(); }
+
+  private:
+    [[nodiscard]] const std::vector<LaidLine>& lines() const;
+    std::shared_ptr<std::vector<LaidLine>> lines_;
+};
+
 struct LaidPage {
     std::optional<std::pair<std::size_t, std::size_t>> source;  ///< source word range [first, end)
-    std::vector<LaidLine> lines;
+    LaidLines lines;
     double start = 0, end = 0;  ///< seconds
     double size = 0;            ///< font size in pixels chosen by fitting
     double top = 0, bottom = 0;
@@ -119,10 +168,14 @@ struct LaidPage {
 
 /// A laid-out caption track. Immutable once made; shared by the player and the export.
 struct CaptionLayout {
-    std::vector<LaidPage> pages;  ///< time order
+    std::vector<LaidPage> pages;            ///< time order
+    std::vector<paging::WordGroup> blocks;  ///< the caption words of each page, one per page
+    std::vector<RaiseZone> raise_zones;     ///< the zones the pages were placed out of
     std::shared_ptr<const types::CaptionTemplate> look;
     double width = 0, height = 0;
     std::uint64_t key = 0;  ///< identity of the inputs; 0 until the track entry stamps it
+    /// The track's resolved animations; null when it has none (the template's own page transitions play).
+    std::shared_ptr<const motion::CaptionMotion> motion;
 
     /// The index of the page shown at time `t` (seconds): start ≤ t < end.
     [[nodiscard]] std::optional<std::size_t> page_at(double t) const;
@@ -133,6 +186,8 @@ struct LayoutExtras {
     std::optional<double> end;  ///< the latest time the last page may reach; absent: the last word's end
     /// One flag per caption word: a page must begin at this word.
     std::optional<std::vector<bool>> breaks;
+    /// Bands a page moves up out of while they are shown during it.
+    std::vector<RaiseZone> raise_zones;
 
     bool operator==(const LayoutExtras&) const = default;
 };
@@ -141,6 +196,17 @@ struct LayoutExtras {
 [[nodiscard]] CaptionLayout layout_captions(std::span<const paging::CaptionWord> words,
                                             const types::CaptionTemplate& look, Measure& measure,
                                             const LayoutExtras& extras, double width, double height);
+
+/// The layout of `words` made again from `previous`, the layout of `previous_words` with the same template and
+/// page breaks on the same picture size (other raise zones lay it out whole): the pages whose words the change leaves
+/// alone are kept (moved to their new word indexes, timed again), and only the pages it touches are measured and broken
+/// into lines. The result equals `layout_captions` of the same input; a `previous` of another template or size is laid
+/// out whole.
+[[nodiscard]] CaptionLayout relayout_captions(const CaptionLayout& previous,
+                                              std::span<const paging::CaptionWord> previous_words,
+                                              std::span<const paging::CaptionWord> words,
+                                              const types::CaptionTemplate& look, Measure& measure,
+                                              const LayoutExtras& extras, double width, double height);
 
 /// The box (left, top, right, bottom) of the caption shown at `t`, with room for its decorations; none between
 /// pages.

@@ -73,6 +73,12 @@ struct PageTime {
 /// and weak words.
 [[nodiscard]] std::vector<CaptionWord> caption_words(std::span<const TimedWord> words);
 
+/// A caption word's text under a template's punctuation rule: "stripAll" removes what is not a letter, digit or
+/// emoji at both ends (keeping $ € £ ¥ # @ & + in front and % ° $ € £ ¥ + behind), "stripTrailing" removes
+/// trailing white space and punctuation and a leading dash run with the space after it; any other rule keeps the
+/// text. The result is trimmed.
+[[nodiscard]] std::string punctuated(std::string_view text, std::string_view rule);
+
 /// The width estimate of a text in characters: ASCII 1 each; CJK ideographs 11/3, kana, Hangul and Thai 1.71875,
 /// other characters above U+FFFF 2.
 [[nodiscard]] double line_width(std::string_view text);

@@ -7,8 +7,19 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kavro_text::captions::settings {
+
+/// The track's own animation choice. An id of "none" switches its slot off; lengths are seconds.
+struct AnimChoice {
+    std::optional<std::string> in, out, loop, word;
+    std::optional<double> in_length, out_length, loop_speed;
+    bool operator==(const AnimChoice&) const = default;
+
+    /// The id chosen for slot "in", "out" or "loop"; any other slot name means the word slot.
+    [[nodiscard]] const std::optional<std::string>& slot(std::string_view name) const;
+};
 
 /// The look a track asks for. Every optional member is absent or valid.
 struct CaptionSettings {
@@ -22,6 +33,7 @@ struct CaptionSettings {
     std::optional<std::string> font_family;      ///< trimmed, not empty
     std::optional<std::string> text_look;
     std::optional<std::string> split;  ///< "sentence" or "phrase"
+    std::optional<AnimChoice> anim;    ///< absent when it sets nothing
 
     bool operator==(const CaptionSettings&) const = default;
 };

@@ -2,6 +2,7 @@
 // the answer for any id it does not hold. Immutable once built; templates are shared read-only handles.
 #pragma once
 
+#include "kavro_text/captions/anims/defs.h"
 #include "kavro_text/captions/types.h"
 
 #include <boost/json/value.hpp>
@@ -20,7 +21,7 @@ using TemplatePtr = std::shared_ptr<const types::CaptionTemplate>;
 
 /// A borrowed view of one content-library item.
 struct ItemRef {
-    std::string_view kind;  ///< "caption" items are read; others are ignored here
+    std::string_view kind;  ///< "caption" and "animation" items are read; others are ignored here
     std::string_view name;
     std::string_view origin;  ///< only "builtin" caption items are taken
     const boost::json::value* data = nullptr;
@@ -42,17 +43,21 @@ class CaptionLibrary {
     /// are left out silently.
     [[nodiscard]] static CaptionLibrary of(const std::vector<ItemRef>& items);
     /// Every caption item in a folder of item files ("{app id}.json", each holding the item's data), read in name
-    /// order; unreadable files are left out. A missing folder gives an empty library.
+    /// order; files of "anim:caption:" ids are animation items. Unreadable files are left out. A missing folder
+    /// gives an empty library.
     [[nodiscard]] static CaptionLibrary from_folder(const std::filesystem::path& folder);
 
     /// The template with this id, or the plain template.
     [[nodiscard]] const TemplatePtr& find(std::string_view id) const;
     /// Every accepted template in item order (duplicates included).
     [[nodiscard]] const std::vector<TemplatePtr>& templates() const { return templates_; }
+    /// The caption animation definitions by id (a later item with the same id wins).
+    [[nodiscard]] const anims::AnimDefs& animations() const { return anims_; }
 
   private:
     std::vector<TemplatePtr> templates_;
     std::unordered_map<std::string, TemplatePtr> by_id_;
+    anims::AnimDefs anims_;
 };
 
 }  // namespace kavro_text::captions::templates

@@ -5,6 +5,7 @@
 
 #include "kavro_render/live.h"
 #include "kavro_text/captions/layout.h"
+#include "kavro_text/captions/motion.h"
 #include "kavro_text/fonts/book.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct TrackInput {
     std::vector<paging::CaptionWord> words;
     types::CaptionTemplate look;
     layout::LayoutExtras extras;
+    std::optional<settings::AnimChoice> anim;
+    anims::AnimDefs anim_defs;  ///< the library's definitions the template and the choice name
 
     bool operator==(const TrackInput&) const = default;
 };
@@ -28,6 +31,10 @@ struct TrackInput {
 /// page breaks (one flag per source word), its resolved template, and the latest time its last page may reach.
 [[nodiscard]] TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
                                      types::CaptionTemplate look, std::optional<double> end);
+
+/// The input with the track's animation choice and the library's definitions it and the template name.
+[[nodiscard]] TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
+                                     const anims::AnimDefs& library);
 
 /// A digest of the input (words, their times and the template), the key a layout is filed and known by. Inputs
 /// that differ may share a digest; the cache tells them apart by their whole value.
@@ -79,10 +86,18 @@ class LayoutCache {
 /// transition running. Such pictures may be kept and reused.
 [[nodiscard]] bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t);
 
-/// The picture of the page shown at `t` over a `width` × `height` frame, cut to the page's band; none between
-/// pages. Drawn at the layout's own size (the layout is made for the frame's size).
+/// How much of the frame's width a page's picture spans.
+enum class Band : std::uint8_t {
+    Words,      ///< the page's words with room for their decorations and motion
+    FrameWide,  ///< the frame's whole width
+};
+
+/// The picture of the page shown at `t` over a `width` × `height` frame, cut to the page's band of rows (and, for
+/// `Band::Words`, of columns); none between pages. Drawn at the layout's own size (the layout is made for the
+/// frame's size).
 [[nodiscard]] std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
                                                                       const fonts::book::BookPtr& fonts, double t,
-                                                                      std::uint32_t width, std::uint32_t height);
+                                                                      std::uint32_t width, std::uint32_t height,
+                                                                      Band band = Band::Words);
 
 }  // namespace kavro_text::captions::track

@@ -1,0 +1,277 @@
+#include "kavro_text/captions/motion.h"
+
+#include "kavro_text/captions/anims/entrance.h"
+#include "kavro_text/captions/anims/exit.h"
+#include "kavro_text/captions/anims/looping.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kavro_text::captions::motion {
+namespace {
+
+namespace json = boost::json;
+using anims::AnimDef;
+using anims::AnimDefs;
+
+constexpr std::array<std::string_view, 4> SLOTS{"in", "out", "loop", "word"};
+
+const json::object* member_object(const json::value* v, std::string_view key) {
+    const auto* o = v != nullptr ? v->if_object() : nullptr;
+    const auto* m = o != nullptr ? o->if_contains(key) : nullptr;
+    return m != nullptr ? m->if_object() : nullptr;
+}
+
+std::optional<std::string> text_in(const json::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    return std::string(v->get_string());
+}
+
+std::optional<double> number_in(const json::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    const double x = v->to_number<double>();
+    return std::isfinite(x) ? std::optional(x) : std::nullopt;
+}
+
+// The id that plays in a slot: the track's own when it is of that slot ("none" switches the slot off), else the
+// template's.
+std::optional<std::string> slot_id(std::string_view slot, const std::optional<AnimIds>& ids,
+                                   const std::optional<settings::AnimChoice>& choice) {
+    if (choice) {
+        if (const auto& id = choice->slot(slot)) {
+            if (*id == "none") return std::nullopt;
+            if (const auto s = anims::caption_anim_slot_of(*id); s && s->slot == slot) return id;
+        }
+    }
+    if (ids) return ids->slot(slot);
+    return std::nullopt;
+}
+
+const AnimDef* def_of(const AnimDefs& defs, const std::optional<std::string>& id) {
+    if (!id) return nullptr;
+    const auto it = defs.find(*id);
+    return it != defs.end() ? &it->second : nullptr;
+}
+
+bool on_letters(const PhaseAnim& a, double progress) {
+    const anims::AnimArgs args{a.params, 0.5, 4};
+    return a.run(args, progress).unit == anims::UnitKind::Letter;
+}
+
+WordRun word_run_of(const types::CaptionTemplate& look, bool lab, const std::optional<settings::AnimChoice>& choice,
+                    const AnimDef* def) {
+    WordRun run;
+    if (!lab && !(choice && choice->word)) {
+        const std::string& mode = look.highlight.mode;
+        if (mode == "box") {
+            run.kind = WordRun::Kind::Animation;
+            run.impl = anims::word::highlight_pill();
+        } else if (mode == "activeWord") {
+            run.kind = WordRun::Kind::Scale;
+            run.scale = look.active ? look.active->scale.value_or(1) : 1;
+        } else if (mode == "karaoke") {
+            run.kind = WordRun::Kind::Animation;
+            run.impl = anims::word::karaoke_fill();
+        }
+        return run;
+    }
+    if (def == nullptr) return run;
+    if (const auto impl = anims::word::word_impl(def->impl)) {
+        run.kind = WordRun::Kind::Animation;
+        run.impl = *impl;
+    }
+    return run;
+}
+
+}  // namespace
+
+const std::optional<std::string>& AnimIds::slot(std::string_view name) const {
+    if (name == "in") return in;
+    if (name == "out") return out;
+    if (name == "loop") return loop;
+    return word;
+}
+
+std::optional<AnimIds> template_anim_ids(const types::CaptionTemplate& look) {
+    if (!look.lab) return std::nullopt;
+    AnimIds ids;
+    if (const auto* d = member_object(&*look.lab, "defaults")) {
+        ids.in = text_in(*d, "in");
+        ids.out = text_in(*d, "out");
+        ids.loop = text_in(*d, "loop");
+        ids.word = text_in(*d, "word");
+    }
+    return ids;
+}
+
+Palette lab_palette(const types::CaptionTemplate& look) {
+    Palette p;
+    const std::string& fill = look.text.fill;
+    if (look.lab) {
+        const auto* o = member_object(&*look.lab, "palette");
+        const json::object none;
+        const json::object& pal = o != nullptr ? *o : none;
+        p.active = text_in(pal, "activeColor").value_or(fill);
+        p.inactive = text_in(pal, "inactiveColor").value_or(fill);
+        p.highlight_background = text_in(pal, "highlightBackground").value_or("#FF3B5C");
+        p.highlight_pad_em = number_in(pal, "highlightPaddingEm").value_or(p.highlight_pad_em);
+        p.highlight_radius_em = number_in(pal, "highlightRadiusEm").value_or(p.highlight_radius_em);
+        p.timing = number_in(pal, "highlightTiming").value_or(p.timing);
+        p.emphasis_scale = number_in(pal, "emphasisScale").value_or(p.emphasis_scale);
+        p.glow = text_in(pal, "glowColor");
+        return p;
+    }
+    if (look.highlight.mode == "karaoke") {
+        p.active = fill;
+        p.inactive = look.upcoming && look.upcoming->fill ? *look.upcoming->fill : fill;
+    } else {
+        p.active = look.active && look.active->fill ? *look.active->fill : fill;
+        p.inactive = fill;
+    }
+    if (look.active && look.active->box) {
+        p.highlight_background = look.active->box->color;
+        p.highlight_pad_em = look.active->box->pad_x_em;
+        p.highlight_radius_em = look.active->box->radius_em;
+    } else {
+        p.highlight_background = "#FF3B5C";
+    }
+    if (look.highlight.transition_ms > 0) p.timing = look.highlight.transition_ms / 1000;
+    if (look.active && look.active->scale && *look.active->scale != 0) p.emphasis_scale = *look.active->scale;
+    return p;
+}
+
+anims::Fx WordRun::word(const anims::WordState& state, const anims::word::WordCtx& ctx) const {
+    if (kind == Kind::Animation) return impl.run(state, ctx);
+    anims::Fx f;
+    if (kind == Kind::Scale) {
+        if (state.state == 0) {
+            f.color = ctx.look.active;
+            if (scale != 1) f.scale_x = f.scale_y = scale;
+        } else {
+            f.color = ctx.look.inactive;
+        }
+    }
+    return f;
+}
+
+std::optional<CaptionMotion> caption_motion(const types::CaptionTemplate& look,
+                                            const std::optional<settings::AnimChoice>& choice, const AnimDefs& defs) {
+    const auto ids = template_anim_ids(look);
+    const bool chosen = choice && (choice->in || choice->out || choice->loop || choice->word);
+    if (!ids && !chosen) return std::nullopt;
+    CaptionMotion m;
+    for (const auto slot : SLOTS) {
+        const auto id = slot_id(slot, ids, choice);
+        if (slot == "in") m.ids.in = id;
+        if (slot == "out") m.ids.out = id;
+        if (slot == "loop") m.ids.loop = id;
+        if (slot == "word") m.ids.word = id;
+    }
+    const AnimDef* in = def_of(defs, m.ids.in);
+    const AnimDef* out = def_of(defs, m.ids.out);
+    const AnimDef* loop = def_of(defs, m.ids.loop);
+    const bool lab = look.lab.has_value();
+    m.word = word_run_of(look, lab, choice, def_of(defs, m.ids.word));
+    if (in != nullptr)
+        if (const auto f = anims::entrance::in_impl(in->impl))
+            m.in = PhaseAnim{PhaseAnim::Kind::Entrance, *f, in->params};
+    if (out != nullptr)
+        if (const auto f = anims::exit::resolve_exit(out->impl))
+            m.out = PhaseAnim{
+                f->kind == anims::exit::ExitFn::Kind::Exit ? PhaseAnim::Kind::Exit : PhaseAnim::Kind::Reversed, f->run,
+                out->params};
+    if (loop != nullptr)
+        if (const auto f = anims::looping::loop_impl(loop->impl))
+            m.loop = PhaseAnim{PhaseAnim::Kind::Entrance, *f, loop->params};
+    m.in_length = choice && choice->in_length ? *choice->in_length : in != nullptr ? in->duration : 0.5;
+    m.out_length = choice && choice->out_length ? *choice->out_length : out != nullptr ? out->duration : 0.5;
+    m.loop_speed = choice && choice->loop_speed ? *choice->loop_speed : 1;
+    m.template_in = !lab && !(choice && choice->in);
+    m.template_out = !lab && !(choice && choice->out);
+    m.palette = lab_palette(look);
+    m.letters =
+        (m.in && on_letters(*m.in, 0.5)) || (m.out && on_letters(*m.out, 0.5)) || (m.loop && on_letters(*m.loop, 0.37));
+    if (m.word.kind == WordRun::Kind::Animation) {
+        m.word_mode = m.word.impl.mode;
+        m.rolling_flag = m.word.impl.rolling_flag;
+    }
+    return m;
+}
+
+namespace {
+
+double length_of(bool present, double v) { return present && std::isfinite(v) && v > 0 ? v : 0; }
+
+struct Fitted {
+    double in = 0, out = 0;
+};
+
+Fitted fitted(const CaptionMotion& m, double duration) {
+    Fitted f{length_of(m.in.has_value(), m.in_length), length_of(m.out.has_value(), m.out_length)};
+    const double sum = f.in + f.out;
+    if (sum > duration && sum > 0) {
+        const double k = std::max(duration, 0.0) / sum;
+        f.in *= k;
+        f.out *= k;
+    }
+    return f;
+}
+
+}  // namespace
+
+PageEffects page_effects(const CaptionMotion& m, double start, double end, double letters, double t) {
+    PageEffects out;
+    const double tau = t - start, duration = end - start;
+    if (!std::isfinite(tau) || !(duration > 0)) return out;
+    const Fitted len = fitted(m, duration);
+    out.in_length = len.in;
+    out.out_length = len.out;
+    std::vector<anims::AnimFrame> frames;
+    if (m.in && tau < len.in) {
+        out.entering = true;
+        frames.push_back(
+            m.in->run(anims::AnimArgs{m.in->params, len.in, letters}, anims::easing::clamp01(tau / len.in)));
+    }
+    if (m.out && len.out > 0 && tau >= duration - len.out) {
+        out.leaving = true;
+        const double p = anims::easing::clamp01((tau - (duration - len.out)) / len.out);
+        const bool reversed = m.out->kind == PhaseAnim::Kind::Reversed;
+        frames.push_back(m.out->run(anims::AnimArgs{m.out->params, len.out, letters}, reversed ? 1 - p : p));
+    }
+    if (m.loop) {
+        const double speed = std::isfinite(m.loop_speed) ? m.loop_speed : 1;
+        frames.push_back(m.loop->run(anims::AnimArgs{m.loop->params, 1, letters}, speed * std::max(tau, 0.0)));
+    }
+    std::vector<const anims::Fx*> fx;
+    for (const auto& f : frames)
+        if (f.fx) fx.push_back(&*f.fx);
+    if (!fx.empty()) out.page = anims::compose(fx);
+    for (auto& f : frames)
+        if (f.per_unit && f.unit) out.units.emplace_back(*f.unit, std::move(f.per_unit));
+    return out;
+}
+
+bool moving_at(const CaptionMotion& m, double start, double end, double t) {
+    if (m.loop || m.word.kind != WordRun::Kind::None) return true;
+    const double tau = t - start;
+    const Fitted len = fitted(m, end - start);
+    return (m.in && tau < len.in) || (m.out && len.out > 0 && tau >= (end - start) - len.out);
+}
+
+AnimDefs used_defs(const types::CaptionTemplate& look, const std::optional<settings::AnimChoice>& choice,
+                   const AnimDefs& defs) {
+    AnimDefs out;
+    const auto ids = template_anim_ids(look);
+    for (const auto slot : SLOTS)
+        for (const auto* id : {choice ? &choice->slot(slot) : nullptr, ids ? &ids->slot(slot) : nullptr})
+            if (id != nullptr && *id)
+                if (const auto it = defs.find(**id); it != defs.end()) out.insert(*it);
+    return out;
+}
+
+}  // namespace kavro_text::captions::motion
