@@ -172,9 +172,9 @@ json::Object move_key_of(const json::Object& item, std::string_view name, double
 
 json::Object move_keys_at(const json::Object& item, double from, double to) {
     json::Object out = item;
-    const json::Object* keys = detail::object_at(item, "keys");
-    if (!keys || !(std::abs(from - to) >= 1e-9)) return out;
-    for (const std::string& name : keyed_props(*keys)) move_one(item, out, name, from, to);
+    if (!(std::abs(from - to) >= 1e-9)) return out;
+    for (const std::string& name : keyed_props(kavro_core::keyframes::keys_of(item)))
+        move_one(item, out, name, from, to);
     return out;
 }
 
@@ -242,9 +242,8 @@ json::Object set_ease_of(const json::Object& item, std::string_view name, const 
 
 json::Object set_ease_at(const json::Object& item, const std::optional<Ease>& ease, double t) {
     json::Object out = item;
-    const json::Object* keys = detail::object_at(item, "keys");
-    if (!keys) return out;
-    for (const std::string& name : keyed_props(*keys)) ease_one(item, out, name, ease, t);
+    for (const std::string& name : keyed_props(kavro_core::keyframes::keys_of(item)))
+        ease_one(item, out, name, ease, t);
     return out;
 }
 

@@ -20,8 +20,10 @@ constexpr std::array<std::string_view, 7> MASK_NAMES = {"mask.x",        "mask.y
                                                         "mask.rotation", "mask.feather", "mask.radius"};
 constexpr std::array<std::string_view, 3> SIZE_NAMES = {"text.size", "text.bgOpacity", "text.bgRadius"};
 
-std::optional<double> keyed(const json::Object& item, std::string_view name, double t) {
-    return value_at(keys_of(item, name), t);
+using kavro_core::keyframes::ClipKeys;
+
+std::optional<double> keyed(const ClipKeys& all, std::string_view name, double t) {
+    return value_at(all.timed(name), t);
 }
 
 void set_transform_field(looks::Transform& tr, std::string_view name, double v) {
@@ -92,6 +94,22 @@ json::Object solid(const std::string& hex) {
     return p;
 }
 
+// The graphic with the keyed colours and sizes of a clip's keyframes at t.
+std::optional<json::Value> graphic_at(const ClipKeys& all, const json::Value& graphic, double t) {
+    std::vector<std::pair<std::string_view, double>> colours, sizes;
+    for (std::string_view name : COLOUR_NAMES) {
+        if (auto c = colour_at(all.timed(name), t)) colours.emplace_back(name, *c);
+    }
+    for (std::string_view name : SIZE_NAMES) {
+        if (auto v = keyed(all, name, t)) sizes.emplace_back(name, *v);
+    }
+    if (colours.empty() && sizes.empty()) return std::nullopt;
+    json::Value g = graphic;
+    for (auto [name, c] : colours) set_graphic_colour(g, name, c);
+    for (auto [name, v] : sizes) set_graphic_number(g, name, clamp_key_value(name, v));
+    return g;
+}
+
 }  // namespace
 
 json::Object transform_json(const looks::Transform& t) {
@@ -104,31 +122,33 @@ json::Object transform_json(const looks::Transform& t) {
     return o;
 }
 
-json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
-    const json::Object* keys = detail::object_at(item, "keys");
+namespace {
+
+// The clip at t from its JSON and its keyframes read once.
+json::Object resolved(const json::Object& item, const ClipKeys& all, double t, KeepKeys keep) {
     json::Object out;
-    if (keep == KeepKeys::Yes || !keys) {
+    if (keep == KeepKeys::Yes || !all.present) {
         out = item;
     } else {
         out.reserve(item.size());
         for (const auto& kv : item) {
-            if (kv.key() != "keys") out.emplace(kv.key(), kv.value());
+            if (kv.key() != kavro_core::keyframes::KEYS) out.emplace(kv.key(), kv.value());
         }
     }
-    if (!keys) return out;
+    if (!all.present) return out;
 
     // Transform: the five names rewrite one "transform" object, values as they are (a keyed turn may pass 180).
     looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
     bool any = false;
     for (std::string_view name : TRANSFORM_NAMES) {
-        if (auto v = keyed(item, name, t)) {
+        if (auto v = keyed(all, name, t)) {
             set_transform_field(tr, name, *v);
             any = true;
         }
     }
     if (any) json::set(out, "transform", transform_json(tr));
 
-    if (auto v = keyed(item, "opacity", t)) json::set(out, "opacity", detail::number(*v));
+    if (auto v = keyed(all, "opacity", t)) json::set(out, "opacity", detail::number(*v));
 
     json::Object adjust;
     any = false;
@@ -139,7 +159,7 @@ json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
     }();
     for (std::size_t i = 0; i < ADJUST_NAMES.size(); ++i) {
         const std::string_view key = keyable_adjust_keys()[i];
-        if (auto v = keyed(item, ADJUST_NAMES[i], t)) {
+        if (auto v = keyed(all, ADJUST_NAMES[i], t)) {
             if (!any) adjust = colour::adjust::adjust_of(item).value_or(json::Object{});
             json::set(adjust, key, detail::number(*v));
             any = true;
@@ -147,17 +167,17 @@ json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
     }
     if (any) json::set(out, "adjust", std::move(adjust));
 
-    if (auto v = keyed(item, "volume", t)) {
+    if (auto v = keyed(all, "volume", t)) {
         if (json::Object* sound = detail::object_at(out, "sound")) json::set(*sound, "volumeDb", detail::number(*v));
     }
     if (item.contains("intensity")) {
-        if (auto v = keyed(item, "intensity", t)) json::set(out, "intensity", detail::number(*v));
+        if (auto v = keyed(all, "intensity", t)) json::set(out, "intensity", detail::number(*v));
     }
     if (const json::Value* graphic = item.if_contains("__graphic")) {
-        if (auto g = keyed_graphic(item, *graphic, t)) json::set(out, "__graphic", std::move(*g));
+        if (auto g = graphic_at(all, *graphic, t)) json::set(out, "__graphic", std::move(*g));
     }
     for (std::string_view name : {"pan", "chroma.intensity", "chroma.shadow", "chroma.feather", "filter.strength"}) {
-        auto v = keyed(item, name, t);
+        auto v = keyed(all, name, t);
         if (!v) continue;
         std::string_view container = name == "pan" ? "sound" : name.substr(0, name.find('.'));
         std::string_view inner = name == "pan" ? "pan" : name.substr(name.find('.') + 1);
@@ -166,21 +186,22 @@ json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
 
     json::Object params;
     any = false;
-    for (const std::string& name : keyed_props(*keys)) {
-        if (!is_param(name)) continue;
-        auto v = keyed(item, name, t);
+    for (const kavro_core::keyframes::PropKeys& prop : all.props) {
+        if (!prop.listed || !is_param(prop.name)) continue;
+        const std::string_view name = prop.name;
+        auto v = value_at(prop.timed, t);
         if (!v) continue;
         if (!any) {
             if (const json::Object* p = detail::object_at(item, "params")) params = *p;
         }
-        json::set(params, std::string_view(name).substr(6), detail::number(*v));
+        json::set(params, name.substr(6), detail::number(*v));
         any = true;
     }
     if (any) json::set(out, "params", std::move(params));
 
     std::optional<looks::Mask> mask;
     for (std::string_view name : MASK_NAMES) {
-        auto v = keyed(item, name, t);
+        auto v = keyed(all, name, t);
         if (!v) continue;
         if (!mask) {
             mask = looks::mask_of(item);
@@ -190,6 +211,16 @@ json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
     }
     if (mask) json::set(out, "mask", looks::mask_json(*mask));
     return out;
+}
+
+}  // namespace
+
+json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
+    return resolved(item, kavro_core::keyframes::keys_of(item), t, keep);
+}
+
+json::Object at_time(const json::Kept& item, double t, KeepKeys keep) {
+    return resolved(item, kavro_core::keyframes::keys_of(item), t, keep);
 }
 
 double static_value(const json::Object& item, std::string_view name, const ParamDefault& param_default) {
@@ -245,24 +276,18 @@ double shown_value(const json::Object& item, std::string_view name, const ParamD
 }
 
 looks::Transform box_at(const json::Object& item, double t) {
-    looks::Transform tr = looks::transform_of(at_time(item, t)).value_or(looks::Transform{});
-    if (auto r = keyed(item, "rotation", t)) tr.rotation = *r;
+    const ClipKeys all = kavro_core::keyframes::keys_of(item);
+    looks::Transform tr = looks::transform_of(resolved(item, all, t, KeepKeys::Yes)).value_or(looks::Transform{});
+    if (auto r = keyed(all, "rotation", t)) tr.rotation = *r;
     return tr;
 }
 
 std::optional<json::Value> keyed_graphic(const json::Object& item, const json::Value& graphic, double t) {
-    std::vector<std::pair<std::string_view, double>> colours, sizes;
-    for (std::string_view name : COLOUR_NAMES) {
-        if (auto c = colour_at(keys_of(item, name), t)) colours.emplace_back(name, *c);
-    }
-    for (std::string_view name : SIZE_NAMES) {
-        if (auto v = keyed(item, name, t)) sizes.emplace_back(name, *v);
-    }
-    if (colours.empty() && sizes.empty()) return std::nullopt;
-    json::Value g = graphic;
-    for (auto [name, c] : colours) set_graphic_colour(g, name, c);
-    for (auto [name, v] : sizes) set_graphic_number(g, name, clamp_key_value(name, v));
-    return g;
+    return graphic_at(kavro_core::keyframes::keys_of(item), graphic, t);
+}
+
+std::optional<json::Value> keyed_graphic(const json::Kept& item, const json::Value& graphic, double t) {
+    return graphic_at(kavro_core::keyframes::keys_of(item), graphic, t);
 }
 
 std::optional<double> graphic_colour(const json::Value& g, std::string_view name) {

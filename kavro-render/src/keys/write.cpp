@@ -8,49 +8,13 @@
 
 namespace kavro_render::keys {
 
-json::Object key_json(const Key& key) {
-    json::Object o;
-    o["t"] = detail::number(key.time);
-    o["v"] = detail::number(key.value);
-    if (key.ease) o["e"] = key.ease->to_json();
-    if (key.span >= 2) o["s"] = static_cast<std::int64_t>(key.span);
-    return o;
-}
-
-void put_keys(json::Object& item, const json::Object& keys) {
-    json::Object kept;
-    for (const auto& kv : keys) {
-        if (kv.value().is_array() && !kv.value().get_array().empty()) kept[kv.key()] = kv.value();
-    }
-    if (kept.empty()) {
-        json::remove(item, "keys");
-    } else {
-        json::set(item, "keys", std::move(kept));
-    }
-}
-
 void with_prop_keys(json::Object& item, std::string_view name, const Keys& keys, std::optional<double> static_value) {
-    json::Object all;
-    if (const json::Object* k = detail::object_at(item, "keys")) all = *k;
-    if (!keys.empty()) {
-        json::Array list;
-        list.reserve(keys.size());
-        for (const Key& k : keys) list.emplace_back(key_json(k));
-        json::set(all, name, std::move(list));
-        put_keys(item, all);
-        return;
-    }
-    json::remove(all, name);
-    put_keys(item, all);
-    if (static_value) write_static(item, name, *static_value);
+    kavro_core::keyframes::put_prop_keys(item, name, keys);
+    if (keys.empty() && static_value) write_static(item, name, *static_value);
 }
 
 void without_keys(json::Object& item, const std::vector<std::string>& names) {
-    const json::Object* k = detail::object_at(item, "keys");
-    if (!k) return;
-    json::Object all = *k;
-    for (const std::string& name : names) json::remove(all, name);
-    put_keys(item, all);
+    kavro_core::keyframes::remove_prop_keys(item, names);
 }
 
 void write_static(json::Object& item, std::string_view name, double value) {

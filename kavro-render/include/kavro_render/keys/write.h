@@ -15,10 +15,9 @@
 
 namespace kavro_render::keys {
 
-/// {"t", "v", "e" when eased, "s" when the span is 2 or more}.
-[[nodiscard]] json::Object key_json(const Key& key);
-/// Stores the non-empty lists of a keys object under "keys", or removes "keys" when none remains.
-void put_keys(json::Object& item, const json::Object& keys);
+using kavro_core::keyframes::key_json;
+using kavro_core::keyframes::put_keys;
+
 /// Stores one property's list; an empty list removes it and, with a static value, writes that value instead.
 void with_prop_keys(json::Object& item, std::string_view name, const Keys& keys, std::optional<double> static_value);
 /// Removes the lists of the names.
