@@ -118,9 +118,9 @@ std::optional<json::Object> write_at(const json::Object& item, std::string_view 
     return out;
 }
 
-std::optional<json::Object> write_transform_at(const json::Object& item, const looks::Transform& transform, Trim trim,
-                                               double t, double length) {
-    looks::Transform base = looks::transform_of(item).value_or(looks::Transform{});
+std::optional<json::Object> write_transform_at(const json::Object& item, const kavro_core::looks::Transform& transform,
+                                               Trim trim, double t, double length) {
+    kavro_core::looks::Transform base = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
     json::Object out = item;
     bool separate = transform.scale_y.has_value();
     const json::Object* stored = detail::object_at(item, "transform");

@@ -1,10 +1,10 @@
 #include "kavro_render/keys/values.h"
 
 #include "detail/num.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/write.h"
-#include "kavro_render/looks/mask.h"
 #include "keys/colour_names.h"
 
 #include <fmt/format.h>
@@ -26,7 +26,7 @@ std::optional<double> keyed(const ClipKeys& all, std::string_view name, double t
     return value_at(all.timed(name), t);
 }
 
-void set_transform_field(looks::Transform& tr, std::string_view name, double v) {
+void set_transform_field(kavro_core::looks::Transform& tr, std::string_view name, double v) {
     if (name == "x") tr.x = v;
     if (name == "y") tr.y = v;
     if (name == "scale") tr.scale = v;
@@ -34,7 +34,7 @@ void set_transform_field(looks::Transform& tr, std::string_view name, double v) 
     if (name == "rotation") tr.rotation = v;
 }
 
-std::optional<double> mask_field(const looks::Mask& m, std::string_view field) {
+std::optional<double> mask_field(const kavro_core::looks::Mask& m, std::string_view field) {
     if (field == "x") return m.x;
     if (field == "y") return m.y;
     if (field == "w") return m.w;
@@ -112,7 +112,7 @@ std::optional<json::Value> graphic_at(const ClipKeys& all, const json::Value& gr
 
 }  // namespace
 
-json::Object transform_json(const looks::Transform& t) {
+json::Object transform_json(const kavro_core::looks::Transform& t) {
     json::Object o;
     o["scale"] = detail::number(t.scale);
     if (t.scale_y) o["scaleY"] = detail::number(*t.scale_y);
@@ -138,7 +138,7 @@ json::Object resolved(const json::Object& item, const ClipKeys& all, double t, K
     if (!all.present) return out;
 
     // Transform: the five names rewrite one "transform" object, values as they are (a keyed turn may pass 180).
-    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+    kavro_core::looks::Transform tr = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
     bool any = false;
     for (std::string_view name : TRANSFORM_NAMES) {
         if (auto v = keyed(all, name, t)) {
@@ -199,17 +199,17 @@ json::Object resolved(const json::Object& item, const ClipKeys& all, double t, K
     }
     if (any) json::set(out, "params", std::move(params));
 
-    std::optional<looks::Mask> mask;
+    std::optional<kavro_core::looks::Mask> mask;
     for (std::string_view name : MASK_NAMES) {
         auto v = keyed(all, name, t);
         if (!v) continue;
         if (!mask) {
-            mask = looks::mask_of(item);
+            mask = kavro_core::looks::mask_of(item);
             if (!mask) break;
         }
         set_mask_value(*mask, name.substr(5), *v);
     }
-    if (mask) json::set(out, "mask", looks::mask_json(*mask));
+    if (mask) json::set(out, "mask", kavro_core::looks::mask_json(*mask));
     return out;
 }
 
@@ -257,10 +257,10 @@ double static_value(const json::Object& item, std::string_view name, const Param
         return a ? detail::finite(*a, name.substr(7)).value_or(0) : 0.0;
     }
     if (name.starts_with("mask.")) {
-        auto m = looks::mask_of(item);
+        auto m = kavro_core::looks::mask_of(item);
         return m ? mask_field(*m, name.substr(5)).value_or(0) : 0.0;
     }
-    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+    kavro_core::looks::Transform tr = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
     if (name == "x") return tr.x;
     if (name == "y") return tr.y;
     if (name == "scale") return tr.scale;
@@ -275,9 +275,10 @@ double shown_value(const json::Object& item, std::string_view name, const ParamD
     return v ? *v : static_value(item, name, param_default);
 }
 
-looks::Transform box_at(const json::Object& item, double t) {
+kavro_core::looks::Transform box_at(const json::Object& item, double t) {
     const ClipKeys all = kavro_core::keyframes::keys_of(item);
-    looks::Transform tr = looks::transform_of(resolved(item, all, t, KeepKeys::Yes)).value_or(looks::Transform{});
+    kavro_core::looks::Transform tr =
+        kavro_core::looks::transform_of(resolved(item, all, t, KeepKeys::Yes)).value_or(kavro_core::looks::Transform{});
     if (auto r = keyed(all, "rotation", t)) tr.rotation = *r;
     return tr;
 }

@@ -61,14 +61,15 @@ void write_static(json::Object& item, std::string_view name, double value) {
         return with_adjust(item, adjust);
     }
     if (name.starts_with("mask.")) {
-        if (auto m = looks::mask_of(item)) {
+        if (auto m = kavro_core::looks::mask_of(item)) {
             set_mask_value(*m, name.substr(5), value);
             with_mask(item, *m);
         }
         return;
     }
     if (name == "x" || name == "y" || name == "scale" || name == "scaleY" || name == "rotation") {
-        looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+        kavro_core::looks::Transform tr =
+            kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
         if (name == "x") tr.x = value;
         if (name == "y") tr.y = value;
         if (name == "scale") tr.scale = value;
@@ -93,10 +94,10 @@ void with_opacity(json::Object& item, double value) {
     }
 }
 
-void with_transform(json::Object& item, const looks::Transform& transform) {
+void with_transform(json::Object& item, const kavro_core::looks::Transform& transform) {
     json::Object scratch;
     scratch["transform"] = transform_json(transform);
-    auto read = looks::transform_of(scratch);
+    auto read = kavro_core::looks::transform_of(scratch);
     if (!read) {
         json::remove(item, "transform");
     } else {
@@ -106,18 +107,18 @@ void with_transform(json::Object& item, const looks::Transform& transform) {
 
 void with_adjust(json::Object& item, const json::Object& adjust) { colour::adjust::set_adjust(item, &adjust); }
 
-void with_mask(json::Object& item, const looks::Mask& mask) {
+void with_mask(json::Object& item, const kavro_core::looks::Mask& mask) {
     json::Object scratch;
-    scratch["mask"] = looks::mask_json(mask);
-    auto read = looks::mask_of(scratch);
+    scratch["mask"] = kavro_core::looks::mask_json(mask);
+    auto read = kavro_core::looks::mask_of(scratch);
     if (!read) {
         json::remove(item, "mask");
     } else {
-        json::set(item, "mask", looks::mask_json(*read));
+        json::set(item, "mask", kavro_core::looks::mask_json(*read));
     }
 }
 
-void set_mask_value(looks::Mask& mask, std::string_view field, double value) {
+void set_mask_value(kavro_core::looks::Mask& mask, std::string_view field, double value) {
     if (field == "x") mask.x = value;
     if (field == "y") mask.y = value;
     if (field == "w") mask.w = value;

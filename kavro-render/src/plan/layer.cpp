@@ -1,15 +1,15 @@
 #include "kavro_render/plan/layer.h"
 
+#include "kavro_core/looks.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_core/speed.h"
+#include "kavro_core/style.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/chroma.h"
 #include "kavro_render/colour/deflicker.h"
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/colour/grade.h"
 #include "kavro_render/colour/luma.h"
-#include "kavro_render/looks.h"
-#include "kavro_render/looks/mask.h"
-#include "kavro_render/style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +39,8 @@ bool has_grade_content(const colour::grade::GradeParams& g) { return g.hsl || g.
 
 }  // namespace
 
-Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture, Underlay underlay, Pair size,
-            double box_w, double box_h, double W, double H) {
+Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::Rect picture, Underlay underlay,
+            Pair size, double box_w, double box_h, double W, double H) {
     Layer l;
     l.who = std::move(who);
     l.source = std::move(source);
@@ -70,7 +70,7 @@ Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture
 
 Props read_props(const json::Object& keys) {
     Props p;
-    p.look = looks::read_look(keys);
+    p.look = kavro_core::looks::read_look(keys);
     p.mix = mix_of(keys);
     colour::adjust::Values values = colour::adjust::adjust_values(keys.if_contains("adjust"));
     if (auto e = json::num_of(keys, "enhance"); e && std::isfinite(*e) && *e >= 1)

@@ -4,7 +4,7 @@
 
 #include "kavro_core/grade.h"
 #include "kavro_core/json.h"
-#include "kavro_render/looks/mask.h"
+#include "kavro_core/looks/mask.h"
 
 #include <array>
 #include <cstddef>
@@ -24,11 +24,11 @@ using kavro_core::grade::Point;
 
 /// The grade as the renderer receives it. Equality compares the curve tables by their numbers.
 struct GradeParams {
-    std::optional<std::array<float, 24>> hsl;       ///< h, s, l of the eight bands, each -1..1
-    std::shared_ptr<const CurveTable> curves;       ///< null when the grade has no curves
-    std::optional<std::array<float, 12>> wheels;    ///< shadows, midtones, highlights, offset: r, g, b
-    bool log_wheels = false;                        ///< "wheelMode": "log"
-    std::optional<kavro_render::looks::Mask> mask;  ///< never a drawn or text mask
+    std::optional<std::array<float, 24>> hsl;     ///< h, s, l of the eight bands, each -1..1
+    std::shared_ptr<const CurveTable> curves;     ///< null when the grade has no curves
+    std::optional<std::array<float, 12>> wheels;  ///< shadows, midtones, highlights, offset: r, g, b
+    bool log_wheels = false;                      ///< "wheelMode": "log"
+    std::optional<kavro_core::looks::Mask> mask;  ///< never a drawn or text mask
 
     bool operator==(const GradeParams& o) const;
 };
