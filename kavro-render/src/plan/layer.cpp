@@ -2,6 +2,7 @@
 
 #include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
+#include "kavro_core/picture.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/style.h"
 #include "kavro_render/colour/adjust.h"
@@ -18,19 +19,13 @@ namespace kavro_render::plan {
 
 namespace {
 
-std::optional<Mix> mix_of(const json::Object& props) {
+std::optional<Mix> mix_of(const kavro_core::picture::Picture& picture) {
     Mix mix;
-    mix.blend = json::flag_of(props, "frameBlend");
-    double d = 0;
-    if (auto n = json::num_of(props, "pictureDenoise"); n && std::isfinite(*n) && *n > 0) d = std::min(*n, 100.0) / 100;
-    if (auto e = json::num_of(props, "enhance"); e && std::isfinite(*e) && *e >= 1)
-        d = std::max(d, 0.35 * std::min(std::min(*e, 100.0) / 100, 1.0));
+    mix.blend = picture.frame_blend;
+    double d = picture.denoise / 100;
+    if (picture.enhance) d = std::max(d, 0.35 * std::min(*picture.enhance / 100, 1.0));
     mix.denoise = d;
-    if (json::flag_of(props, "cutout")) {
-        mix.cutout = 1;
-    } else if (json::str_of(props, "cutout") == std::optional<std::string_view>("better")) {
-        mix.cutout = 2;
-    }
+    mix.cutout = static_cast<std::uint8_t>(picture.cutout);
     if (d <= 0 && !mix.blend && mix.cutout == 0) return std::nullopt;
     return mix;
 }
@@ -71,10 +66,10 @@ Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::
 Props read_props(const json::Object& keys) {
     Props p;
     p.look = kavro_core::looks::read_look(keys);
-    p.mix = mix_of(keys);
-    colour::adjust::Values values = colour::adjust::adjust_values(keys.if_contains("adjust"));
-    if (auto e = json::num_of(keys, "enhance"); e && std::isfinite(*e) && *e >= 1)
-        values = colour::adjust::with_enhance(values, std::min(*e, 100.0));
+    const kavro_core::picture::Picture picture = kavro_core::picture::picture_of(keys);
+    p.mix = mix_of(picture);
+    colour::adjust::Values values = colour::adjust::adjust_values(kavro_core::adjust::adjust_of(keys));
+    if (picture.enhance) values = colour::adjust::with_enhance(values, *picture.enhance);
     LayerLook& look = p.colour;
     look.params = colour::adjust::params(values);
     p.flat = std::all_of(look.params.begin(), look.params.end(), [](float v) { return v == 0; });
