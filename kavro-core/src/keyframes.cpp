@@ -22,11 +22,13 @@ std::uint8_t span_of(const json::Value* s) {
     return 1;
 }
 
-PropKeys read_list(std::string_view name, const json::Array& list) {
+PropKeys read_list(std::string_view name, const json::Array& list, Lists lists) {
     PropKeys p;
     p.name = name;
     p.listed = !list.empty();
-    p.stored.reserve(list.size());
+    const bool both = lists == Lists::Both;
+    if (both) p.stored.reserve(list.size());
+    p.timed.reserve(list.size());
     for (const json::Value& e : list) {
         const json::Object* o = e.if_object();
         if (o == nullptr) continue;
@@ -38,10 +40,7 @@ PropKeys read_list(std::string_view name, const json::Array& list) {
         k.value = *v;
         if (const json::Value* ease = o->if_contains(EASE)) k.ease = Ease::from_json(*ease);
         k.span = span_of(o->if_contains(SPAN));
-        p.stored.push_back(k);
-    }
-    p.timed.reserve(p.stored.size());
-    for (const Key& k : p.stored) {
+        if (both) p.stored.push_back(k);
         if (std::abs(k.time) <= MAX_KEY_TIME) p.timed.push_back(k);
     }
     // Stored lists are written sorted; sorting is only needed for lists edited by hand.
@@ -163,25 +162,25 @@ const Keys& ClipKeys::timed(std::string_view name) const {
     return p != nullptr ? p->timed : none;
 }
 
-ClipKeys read_keys(const json::Value* keys) {
+ClipKeys read_keys(const json::Value* keys, Lists lists) {
     ClipKeys out;
     const json::Object* o = keys != nullptr ? keys->if_object() : nullptr;
     if (o == nullptr) return out;
     out.present = true;
     out.props.reserve(o->size());
     for (const auto& kv : *o) {
-        if (const json::Array* list = kv.value().if_array()) out.props.push_back(read_list(kv.key(), *list));
+        if (const json::Array* list = kv.value().if_array()) out.props.push_back(read_list(kv.key(), *list, lists));
     }
     return out;
 }
 
-ClipKeys keys_of(const json::Object& item) { return read_keys(item.if_contains(KEYS)); }
+ClipKeys keys_of(const json::Object& item, Lists lists) { return read_keys(item.if_contains(KEYS), lists); }
 
 Keys timed_of(const json::Object& item, std::string_view name) {
     const json::Object* keys = look_num::object_at(item, KEYS);
     const json::Value* list = keys != nullptr ? keys->if_contains(name) : nullptr;
     if (list == nullptr || !list->is_array()) return {};
-    return read_list(name, list->get_array()).timed;
+    return read_list(name, list->get_array(), Lists::TimedOnly).timed;
 }
 
 const ClipKeys& keys_of(const json::Kept& item) {

@@ -72,6 +72,10 @@ TEST(ClipKeys, ReadsEachListByTheKeyRules) {
         EXPECT_EQ(x->timed, c.timed);
         EXPECT_TRUE(x->listed);
         EXPECT_EQ(keyframes::timed_of(item, "x"), c.timed) << "one list read alone reads as the whole";
+        const keyframes::ClipKeys timed_only = keyframes::keys_of(item, keyframes::Lists::TimedOnly);
+        ASSERT_EQ(timed_only.props.size(), 1u);
+        EXPECT_EQ(timed_only.props[0].timed, c.timed);
+        EXPECT_TRUE(timed_only.props[0].stored.empty());
         EXPECT_EQ(keyframes::keys_of(json::Kept(item)), all) << "the kept view reads as the reader does";
     }
 }

@@ -96,10 +96,13 @@ struct ClipKeys {
     bool operator==(const ClipKeys&) const = default;
 };
 
+/// What a reading keeps of each list: a reading made only to evaluate the keys leaves `stored` empty.
+enum class Lists { Both, TimedOnly };
+
 /// Reads a keyframes object; anything but an object is no keys.
-[[nodiscard]] ClipKeys read_keys(const json::Value* keys);
+[[nodiscard]] ClipKeys read_keys(const json::Value* keys, Lists lists = Lists::Both);
 /// Reads the keyframes of a clip's JSON object.
-[[nodiscard]] ClipKeys keys_of(const json::Object& item);
+[[nodiscard]] ClipKeys keys_of(const json::Object& item, Lists lists = Lists::Both);
 /// The evaluated keys of one property of a clip's JSON object, read alone.
 [[nodiscard]] Keys timed_of(const json::Object& item, std::string_view name);
 /// The keyframes of a clip's kept keys, read the first time it is asked and kept with them until they change.

@@ -18,6 +18,7 @@ namespace kavro_render::keys {
 
 namespace json = kavro_core::json;
 
+// The keyframe record, its reading and its eases are the core's.
 using kavro_core::keyframes::cubic_bezier;
 using kavro_core::keyframes::Ease;
 using kavro_core::keyframes::Key;

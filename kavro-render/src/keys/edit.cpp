@@ -173,7 +173,8 @@ json::Object move_key_of(const json::Object& item, std::string_view name, double
 json::Object move_keys_at(const json::Object& item, double from, double to) {
     json::Object out = item;
     if (!(std::abs(from - to) >= 1e-9)) return out;
-    for (const std::string& name : keyed_props(kavro_core::keyframes::keys_of(item)))
+    for (const std::string& name :
+         keyed_props(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly)))
         move_one(item, out, name, from, to);
     return out;
 }
@@ -242,7 +243,8 @@ json::Object set_ease_of(const json::Object& item, std::string_view name, const 
 
 json::Object set_ease_at(const json::Object& item, const std::optional<Ease>& ease, double t) {
     json::Object out = item;
-    for (const std::string& name : keyed_props(kavro_core::keyframes::keys_of(item)))
+    for (const std::string& name :
+         keyed_props(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly)))
         ease_one(item, out, name, ease, t);
     return out;
 }

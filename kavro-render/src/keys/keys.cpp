@@ -225,11 +225,12 @@ std::vector<std::string> keyed_props(const kavro_core::keyframes::ClipKeys& keys
 }
 
 std::vector<double> key_times_of(const json::Object& item, const std::vector<std::string>& names, double length) {
-    return times_in(kavro_core::keyframes::keys_of(item), names, length);
+    return times_in(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), names, length);
 }
 
 std::vector<double> key_times(const json::Object& item, double length) {
-    const kavro_core::keyframes::ClipKeys all = kavro_core::keyframes::keys_of(item);
+    const kavro_core::keyframes::ClipKeys all =
+        kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly);
     if (!all.present) return {};
     return times_in(all, keyed_props(all), length);
 }

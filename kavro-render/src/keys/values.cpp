@@ -216,7 +216,7 @@ json::Object resolved(const json::Object& item, const ClipKeys& all, double t, K
 }  // namespace
 
 json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
-    return resolved(item, kavro_core::keyframes::keys_of(item), t, keep);
+    return resolved(item, kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), t, keep);
 }
 
 json::Object at_time(const json::Kept& item, double t, KeepKeys keep) {
@@ -276,7 +276,7 @@ double shown_value(const json::Object& item, std::string_view name, const ParamD
 }
 
 kavro_core::looks::Transform box_at(const json::Object& item, double t) {
-    const ClipKeys all = kavro_core::keyframes::keys_of(item);
+    const ClipKeys all = kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly);
     kavro_core::looks::Transform tr =
         kavro_core::looks::transform_of(resolved(item, all, t, KeepKeys::Yes)).value_or(kavro_core::looks::Transform{});
     if (auto r = keyed(all, "rotation", t)) tr.rotation = *r;
@@ -284,7 +284,7 @@ kavro_core::looks::Transform box_at(const json::Object& item, double t) {
 }
 
 std::optional<json::Value> keyed_graphic(const json::Object& item, const json::Value& graphic, double t) {
-    return graphic_at(kavro_core::keyframes::keys_of(item), graphic, t);
+    return graphic_at(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), graphic, t);
 }
 
 std::optional<json::Value> keyed_graphic(const json::Kept& item, const json::Value& graphic, double t) {
