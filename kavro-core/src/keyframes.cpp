@@ -247,4 +247,10 @@ void remove_prop_keys(json::Object& item, const std::vector<std::string>& names)
     put_keys(item, std::move(all));
 }
 
+void drop_list(json::Kept& item, std::string_view name) {
+    const json::Value* keys = item.if_contains(KEYS);
+    if (keys == nullptr || !keys->is_object() || !keys->get_object().contains(name)) return;
+    item.edit().at(KEYS).get_object().erase(name);
+}
+
 }  // namespace kavro_core::keyframes

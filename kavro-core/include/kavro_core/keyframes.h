@@ -120,5 +120,8 @@ void put_keys(json::Kept& item, json::Object keys);
 void put_prop_keys(json::Object& item, std::string_view name, const Keys& keys);
 /// Removes the lists of the names from the item's keyframes (nothing when it has none).
 void remove_prop_keys(json::Object& item, const std::vector<std::string>& names);
+/// Removes one property's list from kept keys, leaving the keyframes object in place even when it is left empty
+/// (the last list taking the removed one's place); nothing when there is no such list.
+void drop_list(json::Kept& item, std::string_view name);
 
 }  // namespace kavro_core::keyframes

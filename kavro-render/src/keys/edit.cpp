@@ -123,8 +123,7 @@ std::optional<json::Object> write_transform_at(const json::Object& item, const k
     kavro_core::looks::Transform base = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
     json::Object out = item;
     bool separate = transform.scale_y.has_value();
-    const json::Object* stored = detail::object_at(item, "transform");
-    if (!(stored && stored->contains("scaleY")) && separate) {
+    if (!kavro_core::looks::holds_scale_y(item) && separate) {
         // A vertical scale set apart for the first time starts out animated like the scale.
         if (keys_of(item, "scaleY").empty()) {
             Keys scale = keys_of(item, "scale");

@@ -112,10 +112,8 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_cor
     if (canvas) {
         picture = fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(kavro_core::motion::motion_of(item.motion), p));
     } else if (video) {
-        const json::Value* vision = visual.extra.if_contains("vision");
-        const json::Value* focus = vision && vision->is_object() ? vision->get_object().if_contains("focus") : nullptr;
-        auto focused = focus ? rects::focus_rect(*focus, iw, ih, W, H) : std::nullopt;
-        picture = focused ? *focused : covering(iw, ih, W, H);
+        const auto& focus = kavro_core::focus::focus_of(visual.extra);
+        picture = focus ? rects::focus_rect(*focus, iw, ih, W, H) : covering(iw, ih, W, H);
     } else {
         picture = rects::photo_rect(kavro_core::motion::motion_of(item.motion), iw, ih, W, H, p);
     }

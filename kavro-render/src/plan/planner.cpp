@@ -1,5 +1,7 @@
 #include "kavro_render/plan/planner.h"
 
+#include "kavro_core/keyframes.h"
+
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/motion_blur.h"
 #include "kavro_core/transitions.h"
@@ -80,9 +82,7 @@ Overlay sample_overlay(const Overlay& o) {
     copy.extra.erase("motionBlur");
     copy.extra.erase("opacity");
     copy.extra.erase("blend");
-    if (const json::Value* keys = copy.extra.if_contains("keys");
-        keys != nullptr && keys->is_object() && keys->get_object().contains("opacity"))
-        copy.extra.edit().at("keys").get_object().erase("opacity");
+    kavro_core::keyframes::drop_list(copy.extra, "opacity");
     return copy;
 }
 
