@@ -169,6 +169,11 @@ Look read_look(const json::Object& item) {
     return out;
 }
 
+bool holds_scale_y(const json::Object& item) {
+    const json::Value* t = item.if_contains(TRANSFORM);
+    return t != nullptr && t->is_object() && t->get_object().contains("scaleY");
+}
+
 const Look& look(const json::Kept& item) { return item.view<Look>(read_look); }
 
 }  // namespace kavro_core::looks

@@ -19,7 +19,7 @@ using handles::ActiveBox;
 using handles::Corners;
 using handles::Kind;
 using handles::Point;
-using kavro_render::looks::Transform;
+using kavro_core::looks::Transform;
 
 namespace {
 

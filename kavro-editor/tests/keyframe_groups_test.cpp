@@ -158,7 +158,7 @@ TEST_F(KeyGroupEdits, LookRowsWriteTheirKeysThroughTheEditTarget) {
     ASSERT_TRUE(state->toggle_prop_key(Cut{0}, "x"));
     state->playhead = 2;
     EXPECT_FALSE(state->align_target(Cut{0}, 0)) << "a picture filling the frame is flush left already";
-    kavro_render::looks::Transform half;
+    kavro_core::looks::Transform half;
     half.scale = 0.5;
     ASSERT_TRUE(state->write_box(Cut{0}, half, "Scale cut 1", "scale"));
     ASSERT_TRUE(state->align_target(Cut{0}, 0));

@@ -13,7 +13,7 @@ using details::Cut;
 using details::Effect;
 using details::Layer;
 using details::Target;
-using kavro_render::looks::Transform;
+using kavro_core::looks::Transform;
 
 namespace {
 

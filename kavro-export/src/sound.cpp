@@ -188,8 +188,9 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     m.samples = std::move(*channels);
     m.pieces = kavro_core::speed::curve_pieces(shown);
     const bool curved = kavro_core::speed::curve_of(shown).has_value();
-    split_keys(prop_keys(shown.extra(), "volume", shown.start()), m.volume_keys, m.volume_eases, false);
-    split_keys(prop_keys(shown.extra(), "pan", shown.start()), m.pan_keys, m.pan_eases, true);
+    const auto& keys = kavro_core::keyframes::keys_of(shown.extra());
+    split_keys(prop_keys(keys, "volume", shown.start()), m.volume_keys, m.volume_eases, false);
+    split_keys(prop_keys(keys, "pan", shown.start()), m.pan_keys, m.pan_eases, true);
     m.chain = kavro_core::sound::chain::chain_of(sound->chain);
     m.start = shown.start();
     m.end = shown.end();
@@ -276,23 +277,27 @@ bool time_before(double a, double b) {
 
 }  // namespace
 
-std::vector<PropKey> prop_keys(const json::Object& extra, std::string_view name, double clip_start) {
+std::vector<PropKey> prop_keys(const kavro_core::keyframes::ClipKeys& keys, std::string_view name, double clip_start) {
     std::vector<PropKey> out;
-    const json::Value* keys = extra.if_contains("keys");
-    const json::Value* list = keys && keys->is_object() ? keys->get_object().if_contains(name) : nullptr;
-    if (list == nullptr || !list->is_array()) return out;
-    for (const auto& e : list->get_array()) {
-        const json::Object* o = e.if_object();
-        if (o == nullptr) continue;
-        const auto t = json::num_of(*o, "t"), v = json::num_of(*o, "v");
-        if (!t || !v || !std::isfinite(*t) || !std::isfinite(*v)) continue;
-        const auto ease = json::str_of(*o, "e");
-        const std::uint8_t code = ease == "in" ? 1 : ease == "out" ? 2 : ease == "inOut" ? 3 : 0;
-        out.emplace_back(clip_start + *t, *v, code);
+    const kavro_core::keyframes::PropKeys* list = keys.find(name);
+    if (list == nullptr) return out;
+    out.reserve(list->stored.size());
+    for (const auto& k : list->stored) {
+        using Kind = kavro_core::keyframes::Ease::Kind;
+        const std::uint8_t code = !k.ease                       ? 0
+                                  : k.ease->kind == Kind::In    ? 1
+                                  : k.ease->kind == Kind::Out   ? 2
+                                  : k.ease->kind == Kind::InOut ? 3
+                                                                : 0;
+        out.emplace_back(clip_start + k.time, k.value, code);
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const PropKey& a, const PropKey& b) { return time_before(std::get<0>(a), std::get<0>(b)); });
     return out;
+}
+
+std::vector<PropKey> prop_keys(const json::Object& extra, std::string_view name, double clip_start) {
+    return prop_keys(kavro_core::keyframes::keys_of(extra), name, clip_start);
 }
 
 Channels soundtrack_muted(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {

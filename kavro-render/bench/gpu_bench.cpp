@@ -206,7 +206,7 @@ void BM_MaskedLayerWithShadow1080p(benchmark::State& state) {
     auto d = LayerDraw::frame_filling(W / 2.0, H / 2.0, {0, 0, W / 2.0, H / 2.0});
     d.centre = {W / 2.0, H / 2.0};
     d.radius = 24;
-    d.mask = looks::Mask::of_shape("circle", 0.9, 0.9);
+    d.mask = kavro_core::looks::Mask::of_shape("circle", 0.9, 0.9);
     d.mask->feather = 20;
     auto s = d;
     s.scale = {0.5, 0.5};

@@ -51,6 +51,17 @@ void BM_AtTimeOneClipForPlanning(benchmark::State& state) {
 }
 BENCHMARK(BM_AtTimeOneClipForPlanning)->Unit(benchmark::kMicrosecond);
 
+// As the frame planner calls it on a clip's kept keys: the keyframes are read on the first call only.
+void BM_AtTimeOneClipKept(benchmark::State& state) {
+    const json::Kept clip = keyed_clip(10, 50);
+    double t = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kavro_render::keys::at_time(clip, t, kavro_render::keys::KeepKeys::No));
+        t = t > 9.9 ? 0 : t + 0.0333;
+    }
+}
+BENCHMARK(BM_AtTimeOneClipKept)->Unit(benchmark::kMicrosecond);
+
 void BM_AtTimeHundredLayers(benchmark::State& state) {
     std::vector<json::Object> layers;
     for (int i = 0; i < 100; ++i) layers.push_back(keyed_clip(1 + i % 5, 4 + i % 8));

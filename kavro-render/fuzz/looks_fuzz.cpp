@@ -2,6 +2,9 @@
 // crash, and what the readers give is in range (drawn masks are rasterised small). Writers then store what was read and
 // must read back equal.
 #include "kavro_core/json.h"
+#include "kavro_core/looks.h"
+#include "kavro_core/looks/mask.h"
+#include "kavro_core/style.h"
 #include "kavro_render/bitmap.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/chroma.h"
@@ -13,9 +16,6 @@
 #include "kavro_render/keys/edit.h"
 #include "kavro_render/keys/values.h"
 #include "kavro_render/keys/write.h"
-#include "kavro_render/looks.h"
-#include "kavro_render/looks/mask.h"
-#include "kavro_render/style.h"
 
 #include <cmath>
 #include <cstdint>
@@ -32,21 +32,21 @@ void check(bool ok) {
 }
 
 void read_all(const json::Object& item) {
-    if (auto tr = looks::transform_of(item)) {
+    if (auto tr = kavro_core::looks::transform_of(item)) {
         check(tr->scale >= 0.05 && tr->scale <= 5 && tr->rotation > -180 && tr->rotation <= 180);
         json::Object o;
         keys::with_transform(o, *tr);
-        check(looks::transform_of(o) == tr);
+        check(kavro_core::looks::transform_of(o) == tr);
     }
-    if (auto c = looks::crop_of(item)) check(c->l + c->r <= 0.9501 && c->t + c->b <= 0.9501);
-    (void)looks::flip_of(item);
-    (void)looks::blend_of(item);
-    (void)looks::canvas_of(item.if_contains("canvas"));
-    if (auto m = looks::mask_of(item)) {
+    if (auto c = kavro_core::looks::crop_of(item)) check(c->l + c->r <= 0.9501 && c->t + c->b <= 0.9501);
+    (void)kavro_core::looks::flip_of(item);
+    (void)kavro_core::looks::blend_of(item);
+    (void)kavro_core::looks::canvas_of(item.if_contains("canvas"));
+    if (auto m = kavro_core::looks::mask_of(item)) {
         json::Object o;
-        o["mask"] = looks::mask_json(*m);
-        check(looks::mask_of(o) == m);
-        (void)looks::mask_params(*m, 1920, 1080);
+        o["mask"] = kavro_core::looks::mask_json(*m);
+        check(kavro_core::looks::mask_of(o) == m);
+        (void)kavro_core::looks::mask_params(*m, 1920, 1080);
         (void)m->custom_empty();
         // A drawn mask rasterised at a small size: a bitmap has exactly its size.
         if (auto bits = bitmap::mask_bitmap(*m, 48, 27)) check(bits->size() == 48u * 27);
@@ -68,8 +68,8 @@ void read_all(const json::Object& item) {
     (void)colour::grade::grade_params(item);
     if (auto k = colour::chroma::chroma_of(item)) (void)colour::chroma::key_params(*k);
     if (auto k = colour::luma::luma_of(item)) (void)colour::luma::luma_params(*k);
-    if (auto s = style::style_of(item)) {
-        if (s->pin) (void)style::pin_inverse(*s->pin);
+    if (auto s = kavro_core::style::style_of(item)) {
+        if (s->pin) (void)kavro_core::style::pin_inverse(*s->pin);
     }
     if (auto f = colour::filter::filter_of(item)) {
         check(colour::filter::filter_id_ok(f->id) && f->strength >= 0 && f->strength <= 100);

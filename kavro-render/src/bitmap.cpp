@@ -15,8 +15,8 @@
 namespace kavro_render::bitmap {
 namespace {
 
-using looks::Mask;
-using looks::PenPoint;
+using kavro_core::looks::Mask;
+using kavro_core::looks::PenPoint;
 
 std::mutex& text_lock() {
     static std::mutex m;

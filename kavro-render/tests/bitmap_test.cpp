@@ -10,9 +10,9 @@
 namespace kavro_render::bitmap {
 namespace {
 
-using looks::BrushStroke;
-using looks::Mask;
-using looks::PenPoint;
+using kavro_core::looks::BrushStroke;
+using kavro_core::looks::Mask;
+using kavro_core::looks::PenPoint;
 
 PenPoint pt(double x, double y) {
     PenPoint p;

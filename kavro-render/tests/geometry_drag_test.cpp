@@ -10,7 +10,7 @@
 namespace kavro_render {
 namespace {
 
-using looks::Transform;
+using kavro_core::looks::Transform;
 using placement::Point;
 
 Transform tr(double scale, double x = 0, double y = 0, double rotation = 0, std::optional<double> sy = std::nullopt) {

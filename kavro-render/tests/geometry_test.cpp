@@ -1,10 +1,13 @@
-#include "kavro_render/looks.h"
+#include "kavro_core/looks.h"
 #include "util.h"
 
 #include <variant>
 
-namespace kavro_render::looks {
+namespace kavro_render {
 namespace {
+
+namespace json = kavro_core::json;
+using namespace kavro_core::looks;
 
 using test::jo;
 
@@ -125,4 +128,4 @@ TEST(ClampValue, EachKeyHasItsRangeAndStep) {
 }
 
 }  // namespace
-}  // namespace kavro_render::looks
+}  // namespace kavro_render

@@ -32,6 +32,15 @@ TEST(GradeOf, CleansEachPart) {
         {R"({"curves": {"b": [[1.2, -3], [0, 0]]}})", R"({"curves":{"b":[[0,0],[1,0]]}})"},
         {R"({"mask": {"shape": "pen", "x": 0, "y": 0, "w": 1, "h": 1, "rotation": 0, "feather": 0}})",
          R"({"mask":{"shape":"pen","x":0.0,"y":0.0,"w":1.0,"h":1.0,"rotation":0.0,"feather":0.0,"pen":[]}})"},
+        // Parts of the wrong type are no parts; the cleaned grade keeps its own order of parts.
+        {R"({"hsl": 5, "curves": [], "wheels": "x", "wheelAmount": "50", "wheelMode": 1, "mask": true})", ""},
+        {R"({"hsl": {"red": 7, "teal": {"h": 10}, "green": {"h": null, "s": true, "l": -100.5}}})",
+         R"({"hsl":{"green":{"l":-100}}})"},
+        {R"({"wheelMode": "log", "wheelAmount": 99.5, "wheels": {"offset": {"r": -2, "g": "1", "b": 0},
+                        "highlights": {"r": 0.005, "g": -0.005, "b": 1.5}}, "hsl": {"magenta": {"s": 100}}})",
+         R"({"hsl":{"magenta":{"s":100}},"wheels":{"highlights":{"r":0.01,"g":0,"b":1}},"wheelMode":"log"})"},
+        {R"({"curves": {"g": [[0, 0], [0.5], "x", [0.5, 0.5, 9], [0.504, 0.6], [1, 1]], "luma": {"x": 1}}})",
+         R"({"curves":{"g":[[0,0],[0.504,0.6],[1,1]]}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grade);
@@ -46,6 +55,18 @@ TEST(GradeOf, CleansEachPart) {
             EXPECT_EQ(grade_of(again), got);
         }
     }
+    json::Object not_an_object;
+    not_an_object["grade"] = json::Array{1, 2};
+    EXPECT_EQ(grade_of(not_an_object), std::nullopt);
+    // Trees made in code can hold numbers no text holds: they read as missing.
+    json::Object nan_grade;
+    const double nan = std::nan("");
+    nan_grade["grade"] = json::Object{
+        {"wheelAmount", nan},
+        {"hsl", json::Object{{"red", json::Object{{"h", nan}, {"s", 20}}}}},
+        {"curves", json::Object{{"r", json::Array{json::Array{nan, 0}, json::Array{0, 0}, json::Array{1, 0.5}}}}}};
+    auto cleaned = grade_of(nan_grade);
+    EXPECT_EQ(cleaned ? text_of(*cleaned) : "", R"({"hsl":{"red":{"s":20}},"curves":{"r":[[0,0],[1,0.5]]}})");
     json::Array twenty;
     for (int i = 0; i < 20; ++i) twenty.push_back(json::Array{i * 0.05, 0.5});
     auto kept = clean_curve(twenty);

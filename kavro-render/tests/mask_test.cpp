@@ -1,11 +1,14 @@
-#include "kavro_render/looks/mask.h"
+#include "kavro_core/looks/mask.h"
 #include "util.h"
 
 #include <cmath>
 #include <thread>
 
-namespace kavro_render::looks {
+namespace kavro_render {
 namespace {
+
+namespace json = kavro_core::json;
+using namespace kavro_core::looks;
 
 using test::jo;
 
@@ -215,4 +218,4 @@ TEST(Outlines, StarAndHeartAreNormalisedOnce) {
 }
 
 }  // namespace
-}  // namespace kavro_render::looks
+}  // namespace kavro_render

@@ -262,7 +262,7 @@ TEST(PlanFrame, AMediaOverlayIsFittedToTheFrameThenPlaced) {
     EXPECT_EQ(sq.scale, (Pair{0.5, 0.5}));
     EXPECT_EQ(sq.rotation, 90);
     EXPECT_EQ(sq.opacity, 0.46);
-    EXPECT_EQ(sq.blend, looks::Blend::Screen);
+    EXPECT_EQ(sq.blend, kavro_core::looks::Blend::Screen);
     EXPECT_NEAR(sq.kept.x, 108, 1e-9);
     EXPECT_NEAR(sq.kept.w, 864, 1e-9);
     EXPECT_FALSE(sq.underlay);

@@ -68,7 +68,7 @@ TEST(OverlayMotionBlur, SamplesSpreadOverTheFrameTime) {
         EXPECT_EQ(l.opacity, 0.46);
         ASSERT_NE(l.samples, nullptr);
         EXPECT_EQ(l.samples->opacity, 0.46);
-        EXPECT_EQ(l.samples->blend, looks::Blend::Multiply);
+        EXPECT_EQ(l.samples->blend, kavro_core::looks::Blend::Multiply);
         ASSERT_EQ(l.samples->layers.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
@@ -76,7 +76,7 @@ TEST(OverlayMotionBlur, SamplesSpreadOverTheFrameTime) {
             const double d = c.first + (c.last - c.first) * static_cast<double>(i) / 3;
             EXPECT_NEAR(s.centre.first, 960 + 1920 * (0.48 + d), 1e-6);
             EXPECT_EQ(s.opacity, 1);  // the whole is faded, not each sample
-            EXPECT_EQ(s.blend, looks::Blend::Normal);
+            EXPECT_EQ(s.blend, kavro_core::looks::Blend::Normal);
             EXPECT_EQ(s.source, l.source);
             EXPECT_EQ(s.samples, nullptr);
         }

@@ -113,7 +113,7 @@ TEST(PlanEquality, EveryFieldCountsAndNaNIsNeverEqual) {
     a.height = 1080;
     a.frame = 12;
     a.layers.push_back(layer_of(clip_source("/m/a.mp4", Mix{true, 0.2, 1})));
-    a.layers.back().mask = looks::Mask::of_shape("circle", 0.5, 0.5);
+    a.layers.back().mask = kavro_core::looks::Mask::of_shape("circle", 0.5, 0.5);
     a.layers.back().samples = std::make_unique<Samples>();
     a.layers.back().samples->layers.push_back(layer_of(clip_source("/m/a.mp4")));
     a.all_looks.push_back(LayerLook{});

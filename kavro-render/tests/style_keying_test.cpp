@@ -1,6 +1,6 @@
+#include "kavro_core/style.h"
 #include "kavro_render/colour/chroma.h"
 #include "kavro_render/colour/luma.h"
-#include "kavro_render/style.h"
 #include "util.h"
 
 #include <cmath>
@@ -13,17 +13,17 @@ using test::jo;
 using test::text_of;
 
 TEST(StyleOf, ShowsOnlyWhatWouldBeVisible) {
-    auto s = style::style_of(jo(R"({"shadow": {}})"));
+    auto s = kavro_core::style::style_of(jo(R"({"shadow": {}})"));
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->shadow, (style::Shadow{{0, 0, 0}, 50, 45, 30, 40}));
-    EXPECT_EQ(style::style_of(jo(R"({"shadow": {"alpha": 0}})")), std::nullopt);
-    auto corners = style::style_of(jo(R"({"shadow": {"alpha": 0}, "corners": 12})"));
+    EXPECT_EQ(s->shadow, (kavro_core::style::Shadow{{0, 0, 0}, 50, 45, 30, 40}));
+    EXPECT_EQ(kavro_core::style::style_of(jo(R"({"shadow": {"alpha": 0}})")), std::nullopt);
+    auto corners = kavro_core::style::style_of(jo(R"({"shadow": {"alpha": 0}, "corners": 12})"));
     ASSERT_TRUE(corners);
     EXPECT_EQ(corners->shadow->alpha, 0);
-    EXPECT_EQ(style::style_of(jo(R"({"maskShadow": {}})")), std::nullopt);
-    EXPECT_TRUE(style::style_of(jo(R"({"mask": 1, "maskShadow": {}})")));
-    EXPECT_EQ(style::style_of(jo(R"({"maskStroke": {"size": 0}})")), std::nullopt);
-    EXPECT_EQ(style::style_of(jo(R"({"cornerPin": {"tl": [0, 0]}})")), std::nullopt);
+    EXPECT_EQ(kavro_core::style::style_of(jo(R"({"maskShadow": {}})")), std::nullopt);
+    EXPECT_TRUE(kavro_core::style::style_of(jo(R"({"mask": 1, "maskShadow": {}})")));
+    EXPECT_EQ(kavro_core::style::style_of(jo(R"({"maskStroke": {"size": 0}})")), std::nullopt);
+    EXPECT_EQ(kavro_core::style::style_of(jo(R"({"cornerPin": {"tl": [0, 0]}})")), std::nullopt);
 }
 
 TEST(ShadowAt, AnglesColoursAndClamps) {
@@ -41,44 +41,46 @@ TEST(ShadowAt, AnglesColoursAndClamps) {
         SCOPED_TRACE(c.shadow);
         json::Object item;
         item["shadow"] = test::jv(c.shadow);
-        auto s = style::shadow_at(item, "shadow");
+        auto s = kavro_core::style::shadow_at(item, "shadow");
         ASSERT_TRUE(s);
         EXPECT_EQ(s->angle, c.angle);
         EXPECT_EQ(s->alpha, c.alpha);
         EXPECT_EQ(s->rgb, c.rgb);
     }
-    EXPECT_EQ(style::mask_stroke_of(jo(R"({"maskStroke": {"color": "red"}})"))->rgb, (std::array<double, 3>{1, 1, 1}));
-    EXPECT_EQ(text_of(style::shadow_json(style::Shadow{{1, 0.5, 0}, 49.9, -45.5, 30, 40})),
+    EXPECT_EQ(kavro_core::style::mask_stroke_of(jo(R"({"maskStroke": {"color": "red"}})"))->rgb,
+              (std::array<double, 3>{1, 1, 1}));
+    EXPECT_EQ(text_of(kavro_core::style::shadow_json(kavro_core::style::Shadow{{1, 0.5, 0}, 49.9, -45.5, 30, 40})),
               R"({"color":"#FF8000","alpha":49,"angle":-45,"distance":30,"blur":40})");
-    auto round = style::shadow_at(
+    auto round = kavro_core::style::shadow_at(
         jo(R"({"s": {"color": "#1A2B3C", "alpha": 20, "angle": -90, "distance": 5, "blur": 9}})"), "s");
     json::Object back;
-    back["s"] = style::shadow_json(*round);
-    EXPECT_EQ(style::shadow_at(back, "s"), round);
+    back["s"] = kavro_core::style::shadow_json(*round);
+    EXPECT_EQ(kavro_core::style::shadow_at(back, "s"), round);
 }
 
 TEST(CornerPin, ReadWriteAndInverse) {
-    auto pin = style::pin_of(jo(R"({"cornerPin": {"tl": [0.1], "tr": [3, -3], "br": "x"}})"));
+    auto pin = kavro_core::style::pin_of(jo(R"({"cornerPin": {"tl": [0.1], "tr": [3, -3], "br": "x"}})"));
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->moves[0], (std::pair<double, double>{0.1, 0}));
     EXPECT_EQ(pin->moves[1], (std::pair<double, double>{2, -2}));
     EXPECT_EQ(pin->moves[2], (std::pair<double, double>{0, 0}));
-    style::CornerPin small;
+    kavro_core::style::CornerPin small;
     small.moves[0] = {0.123456, 0};
-    EXPECT_EQ(text_of(style::pin_json(small)), R"({"tl":[0.1235,0],"tr":[0,0],"br":[0,0],"bl":[0,0]})");
+    EXPECT_EQ(text_of(kavro_core::style::pin_json(small)), R"({"tl":[0.1235,0],"tr":[0,0],"br":[0,0],"bl":[0,0]})");
 
-    EXPECT_EQ(style::pin_inverse(style::CornerPin{}), (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
-    style::CornerPin shift;
+    EXPECT_EQ(kavro_core::style::pin_inverse(kavro_core::style::CornerPin{}),
+              (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    kavro_core::style::CornerPin shift;
     for (auto& m : shift.moves) m = {0.1, 0};
-    auto inv = style::pin_inverse(shift);
+    auto inv = kavro_core::style::pin_inverse(shift);
     EXPECT_NEAR(inv[2], -0.1, 1e-12);
     EXPECT_NEAR(inv[6], 0, 1e-12);
     EXPECT_NEAR(inv[8], 1, 1e-12);
 
     // A perspective pin: the inverse takes each pinned corner back to its unit-square corner.
-    style::CornerPin persp;
+    kavro_core::style::CornerPin persp;
     persp.moves = {{{0.1, 0.05}, {-0.2, 0.1}, {0.05, -0.1}, {0.2, 0}}};
-    auto m = style::pin_inverse(persp);
+    auto m = kavro_core::style::pin_inverse(persp);
     const std::pair<double, double> unit[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int c = 0; c < 4; ++c) {
         double u = unit[c].first + persp.moves[c].first, v = unit[c].second + persp.moves[c].second;
@@ -89,13 +91,13 @@ TEST(CornerPin, ReadWriteAndInverse) {
 }
 
 TEST(TiltPin, TurnsAndFitsTheBox) {
-    EXPECT_EQ(style::tilt_pin({0, 0, 0}, 100, 100), std::nullopt);
-    auto quarter = style::tilt_pin({0, 0, 90}, 100, 100);
+    EXPECT_EQ(kavro_core::style::tilt_pin({0, 0, 0}, 100, 100), std::nullopt);
+    auto quarter = kavro_core::style::tilt_pin({0, 0, 90}, 100, 100);
     ASSERT_TRUE(quarter);
     // Top-left (-0.5, -0.5) turns to (0.5, -0.5): the top-right corner's place.
     EXPECT_NEAR(quarter->moves[0].first, 1, 1e-9);
     EXPECT_NEAR(quarter->moves[0].second, 0, 1e-9);
-    auto tilted = style::tilt_pin({20, 35, 5}, 1920, 1080);
+    auto tilted = kavro_core::style::tilt_pin({20, 35, 5}, 1920, 1080);
     ASSERT_TRUE(tilted);
     const std::pair<double, double> unit[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int c = 0; c < 4; ++c) {

@@ -1,6 +1,6 @@
 #include "kavro_render/keys/values.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_render/colour/adjust.h"
-#include "kavro_render/looks/mask.h"
 #include "util.h"
 
 #include <cmath>
@@ -38,7 +38,7 @@ TEST(AtTime, FeedsEveryReaderTheAnimatedValues) {
         SCOPED_TRACE(t);
         const json::Object r = at_time(clip, t);
         const double p = std::clamp(t / 2, 0.0, 1.0);
-        auto tr = looks::transform_of(r);
+        auto tr = kavro_core::looks::transform_of(r);
         ASSERT_TRUE(tr);
         EXPECT_NEAR(tr->x, -0.5 + p, 1e-12);
         EXPECT_EQ(tr->y, 0.1);
@@ -51,9 +51,9 @@ TEST(AtTime, FeedsEveryReaderTheAnimatedValues) {
         auto values = colour::adjust::adjust_values(&adjust);
         EXPECT_NEAR(values[*colour::adjust::index("exposure")], -20 + 40 * p, 1e-9);
         EXPECT_EQ(values[*colour::adjust::index("contrast")], 10);
-        auto mask = looks::mask_of(r);
+        auto mask = kavro_core::looks::mask_of(r);
         ASSERT_TRUE(mask);
-        EXPECT_NEAR(mask->w, looks::clamp_value("w", 0.2 + 0.8 * p), 1e-12);
+        EXPECT_NEAR(mask->w, kavro_core::looks::clamp_value("w", 0.2 + 0.8 * p), 1e-12);
         EXPECT_EQ(mask->feather, 5);
         EXPECT_EQ(r.at("keys"), clip.at("keys"));
     }

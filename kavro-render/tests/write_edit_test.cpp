@@ -201,7 +201,7 @@ TEST(EaseAndSpan, EditsOfTheKeyAtATime) {
 
 TEST(WriteTransformAt, SeparateVerticalScaleStartsFromTheScaleKeys) {
     json::Object item = jo(R"({"keys": {"scale": [{"t": 0, "v": 1}, {"t": 2, "v": 2}]}})");
-    looks::Transform tr;
+    kavro_core::looks::Transform tr;
     tr.scale = 1.5;
     tr.scale_y = 3;
     tr.x = 0.25;
@@ -209,7 +209,7 @@ TEST(WriteTransformAt, SeparateVerticalScaleStartsFromTheScaleKeys) {
     ASSERT_TRUE(written);
     EXPECT_EQ(times_of(keys_of(*written, "scaleY")), (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(keys_of(*written, "scaleY")[1].value, 3);
-    EXPECT_EQ(looks::transform_of(*written)->x, 0.25);
+    EXPECT_EQ(kavro_core::looks::transform_of(*written)->x, 0.25);
 
     tr.scale_y.reset();
     auto dropped = write_transform_at(*written, tr, Trim::No, 1, 10);

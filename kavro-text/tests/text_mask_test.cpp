@@ -11,7 +11,7 @@ namespace {
 
 using namespace kavro_text;
 namespace bitmap = kavro_render::bitmap;
-using kavro_render::looks::Mask;
+using kavro_core::looks::Mask;
 
 struct WithWorld {
     WithWorld() {

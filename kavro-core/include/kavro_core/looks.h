@@ -92,6 +92,8 @@ using Canvas = std::variant<CanvasImage, CanvasBlack, CanvasColour, CanvasBlur>;
 
 /// The item's "transform"; none when absent, malformed or the identity.
 [[nodiscard]] std::optional<Transform> transform_of(const json::Object& item);
+/// The item's stored "transform" holds a vertical scale of its own ("scaleY", whatever its value).
+[[nodiscard]] bool holds_scale_y(const json::Object& item);
 /// The item's "crop", rounded to 3 decimals; none when absent, malformed or all zero.
 [[nodiscard]] std::optional<Crop> crop_of(const json::Object& item);
 /// The item's "flip"; a flag is set only by the JSON value true.

@@ -1,5 +1,7 @@
 #include "kavro_core/edits/keys.h"
 
+#include "kavro_core/keyframes.h"
+
 #include <cmath>
 
 namespace kavro_core::edits {
@@ -34,18 +36,10 @@ std::optional<json::Object> shift_keys(const json::Value* keys, double delta) {
 
 void set_keys(json::Kept& extra, std::optional<json::Object> keys) {
     if (keys) {
-        json::Object kept;
-        kept.reserve(keys->size());
-        for (auto& member : *keys) {
-            const json::Array* list = member.value().if_array();
-            if (list != nullptr && !list->empty()) kept.emplace(member.key(), std::move(member.value()));
-        }
-        if (!kept.empty()) {
-            json::set(extra, "keys", std::move(kept));
-            return;
-        }
+        keyframes::put_keys(extra, std::move(*keys));
+    } else {
+        json::remove(extra, keyframes::KEYS);
     }
-    json::remove(extra, "keys");
 }
 
 }  // namespace kavro_core::edits

@@ -7,6 +7,7 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_core/keyframes.h"
 #include "kavro_core/sound/dsp.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_export/sound_cache.h"
@@ -40,6 +41,9 @@ using PropKey = std::tuple<double, double, std::uint8_t>;
 /// The keys under "keys".`name` of a clip's kept keys, with finite "t" and "v", time = clip start + "t", ease
 /// "in" 1, "out" 2, "inOut" 3, else 0, sorted stably by time.
 [[nodiscard]] std::vector<PropKey> prop_keys(const kavro_core::json::Object& extra, std::string_view name,
+                                             double clip_start);
+/// The same from a clip's keyframes read once.
+[[nodiscard]] std::vector<PropKey> prop_keys(const kavro_core::keyframes::ClipKeys& keys, std::string_view name,
                                              double clip_start);
 
 /// One stem: its name and channels.

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "kavro_core/effects.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_qm/effects/types.h"
 #include "kavro_qm/grade/pack.h"
 #include "kavro_render/lab/program.h"
-#include "kavro_render/looks/mask.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +32,7 @@ struct EffectDraw {
     std::shared_ptr<const lab::LabImpl> imp;
     lab::Uniforms uniforms;
     double progress = 0;
-    std::optional<looks::Mask> mask;
+    std::optional<kavro_core::looks::Mask> mask;
     bool operator==(const EffectDraw& o) const;
 };
 
@@ -46,7 +46,7 @@ struct QmDraw {
     double t = 0;       ///< seconds within the effect
     double length = 0;  ///< the effect clip's length in seconds
     double fps = 30;
-    std::optional<looks::Mask> mask;
+    std::optional<kavro_core::looks::Mask> mask;
     bool operator==(const QmDraw&) const = default;
 };
 

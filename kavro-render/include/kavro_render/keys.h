@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/keyframes.h"
 
 #include <array>
 #include <cstddef>
@@ -17,52 +18,19 @@ namespace kavro_render::keys {
 
 namespace json = kavro_core::json;
 
-/// The key at a time is the first key whose time differs from it by less than this (seconds).
-inline constexpr double KEY_TOLERANCE = 1.0 / 60.0;
-/// Keys lie within +-this many seconds of the clip's start.
-inline constexpr double MAX_KEY_TIME = 86400;
-
-/// The easing of a key: cubic power curves or a custom cubic Bezier from (0, 0) to (1, 1) as in CSS.
-struct Ease {
-    enum class Kind : std::uint8_t { In, Out, InOut, Custom };
-    Kind kind = Kind::In;
-    std::array<double, 4> points{};  ///< x1, y1, x2, y2 of a custom curve; zeros for the named eases
-
-    static Ease in() { return {Kind::In, {}}; }
-    static Ease out() { return {Kind::Out, {}}; }
-    static Ease in_out() { return {Kind::InOut, {}}; }
-    static Ease custom(double x1, double y1, double x2, double y2) { return {Kind::Custom, {x1, y1, x2, y2}}; }
-
-    /// "in", "out", "inOut" or four finite numbers (clamped: x to 0..1, y to -0.5..1.5, 3 decimals); else none.
-    [[nodiscard]] static std::optional<Ease> from_json(const json::Value& v);
-    [[nodiscard]] json::Value to_json() const;
-    /// The eased progress for a progress p in 0..1 (a custom curve may leave 0..1).
-    [[nodiscard]] double apply(double p) const;
-
-    bool operator==(const Ease&) const = default;
-};
-
-/// One keyframe. A key with span s >= 2 heads a span: the keys up to s places later form one piecewise-linear
-/// path that the head's ease re-times as a whole.
-struct Key {
-    std::optional<Ease> ease;  ///< none is linear
-    double time = 0;           ///< seconds from the clip's start, -86400..86400
-    double value = 0;          ///< in the property's unit; a packed 0xRRGGBB for colour properties
-    std::uint8_t span = 1;     ///< at least 1
-
-    bool operator==(const Key&) const = default;
-};
-
-using Keys = std::vector<Key>;
-
-/// The cubic Bezier ease (x1, y1, x2, y2) at progress p (clamped to 0..1): Newton's method, bisection as the
-/// fallback. Not clamped: the result may overshoot when y1 or y2 does.
-[[nodiscard]] double cubic_bezier(const std::array<double, 4>& points, double p);
+// The keyframe record, its reading and its eases are the core's.
+using kavro_core::keyframes::cubic_bezier;
+using kavro_core::keyframes::Ease;
+using kavro_core::keyframes::Key;
+using kavro_core::keyframes::KEY_TOLERANCE;
+using kavro_core::keyframes::Keys;
+using kavro_core::keyframes::MAX_KEY_TIME;
+using kavro_core::keyframes::normalise_spans;
 
 /// One property's keys, sorted by time (stable, IEEE total order) with spans normalised; empty when none.
 [[nodiscard]] Keys keys_of(const json::Object& item, std::string_view name);
-/// Makes spans consistent: inner keys of a span get span 1 and no span reaches past the last key.
-void normalise_spans(Keys& keys);
+/// The same from a clip's kept keys, whose keyframes are read once while they stay unchanged.
+[[nodiscard]] const Keys& keys_of(const json::Kept& item, std::string_view name);
 /// The index of the key at t (the first within KEY_TOLERANCE), or none.
 [[nodiscard]] std::optional<std::size_t> key_index_at(const Keys& keys, double t);
 
@@ -87,6 +55,8 @@ void normalise_spans(Keys& keys);
 
 /// The names of a "keys" object, in its order, that are keyable and hold a non-empty array.
 [[nodiscard]] std::vector<std::string> keyed_props(const json::Object& keys);
+/// The same names of a clip's keyframes read once.
+[[nodiscard]] std::vector<std::string> keyed_props(const kavro_core::keyframes::ClipKeys& keys);
 /// The distinct key times of the names within the clip (0..length, 1e-6 slack), sorted.
 [[nodiscard]] std::vector<double> key_times_of(const json::Object& item, const std::vector<std::string>& names,
                                                double length);

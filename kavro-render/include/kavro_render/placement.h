@@ -3,7 +3,7 @@
 // degrees positive clockwise on screen.
 #pragma once
 
-#include "kavro_render/looks.h"
+#include "kavro_core/looks.h"
 
 #include <array>
 #include <cstdint>
@@ -24,28 +24,30 @@ struct FrameBox {
 };
 
 /// Where an item's box lies in a W x H frame. `base` is the box's size at scale 1 (the frame size when none).
-[[nodiscard]] FrameBox frame_box(const looks::Transform& t, std::optional<Point> base, double W, double H);
+[[nodiscard]] FrameBox frame_box(const kavro_core::looks::Transform& t, std::optional<Point> base, double W, double H);
 
 /// Scale from a handle dragged from `start` to `current`; snaps a uniform scale near 100 %.
-[[nodiscard]] looks::Transform scale_by_drag(const looks::Transform& t, Point start, Point current, double W, double H);
+[[nodiscard]] kavro_core::looks::Transform scale_by_drag(const kavro_core::looks::Transform& t, Point start,
+                                                         Point current, double W, double H);
 /// Rotation from a handle dragged around the box centre; snaps within 3 degrees of a quarter turn.
-[[nodiscard]] looks::Transform rotate_by_drag(const looks::Transform& t, Point start, Point current, double W,
-                                              double H);
+[[nodiscard]] kavro_core::looks::Transform rotate_by_drag(const kavro_core::looks::Transform& t, Point start,
+                                                          Point current, double W, double H);
 
 struct Snapped {
-    looks::Transform transform;
+    kavro_core::looks::Transform transform;
     std::vector<double> x_lines;  ///< the vertical line snapped to, if any
     std::vector<double> y_lines;  ///< the horizontal line snapped to, if any
 };
 
 /// A move by (dx, dy) frame pixels, snapping the box's edges or centre to the frame's edges and centre and to
 /// the given guides when within `threshold` pixels.
-[[nodiscard]] Snapped snap_move_lines(const looks::Transform& t, std::optional<Point> base,
+[[nodiscard]] Snapped snap_move_lines(const kavro_core::looks::Transform& t, std::optional<Point> base,
                                       const std::vector<double>& x_lines, const std::vector<double>& y_lines, double dx,
                                       double dy, double W, double H, double threshold);
 
 /// Alignment codes: 0 left, 1 centre, 2 right, 3 top, 4 middle, 5 bottom.
-[[nodiscard]] looks::Transform align_transform(const looks::Transform& t, std::uint8_t alignment,
-                                               std::optional<Point> base, double W, double H);
+[[nodiscard]] kavro_core::looks::Transform align_transform(const kavro_core::looks::Transform& t,
+                                                           std::uint8_t alignment, std::optional<Point> base, double W,
+                                                           double H);
 
 }  // namespace kavro_render::placement

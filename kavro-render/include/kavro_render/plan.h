@@ -6,7 +6,10 @@
 // parts by the value they point to), a deep copy (shared parts are shared) and a readable debug form.
 #pragma once
 
+#include "kavro_core/looks.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_core/model.h"
+#include "kavro_core/style.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/chroma.h"
 #include "kavro_render/colour/grade.h"
@@ -14,10 +17,7 @@
 #include "kavro_render/colour/lut.h"
 #include "kavro_render/effects.h"
 #include "kavro_render/live.h"
-#include "kavro_render/looks.h"
-#include "kavro_render/looks/mask.h"
 #include "kavro_render/rects.h"
-#include "kavro_render/style.h"
 
 #include <array>
 #include <cstdint>
@@ -158,15 +158,15 @@ struct Layer {
     rects::Rect picture;  ///< where the picture lies in the box, box pixels
     rects::Rect kept;     ///< the kept part of the box (the crop), box pixels
     std::pair<bool, bool> flip{false, false};
-    std::optional<looks::Mask> mask;
+    std::optional<kavro_core::looks::Mask> mask;
     double opacity = 1;
-    looks::Blend blend = looks::Blend::Normal;
+    kavro_core::looks::Blend blend = kavro_core::looks::Blend::Normal;
     bool underlay = false;        ///< black under the picture (a cut with no canvas)
     std::optional<Affine> inner;  ///< stabilisation transform of the picture inside its box
     std::optional<LayerLook> look;
     std::optional<LayerPose> pose;
     std::unique_ptr<Samples> samples;  ///< motion-blur samples drawn in place of the layer
-    std::optional<style::LayerStyle> style;
+    std::optional<kavro_core::style::LayerStyle> style;
 
     Layer();
     Layer(const Layer& o);
@@ -180,7 +180,7 @@ struct Layer {
 struct Samples {
     std::vector<Layer> layers;
     double opacity = 1;
-    looks::Blend blend = looks::Blend::Normal;
+    kavro_core::looks::Blend blend = kavro_core::looks::Blend::Normal;
     bool operator==(const Samples&) const = default;
 };
 

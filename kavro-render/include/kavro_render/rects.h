@@ -2,6 +2,7 @@
 // (pan and zoom) and the crop around a video's focus box.
 #pragma once
 
+#include "kavro_core/focus.h"
 #include "kavro_core/json.h"
 #include "kavro_core/motion.h"
 
@@ -29,7 +30,7 @@ std::ostream& operator<<(std::ostream& out, const Rect& r);
                               double p);
 
 /// Where a video of iw x ih pixels lies so that the frame shows the crop of the frame's shape around the centre of
-/// its focus box ("x", "y", "w", "h", fractions of the picture); none unless all four are numbers.
-[[nodiscard]] std::optional<Rect> focus_rect(const json::Value& focus, double iw, double ih, double W, double H);
+/// its focus box.
+[[nodiscard]] Rect focus_rect(const kavro_core::focus::FocusBox& focus, double iw, double ih, double W, double H);
 
 }  // namespace kavro_render::rects

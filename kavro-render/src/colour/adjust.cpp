@@ -13,52 +13,30 @@ constexpr std::array<std::string_view, 20> LABELS = {
     "Contrast", "Highlight", "Shadow",       "Whites", "Blacks", "Sharpen", "Clarity", "Fade", "Vignette",   "Grain",
 };
 
-json::Object clean(const json::Object& adjust) {
-    json::Object out;
-    auto put = [&](std::string_view key) {
-        auto v = detail::finite(adjust, key);
-        if (!v) return;
-        auto [lo, hi] = range(key);
-        double r = detail::round_up(clamp(*v, lo, hi), 1);
-        if (r != 0) out[key] = static_cast<std::int64_t>(r);
-    };
-    for (std::string_view key : KEYS) put(key);
-    put("brilliance");
-    return out;
-}
-
 }  // namespace
 
 std::optional<json::Object> adjust_of(const json::Object& item) {
-    const json::Object* a = detail::object_at(item, "adjust");
+    const json::Object* a = detail::object_at(item, kavro_core::adjust::ADJUST);
     if (!a) return std::nullopt;
-    json::Object out = clean(*a);
+    json::Object out = kavro_core::adjust::adjust_json(kavro_core::adjust::read_adjust(*a));
     if (out.empty()) return std::nullopt;
     return out;
 }
 
 void set_adjust(json::Object& item, const json::Object* adjust) {
-    json::Object cleaned = adjust ? clean(*adjust) : json::Object{};
-    if (cleaned.empty()) {
-        json::remove(item, "adjust");
-    } else {
-        json::set(item, "adjust", std::move(cleaned));
-    }
+    kavro_core::adjust::put_adjust(item,
+                                   adjust ? kavro_core::adjust::read_adjust(*adjust) : kavro_core::adjust::Adjust{});
 }
 
 Values adjust_values(const json::Value* adjust) {
-    Values v{};
-    if (!adjust || !adjust->is_object()) return v;
-    const json::Object& o = adjust->get_object();
-    for (std::size_t i = 0; i < KEYS.size(); ++i) {
-        if (auto n = detail::finite(o, KEYS[i])) {
-            auto [lo, hi] = range(KEYS[i]);
-            v[i] = clamp(*n, lo, hi);
-        }
-    }
-    auto b = detail::finite(o, "brilliance");
-    if (b && *b != 0) {
-        double x = clamp(*b, -50, 50);
+    if (!adjust || !adjust->is_object()) return Values{};
+    return adjust_values(kavro_core::adjust::read_adjust(adjust->get_object()));
+}
+
+Values adjust_values(const kavro_core::adjust::Adjust& adjust) {
+    Values v = adjust.values;
+    if (adjust.brilliance != 0) {
+        const double x = adjust.brilliance;
         auto add = [&](std::string_view key, double amount) {
             double& slot = v[*index(key)];
             slot = clamp(slot + amount, -50, 50);
@@ -95,22 +73,6 @@ std::string_view adjust_label(std::string_view key) {
     if (auto i = index(key)) return LABELS[*i];
     if (key == "brilliance") return "Brilliance";
     return {};
-}
-
-std::optional<std::size_t> index(std::string_view key) {
-    for (std::size_t i = 0; i < KEYS.size(); ++i) {
-        if (KEYS[i] == key) return i;
-    }
-    return std::nullopt;
-}
-
-std::pair<double, double> range(std::string_view key) {
-    constexpr std::string_view ONE_SIDED[] = {"hdr",    "backlight", "colorBoost", "dehaze", "soften",
-                                              "detail", "sharpen",   "clarity",    "fade",   "grain"};
-    for (std::string_view k : ONE_SIDED) {
-        if (k == key) return {0, 100};
-    }
-    return {-50, 50};
 }
 
 }  // namespace kavro_render::colour::adjust

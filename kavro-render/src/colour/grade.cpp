@@ -12,8 +12,7 @@ namespace {
 
 using detail::clamp;
 
-constexpr std::array<const char*, 4> CURVES = {"luma", "r", "g", "b"};
-constexpr std::array<const char*, 4> WHEELS = {"shadows", "midtones", "highlights", "offset"};
+using kavro_core::grade::CURVES;
 constexpr std::array<double, 8> CENTRES = {0, 30, 60, 120, 180, 240, 270, 300};
 constexpr std::size_t BAKED_LIMIT = 16;
 
@@ -27,66 +26,6 @@ Baked& baked() {
     return b;
 }
 
-json::Value coord(double v) { return detail::number(v); }
-
-json::Object clean(const json::Object& g) {
-    json::Object out;
-    if (const json::Object* hsl = detail::object_at(g, "hsl")) {
-        json::Object bands;
-        for (const char* band : BANDS) {
-            const json::Object* b = detail::object_at(*hsl, band);
-            if (!b) continue;
-            json::Object kept;
-            for (const char* k : {"h", "s", "l"}) {
-                auto v = detail::finite(*b, k);
-                if (!v) continue;
-                double r = detail::round_up(clamp(*v, -100, 100), 1);
-                if (r != 0) kept[k] = static_cast<std::int64_t>(r);
-            }
-            if (!kept.empty()) bands[band] = std::move(kept);
-        }
-        if (!bands.empty()) out["hsl"] = std::move(bands);
-    }
-    if (const json::Object* curves = detail::object_at(g, "curves")) {
-        json::Object kept;
-        for (const char* key : CURVES) {
-            const json::Value* v = curves->if_contains(key);
-            if (!v) continue;
-            auto pts = clean_curve(*v);
-            if (!pts) continue;
-            json::Array list;
-            for (auto [x, y] : *pts) list.emplace_back(json::Array{coord(x), coord(y)});
-            kept[key] = std::move(list);
-        }
-        if (!kept.empty()) out["curves"] = std::move(kept);
-    }
-    if (const json::Object* wheels = detail::object_at(g, "wheels")) {
-        json::Object kept;
-        for (const char* key : WHEELS) {
-            const json::Object* w = detail::object_at(*wheels, key);
-            if (!w) continue;
-            auto r = detail::finite(*w, "r"), gg = detail::finite(*w, "g"), b = detail::finite(*w, "b");
-            if (!r || !gg || !b) continue;
-            auto c = [](double v) { return detail::round_up(clamp(v, -1, 1), 100); };
-            double cr = c(*r), cg = c(*gg), cb = c(*b);
-            if (cr == 0 && cg == 0 && cb == 0) continue;
-            json::Object o;
-            o["r"] = detail::number(cr);
-            o["g"] = detail::number(cg);
-            o["b"] = detail::number(cb);
-            kept[key] = std::move(o);
-        }
-        if (!kept.empty()) out["wheels"] = std::move(kept);
-    }
-    if (auto amount = detail::finite(g, "wheelAmount")) {
-        double a = detail::round_up(clamp(*amount, 0, 100), 1);
-        if (a < 100) out["wheelAmount"] = detail::number(a);
-    }
-    if (json::str_of(g, "wheelMode") == std::optional<std::string_view>("log")) out["wheelMode"] = "log";
-    if (auto m = kavro_render::looks::mask_of(g)) out["mask"] = kavro_render::looks::mask_json(*m);
-    return out;
-}
-
 }  // namespace
 
 bool GradeParams::operator==(const GradeParams& o) const {
@@ -94,80 +33,43 @@ bool GradeParams::operator==(const GradeParams& o) const {
     return hsl == o.hsl && same_curves && wheels == o.wheels && log_wheels == o.log_wheels && mask == o.mask;
 }
 
-std::optional<std::vector<Point>> clean_curve(const json::Value& value) {
-    if (!value.is_array()) return std::nullopt;
-    std::vector<Point> pts;
-    for (const json::Value& e : value.get_array()) {
-        if (!e.is_array() || e.get_array().size() < 2) continue;
-        auto x = detail::finite(e.get_array()[0]);
-        auto y = detail::finite(e.get_array()[1]);
-        if (!x || !y) continue;
-        Point p{detail::round_up(clamp(*x, 0, 1), 10000), detail::round_up(clamp(*y, 0, 1), 10000)};
-        auto near =
-            std::find_if(pts.begin(), pts.end(), [&](const Point& q) { return std::abs(q.first - p.first) < 0.01; });
-        if (near != pts.end()) {
-            *near = p;
-        } else {
-            pts.push_back(p);
-        }
-    }
-    if (pts.size() < 2) return std::nullopt;
-    std::stable_sort(pts.begin(), pts.end(), [](const Point& a, const Point& b) { return a.first < b.first; });
-    if (pts.size() > 16) pts.resize(16);
-    if (pts.size() == 2 && pts[0] == Point{0, 0} && pts[1] == Point{1, 1}) return std::nullopt;
-    return pts;
-}
-
 std::optional<json::Object> grade_of(const json::Object& item) {
-    const json::Object* g = detail::object_at(item, "grade");
+    auto g = kavro_core::grade::grade_of(item);
     if (!g) return std::nullopt;
-    json::Object out = clean(*g);
-    if (out.empty()) return std::nullopt;
-    return out;
+    return kavro_core::grade::grade_json(*g);
 }
 
 void set_grade(json::Object& item, const json::Object* grade) {
-    json::Object cleaned = grade ? clean(*grade) : json::Object{};
-    if (cleaned.empty()) {
-        json::remove(item, "grade");
-    } else {
-        json::set(item, "grade", std::move(cleaned));
-    }
+    kavro_core::grade::put_grade(item,
+                                 grade != nullptr ? kavro_core::grade::read_grade(*grade) : kavro_core::grade::Grade{});
 }
 
 std::optional<GradeParams> grade_params(const json::Object& item) {
-    auto g = grade_of(item);
+    auto g = kavro_core::grade::grade_of(item);
     if (!g) return std::nullopt;
+    return grade_params(*g);
+}
+
+GradeParams grade_params(const kavro_core::grade::Grade& g) {
     GradeParams p;
-    if (const json::Object* hsl = detail::object_at(*g, "hsl")) {
+    if (g.has_hsl()) {
         std::array<float, 24> v{};
         for (std::size_t b = 0; b < BANDS.size(); ++b) {
-            const json::Object* band = detail::object_at(*hsl, BANDS[b]);
-            if (!band) continue;
-            const char* keys[] = {"h", "s", "l"};
-            for (std::size_t k = 0; k < 3; ++k)
-                v[b * 3 + k] = static_cast<float>(detail::finite(*band, keys[k]).value_or(0) / 100);
+            for (std::size_t k = 0; k < 3; ++k) v[b * 3 + k] = static_cast<float>(g.hsl[b][k] / 100);
         }
         p.hsl = v;
     }
-    if (const json::Object* wheels = detail::object_at(*g, "wheels")) {
-        const double a = detail::finite(*g, "wheelAmount").value_or(100) / 100;
+    if (g.has_wheels()) {
+        const double a = g.wheel_amount / 100;
         std::array<float, 12> v{};
-        for (std::size_t w = 0; w < WHEELS.size(); ++w) {
-            const json::Object* wheel = detail::object_at(*wheels, WHEELS[w]);
-            if (!wheel) continue;
-            const char* keys[] = {"r", "g", "b"};
-            for (std::size_t k = 0; k < 3; ++k)
-                v[w * 3 + k] = static_cast<float>(detail::finite(*wheel, keys[k]).value_or(0) * a);
+        for (std::size_t w = 0; w < g.wheels.size(); ++w) {
+            for (std::size_t k = 0; k < 3; ++k) v[w * 3 + k] = static_cast<float>(g.wheels[w][k] * a);
         }
         p.wheels = v;
     }
-    if (const json::Object* curves = detail::object_at(*g, "curves")) p.curves = baked_curves(*curves);
-    if (g->contains("mask")) {
-        auto m = kavro_render::looks::mask_of(*g);
-        if (m && m->shape != "pen" && m->shape != "brush" && m->shape != "text") p.mask = std::move(m);
-    }
-    p.log_wheels = json::str_of(*g, "wheelMode") == std::optional<std::string_view>("log");
+    if (g.has_curves()) p.curves = baked_curves(kavro_core::grade::curves_json(g));
+    if (g.mask && g.mask->shape != "pen" && g.mask->shape != "brush" && g.mask->shape != "text") p.mask = g.mask;
+    p.log_wheels = g.log_wheels;
     return p;
 }
 

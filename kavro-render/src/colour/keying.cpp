@@ -2,68 +2,13 @@
 #include "kavro_render/colour/chroma.h"
 #include "kavro_render/colour/luma.h"
 
-#include <cctype>
 #include <cmath>
 
 namespace kavro_render::colour {
 
 namespace json = kavro_core::json;
 
-namespace {
-
-std::optional<double> whole_0_100(const json::Object& o, std::string_view key) {
-    auto v = detail::finite(o, key);
-    if (!v) return std::nullopt;
-    return detail::round_up(detail::clamp(*v, 0, 100), 1);
-}
-
-}  // namespace
-
 namespace chroma {
-
-bool is_hex(std::string_view text) {
-    if (text.size() != 7 || text[0] != '#') return false;
-    for (std::size_t i = 1; i < 7; ++i) {
-        if (detail::hex_digit(text[i]) < 0) return false;
-    }
-    return true;
-}
-
-std::optional<ChromaKey> chroma_of(const json::Object& item) {
-    const json::Object* o = detail::object_at(item, "chroma");
-    if (!o) return std::nullopt;
-    auto color = json::str_of(*o, "color");
-    if (!color || !is_hex(*color)) return std::nullopt;
-    auto intensity = whole_0_100(*o, "intensity"), shadow = whole_0_100(*o, "shadow"),
-         feather = whole_0_100(*o, "feather");
-    if (!intensity || !shadow || !feather) return std::nullopt;
-    ChromaKey k;
-    k.color = std::string(*color);
-    for (char& c : k.color) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    k.intensity = *intensity;
-    k.shadow = *shadow;
-    k.feather = *feather;
-    k.off = json::flag_of(*o, "off");
-    return k;
-}
-
-json::Object chroma_json(const ChromaKey& key) {
-    json::Object o;
-    o["color"] = key.color;
-    o["intensity"] = detail::number(key.intensity);
-    o["shadow"] = detail::number(key.shadow);
-    o["feather"] = detail::number(key.feather);
-    if (key.off) o["off"] = true;
-    return o;
-}
-
-void set_chroma(json::Object& item, const std::optional<ChromaKey>& key) {
-    if (key) {
-        json::set(item, "chroma", chroma_json(*key));
-    } else {
-        json::remove(item, "chroma");
-    }
-}
 
 std::optional<KeyParams> key_params(const ChromaKey& key) {
     if (key.off || !(key.intensity > 0) || !is_hex(key.color)) return std::nullopt;
@@ -83,33 +28,6 @@ std::optional<KeyParams> key_params(const ChromaKey& key) {
 }  // namespace chroma
 
 namespace luma {
-
-std::optional<LumaKey> luma_of(const json::Object& item) {
-    const json::Object* o = detail::object_at(item, "luma");
-    if (!o) return std::nullopt;
-    auto mode = json::str_of(*o, "mode");
-    if (!mode || (*mode != "light" && *mode != "dark")) return std::nullopt;
-    auto level = whole_0_100(*o, "level"), soft = whole_0_100(*o, "soft");
-    if (!level || !soft) return std::nullopt;
-    return LumaKey{*level, *soft, *mode == "light", json::flag_of(*o, "off")};
-}
-
-json::Object luma_json(const LumaKey& key) {
-    json::Object o;
-    o["mode"] = key.light ? "light" : "dark";
-    o["level"] = detail::number(key.level);
-    o["soft"] = detail::number(key.soft);
-    if (key.off) o["off"] = true;
-    return o;
-}
-
-void set_luma(json::Object& item, const std::optional<LumaKey>& key) {
-    if (key) {
-        json::set(item, "luma", luma_json(*key));
-    } else {
-        json::remove(item, "luma");
-    }
-}
 
 std::optional<LumaParams> luma_params(const LumaKey& key) {
     if (key.off || !(key.level > 0)) return std::nullopt;

@@ -26,14 +26,14 @@ bool full_frame(const plan::Layer& l, double w, double h) {
            l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1} && l.rotation == 0 &&
            l.picture == frame && l.kept.x <= 0 && l.kept.y <= 0 && l.kept.x + l.kept.w >= w &&
            l.kept.y + l.kept.h >= h && !l.flip.first && !l.flip.second && !l.mask && l.opacity == 1 &&
-           l.blend == kavro_render::looks::Blend::Normal && !l.inner && !l.look && !l.pose && !l.samples && !l.style;
+           l.blend == kavro_core::looks::Blend::Normal && !l.inner && !l.look && !l.pose && !l.samples && !l.style;
 }
 
 // A picture drawn on the CPU already placed in the frame (a caption page), laid plainly over what is below: the
 // renderer does nothing else with such a layer.
 bool placed_on_top(const plan::Layer& l) {
     return std::holds_alternative<plan::LiveSource>(l.source.v) && !l.samples && l.opacity == 1 &&
-           l.blend == kavro_render::looks::Blend::Normal;
+           l.blend == kavro_core::looks::Blend::Normal;
 }
 
 std::vector<std::uint8_t> black(Pixels::Format format, std::uint32_t w, std::uint32_t h,
@@ -115,8 +115,8 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
 
 // Whether a layer is laid over what lies below it by "over" alone, without reading it.
 bool composites_normally(const plan::Layer& l) {
-    return l.blend == kavro_render::looks::Blend::Normal &&
-           (!l.samples || l.samples->blend == kavro_render::looks::Blend::Normal);
+    return l.blend == kavro_core::looks::Blend::Normal &&
+           (!l.samples || l.samples->blend == kavro_core::looks::Blend::Normal);
 }
 
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }

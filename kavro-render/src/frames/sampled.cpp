@@ -1,5 +1,6 @@
 #include "kavro_render/frames/sampled.h"
 
+#include "kavro_core/looks.h"
 #include "kavro_render/plan/layer.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ std::optional<plan::FramePlan> plain_plan(const plan::FramePlan& plan, const Sam
     first.look.reset();
     first.mask.reset();
     first.opacity = 1.0;
-    first.blend = looks::Blend::Normal;
+    first.blend = kavro_core::looks::Blend::Normal;
     out.ground = plan::GroundBlack{};
     out.main_looks.clear();
     out.all_looks.clear();
@@ -79,7 +80,7 @@ std::optional<plan::FramePlan> looked_plan(std::uint32_t width, std::uint32_t he
     out.width = width;
     out.height = height;
     out.ground = plan::GroundBlack{};
-    plan::Layer l = plan::layer(plan::WhoGround{}, looks::Look{},
+    plan::Layer l = plan::layer(plan::WhoGround{}, kavro_core::looks::Look{},
                                 plan::Source{plan::PictureSource{plan::Path{std::string(LOOKED_SOURCE)}}}, {0, 0, w, h},
                                 plan::Underlay::No, {w, h}, w, h, w, h);
     l.look = std::move(*look);

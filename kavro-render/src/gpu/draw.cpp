@@ -122,11 +122,11 @@ LayerBlock layer_block(const LayerDraw& d, std::uint32_t w, std::uint32_t h) {
     field(u, E, d.kept[0], d.kept[1], d.kept[2], d.kept[3]);
     field(u, F, d.opacity, d.underlay ? 1 : 0, static_cast<int>(d.blend), d.mask ? 1 : 0);
     if (d.mask) {
-        const auto m = looks::mask_params(*d.mask, d.box_w, d.box_h);
+        const auto m = kavro_core::looks::mask_params(*d.mask, d.box_w, d.box_h);
         field(u, G, m.centre.first, m.centre.second, m.cos, m.sin);
         field(u, H, m.half.first, m.half.second, m.feather, m.radius);
-        const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &looks::HEART()
-                                                                : m.kind == 5 ? &looks::STAR()
+        const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &kavro_core::looks::HEART()
+                                                                : m.kind == 5 ? &kavro_core::looks::STAR()
                                                                               : nullptr;
         const auto points = outline ? std::min<std::size_t>(outline->size(), 48) : 0;
         field(u, I, m.kind, m.invert ? 1 : 0, static_cast<double>(points));
@@ -168,10 +168,12 @@ LayerBlock layer_block(const LayerDraw& d, std::uint32_t w, std::uint32_t h) {
 }
 
 // Masks drawn by the user (pen, brush, text) are pictures of the box rather than shapes.
-bool drawn_mask(const looks::Mask& m) { return m.shape == "pen" || m.shape == "brush" || m.shape == "text"; }
+bool drawn_mask(const kavro_core::looks::Mask& m) {
+    return m.shape == "pen" || m.shape == "brush" || m.shape == "text";
+}
 
 // Every field of a mask, numbers in their shortest exact form: any change of the mask changes its key.
-std::string describe(const looks::Mask& m) {
+std::string describe(const kavro_core::looks::Mask& m) {
     auto out =
         fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|", m.shape, m.x, m.y, m.w, m.h, m.rotation, m.feather,
                     m.radius, m.invert, m.text.value_or("\x01"), m.font.value_or("\x01"), m.bold, m.italic);
@@ -212,7 +214,8 @@ Tex coverage_texture(Renderer::Parts& p, Encoder::Impl& e, const bitmap::Coverag
 
 }  // namespace
 
-std::optional<Tex> Renderer::mask_texture(Encoder& encoder, const looks::Mask& mask, double box_w, double box_h) {
+std::optional<Tex> Renderer::mask_texture(Encoder& encoder, const kavro_core::looks::Mask& mask, double box_w,
+                                          double box_h) {
     auto& p = *parts_;
     const auto bw = bitmap_side(box_w), bh = bitmap_side(box_h);
     if (!bw || !bh) return std::nullopt;
@@ -254,7 +257,7 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
     if (d.mask && drawn_mask(*d.mask)) drawn = mask_texture(encoder, *d.mask, d.box_w, d.box_h);
     const Tex& mask_tex = drawn ? *drawn : p.no_mask;
 
-    const bool copied = under && under->texture && d.blend != looks::Blend::Normal;
+    const bool copied = under && under->texture && d.blend != kavro_core::looks::Blend::Normal;
     const auto q = placement_of(d);
     const std::uint32_t tw = target.texture->width, th = target.texture->height;
     const auto fast = copied ? std::nullopt : one_to_one(d, q, picture, tw, th);

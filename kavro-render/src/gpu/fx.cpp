@@ -26,7 +26,8 @@ std::array<Target, 3> fx_targets(Renderer& r, Encoder& e, std::uint32_t w, std::
 
 // The coverage of an effect's mask over the frame, in the alpha of `into`: a white frame drawn through the
 // mask with the layer shader (its shape, turn, feather and invert).
-void mask_into(Renderer& r, Encoder& e, const Target& into, const looks::Mask& mask, std::uint32_t w, std::uint32_t h) {
+void mask_into(Renderer& r, Encoder& e, const Target& into, const kavro_core::looks::Mask& mask, std::uint32_t w,
+               std::uint32_t h) {
     auto d = LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)});
     d.mask = mask;
     r.draw(e, into, nullptr, r.solid(255, 255, 255, 255), d, w, h, Colour{0, 0, 0, 0});

@@ -36,7 +36,7 @@ std::pair<Target, Target> Renderer::pose_scratch(Encoder& encoder, std::uint32_t
 }
 
 void Renderer::paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
-                            const style::Shadow& shadow, std::uint32_t w, std::uint32_t h) {
+                            const kavro_core::style::Shadow& shadow, std::uint32_t w, std::uint32_t h) {
     const double side = std::min(w, h);
     const double r = side * shadow.blur / 100 * 0.04;
     const auto p = margin_px(std::ceil(3 * r));
@@ -46,7 +46,7 @@ void Renderer::paint_shadow(Encoder& encoder, const Target& target, const Tex& p
     auto copy = record;
     copy.shadow = std::array<float, 4>{float(shadow.rgb[0]), float(shadow.rgb[1]), float(shadow.rgb[2]),
                                        float(shadow.alpha / 100)};
-    copy.blend = looks::Blend::Normal;
+    copy.blend = kavro_core::looks::Blend::Normal;
     copy.additive = false;
     shift(copy, p + o * std::cos(angle), p + o * std::sin(angle));
     draw(encoder, a, nullptr, picture, copy, w + 2 * p, h + 2 * p, Colour{0, 0, 0, 0});
@@ -69,7 +69,7 @@ void Renderer::paint_pose_blurred(Encoder& encoder, const Target& target, const 
     auto [a, b] = pose_scratch(encoder, w + P, h + P);
     auto copy = record;
     copy.opacity = 1;
-    copy.blend = looks::Blend::Normal;
+    copy.blend = kavro_core::looks::Blend::Normal;
     copy.reveal.reset();
     if (!copy.pose) copy.pose = Affine{1, 0, 0, 1, 0, 0};
     shift(copy, d, d);
@@ -86,7 +86,7 @@ void Renderer::paint_pose_blurred(Encoder& encoder, const Target& target, const 
 
 void Renderer::paint_samples(Encoder& encoder, const Target& target, const Target* under, std::size_t n,
                              const std::function<void(Encoder&, std::size_t, const Target&)>& paint_one, double opacity,
-                             looks::Blend blend, std::uint32_t w, std::uint32_t h) {
+                             kavro_core::looks::Blend blend, std::uint32_t w, std::uint32_t h) {
     if (n == 0) return;
     auto [sample, sum] = scratch(*this, encoder, parts_->sample_targets, parts_->sample_size, w, h);
     clear_pass(encoder, sum, {0, 0, 0, 0});

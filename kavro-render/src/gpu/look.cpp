@@ -245,13 +245,13 @@ std::uint32_t grade_into(AdjustBlock& u, const plan::LayerLook& lk, std::uint32_
     if (g.curves) flags |= 2 | 16;
     if (g.mask) {
         flags |= 32;
-        const auto m = looks::mask_params(*g.mask, w, h);
+        const auto m = kavro_core::looks::mask_params(*g.mask, w, h);
         u.am0[0] = float(m.centre.first), u.am0[1] = float(m.centre.second);
         u.am0[2] = float(m.cos), u.am0[3] = float(m.sin);
         u.am1[0] = float(m.half.first), u.am1[1] = float(m.half.second), u.am1[2] = float(m.feather);
         u.am1[3] = float(m.radius);
-        const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &looks::HEART()
-                                                                : m.kind == 5 ? &looks::STAR()
+        const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &kavro_core::looks::HEART()
+                                                                : m.kind == 5 ? &kavro_core::looks::STAR()
                                                                               : nullptr;
         const auto points = outline ? std::min<std::size_t>(outline->size(), 48) : 0;
         u.am2[0] = float(m.kind), u.am2[1] = m.invert ? 1.0f : 0.0f, u.am2[2] = float(points);

@@ -39,7 +39,7 @@ LayerDraw record_of(const plan::Layer& layer) {
                 std::array<float, 4>{float(s->rgb[0]), float(s->rgb[1]), float(s->rgb[2]), float(s->alpha / 100)},
                 std::min(layer.box_w, layer.box_h) * s->size / 100 * 0.05};
         }
-        if (st.pin) d.pin = style::pin_inverse(*st.pin);
+        if (st.pin) d.pin = kavro_core::style::pin_inverse(*st.pin);
     }
     return d;
 }

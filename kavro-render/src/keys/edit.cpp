@@ -118,13 +118,12 @@ std::optional<json::Object> write_at(const json::Object& item, std::string_view 
     return out;
 }
 
-std::optional<json::Object> write_transform_at(const json::Object& item, const looks::Transform& transform, Trim trim,
-                                               double t, double length) {
-    looks::Transform base = looks::transform_of(item).value_or(looks::Transform{});
+std::optional<json::Object> write_transform_at(const json::Object& item, const kavro_core::looks::Transform& transform,
+                                               Trim trim, double t, double length) {
+    kavro_core::looks::Transform base = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
     json::Object out = item;
     bool separate = transform.scale_y.has_value();
-    const json::Object* stored = detail::object_at(item, "transform");
-    if (!(stored && stored->contains("scaleY")) && separate) {
+    if (!kavro_core::looks::holds_scale_y(item) && separate) {
         // A vertical scale set apart for the first time starts out animated like the scale.
         if (keys_of(item, "scaleY").empty()) {
             Keys scale = keys_of(item, "scale");
@@ -172,9 +171,10 @@ json::Object move_key_of(const json::Object& item, std::string_view name, double
 
 json::Object move_keys_at(const json::Object& item, double from, double to) {
     json::Object out = item;
-    const json::Object* keys = detail::object_at(item, "keys");
-    if (!keys || !(std::abs(from - to) >= 1e-9)) return out;
-    for (const std::string& name : keyed_props(*keys)) move_one(item, out, name, from, to);
+    if (!(std::abs(from - to) >= 1e-9)) return out;
+    for (const std::string& name :
+         keyed_props(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly)))
+        move_one(item, out, name, from, to);
     return out;
 }
 
@@ -242,9 +242,9 @@ json::Object set_ease_of(const json::Object& item, std::string_view name, const 
 
 json::Object set_ease_at(const json::Object& item, const std::optional<Ease>& ease, double t) {
     json::Object out = item;
-    const json::Object* keys = detail::object_at(item, "keys");
-    if (!keys) return out;
-    for (const std::string& name : keyed_props(*keys)) ease_one(item, out, name, ease, t);
+    for (const std::string& name :
+         keyed_props(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly)))
+        ease_one(item, out, name, ease, t);
     return out;
 }
 

@@ -62,8 +62,6 @@ bool is_adjust_name(std::string_view name) {
     return std::find(ADJUST_KEYS.begin(), ADJUST_KEYS.end(), name) != ADJUST_KEYS.end();
 }
 
-bool time_less(const Key& a, const Key& b) { return std::strong_order(a.time, b.time) < 0; }
-
 double lerp_keys(const Keys& k, std::size_t a, std::size_t b, double t) {
     double d = k[b].time <= k[a].time ? 1 : clamp((t - k[a].time) / (k[b].time - k[a].time), 0, 1);
     return k[a].value + (k[b].value - k[a].value) * d;
@@ -96,130 +94,12 @@ std::optional<double> span_value(const Keys& k, std::size_t i, double t) {
 
 }  // namespace
 
-// ---- Ease -------------------------------------------------------------------------------------
-
-std::optional<Ease> Ease::from_json(const json::Value& v) {
-    if (v.is_string()) {
-        std::string_view s = v.get_string();
-        if (s == "in") return in();
-        if (s == "out") return out();
-        if (s == "inOut") return in_out();
-        return std::nullopt;
-    }
-    if (!v.is_array() || v.get_array().size() != 4) return std::nullopt;
-    std::array<double, 4> p{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        auto n = detail::finite(v.get_array()[i]);
-        if (!n) return std::nullopt;
-        p[i] = *n;
-    }
-    auto r = [](double x, double lo, double hi) { return detail::round_away(clamp(x, lo, hi), 1000); };
-    return custom(r(p[0], 0, 1), r(p[1], -0.5, 1.5), r(p[2], 0, 1), r(p[3], -0.5, 1.5));
-}
-
-json::Value Ease::to_json() const {
-    switch (kind) {
-        case Kind::In:
-            return "in";
-        case Kind::Out:
-            return "out";
-        case Kind::InOut:
-            return "inOut";
-        case Kind::Custom:
-            break;
-    }
-    auto r = [](double x, double lo, double hi) { return detail::number(detail::round_away(clamp(x, lo, hi), 1000)); };
-    return json::Array{r(points[0], 0, 1), r(points[1], -0.5, 1.5), r(points[2], 0, 1), r(points[3], -0.5, 1.5)};
-}
-
-double Ease::apply(double p) const {
-    switch (kind) {
-        case Kind::In:
-            return p * p * p;
-        case Kind::Out:
-            return 1 - (1 - p) * (1 - p) * (1 - p);
-        case Kind::InOut: {
-            if (p < 0.5) return 4 * p * p * p;
-            double u = 2 - 2 * p;
-            return 1 - u * u * u / 2;
-        }
-        case Kind::Custom:
-            break;
-    }
-    return cubic_bezier(points, p);
-}
-
-double cubic_bezier(const std::array<double, 4>& pts, double p) {
-    const auto [x1, y1, x2, y2] = pts;
-    p = std::isnan(p) ? 0 : clamp(p, 0, 1);
-    auto bx = [&](double s) { return 3 * x1 * s * (1 - s) * (1 - s) + 3 * x2 * s * s * (1 - s) + s * s * s; };
-    auto dx = [&](double s) { return 3 * x1 * (1 - s) * (1 - s) + 6 * (x2 - x1) * s * (1 - s) + 3 * (1 - x2) * s * s; };
-    auto by = [&](double s) { return 3 * y1 * s * (1 - s) * (1 - s) + 3 * y2 * s * s * (1 - s) + s * s * s; };
-    double s = p;
-    for (int step = 0; step < 8; ++step) {
-        double d = dx(s);
-        if (std::abs(d) < 1e-6) break;
-        s = clamp(s - (bx(s) - p) / d, 0, 1);
-    }
-    if (std::abs(bx(s) - p) > 1e-5) {
-        double lo = 0, hi = 1;
-        for (int step = 0; step < 40; ++step) {
-            s = (lo + hi) / 2;
-            if (bx(s) < p) {
-                lo = s;
-            } else {
-                hi = s;
-            }
-        }
-    }
-    return by(s);
-}
-
 // ---- Reading ----------------------------------------------------------------------------------
 
-void normalise_spans(Keys& keys) {
-    const std::size_t n = keys.size();
-    std::size_t covered = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i < covered) {
-            keys[i].span = 1;
-            continue;
-        }
-        std::size_t s = std::min<std::size_t>(keys[i].span, n - i - 1);
-        keys[i].span = static_cast<std::uint8_t>(s < 1 ? 1 : s);
-        if (keys[i].span >= 2) covered = i + keys[i].span;
-    }
-}
+Keys keys_of(const json::Object& item, std::string_view name) { return kavro_core::keyframes::timed_of(item, name); }
 
-Keys keys_of(const json::Object& item, std::string_view name) {
-    Keys out;
-    const json::Object* all = detail::object_at(item, "keys");
-    if (!all) return out;
-    const json::Value* list = all->if_contains(name);
-    if (!list || !list->is_array()) return out;
-    out.reserve(list->get_array().size());
-    for (const json::Value& e : list->get_array()) {
-        if (!e.is_object()) continue;
-        const json::Object& o = e.get_object();
-        auto t = detail::finite(o, "t");
-        auto v = detail::finite(o, "v");
-        if (!t || !v || std::abs(*t) > MAX_KEY_TIME) continue;
-        Key k;
-        k.time = *t;
-        k.value = *v;
-        if (const json::Value* ease = o.if_contains("e")) k.ease = Ease::from_json(*ease);
-        if (const json::Value* s = o.if_contains("s")) {
-            if (s->is_int64() && s->get_int64() >= 2 && s->get_int64() <= 49)
-                k.span = static_cast<std::uint8_t>(s->get_int64());
-            if (s->is_uint64() && s->get_uint64() >= 2 && s->get_uint64() <= 49)
-                k.span = static_cast<std::uint8_t>(s->get_uint64());
-        }
-        out.push_back(k);
-    }
-    // Stored lists are written sorted; sorting is only needed for lists edited by hand.
-    if (!std::is_sorted(out.begin(), out.end(), time_less)) std::stable_sort(out.begin(), out.end(), time_less);
-    normalise_spans(out);
-    return out;
+const Keys& keys_of(const json::Kept& item, std::string_view name) {
+    return kavro_core::keyframes::keys_of(item).timed(name);
 }
 
 std::optional<std::size_t> key_index_at(const Keys& keys, double t) {
@@ -317,10 +197,13 @@ std::vector<std::string> keyed_props(const json::Object& keys) {
     return out;
 }
 
-std::vector<double> key_times_of(const json::Object& item, const std::vector<std::string>& names, double length) {
+namespace {
+
+std::vector<double> times_in(const kavro_core::keyframes::ClipKeys& all, const std::vector<std::string>& names,
+                             double length) {
     std::vector<double> out;
     for (const std::string& name : names) {
-        for (const Key& k : keys_of(item, name)) {
+        for (const Key& k : all.timed(name)) {
             if (!(k.time >= -1e-6 && k.time <= length + 1e-6)) continue;
             bool near =
                 std::any_of(out.begin(), out.end(), [&](double t) { return std::abs(t - k.time) < KEY_TOLERANCE; });
@@ -331,10 +214,25 @@ std::vector<double> key_times_of(const json::Object& item, const std::vector<std
     return out;
 }
 
+}  // namespace
+
+std::vector<std::string> keyed_props(const kavro_core::keyframes::ClipKeys& keys) {
+    std::vector<std::string> out;
+    for (const auto& p : keys.props) {
+        if (p.listed && is_prop(p.name)) out.push_back(p.name);
+    }
+    return out;
+}
+
+std::vector<double> key_times_of(const json::Object& item, const std::vector<std::string>& names, double length) {
+    return times_in(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), names, length);
+}
+
 std::vector<double> key_times(const json::Object& item, double length) {
-    const json::Object* keys = detail::object_at(item, "keys");
-    if (!keys) return {};
-    return key_times_of(item, keyed_props(*keys), length);
+    const kavro_core::keyframes::ClipKeys all =
+        kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly);
+    if (!all.present) return {};
+    return times_in(all, keyed_props(all), length);
 }
 
 std::size_t keys_after(const json::Object& item, std::string_view name, double t) {

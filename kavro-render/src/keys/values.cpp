@@ -1,10 +1,10 @@
 #include "kavro_render/keys/values.h"
 
 #include "detail/num.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/write.h"
-#include "kavro_render/looks/mask.h"
 #include "keys/colour_names.h"
 
 #include <fmt/format.h>
@@ -20,11 +20,13 @@ constexpr std::array<std::string_view, 7> MASK_NAMES = {"mask.x",        "mask.y
                                                         "mask.rotation", "mask.feather", "mask.radius"};
 constexpr std::array<std::string_view, 3> SIZE_NAMES = {"text.size", "text.bgOpacity", "text.bgRadius"};
 
-std::optional<double> keyed(const json::Object& item, std::string_view name, double t) {
-    return value_at(keys_of(item, name), t);
+using kavro_core::keyframes::ClipKeys;
+
+std::optional<double> keyed(const ClipKeys& all, std::string_view name, double t) {
+    return value_at(all.timed(name), t);
 }
 
-void set_transform_field(looks::Transform& tr, std::string_view name, double v) {
+void set_transform_field(kavro_core::looks::Transform& tr, std::string_view name, double v) {
     if (name == "x") tr.x = v;
     if (name == "y") tr.y = v;
     if (name == "scale") tr.scale = v;
@@ -32,7 +34,7 @@ void set_transform_field(looks::Transform& tr, std::string_view name, double v) 
     if (name == "rotation") tr.rotation = v;
 }
 
-std::optional<double> mask_field(const looks::Mask& m, std::string_view field) {
+std::optional<double> mask_field(const kavro_core::looks::Mask& m, std::string_view field) {
     if (field == "x") return m.x;
     if (field == "y") return m.y;
     if (field == "w") return m.w;
@@ -92,9 +94,25 @@ json::Object solid(const std::string& hex) {
     return p;
 }
 
+// The graphic with the keyed colours and sizes of a clip's keyframes at t.
+std::optional<json::Value> graphic_at(const ClipKeys& all, const json::Value& graphic, double t) {
+    std::vector<std::pair<std::string_view, double>> colours, sizes;
+    for (std::string_view name : COLOUR_NAMES) {
+        if (auto c = colour_at(all.timed(name), t)) colours.emplace_back(name, *c);
+    }
+    for (std::string_view name : SIZE_NAMES) {
+        if (auto v = keyed(all, name, t)) sizes.emplace_back(name, *v);
+    }
+    if (colours.empty() && sizes.empty()) return std::nullopt;
+    json::Value g = graphic;
+    for (auto [name, c] : colours) set_graphic_colour(g, name, c);
+    for (auto [name, v] : sizes) set_graphic_number(g, name, clamp_key_value(name, v));
+    return g;
+}
+
 }  // namespace
 
-json::Object transform_json(const looks::Transform& t) {
+json::Object transform_json(const kavro_core::looks::Transform& t) {
     json::Object o;
     o["scale"] = detail::number(t.scale);
     if (t.scale_y) o["scaleY"] = detail::number(*t.scale_y);
@@ -104,31 +122,33 @@ json::Object transform_json(const looks::Transform& t) {
     return o;
 }
 
-json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
-    const json::Object* keys = detail::object_at(item, "keys");
+namespace {
+
+// The clip at t from its JSON and its keyframes read once.
+json::Object resolved(const json::Object& item, const ClipKeys& all, double t, KeepKeys keep) {
     json::Object out;
-    if (keep == KeepKeys::Yes || !keys) {
+    if (keep == KeepKeys::Yes || !all.present) {
         out = item;
     } else {
         out.reserve(item.size());
         for (const auto& kv : item) {
-            if (kv.key() != "keys") out.emplace(kv.key(), kv.value());
+            if (kv.key() != kavro_core::keyframes::KEYS) out.emplace(kv.key(), kv.value());
         }
     }
-    if (!keys) return out;
+    if (!all.present) return out;
 
     // Transform: the five names rewrite one "transform" object, values as they are (a keyed turn may pass 180).
-    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+    kavro_core::looks::Transform tr = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
     bool any = false;
     for (std::string_view name : TRANSFORM_NAMES) {
-        if (auto v = keyed(item, name, t)) {
+        if (auto v = keyed(all, name, t)) {
             set_transform_field(tr, name, *v);
             any = true;
         }
     }
     if (any) json::set(out, "transform", transform_json(tr));
 
-    if (auto v = keyed(item, "opacity", t)) json::set(out, "opacity", detail::number(*v));
+    if (auto v = keyed(all, "opacity", t)) json::set(out, "opacity", detail::number(*v));
 
     json::Object adjust;
     any = false;
@@ -139,7 +159,7 @@ json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
     }();
     for (std::size_t i = 0; i < ADJUST_NAMES.size(); ++i) {
         const std::string_view key = keyable_adjust_keys()[i];
-        if (auto v = keyed(item, ADJUST_NAMES[i], t)) {
+        if (auto v = keyed(all, ADJUST_NAMES[i], t)) {
             if (!any) adjust = colour::adjust::adjust_of(item).value_or(json::Object{});
             json::set(adjust, key, detail::number(*v));
             any = true;
@@ -147,17 +167,17 @@ json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
     }
     if (any) json::set(out, "adjust", std::move(adjust));
 
-    if (auto v = keyed(item, "volume", t)) {
+    if (auto v = keyed(all, "volume", t)) {
         if (json::Object* sound = detail::object_at(out, "sound")) json::set(*sound, "volumeDb", detail::number(*v));
     }
     if (item.contains("intensity")) {
-        if (auto v = keyed(item, "intensity", t)) json::set(out, "intensity", detail::number(*v));
+        if (auto v = keyed(all, "intensity", t)) json::set(out, "intensity", detail::number(*v));
     }
     if (const json::Value* graphic = item.if_contains("__graphic")) {
-        if (auto g = keyed_graphic(item, *graphic, t)) json::set(out, "__graphic", std::move(*g));
+        if (auto g = graphic_at(all, *graphic, t)) json::set(out, "__graphic", std::move(*g));
     }
     for (std::string_view name : {"pan", "chroma.intensity", "chroma.shadow", "chroma.feather", "filter.strength"}) {
-        auto v = keyed(item, name, t);
+        auto v = keyed(all, name, t);
         if (!v) continue;
         std::string_view container = name == "pan" ? "sound" : name.substr(0, name.find('.'));
         std::string_view inner = name == "pan" ? "pan" : name.substr(name.find('.') + 1);
@@ -166,30 +186,41 @@ json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
 
     json::Object params;
     any = false;
-    for (const std::string& name : keyed_props(*keys)) {
-        if (!is_param(name)) continue;
-        auto v = keyed(item, name, t);
+    for (const kavro_core::keyframes::PropKeys& prop : all.props) {
+        if (!prop.listed || !is_param(prop.name)) continue;
+        const std::string_view name = prop.name;
+        auto v = value_at(prop.timed, t);
         if (!v) continue;
         if (!any) {
             if (const json::Object* p = detail::object_at(item, "params")) params = *p;
         }
-        json::set(params, std::string_view(name).substr(6), detail::number(*v));
+        json::set(params, name.substr(6), detail::number(*v));
         any = true;
     }
     if (any) json::set(out, "params", std::move(params));
 
-    std::optional<looks::Mask> mask;
+    std::optional<kavro_core::looks::Mask> mask;
     for (std::string_view name : MASK_NAMES) {
-        auto v = keyed(item, name, t);
+        auto v = keyed(all, name, t);
         if (!v) continue;
         if (!mask) {
-            mask = looks::mask_of(item);
+            mask = kavro_core::looks::mask_of(item);
             if (!mask) break;
         }
         set_mask_value(*mask, name.substr(5), *v);
     }
-    if (mask) json::set(out, "mask", looks::mask_json(*mask));
+    if (mask) json::set(out, "mask", kavro_core::looks::mask_json(*mask));
     return out;
+}
+
+}  // namespace
+
+json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
+    return resolved(item, kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), t, keep);
+}
+
+json::Object at_time(const json::Kept& item, double t, KeepKeys keep) {
+    return resolved(item, kavro_core::keyframes::keys_of(item), t, keep);
 }
 
 double static_value(const json::Object& item, std::string_view name, const ParamDefault& param_default) {
@@ -226,10 +257,10 @@ double static_value(const json::Object& item, std::string_view name, const Param
         return a ? detail::finite(*a, name.substr(7)).value_or(0) : 0.0;
     }
     if (name.starts_with("mask.")) {
-        auto m = looks::mask_of(item);
+        auto m = kavro_core::looks::mask_of(item);
         return m ? mask_field(*m, name.substr(5)).value_or(0) : 0.0;
     }
-    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+    kavro_core::looks::Transform tr = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
     if (name == "x") return tr.x;
     if (name == "y") return tr.y;
     if (name == "scale") return tr.scale;
@@ -244,25 +275,20 @@ double shown_value(const json::Object& item, std::string_view name, const ParamD
     return v ? *v : static_value(item, name, param_default);
 }
 
-looks::Transform box_at(const json::Object& item, double t) {
-    looks::Transform tr = looks::transform_of(at_time(item, t)).value_or(looks::Transform{});
-    if (auto r = keyed(item, "rotation", t)) tr.rotation = *r;
+kavro_core::looks::Transform box_at(const json::Object& item, double t) {
+    const ClipKeys all = kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly);
+    kavro_core::looks::Transform tr =
+        kavro_core::looks::transform_of(resolved(item, all, t, KeepKeys::Yes)).value_or(kavro_core::looks::Transform{});
+    if (auto r = keyed(all, "rotation", t)) tr.rotation = *r;
     return tr;
 }
 
 std::optional<json::Value> keyed_graphic(const json::Object& item, const json::Value& graphic, double t) {
-    std::vector<std::pair<std::string_view, double>> colours, sizes;
-    for (std::string_view name : COLOUR_NAMES) {
-        if (auto c = colour_at(keys_of(item, name), t)) colours.emplace_back(name, *c);
-    }
-    for (std::string_view name : SIZE_NAMES) {
-        if (auto v = keyed(item, name, t)) sizes.emplace_back(name, *v);
-    }
-    if (colours.empty() && sizes.empty()) return std::nullopt;
-    json::Value g = graphic;
-    for (auto [name, c] : colours) set_graphic_colour(g, name, c);
-    for (auto [name, v] : sizes) set_graphic_number(g, name, clamp_key_value(name, v));
-    return g;
+    return graphic_at(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), graphic, t);
+}
+
+std::optional<json::Value> keyed_graphic(const json::Kept& item, const json::Value& graphic, double t) {
+    return graphic_at(kavro_core::keyframes::keys_of(item), graphic, t);
 }
 
 std::optional<double> graphic_colour(const json::Value& g, std::string_view name) {

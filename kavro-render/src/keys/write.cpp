@@ -8,49 +8,13 @@
 
 namespace kavro_render::keys {
 
-json::Object key_json(const Key& key) {
-    json::Object o;
-    o["t"] = detail::number(key.time);
-    o["v"] = detail::number(key.value);
-    if (key.ease) o["e"] = key.ease->to_json();
-    if (key.span >= 2) o["s"] = static_cast<std::int64_t>(key.span);
-    return o;
-}
-
-void put_keys(json::Object& item, const json::Object& keys) {
-    json::Object kept;
-    for (const auto& kv : keys) {
-        if (kv.value().is_array() && !kv.value().get_array().empty()) kept[kv.key()] = kv.value();
-    }
-    if (kept.empty()) {
-        json::remove(item, "keys");
-    } else {
-        json::set(item, "keys", std::move(kept));
-    }
-}
-
 void with_prop_keys(json::Object& item, std::string_view name, const Keys& keys, std::optional<double> static_value) {
-    json::Object all;
-    if (const json::Object* k = detail::object_at(item, "keys")) all = *k;
-    if (!keys.empty()) {
-        json::Array list;
-        list.reserve(keys.size());
-        for (const Key& k : keys) list.emplace_back(key_json(k));
-        json::set(all, name, std::move(list));
-        put_keys(item, all);
-        return;
-    }
-    json::remove(all, name);
-    put_keys(item, all);
-    if (static_value) write_static(item, name, *static_value);
+    kavro_core::keyframes::put_prop_keys(item, name, keys);
+    if (keys.empty() && static_value) write_static(item, name, *static_value);
 }
 
 void without_keys(json::Object& item, const std::vector<std::string>& names) {
-    const json::Object* k = detail::object_at(item, "keys");
-    if (!k) return;
-    json::Object all = *k;
-    for (const std::string& name : names) json::remove(all, name);
-    put_keys(item, all);
+    kavro_core::keyframes::remove_prop_keys(item, names);
 }
 
 void write_static(json::Object& item, std::string_view name, double value) {
@@ -97,14 +61,15 @@ void write_static(json::Object& item, std::string_view name, double value) {
         return with_adjust(item, adjust);
     }
     if (name.starts_with("mask.")) {
-        if (auto m = looks::mask_of(item)) {
+        if (auto m = kavro_core::looks::mask_of(item)) {
             set_mask_value(*m, name.substr(5), value);
             with_mask(item, *m);
         }
         return;
     }
     if (name == "x" || name == "y" || name == "scale" || name == "scaleY" || name == "rotation") {
-        looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+        kavro_core::looks::Transform tr =
+            kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
         if (name == "x") tr.x = value;
         if (name == "y") tr.y = value;
         if (name == "scale") tr.scale = value;
@@ -129,10 +94,10 @@ void with_opacity(json::Object& item, double value) {
     }
 }
 
-void with_transform(json::Object& item, const looks::Transform& transform) {
+void with_transform(json::Object& item, const kavro_core::looks::Transform& transform) {
     json::Object scratch;
     scratch["transform"] = transform_json(transform);
-    auto read = looks::transform_of(scratch);
+    auto read = kavro_core::looks::transform_of(scratch);
     if (!read) {
         json::remove(item, "transform");
     } else {
@@ -142,18 +107,18 @@ void with_transform(json::Object& item, const looks::Transform& transform) {
 
 void with_adjust(json::Object& item, const json::Object& adjust) { colour::adjust::set_adjust(item, &adjust); }
 
-void with_mask(json::Object& item, const looks::Mask& mask) {
+void with_mask(json::Object& item, const kavro_core::looks::Mask& mask) {
     json::Object scratch;
-    scratch["mask"] = looks::mask_json(mask);
-    auto read = looks::mask_of(scratch);
+    scratch["mask"] = kavro_core::looks::mask_json(mask);
+    auto read = kavro_core::looks::mask_of(scratch);
     if (!read) {
         json::remove(item, "mask");
     } else {
-        json::set(item, "mask", looks::mask_json(*read));
+        json::set(item, "mask", kavro_core::looks::mask_json(*read));
     }
 }
 
-void set_mask_value(looks::Mask& mask, std::string_view field, double value) {
+void set_mask_value(kavro_core::looks::Mask& mask, std::string_view field, double value) {
     if (field == "x") mask.x = value;
     if (field == "y") mask.y = value;
     if (field == "w") mask.w = value;

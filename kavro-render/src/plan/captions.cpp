@@ -48,8 +48,8 @@ void add_captions_as(FramePlan& plan, const std::shared_ptr<const captions::Capt
     draw->duration = 0;
     draw->box_w = W;
     draw->frame = {plan.width, plan.height};
-    Layer l = layer(WhoCaptions{}, looks::Look{}, Source{LiveSource{std::move(draw)}}, {0, 0, W, H}, Underlay::No,
-                    {W, H}, W, H, W, H);
+    Layer l = layer(WhoCaptions{}, kavro_core::looks::Look{}, Source{LiveSource{std::move(draw)}}, {0, 0, W, H},
+                    Underlay::No, {W, H}, W, H, W, H);
     plan.top.push_back(std::move(l));
 }
 

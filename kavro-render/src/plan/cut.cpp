@@ -49,18 +49,18 @@ rects::Rect covering(double iw, double ih, double W, double H) {
 
 // The ground a cut's own canvas lays under it; the project's canvas leaves the ground as the caller made it,
 // except for a blurred ground, which is always made from the cut's own picture.
-void canvas_ground(CutDraw& out, const looks::Canvas& canvas, bool own, Media& media, const Source& source, Pair size,
-                   double W, double H) {
-    if (const auto* blur = std::get_if<looks::CanvasBlur>(&canvas)) {
+void canvas_ground(CutDraw& out, const kavro_core::looks::Canvas& canvas, bool own, Media& media, const Source& source,
+                   Pair size, double W, double H) {
+    if (const auto* blur = std::get_if<kavro_core::looks::CanvasBlur>(&canvas)) {
         out.ground = GroundBlur{blur->level, source, size};
         return;
     }
     if (!own) return;
-    if (std::holds_alternative<looks::CanvasBlack>(canvas)) {
+    if (std::holds_alternative<kavro_core::looks::CanvasBlack>(canvas)) {
         out.ground = GroundBlack{};
-    } else if (const auto* c = std::get_if<looks::CanvasColour>(&canvas)) {
+    } else if (const auto* c = std::get_if<kavro_core::looks::CanvasColour>(&canvas)) {
         out.ground = GroundColor{c->r, c->g, c->b};
-    } else if (const auto* image = std::get_if<looks::CanvasImage>(&canvas)) {
+    } else if (const auto* image = std::get_if<kavro_core::looks::CanvasImage>(&canvas)) {
         auto visual = model::read_visual(json::Object(image->image));
         if (!visual) return;
         const auto file = media.file(*visual);
@@ -71,7 +71,7 @@ void canvas_ground(CutDraw& out, const looks::Canvas& canvas, bool own, Media& m
 
 }  // namespace
 
-CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Canvas>& project_canvas,
+CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_core::looks::Canvas>& project_canvas,
                  const Ground& ground, std::size_t index, const CutClock& clock, double W, double H, double t) {
     CutDraw out;
     out.ground = ground;
@@ -87,7 +87,7 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
         keyed_props = read_props(*keyed);
     }
     const Props& props = keyed_props ? *keyed_props : stored;
-    const looks::Look& look = props.look;
+    const kavro_core::looks::Look& look = props.look;
     const ShownWith shown(base, keyed ? json::Kept(*keyed) : item.extra);
     if (model::is_gap(item) || shown.is_off() || !item.visual) return out;
     const model::Visual& visual = *item.visual;
@@ -100,8 +100,8 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     const auto [iw, ih] = natural_size(media, *file, visual, {W, H});
     Source source = source_of(shown, props, visual.kind, *file, t);
 
-    const std::optional<looks::Canvas>& own_canvas = look.canvas;
-    const std::optional<looks::Canvas>& canvas = own_canvas ? own_canvas : project_canvas;
+    const std::optional<kavro_core::looks::Canvas>& own_canvas = look.canvas;
+    const std::optional<kavro_core::looks::Canvas>& canvas = own_canvas ? own_canvas : project_canvas;
     out.canvas = canvas.has_value();
     if (canvas) canvas_ground(out, *canvas, own_canvas.has_value(), media, source, {iw, ih}, W, H);
 
@@ -112,10 +112,8 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     if (canvas) {
         picture = fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(kavro_core::motion::motion_of(item.motion), p));
     } else if (video) {
-        const json::Value* vision = visual.extra.if_contains("vision");
-        const json::Value* focus = vision && vision->is_object() ? vision->get_object().if_contains("focus") : nullptr;
-        auto focused = focus ? rects::focus_rect(*focus, iw, ih, W, H) : std::nullopt;
-        picture = focused ? *focused : covering(iw, ih, W, H);
+        const auto& focus = kavro_core::focus::focus_of(visual.extra);
+        picture = focus ? rects::focus_rect(*focus, iw, ih, W, H) : covering(iw, ih, W, H);
     } else {
         picture = rects::photo_rect(kavro_core::motion::motion_of(item.motion), iw, ih, W, H, p);
     }
@@ -132,12 +130,12 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Ca
     return out;
 }
 
-CutDraw cut_drawn(const PlanDoc& doc, Media& media, const std::optional<looks::Canvas>& project_canvas,
+CutDraw cut_drawn(const PlanDoc& doc, Media& media, const std::optional<kavro_core::looks::Canvas>& project_canvas,
                   const Ground& ground, std::size_t index, const CutClock& clock, double W, double H) {
     const double t = clock.frame / clock.rate;
     CutDraw out = cut_draw(doc, media, project_canvas, ground, index, clock, W, H, t);
     const model::Item& item = doc.items[index];
-    const auto& blur = looks::look(item.extra).motion_blur;
+    const auto& blur = kavro_core::looks::look(item.extra).motion_blur;
     if (!out.layer || !blur) return out;
     const double span = 2 / clock.rate * blur->amount / 100;
     const double first = blur->direction == kavro_core::motion_blur::Direction::Both      ? -span / 2

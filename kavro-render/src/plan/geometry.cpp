@@ -12,7 +12,7 @@ namespace {
 double round_to(double v, double factor) { return std::floor(v * factor + 0.5) / factor + 0.0; }
 
 double wrap180(double r) {
-    r = looks::wrap_degrees(r);
+    r = kavro_core::looks::wrap_degrees(r);
     return r == -180 ? 180 : r;
 }
 
@@ -21,7 +21,7 @@ struct Placed {
     double w, h, theta, ex, ey;
 };
 
-Placed placed(const looks::Transform& t, std::optional<placement::Point> base, double W, double H) {
+Placed placed(const kavro_core::looks::Transform& t, std::optional<placement::Point> base, double W, double H) {
     const auto [bw, bh] = base.value_or(placement::Point{W, H});
     Placed p;
     p.c = {W / 2 + W * t.x, H / 2 + H * t.y};
@@ -56,7 +56,7 @@ double offset6(double v) { return std::abs(v) < 1e-9 ? 0.0 : round_to(v, 1e6); }
 
 namespace placement {
 
-FrameBox frame_box(const looks::Transform& t, std::optional<Point> base, double W, double H) {
+FrameBox frame_box(const kavro_core::looks::Transform& t, std::optional<Point> base, double W, double H) {
     const Placed p = placed(t, base, W, H);
     const double c = std::cos(p.theta), s = std::sin(p.theta);
     FrameBox box;
@@ -72,11 +72,12 @@ FrameBox frame_box(const looks::Transform& t, std::optional<Point> base, double 
     return box;
 }
 
-looks::Transform scale_by_drag(const looks::Transform& t, Point start, Point current, double W, double H) {
+kavro_core::looks::Transform scale_by_drag(const kavro_core::looks::Transform& t, Point start, Point current, double W,
+                                           double H) {
     const Placed p = placed(t, std::nullopt, W, H);
     const Point a{start.first - p.c.first, start.second - p.c.second};
     const Point b{current.first - p.c.first, current.second - p.c.second};
-    looks::Transform out = t;
+    kavro_core::looks::Transform out = t;
     auto clamp_scale = [](double v) { return std::clamp(round_to(v, 1e4), 0.05, 5.0); };
     if (!t.scale_y) {
         const double la = std::hypot(a.first, a.second);
@@ -94,7 +95,8 @@ looks::Transform scale_by_drag(const looks::Transform& t, Point start, Point cur
     return out;
 }
 
-looks::Transform rotate_by_drag(const looks::Transform& t, Point start, Point current, double W, double H) {
+kavro_core::looks::Transform rotate_by_drag(const kavro_core::looks::Transform& t, Point start, Point current, double W,
+                                            double H) {
     const Point c{W / 2 + W * t.x, H / 2 + H * t.y};
     const double deg = 180 / std::numbers::pi;
     double r = t.rotation + deg * std::atan2(current.second - c.second, current.first - c.first) -
@@ -102,14 +104,14 @@ looks::Transform rotate_by_drag(const looks::Transform& t, Point start, Point cu
     r = wrap180(r);
     const double u = 90 * std::floor(r / 90 + 0.5);
     if (std::abs(r - u) <= 3) r = wrap180(u);
-    looks::Transform out = t;
+    kavro_core::looks::Transform out = t;
     out.rotation = round_to(r, 100);
     return out;
 }
 
-Snapped snap_move_lines(const looks::Transform& t, std::optional<Point> base, const std::vector<double>& x_lines,
-                        const std::vector<double>& y_lines, double dx, double dy, double W, double H,
-                        double threshold) {
+Snapped snap_move_lines(const kavro_core::looks::Transform& t, std::optional<Point> base,
+                        const std::vector<double>& x_lines, const std::vector<double>& y_lines, double dx, double dy,
+                        double W, double H, double threshold) {
     const Placed p = placed(t, base, W, H);
     double x = t.x + dx / W, y = t.y + dy / H;
     Snapped out{t, {}, {}};
@@ -128,8 +130,8 @@ Snapped snap_move_lines(const looks::Transform& t, std::optional<Point> base, co
     return out;
 }
 
-looks::Transform align_transform(const looks::Transform& t, std::uint8_t alignment, std::optional<Point> base, double W,
-                                 double H) {
+kavro_core::looks::Transform align_transform(const kavro_core::looks::Transform& t, std::uint8_t alignment,
+                                             std::optional<Point> base, double W, double H) {
     const Placed p = placed(t, base, W, H);
     Point c = p.c;
     switch (alignment) {
@@ -154,7 +156,7 @@ looks::Transform align_transform(const looks::Transform& t, std::uint8_t alignme
         default:
             break;
     }
-    looks::Transform out = t;
+    kavro_core::looks::Transform out = t;
     out.x = round_to((c.first - W / 2) / W, 1e6);
     out.y = round_to((c.second - H / 2) / H, 1e6);
     return out;

@@ -1,15 +1,16 @@
 #include "kavro_render/plan/layer.h"
 
+#include "kavro_core/looks.h"
+#include "kavro_core/looks/mask.h"
+#include "kavro_core/picture.h"
 #include "kavro_core/speed.h"
+#include "kavro_core/style.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/chroma.h"
 #include "kavro_render/colour/deflicker.h"
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/colour/grade.h"
 #include "kavro_render/colour/luma.h"
-#include "kavro_render/looks.h"
-#include "kavro_render/looks/mask.h"
-#include "kavro_render/style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,19 +19,13 @@ namespace kavro_render::plan {
 
 namespace {
 
-std::optional<Mix> mix_of(const json::Object& props) {
+std::optional<Mix> mix_of(const kavro_core::picture::Picture& picture) {
     Mix mix;
-    mix.blend = json::flag_of(props, "frameBlend");
-    double d = 0;
-    if (auto n = json::num_of(props, "pictureDenoise"); n && std::isfinite(*n) && *n > 0) d = std::min(*n, 100.0) / 100;
-    if (auto e = json::num_of(props, "enhance"); e && std::isfinite(*e) && *e >= 1)
-        d = std::max(d, 0.35 * std::min(std::min(*e, 100.0) / 100, 1.0));
+    mix.blend = picture.frame_blend;
+    double d = picture.denoise / 100;
+    if (picture.enhance) d = std::max(d, 0.35 * std::min(*picture.enhance / 100, 1.0));
     mix.denoise = d;
-    if (json::flag_of(props, "cutout")) {
-        mix.cutout = 1;
-    } else if (json::str_of(props, "cutout") == std::optional<std::string_view>("better")) {
-        mix.cutout = 2;
-    }
+    mix.cutout = static_cast<std::uint8_t>(picture.cutout);
     if (d <= 0 && !mix.blend && mix.cutout == 0) return std::nullopt;
     return mix;
 }
@@ -39,8 +34,8 @@ bool has_grade_content(const colour::grade::GradeParams& g) { return g.hsl || g.
 
 }  // namespace
 
-Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture, Underlay underlay, Pair size,
-            double box_w, double box_h, double W, double H) {
+Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::Rect picture, Underlay underlay,
+            Pair size, double box_w, double box_h, double W, double H) {
     Layer l;
     l.who = std::move(who);
     l.source = std::move(source);
@@ -75,11 +70,11 @@ Pair shown_size(const Layer& l) {
 
 Props read_props(const json::Object& keys) {
     Props p;
-    p.look = looks::read_look(keys);
-    p.mix = mix_of(keys);
-    colour::adjust::Values values = colour::adjust::adjust_values(keys.if_contains("adjust"));
-    if (auto e = json::num_of(keys, "enhance"); e && std::isfinite(*e) && *e >= 1)
-        values = colour::adjust::with_enhance(values, std::min(*e, 100.0));
+    p.look = kavro_core::looks::read_look(keys);
+    const kavro_core::picture::Picture picture = kavro_core::picture::picture_of(keys);
+    p.mix = mix_of(picture);
+    colour::adjust::Values values = colour::adjust::adjust_values(kavro_core::adjust::adjust_of(keys));
+    if (picture.enhance) values = colour::adjust::with_enhance(values, *picture.enhance);
     LayerLook& look = p.colour;
     look.params = colour::adjust::params(values);
     p.flat = std::all_of(look.params.begin(), look.params.end(), [](float v) { return v == 0; });

@@ -1,8 +1,8 @@
 #include "kavro_render/plan/overlay.h"
 
+#include "kavro_core/looks.h"
 #include "kavro_render/keys/values.h"
 #include "kavro_render/live.h"
-#include "kavro_render/looks.h"
 #include "kavro_render/plan/layer.h"
 
 #include <algorithm>
@@ -60,7 +60,7 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& kept, c
     return l;
 }
 
-Planned live_layer(const Overlay& o, const looks::Look& look, double t, double W, double H) {
+Planned live_layer(const Overlay& o, const kavro_core::looks::Look& look, double t, double W, double H) {
     const json::Value* stored = model::graphic(o.visual);
     if (stored == nullptr) return PlannedNothing{};
     std::optional<json::Value> keyed = keys::keyed_graphic(o.extra, *stored, t - o.start);
@@ -142,8 +142,8 @@ Planned overlay_layer(const Overlay& overlay, Media& media, double frame, double
 
 Layer picture_layer(Source source, double iw, double ih, double W, double H) {
     const double s = std::max(W / iw, H / ih);
-    return layer(WhoGround{}, looks::Look{}, std::move(source), {(W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s},
-                 Underlay::No, {iw, ih}, W, H, W, H);
+    return layer(WhoGround{}, kavro_core::looks::Look{}, std::move(source),
+                 {(W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s}, Underlay::No, {iw, ih}, W, H, W, H);
 }
 
 }  // namespace kavro_render::plan

@@ -1,11 +1,11 @@
 #include "kavro_core/effects.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/effects.h"
 #include "kavro_render/keys/values.h"
 #include "kavro_render/lab/library.h"
 #include "kavro_render/lab/params.h"
-#include "kavro_render/looks/mask.h"
 #include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/planner.h"
 
@@ -47,7 +47,7 @@ std::optional<EffectDraw> effect_draw(const kavro_core::effects::EffectClip& cli
         lab::params::params_for(kept->imp->parameters, params != nullptr && params->is_object() ? params : nullptr);
     for (auto& u : lab::params::resolve_uniforms(*kept->imp, values)) draw.uniforms.push_back(std::move(u));
     draw.progress = unit((t - clip.start) / std::max(1 / fps, clip.end - clip.start));
-    if (auto m = looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
+    if (auto m = kavro_core::looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
     return draw;
 }
 

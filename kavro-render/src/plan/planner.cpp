@@ -1,5 +1,7 @@
 #include "kavro_render/plan/planner.h"
 
+#include "kavro_core/keyframes.h"
+
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/motion_blur.h"
 #include "kavro_core/transitions.h"
@@ -26,10 +28,10 @@ bool shown_at(double start, double end, std::int64_t frame, double rate) {
 }
 
 // The project canvas as the ground under every cut that does not lay its own.
-Ground canvas_ground(const std::optional<looks::Canvas>& canvas, Media& media, double W, double H) {
+Ground canvas_ground(const std::optional<kavro_core::looks::Canvas>& canvas, Media& media, double W, double H) {
     if (!canvas) return GroundBlack{};
-    if (const auto* c = std::get_if<looks::CanvasColour>(&*canvas)) return GroundColor{c->r, c->g, c->b};
-    if (const auto* image = std::get_if<looks::CanvasImage>(&*canvas)) {
+    if (const auto* c = std::get_if<kavro_core::looks::CanvasColour>(&*canvas)) return GroundColor{c->r, c->g, c->b};
+    if (const auto* image = std::get_if<kavro_core::looks::CanvasImage>(&*canvas)) {
         auto visual = model::read_visual(json::Object(image->image));
         if (!visual) return GroundBlack{};
         const auto file = media.file(*visual);
@@ -51,8 +53,8 @@ void mark_apart(TransitionPlan& t) {
 
 std::unique_ptr<TransitionPlan> plan_transition(const PlanDoc& doc, Media& media, FramePlan& plan,
                                                 const transitions::TransitionWindow& w,
-                                                const std::optional<looks::Canvas>& canvas, std::int64_t frame,
-                                                double rate, double W, double H) {
+                                                const std::optional<kavro_core::looks::Canvas>& canvas,
+                                                std::int64_t frame, double rate, double W, double H) {
     const Ground ground = std::exchange(plan.ground, GroundBlack{});
     auto clock_of = [&](std::size_t i) {
         const transitions::CutSpan span = transitions::cut_span(doc.items, i, rate, doc.duration);
@@ -80,15 +82,13 @@ Overlay sample_overlay(const Overlay& o) {
     copy.extra.erase("motionBlur");
     copy.extra.erase("opacity");
     copy.extra.erase("blend");
-    if (const json::Value* keys = copy.extra.if_contains("keys");
-        keys != nullptr && keys->is_object() && keys->get_object().contains("opacity"))
-        copy.extra.edit().at("keys").get_object().erase("opacity");
+    kavro_core::keyframes::drop_list(copy.extra, "opacity");
     return copy;
 }
 
 double whole_opacity(const Overlay& o, double t) {
-    if (!looks::look(o.extra).keyed) return looks::look(o.extra).opacity;
-    return looks::opacity_of(keys::at_time(o.extra, t - o.start, keys::KeepKeys::No));
+    if (!kavro_core::looks::look(o.extra).keyed) return kavro_core::looks::look(o.extra).opacity;
+    return kavro_core::looks::opacity_of(keys::at_time(o.extra, t - o.start, keys::KeepKeys::No));
 }
 
 void add_motion_blur(Layer& l, const Overlay& o, const kavro_core::motion_blur::MotionBlur& blur, Media& media,
@@ -115,7 +115,7 @@ void add_motion_blur(Layer& l, const Overlay& o, const kavro_core::motion_blur::
         samples->layers.push_back(std::move(*sample));
     }
     samples->opacity = whole_opacity(o, static_cast<double>(frame) / rate);
-    samples->blend = looks::look(o.extra).blend;
+    samples->blend = kavro_core::looks::look(o.extra).blend;
     l.samples = std::move(samples);
 }
 
@@ -134,7 +134,7 @@ void plan_overlays(const PlanDoc& doc, Media& media, FramePlan& plan, std::int64
         auto* l = std::get_if<Layer>(&planned);
         if (l == nullptr) continue;
         // TODO: the camera bubble's shrink and the recording extras join here with the screen-recording looks.
-        if (const auto& blur = looks::look(o->extra).motion_blur)
+        if (const auto& blur = kavro_core::looks::look(o->extra).motion_blur)
             add_motion_blur(*l, *o, *blur, media, frame, rate, W, H);
         plan.layers.push_back(std::move(*l));
     }
@@ -167,9 +167,9 @@ std::optional<std::size_t> cut_at_frame(const Items& items, std::int64_t frame, 
     return lo;
 }
 
-std::optional<looks::Canvas> cut_canvas(const json::Object& cut_keys, const json::Value* project_canvas) {
-    if (auto own = looks::canvas_of(cut_keys.if_contains("canvas"))) return own;
-    return looks::canvas_of(project_canvas);
+std::optional<kavro_core::looks::Canvas> cut_canvas(const json::Object& cut_keys, const json::Value* project_canvas) {
+    if (auto own = kavro_core::looks::canvas_of(cut_keys.if_contains("canvas"))) return own;
+    return kavro_core::looks::canvas_of(project_canvas);
 }
 
 std::vector<const EffectClip*> effects_on_frame(const EffectClips& effects, std::int64_t frame,
@@ -208,7 +208,7 @@ FramePlan plan_frame(const PlanDoc& doc, Media& media, std::int64_t frame, std::
     plan.height = height;
     plan.frame = frame;
     const double W = width, H = height;
-    const std::optional<looks::Canvas> canvas = looks::canvas_of(doc.canvas);
+    const std::optional<kavro_core::looks::Canvas> canvas = kavro_core::looks::canvas_of(doc.canvas);
     plan.ground = canvas_ground(canvas, media, W, H);
 
     // Only the transitions into the cut at the frame and into the next one can hold the frame.

@@ -1,11 +1,11 @@
 // Engine effects and filters in a plan: an engine effect clip's draw with its cleaned values, and an item's engine
 // filter with its packed grade, both from the installed engine library.
 
+#include "kavro_core/looks/mask.h"
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/effects.h"
-#include "kavro_render/looks/mask.h"
 #include "kavro_render/plan/layer.h"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ std::optional<QmDraw> qm_effect_draw(const kavro_core::effects::EffectClip& clip
     draw.t = std::max(t - clip.start, 0.0);
     draw.length = std::max(1 / fps, clip.end - clip.start);
     draw.fps = fps;
-    if (auto m = looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
+    if (auto m = kavro_core::looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
     if (!qm_item(draw)) return std::nullopt;
     return draw;
 }

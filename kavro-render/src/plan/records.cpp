@@ -242,7 +242,7 @@ std::ostream& operator<<(std::ostream& out, const Layer& l) {
         << l.centre.second << "), scale: (" << l.scale.first << ", " << l.scale.second << "), rotation: " << l.rotation
         << ", picture: " << l.picture << ", kept: " << l.kept << ", flip: (" << l.flip.first << ", " << l.flip.second
         << "), mask: " << (l.mask ? "Some(" + l.mask->shape + ")" : "None") << ", opacity: " << l.opacity
-        << ", blend: " << looks::blend_name(l.blend) << ", underlay: " << l.underlay
+        << ", blend: " << kavro_core::looks::blend_name(l.blend) << ", underlay: " << l.underlay
         << ", inner: " << (l.inner ? "Some" : "None") << ", look: " << (l.look ? "Some" : "None")
         << ", pose: " << (l.pose ? "Some" : "None") << ", samples: ";
     if (l.samples) {

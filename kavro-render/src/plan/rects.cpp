@@ -14,8 +14,6 @@ double clamp_hi(double v, double lo, double hi) { return std::min(hi, std::max(l
 // Halves away from zero.
 double round_half_away(double v) { return std::round(v); }
 
-const json::Object* object_of(const json::Value& v) { return v.is_object() ? &v.get_object() : nullptr; }
-
 }  // namespace
 
 double zoom_at(const kavro_core::motion::Motion& motion, double p) {
@@ -37,14 +35,9 @@ Rect photo_rect(const kavro_core::motion::Motion& motion, double iw, double ih, 
     return {ex * (std::clamp(pan_x, -1.0, 1.0) - 1) / 2, ey * (std::clamp(pan_y, -1.0, 1.0) - 1) / 2, w, h};
 }
 
-std::optional<Rect> focus_rect(const json::Value& focus, double iw, double ih, double W, double H) {
-    const json::Object* f = object_of(focus);
-    if (f == nullptr) return std::nullopt;
-    const auto x = json::num_of(*f, "x"), y = json::num_of(*f, "y"), w = json::num_of(*f, "w"),
-               h = json::num_of(*f, "h");
-    if (!x || !y || !w || !h) return std::nullopt;
+Rect focus_rect(const kavro_core::focus::FocusBox& focus, double iw, double ih, double W, double H) {
     const double a = W / H;
-    const double cx = iw * (*x + *w / 2), cy = ih * (*y + *h / 2);
+    const double cx = iw * (focus.x + focus.w / 2), cy = ih * (focus.y + focus.h / 2);
     Rect crop;
     if (iw / ih > a) {
         const double cw = round_half_away(ih * a);

@@ -15,9 +15,9 @@ plan::Layer layer_of(plan::Who who) {
     plan::Layer l;
     l.who = std::move(who);
     l.opacity = 0.5;
-    l.blend = kavro_render::looks::Blend::Multiply;
+    l.blend = kavro_core::looks::Blend::Multiply;
     l.look = plan::LayerLook{};
-    l.mask = kavro_render::looks::Mask{};
+    l.mask = kavro_core::looks::Mask{};
     return l;
 }
 
@@ -64,7 +64,7 @@ TEST(SampledFrames, PlainPlanKeepsOnlyTheTargetsOwnPicture) {
         EXPECT_FALSE(first.look);
         EXPECT_FALSE(first.mask);
         EXPECT_EQ(first.opacity, 1.0);
-        EXPECT_EQ(first.blend, kavro_render::looks::Blend::Normal);
+        EXPECT_EQ(first.blend, kavro_core::looks::Blend::Normal);
         if (c.layers > 1) {
             EXPECT_EQ(plain->layers[1], busy.layers[2]) << "only the first layer loses its look";
         }

@@ -108,7 +108,7 @@ TEST(DrawPicture, EachBlendModeOnTwoKnownColours) {
     for (int mode = 0; mode < 12; ++mode) {
         SCOPED_TRACE(names[mode]);
         auto d = whole_box(8, 6, 8, 6);
-        d.blend = static_cast<looks::Blend>(mode);
+        d.blend = static_cast<kavro_core::looks::Blend>(mode);
         auto frame = over_ground(*rnd, ground, flat(2, 4, 4, top), d);
         std::array<double, 4> want{0, 0, 0, 255};
         for (int i = 0; i < 3; ++i) {
@@ -123,11 +123,11 @@ TEST(DrawPicture, EachBlendModeOnTwoKnownColours) {
 TEST(DrawPicture, ColourBurnKeepsWhiteAndDodgeKeepsBlack) {
     KAVRO_NEED_GPU();
     auto burn = whole_box(8, 6, 8, 6);
-    burn.blend = looks::Blend::ColorBurn;
+    burn.blend = kavro_core::looks::Blend::ColorBurn;
     EXPECT_TRUE(near(at(over_ground(*rnd, {1, 1, 1, 1}, flat(3, 2, 2, {10, 20, 30, 255}), burn), W, 8, 6),
                      {255, 255, 255, 255}));
     auto dodge = burn;
-    dodge.blend = looks::Blend::ColorDodge;
+    dodge.blend = kavro_core::looks::Blend::ColorDodge;
     EXPECT_TRUE(
         near(at(over_ground(*rnd, {0, 0, 0, 1}, flat(3, 2, 2, {250, 240, 230, 255}), dodge), W, 8, 6), {0, 0, 0, 255}));
 }
@@ -270,7 +270,7 @@ TEST(DrawPicture, MasksShowTheirShapeAndInvert) {
         SCOPED_TRACE(::testing::Message() << c.shape << (c.invert ? " inverted" : ""));
         constexpr std::uint32_t N = 40;
         auto d = LayerDraw::frame_filling(N, N, {0, 0, N, N});
-        auto mask = looks::Mask::of_shape(c.shape, 0.6, 0.6);
+        auto mask = kavro_core::looks::Mask::of_shape(c.shape, 0.6, 0.6);
         mask.invert = c.invert;
         d.mask = mask;
         auto enc = rnd->begin();
@@ -285,8 +285,8 @@ TEST(DrawPicture, MasksShowTheirShapeAndInvert) {
 }
 
 // A pen square over the middle half of the box: hand-checked coverage of pixels 2 to 5 on an 8 × 8 box.
-looks::Mask pen_square() {
-    auto m = looks::Mask::of_shape("pen", 0.5, 0.5);
+kavro_core::looks::Mask pen_square() {
+    auto m = kavro_core::looks::Mask::of_shape("pen", 0.5, 0.5);
     m.pen = {{0.25, 0.25, {}, {}}, {0.75, 0.25, {}, {}}, {0.75, 0.75, {}, {}}, {0.25, 0.75, {}, {}}};
     return m;
 }
@@ -340,7 +340,7 @@ TEST(DrawPicture, MaskBitmapsAreMadeAtTheBoxSizeAndTheSixLastAreKept) {
     (void)rnd->mask_texture(enc, pen_square(), 100.5, 40.4);
     EXPECT_EQ(made(), start + 8);
     // Masks that give no bitmap, and boxes no bitmap can have, give none.
-    auto empty = looks::Mask::of_shape("pen", 0.5, 0.5);
+    auto empty = kavro_core::looks::Mask::of_shape("pen", 0.5, 0.5);
     EXPECT_FALSE(rnd->mask_texture(enc, empty, 10, 10).has_value());
     EXPECT_FALSE(rnd->mask_texture(enc, pen_square(), NAN, 10).has_value());
     EXPECT_FALSE(rnd->mask_texture(enc, pen_square(), 1e12, 10).has_value());

@@ -25,7 +25,7 @@ TEST(PaintLayer, SharpShadowAtNinetyDegreesLiesStraightBelow) {
     rnd->clear_pass(enc, frame, {1, 1, 1, 1});
     auto tex = rnd->upload(enc, flat(1, 2, 2, {255, 0, 0, 255}), 1);
     // Distance 25 % of 40 × 0.08 = 0.8 px is too small to see; 100 % gives 3.2 px.
-    style::Shadow shadow{{0, 0, 1}, 100, 90, 100, 0};
+    kavro_core::style::Shadow shadow{{0, 0, 1}, 100, 90, 100, 0};
     auto layer = square(20, 20, 10);
     rnd->paint_shadow(enc, frame, tex, layer, shadow, LAYERS_W, LAYERS_H);
     rnd->draw(enc, frame, nullptr, tex, layer, LAYERS_W, LAYERS_H);
@@ -74,7 +74,7 @@ TEST(PaintLayer, FourSamplesEachAddAQuarter) {
         [&](Encoder& e, std::size_t i, const Target& scratch) {
             rnd->draw(e, scratch, nullptr, tex, square(10 + 3.0 * double(i), 20, 10), LAYERS_W, LAYERS_H);
         },
-        1.0, looks::Blend::Normal, LAYERS_W, LAYERS_H);
+        1.0, kavro_core::looks::Blend::Normal, LAYERS_W, LAYERS_H);
     auto rows = rnd->finish_read(std::move(enc), frame);
     EXPECT_TRUE(near(at(rows, LAYERS_W, 6, 20), {50, 50, 50, 64}, 2.0));       // sample 0 only
     EXPECT_TRUE(near(at(rows, LAYERS_W, 12, 20), {150, 150, 150, 191}, 3.0));  // samples 0, 1 and 2

@@ -86,12 +86,13 @@ TEST(RenderPlan, BlendModeLayersCompositeOverWhatIsDrawnBelow) {
     Pictures pics;
     pics.by_key["grey.png"] = flat(3, 2, 2, {128, 128, 128, 255});
     struct Case {
-        looks::Blend blend;
+        kavro_core::looks::Blend blend;
         std::array<double, 4> want;
     };
-    const Case cases[] = {{looks::Blend::Multiply, {200 * 128 / 255.0, 100 * 128 / 255.0, 50 * 128 / 255.0, 255}},
-                          {looks::Blend::Lighten, {200, 128, 128, 255}},
-                          {looks::Blend::Difference, {72, 28, 78, 255}}};
+    const Case cases[] = {
+        {kavro_core::looks::Blend::Multiply, {200 * 128 / 255.0, 100 * 128 / 255.0, 50 * 128 / 255.0, 255}},
+        {kavro_core::looks::Blend::Lighten, {200, 128, 128, 255}},
+        {kavro_core::looks::Blend::Difference, {72, 28, 78, 255}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.blend));
         auto plan = blank_plan(4, 4, plan::GroundColor{200, 100, 50});
@@ -331,11 +332,11 @@ TEST(RenderPlan, LibraryEffectIsLaidThroughItsMask) {
     invert.id = "fx1";
     invert.imp = std::make_shared<const lab::LabImpl>(testing::lab_program(
         "invert-effect", "vec4 transition(vec2 uv) { return vec4(1.0 - getFromColor(uv).rgb, 1.0); }"));
-    auto left = looks::Mask::of_shape("rect", 0.5, 2);
+    auto left = kavro_core::looks::Mask::of_shape("rect", 0.5, 2);
     left.x = -0.25;  // the left half of the frame
     struct Case {
         const char* name;
-        std::optional<looks::Mask> mask;
+        std::optional<kavro_core::looks::Mask> mask;
         bool left_inverted, right_inverted;
     };
     auto outside = left;

@@ -15,7 +15,7 @@ namespace kavro_text::live {
 namespace {
 
 namespace bitmap = kavro_render::bitmap;
-using kavro_render::looks::Mask;
+using kavro_core::looks::Mask;
 
 // The canvas font text of a text mask at size s pixels.
 std::string font_of(const fonts::book::FontBook& book, const Mask& m, double s) {

@@ -12,7 +12,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/edit.h"
-#include "kavro_render/looks/mask.h"
+#include "kavro_core/looks/mask.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -57,7 +57,7 @@ std::vector<std::string> keyframes::group_props(std::string_view group, const js
         return {"mask.x", "mask.y"};
     }
     if (group == "mask.size") {
-        const auto mask = kavro_render::looks::mask_of(values);
+        const auto mask = kavro_core::looks::mask_of(values);
         if (mask && (mask->shape == "heart" || mask->shape == "star")) {
             return {"mask.w"};
         }

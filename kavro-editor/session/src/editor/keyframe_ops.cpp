@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "kavro_core/looks/mask.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/edit.h"
-#include "kavro_render/looks/mask.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -61,7 +61,7 @@ std::vector<std::string> SessionClips::every_keyable(const Target& target, const
     std::vector<std::string> names;
     if (std::holds_alternative<details::Effect>(target)) {
         names.emplace_back("intensity");
-        if (const auto mask = kavro_render::looks::mask_of(values)) {
+        if (const auto mask = kavro_core::looks::mask_of(values)) {
             names.emplace_back("mask.x");
             names.emplace_back("mask.y");
             for (std::string& size : keyframes::group_props("mask.size", values)) {

@@ -176,7 +176,7 @@ bool SessionClips::write_values(const Target& target, std::span<const std::pair<
     return edit_with(label, key, key_put(target, std::move(map)));
 }
 
-std::optional<kavro_render::looks::Transform> SessionClips::box_now(const Target& target) const {
+std::optional<kavro_core::looks::Transform> SessionClips::box_now(const Target& target) const {
     const auto item = key_item(target);
     if (!item) {
         return std::nullopt;
@@ -184,7 +184,7 @@ std::optional<kavro_render::looks::Transform> SessionClips::box_now(const Target
     return rkeys::box_at(item->values, moment_on(item->start, item->end).viewing);
 }
 
-bool SessionClips::write_box(const Target& target, const kavro_render::looks::Transform& box, std::string_view label,
+bool SessionClips::write_box(const Target& target, const kavro_core::looks::Transform& box, std::string_view label,
                              std::string_view key) {
     auto item = key_item(target);
     if (!item) {

@@ -2,6 +2,7 @@
 // numbers of the colour pass, one-click enhance and the shader's scaled parameters.
 #pragma once
 
+#include "kavro_core/adjust.h"
 #include "kavro_core/json.h"
 
 #include <array>
@@ -14,11 +15,10 @@ namespace kavro_render::colour::adjust {
 
 namespace json = kavro_core::json;
 
-/// The twenty positioned keys in position order ("brilliance" has no position).
-inline constexpr std::array<std::string_view, 20> KEYS = {
-    "hdr",      "backlight", "colorBoost", "dehaze", "soften", "detail",  "temp",    "tint", "saturation", "exposure",
-    "contrast", "highlight", "shadow",     "whites", "blacks", "sharpen", "clarity", "fade", "vignette",   "grain",
-};
+// The keys, their positions and ranges are the core's.
+using kavro_core::adjust::index;
+using kavro_core::adjust::KEYS;
+using kavro_core::adjust::range;
 
 /// The adjustment values in position order, as the colour pass reads them.
 using Values = std::array<double, 20>;
@@ -32,15 +32,12 @@ using Params = std::array<float, 20>;
 void set_adjust(json::Object& item, const json::Object* adjust);
 /// The numbers of an "adjust" value, clamped but not rounded, with brilliance spread over four others.
 [[nodiscard]] Values adjust_values(const json::Value* adjust);
+[[nodiscard]] Values adjust_values(const kavro_core::adjust::Adjust& adjust);
 /// Adds the one-click enhance (0..100, clamped) to the values.
 [[nodiscard]] Values with_enhance(Values values, double enhance);
 /// Each value divided by the upper end of its range, as 32-bit floats.
 [[nodiscard]] Params params(const Values& values);
 /// The label shown for a key ("Colour boost"); empty for a key outside the table.
 [[nodiscard]] std::string_view adjust_label(std::string_view key);
-/// The position 0..19 of one of the twenty positioned keys; none for "brilliance" or an unknown key.
-[[nodiscard]] std::optional<std::size_t> index(std::string_view key);
-/// (0, 100) for the ten one-sided keys, (-50, 50) for every other key.
-[[nodiscard]] std::pair<double, double> range(std::string_view key);
 
 }  // namespace kavro_render::colour::adjust

@@ -2,23 +2,20 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/keying.h"
 
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace kavro_render::colour::chroma {
 
 namespace json = kavro_core::json;
 
-struct ChromaKey {
-    std::string color;     ///< "#RRGGBB", upper case
-    double intensity = 0;  ///< 0..100 whole: how far around the colour is removed
-    double shadow = 0;     ///< 0..100 whole: how far the remaining colour cast is taken out
-    double feather = 0;    ///< 0..100 whole: edge softness
-    bool off = false;      ///< kept but not applied
-    bool operator==(const ChromaKey&) const = default;
-};
+// The key itself is a record of the core.
+using kavro_core::keying::chroma_json;
+using kavro_core::keying::chroma_of;
+using kavro_core::keying::ChromaKey;
+using kavro_core::keying::is_hex;
+using kavro_core::keying::set_chroma;
 
 /// What the colour pass keys on: the key colour's chroma and the ramps around it.
 struct KeyParams {
@@ -30,12 +27,6 @@ struct KeyParams {
     bool operator==(const KeyParams&) const = default;
 };
 
-[[nodiscard]] std::optional<ChromaKey> chroma_of(const json::Object& item);
-[[nodiscard]] json::Object chroma_json(const ChromaKey& key);
-/// Stores the key under "chroma" or removes it (swap removal).
-void set_chroma(json::Object& item, const std::optional<ChromaKey>& key);
-/// "#" and six hexadecimal digits, either case.
-[[nodiscard]] bool is_hex(std::string_view text);
 /// None when the key is off or removes nothing.
 [[nodiscard]] std::optional<KeyParams> key_params(const ChromaKey& key);
 

@@ -2,8 +2,9 @@
 // cleaning and writing the object, the parameters the renderer draws with and the baked curve tables.
 #pragma once
 
+#include "kavro_core/grade.h"
 #include "kavro_core/json.h"
-#include "kavro_render/looks/mask.h"
+#include "kavro_core/looks/mask.h"
 
 #include <array>
 #include <cstddef>
@@ -19,15 +20,15 @@ namespace json = kavro_core::json;
 
 /// Curve tables: 256 entries of red, green, blue for the input level i / 255.
 using CurveTable = std::array<float, 768>;
-using Point = std::pair<double, double>;
+using kavro_core::grade::Point;
 
 /// The grade as the renderer receives it. Equality compares the curve tables by their numbers.
 struct GradeParams {
-    std::optional<std::array<float, 24>> hsl;       ///< h, s, l of the eight bands, each -1..1
-    std::shared_ptr<const CurveTable> curves;       ///< null when the grade has no curves
-    std::optional<std::array<float, 12>> wheels;    ///< shadows, midtones, highlights, offset: r, g, b
-    bool log_wheels = false;                        ///< "wheelMode": "log"
-    std::optional<kavro_render::looks::Mask> mask;  ///< never a drawn or text mask
+    std::optional<std::array<float, 24>> hsl;     ///< h, s, l of the eight bands, each -1..1
+    std::shared_ptr<const CurveTable> curves;     ///< null when the grade has no curves
+    std::optional<std::array<float, 12>> wheels;  ///< shadows, midtones, highlights, offset: r, g, b
+    bool log_wheels = false;                      ///< "wheelMode": "log"
+    std::optional<kavro_core::looks::Mask> mask;  ///< never a drawn or text mask
 
     bool operator==(const GradeParams& o) const;
 };
@@ -39,9 +40,8 @@ struct CurveFunction {
     [[nodiscard]] double operator()(double x) const;
 };
 
-/// The eight hue bands in order.
-inline constexpr std::array<const char*, 8> BANDS = {"red",  "orange", "yellow", "green",
-                                                     "cyan", "blue",   "purple", "magenta"};
+using kavro_core::grade::BANDS;
+using kavro_core::grade::clean_curve;
 
 /// The cleaned "grade" of an item; none when absent or nothing remains.
 [[nodiscard]] std::optional<json::Object> grade_of(const json::Object& item);
@@ -49,8 +49,8 @@ inline constexpr std::array<const char*, 8> BANDS = {"red",  "orange", "yellow",
 void set_grade(json::Object& item, const json::Object* grade);
 /// None exactly when `grade_of` gives none.
 [[nodiscard]] std::optional<GradeParams> grade_params(const json::Object& item);
-/// 2 to 16 points in 0..1 on a 0.0001 grid, sorted by x; none for the identity or fewer than two points.
-[[nodiscard]] std::optional<std::vector<Point>> clean_curve(const json::Value& value);
+/// What the renderer draws of a grade.
+[[nodiscard]] GradeParams grade_params(const kavro_core::grade::Grade& grade);
 /// The baked table of a curves object, shared from a cache of the 16 most recently baked.
 [[nodiscard]] std::shared_ptr<const CurveTable> baked_curves(const json::Object& curves);
 /// Every element that is an array of at least two numbers, unclamped.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/keying.h"
 
 #include <optional>
 
@@ -9,13 +10,11 @@ namespace kavro_render::colour::luma {
 
 namespace json = kavro_core::json;
 
-struct LumaKey {
-    double level = 0;    ///< 0..100 whole: where on the brightness scale the removed part ends
-    double soft = 0;     ///< 0..100 whole: edge softness
-    bool light = false;  ///< true removes the lighter parts ("light"), false the darker ("dark")
-    bool off = false;
-    bool operator==(const LumaKey&) const = default;
-};
+// The key itself is a record of the core.
+using kavro_core::keying::luma_json;
+using kavro_core::keying::luma_of;
+using kavro_core::keying::LumaKey;
+using kavro_core::keying::set_luma;
 
 /// The luma key as the colour pass reads it.
 struct LumaParams {
@@ -24,10 +23,6 @@ struct LumaParams {
     bool operator==(const LumaParams&) const = default;
 };
 
-[[nodiscard]] std::optional<LumaKey> luma_of(const json::Object& item);
-[[nodiscard]] json::Object luma_json(const LumaKey& key);
-/// Stores the key under "luma" or removes it (swap removal).
-void set_luma(json::Object& item, const std::optional<LumaKey>& key);
 /// None when the key is off or its level is 0.
 [[nodiscard]] std::optional<LumaParams> luma_params(const LumaKey& key);
 

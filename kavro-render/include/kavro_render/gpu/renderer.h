@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/looks.h"
+#include "kavro_core/looks/mask.h"
+#include "kavro_core/style.h"
 #include "kavro_qm/effects/types.h"
 #include "kavro_render/gpu/device.h"
 #include "kavro_render/lab/program.h"
-#include "kavro_render/looks.h"
-#include "kavro_render/looks/mask.h"
 #include "kavro_render/plan.h"
-#include "kavro_render/style.h"
 #include "kavro_render/transition.h"
 
 namespace kavro_render::gpu {
@@ -83,7 +83,7 @@ struct LayerDraw {
     double opacity = 1;
     /// Corner radius of the kept rectangle in box pixels.
     double radius = 0;
-    looks::Blend blend = looks::Blend::Normal;
+    kavro_core::looks::Blend blend = kavro_core::looks::Blend::Normal;
     bool flip_x = false;
     bool flip_y = false;
     /// Opaque black under the picture.
@@ -97,7 +97,7 @@ struct LayerDraw {
     std::optional<std::array<double, 9>> pin;
     /// The layer's mask; its shader numbers are taken for the box size. Drawn masks (pen, brush, text) are
     /// drawn from their coverage bitmap at the box size (`mask_texture`).
-    std::optional<looks::Mask> mask;
+    std::optional<kavro_core::looks::Mask> mask;
     std::optional<plan::RevealDraw> reveal;
     /// Draw the layer's coverage in this one colour instead of its picture.
     std::optional<std::array<float, 4>> shadow;
@@ -214,7 +214,7 @@ class Renderer {
     /// The bitmap texture of a drawn mask (pen, brush, text) on a box of box_w × box_h pixels (rounded, at least
     /// 1 × 1): one of the six kept last, or made by `bitmap::mask_bitmap` and written by the encoder. None when the
     /// mask gives no bitmap (the draw then shows everything).
-    [[nodiscard]] std::optional<Tex> mask_texture(Encoder& encoder, const looks::Mask& mask, double box_w,
+    [[nodiscard]] std::optional<Tex> mask_texture(Encoder& encoder, const kavro_core::looks::Mask& mask, double box_w,
                                                   double box_h);
     /// The number of mask bitmaps this renderer has made.
     [[nodiscard]] std::uint64_t mask_bitmaps_made() const;
@@ -236,7 +236,7 @@ class Renderer {
     /// Paints one drop shadow of a layer (its record and picture) under where the layer will go: the layer's
     /// coverage in one colour, moved, blurred, always laid over normally.
     void paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
-                      const style::Shadow& shadow, std::uint32_t w, std::uint32_t h);
+                      const kavro_core::style::Shadow& shadow, std::uint32_t w, std::uint32_t h);
     /// Paints a layer blurred by its pose (`blur` pixels of standard deviation): drawn into a scratch pair with a
     /// margin of three deviations, blurred along x and y, then laid on the target with the layer's opacity, blend
     /// and wipe. A blur of 0.01 or less draws the layer directly.
@@ -246,7 +246,7 @@ class Renderer {
     /// each is added at 1 / n, and the sum is laid on the target at `opacity` with `blend`.
     void paint_samples(Encoder& encoder, const Target& target, const Target* under, std::size_t n,
                        const std::function<void(Encoder&, std::size_t, const Target&)>& paint_one, double opacity,
-                       looks::Blend blend, std::uint32_t w, std::uint32_t h);
+                       kavro_core::looks::Blend blend, std::uint32_t w, std::uint32_t h);
     /// The pose scratch pair ("pose-a", "pose-b") at w × h (at least 1 × 1), re-made when the size changes.
     [[nodiscard]] std::pair<Target, Target> pose_scratch(Encoder& encoder, std::uint32_t w, std::uint32_t h);
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/looks.h"
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/values.h"
-#include "kavro_render/looks.h"
 
 #include <cstddef>
 #include <optional>
@@ -33,8 +33,8 @@ enum class Trim { No, Yes };
                                                    double value, double length);
 /// Writes all five transform values at t (the on-picture box).
 [[nodiscard]] std::optional<json::Object> write_transform_at(const json::Object& item,
-                                                             const looks::Transform& transform, Trim trim, double t,
-                                                             double length);
+                                                             const kavro_core::looks::Transform& transform, Trim trim,
+                                                             double t, double length);
 [[nodiscard]] json::Object move_key_of(const json::Object& item, std::string_view name, double from, double to);
 [[nodiscard]] json::Object move_keys_at(const json::Object& item, double from, double to);
 [[nodiscard]] json::Object delete_key_of(const json::Object& item, std::string_view name, double t);

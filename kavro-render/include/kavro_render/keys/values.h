@@ -6,7 +6,7 @@
 
 #include "kavro_core/effects.h"
 #include "kavro_core/json.h"
-#include "kavro_render/looks.h"
+#include "kavro_core/looks.h"
 
 #include <functional>
 #include <optional>
@@ -25,18 +25,21 @@ enum class KeepKeys { Yes, No };
 
 /// A copy of the clip with every keyed property at t (seconds from the clip's start) put in place.
 [[nodiscard]] json::Object at_time(const json::Object& item, double t, KeepKeys keep = KeepKeys::Yes);
+/// The same from a clip's kept keys, whose keyframes are read once while they stay unchanged.
+[[nodiscard]] json::Object at_time(const json::Kept& item, double t, KeepKeys keep = KeepKeys::Yes);
 /// {"scale", "scaleY" when present, "x", "y", "rotation"}, numbers by the document's number rule.
-[[nodiscard]] json::Object transform_json(const looks::Transform& transform);
+[[nodiscard]] json::Object transform_json(const kavro_core::looks::Transform& transform);
 /// The value of a property stored without keys.
 [[nodiscard]] double static_value(const json::Object& item, std::string_view name, const ParamDefault& param_default);
 /// The value a property shows at t: its keys when it has any, else its stored value.
 [[nodiscard]] double shown_value(const json::Object& item, std::string_view name, const ParamDefault& param_default,
                                  double t);
 /// The transform box at t, with a keyed rotation kept unwrapped.
-[[nodiscard]] looks::Transform box_at(const json::Object& item, double t);
+[[nodiscard]] kavro_core::looks::Transform box_at(const json::Object& item, double t);
 
 /// The graphic with its keyed colours and sizes at t; none when none of the graphic names has keys.
 [[nodiscard]] std::optional<json::Value> keyed_graphic(const json::Object& item, const json::Value& graphic, double t);
+[[nodiscard]] std::optional<json::Value> keyed_graphic(const json::Kept& item, const json::Value& graphic, double t);
 /// A colour of a graphic by its key name ("text.color", "shape.stroke", ...), as a packed 0xRRGGBB.
 [[nodiscard]] std::optional<double> graphic_colour(const json::Value& graphic, std::string_view name);
 /// A size of a graphic ("text.size", "text.bgOpacity", "text.bgRadius").

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/looks.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_render/keys.h"
-#include "kavro_render/looks.h"
-#include "kavro_render/looks/mask.h"
 
 #include <optional>
 #include <string>
@@ -15,10 +15,9 @@
 
 namespace kavro_render::keys {
 
-/// {"t", "v", "e" when eased, "s" when the span is 2 or more}.
-[[nodiscard]] json::Object key_json(const Key& key);
-/// Stores the non-empty lists of a keys object under "keys", or removes "keys" when none remains.
-void put_keys(json::Object& item, const json::Object& keys);
+using kavro_core::keyframes::key_json;
+using kavro_core::keyframes::put_keys;
+
 /// Stores one property's list; an empty list removes it and, with a static value, writes that value instead.
 void with_prop_keys(json::Object& item, std::string_view name, const Keys& keys, std::optional<double> static_value);
 /// Removes the lists of the names.
@@ -28,12 +27,12 @@ void write_static(json::Object& item, std::string_view name, double value);
 /// "opacity" rounded to 2 decimals; removed at 1.
 void with_opacity(json::Object& item, double value);
 /// "transform" as cleaned by `transform_of`; removed for the identity.
-void with_transform(json::Object& item, const looks::Transform& transform);
+void with_transform(json::Object& item, const kavro_core::looks::Transform& transform);
 /// "adjust" as cleaned by `adjust_of`; removed when nothing remains.
 void with_adjust(json::Object& item, const json::Object& adjust);
 /// "mask" as cleaned by `mask_of`; removed when it does not read.
-void with_mask(json::Object& item, const looks::Mask& mask);
+void with_mask(json::Object& item, const kavro_core::looks::Mask& mask);
 /// Sets the mask field named "x", "y", "w", "h", "rotation", "feather" or "radius".
-void set_mask_value(looks::Mask& mask, std::string_view field, double value);
+void set_mask_value(kavro_core::looks::Mask& mask, std::string_view field, double value);
 
 }  // namespace kavro_render::keys

@@ -2,7 +2,7 @@
 // focus crop, crop, flip, look), the name of media the host could not give, and the ground under it.
 #pragma once
 
-#include "kavro_render/looks.h"
+#include "kavro_core/looks.h"
 #include "kavro_render/plan.h"
 #include "kavro_render/plan/planner.h"
 
@@ -33,13 +33,14 @@ struct CutClock {
 };
 
 /// Cut `index` (an existing cut) at the clock's frame, with its motion-blur samples. `project_canvas` is the
-/// project's canvas setting as read by `looks::canvas_of`; `ground` the ground the cut starts from.
-[[nodiscard]] CutDraw cut_drawn(const PlanDoc& doc, Media& media, const std::optional<looks::Canvas>& project_canvas,
-                                const Ground& ground, std::size_t index, const CutClock& clock, double W, double H);
+/// project's canvas setting as read by `kavro_core::looks::canvas_of`; `ground` the ground the cut starts from.
+[[nodiscard]] CutDraw cut_drawn(const PlanDoc& doc, Media& media,
+                                const std::optional<kavro_core::looks::Canvas>& project_canvas, const Ground& ground,
+                                std::size_t index, const CutClock& clock, double W, double H);
 
 /// The same at timeline time `t`, without motion-blur samples.
-[[nodiscard]] CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<looks::Canvas>& project_canvas,
-                               const Ground& ground, std::size_t index, const CutClock& clock, double W, double H,
-                               double t);
+[[nodiscard]] CutDraw cut_draw(const PlanDoc& doc, Media& media,
+                               const std::optional<kavro_core::looks::Canvas>& project_canvas, const Ground& ground,
+                               std::size_t index, const CutClock& clock, double W, double H, double t);
 
 }  // namespace kavro_render::plan

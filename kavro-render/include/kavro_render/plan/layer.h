@@ -4,10 +4,10 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/looks.h"
 #include "kavro_core/model.h"
 #include "kavro_render/colour/deflicker.h"
 #include "kavro_render/colour/filter.h"
-#include "kavro_render/looks.h"
 #include "kavro_render/plan.h"
 
 #include <filesystem>
@@ -23,7 +23,7 @@ namespace json = kavro_core::json;
 /// LUT, which the media host gives each frame) and its deflicker data. Read once per stored tree (`props_of`), or
 /// for one moment of a keyed clip (`read_props`).
 struct Props {
-    looks::Look look;
+    kavro_core::looks::Look look;
     std::optional<Mix> mix;
     LayerLook colour;
     /// Whether anything of `colour` changes the picture.
@@ -44,8 +44,8 @@ enum class Underlay { No, Yes };
 
 /// A layer from the look of an item's kept keys (already resolved at the frame's time when keyed). `picture` is
 /// where the picture lies in the box, box pixels; `size` the source picture's pixel size; the box and frame in pixels.
-[[nodiscard]] Layer layer(Who who, const looks::Look& look, Source source, rects::Rect picture, Underlay underlay,
-                          Pair size, double box_w, double box_h, double W, double H);
+[[nodiscard]] Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::Rect picture,
+                          Underlay underlay, Pair size, double box_w, double box_h, double W, double H);
 
 /// The size at scale 1 of what a layer shows of its box, centred on the box (box pixels): the whole box when black
 /// lies under its picture (a main-track cut with no canvas), else the picture's size. A layer's outline on the

@@ -5,8 +5,8 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_core/looks.h"
 #include "kavro_render/colour/filter.h"
-#include "kavro_render/looks.h"
 #include "kavro_render/plan.h"
 
 #include <cstddef>
@@ -54,7 +54,8 @@ struct PlanDoc {
                                                       double duration);
 
 /// The canvas behind a cut: its own "canvas" when that reads as one, else the project's.
-[[nodiscard]] std::optional<looks::Canvas> cut_canvas(const json::Object& cut_keys, const json::Value* project_canvas);
+[[nodiscard]] std::optional<kavro_core::looks::Canvas> cut_canvas(const json::Object& cut_keys,
+                                                                  const json::Value* project_canvas);
 
 /// The effect clips to draw at a frame for an apply-to text ("main" or "all", exactly): not switched off and shown
 /// at the frame, by lane, ties in document order.

@@ -15,12 +15,12 @@
 
 #include "kavro_core/attributes.h"
 #include "kavro_core/json.h"
+#include "kavro_core/looks.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/menu_actions.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_render/keys.h"
-#include "kavro_render/looks.h"
 
 namespace kavro_editor::editor {
 
@@ -111,9 +111,9 @@ class SessionClips : public SessionCore {
     bool write_values(const details::Target& target, std::span<const std::pair<std::string, double>> values,
                       std::string_view label, std::string_view key);
     /// The transform box at the viewing time.
-    [[nodiscard]] std::optional<kavro_render::looks::Transform> box_now(const details::Target& target) const;
+    [[nodiscard]] std::optional<kavro_core::looks::Transform> box_now(const details::Target& target) const;
     /// Writes the transform box at the playhead as one undoable step, keyed properties as keys.
-    bool write_box(const details::Target& target, const kavro_render::looks::Transform& box, std::string_view label,
+    bool write_box(const details::Target& target, const kavro_core::looks::Transform& box, std::string_view label,
                    std::string_view key);
     /// The change that stores a values map back into the target's record.
     [[nodiscard]] static Change key_put(details::Target target, kavro_core::json::Object values);

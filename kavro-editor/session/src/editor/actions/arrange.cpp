@@ -188,7 +188,7 @@ bool SessionClips::align_selected(menu_actions::AlignHow how) {
     }
     const auto [W, H] = project_settings::pixel_size(doc.frame(), doc.project.options.quality);
     std::vector<LayerBox> boxes;
-    std::vector<kavro_render::looks::Transform> transforms;
+    std::vector<kavro_core::looks::Transform> transforms;
     for (const std::string& id : ids) {
         const auto* layer = actions::detail::find_id(doc.overlays, id);
         if (layer == nullptr) {
@@ -221,7 +221,7 @@ bool SessionClips::align_selected(menu_actions::AlignHow how) {
         if (move == moves.end()) {
             continue;
         }
-        kavro_render::looks::Transform next = transforms[i];
+        kavro_core::looks::Transform next = transforms[i];
         next.x = snap6(next.x + move->dx / W);
         next.y = snap6(next.y + move->dy / H);
         any = write_box(details::Layer{boxes[i].id}, next, menu_actions::align_label(how), key) || any;

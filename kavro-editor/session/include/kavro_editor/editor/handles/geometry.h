@@ -15,7 +15,7 @@
 
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/target.h"
-#include "kavro_render/looks.h"
+#include "kavro_core/looks.h"
 #include "kavro_render/placement.h"
 
 namespace kavro_editor::editor {
@@ -26,7 +26,7 @@ namespace kavro_editor::editor::handles {
 
 using Point = kavro_render::placement::Point;
 using Corners = std::array<Point, 4>;
-using kavro_render::looks::Transform;
+using kavro_core::looks::Transform;
 
 /// How near (points) the pointer must be to a corner dot or the turn handle to grab it.
 inline constexpr double GRAB_PT = 9;
