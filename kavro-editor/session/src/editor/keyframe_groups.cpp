@@ -8,11 +8,11 @@
 #include <string>
 
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/edit.h"
-#include "kavro_core/looks/mask.h"
 
 namespace kavro_editor::editor {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/looks.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/target.h"
-#include "kavro_core/looks.h"
 #include "kavro_render/placement.h"
 
 namespace kavro_editor::editor {
