@@ -230,6 +230,28 @@ TEST_F(Details, DraggingPositionXMovesThePreviewInOneUndoStep) {
     EXPECT_FALSE(cut_values(0).contains("transform"));
 }
 
+TEST_F(Details, PinInPlayerStartsAndDoneEndsTheCornerPinEditorOfThePicture) {
+    open(project(video_cut(0, 0, 4, "red.mp4"), 4), true);
+    pick(cut_pick(0));
+    settle();
+    // The Frame card lies below the fold of the Picture page: the page scrolls to it.
+    const auto* transform = node("Transform");
+    ASSERT_NE(transform, nullptr);
+    window.move_pointer(transform->bounds.center_x(), transform->bounds.center_y());
+    for (int i = 0; i < 6; ++i) {
+        window.scroll_wheel(0, -3);
+        frame();
+    }
+    ASSERT_NE(node("Pin in player"), nullptr);
+    click("Pin in player");
+    ASSERT_TRUE(state->pin_ui.pin_editing.has_value());
+    EXPECT_EQ(*state->pin_ui.pin_editing, editor::details::Target{editor::details::Cut{0}});
+    EXPECT_EQ(node("Pin in player"), nullptr);
+    click("Done");
+    EXPECT_FALSE(state->pin_ui.pin_editing.has_value()) << "Done ends the editor";
+    EXPECT_NE(node("Pin in player"), nullptr);
+}
+
 TEST_F(Details, AClickedSliderStepsWithTheArrowsAndThePlayheadStays) {
     open(project(video_cut(0, 0, 4, "red.mp4"), 4));
     pick(cut_pick(0));

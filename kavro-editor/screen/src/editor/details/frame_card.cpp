@@ -1,5 +1,5 @@
-// The Frame and Crop cards of a visual clip: rounded corners, the corner pin's reset, the drop shadow and the four
-// crop sides.
+// The Frame and Crop cards of a visual clip: rounded corners, the corner pin (edited on the picture, and reset), the
+// drop shadow and the four crop sides.
 #include <fmt/format.h>
 
 #include <array>
@@ -39,7 +39,22 @@ float frame_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
         state.set_corners(target, *v);
     }
     view::text(ui, widgets::LEFT_CENTER, "Corner pin", 400, ed.text_muted, x, y + 60 + 14, 12);
-    // The pin itself is set on the picture; this row only takes it away again.
+    // The pin itself is set on the picture, by the player's corner-pin editor this row starts and ends.
+    auto& pin = state.pin_ui;
+    const bool editing = pin.pin_editing == target;
+    if (view::btn(ui, ed, {x + w - 200, y + 60, x + w - 80, y + 88}, editing ? "Done" : "Pin in player",
+                  editing ? "check" : "move", "ed-pin-edit")
+            .clicked) {
+        if (editing) {
+            pin.pin_editing.reset();
+        } else {
+            if (state.playing) {
+                state.stop();
+            }
+            pin.pin_editing = target;
+        }
+        pin.pin_drag.reset();
+    }
     const bool pinned = style::pin_of(values).has_value();
     if (view::btn(ui, ed, {x + w - 74, y + 60, x + w, y + 88}, "Reset", std::nullopt, "ed-pin-reset").clicked &&
         pinned) {
