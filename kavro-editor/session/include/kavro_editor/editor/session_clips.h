@@ -1,7 +1,8 @@
 #pragma once
 // `SessionClips`: what the session does with the picked clips' own settings — what is picked (read only), layer
 // groups, attribute copy and paste, arranging on the picture, markers in a span, clip properties through an edit
-// target and their keyframes. Built on `SessionCore`; `Session` (session.h) adds the timeline's editing actions.
+// target and their keyframes. Built on `SessionCore`; `SessionBin` (session_bin.h) adds the media bin and `Session`
+// (session.h) the timeline's editing actions.
 
 #include <cstddef>
 #include <filesystem>

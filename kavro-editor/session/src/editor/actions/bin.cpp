@@ -42,7 +42,7 @@ bool drop_id(std::vector<json::Value>& list, std::string_view id) {
 
 }  // namespace
 
-const std::vector<bin_view::BinItem>& Session::bin_items() const {
+const std::vector<bin_view::BinItem>& SessionBin::bin_items() const {
     const auto& s = listing_.state;
     const bool same = listing_.made && listing_.kept.shares(doc.project.extra) && s.folder == bin.folder &&
                       s.filter == bin.filter && s.sort == bin.sort && s.descending == bin.descending;
@@ -53,14 +53,14 @@ const std::vector<bin_view::BinItem>& Session::bin_items() const {
     return listing_.items;
 }
 
-void Session::bin_pick_all() {
+void SessionBin::bin_pick_all() {
     bin.picked.clear();
     for (const auto& item : bin_items()) {
         bin.picked.push_back(item.id);
     }
 }
 
-std::optional<bin_view::Range> Session::bin_range_of(std::string_view id) const {
+std::optional<bin_view::Range> SessionBin::bin_range_of(std::string_view id) const {
     const auto list = bf::media_list(doc.project.extra);
     const auto at = entry_of(list, id);
     if (!at) {
@@ -72,7 +72,7 @@ std::optional<bin_view::Range> Session::bin_range_of(std::string_view id) const 
     return bin_view::Range{0, json::num_of(list[*at].as_object(), "durationSeconds").value_or(0)};
 }
 
-bool Session::set_bin_range(std::string_view id, std::optional<bin_view::Range> range) {
+bool SessionBin::set_bin_range(std::string_view id, std::optional<bin_view::Range> range) {
     auto list = bf::media_list(doc.project.extra);
     const auto at = entry_of(list, id);
     if (!at || !is_clip(list[*at]) || (range && !bf::valid_range(*range))) {
@@ -84,12 +84,12 @@ bool Session::set_bin_range(std::string_view id, std::optional<bin_view::Range> 
     return true;
 }
 
-void Session::preview_visual(model::Visual visual, std::string key) {
+void SessionBin::preview_visual(model::Visual visual, std::string key) {
     listener().halt();
     preview = bin_view::Preview{editing.pick, std::move(visual), std::move(key), std::chrono::steady_clock::now()};
 }
 
-bool Session::set_bin_point(Point which, std::chrono::steady_clock::time_point now) {
+bool SessionBin::set_bin_point(Point which, std::chrono::steady_clock::time_point now) {
     if (!preview || preview->visual.kind != "video") {
         return false;
     }
@@ -114,7 +114,7 @@ bool Session::set_bin_point(Point which, std::chrono::steady_clock::time_point n
     return true;
 }
 
-void Session::remove_from_bin(std::string_view id) {
+void SessionBin::remove_from_bin(std::string_view id) {
     auto list = bf::media_list(doc.project.extra);
     if (drop_id(list, id)) {
         bf::set_media_list(doc.project.extra, std::move(list));
@@ -123,7 +123,7 @@ void Session::remove_from_bin(std::string_view id) {
     std::erase(bin.picked, id);
 }
 
-void Session::remove_audio_from_bin(std::string_view id) {
+void SessionBin::remove_audio_from_bin(std::string_view id) {
     auto list = bf::sound_list(doc.project.extra);
     if (drop_id(list, id)) {
         bf::set_sound_list(doc.project.extra, std::move(list));
@@ -132,7 +132,7 @@ void Session::remove_audio_from_bin(std::string_view id) {
     std::erase(bin.picked, id);
 }
 
-bool Session::delete_media(std::vector<bin_view::BinItem> items) {
+bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
     if (items.empty()) {
         return false;
     }
@@ -200,7 +200,7 @@ bool Session::delete_media(std::vector<bin_view::BinItem> items) {
     return true;
 }
 
-bool Session::bin_remove_picked() {
+bool SessionBin::bin_remove_picked() {
     if (bin.picked.empty()) {
         return false;
     }
@@ -228,7 +228,7 @@ bool Session::use_visual(model::Visual visual, double photo_seconds) {
     return apply_visual(*editing.pick.cut, std::move(visual));
 }
 
-commands::Result Session::add_sound(const json::Object& sound, std::optional<std::uint64_t> lane, double start) {
+commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<std::uint64_t> lane, double start) {
     namespace music = kavro_core::edits::music;
     const auto* stored = sound.if_contains("track");
     const auto track = stored != nullptr ? kavro_core::music::track_of(*stored) : std::nullopt;
@@ -253,7 +253,7 @@ commands::Result Session::add_sound(const json::Object& sound, std::optional<std
     return done;
 }
 
-std::optional<std::string> Session::bin_item_missing(const bin_view::BinItem& item) const {
+std::optional<std::string> SessionBin::bin_item_missing(const bin_view::BinItem& item) const {
     namespace files = kavro_core::media_files;
     bool there = true;
     if (const auto* v = item.visual()) {

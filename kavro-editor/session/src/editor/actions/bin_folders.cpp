@@ -12,7 +12,7 @@ namespace json = kavro_core::json;
 
 }  // namespace
 
-std::optional<std::string> Session::bin_new_folder(const std::optional<std::string>& parent, std::string_view name) {
+std::optional<std::string> SessionBin::bin_new_folder(const std::optional<std::string>& parent, std::string_view name) {
     auto made = bf::new_folder(bf::folder_list(doc.project.extra), name, parent, bf::random_folder_id());
     if (!made) {
         return std::nullopt;
@@ -23,7 +23,7 @@ std::optional<std::string> Session::bin_new_folder(const std::optional<std::stri
     return id;
 }
 
-void Session::bin_rename_folder(std::string_view id, std::string_view name) {
+void SessionBin::bin_rename_folder(std::string_view id, std::string_view name) {
     const auto folders = bf::folder_list(doc.project.extra);
     const auto renamed = bf::rename_folder(folders, id, name);
     if (renamed != folders) {
@@ -32,7 +32,7 @@ void Session::bin_rename_folder(std::string_view id, std::string_view name) {
     }
 }
 
-bool Session::bin_move_folder(std::string_view id, const std::optional<std::string>& parent) {
+bool SessionBin::bin_move_folder(std::string_view id, const std::optional<std::string>& parent) {
     const auto folders = bf::folder_list(doc.project.extra);
     const auto moved = bf::move_folder(folders, id, parent);
     if (!moved) {
@@ -45,7 +45,7 @@ bool Session::bin_move_folder(std::string_view id, const std::optional<std::stri
     return true;
 }
 
-void Session::bin_delete_folder(std::string_view id) {
+void SessionBin::bin_delete_folder(std::string_view id) {
     auto& kept = doc.project.extra;
     const auto folders = bf::folder_list(kept);
     if (std::none_of(folders.begin(), folders.end(), [&](const bf::BinFolder& f) { return f.id == id; })) {
@@ -61,7 +61,7 @@ void Session::bin_delete_folder(std::string_view id) {
     touch();
 }
 
-bool Session::bin_move(const std::vector<std::string>& ids, const std::optional<std::string>& folder) {
+bool SessionBin::bin_move(const std::vector<std::string>& ids, const std::optional<std::string>& folder) {
     auto& kept = doc.project.extra;
     if (folder) {
         const auto folders = bf::folder_list(kept);
@@ -91,7 +91,7 @@ bool Session::bin_move(const std::vector<std::string>& ids, const std::optional<
     return true;
 }
 
-void Session::bin_place_read(std::vector<json::Object>& entries, bool top) {
+void SessionBin::bin_place_read(std::vector<json::Object>& entries, bool top) {
     // A folder read from the disk names each file's folder by its path ("Trip/Day 1"): each level becomes a bin
     // folder, made once per path; a level the folder rules refuse puts its files one level up instead.
     std::map<std::string, std::optional<std::string>, std::less<>> made;

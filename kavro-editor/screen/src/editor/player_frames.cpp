@@ -1,0 +1,133 @@
+// The player's drawn-frame cache and its frame arithmetic: the preview's and the drawing's sizes, the frame shown at
+// a time, and the name and PNG a snapshot of the picture is written with.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
+#include "kavro_core/frames.h"
+#include "kavro_editor/editor/player.h"
+#include "kavro_media/picture.h"
+
+namespace kavro_editor::editor::player {
+
+Pixels DrawnFrames::get(std::uint64_t key) {
+    const auto it = frames_.find(key);
+    if (it == frames_.end()) {
+        return nullptr;
+    }
+    it->second.tick = ++tick_;
+    ++hits_;
+    return it->second.pixels;
+}
+
+void DrawnFrames::put(std::uint64_t key, Pixels pixels, std::size_t budget) {
+    const std::size_t size = pixels ? pixels->size() : 0;
+    if (budget == 0 || size > budget) {
+        frames_.clear();
+        bytes_ = 0;
+        return;
+    }
+    // The same pixels kept under another key (a frame an edit left as it was) move to this key: counted once.
+    if (pixels) {
+        const auto same = std::find_if(frames_.begin(), frames_.end(),
+                                       [&](const auto& f) { return f.first != key && f.second.pixels == pixels; });
+        if (same != frames_.end()) {
+            bytes_ -= size;
+            frames_.erase(same);
+        }
+    }
+    bytes_ += size;
+    const auto [it, added] = frames_.try_emplace(key);
+    if (!added) {
+        bytes_ -= it->second.pixels ? it->second.pixels->size() : 0;
+    }
+    it->second = Entry{std::move(pixels), ++tick_};
+    while (bytes_ > budget && !frames_.empty()) {
+        const auto oldest = std::min_element(
+            frames_.begin(), frames_.end(), [](const auto& a, const auto& b) { return a.second.tick < b.second.tick; });
+        bytes_ -= oldest->second.pixels ? oldest->second.pixels->size() : 0;
+        frames_.erase(oldest);
+    }
+}
+
+std::pair<std::uint32_t, std::uint32_t> preview_dims(std::string_view frame, std::uint8_t quality) {
+    static constexpr std::uint32_t SHORT[] = {1080, 540, 360, 270};
+    const auto ratio = kavro_core::frames::ratio(frame);
+    const std::uint32_t s = SHORT[std::min<std::uint8_t>(quality, 3)];
+    const double lo = std::min(ratio.width, ratio.height);
+    const double hi = std::max(ratio.width, ratio.height);
+    const auto long_side = static_cast<std::uint32_t>(2 * std::floor(hi * s / lo * 0.5 + 0.5));
+    if (ratio.width < ratio.height) {
+        return {s, long_side};
+    }
+    return {long_side, s};
+}
+
+std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
+                                                    std::pair<std::uint32_t, std::uint32_t> preview) {
+    const double p = ppp > 0 ? ppp : 1;
+    const double longest = p * std::max({static_cast<double>(w), static_cast<double>(h), 1e-9});
+    const double scale = std::min(1920 / longest, 1.0);
+    const auto side = [&](float v) {
+        return static_cast<std::uint32_t>(std::max(std::round(p * std::max(v, 0.0f) * scale), 2.0));
+    };
+    const std::pair screen{side(w), side(h)};
+    if (preview.first >= screen.first && preview.second >= screen.second) {
+        return screen;
+    }
+    return preview;
+}
+
+std::int64_t frame_at(double t, double fps, double duration) {
+    const double rate = kavro_core::frame_grid::usable_rate(fps);
+    const double at = std::isfinite(t) && t > 0 ? t : 0;
+    const double len = std::isfinite(duration) && duration > 0 ? duration : 0;
+    // Both saturate on the frame grid's limit, so that an absurd rate or length cannot overflow a frame number.
+    const std::int64_t last = std::max<std::int64_t>(kavro_core::frame_grid::frame_count(len, rate) - 1, 0);
+    const double n = std::floor(rate * at + 0.000001);
+    return n >= static_cast<double>(last) ? last : static_cast<std::int64_t>(n);
+}
+
+std::string snapshot_name(std::string_view project_name, unsigned fps, double seconds) {
+    std::string clean;
+    bool replaced = false;
+    for (const char c : project_name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool keep =
+            (u < 0x80 && std::isalnum(u)) || c == ' ' || c == '(' || c == ')' || c == '-' || c == '.' || c == '_';
+        if (keep) {
+            clean += c;
+            replaced = false;
+        } else if (!replaced) {
+            clean += '_';
+            replaced = true;
+        }
+    }
+    const auto first = clean.find_first_not_of(" \t\n\r\f\v");
+    const auto last = clean.find_last_not_of(" \t\n\r\f\v");
+    clean = first == std::string::npos ? std::string() : clean.substr(first, last - first + 1);
+    if (clean.empty()) {
+        clean = "Kavro";
+    }
+    return fmt::format("{} {}.png", clean, kavro_core::format::frame_timecode(fps, "-", seconds));
+}
+
+std::vector<unsigned char> png_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0 || rgba.size() < std::size_t{width} * height * 4) {
+        return {};
+    }
+    return kavro_media::picture::png(kavro_media::picture::Picture{rgba, width, height})
+        .value_or(std::vector<unsigned char>{});
+}
+
+}  // namespace kavro_editor::editor::player
