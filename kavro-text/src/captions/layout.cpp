@@ -447,6 +447,179 @@ Block block_of(const Job& job, const LaidPage& page, const paging::WordGroup& ra
     return b;
 }
 
+// Word directions, found once each and only for the words laid out again.
+struct WordDirections {
+    Job& job;
+    std::span<const CaptionWord> words;
+    std::vector<bool> found;
+
+    void find(std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            if (!found[i]) {
+                job.dirs[i] = bidi::word_direction(words[i].text);
+                found[i] = true;
+            }
+    }
+};
+
+// The words before `head` and the last `tail` words are those of the previous layout.
+struct UnchangedEnds {
+    std::size_t head = 0, tail = 0;
+};
+
+UnchangedEnds unchanged_ends(std::span<const CaptionWord> words, std::span<const CaptionWord> previous_words) {
+    const std::size_t n = words.size(), m = previous_words.size();
+    UnchangedEnds same;
+    while (same.head < std::min(n, m) && words[same.head] == previous_words[same.head]) ++same.head;
+    while (same.tail < std::min(n, m) - same.head && words[n - 1 - same.tail] == previous_words[m - 1 - same.tail])
+        ++same.tail;
+    return same;
+}
+
+// A group of the previous layout: its pages and the end of its words.
+struct Kept {
+    std::size_t first_page = 0, end_page = 0, end_word = 0;
+};
+
+// The previous groups by the word they start at, in word order.
+using KeptGroups = std::vector<std::pair<std::size_t, Kept>>;
+
+// A group's pages are the run that begins with a page that does not continue another.
+KeptGroups kept_groups(const CaptionLayout& previous) {
+    KeptGroups kept;
+    for (std::size_t i = 0; i < previous.pages.size();) {
+        std::size_t j = i + 1;
+        while (j < previous.pages.size() && previous.pages[j].continued) ++j;
+        kept.push_back({previous.blocks[i].start, {i, j, previous.blocks[j - 1].end}});
+        i = j;
+    }
+    return kept;
+}
+
+// The previous group that starts at word `start`, by binary search.
+const Kept* kept_at(const KeptGroups& kept, std::size_t start) {
+    const auto it =
+        std::lower_bound(kept.begin(), kept.end(), start, [](const auto& e, std::size_t v) { return e.first < v; });
+    return it != kept.end() && it->first == start ? &it->second : nullptr;
+}
+
+std::size_t shifted(std::size_t i, std::ptrdiff_t by) {
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + by);
+}
+
+// The page groups of the new words. When the first rule cuts by neighbouring words alone, the groups before the
+// last such cut in the unchanged head and after the first one in the unchanged tail are cut as they were, and only
+// the words between are cut again.
+std::vector<paging::WordGroup> regroup(std::span<const CaptionWord> words, std::size_t previous_count,
+                                       const CaptionTemplate& look, const LayoutExtras& extras, const KeptGroups& kept,
+                                       const UnchangedEnds& same, std::ptrdiff_t delta) {
+    const std::size_t n = words.size();
+    const auto& splitters = look.layout.splitters;
+    const bool has_breaks =
+        extras.breaks && std::find(extras.breaks->begin(), extras.breaks->end(), true) != extras.breaks->end();
+    if (has_breaks || splitters.empty() || !local_cut(splitters.front()) ||
+        same.head + same.tail > std::min(n, previous_count))
+        return groups_of(words, look, extras);
+    std::size_t lo = same.head > 0 ? same.head - 1 : 0;
+    while (lo > 0 && !cuts_before(words, lo, splitters.front())) --lo;
+    std::size_t hi = n - same.tail + 1;
+    while (hi < n && !cuts_before(words, hi, splitters.front())) ++hi;
+    hi = std::min(hi, n);
+    const std::size_t hi_before = shifted(hi, -delta);
+    std::vector<paging::WordGroup> groups, tail;
+    for (const auto& [start, k] : kept) {
+        if (k.end_word <= lo) groups.push_back({start, k.end_word});
+        if (start >= hi_before && hi < n) tail.push_back({shifted(start, delta), shifted(k.end_word, delta)});
+    }
+    if (hi > lo)
+        for (const auto& g : paging::page_groups(words.subspan(lo, hi - lo), look.layout, std::nullopt))
+            groups.push_back({g.start + lo, g.end + lo});
+    groups.insert(groups.end(), tail.begin(), tail.end());
+    return groups;
+}
+
+// Each page of the new layout: a fresh block of the job, or a kept page and how far its words moved.
+struct Source {
+    std::optional<std::size_t> fresh, page;
+    std::ptrdiff_t shift = 0;
+};
+
+// Groups wholly in the unchanged head or tail that match a previous group keep its pages; the others are fitted
+// again.
+std::vector<Source> page_sources(Job& job, WordDirections& directions, std::span<const paging::WordGroup> groups,
+                                 const KeptGroups& kept, const UnchangedEnds& same, std::size_t n,
+                                 std::ptrdiff_t delta) {
+    std::vector<Source> sources;
+    for (const auto& g : groups) {
+        if (g.end <= g.start) continue;
+        std::optional<std::ptrdiff_t> shift;
+        if (g.end <= same.head)
+            shift = 0;
+        else if (g.start >= n - same.tail)
+            shift = delta;
+        if (shift) {
+            const Kept* k = kept_at(kept, shifted(g.start, -*shift));
+            if (k != nullptr && k->end_word == shifted(g.end, -*shift)) {
+                for (std::size_t p = k->first_page; p < k->end_page; ++p) sources.push_back({std::nullopt, p, *shift});
+                continue;
+            }
+        }
+        directions.find(g.start, g.end);
+        const std::size_t before = job.blocks.size();
+        job.fit(g.start, g.end);
+        for (std::size_t b = before; b < job.blocks.size(); ++b) sources.push_back({b, std::nullopt, 0});
+    }
+    return sources;
+}
+
+std::vector<paging::WordGroup> source_blocks(const Job& job, const CaptionLayout& previous,
+                                             std::span<const Source> sources) {
+    std::vector<paging::WordGroup> blocks;
+    blocks.reserve(sources.size());
+    for (const auto& s : sources) {
+        if (s.fresh) {
+            blocks.push_back({job.blocks[*s.fresh].first, job.blocks[*s.fresh].end});
+        } else {
+            const auto& r = previous.blocks[*s.page];
+            blocks.push_back({shifted(r.start, s.shift), shifted(r.end, s.shift)});
+        }
+    }
+    return blocks;
+}
+
+// A kept page whose times did not change is reused as it was, with its source span taken from its new words;
+// one whose times changed is placed again from its old lines.
+void place_sources(CaptionLayout& out, const CaptionLayout& previous, std::span<const CaptionWord> words,
+                   const Job& job, WordDirections& directions, std::span<const Source> sources,
+                   const std::vector<bool>& natural, const CaptionTemplate& look, const LayoutExtras& extras, double W,
+                   double H) {
+    const auto times = paging::page_times(out.blocks, words, look.layout, extras.end.value_or(words.back().end));
+    out.pages.reserve(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto& s = sources[i];
+        const auto& range = out.blocks[i];
+        if (s.fresh) {
+            out.pages.push_back(place_block(job, job.blocks[*s.fresh], times[i], look, W, H, !natural[range.start],
+                                            extras.raise_zones));
+            continue;
+        }
+        const LaidPage& old = previous.pages[*s.page];
+        if (paging::PageTime{old.start, old.end, old.gap_after} != times[i]) {
+            directions.find(range.start, range.end);
+            out.pages.push_back(place_block(job, block_of(job, old, range), times[i], look, W, H, !natural[range.start],
+                                            extras.raise_zones));
+            continue;
+        }
+        LaidPage page = old;
+        page.source.reset();
+        const auto& fw = words[range.start];
+        const auto& lw = words[range.end - 1];
+        if (fw.source.second > fw.source.first && lw.source.second > lw.source.first)
+            page.source = std::pair{fw.source.first, lw.source.second};
+        out.pages.push_back(std::move(page));
+    }
+}
+
 }  // namespace
 
 CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
@@ -487,131 +660,18 @@ CaptionLayout relayout_captions(const CaptionLayout& previous, std::span<const C
     // Word directions are found only for the words laid out again.
     auto job = job_for(words, look, measure, W, H, false);
     if (!job) return out;
-    std::vector<bool> directed(words.size(), false);
-    auto directions = [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i)
-            if (!directed[i]) {
-                job->dirs[i] = bidi::word_direction(words[i].text);
-                directed[i] = true;
-            }
-    };
-    // The words before `same_head` and the last `same_tail` words are those of the previous layout.
+    WordDirections directions{*job, words, std::vector<bool>(words.size(), false)};
     const std::size_t n = words.size(), m = previous_words.size();
-    std::size_t same_head = 0, same_tail = 0;
-    while (same_head < std::min(n, m) && words[same_head] == previous_words[same_head]) ++same_head;
-    while (same_tail < std::min(n, m) - same_head && words[n - 1 - same_tail] == previous_words[m - 1 - same_tail])
-        ++same_tail;
-    // The previous pages by the start of their group: a group's pages are the run that begins with a page that
-    // does not continue another.
-    struct Kept {
-        std::size_t first_page = 0, end_page = 0, end_word = 0;
-    };
-    std::vector<std::pair<std::size_t, Kept>> kept_list;
-    for (std::size_t i = 0; i < previous.pages.size();) {
-        std::size_t j = i + 1;
-        while (j < previous.pages.size() && previous.pages[j].continued) ++j;
-        kept_list.push_back({previous.blocks[i].start, {i, j, previous.blocks[j - 1].end}});
-        i = j;
-    }
+    const auto same = unchanged_ends(words, previous_words);
+    const auto kept = kept_groups(previous);
     const auto delta = static_cast<std::ptrdiff_t>(n) - static_cast<std::ptrdiff_t>(m);
-    // The previous group that starts at word `start`, by binary search (groups are in word order).
-    auto kept_at = [&](std::size_t start) -> const Kept* {
-        const auto it = std::lower_bound(kept_list.begin(), kept_list.end(), start,
-                                         [](const auto& e, std::size_t v) { return e.first < v; });
-        return it != kept_list.end() && it->first == start ? &it->second : nullptr;
-    };
-    // Each page of the new layout: a fresh block of the job, or a kept page and how far its words moved.
-    struct Source {
-        std::optional<std::size_t> fresh, page;
-        std::ptrdiff_t shift = 0;
-    };
-    std::vector<Source> sources;
-    std::vector<paging::WordGroup> groups;
-    const auto& splitters = look.layout.splitters;
-    const bool has_breaks =
-        extras.breaks && std::find(extras.breaks->begin(), extras.breaks->end(), true) != extras.breaks->end();
-    if (!has_breaks && !splitters.empty() && local_cut(splitters.front()) && same_head + same_tail <= std::min(n, m)) {
-        // The first rule cuts by neighbouring words alone: the pages before the last such cut in the unchanged
-        // head and after the first one in the unchanged tail are cut as they were, and only the words between
-        // are cut again.
-        std::size_t lo = same_head > 0 ? same_head - 1 : 0;
-        while (lo > 0 && !cuts_before(words, lo, splitters.front())) --lo;
-        std::size_t hi = n - same_tail + 1;
-        while (hi < n && !cuts_before(words, hi, splitters.front())) ++hi;
-        hi = std::min(hi, n);
-        const std::size_t hi_before = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hi) - delta);
-        std::vector<paging::WordGroup> tail;
-        for (const auto& [start, k] : kept_list) {
-            if (k.end_word <= lo) groups.push_back({start, k.end_word});
-            if (start >= hi_before && hi < n)
-                tail.push_back({static_cast<std::size_t>(static_cast<std::ptrdiff_t>(start) + delta),
-                                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(k.end_word) + delta)});
-        }
-        if (hi > lo)
-            for (const auto& g : paging::page_groups(words.subspan(lo, hi - lo), look.layout, std::nullopt))
-                groups.push_back({g.start + lo, g.end + lo});
-        groups.insert(groups.end(), tail.begin(), tail.end());
-    } else {
-        groups = groups_of(words, look, extras);
-    }
+    const auto groups = regroup(words, m, look, extras, kept, same, delta);
     std::vector<bool> natural(n, false);
     natural[0] = true;
     for (const auto& g : groups) natural[g.start] = true;
-    for (const auto& g : groups) {
-        if (g.end <= g.start) continue;
-        std::optional<std::ptrdiff_t> shift;
-        if (g.end <= same_head)
-            shift = 0;
-        else if (g.start >= n - same_tail)
-            shift = delta;
-        if (shift) {
-            const auto from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(g.start) - *shift);
-            const Kept* k = kept_at(from);
-            if (k != nullptr && k->end_word == static_cast<std::size_t>(static_cast<std::ptrdiff_t>(g.end) - *shift)) {
-                for (std::size_t p = k->first_page; p < k->end_page; ++p) sources.push_back({std::nullopt, p, *shift});
-                continue;
-            }
-        }
-        directions(g.start, g.end);
-        const std::size_t before = job->blocks.size();
-        job->fit(g.start, g.end);
-        for (std::size_t b = before; b < job->blocks.size(); ++b) sources.push_back({b, std::nullopt, 0});
-    }
-    out.blocks.reserve(sources.size());
-    for (const auto& s : sources) {
-        if (s.fresh) {
-            out.blocks.push_back({job->blocks[*s.fresh].first, job->blocks[*s.fresh].end});
-        } else {
-            const auto& r = previous.blocks[*s.page];
-            out.blocks.push_back({static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.start) + s.shift),
-                                  static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.end) + s.shift)});
-        }
-    }
-    const auto times = paging::page_times(out.blocks, words, look.layout, extras.end.value_or(words.back().end));
-    out.pages.reserve(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const auto& s = sources[i];
-        const auto& range = out.blocks[i];
-        if (s.fresh) {
-            out.pages.push_back(place_block(*job, job->blocks[*s.fresh], times[i], look, W, H, !natural[range.start],
-                                            extras.raise_zones));
-            continue;
-        }
-        const LaidPage& old = previous.pages[*s.page];
-        if (paging::PageTime{old.start, old.end, old.gap_after} != times[i]) {
-            directions(range.start, range.end);
-            out.pages.push_back(place_block(*job, block_of(*job, old, range), times[i], look, W, H,
-                                            !natural[range.start], extras.raise_zones));
-            continue;
-        }
-        LaidPage page = old;
-        page.source.reset();
-        const auto& fw = words[range.start];
-        const auto& lw = words[range.end - 1];
-        if (fw.source.second > fw.source.first && lw.source.second > lw.source.first)
-            page.source = std::pair{fw.source.first, lw.source.second};
-        out.pages.push_back(std::move(page));
-    }
+    const auto sources = page_sources(*job, directions, groups, kept, same, n, delta);
+    out.blocks = source_blocks(*job, previous, sources);
+    place_sources(out, previous, words, *job, directions, sources, natural, look, extras, W, H);
     return out;
 }
 

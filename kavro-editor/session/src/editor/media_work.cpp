@@ -46,7 +46,7 @@ bool MediaWork::start_relink(const std::filesystem::path& folder, std::string id
         [folder, id = std::move(id), file = std::move(file), uses = std::move(uses)] {
             auto visual = kavro_media::import::own_visual_into(folder, file);
             if (!visual) {
-                return Read{id, tl::make_unexpected(visual.error().text)};
+                return Read{id, tl::make_unexpected(EditorError{visual.error().text})};
             }
             // A file that cannot stand in is told at once, and its copy does not stay in the project folder.
             if (auto why = kavro_core::media_views::refusal(uses.items, uses.overlays, id, *visual)) {
@@ -54,7 +54,7 @@ bool MediaWork::start_relink(const std::filesystem::path& folder, std::string id
                     std::error_code ec;
                     std::filesystem::remove(folder / std::string(*copied), ec);
                 }
-                return Read{id, tl::make_unexpected(std::move(*why))};
+                return Read{id, tl::make_unexpected(EditorError{std::move(*why)})};
             }
             return Read{id, std::move(*visual)};
         },
@@ -98,7 +98,7 @@ bool MediaWork::poll(Session& session) {
         read_ = {};
         any = true;
         if (!read->visual) {
-            session.say(read->visual.error());
+            session.say(read->visual.error().message);
         } else if (session.relink(read->id, *read->visual)) {
             missing_.erase(read->id);
         }

@@ -190,57 +190,53 @@ std::vector<float> pill_widths(std::span<const float> label_widths, float avail)
     return w;
 }
 
-std::optional<std::string> pill_row(const ui::Ui& ui, const Colours& c, const ui::Rect& rect,
-                                    std::span<const Pill> pills, std::string_view picked, ui::Color fade,
-                                    std::string_view id_key) {
-    const fonts::FontId font = fonts::sf(510, 11.5f);
-    const float avail = rect.width();
-    std::vector<float> labels;
-    labels.reserve(pills.size());
-    for (const Pill& p : pills) {
-        labels.push_back(widgets::text_width(ui, p.label, font));
-    }
-    const std::vector<float> widths = pill_widths(labels, avail);
-    float total = pills.empty() ? 0 : PILL_GAP * static_cast<float>(pills.size() - 1);
-    for (const float w : widths) {
-        total += w;
-    }
-    const std::uint32_t id = ui.id_of("pill-row", id_key);
-    ImGuiStorage* s = ImGui::GetStateStorage();
-    RowState st = load_row(s, id);
-    if (const std::uint64_t h = key_hash(picked); h != st.picked_hash) {
-        st.eased = false;
-        float a = 0;
-        for (std::size_t i = 0; i < pills.size(); ++i) {
-            if (pills[i].key == picked) {
-                if (a < st.offset + 24) {
-                    st.offset = std::max(a - 24, 0.0f);
-                } else if (a + widths[i] > avail + st.offset - 24) {
-                    st.offset = a + widths[i] - avail + 24;
-                }
-                break;
-            }
-            a += widths[i] + PILL_GAP;
-        }
-        st.picked_hash = h;
-    }
-    const float overflow = std::max(total - avail, 0.0f);
-    if (overflow > 0) {
-        if (const auto at = ui::pointer(); at && rect.contains(at->first, at->second)) {
-            ImGuiIO& io = ImGui::GetIO();
-            const float d = io.MouseWheelH != 0 ? io.MouseWheelH : io.MouseWheel;
-            if (d != 0) {
-                st.offset -= d * 20;
-                st.eased = false;
-                io.MouseWheel = 0;
-                io.MouseWheelH = 0;
-            }
-        }
-    }
-    st.offset = std::clamp(st.offset, 0.0f, overflow);
-    const float shown = animate_value(ui, ui::detail::mix(id, "anim"), st.offset, st.eased ? 0.15f : 0.0f);
+namespace {
 
-    ui::push_clip(ui, rect);
+// When the picked pill changes, scroll just enough to bring it (with a margin) into view.
+void scroll_to_picked(RowState& st, std::span<const Pill> pills, std::span<const float> widths, std::string_view picked,
+                      float avail) {
+    const std::uint64_t h = key_hash(picked);
+    if (h == st.picked_hash) {
+        return;
+    }
+    st.eased = false;
+    float a = 0;
+    for (std::size_t i = 0; i < pills.size(); ++i) {
+        if (pills[i].key == picked) {
+            if (a < st.offset + 24) {
+                st.offset = std::max(a - 24, 0.0f);
+            } else if (a + widths[i] > avail + st.offset - 24) {
+                st.offset = a + widths[i] - avail + 24;
+            }
+            break;
+        }
+        a += widths[i] + PILL_GAP;
+    }
+    st.picked_hash = h;
+}
+
+// A row wider than its rect scrolls with the wheel under the pointer; the row takes the wheel.
+void scroll_by_wheel(RowState& st, const ui::Rect& rect, float overflow) {
+    if (overflow <= 0) {
+        return;
+    }
+    if (const auto at = ui::pointer(); at && rect.contains(at->first, at->second)) {
+        ImGuiIO& io = ImGui::GetIO();
+        const float d = io.MouseWheelH != 0 ? io.MouseWheelH : io.MouseWheel;
+        if (d != 0) {
+            st.offset -= d * 20;
+            st.eased = false;
+            io.MouseWheel = 0;
+            io.MouseWheelH = 0;
+        }
+    }
+}
+
+// Draws the pills scrolled by `shown`, the picked one's highlight gliding beneath them; returns the clicked key.
+std::optional<std::string> draw_pills(const ui::Ui& ui, const Colours& c, const ui::Rect& rect,
+                                      std::span<const Pill> pills, std::span<const float> widths,
+                                      std::string_view picked, std::string_view id_key, std::uint32_t id, float shown) {
+    const fonts::FontId font = fonts::sf(510, 11.5f);
     ImDrawList* list = ui::detail::draw_list(ui);
     ImDrawListSplitter layers;
     layers.Split(list, 2);
@@ -281,6 +277,37 @@ std::optional<std::string> pill_row(const ui::Ui& ui, const Colours& c, const ui
                         11.5f, 1);
     }
     layers.Merge(list);
+    return clicked;
+}
+
+}  // namespace
+
+std::optional<std::string> pill_row(const ui::Ui& ui, const Colours& c, const ui::Rect& rect,
+                                    std::span<const Pill> pills, std::string_view picked, ui::Color fade,
+                                    std::string_view id_key) {
+    const fonts::FontId font = fonts::sf(510, 11.5f);
+    const float avail = rect.width();
+    std::vector<float> labels;
+    labels.reserve(pills.size());
+    for (const Pill& p : pills) {
+        labels.push_back(widgets::text_width(ui, p.label, font));
+    }
+    const std::vector<float> widths = pill_widths(labels, avail);
+    float total = pills.empty() ? 0 : PILL_GAP * static_cast<float>(pills.size() - 1);
+    for (const float w : widths) {
+        total += w;
+    }
+    const std::uint32_t id = ui.id_of("pill-row", id_key);
+    ImGuiStorage* s = ImGui::GetStateStorage();
+    RowState st = load_row(s, id);
+    scroll_to_picked(st, pills, widths, picked, avail);
+    const float overflow = std::max(total - avail, 0.0f);
+    scroll_by_wheel(st, rect, overflow);
+    st.offset = std::clamp(st.offset, 0.0f, overflow);
+    const float shown = animate_value(ui, ui::detail::mix(id, "anim"), st.offset, st.eased ? 0.15f : 0.0f);
+
+    ui::push_clip(ui, rect);
+    std::optional<std::string> clicked = draw_pills(ui, c, rect, pills, widths, picked, id_key, id, shown);
     int direction = 0;
     if (shown > 0.5f) {
         direction -= row_end(ui, c, rect, fade, true, id_key);

@@ -23,6 +23,7 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/error.h"
 #include "kavro_media/import.h"
 
 namespace kavro_editor::editor {
@@ -43,7 +44,7 @@ struct Checked {
 /// A picked file read as the stand-in of missing media `id`, or the sentence why it cannot be.
 struct Read {
     std::string id;
-    tl::expected<kavro_core::model::Visual, std::string> visual;
+    tl::expected<kavro_core::model::Visual, EditorError> visual;
 };
 
 /// A finished copy-in run and the document it rewrote (only meaningful when it was not cancelled).
