@@ -32,14 +32,32 @@ PropKeys read_list(std::string_view name, const json::Array& list, Lists lists) 
     for (const json::Value& e : list) {
         const json::Object* o = e.if_object();
         if (o == nullptr) continue;
-        const auto t = look_num::finite(*o, TIME);
-        const auto v = look_num::finite(*o, VALUE);
+        // One pass over the key's members instead of a search per field: this runs for every key of every
+        // keyed property each time a plain clip is resolved.
+        const json::Value* time = nullptr;
+        const json::Value* value = nullptr;
+        const json::Value* ease = nullptr;
+        const json::Value* span = nullptr;
+        for (const auto& member : *o) {
+            const std::string_view key = member.key();
+            if (key == TIME) {
+                time = &member.value();
+            } else if (key == VALUE) {
+                value = &member.value();
+            } else if (key == EASE) {
+                ease = &member.value();
+            } else if (key == SPAN) {
+                span = &member.value();
+            }
+        }
+        const auto t = time ? look_num::finite(*time) : std::nullopt;
+        const auto v = value ? look_num::finite(*value) : std::nullopt;
         if (!t || !v) continue;
         Key k;
         k.time = *t;
         k.value = *v;
-        if (const json::Value* ease = o->if_contains(EASE)) k.ease = Ease::from_json(*ease);
-        k.span = span_of(o->if_contains(SPAN));
+        if (ease) k.ease = Ease::from_json(*ease);
+        k.span = span_of(span);
         if (both) p.stored.push_back(k);
         if (std::abs(k.time) <= MAX_KEY_TIME) p.timed.push_back(k);
     }
