@@ -130,7 +130,7 @@ void top_bar(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
     ui::fill_rect(ui, badge, p.control, 6);
     widgets::text(ui, CENTER, "Ctrl K", fonts::jk(600, 11), p.muted, badge.center_x(), badge.center_y(), 0);
     if (search.clicked) {
-        app.open_palette();
+        app.home.open_palette();
     }
 
     // Account picture (drawn by the account screens when they exist).

@@ -27,12 +27,12 @@ bool pressed(std::span<const std::string> keys, ProjectCommand command) {
 
 // The project the keys act on: the one of the open card menu, else the one under the pointer.
 std::optional<std::string> target(const app::KavroApp& app) {
-    if (app.home_menu) {
-        if (const auto* card = std::get_if<app::menu::Card>(&*app.home_menu)) {
+    if (app.home.home_menu) {
+        if (const auto* card = std::get_if<app::menu::Card>(&*app.home.home_menu)) {
             return card->id;
         }
     }
-    return app.hovered;
+    return app.home.hovered;
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ std::string hint(ProjectCommand command) {
 }
 
 void handle(app::KavroApp& app, std::span<const std::string> keys) {
-    if (keys.empty() || (ui::keyboard_taken() && !app.palette_open)) {
+    if (keys.empty() || (ui::keyboard_taken() && !app.home.palette_open)) {
         return;
     }
     if (pressed(keys, "Mod+Comma", false)) {
@@ -52,28 +52,28 @@ void handle(app::KavroApp& app, std::span<const std::string> keys) {
         return;
     }
     if (pressed(keys, "Escape", true)) {
-        if (app.palette_open) {
-            app.palette_open = false;
+        if (app.home.palette_open) {
+            app.home.palette_open = false;
         } else if (app.brand) {
             app.brand.reset();
-        } else if (app.home_menu) {
-            app.home_menu.reset();
-        } else if (app.confirm) {
-            app.confirm.reset();
+        } else if (app.home.home_menu) {
+            app.home.home_menu.reset();
+        } else if (app.home.confirm) {
+            app.home.confirm.reset();
         } else if (app.trash_open()) {
             app.open_trash(false);
         }
         return;
     }
     if (pressed(keys, "Mod+KeyK", false)) {
-        if (app.palette_open) {
-            app.palette_open = false;
+        if (app.home.palette_open) {
+            app.home.palette_open = false;
         } else {
-            app.open_palette();
+            app.home.open_palette();
         }
         return;
     }
-    if (app.palette_open || app.confirm || !std::holds_alternative<app::page::Home>(app.page())) {
+    if (app.home.palette_open || app.home.confirm || !std::holds_alternative<app::page::Home>(app.page())) {
         return;
     }
     if (pressed(keys, "Mod+KeyN", false)) {
@@ -86,29 +86,29 @@ void handle(app::KavroApp& app, std::span<const std::string> keys) {
             return;
         }
         if (pressed(keys, ProjectCommand::Open)) {
-            app.home_menu.reset();
+            app.home.home_menu.reset();
             app.open(*id);
         } else if (pressed(keys, ProjectCommand::Rename)) {
-            app.home_menu.reset();
+            app.home.home_menu.reset();
             const auto& list = app.home_projects();
             const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == *id; });
-            app.renaming = app::Renaming{*id, it == list.end() ? std::string() : it->name};
+            app.home.renaming = app::Renaming{*id, it == list.end() ? std::string() : it->name};
         } else if (pressed(keys, ProjectCommand::Duplicate)) {
-            app.home_menu.reset();
+            app.home.home_menu.reset();
             app.duplicate(*id);
         } else if (pressed(keys, ProjectCommand::Export)) {
-            app.home_menu.reset();
+            app.home.home_menu.reset();
             app.export_project(*id);
         }
         return;
     }
-    std::vector<std::string> ids(app.picked.begin(), app.picked.end());
+    std::vector<std::string> ids(app.home.picked.begin(), app.home.picked.end());
     if (ids.empty() && id) {
         ids.push_back(*id);
     }
     if (!ids.empty()) {
-        app.home_menu.reset();
-        app.confirm = app::confirm::Trash{std::move(ids)};
+        app.home.home_menu.reset();
+        app.home.confirm = app::confirm::Trash{std::move(ids)};
     }
 }
 

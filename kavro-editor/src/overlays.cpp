@@ -31,10 +31,10 @@ constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
 }  // namespace
 
 void menus(app::KavroApp& app, const ui::Ui& ui) {
-    if (!app.home_menu) {
+    if (!app.home.home_menu) {
         return;
     }
-    const app::HomeMenu menu = *app.home_menu;
+    const app::HomeMenu menu = *app.home.home_menu;
     if (const auto* sort = std::get_if<app::menu::Sort>(&menu)) {
         std::vector<menu_panel::Item> rows;
         for (const auto& row : home::view::SORT_LABELS) {
@@ -42,13 +42,13 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
         }
         const auto choice = menu_panel::draw(app.night(), ui.gui(), "sort-menu", std::nullopt, rows, sort->x, sort->y);
         if (choice.picked) {
-            app.home_menu.reset();
+            app.home.home_menu.reset();
             const auto key = home::view::SORT_LABELS[*choice.picked].key;
             app.prefs().sort = key;
             app.prefs().sort_asc = home::view::starts_ascending(key);
             app.save_prefs();
         } else if (choice.close) {
-            app.home_menu.reset();
+            app.home.home_menu.reset();
         }
         return;
     }
@@ -56,7 +56,7 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     const auto& list = app.home_projects();
     const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == card.id; });
     if (it == list.end()) {
-        app.home_menu.reset();
+        app.home.home_menu.reset();
         return;
     }
     const home::view::HomeProject project = *it;
@@ -78,19 +78,19 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     };
     const auto choice = menu_panel::draw(app.night(), ui.gui(), "card-menu", header, rows, card.x, card.y);
     if (choice.close) {
-        app.home_menu.reset();
+        app.home.home_menu.reset();
         return;
     }
     if (!choice.picked) {
         return;
     }
-    app.home_menu.reset();
+    app.home.home_menu.reset();
     switch (*choice.picked) {
         case 0:
             app.open(project.id);
             break;
         case 1:
-            app.renaming = app::Renaming{project.id, project.name};
+            app.home.renaming = app::Renaming{project.id, project.name};
             break;
         case 2:
             app.duplicate(project.id);
@@ -102,7 +102,7 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
             app.reveal(project.id);
             break;
         default:
-            app.confirm = app::confirm::Trash{{project.id}};
+            app.home.confirm = app::confirm::Trash{{project.id}};
             break;
     }
 }
@@ -193,10 +193,10 @@ void crash_card(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
 }
 
 void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
-    if (!app.confirm) {
+    if (!app.home.confirm) {
         return;
     }
-    const app::Confirm pending = *app.confirm;
+    const app::Confirm pending = *app.home.confirm;
     struct Text {
         std::string_view title;
         std::string_view body;
@@ -220,7 +220,7 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     const theme::Palette p = app.palette();
     const ui::Ui area = ui::begin_floating(ui.gui(), "confirm", R);
     if (scrim(app, area, R, "confirm")) {
-        app.confirm.reset();
+        app.home.confirm.reset();
         ui::end_floating();
         return;
     }
@@ -247,9 +247,9 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
         widgets::button(area, p, cancel, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked;
     ui::end_floating();
     if (no) {
-        app.confirm.reset();
+        app.home.confirm.reset();
     } else if (yes) {
-        app.confirm.reset();
+        app.home.confirm.reset();
         std::visit(Overloaded{[&](const app::confirm::Trash& c) { app.trash_projects(c.ids); },
                               [&](const app::confirm::EmptyTrash&) { app.empty_trash(); },
                               [&](const app::confirm::DeleteForever& c) { app.delete_forever(c.id); }},

@@ -106,16 +106,16 @@ std::size_t keyboard_choice(app::KavroApp& app, const ui::Ui& ui, std::size_t n)
     const auto keys = ui.gui().window().pressed_keys();
     for (const auto& k : keys) {
         if (k == "ArrowDown" || k.ends_with("+ArrowDown")) {
-            app.palette_pick = (app.palette_pick + 1) % n;
+            app.home.palette_pick = (app.home.palette_pick + 1) % n;
         }
     }
     for (const auto& k : keys) {
         if (k == "ArrowUp" || k.ends_with("+ArrowUp")) {
-            app.palette_pick = (app.palette_pick + n - 1) % n;
+            app.home.palette_pick = (app.home.palette_pick + n - 1) % n;
         }
     }
-    app.palette_pick = std::min(app.palette_pick, n - 1);
-    return any_key(keys, "Enter") ? app.palette_pick : NONE;
+    app.home.palette_pick = std::min(app.home.palette_pick, n - 1);
+    return any_key(keys, "Enter") ? app.home.palette_pick : NONE;
 }
 
 // Draws the rows of `list` from `y` down (moving `y` past them) and follows the pointer's pick; the row clicked,
@@ -136,9 +136,9 @@ std::size_t draw_rows(app::KavroApp& app, const ui::Ui& area, const theme::Palet
         const float m = y + 21;
         const auto hit = widgets::hit(area, row, area.id_of("pal", i), title(list[i]), widgets::Sense::Click);
         if (hit.hovered) {
-            app.palette_pick = i;
+            app.home.palette_pick = i;
         }
-        if (i == app.palette_pick) {
+        if (i == app.home.palette_pick) {
             ui::fill_rect(area, row, p.control, 8);
         }
         ui::fill_rect(area, {B.min_x + 16, y + 7, B.min_x + 44, y + 35}, p.card, 7);
@@ -165,18 +165,18 @@ std::size_t draw_rows(app::KavroApp& app, const ui::Ui& area, const theme::Palet
 }  // namespace
 
 void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
-    if (!app.palette_open) {
+    if (!app.home.palette_open) {
         return;
     }
     const theme::Palette p = app.palette();
-    auto list = entries(app, app.palette_query);
+    auto list = entries(app, app.home.palette_query);
     const std::size_t n = list.size();
     std::size_t chosen = keyboard_choice(app, ui, n);
 
     const ui::Ui area = ui::begin_floating(ui.gui(), "palette", R);
     if (overlays::scrim(app, area, R, "palette")) {
         ui::end_floating();
-        app.palette_open = false;
+        app.home.palette_open = false;
         return;
     }
     const float w = std::min(R.width() - 40, 600.0f);
@@ -188,17 +188,17 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     ui::stroke_rect(area, B, p.line, 12, 1);
     icons::paint(area, {B.min_x + 17, B.min_y + 19, B.min_x + 35, B.min_y + 37}, "search", p.muted, 18);
 
-    const std::string before = app.palette_query;
+    const std::string before = app.home.palette_query;
     const Rect field{B.min_x + 46, B.min_y + 16, B.max_x - 24, B.min_y + 42};
-    widgets::text_edit(area, field, area.id_of("palette-query"), app.palette_query, fonts::jk(500, 15), p.text,
+    widgets::text_edit(area, field, area.id_of("palette-query"), app.home.palette_query, fonts::jk(500, 15), p.text,
                        "Search", true);
-    if (app.palette_query.empty()) {
+    if (app.home.palette_query.empty()) {
         widgets::text(area, widgets::LEFT_CENTER, "Search projects, templates, actions", fonts::jk(500, 15), p.faint,
                       field.min_x, field.center_y(), 0);
     }
-    if (app.palette_query != before) {
-        app.palette_pick = 0;
-        list = entries(app, app.palette_query);
+    if (app.home.palette_query != before) {
+        app.home.palette_pick = 0;
+        list = entries(app, app.home.palette_query);
         chosen = NONE;
     }
     ui::line(area, B.min_x, B.min_y + 56, B.max_x, B.min_y + 56, p.line, 1);
@@ -216,7 +216,7 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     ui::end_floating();
 
     if (chosen < list.size()) {
-        app.palette_open = false;
+        app.home.palette_open = false;
         run(app, list[chosen]);
     }
 }

@@ -29,7 +29,7 @@ std::string footer_words(std::size_t count, std::uint64_t bytes) {
 void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
     const theme::Palette p = app.palette();
     const ui::Ui layer = ui::begin_floating(ui.gui(), "trash", area);
-    if (overlays::scrim(app, layer, area, "trash") && !app.confirm) {
+    if (overlays::scrim(app, layer, area, "trash") && !app.home.confirm) {
         app.open_trash(false);
     }
     const float width = std::min(area.width(), 470.0f);
@@ -100,7 +100,7 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
             if (widgets::button(body, p, forever, "Delete forever", std::nullopt, widgets::ButtonKind::Danger, true,
                                 true)
                     .clicked) {
-                app.confirm = app::confirm::DeleteForever{row.id};
+                app.home.confirm = app::confirm::DeleteForever{row.id};
             }
         }
         height = 100.0f * static_cast<float>(rows.size()) + 12;
@@ -118,7 +118,7 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
     if (widgets::button(layer, p, empty, "Empty Trash", std::nullopt, widgets::ButtonKind::DangerSoft, false,
                         !rows.empty())
             .clicked) {
-        app.confirm = app::confirm::EmptyTrash{};
+        app.home.confirm = app::confirm::EmptyTrash{};
     }
     ui::end_floating();
 }

@@ -97,7 +97,7 @@ struct Backdrop : support::AppOnProject {
 };
 
 TEST_F(Backdrop, EachModalOpeningTakesOneScreenshotFreedWhenItCloses) {
-    app->open_palette();
+    app->home.open_palette();
     frame();
     EXPECT_EQ(window.screenshots_asked, 1u);
     frame();  // the picture that arrived is uploaded when the backdrop is next painted
@@ -109,12 +109,12 @@ TEST_F(Backdrop, EachModalOpeningTakesOneScreenshotFreedWhenItCloses) {
     EXPECT_EQ(backdrops_loaded(), 1u);
     EXPECT_TRUE(window.freed_textures.empty());
 
-    app->palette_open = false;
+    app->home.palette_open = false;
     frame();  // the frame without a modal
     frame();  // whose start frees the picture
     EXPECT_EQ(window.freed_textures.size(), 1u);
 
-    app->open_palette();
+    app->home.open_palette();
     frame();
     frame();
     EXPECT_EQ(window.screenshots_asked, 2u) << "the next modal shows the page as it is now";
@@ -123,7 +123,7 @@ TEST_F(Backdrop, EachModalOpeningTakesOneScreenshotFreedWhenItCloses) {
 
 TEST_F(Backdrop, WithoutAPictureTheTintShowsAndTheNextFrameAsksAgain) {
     window.screenshot = Image{};  // a window that gives no picture
-    app->open_palette();
+    app->home.open_palette();
     frame();
     frame();
     EXPECT_EQ(window.screenshots_asked, 2u);
@@ -132,7 +132,7 @@ TEST_F(Backdrop, WithoutAPictureTheTintShowsAndTheNextFrameAsksAgain) {
 
 TEST_F(Backdrop, TurnedOffModalsOnlyTint) {
     backdrop::ENABLED = false;
-    app->open_palette();
+    app->home.open_palette();
     frame();
     frame();
     EXPECT_EQ(window.screenshots_asked, 0u);

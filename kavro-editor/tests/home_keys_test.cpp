@@ -22,35 +22,35 @@ struct HomeKeys : support::AppOnProject {
 
 TEST_F(HomeKeys, EscapeClosesTheInnermostOpenThingFirst) {
     app->open_trash(true);
-    app->home_menu = app::menu::Card{"trip-1", 10, 10};
-    app->open_palette();
+    app->home.home_menu = app::menu::Card{"trip-1", 10, 10};
+    app->home.open_palette();
     keys({"Escape"});
-    EXPECT_FALSE(app->palette_open);
-    EXPECT_TRUE(app->home_menu.has_value());
+    EXPECT_FALSE(app->home.palette_open);
+    EXPECT_TRUE(app->home.home_menu.has_value());
     keys({"Shift+Escape"});
-    EXPECT_FALSE(app->home_menu.has_value()) << "with any modifiers";
+    EXPECT_FALSE(app->home.home_menu.has_value()) << "with any modifiers";
     EXPECT_TRUE(app->trash_open());
     keys({"Escape"});
     EXPECT_FALSE(app->trash_open());
     keys({"Mod+KeyK"});
-    EXPECT_TRUE(app->palette_open);
+    EXPECT_TRUE(app->home.palette_open);
     keys({"Mod+KeyK"});
-    EXPECT_FALSE(app->palette_open) << "the key shows and hides the palette";
+    EXPECT_FALSE(app->home.palette_open) << "the key shows and hides the palette";
 }
 
 TEST_F(HomeKeys, TheTargetIsTheCardMenusProjectElseTheHoveredOne) {
     keys({"F2"});
-    EXPECT_FALSE(app->renaming.has_value()) << "nothing under the pointer: nothing to rename";
-    app->hovered = "trip-1";
+    EXPECT_FALSE(app->home.renaming.has_value()) << "nothing under the pointer: nothing to rename";
+    app->home.hovered = "trip-1";
     keys({"F2"});
-    ASSERT_TRUE(app->renaming.has_value());
-    EXPECT_EQ(*app->renaming, (app::Renaming{"trip-1", "Trip"}));
+    ASSERT_TRUE(app->home.renaming.has_value());
+    EXPECT_EQ(*app->home.renaming, (app::Renaming{"trip-1", "Trip"}));
 
-    app->renaming.reset();
-    app->hovered = "nobody-2";
-    app->home_menu = app::menu::Card{"trip-1", 10, 10};
+    app->home.renaming.reset();
+    app->home.hovered = "nobody-2";
+    app->home.home_menu = app::menu::Card{"trip-1", 10, 10};
     keys({"Mod+KeyD"});
-    EXPECT_FALSE(app->home_menu.has_value());
+    EXPECT_FALSE(app->home.home_menu.has_value());
     frame();
     frame();  // the home lists are read again on a job when the copy is made
     EXPECT_EQ(app->home_projects().size(), 2u) << "the menu's project was duplicated";
@@ -59,18 +59,18 @@ TEST_F(HomeKeys, TheTargetIsTheCardMenusProjectElseTheHoveredOne) {
 TEST_F(HomeKeys, DeleteAsksOnceForTheSelectionAndNIsForTheHomePageOnly) {
     editor_fixture::write_project(projects, "two-2", editor_fixture::small_project("two-2", "Two"));
     app->refresh();
-    app->picked = {"trip-1", "two-2"};
-    app->hovered = "other-3";
+    app->home.picked = {"trip-1", "two-2"};
+    app->home.hovered = "other-3";
     keys({"Backspace"});
-    ASSERT_TRUE(app->confirm.has_value());
-    EXPECT_EQ(std::get<app::confirm::Trash>(*app->confirm).ids, (std::vector<std::string>{"trip-1", "two-2"}));
+    ASSERT_TRUE(app->home.confirm.has_value());
+    EXPECT_EQ(std::get<app::confirm::Trash>(*app->home.confirm).ids, (std::vector<std::string>{"trip-1", "two-2"}));
     keys({"Mod+KeyN"});
     EXPECT_EQ(app->editor(), nullptr) << "nothing but Escape while a confirmation waits";
-    app->confirm.reset();
-    app->picked.clear();
-    app->hovered.reset();
+    app->home.confirm.reset();
+    app->home.picked.clear();
+    app->home.hovered.reset();
     keys({"Delete"});
-    EXPECT_FALSE(app->confirm.has_value()) << "nothing picked, nothing under the pointer";
+    EXPECT_FALSE(app->home.confirm.has_value()) << "nothing picked, nothing under the pointer";
 
     app->go(app::page::Templates{});
     keys({"Mod+KeyN"});

@@ -69,15 +69,15 @@ TEST_F(HomeScreen, MakeSeeRenameTrashAndRestoreAProject) {
     // Rename from the card menu: the name field takes the keyboard with the whole name selected.
     right_click("0305");
     click("Rename");
-    ASSERT_TRUE(app->renaming.has_value());
+    ASSERT_TRUE(app->home.renaming.has_value());
     ASSERT_NE(node("Project name", Role::TextField), nullptr);
     step();  // the field takes the keyboard in the frame after it first shows
     window.type_text(*this, "Beach day");
-    ASSERT_TRUE(app->renaming.has_value());
-    EXPECT_EQ(app->renaming->text, "Beach day");
+    ASSERT_TRUE(app->home.renaming.has_value());
+    EXPECT_EQ(app->home.renaming->text, "Beach day");
     window.press_key(*this, kavro_os::window::Headless::Key::Enter);
     step();
-    EXPECT_FALSE(app->renaming.has_value());
+    EXPECT_FALSE(app->home.renaming.has_value());
     ASSERT_EQ(app->home_projects().size(), 1u);
     EXPECT_EQ(app->home_projects()[0].name, "Beach day");
     EXPECT_NE(node("Beach day", Role::Button), nullptr);
@@ -112,10 +112,10 @@ TEST_F(HomeScreen, EscapeEndsRenamingWithoutRenaming) {
     click("Rename");
     step();
     window.type_text(*this, "Other");
-    EXPECT_EQ(app->renaming->text, "Other") << "typing replaces the selected name";
+    EXPECT_EQ(app->home.renaming->text, "Other") << "typing replaces the selected name";
     window.press_key(*this, kavro_os::window::Headless::Key::Escape);
     step();
-    EXPECT_FALSE(app->renaming.has_value());
+    EXPECT_FALSE(app->home.renaming.has_value());
     EXPECT_EQ(app->home_projects()[0].name, "Trip");
 }
 
@@ -144,18 +144,18 @@ TEST_F(HomeScreen, GridListSortAndSelection) {
 
     // Ticks select rows without opening them; the header tick takes every shown project.
     click("Pick Clip 10", Role::CheckBox);
-    EXPECT_EQ(app->picked, (std::set<std::string>{"a"}));
+    EXPECT_EQ(app->home.picked, (std::set<std::string>{"a"}));
     EXPECT_EQ(app->page(), Page(page::Home{}));
     ASSERT_NE(node("1 selected", Role::Label), nullptr);
     click("All", Role::CheckBox);
-    EXPECT_EQ(app->picked.size(), 3u);
+    EXPECT_EQ(app->home.picked.size(), 3u);
     click("Delete");
     ASSERT_NE(node("Move to Trash?", Role::Label), nullptr);
     click("Cancel");
-    EXPECT_FALSE(app->confirm.has_value());
-    EXPECT_EQ(app->picked.size(), 3u) << "the selection stays until the move";
+    EXPECT_FALSE(app->home.confirm.has_value());
+    EXPECT_EQ(app->home.picked.size(), 3u) << "the selection stays until the move";
     click("Grid");
-    EXPECT_TRUE(app->picked.empty()) << "switching the view clears the selection";
+    EXPECT_TRUE(app->home.picked.empty()) << "switching the view clears the selection";
 }
 
 TEST_F(HomeScreen, ShapeFilterAndEmptyResult) {
@@ -269,12 +269,12 @@ TEST_F(HomeScreen, EmptyTrashAndDeleteForeverAskFirst) {
     app->trash_projects({"a", "b"});
     click("Trash");
     click("Delete forever");
-    ASSERT_TRUE(app->confirm.has_value());
+    ASSERT_TRUE(app->home.confirm.has_value());
     // A click beside the panel while the question is up keeps the drawer.
     window.click(*this, 200, 500);
     step();
     EXPECT_TRUE(app->trash_open());
-    EXPECT_FALSE(app->confirm.has_value()) << "the click on the dimmed area cancels the question";
+    EXPECT_FALSE(app->home.confirm.has_value()) << "the click on the dimmed area cancels the question";
     click("Empty Trash");
     ASSERT_NE(node("Delete everything in Trash? This can\u2019t be undone.", Role::Label), nullptr);
     click("Empty Trash");

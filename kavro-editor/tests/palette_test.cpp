@@ -13,7 +13,7 @@ namespace {
 struct Palette : support::AppOnProject {
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (const auto& e : palette::entries(*app, app->palette_query)) {
+        for (const auto& e : palette::entries(*app, app->home.palette_query)) {
             if (const auto* p = std::get_if<palette::entry::Project>(&e)) {
                 out.push_back(p->name);
             } else {
@@ -43,10 +43,10 @@ TEST_F(Palette, TheQueryFiltersProjectsAndActionsInAnyCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        app->palette_query = c.query;
+        app->home.palette_query = c.query;
         EXPECT_EQ(titles(), c.titles);
     }
-    app->palette_query.clear();
+    app->home.palette_query.clear();
     const auto all = palette::entries(*app, "");
     ASSERT_EQ(all.size(), 3u + 8u);
     const auto* first = std::get_if<palette::entry::Project>(&all.front());
@@ -57,19 +57,19 @@ TEST_F(Palette, TheQueryFiltersProjectsAndActionsInAnyCase) {
 TEST_F(Palette, KeysOpenMoveAndRunTheHighlightedEntry) {
     window.press_combo(drive, "Mod+KeyK");
     frame();
-    ASSERT_TRUE(app->palette_open);
+    ASSERT_TRUE(app->home.palette_open);
     EXPECT_NE(app->a11y().find_label("Search"), nullptr);
     EXPECT_NE(app->a11y().find_label("Actions"), nullptr);
     window.press_combo(drive, "ArrowUp");
-    EXPECT_EQ(app->palette_pick, palette::entries(*app, "").size() - 1) << "up from the first goes to the last";
+    EXPECT_EQ(app->home.palette_pick, palette::entries(*app, "").size() - 1) << "up from the first goes to the last";
     window.press_combo(drive, "ArrowDown");
-    EXPECT_EQ(app->palette_pick, 0u) << "down from the last goes to the first";
+    EXPECT_EQ(app->home.palette_pick, 0u) << "down from the last goes to the first";
     window.press_combo(drive, "Enter");
     frame();
-    EXPECT_FALSE(app->palette_open);
+    EXPECT_FALSE(app->home.palette_open);
     ASSERT_TRUE(std::holds_alternative<app::page::Project>(app->page())) << "the first entry is the project";
     EXPECT_EQ(std::get<app::page::Project>(app->page()).id, "trip-1");
-    app->palette_open = true;
+    app->home.palette_open = true;
     frame();
     EXPECT_EQ(app->a11y().find_label("Search"), nullptr) << "not drawn over the editor";
 }
@@ -80,17 +80,17 @@ TEST_F(Palette, ANewShapedProjectKeepsTheUsersNextShapeAndEscapeOrTheScrimClose)
     ASSERT_NE(search, nullptr);
     window.click(drive, search->bounds.center_x(), search->bounds.center_y());
     frame();
-    ASSERT_TRUE(app->palette_open);
+    ASSERT_TRUE(app->home.palette_open);
     window.press_combo(drive, "Escape");
-    EXPECT_FALSE(app->palette_open);
+    EXPECT_FALSE(app->home.palette_open);
 
-    app->open_palette();
+    app->home.open_palette();
     frame();
     window.click(drive, 100, 900);  // the dimmed page beside the box
-    EXPECT_FALSE(app->palette_open);
+    EXPECT_FALSE(app->home.palette_open);
     EXPECT_TRUE(std::holds_alternative<app::page::Home>(app->page())) << "nothing ran";
 
-    app->open_palette();
+    app->home.open_palette();
     frame();
     const auto* row = app->a11y().find_label("New 9:16 project");
     ASSERT_NE(row, nullptr);

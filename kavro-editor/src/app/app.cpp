@@ -152,9 +152,9 @@ void KavroApp::dismiss_crash_report() {
 }
 
 void KavroApp::go(Page page) {
-    home_menu.reset();
-    renaming.reset();
-    if (opening_ && page != Page(page::Project{*opening_})) {
+    home.home_menu.reset();
+    home.renaming.reset();
+    if (opening_.id && page != Page(page::Project{*opening_.id})) {
         stop_opening();  // the page it was for is left
     }
     page_ = std::move(page);
@@ -234,20 +234,20 @@ void KavroApp::handle(Done done) {
                        }
                    },
                    [&](done::Listed& l) {
-                       listing_ = false;
+                       lists_.listing = false;
                        for (const StoreError& error : l.refused) {
                            failed(error);
                        }
                        take_listing(std::move(l));
-                       if (std::exchange(list_again_, false)) {
+                       if (std::exchange(lists_.list_again, false)) {
                            refresh_later();
                        }
                    },
                    [&](done::Glanced& g) {
-                       glancing_.erase(g.id);
-                       if (std::any_of(home_projects_.begin(), home_projects_.end(),
+                       lists_.glancing.erase(g.id);
+                       if (std::any_of(lists_.projects.begin(), lists_.projects.end(),
                                        [&](const home::view::HomeProject& p) { return p.id == g.id; })) {
-                           glances_[g.id] = std::move(g.pictures);
+                           lists_.glances[g.id] = std::move(g.pictures);
                        }
                    },
                    [&](done::Opening& o) { take_opening(std::move(o)); },
@@ -416,7 +416,7 @@ void KavroApp::ask_next_frame(kavro_os::window::Context& ctx) {
     if (jobs_.mode() == JobMode::Threads) {
         // Toasts and jobs keep the frames coming on every page, so that a toast leaves on time and a result shows.
         // A listing wakes the frame loop when it is done and needs no quick frames meanwhile.
-        const bool lively = !toasts_.empty() || jobs_.running() > (listing_ ? 1u : 0u);
+        const bool lively = !toasts_.empty() || jobs_.running() > (lists_.listing ? 1u : 0u);
         ctx.repaint_after(lively ? std::chrono::milliseconds(250) : std::chrono::milliseconds(3000));
     }
 }

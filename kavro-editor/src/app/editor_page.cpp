@@ -55,18 +55,18 @@ bool KavroApp::editor_for(std::string_view id) {
     if (editor_ && editor_->id == id) {
         return true;
     }
-    if (building_ && building_->state->id != id) {
-        building_.reset();
+    if (opening_.building && opening_.building->state->id != id) {
+        opening_.building.reset();
     }
     // On a large project each step below takes a good part of a frame: with jobs on threads they go in frames of
     // their own, each asking for the next frame at once, while the page still says the project is opening.
     const bool stepwise = jobs_.mode() == JobMode::Threads;
-    if (!building_) {
-        if (!opened_ || !*opened_ || !ready_) {
+    if (!opening_.building) {
+        if (!opened_ || !*opened_ || !opening_.ready) {
             return false;
         }
         if (!kavro_core::validate::is_project_id(id)) {
-            opening_.reset();
+            opening_.id.reset();
             return false;
         }
         build_editor(id);
@@ -77,11 +77,11 @@ bool KavroApp::editor_for(std::string_view id) {
     }
     // The magnet's closing of the gaps the project was saved with: a step of its own, so that the user's first
     // edit is only what the user did. The opening's job worked out the closed track.
-    if (!building_->gaps_closed) {
-        building_->gaps_closed = true;
-        if (auto packed = std::move(building_->packed)) {
-            building_->packed.reset();
-            auto& state = *building_->state;
+    if (!opening_.building->gaps_closed) {
+        opening_.building->gaps_closed = true;
+        if (auto packed = std::move(opening_.building->packed)) {
+            opening_.building->packed.reset();
+            auto& state = *opening_.building->state;
             state.close_gaps_if_magnet(packed);
             if (!state.editing.magnet) {
                 // The track stays as saved: the closed one (mostly cuts of its own) and its marks are let go, the
@@ -104,8 +104,8 @@ bool KavroApp::editor_for(std::string_view id) {
 void KavroApp::build_editor(std::string_view id) {
     const fs::path folder = folders_.projects / std::string(id);
     // The opening's job built the document and read the saved versions.
-    done::Opening::Ready ready = std::move(*ready_);
-    ready_.reset();
+    done::Opening::Ready ready = std::move(*opening_.ready);
+    opening_.ready.reset();
     auto state = std::make_unique<editor::EditorState>(std::string(id), std::move(ready.doc),
                                                        jobs_.mode() == JobMode::Inline, std::move(ready.files));
 
@@ -158,13 +158,13 @@ void KavroApp::build_editor(std::string_view id) {
     state->media.open(state->doc, waker());
     state->sound.set_waker(waker());
     state->open_sound(audio_output(), state->output_device);
-    building_ = Building{std::move(state), std::move(ready.packed), false};
+    opening_.building = EditorOpening::Building{std::move(state), std::move(ready.packed), false};
 }
 
 void KavroApp::install_editor() {
-    std::unique_ptr<editor::EditorState> state = std::move(building_->state);
-    building_.reset();
-    opening_.reset();
+    std::unique_ptr<editor::EditorState> state = std::move(opening_.building->state);
+    opening_.building.reset();
+    opening_.id.reset();
     state->seek(prefs_.playhead(state->id));
     // Straight from another project's editor: that one goes as it does when its project is left.
     drop_editor();

@@ -93,42 +93,42 @@ void KavroApp::open(std::string_view id) {
     });
     stop_opening();
     opened_.reset();
-    ready_.reset();
-    home_menu.reset();
-    renaming.reset();
+    opening_.ready.reset();
+    home.home_menu.reset();
+    home.renaming.reset();
     page_ = page::Project{std::string(id)};
     // Reading, checking and laying out a large project takes longer than a frame: it runs on a job and the page
     // says it is opening meanwhile.
-    opening_ = std::string(id);
-    const std::uint64_t ticket = ++opening_ticket_;
-    opening_stop_ = std::make_shared<std::atomic<bool>>(false);
+    opening_.id = std::string(id);
+    const std::uint64_t ticket = ++opening_.ticket;
+    opening_.stop = std::make_shared<std::atomic<bool>>(false);
     if (jobs_.mode() == JobMode::Inline) {
-        take_opening(read_for_editor(*store_, folders_.projects, std::string(id), ticket, *opening_stop_));
+        take_opening(read_for_editor(*store_, folders_.projects, std::string(id), ticket, *opening_.stop));
         return;
     }
     jobs_.run(waker(),
               [store = store_, projects = folders_.projects, id = std::string(id), ticket,
-               stop = opening_stop_]() -> Done { return read_for_editor(*store, projects, id, ticket, *stop); });
+               stop = opening_.stop]() -> Done { return read_for_editor(*store, projects, id, ticket, *stop); });
 }
 
 void KavroApp::stop_opening() {
-    if (opening_stop_) {
-        opening_stop_->store(true);
+    if (opening_.stop) {
+        opening_.stop->store(true);
     }
-    opening_stop_.reset();
-    opening_.reset();
-    if (building_) {
-        let_go(jobs_, std::move(building_->state));
-        building_.reset();
+    opening_.stop.reset();
+    opening_.id.reset();
+    if (opening_.building) {
+        let_go(jobs_, std::move(opening_.building->state));
+        opening_.building.reset();
     }
 }
 
 void KavroApp::take_opening(done::Opening opening) {
     const auto* page = std::get_if<page::Project>(&page_);
-    if (opening.ticket != opening_ticket_ || !opening_ || page == nullptr || page->id != opening.id) {
+    if (opening.ticket != opening_.ticket || !opening_.id || page == nullptr || page->id != opening.id) {
         return;  // overtaken by a later opening, or the page was left
     }
-    opening_stop_.reset();
+    opening_.stop.reset();
     if (!opening.opened) {
         // The project page says why; the log keeps it too.
         applog::line(fmt::format("said: {}", opening.opened.error().message));
@@ -137,9 +137,9 @@ void KavroApp::take_opening(done::Opening opening) {
     // A project opened again while its editor is open keeps that editor. Otherwise the opening lasts until the
     // editor built from the result is installed (the page says it is opening meanwhile).
     if (!(editor_ && editor_->id == opening.id) && opening.ready) {
-        ready_ = std::move(opening.ready);
+        opening_.ready = std::move(opening.ready);
     } else {
-        opening_.reset();
+        opening_.id.reset();
     }
 }
 
@@ -172,7 +172,7 @@ void KavroApp::close_editor() {
     drop_editor();
     stop_opening();
     opened_.reset();
-    ready_.reset();
+    opening_.ready.reset();
     left_panel_rect.reset();
     go(page::Home{});
     // The home lists are read on a job too; the home page shows the lists it had until they arrive.
@@ -181,18 +181,18 @@ void KavroApp::close_editor() {
 
 std::optional<home::view::HomeProject> KavroApp::last_opened() const {
     for (const auto& id : prefs_.last_opened) {
-        const auto it = std::find_if(home_projects_.begin(), home_projects_.end(),
+        const auto it = std::find_if(lists_.projects.begin(), lists_.projects.end(),
                                      [&](const home::view::HomeProject& p) { return p.id == id; });
-        if (it != home_projects_.end()) {
+        if (it != lists_.projects.end()) {
             return *it;
         }
     }
-    if (home_projects_.empty()) {
+    if (lists_.projects.empty()) {
         return std::nullopt;
     }
     // The most recently edited project; of equal stamps the later in the list.
-    const home::view::HomeProject* newest = &home_projects_.front();
-    for (const auto& p : home_projects_) {
+    const home::view::HomeProject* newest = &lists_.projects.front();
+    for (const auto& p : lists_.projects) {
         if (p.updated_at >= newest->updated_at) {
             newest = &p;
         }

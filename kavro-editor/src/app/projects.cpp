@@ -58,22 +58,22 @@ done::Listed list_projects(ProjectStore& store, std::map<std::string, std::pair<
 }
 
 Clock::time_point KavroApp::refresh() {
-    done::Listed listed = list_projects(*store_, sizes_);
-    listed.generation = ++listing_generation_;
+    done::Listed listed = list_projects(*store_, lists_.sizes);
+    listed.generation = ++lists_.generation;
     take_listing(std::move(listed));
     return refreshed_at_;
 }
 
 void KavroApp::refresh_later() {
-    if (listing_) {
+    if (lists_.listing) {
         // What the listing under way read may predate the change that asks again; changes waiting are made by the
         // next listing's job, so that two changes never run at once nor out of order.
-        list_again_ = true;
+        lists_.list_again = true;
         return;
     }
-    listing_ = true;
-    jobs_.run(waker(), [store = store_, sizes = sizes_, generation = ++listing_generation_,
-                        changes = std::exchange(changes_, {})] {
+    lists_.listing = true;
+    jobs_.run(waker(), [store = store_, sizes = lists_.sizes, generation = ++lists_.generation,
+                        changes = std::exchange(lists_.changes, {})] {
         std::vector<StoreError> refused;
         for (const StoreChange& change : changes) {
             if (auto done = change(); !done) {
@@ -88,12 +88,12 @@ void KavroApp::refresh_later() {
 }
 
 void KavroApp::change_store(StoreChange change) {
-    changes_.push_back(std::move(change));
+    lists_.changes.push_back(std::move(change));
     refresh_later();
 }
 
 void KavroApp::take_listing(done::Listed listed) {
-    if (listed.generation < listing_generation_) {
+    if (listed.generation < lists_.generation) {
         return;  // a listing started later (after a change of the user's) has been or will be shown
     }
     std::vector<home::view::HomeProject> list;
@@ -103,22 +103,22 @@ void KavroApp::take_listing(done::Listed listed) {
         seen.emplace_back(s.id, s.updated_at);
     }
     cloud_->saw(seen);
-    home_projects_ = std::move(list);
-    sizes_ = std::move(listed.sizes);
-    free_disk_ = std::move(listed.free_disk);
-    trashed_ = std::move(listed.trashed);
+    lists_.projects = std::move(list);
+    lists_.sizes = std::move(listed.sizes);
+    lists_.free_disk = std::move(listed.free_disk);
+    lists_.trashed = std::move(listed.trashed);
     const auto shown = [&](const std::string& id) {
-        return std::any_of(home_projects_.begin(), home_projects_.end(),
+        return std::any_of(lists_.projects.begin(), lists_.projects.end(),
                            [&](const home::view::HomeProject& p) { return p.id == id; });
     };
-    std::erase_if(picked, [&](const std::string& id) { return !shown(id); });
-    std::erase_if(glances_, [&](const auto& entry) { return !shown(entry.first); });
+    std::erase_if(home.picked, [&](const std::string& id) { return !shown(id); });
+    std::erase_if(lists_.glances, [&](const auto& entry) { return !shown(entry.first); });
     refreshed_at_ = Clock::now();
-    listed_ = true;
+    lists_.listed = true;
 }
 
 std::vector<home::view::HomeProject> KavroApp::shown() const {
-    auto list = home::view::by_shape(home_projects_, shape_filter);
+    auto list = home::view::by_shape(lists_.projects, home.shape_filter);
     home::view::sort_projects(list, prefs_.sort, prefs_.sort_asc);
     return list;
 }
@@ -325,9 +325,9 @@ void KavroApp::open_kavro_file() {
 }
 
 void KavroApp::export_project(std::string_view id) {
-    const auto it = std::find_if(home_projects_.begin(), home_projects_.end(),
+    const auto it = std::find_if(lists_.projects.begin(), lists_.projects.end(),
                                  [&](const home::view::HomeProject& p) { return p.id == id; });
-    if (it == home_projects_.end()) {
+    if (it == lists_.projects.end()) {
         return;  // lyric videos and script projects are not listed, so they are not exported from here
     }
     const std::string name = it->name;
@@ -344,10 +344,10 @@ void KavroApp::export_project(std::string_view id) {
 }
 
 void KavroApp::rename(std::string_view id, std::string_view name) {
-    const auto it = std::find_if(home_projects_.begin(), home_projects_.end(),
+    const auto it = std::find_if(lists_.projects.begin(), lists_.projects.end(),
                                  [&](const home::view::HomeProject& p) { return p.id == id; });
     const auto checked = checked_name(name);
-    if (!checked || (it != home_projects_.end() && it->name == *checked)) {
+    if (!checked || (it != lists_.projects.end() && it->name == *checked)) {
         return;
     }
     change_store([store = store_, id = std::string(id), name = *checked] { return store->rename(id, name); });
@@ -364,14 +364,14 @@ void KavroApp::duplicate(std::string_view id) {
 
 void KavroApp::trash_projects(const std::vector<std::string>& ids) {
     change_store([store = store_, ids] { return store->trash(ids); });
-    picked.clear();
+    home.picked.clear();
 }
 
 void KavroApp::reveal(std::string_view id) { dialogs_.reveal(folders_.projects / std::string(id)); }
 
 void KavroApp::set_list_view(bool list) {
     prefs_.list_view = list;
-    picked.clear();
+    home.picked.clear();
     save_prefs();
 }
 
@@ -383,13 +383,13 @@ void KavroApp::set_projects_root(const std::filesystem::path& folder) {
     folders_.projects = folder;
     store_ = open_store(folder);
     // A listing of the old root still under way is not shown; the new root is listed on a job.
-    ++listing_generation_;
+    ++lists_.generation;
     refresh_later();
 }
 
 std::vector<std::string> KavroApp::glance_of(std::string_view id) {
     const std::string key(id);
-    if (const auto it = glances_.find(key); it != glances_.end()) {
+    if (const auto it = lists_.glances.find(key); it != lists_.glances.end()) {
         return it->second;
     }
     glance_later(key);
@@ -398,7 +398,7 @@ std::vector<std::string> KavroApp::glance_of(std::string_view id) {
 
 void KavroApp::glance_later(const std::string& id) {
     // Reading the pictures means reading the project's file, which takes seconds for a large project.
-    if (!glancing_.insert(id).second) {
+    if (!lists_.glancing.insert(id).second) {
         return;
     }
     jobs_.run(waker(), [store = store_, id] { return Done{done::Glanced{id, store->glance(id)}}; });

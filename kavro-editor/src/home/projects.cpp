@@ -27,19 +27,21 @@ constexpr Color BLACK{0, 0, 0, 255};
 constexpr Color CHIP_FILL{0, 0, 0, 148};
 
 bool menu_open_for(const app::KavroApp& app, std::string_view id) {
-    if (!app.home_menu) {
+    if (!app.home.home_menu) {
         return false;
     }
-    const auto* card = std::get_if<app::menu::Card>(&*app.home_menu);
+    const auto* card = std::get_if<app::menu::Card>(&*app.home.home_menu);
     return card != nullptr && card->id == id;
 }
 
-bool renaming(const app::KavroApp& app, std::string_view id) { return app.renaming && app.renaming->id == id; }
+bool renaming(const app::KavroApp& app, std::string_view id) {
+    return app.home.renaming && app.home.renaming->id == id;
+}
 
 // Opens the card menu at the pointer, or at `fallback` when the pointer is not known.
 void open_card_menu(app::KavroApp& app, std::string_view id, float fx, float fy) {
     const auto at = ui::pointer();
-    app.home_menu = app::menu::Card{std::string(id), at ? at->first : fx, at ? at->second : fy};
+    app.home.home_menu = app::menu::Card{std::string(id), at ? at->first : fx, at ? at->second : fy};
 }
 
 // A dark chip with white text: width = text + 14.
@@ -69,9 +71,9 @@ float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float 
         labels[i] = view::FILTER_LABELS[i].label;
     }
     const auto filter =
-        widgets::pills(ui, p, labels, static_cast<std::size_t>(app.shape_filter), "filter", badge.max_x + 22, y);
+        widgets::pills(ui, p, labels, static_cast<std::size_t>(app.home.shape_filter), "filter", badge.max_x + 22, y);
     if (filter.clicked) {
-        app.shape_filter = view::FILTER_LABELS[*filter.clicked].filter;
+        app.home.shape_filter = view::FILTER_LABELS[*filter.clicked].filter;
     }
 
     // View switch.
@@ -102,7 +104,7 @@ float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float 
     widgets::text(ui, LEFT_CENTER, sort_label, fonts::jk(600, 12.5f), sort_ink, sort.min_x + 12, mid, 0);
     icons::paint(ui, Rect{sort.max_x - 25, mid - 7, sort.max_x - 11, mid + 7}, "chevron-down", sort_ink, 14);
     if (sr.clicked) {
-        app.home_menu = app::menu::Sort{sort.min_x, y + 40};
+        app.home.home_menu = app::menu::Sort{sort.min_x, y + 40};
     }
 
     // Account button.
@@ -126,7 +128,7 @@ float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float 
 void selection_bar(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&) {
     const theme::Palette p = app.palette();
     const Rect visible = ui::visible_rect();
-    const std::string label = fmt::format("{} selected", app.picked.size());
+    const std::string label = fmt::format("{} selected", app.home.picked.size());
     const fonts::FontId button_font = fonts::jk(700, 13.5f);
     struct Button {
         std::string_view label;
@@ -163,13 +165,14 @@ void selection_bar(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeP
     }
     ui::end_floating();
     if (clicked == 0) {
-        for (const auto& id : std::vector<std::string>(app.picked.begin(), app.picked.end())) {
+        for (const auto& id : std::vector<std::string>(app.home.picked.begin(), app.home.picked.end())) {
             app.export_project(id);
         }
     } else if (clicked == 1) {
-        app.confirm = app::confirm::Trash{std::vector<std::string>(app.picked.begin(), app.picked.end())};
+        app.home.confirm =
+            app::confirm::Trash{std::vector<std::string>(app.home.picked.begin(), app.home.picked.end())};
     } else if (clicked == 2) {
-        app.picked.clear();
+        app.home.picked.clear();
     }
 }
 
@@ -262,11 +265,11 @@ void rename_field(app::KavroApp& app, const ui::Ui& ui, const Rect& rect, std::s
     ui::fill_rect(ui, rect, p.card, 8);
     ui::stroke_rect(ui, rect, p.accent_fill, 8, 1.5f);
     const Rect inner{rect.min_x + 6, rect.min_y + 3, rect.max_x - 6, rect.max_y - 3};
-    const auto edit = widgets::text_edit(ui, inner, ui.id_of("rename", id), app.renaming->text, fonts::jk(700, size),
-                                         p.text, "Project name", true);
+    const auto edit = widgets::text_edit(ui, inner, ui.id_of("rename", id), app.home.renaming->text,
+                                         fonts::jk(700, size), p.text, "Project name", true);
     if (edit.lost_focus) {
-        const app::Renaming done = *app.renaming;
-        app.renaming.reset();
+        const app::Renaming done = *app.home.renaming;
+        app.home.renaming.reset();
         if (!edit.escaped) {
             app.rename(done.id, done.text);
         }
@@ -353,27 +356,27 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
                                   view::size_words(project.folder_size)),
                       fonts::jk(500, 12), p.muted, cx, cy + (editing ? 206 : 200), g.card_width);
         if (more_clicked) {
-            app.home_menu = app::menu::Card{project.id, more.min_x, more.max_y + 6};
+            app.home.home_menu = app::menu::Card{project.id, more.min_x, more.max_y + 6};
         } else if (r.clicked) {
             app.open(project.id);
         } else if (r.secondary_clicked) {
             open_card_menu(app, project.id, card.center_x(), card.center_y());
         }
     }
-    app.hovered = hovered;
+    app.home.hovered = hovered;
     return top + grid_height(shown.size(), g.columns);
 }
 
 // The "All" tick over the list: picks every shown project, or none when all are picked.
 void all_tick(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float left, float top) {
-    const std::size_t picked_shown = static_cast<std::size_t>(
-        std::count_if(shown.begin(), shown.end(), [&](const HomeProject& pr) { return app.picked.contains(pr.id); }));
+    const std::size_t picked_shown = static_cast<std::size_t>(std::count_if(
+        shown.begin(), shown.end(), [&](const HomeProject& pr) { return app.home.picked.contains(pr.id); }));
     const bool all = !shown.empty() && picked_shown == shown.size();
     if (tick(ui, app.night(), all, picked_shown > 0 && !all, "All", left + 21, top + 9)) {
-        app.picked.clear();
+        app.home.picked.clear();
         if (!all) {
             for (const auto& pr : shown) {
-                app.picked.insert(pr.id);
+                app.home.picked.insert(pr.id);
             }
         }
     }
@@ -430,15 +433,15 @@ bool list_row(app::KavroApp& app, const ui::Ui& ui, const HomeProject& project, 
     const fonts::FontId cell = fonts::jk(500, 13);
     const float c = row.min_y + 30;
     const auto r = widgets::hit_below(ui, row, ui.id_of("row", project.id), project.name);
-    const bool selected = app.picked.contains(project.id);
+    const bool selected = app.home.picked.contains(project.id);
     ui::fill_rect(ui, row, selected ? selected_row(night) : r.hovered ? p.control : p.card, 12);
     const bool ticked_now =
         tick(ui, night, selected, false, fmt::format("Pick {}", project.name), cols[0].left + 21, c);
     if (ticked_now) {
         if (selected) {
-            app.picked.erase(project.id);
+            app.home.picked.erase(project.id);
         } else {
-            app.picked.insert(project.id);
+            app.home.picked.insert(project.id);
         }
     }
     cover(app, ui, Rect::xywh(cols[1].left + 12, row.min_y + 10, 56, 40), project, 8, true);
@@ -484,8 +487,8 @@ float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
             hovered = shown[i].id;
         }
     }
-    app.hovered = hovered;
-    if (!app.picked.empty()) {
+    app.home.hovered = hovered;
+    if (!app.home.picked.empty()) {
         selection_bar(app, ui, shown);
     }
     return top + 24 + 66.0f * static_cast<float>(shown.size());

@@ -15,8 +15,11 @@
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/app/folders.h"
+#include "kavro_editor/app/home_lists.h"
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
+#include "kavro_editor/app/opening.h"
+#include "kavro_editor/app/pages.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
 #include "kavro_editor/brand_card.h"
@@ -37,43 +40,6 @@ struct Services;
 }
 
 namespace kavro_editor::app {
-
-namespace page {
-struct Home {
-    bool operator==(const Home&) const = default;
-};
-struct Templates {
-    bool operator==(const Templates&) const = default;
-};
-struct Projects {
-    bool operator==(const Projects&) const = default;
-};
-struct Project {
-    std::string id;
-    bool operator==(const Project&) const = default;
-};
-}  // namespace page
-using Page = std::variant<page::Home, page::Templates, page::Projects, page::Project>;
-/// The page's name for crash reports ("/", "/templates", "/projects", "/project").
-[[nodiscard]] std::string_view page_name(const Page& page);
-
-/// Frame layout of a page, in points.
-inline constexpr float DRAG_STRIP_HEIGHT = 28;
-inline constexpr float TOP_BAR_HEIGHT = 64;
-inline constexpr float RAIL_WIDTH = 84;
-struct PageLayout {
-    ui::Rect drag_strip;
-    ui::Rect top_bar;
-    ui::Rect rail;
-    ui::Rect page;
-};
-[[nodiscard]] PageLayout page_layout(const ui::Rect& content);
-
-/// The status text of a job adding files: "Adding 1 file…", "Adding {n} files…".
-[[nodiscard]] std::string adding(std::size_t files);
-
-/// How long the home lists stay before the frame loop reads them again.
-inline constexpr std::chrono::seconds REFRESH_EVERY{3};
 
 class KavroApp {
   public:
@@ -98,7 +64,7 @@ class KavroApp {
     void open(std::string_view id);
     /// The project whose opening is under way (read on a job, or its editor being built from the result); none
     /// otherwise.
-    [[nodiscard]] const std::optional<std::string>& opening() const { return opening_; }
+    [[nodiscard]] const std::optional<std::string>& opening() const { return opening_.id; }
     /// Leaves the open project: stops a running export, saves what is pending, drops the editor (its document is
     /// freed on a job), goes home and reads the home lists again on a job; the home page shows the lists it had
     /// until the new ones arrive.
@@ -125,7 +91,7 @@ class KavroApp {
     /// before, in order); a refusal is toasted ("That didn’t work: …") when the listing comes in.
     void change_store(StoreChange change);
     /// Whether the home lists have been read at least once.
-    [[nodiscard]] bool projects_listed() const { return listed_; }
+    [[nodiscard]] bool projects_listed() const { return lists_.listed; }
     /// Makes an empty own-footage project named after today on a job and opens it when it is made; a failure is
     /// toasted.
     void create_empty();
@@ -220,18 +186,13 @@ class KavroApp {
     void empty_trash();
 
     // Home lists and state.
-    [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const { return home_projects_; }
-    [[nodiscard]] const std::vector<Trashed>& trashed() const { return trashed_; }
-    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return free_disk_; }
+    [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const { return lists_.projects; }
+    [[nodiscard]] const std::vector<Trashed>& trashed() const { return lists_.trashed; }
+    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return lists_.free_disk; }
     /// The home projects that pass the shape filter, sorted as the preferences say.
     [[nodiscard]] std::vector<home::view::HomeProject> shown() const;
-    home::view::ShapeFilter shape_filter = home::view::ShapeFilter::All;
-    std::set<std::string> picked;
-    std::optional<Confirm> confirm;
-    std::optional<HomeMenu> home_menu;
-    std::optional<Renaming> renaming;
-    /// The home project under the pointer in this frame.
-    std::optional<std::string> hovered;
+    /// Filter, picks, menus, rename and palette of the pages outside the editor.
+    HomeUi home;
 
     /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
     std::optional<kavro_core::crash::CrashReport> crash_offer;
@@ -239,17 +200,6 @@ class KavroApp {
     void save_crash_report();
     /// Deletes the offered crash report.
     void dismiss_crash_report();
-
-    // The command palette of the pages outside the editor.
-    /// Opens the palette with an empty query and the first entry highlighted.
-    void open_palette() {
-        palette_open = true;
-        palette_query.clear();
-        palette_pick = 0;
-    }
-    bool palette_open = false;
-    std::string palette_query;
-    std::size_t palette_pick = 0;
 
     // Preferences and the look.
     [[nodiscard]] prefs::Prefs& prefs() { return prefs_; }
@@ -371,17 +321,7 @@ class KavroApp {
     std::shared_ptr<PrefsWrites> prefs_writes_;
     ui::Gui gui_;
     Page page_ = page::Home{};
-    std::vector<home::view::HomeProject> home_projects_;
-    std::vector<Trashed> trashed_;
-    std::optional<DiskSpace> free_disk_;
-    std::map<std::string, std::pair<std::string, std::uint64_t>> sizes_;
-    std::uint64_t listing_generation_ = 0;  ///< raised by every listing started
-    bool listing_ = false;                  ///< a listing job is under way
-    bool list_again_ = false;               ///< another listing was asked for while one was under way
-    std::vector<StoreChange> changes_;      ///< changes waiting for the next listing's job, in order
-    bool listed_ = false;
-    std::map<std::string, std::vector<std::string>> glances_;
-    std::set<std::string> glancing_;  ///< projects whose preview pictures are being read
+    HomeLists lists_;
     textures::Textures textures_;
     std::vector<Toast> toasts_;
     Jobs jobs_;
@@ -401,19 +341,8 @@ class KavroApp {
     std::optional<std::chrono::milliseconds> first_page_after_;
     Dialogs dialogs_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
-    /// The opening under way: its project, its ticket (raised by every opening) and its job's stop flag.
-    std::optional<std::string> opening_;
-    std::uint64_t opening_ticket_ = 0;
-    std::shared_ptr<std::atomic<bool>> opening_stop_;
-    /// What the last opening read for the editor, until `editor_for` builds the editor from it.
-    std::optional<done::Opening::Ready> ready_;
-    /// The editor being built from `ready_`, a step per frame, before it becomes `editor_`.
-    struct Building {
-        std::unique_ptr<editor::EditorState> state;
-        std::optional<kavro_core::lists::List<kavro_core::model::Item>> packed;  ///< see `Opening::Ready`
-        bool gaps_closed = false;
-    };
-    std::optional<Building> building_;
+    /// The opening under way, what it read and the editor being built from that.
+    EditorOpening opening_;
     /// A template job's result waiting for the editor of its project; held in memory only.
     std::optional<done::Template> pending_fill_;
     /// Shared with the editors' device openers, which may still be at work after their editor went.

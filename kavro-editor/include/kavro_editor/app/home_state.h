@@ -1,10 +1,15 @@
 #pragma once
-// State of the home screen kept by the application object: the pending confirmation, the open home menu and a
-// rename in progress.
+// State of the pages outside the editor kept by the application object: the shape filter and the picked projects,
+// the pending confirmation, the open home menu, a rename in progress and the command palette.
 
+#include <cstddef>
+#include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "kavro_editor/home/view.h"
 
 namespace kavro_editor::app {
 
@@ -50,6 +55,27 @@ struct Renaming {
     std::string id;
     std::string text;
     bool operator==(const Renaming&) const = default;
+};
+
+/// What the home, templates and projects pages show beside the lists: filter, picks, menus, rename and palette.
+struct HomeUi {
+    home::view::ShapeFilter shape_filter = home::view::ShapeFilter::All;
+    std::set<std::string> picked;
+    std::optional<Confirm> confirm;
+    std::optional<HomeMenu> home_menu;
+    std::optional<Renaming> renaming;
+    /// The home project under the pointer in this frame.
+    std::optional<std::string> hovered;
+
+    /// Opens the command palette with an empty query and the first entry highlighted.
+    void open_palette() {
+        palette_open = true;
+        palette_query.clear();
+        palette_pick = 0;
+    }
+    bool palette_open = false;
+    std::string palette_query;
+    std::size_t palette_pick = 0;
 };
 
 }  // namespace kavro_editor::app

@@ -1,0 +1,31 @@
+#pragma once
+// The home lists as the last listing read them, and the bookkeeping of the listings and preview reads under way.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kavro_editor/app/jobs.h"
+#include "kavro_editor/home/view.h"
+
+namespace kavro_editor::app {
+
+struct HomeLists {
+    std::vector<home::view::HomeProject> projects;
+    std::vector<Trashed> trashed;
+    std::optional<DiskSpace> free_disk;
+    std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)
+    std::uint64_t generation = 0;                                        ///< raised by every listing started
+    bool listing = false;                                                ///< a listing job is under way
+    bool list_again = false;           ///< another listing was asked for while one was under way
+    std::vector<StoreChange> changes;  ///< changes waiting for the next listing's job, in order
+    bool listed = false;
+    std::map<std::string, std::vector<std::string>> glances;
+    std::set<std::string> glancing;  ///< projects whose preview pictures are being read
+};
+
+}  // namespace kavro_editor::app
