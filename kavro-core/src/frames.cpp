@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace kavro_core::frames {
@@ -44,6 +45,16 @@ std::optional<Terms> custom_terms(std::string_view text) {
 bool is_video_frame(std::string_view text) { return find_preset(text) != nullptr || custom_terms(text).has_value(); }
 
 bool is_custom_frame(std::string_view text) { return find_preset(text) == nullptr && custom_terms(text).has_value(); }
+
+std::pair<std::uint32_t, std::uint32_t> picture_size(std::uint32_t short_side, std::string_view frame) {
+    const auto [rw, rh] = ratio(frame);
+    const double long_side = std::floor(short_side * std::max(rw, rh) / std::min(rw, rh) * 0.5 + 0.5) * 2;
+    const auto l = static_cast<std::uint32_t>(std::clamp(long_side, 2.0, 1e9));
+    if (rw < rh) return {short_side, l};
+    return {l, short_side};
+}
+
+std::uint32_t project_short_side(std::string_view quality) { return quality == "720p" ? 720 : 1080; }
 
 Ratio ratio(std::string_view text) {
     if (const Preset* p = find_preset(text)) return {static_cast<double>(p->width), static_cast<double>(p->height)};

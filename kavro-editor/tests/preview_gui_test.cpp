@@ -354,8 +354,9 @@ TEST_F(Preview, SnapshotWritesAPngOfTheFrame) {
     ASSERT_NE(pixels, nullptr);
     const std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
     stbi_image_free(pixels);
-    EXPECT_EQ(w, 960) << "saved at the preview size of the High quality, not the size on screen";
-    EXPECT_EQ(h, 540);
+    // The preview draws at the High quality (960 x 540); a saved frame has the 1080p project's own size.
+    EXPECT_EQ(w, 1920) << "saved at the project's picture size, not the preview's nor the size on screen";
+    EXPECT_EQ(h, 1080);
     expect_blue(centre(rgba, w, h));
 }
 

@@ -358,12 +358,7 @@ tl::expected<void, ExportError> commit(const std::filesystem::path& temporary, c
 }
 
 std::pair<std::uint32_t, std::uint32_t> picture_size(const settings::ExportSettings& s, std::string_view frame) {
-    const std::uint32_t short_side = settings::short_side(s.resolution);
-    const auto [rw, rh] = kavro_core::frames::ratio(frame);
-    const double long_side = std::floor(short_side * std::max(rw, rh) / std::min(rw, rh) * 0.5 + 0.5) * 2;
-    const auto l = static_cast<std::uint32_t>(std::clamp(long_side, 2.0, 1e9));
-    if (rw < rh) return {short_side, l};
-    return {l, short_side};
+    return kavro_core::frames::picture_size(settings::short_side(s.resolution), frame);
 }
 
 double export_fps(double fps) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kavro_core::frames {
 
@@ -59,6 +60,13 @@ struct Ratio {
 
 /// The ratio a frame text stands for: a preset's, else a custom frame's terms, else 16 : 9.
 [[nodiscard]] Ratio ratio(std::string_view text);
+
+/// The picture size of a frame shape at a short side: the long side from the ratio, rounded to an even number of
+/// pixels (at least 2); portrait shapes put the short side across.
+[[nodiscard]] std::pair<std::uint32_t, std::uint32_t> picture_size(std::uint32_t short_side, std::string_view frame);
+
+/// The short side of a project's pictures for its quality option: 720 for "720p", else 1080.
+[[nodiscard]] std::uint32_t project_short_side(std::string_view quality);
 
 /// The frame text of a picture size, reduced to lowest terms (a preset name when it is one); none when a
 /// side is 0 or the reduced ratio is not a valid custom frame.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "kavro_core/frames.h"
 #include "kavro_core/hash.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
@@ -667,11 +668,14 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
         state.player_ui.snapshot_requested = false;
         // The timecode of the file name counts whole frames per second; an absurd rate is held to a countable one.
         const auto fps = static_cast<unsigned>(std::lround(std::clamp(rate, 1.0, 1'000'000.0)));
+        // A saved frame has the project's own picture size, whatever the preview's quality.
+        const auto [sw, sh] = kavro_core::frames::picture_size(
+            kavro_core::frames::project_short_side(state.doc.project.options.quality), state.doc.frame());
         Request snap{shown_project(p, state),
                      frame_at(state.playhead, rate, state.length()),
                      rate,
-                     preview.first,
-                     preview.second,
+                     sw,
+                     sh,
                      0,
                      snapshot_name(state.doc.project.name, fps, std::max(state.playhead, 0.0))};
         p.snapshot_waiting = true;

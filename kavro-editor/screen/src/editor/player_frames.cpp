@@ -62,15 +62,7 @@ void DrawnFrames::put(std::uint64_t key, Pixels pixels, std::size_t budget) {
 
 std::pair<std::uint32_t, std::uint32_t> preview_dims(std::string_view frame, std::uint8_t quality) {
     static constexpr std::uint32_t SHORT[] = {1080, 540, 360, 270};
-    const auto ratio = kavro_core::frames::ratio(frame);
-    const std::uint32_t s = SHORT[std::min<std::uint8_t>(quality, 3)];
-    const double lo = std::min(ratio.width, ratio.height);
-    const double hi = std::max(ratio.width, ratio.height);
-    const auto long_side = static_cast<std::uint32_t>(2 * std::floor(hi * s / lo * 0.5 + 0.5));
-    if (ratio.width < ratio.height) {
-        return {s, long_side};
-    }
-    return {long_side, s};
+    return kavro_core::frames::picture_size(SHORT[std::min<std::uint8_t>(quality, 3)], frame);
 }
 
 std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
