@@ -220,7 +220,7 @@ TEST(EditorPrefs, TakesKnownValuesAndFallsBackOnOthers) {
     EXPECT_EQ(state->track_size, TrackSize::Default);
     EXPECT_EQ(state->wave_size, WaveSize::Large);
     EXPECT_EQ(state->preview_quality, PreviewQuality::High);
-    EXPECT_EQ(state->tools_ui.scope, 0);
+    EXPECT_FALSE(state->tools_ui.scope);
     EXPECT_EQ(state->tools_ui.guide_kind, "reels");
     EXPECT_EQ(state->bin.sort, editor::media_actions::BinSort::FileSize);
     EXPECT_TRUE(state->editing.magnet);

@@ -74,3 +74,32 @@ TEST_F(PlayerScreen, TheTransportRowPlaysSkipsLoopsAndShowsTheClock) {
     frame();
     EXPECT_NE(button("Play"), nullptr) << "the editor is back";
 }
+
+TEST_F(PlayerScreen, ThePlayerMenuOpensTheScopesOverThePictureAndTheirTabsSwitchAndClose) {
+    using editor::player_tools::ScopeKind;
+    click("Player menu");
+    frame();
+    ASSERT_NE(app->a11y().find_label("Vectorscope"), nullptr) << "the menu lists the scopes";
+    click("Waveform");
+    frame();
+    EXPECT_EQ(state->tools_ui.scope, ScopeKind::Waveform);
+    EXPECT_FALSE(state->player_ui.player_menu_open) << "choosing a row closes the menu";
+    ASSERT_TRUE(frames_until([&] { return state->player.scope_sample().has_value(); }))
+        << "a scope just shown gets a sample of the picture on screen";
+    const auto serial = state->player.scope_serial();
+    frames_until([&] { return state->player.scope_texture().has_value(); });
+    EXPECT_TRUE(state->player.scope_texture().has_value());
+
+    click("Histogram");
+    frame();
+    EXPECT_EQ(state->tools_ui.scope, ScopeKind::Histogram);
+    frame();
+    EXPECT_EQ(state->player.scope_serial(), serial) << "another tab reads the same sample again";
+
+    click("Close the scope");
+    frame();
+    EXPECT_FALSE(state->tools_ui.scope);
+    EXPECT_EQ(button("Close the scope"), nullptr);
+    frame();
+    EXPECT_FALSE(state->player.scope_sample()) << "the sample goes with the panel";
+}

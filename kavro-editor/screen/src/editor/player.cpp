@@ -42,6 +42,7 @@ struct Request {
     std::optional<std::string> name;  // set for a snapshot: the PNG's file name
     bool ahead = false;               // drawn ahead of playback, to be shown when the playhead reaches it
     bool seek = false;                // wanted while not playing: pictures ready at once are shown first
+    bool scope = false;               // a scope is shown: the drawing's scope sample is made with it
 };
 
 // What the render thread hands back.
@@ -51,8 +52,9 @@ struct Result {
     std::optional<FramePicture> snapshot;            // for a snapshot request: the PNG, or none when it failed
     bool for_snapshot = false;
     std::int64_t frame = 0;
-    bool stand_in = false;   // clips show pictures near their times until the exact frame comes
-    bool cancelled = false;  // ended before it was drawn: nothing to show or say
+    bool stand_in = false;                           // clips show pictures near their times until the exact frame comes
+    bool cancelled = false;                          // ended before it was drawn: nothing to show or say
+    std::optional<player_tools::ScopeSample> scope;  // the scope sample of the drawing, when a scope is shown
 };
 
 // Shared between the UI thread and the render thread; one mutex, held only to move a request or a result.
@@ -212,6 +214,11 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
             continue;
         }
         result.for_snapshot = snap;
+        // The scope sample is made here, off the UI thread, from the picture just drawn.
+        if (request->scope && !snap && result.drawn && result.drawn->rgba &&
+            result.drawn->rgba->size() == std::size_t{result.drawn->width} * result.drawn->height * 4) {
+            result.scope = player_tools::sample(*result.drawn->rgba, result.drawn->width, result.drawn->height);
+        }
         if (snap) {
             if (result.drawn && result.drawn->rgba &&
                 result.drawn->rgba->size() >= std::size_t{result.drawn->width} * result.drawn->height * 4) {
@@ -252,6 +259,12 @@ struct Player::Impl {
     std::vector<Result> ahead_ready;
     DrawnFrames cache;
     handles::DrawnSizes sizes;
+    // The scope sample of the last picture drawn while a scope is shown, how many have been kept, and the texture
+    // the scopes panel shows its picture in.
+    std::optional<player_tools::ScopeSample> scope_sample;
+    std::uint64_t scope_serial = 0;
+    std::optional<ui::Texture> scope_texture;
+    bool scope_asked = false;  // the frame on screen was asked again to make the first sample of a shown scope
     // The caption tracks shown in the picture, laid out again only when what they are made of changed.
     struct Captions {
         std::optional<std::uint64_t> edit_count;  // the document's edit count when last looked at
@@ -274,6 +287,9 @@ struct Player::Impl {
         thread.join();
         if (texture && window != nullptr) {
             window->free_texture(texture->id);
+        }
+        if (scope_texture && window != nullptr) {
+            window->free_texture(scope_texture->id);
         }
     }
 
@@ -378,6 +394,27 @@ std::uint64_t Player::shown_count() const { return impl_->shown_count; }
 bool Player::settled() const { return impl_->asked_key == impl_->shown_key && !impl_->snapshot_waiting; }
 bool Player::standing_in() const { return impl_->standing_in; }
 DrawnFrames& Player::cache() { return impl_->cache; }
+const std::optional<player_tools::ScopeSample>& Player::scope_sample() const { return impl_->scope_sample; }
+std::uint64_t Player::scope_serial() const { return impl_->scope_serial; }
+std::optional<ui::Texture> Player::scope_texture() const { return impl_->scope_texture; }
+
+void Player::show_scope(ui::Gui& gui, const std::vector<std::uint8_t>& picture) {
+    Impl& p = *impl_;
+    auto& win = gui.window();
+    constexpr auto W = static_cast<int>(player_tools::PICTURE_W);
+    constexpr auto H = static_cast<int>(player_tools::PICTURE_H);
+    if (p.scope_texture && p.window == &win && win.update_texture(p.scope_texture->id, W, H, picture)) {
+        return;
+    }
+    if (p.scope_texture && p.window != nullptr) {
+        p.window->free_texture(p.scope_texture->id);
+    }
+    p.scope_texture.reset();
+    if (const auto id = win.load_texture("ed-scope", kavro_os::window::Image{W, H, picture})) {
+        p.scope_texture = ui::Texture{*id, W, H};
+        p.window = &win;
+    }
+}
 const handles::DrawnSizes& Player::drawn_sizes() const { return impl_->sizes; }
 
 namespace {
@@ -515,6 +552,10 @@ void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
         return;
     }
     p.said.reset();
+    if (frame.scope) {
+        p.scope_sample = std::move(frame.scope);
+        ++p.scope_serial;
+    }
     const frames::Drawn& d = *frame.drawn;
     if (!d.rgba || d.rgba->size() != std::size_t{d.width} * d.height * 4) {
         return;
@@ -570,6 +611,9 @@ void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
     }
 }
 
+// With a scope shown every picture comes from a fresh drawing, which makes its scope sample.
+bool cache_open(const EditorState& state) { return state.render_cache_mb > 0 && !state.tools_ui.scope; }
+
 // Frames drawn ahead of playback: while playing forward, the render thread draws the next frames the playhead will
 // reach (one request at a time, after the frame wanted now); frames of those already in the drawn-frame cache are
 // taken from it. Those the playhead passed are let go.
@@ -595,7 +639,7 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
         if (std::any_of(p.ahead_ready.begin(), p.ahead_ready.end(), [&](const Result& r) { return r.key == key; })) {
             continue;
         }
-        if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {
+        if (const Pixels cached = cache_open(state) ? p.cache.get(key) : nullptr) {
             Result r;
             r.key = key;
             r.frame = next;
@@ -611,6 +655,7 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
         }
         Request request{*project, next, rate, w, h, key, std::nullopt};
         request.ahead = true;
+        request.scope = state.tools_ui.scope.has_value();
         p.ask(std::move(request));
         return;
     }
@@ -629,7 +674,7 @@ std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::option
     if (auto ready = p.ready(key)) {
         p.asked_key = key;
         show(gui, p, state, *ready);
-    } else if (const Pixels cached = state.render_cache_mb > 0 ? p.cache.get(key) : nullptr) {
+    } else if (const Pixels cached = cache_open(state) ? p.cache.get(key) : nullptr) {
         p.missing.clear();
         p.upload(gui, cached, w, h, key);
         p.asked_key = key;
@@ -638,6 +683,7 @@ std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::option
         if (!p.claim_ahead(key)) {
             project = shown_project(p, state);
             Request request{*project, frame, rate, w, h, key, std::nullopt};
+            request.scope = state.tools_ui.scope.has_value();
             request.seek = !state.playing && state.shuttle == 0;
             p.ask(std::move(request));
         }
@@ -683,6 +729,16 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
     }
 
     take_results(gui, p, state);
+
+    if (!state.tools_ui.scope) {
+        p.scope_sample.reset();
+        p.scope_asked = false;
+    } else if (!p.scope_sample && !p.scope_asked) {
+        // A scope just shown needs a sample: the frame on screen is drawn again even when nothing changed.
+        p.shown_key.reset();
+        p.asked_key.reset();
+        p.scope_asked = true;
+    }
 
     p.painted_size = std::pair{w, h};
     std::optional<frames::Project> project;

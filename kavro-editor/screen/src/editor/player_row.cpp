@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -287,8 +290,86 @@ bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, k
     return true;
 }
 
+void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state) {
+    const float t = header.min_y;
+    const float r = header.max_x;
+    if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, state.tools_ui.guides)
+            .clicked) {
+        state.tools_ui.guides = !state.tools_ui.guides;
+    }
+    const ui::Rect more{r - 34, t + 2.5f, r - 6, t + 30.5f};
+    if (view::icon_btn(ui, ed, more, "ellipsis", "Player menu", ed.text_muted, 14, true).clicked) {
+        state.player_ui.player_menu_open = !state.player_ui.player_menu_open;
+        state.player_ui.player_menu_anchor = more;
+    }
+}
+
+namespace {
+
+// What a row of the player menu does: a command of the table, or a change of the player's own view state.
+struct MenuRow {
+    menu_panel::Item item;
+    std::function<void(EditorState&)> act;
+};
+
+void run(EditorState& state, std::string_view command) { (void)state.command_table.run(state, command); }
+
+std::vector<MenuRow> player_menu_rows(EditorState& state) {
+    ToolsUi& tools = state.tools_ui;
+    std::vector<MenuRow> rows;
+    const auto add = [&](std::string label, std::string hint, bool checked, bool separator,
+                         std::function<void(EditorState&)> act) {
+        menu_panel::Item item;
+        item.label = std::move(label);
+        item.hint = std::move(hint);
+        item.checked = checked;
+        item.separator = separator;
+        rows.push_back({std::move(item), std::move(act)});
+    };
+    // A row that runs a command of the table shows the command's key.
+    const auto command = [&](std::string label, std::string_view id, bool checked, bool separator) {
+        const auto keys = commands::key_labels(id);
+        add(std::move(label), keys.empty() ? std::string() : keys.front(), checked, separator,
+            [id](EditorState& s) { run(s, id); });
+    };
+    command("Previous cut point", "prevCutPoint", false, false);
+    command("Next cut point", "nextCutPoint", false, false);
+    command("Loop", "loop", state.looping, true);
+    add("Guides", "", tools.guides, true, [](EditorState& s) { s.tools_ui.guides = !s.tools_ui.guides; });
+    command(fmt::format("Zoom out ({}%)", std::lround(tools.picture_zoom * 100)), "playerZoomOut", false, true);
+    command("Fit", "playerFit", tools.picture_zoom == 1, false);
+    command("Zoom in", "playerZoomIn", false, false);
+    command("Rulers", "rulers", tools.rulers, false);
+    command("Ruler guides", "rulerGuides", tools.ruler_guides, false);
+    for (std::size_t i = 0; i < player_tools::SCOPE_LABELS.size(); ++i) {
+        const auto kind = static_cast<player_tools::ScopeKind>(i);
+        add(std::string(player_tools::SCOPE_LABELS[i]), "", tools.scope == kind, i == 0, [kind](EditorState& s) {
+            // Choosing the shown scope hides it.
+            s.tools_ui.scope = s.tools_ui.scope == kind ? std::nullopt : std::optional(kind);
+        });
+    }
+    return rows;
+}
+
+}  // namespace
+
 void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
     PlayerUi& p = state.player_ui;
+    if (p.player_menu_open) {
+        auto rows = player_menu_rows(state);
+        std::vector<menu_panel::Item> items;
+        for (const auto& row : rows) items.push_back(row.item);
+        const ui::Rect& at = p.player_menu_anchor;
+        const float width = menu_panel::rect(ui::content_rect(), 0, 0, false, items).width();
+        const auto choice =
+            menu_panel::draw(ed.night, ui.gui(), "ed-player-menu", std::nullopt, items, at.max_x - width, at.max_y + 6);
+        if (choice.picked && *choice.picked < rows.size()) {
+            p.player_menu_open = false;
+            rows[*choice.picked].act(state);
+        } else if (choice.close) {
+            p.player_menu_open = false;
+        }
+    }
     if (p.quality_menu_open) {
         std::vector<menu_panel::Item> rows;
         for (std::size_t i = 0; i < QUALITIES.size(); ++i) {

@@ -139,8 +139,15 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.tools_ui.guide_kind = std::string(GUIDE_KINDS[choice(ed, "guideKind", GUIDE_KINDS, 0)]);
     take_flag(ed, "rulers", state.tools_ui.rulers);
     take_flag(ed, "rulerGuides", state.tools_ui.ruler_guides);
-    state.tools_ui.scope = static_cast<std::uint8_t>(
-        choice(ed, "scope", std::array<std::string_view, 4>{"", "waveform", "vectorscope", "histogram"}, 0));
+    // Null, a missing key or any other text shows no scope.
+    state.tools_ui.scope.reset();
+    if (const auto* scope = ed.if_contains("scope"); scope != nullptr && scope->is_string()) {
+        for (std::size_t i = 0; i < player_tools::SCOPE_PREFS.size(); ++i) {
+            if (scope->get_string() == player_tools::SCOPE_PREFS[i]) {
+                state.tools_ui.scope = static_cast<player_tools::ScopeKind>(i);
+            }
+        }
+    }
     take_flag(ed, "meters", state.tools_ui.meters);
     state.bin.sort = static_cast<media_actions::BinSort>(
         choice(ed, "binSort", std::array<std::string_view, 4>{"added", "name", "length", "size"}, 0));

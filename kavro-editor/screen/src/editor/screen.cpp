@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/layout_menu.h"
 #include "kavro_editor/editor/player_row.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/project_settings.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/shortcuts.h"
@@ -417,7 +418,9 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         if (!bin_panel::preview_layer(ui, picture, state)) {
             handles::handles(ui, ed, picture, area, state);
         }
+        player_tools::scope_panel(ui, picture_area, state);
     }
+    player_row::head_buttons(ui, ed, {area.min_x, area.min_y, area.max_x, area.min_y + PLAYER_HEADER}, state);
     const ui::Rect row{area.min_x, area.max_y - TRANSPORT_ROW, area.max_x, area.max_y};
     player_row::transport(ui.child("player-row"), ed, row, state);
 }

@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/timeline/drag.h"
 
@@ -138,14 +139,17 @@ struct SoundDrag {
 
 // ---- Player tools, recording, export ------------------------------------------------------------
 
-/// The player tools. Scope: 0 none, 1 waveform, 2 vectorscope, 3 histogram.
+/// The player tools.
 struct ToolsUi {
     bool rulers = false;
     bool ruler_guides = false;
     bool meters = false;
     bool guides = false;
     std::string guide_kind = "safe";
-    std::uint8_t scope = 0;
+    /// The scope shown over the player; none when the panel is closed.
+    std::optional<player_tools::ScopeKind> scope;
+    /// The scope picture now in the player's scope texture: scope serial × 4 + kind.
+    std::uint64_t scope_drawn = ~std::uint64_t{0};
     double picture_zoom = 1.0;
     double pan_x = 0;
     double pan_y = 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kavro_editor/editor/handles/geometry.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
@@ -41,6 +42,8 @@ struct PlayerUi {
     ui::Rect ratio_menu_anchor;
     bool quality_menu_open = false;
     ui::Rect quality_menu_anchor;
+    bool player_menu_open = false;
+    ui::Rect player_menu_anchor;
     bool full_screen_wanted = false;  ///< the user asked for the full-screen view
     bool full_screen_active = false;  ///< the window was told to go full screen
     bool full_screen_seen = false;    ///< since then the window reported being full screen
@@ -125,6 +128,14 @@ class Player {
     /// ready, the key frame before a seek's time for one) until that frame is drawn.
     [[nodiscard]] bool standing_in() const;
     [[nodiscard]] DrawnFrames& cache();
+    /// The scope sample of the last picture drawn while a scope is shown (none while none is), and how many
+    /// samples have been kept so far.
+    [[nodiscard]] const std::optional<player_tools::ScopeSample>& scope_sample() const;
+    [[nodiscard]] std::uint64_t scope_serial() const;
+    /// The texture holding the scopes panel's picture; none before the first.
+    [[nodiscard]] std::optional<ui::Texture> scope_texture() const;
+    /// Puts a scope picture (256 × 150 RGBA) into the scope texture, made on first use and then updated in place.
+    void show_scope(ui::Gui& gui, const std::vector<std::uint8_t>& picture);
     /// The shown sizes of the layers and cuts in the frames drawn so far, the newest drawing of each winning; the
     /// on-picture handles outline them.
     [[nodiscard]] const handles::DrawnSizes& drawn_sizes() const;

@@ -34,8 +34,11 @@ enum class Item : std::uint8_t { FullScreen = 0, Snapshot = 1, Quality = 2, Rati
 /// Draws the transport row in `row` and acts on its clicks.
 void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, EditorState& state);
 
-/// Draws the open quality or ratio menu over the editor (after the row) and applies the choice: a quality sets the
-/// preview quality and closes its menu; a shape or background changes the frame and leaves the ratio menu open.
+/// The two buttons of the player's header `header`: the guides switch and the "Player menu" button.
+void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state);
+
+/// Draws the open player, quality or ratio menu over the editor (after the row) and applies the choice: a quality sets
+/// the preview quality and closes its menu; a shape or background changes the frame and leaves the ratio menu open.
 void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state);
 
 /// Keeps the window's full-screen state in step with the request; while the full-screen view shows, paints it

@@ -1,0 +1,308 @@
+#include "kavro_editor/editor/player_tools.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include "kavro_core/player_tools.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::player_tools {
+namespace core = kavro_core::player_tools;
+
+ScopeSample sample(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t W = width;
+    const std::uint64_t H = height;
+    const std::uint64_t w = std::min<std::uint64_t>(W >= 2 ? W : 1, 256);
+    const double across = static_cast<double>(W >= 2 ? W : 1);
+    const auto h = static_cast<std::uint64_t>(std::max(std::round(static_cast<double>(H) * w / across), 1.0));
+    ScopeSample out;
+    out.width = static_cast<std::uint32_t>(w);
+    out.height = static_cast<std::uint32_t>(h);
+    out.pixels.assign(w * h * 4, 0);
+    // A short buffer is read as far as it goes: rows past it count as absent.
+    const std::uint64_t rows_held = W == 0 ? 0 : std::min<std::uint64_t>(H, pixels.size() / 4 / W);
+    for (std::uint64_t j = 0; j < h; ++j) {
+        const std::uint64_t y0 = H * j / h;
+        const std::uint64_t y1 = std::min(std::max(H * (j + 1) / h, y0 + 1), std::min(H, rows_held));
+        for (std::uint64_t i = 0; i < w; ++i) {
+            const std::uint64_t x0 = W * i / w;
+            const std::uint64_t x1 = std::min(std::max(W * (i + 1) / w, x0 + 1), W);
+            std::uint32_t sum[4] = {0, 0, 0, 0};
+            std::uint32_t count = 0;
+            for (std::uint64_t y = y0; y < y1; ++y) {
+                const std::uint8_t* row = pixels.data() + (y * W) * 4;
+                for (std::uint64_t x = x0; x < x1; ++x) {
+                    for (int c = 0; c < 4; ++c) sum[c] += row[x * 4 + c];
+                    ++count;
+                }
+            }
+            count = std::max<std::uint32_t>(count, 1);
+            for (int c = 0; c < 4; ++c) out.pixels[(j * w + i) * 4 + c] = static_cast<std::uint8_t>(sum[c] / count);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<std::uint8_t> blank() { return std::vector<std::uint8_t>(std::size_t{PICTURE_W} * PICTURE_H * 4, 0); }
+
+std::uint8_t* at(std::vector<std::uint8_t>& pic, std::uint32_t x, std::uint32_t y) {
+    return &pic[(std::size_t{y} * PICTURE_W + x) * 4];
+}
+
+std::uint8_t byte(double v) { return static_cast<std::uint8_t>(std::min(std::trunc(v), 255.0)); }
+
+// The vectorscope's grid on the picture: 128 cells over 142 pixels from (57, 4).
+constexpr double CELL = 1.109375;
+
+}  // namespace
+
+std::vector<std::uint8_t> waveform_picture(const ScopeSample& s) {
+    auto pic = blank();
+    const std::uint32_t columns = std::min<std::uint32_t>(s.width, 256);
+    const auto counts = core::waveform(s.pixels, s.width, s.height, columns);
+    const double max = std::max<std::uint32_t>(1, counts.empty() ? 1 : *std::max_element(counts.begin(), counts.end()));
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        const std::uint32_t x0 = c * 256 / columns;
+        const std::uint32_t x1 = std::min(std::max((c + 1) * 256 / columns, x0 + 1), 256u);
+        for (std::uint32_t level = 0; level < 256; ++level) {
+            const std::uint32_t n = counts[std::size_t{c} * 256 + level];
+            if (n == 0) continue;
+            const double t = 0.4 + 0.6 * std::log(1.0 + n) / std::log(1.0 + max);
+            const auto y = static_cast<std::uint32_t>(std::round((255 - level) * 142 / 255.0 + 4));
+            const std::uint8_t red = byte(120 + 135 * t);
+            const std::uint8_t blue = byte(160 + 60 * t);
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                for (const auto& [row, alpha] : {std::pair{y, byte(255 * t)}, std::pair{y + 1, byte(127.5 * t)}}) {
+                    if (row >= PICTURE_H) continue;
+                    std::uint8_t* p = at(pic, x, row);
+                    p[0] = std::max(p[0], red);
+                    p[1] = 230;
+                    p[2] = std::max(p[2], blue);
+                    p[3] = std::max(p[3], alpha);
+                }
+            }
+        }
+    }
+    return pic;
+}
+
+std::vector<std::uint8_t> vectorscope_picture(const ScopeSample& s) {
+    auto pic = blank();
+    const auto counts = core::vectorscope(s.pixels, s.width, s.height);
+    const double max = std::max<std::uint32_t>(1, *std::max_element(counts.begin(), counts.end()));
+    for (std::uint32_t v = 0; v < core::VECTORSCOPE_SIDE; ++v) {
+        for (std::uint32_t u = 0; u < core::VECTORSCOPE_SIDE; ++u) {
+            const std::uint32_t n = counts[std::size_t{v} * core::VECTORSCOPE_SIDE + u];
+            if (n == 0) continue;
+            const double a = std::log(1.0 + n) / std::log(1.0 + max);
+            const std::uint8_t alpha = byte((0.25 + 0.75 * a) * 255);
+            const auto x0 = static_cast<std::uint32_t>(57 + CELL * u);
+            const auto x1 = std::max(static_cast<std::uint32_t>(57 + CELL * (u + 1)), x0 + 1);
+            const auto y0 = static_cast<std::uint32_t>(4 + CELL * v);
+            const auto y1 = std::max(static_cast<std::uint32_t>(4 + CELL * (v + 1)), y0 + 1);
+            for (std::uint32_t y = y0; y < std::min(y1, PICTURE_H); ++y) {
+                for (std::uint32_t x = x0; x < std::min(x1, PICTURE_W); ++x) {
+                    std::uint8_t* p = at(pic, x, y);
+                    p[0] = 160;
+                    p[1] = 240;
+                    p[2] = 190;
+                    p[3] = std::max(p[3], alpha);
+                }
+            }
+        }
+    }
+    return pic;
+}
+
+HistogramCounts histogram_counts(const ScopeSample& s) {
+    HistogramCounts h;
+    const std::size_t n = std::min<std::size_t>(std::size_t{s.width} * s.height, s.pixels.size() / 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = &s.pixels[i * 4];
+        ++h.counts[0][p[0]];
+        ++h.counts[1][p[1]];
+        ++h.counts[2][p[2]];
+        ++h.counts[3][core::luma_level(p[0], p[1], p[2])];
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int v = 1; v <= 254; ++v) h.max = std::max(h.max, h.counts[c][v]);
+    return h;
+}
+
+std::vector<std::uint8_t> histogram_picture(const ScopeSample& s) {
+    std::vector<std::uint8_t> pic(std::size_t{PICTURE_W} * PICTURE_H * 4);
+    for (std::size_t i = 0; i < pic.size(); i += 4) {
+        pic[i] = 11;
+        pic[i + 1] = 11;
+        pic[i + 2] = 13;
+        pic[i + 3] = 255;
+    }
+    const HistogramCounts h = histogram_counts(s);
+    static constexpr std::array<std::array<double, 3>, 3> COLOURS = {{{230, 70, 70}, {70, 200, 90}, {80, 120, 240}}};
+    for (int c = 0; c < 3; ++c) {
+        const auto& counts = h.counts[c];
+        const auto height = [&](std::size_t k) {
+            return 150 - 146 * std::min(counts[std::min<std::size_t>(k, 255)] / static_cast<double>(h.max), 1.0);
+        };
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            const double t = (x + 0.5) * 255 * (1.0 / 256);
+            const auto i = static_cast<std::size_t>(std::floor(t));
+            const double f = t - static_cast<double>(i);
+            const double top = std::max(std::ceil(height(i) * (1 - f) + height(i + 1) * f), 0.0);
+            if (top > 149) continue;
+            for (auto y = static_cast<std::uint32_t>(top); y < PICTURE_H; ++y) {
+                std::uint8_t* p = at(pic, x, y);
+                for (int k = 0; k < 3; ++k) p[k] = byte(std::min(p[k] + 0.75 * COLOURS[c][k], 255.0));
+            }
+        }
+    }
+    return pic;
+}
+
+std::vector<std::uint8_t> scope_picture(ScopeKind kind, const ScopeSample& s) {
+    switch (kind) {
+        case ScopeKind::Waveform:
+            return waveform_picture(s);
+        case ScopeKind::Vectorscope:
+            return vectorscope_picture(s);
+        case ScopeKind::Histogram:
+            break;
+    }
+    return histogram_picture(s);
+}
+
+ui::Rect panel_rect(const ui::Rect& player, bool rulers) {
+    const float pw = std::max(std::min(0.55f * player.width(), 264.0f), 200.0f);
+    const float right = player.max_x - 8;
+    const float top = player.min_y + (rulers ? 26.0f : 8.0f);
+    const float ph = (pw - 8) * 150 / 256;
+    return {right - pw, top, right, top + 30 + ph + 4};
+}
+
+namespace {
+
+constexpr ui::Color MUTED{163, 163, 170, 255};
+
+ui::Color white(std::uint8_t a) { return {a, a, a, a}; }
+
+// A picture point of the scope in the plot.
+struct Plot {
+    ui::Rect r;
+    float sx, sy;
+    [[nodiscard]] float x(double px) const { return r.min_x + static_cast<float>(px) * sx; }
+    [[nodiscard]] float y(double py) const { return r.min_y + static_cast<float>(py) * sy; }
+};
+
+void waveform_lines(const ui::Ui& ui, const Plot& p) {
+    for (const double row : {4.5, 40.5, 75.5, 111.5, 146.5})
+        ui::line(ui, p.r.min_x, p.y(row), p.r.max_x, p.y(row), white(31), 1);
+}
+
+void vectorscope_graticule(const ui::Ui& ui, const Plot& p) {
+    const float cx = p.x(128);
+    const float cy = p.y(75);
+    const float radius = 71 * p.sy;
+    constexpr int SEGMENTS = 64;
+    for (int i = 0; i < SEGMENTS; ++i) {
+        const double a0 = 2 * std::numbers::pi * i / SEGMENTS;
+        const double a1 = 2 * std::numbers::pi * (i + 1) / SEGMENTS;
+        ui::line(ui, cx + radius * static_cast<float>(std::cos(a0)), cy + radius * static_cast<float>(std::sin(a0)),
+                 cx + radius * static_cast<float>(std::cos(a1)), cy + radius * static_cast<float>(std::sin(a1)),
+                 white(41), 1);
+    }
+    ui::line(ui, cx - 71 * p.sx, cy, cx + 71 * p.sx, cy, white(41), 1);
+    ui::line(ui, cx, cy - 71 * p.sy, cx, cy + 71 * p.sy, white(41), 1);
+    ui::line(ui, cx, cy, p.x(91.9453125), p.y(30.0703125), ui::Color{89, 70, 52, 89}, 1);
+    struct Target {
+        std::string_view label;
+        std::uint8_t r, g, b;
+    };
+    static constexpr Target TARGETS[] = {{"R", 191, 0, 0},    {"Mg", 191, 0, 191}, {"B", 0, 0, 191},
+                                         {"Cy", 0, 191, 191}, {"G", 0, 191, 0},    {"Yl", 191, 191, 0}};
+    for (const auto& t : TARGETS) {
+        const auto [u, v] = core::vectorscope_cell(t.r, t.g, t.b);
+        const float px = p.x((u + 0.5) * CELL + 57);
+        const float py = p.y((v + 0.5) * CELL + 4);
+        ui::stroke_rect(ui, {px - 3, py - 3, px + 3, py + 3}, white(77), 0, 1);
+        view::text(ui, widgets::Anchor{widgets::HAlign::Left, widgets::VAlign::Bottom}, t.label, 400,
+                   ui::Color{115, 115, 115, 115}, px + 5, py + 3, 8);
+    }
+}
+
+void luma_curve(const ui::Ui& ui, const Plot& p, const ScopeSample& s) {
+    const HistogramCounts h = histogram_counts(s);
+    const auto& luma = h.counts[3];
+    const auto point = [&](int i) {
+        const double y = 150 - 146 * std::min(luma[i] / static_cast<double>(h.max), 1.0);
+        return std::pair{p.r.min_x + p.sx * static_cast<float>(256.0 * i / 255),
+                         p.r.min_y + p.sy * static_cast<float>(y)};
+    };
+    auto last = point(0);
+    for (int i = 1; i < 256; ++i) {
+        const auto next = point(i);
+        ui::line(ui, last.first, last.second, next.first, next.second, ui::Color{204, 204, 204, 204}, 1);
+        last = next;
+    }
+}
+
+}  // namespace
+
+void scope_panel(const ui::Ui& ui, const ui::Rect& player, EditorState& state) {
+    ToolsUi& tools = state.tools_ui;
+    if (!tools.scope) return;
+    const ScopeKind kind = *tools.scope;
+    const ui::Rect card = panel_rect(player, tools.rulers);
+    const float pw = card.width();
+    ui::fill_rect(ui, card, ui::Color{13, 13, 15, 235}, 8);
+    ui::stroke_rect(ui, {card.min_x - 0.5f, card.min_y - 0.5f, card.max_x + 0.5f, card.max_y + 0.5f}, white(20), 8, 1);
+    (void)widgets::hit_below(ui, card, ui.id_of("ed-scope"), "Scopes");
+
+    const float tw = (pw - 32) / 3;
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        const ui::Rect tab{card.min_x + 4 + i * tw, card.min_y + 4, card.min_x + 4 + i * tw + tw - 2, card.min_y + 26};
+        const auto r = widgets::hit(ui, tab, ui.id_of("ed-scope-tab", i), SCOPE_LABELS[i], widgets::Sense::Click);
+        const bool shown = static_cast<std::uint8_t>(kind) == i;
+        if (shown) ui::fill_rect(ui, tab, white(26), 5);
+        if (r.hovered) ui::pointing_hand();
+        view::text(ui, widgets::CENTER, SCOPE_LABELS[i], 400, shown || r.hovered ? ui::WHITE : MUTED, tab.center_x(),
+                   tab.center_y(), 11);
+        if (r.clicked) tools.scope = static_cast<ScopeKind>(i);
+    }
+    const ui::Rect close{card.max_x - 26, card.min_y + 4, card.max_x - 4, card.min_y + 26};
+    const auto closed = widgets::hit(ui, close, ui.id_of("ed-scope-close"), "Close the scope", widgets::Sense::Click);
+    if (closed.hovered) ui::pointing_hand();
+    if (closed.clicked) {
+        tools.scope.reset();
+        return;
+    }
+    icons::paint(ui, close, "x", MUTED, 13);
+
+    const Plot plot{{card.min_x + 4, card.min_y + 30, card.min_x + 4 + pw - 8, card.min_y + 30 + (pw - 8) * 150 / 256},
+                    (pw - 8) / 256,
+                    (pw - 8) * 150 / 256 / 150};
+    Player& player_state = state.player;
+    const auto& sample = player_state.scope_sample();
+    const std::uint64_t key = player_state.scope_serial() * 4 + static_cast<std::uint64_t>(kind);
+    if (sample && key != tools.scope_drawn) {
+        player_state.show_scope(ui.gui(), scope_picture(kind, *sample));
+        tools.scope_drawn = key;
+    }
+    ui::push_clip(ui, plot.r);
+    ui::fill_rect(ui, plot.r, ui::Color{11, 11, 13, 255}, 5);
+    if (kind == ScopeKind::Waveform) waveform_lines(ui, plot);
+    if (kind == ScopeKind::Vectorscope) vectorscope_graticule(ui, plot);
+    if (const auto texture = player_state.scope_texture()) ui::image(ui, *texture, plot.r, 0, 0, 1, 1, ui::WHITE);
+    if (kind == ScopeKind::Histogram && sample) luma_curve(ui, plot, *sample);
+    widgets::readable(ui, plot.r, SCOPE_LABELS[static_cast<std::size_t>(kind)]);
+    ui::pop_clip(ui);
+    if (state.playing) ui.gui().window().repaint_after(std::chrono::milliseconds(66));
+}
+
+}  // namespace kavro_editor::editor::player_tools

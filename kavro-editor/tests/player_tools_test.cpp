@@ -1,0 +1,109 @@
+// The scopes' arithmetic: the scope sample of a preview picture and the three scope pictures made from it.
+#include "kavro_editor/editor/player_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace kavro_editor::editor::player_tools;
+
+std::vector<std::uint8_t> flat(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
+    std::vector<std::uint8_t> px(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = rgba[i % 4];
+    return px;
+}
+
+std::array<std::uint8_t, 4> pixel(const std::vector<std::uint8_t>& pic, std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t{y} * PICTURE_W + x) * 4;
+    return {pic[i], pic[i + 1], pic[i + 2], pic[i + 3]};
+}
+
+TEST(ScopeSample, KeepsTheAspectWithinTwoHundredFiftySixColumns) {
+    struct Case {
+        std::uint32_t w, h, sw, sh;
+    };
+    for (const Case c : {Case{1920, 1080, 256, 144}, Case{1080, 1920, 256, 455}, Case{200, 100, 200, 100},
+                         Case{1000, 3, 256, 1}, Case{0, 100, 1, 100}, Case{300, 0, 256, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const auto px = flat(c.w, c.h, {90, 20, 200, 255});
+        const ScopeSample s = sample(px, c.w, c.h);
+        EXPECT_EQ(s.width, c.sw);
+        EXPECT_EQ(s.height, c.sh);
+        ASSERT_EQ(s.pixels.size(), std::size_t{c.sw} * c.sh * 4);
+        const bool empty = c.w == 0 || c.h == 0;
+        EXPECT_EQ(s.pixels[0], empty ? 0 : 90) << "boxes of a flat picture average to its colour; empty ones are 0";
+        EXPECT_EQ(s.pixels.back(), empty ? 0 : 255);
+    }
+}
+
+TEST(ScopeSample, AveragesEachBoxTruncatingAndReadsNoFurtherThanTheBuffer) {
+    // 512 × 1: each output pixel averages two source pixels, red 10 and 11.
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 512; ++i) px.insert(px.end(), {static_cast<std::uint8_t>(10 + i % 2), 0, 0, 255});
+    const ScopeSample s = sample(px, 512, 1);
+    ASSERT_EQ(s.width, 256u);
+    EXPECT_EQ(s.pixels[0], 10);
+    // The same size with only half a row of data: the boxes past it hold nothing.
+    const ScopeSample short_buffer = sample(std::span(px).first(256 * 4), 512, 2);
+    EXPECT_EQ(short_buffer.pixels.size(), std::size_t{256} * 1 * 4);
+}
+
+TEST(ScopePictures, PlaceFlatPicturesWhereTheirLevelsAndHuesAre) {
+    const auto grey = flat(16, 9, {128, 128, 128, 255});
+    const ScopeSample s = sample(grey, 16, 9);
+
+    const auto wave = waveform_picture(s);
+    for (const std::uint32_t x : {0u, 100u, 255u}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(pixel(wave, x, 75), (std::array<std::uint8_t, 4>{255, 230, 220, 255}));
+        EXPECT_EQ(pixel(wave, x, 76), (std::array<std::uint8_t, 4>{255, 230, 220, 127}));
+        EXPECT_EQ(pixel(wave, x, 74)[3], 0);
+    }
+    struct Level {
+        std::array<std::uint8_t, 4> colour;
+        std::uint32_t row;
+    };
+    for (const Level l : {Level{{255, 255, 255, 255}, 4}, Level{{0, 0, 0, 255}, 146}, Level{{255, 0, 0, 255}, 116},
+                          Level{{0, 255, 0, 255}, 45}, Level{{0, 0, 255, 255}, 136}}) {
+        SCOPED_TRACE(l.row);
+        const auto pic = waveform_picture(sample(flat(4, 4, l.colour), 4, 4));
+        EXPECT_EQ(pixel(pic, 10, l.row)[3], 255);
+    }
+
+    const auto vs = vectorscope_picture(s);
+    EXPECT_EQ(pixel(vs, 128, 75), (std::array<std::uint8_t, 4>{160, 240, 190, 255})) << "neutral lands in the centre";
+    std::size_t lit = 0;
+    for (std::size_t i = 3; i < vs.size(); i += 4) lit += vs[i] != 0 ? 1 : 0;
+    EXPECT_EQ(lit, 1u);
+
+    const auto hist = histogram_picture(s);
+    EXPECT_EQ(pixel(hist, 128, 5), (std::array<std::uint8_t, 4>{255, 255, 255, 255})) << "three channels add up";
+    EXPECT_EQ(pixel(hist, 128, 4), (std::array<std::uint8_t, 4>{11, 11, 13, 255}));
+    EXPECT_EQ(pixel(hist, 60, 149), (std::array<std::uint8_t, 4>{11, 11, 13, 255}));
+    const auto black = histogram_picture(sample(flat(4, 4, {0, 0, 0, 255}), 4, 4));
+    EXPECT_EQ(pixel(black, 0, 77), (std::array<std::uint8_t, 4>{255, 255, 255, 255})) << "value 0 is off the scale";
+    EXPECT_EQ(pixel(black, 0, 76), (std::array<std::uint8_t, 4>{11, 11, 13, 255}));
+}
+
+TEST(ScopePanel, SitsInThePlayersTopRightAtItsWidthLimits) {
+    struct Case {
+        float player_w;
+        bool rulers;
+        float width, top;
+    };
+    for (const Case c :
+         {Case{300, false, 200, 8}, Case{400, true, 220, 26}, Case{480, false, 264, 8}, Case{1000, false, 264, 8}}) {
+        SCOPED_TRACE(c.player_w);
+        const kavro_editor::ui::Rect r = panel_rect({0, 0, c.player_w, 500}, c.rulers);
+        EXPECT_FLOAT_EQ(r.max_x, c.player_w - 8);
+        EXPECT_FLOAT_EQ(r.width(), c.width);
+        EXPECT_FLOAT_EQ(r.min_y, c.top);
+        EXPECT_FLOAT_EQ(r.height(), 30 + (c.width - 8) * 150 / 256 + 4);
+    }
+}
+
+}  // namespace
