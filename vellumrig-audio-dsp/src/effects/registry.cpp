@@ -1,5 +1,6 @@
 #include "vellumrig_audio_dsp/effects/registry.h"
 
+#include "vellumrig_audio_dsp/effects/base.h"
 #include "vellumrig_audio_dsp/effects/eq.h"
 #include "vellumrig_audio_dsp/effects/filters.h"
 
@@ -9,23 +10,41 @@ namespace vellumrig_audio_dsp::effects {
 
 namespace {
 
+// Every effect built by id cleans its input first: stored chains and decoded media may hold NaN, infinite or
+// denormal samples, and none of them may reach a filter state, a detector or a delay line.
+template <class E>
+class Guarded final : public E {
+  public:
+    using E::E;
+    void process(Channels channels) override {
+        sanitize(channels);
+        E::process(channels);
+    }
+};
+
 template <class E>
 std::unique_ptr<AudioEffect> make(float sample_rate, std::size_t channels) {
-    return std::make_unique<E>(channels, sample_rate);
+    return std::make_unique<Guarded<E>>(channels, sample_rate);
 }
 
 template <class Layout>
-constexpr EffectEntry row(std::string_view name) {
+constexpr EffectEntry eq_row(std::string_view name) {
     return EffectEntry{Layout::ID, name, &Layout::table, &make<eq::Equalizer<Layout>>, Category::Filter};
 }
 
-const std::array<EffectEntry, 6> REGISTRY{
-    row<eq::ParametricLayout>("Parametric Equalizer"),
-    row<eq::SimpleLayout>("Simple 3-Band EQ"),
-    row<filters::GraphicLayout<10>>("Graphic Equalizer (10 Bands)"),
-    row<filters::GraphicLayout<20>>("Graphic Equalizer (20 Bands)"),
-    row<filters::GraphicLayout<30>>("Graphic Equalizer (30 Bands)"),
-    row<filters::FullParametricLayout>("Parametric Equalizer (full)"),
+template <class E>
+constexpr EffectEntry row(std::string_view name, Category category) {
+    return EffectEntry{E::ID, name, &E::table, &make<E>, category};
+}
+
+const std::array REGISTRY{
+    eq_row<eq::ParametricLayout>("Parametric Equalizer"),
+    eq_row<eq::SimpleLayout>("Simple 3-Band EQ"),
+    eq_row<filters::GraphicLayout<10>>("Graphic Equalizer (10 Bands)"),
+    eq_row<filters::GraphicLayout<20>>("Graphic Equalizer (20 Bands)"),
+    eq_row<filters::GraphicLayout<30>>("Graphic Equalizer (30 Bands)"),
+    eq_row<filters::FullParametricLayout>("Parametric Equalizer (full)"),
+    row<filters::ScientificFilter>("Scientific Filter", Category::Filter),
 };
 
 }  // namespace

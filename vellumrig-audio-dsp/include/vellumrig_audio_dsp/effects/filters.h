@@ -1,7 +1,12 @@
 // The graphic equalisers (10, 20 and 30 fixed bands) and the full parametric equaliser with slope filters.
 #pragma once
 
+#include "vellumrig_audio_dsp/design.h"
+#include "vellumrig_audio_dsp/effects/base.h"
 #include "vellumrig_audio_dsp/effects/eq.h"
+
+#include <array>
+#include <vector>
 
 namespace vellumrig_audio_dsp::effects::filters {
 
@@ -29,5 +34,41 @@ struct FullParametricLayout {
 template <std::size_t N>
 using GraphicEq = eq::Equalizer<GraphicLayout<N>>;
 using FullParametricEq = eq::Equalizer<FullParametricLayout>;
+
+/// "scientific_filter": a Bessel, Butterworth, Chebyshev or elliptic low pass, high pass, band pass or band stop
+/// of order 1 to 12 whose cutoffs glide over 30 ms in log frequency.
+class ScientificFilter : public Effect<ScientificFilter> {
+  public:
+    static constexpr std::string_view ID = "scientific_filter";
+    static ParamTable table();
+
+    ScientificFilter(std::size_t channels, float sample_rate);
+
+    void apply_params(bool snap);
+    void reset() override;
+    void process(Channels channels) override;
+    [[nodiscard]] std::optional<double> response_db(double frequency_hz) const override;
+
+  private:
+    struct DesignKey {
+        std::uint64_t family = ~std::uint64_t{0};
+        std::uint64_t order = 0;
+        float ripple = 0;
+        float attenuation = 0;
+        bool operator==(const DesignKey&) const = default;
+    };
+
+    void realize_current();
+
+    std::vector<std::array<biquad::Biquad, design::MAX_SECTIONS>> states_;
+    DesignKey key_;
+    design::Prototype prototype_;
+    smooth::Smoothed cutoff_, high_cutoff_, output_gain_;
+    design::SectionList sections_;
+    float sample_rate_;
+    std::uint32_t refresh_phase_ = 0;
+    bool dirty_ = false;
+    std::uint8_t mode_ = 0;
+};
 
 }  // namespace vellumrig_audio_dsp::effects::filters
