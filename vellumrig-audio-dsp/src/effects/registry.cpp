@@ -1,8 +1,12 @@
 #include "vellumrig_audio_dsp/effects/registry.h"
 
 #include "vellumrig_audio_dsp/effects/base.h"
+#include "vellumrig_audio_dsp/effects/declick.h"
+#include "vellumrig_audio_dsp/effects/dynamics.h"
 #include "vellumrig_audio_dsp/effects/eq.h"
+#include "vellumrig_audio_dsp/effects/essential.h"
 #include "vellumrig_audio_dsp/effects/filters.h"
+#include "vellumrig_audio_dsp/effects/restoration.h"
 
 #include <array>
 
@@ -40,11 +44,20 @@ constexpr EffectEntry row(std::string_view name, Category category) {
 const std::array REGISTRY{
     eq_row<eq::ParametricLayout>("Parametric Equalizer"),
     eq_row<eq::SimpleLayout>("Simple 3-Band EQ"),
+    row<dynamics::Compressor>("Compressor", Category::Dynamics),
+    row<dynamics::Gate>("Expander / Gate", Category::Dynamics),
+    row<dynamics::Limiter>("Hard Limiter", Category::Dynamics),
+    row<restoration::DeHum>("DeHum", Category::Restoration),
+    row<restoration::DeNoise>("DeNoise", Category::Restoration),
+    row<essential::DeEsser>("DeEsser", Category::Restoration),
+    row<essential::DeReverb>("DeReverb", Category::Restoration),
+    row<essential::SpeechEnhance>("Enhance Speech", Category::Filter),
     eq_row<filters::GraphicLayout<10>>("Graphic Equalizer (10 Bands)"),
     eq_row<filters::GraphicLayout<20>>("Graphic Equalizer (20 Bands)"),
     eq_row<filters::GraphicLayout<30>>("Graphic Equalizer (30 Bands)"),
     eq_row<filters::FullParametricLayout>("Parametric Equalizer (full)"),
     row<filters::ScientificFilter>("Scientific Filter", Category::Filter),
+    row<declick::ClickRemover>("Automatic Click Remover", Category::Restoration),
 };
 
 }  // namespace
