@@ -6,7 +6,9 @@
 #include "vellumrig_audio_dsp/effects/eq.h"
 #include "vellumrig_audio_dsp/effects/essential.h"
 #include "vellumrig_audio_dsp/effects/filters.h"
+#include "vellumrig_audio_dsp/effects/multiband.h"
 #include "vellumrig_audio_dsp/effects/restoration.h"
+#include "vellumrig_audio_dsp/effects/strip.h"
 
 #include <array>
 
@@ -56,7 +58,12 @@ const std::array REGISTRY{
     eq_row<filters::GraphicLayout<20>>("Graphic Equalizer (20 Bands)"),
     eq_row<filters::GraphicLayout<30>>("Graphic Equalizer (30 Bands)"),
     eq_row<filters::FullParametricLayout>("Parametric Equalizer (full)"),
+    eq_row<filters::NotchLayout>("Notch Filter"),
     row<filters::ScientificFilter>("Scientific Filter", Category::Filter),
+    row<filters::FftFilter>("FFT Filter", Category::Filter),
+    row<multiband::DynamicsRack>("Dynamics", Category::Dynamics),
+    row<multiband::MultibandCompressor>("Multiband Compressor", Category::Dynamics),
+    row<multiband::TubeCompressor>("Tube-modeled Compressor", Category::Dynamics),
     row<declick::ClickRemover>("Automatic Click Remover", Category::Restoration),
 };
 

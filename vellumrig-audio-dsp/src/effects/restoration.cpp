@@ -28,22 +28,12 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 void apply_bin_gains(std::span<const float> gains, std::span<float> smoothed, std::span<float> re,
                      std::span<float> im) {
     const std::size_t bins = gains.size();
-    const std::size_t n = re.size();
     for (std::size_t k = 0; k < bins; ++k) {
         const float left = gains[k == 0 ? 0 : k - 1];
         const float right = gains[k + 1 < bins ? k + 1 : bins - 1];
         smoothed[k] = (0.25f * left + 0.5f * gains[k]) + 0.25f * right;
     }
-    for (std::size_t k = 0; k < bins; ++k) {
-        re[k] *= smoothed[k];
-        im[k] *= smoothed[k];
-    }
-    im[0] = 0;
-    im[n / 2] = 0;
-    for (std::size_t k = 1; k < n / 2; ++k) {
-        re[n - k] = re[k];
-        im[n - k] = -im[k];
-    }
+    stft::scale_half_spectrum(smoothed, re, im);
 }
 
 // ---- DeNoise
