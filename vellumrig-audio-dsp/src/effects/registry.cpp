@@ -1,14 +1,17 @@
 #include "vellumrig_audio_dsp/effects/registry.h"
 
 #include "vellumrig_audio_dsp/effects/base.h"
+#include "vellumrig_audio_dsp/effects/channel.h"
 #include "vellumrig_audio_dsp/effects/declick.h"
 #include "vellumrig_audio_dsp/effects/dynamics.h"
 #include "vellumrig_audio_dsp/effects/eq.h"
 #include "vellumrig_audio_dsp/effects/essential.h"
 #include "vellumrig_audio_dsp/effects/filters.h"
 #include "vellumrig_audio_dsp/effects/multiband.h"
+#include "vellumrig_audio_dsp/effects/pitch.h"
 #include "vellumrig_audio_dsp/effects/restoration.h"
 #include "vellumrig_audio_dsp/effects/strip.h"
+#include "vellumrig_audio_dsp/effects/time.h"
 
 #include <array>
 
@@ -49,11 +52,22 @@ const std::array REGISTRY{
     row<dynamics::Compressor>("Compressor", Category::Dynamics),
     row<dynamics::Gate>("Expander / Gate", Category::Dynamics),
     row<dynamics::Limiter>("Hard Limiter", Category::Dynamics),
+    row<time::Delay>("Delay", Category::Time),
+    row<time::Reverb>("Reverb", Category::Time),
+    row<channel::Amplify>("Amplify", Category::Channel),
+    row<channel::ChannelVolume>("Channel Volume", Category::Channel),
+    row<channel::Balance>("Balance / Pan", Category::Channel),
+    row<channel::Invert>("Invert", Category::Channel),
+    row<channel::Route<channel::RouteKind::Swap>>("Swap Channels", Category::Channel),
+    row<channel::Route<channel::RouteKind::FillLeft>>("Fill Left with Right", Category::Channel),
+    row<channel::Route<channel::RouteKind::FillRight>>("Fill Right with Left", Category::Channel),
     row<restoration::DeHum>("DeHum", Category::Restoration),
     row<restoration::DeNoise>("DeNoise", Category::Restoration),
+    row<pitch::PitchShifter>("Pitch Shifter", Category::Pitch),
     row<essential::DeEsser>("DeEsser", Category::Restoration),
     row<essential::DeReverb>("DeReverb", Category::Restoration),
     row<essential::SpeechEnhance>("Enhance Speech", Category::Filter),
+    row<channel::StereoWidth>("Stereo Width", Category::Channel),
     eq_row<filters::GraphicLayout<10>>("Graphic Equalizer (10 Bands)"),
     eq_row<filters::GraphicLayout<20>>("Graphic Equalizer (20 Bands)"),
     eq_row<filters::GraphicLayout<30>>("Graphic Equalizer (30 Bands)"),
@@ -65,6 +79,9 @@ const std::array REGISTRY{
     row<multiband::MultibandCompressor>("Multiband Compressor", Category::Dynamics),
     row<multiband::TubeCompressor>("Tube-modeled Compressor", Category::Dynamics),
     row<declick::ClickRemover>("Automatic Click Remover", Category::Restoration),
+    row<channel::ChannelMixer>("Channel Mixer", Category::Channel),
+    row<channel::StereoExpander>("Stereo Expander", Category::Channel),
+    row<channel::Mute>("Mute", Category::Channel),
 };
 
 }  // namespace
