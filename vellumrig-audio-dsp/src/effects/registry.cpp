@@ -3,17 +3,25 @@
 #include "vellumrig_audio_dsp/effects/base.h"
 #include "vellumrig_audio_dsp/effects/channel.h"
 #include "vellumrig_audio_dsp/effects/declick.h"
+#include "vellumrig_audio_dsp/effects/delays.h"
+#include "vellumrig_audio_dsp/effects/distortion.h"
 #include "vellumrig_audio_dsp/effects/dynamics.h"
 #include "vellumrig_audio_dsp/effects/eq.h"
 #include "vellumrig_audio_dsp/effects/essential.h"
 #include "vellumrig_audio_dsp/effects/filters.h"
+#include "vellumrig_audio_dsp/effects/mastering.h"
+#include "vellumrig_audio_dsp/effects/modulation.h"
 #include "vellumrig_audio_dsp/effects/multiband.h"
 #include "vellumrig_audio_dsp/effects/pitch.h"
 #include "vellumrig_audio_dsp/effects/restoration.h"
+#include "vellumrig_audio_dsp/effects/reverbs.h"
+#include "vellumrig_audio_dsp/effects/spatial.h"
 #include "vellumrig_audio_dsp/effects/strip.h"
 #include "vellumrig_audio_dsp/effects/time.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace vellumrig_audio_dsp::effects {
 
@@ -31,9 +39,18 @@ class Guarded final : public E {
     }
 };
 
+// Rates outside what any audio device delivers (0 Hz, 1 MHz, NaN from a damaged document) are brought into the
+// range the designs and the buffer sizes are made for, so every filter stays stable and memory stays bounded.
+constexpr float LOWEST_RATE = 8000, HIGHEST_RATE = 384000;
+
+float usable_rate(float sample_rate) {
+    if (std::isnan(sample_rate)) return 48000;
+    return std::clamp(sample_rate, LOWEST_RATE, HIGHEST_RATE);
+}
+
 template <class E>
 std::unique_ptr<AudioEffect> make(float sample_rate, std::size_t channels) {
-    return std::make_unique<Guarded<E>>(channels, sample_rate);
+    return std::make_unique<Guarded<E>>(channels, usable_rate(sample_rate));
 }
 
 template <class Layout>
@@ -78,9 +95,23 @@ const std::array REGISTRY{
     row<multiband::DynamicsRack>("Dynamics", Category::Dynamics),
     row<multiband::MultibandCompressor>("Multiband Compressor", Category::Dynamics),
     row<multiband::TubeCompressor>("Tube-modeled Compressor", Category::Dynamics),
+    row<modulation::ChorusFlanger>("Chorus/Flanger", Category::Modulation),
+    row<modulation::Flanger>("Flanger", Category::Modulation),
+    row<modulation::Phaser>("Phaser", Category::Modulation),
+    row<time::AnalogDelay>("Analog Delay", Category::Time),
+    row<time::MultitapDelay>("Multitap Delay", Category::Time),
+    row<reverbs::ConvolutionReverb>("Convolution Reverb", Category::Reverb),
+    row<reverbs::SurroundReverb>("Surround Reverb", Category::Reverb),
     row<declick::ClickRemover>("Automatic Click Remover", Category::Restoration),
     row<channel::ChannelMixer>("Channel Mixer", Category::Channel),
+    row<special::Distortion>("Distortion", Category::Special),
+    row<special::GuitarSuite>("GuitarSuite", Category::Special),
+    row<special::Mastering>("Mastering", Category::Special),
+    row<special::VocalEnhancer>("Vocal Enhancer", Category::Special),
     row<channel::StereoExpander>("Stereo Expander", Category::Channel),
+    row<special::Binauralizer>("Binauralizer - Ambisonics", Category::Special),
+    row<special::AmbisonicsPanner>("Panner - Ambisonics", Category::Special),
+    row<special::LoudnessMeterFx>("Loudness Meter", Category::Special),
     row<channel::Mute>("Mute", Category::Channel),
 };
 
