@@ -23,10 +23,9 @@ PitchShifter::PitchShifter(std::size_t channels, float sample_rate)
       bins_(n_ / 2 + 1),
       spectral_(n_, false),
       channels_(std::max<std::size_t>(channels, 1), stft::StftChannel(n_)),
-      states_(std::max<std::size_t>(channels, 1),
-              PvState{std::vector<float>(bins_), std::vector<float>(bins_), std::vector<float>(bins_)}),
+      states_(std::max<std::size_t>(channels, 1), PvState{std::vector<float>(bins_), std::vector<float>(bins_),
+                                                          std::vector<float>(bins_), std::vector<float>(bins_)}),
       magnitudes_(bins_),
-      phases_(bins_),
       out_re_(bins_),
       out_im_(bins_) {
     peaks_.reserve(bins_);
@@ -41,26 +40,30 @@ void PitchShifter::apply_params(bool snap) {
 void PitchShifter::reset() {
     for (auto& c : channels_) c.clear();
     for (auto& s : states_) {
-        std::fill(s.prev_phase.begin(), s.prev_phase.end(), 0.0f);
+        std::fill(s.prev_re.begin(), s.prev_re.end(), 0.0f);
+        std::fill(s.prev_im.begin(), s.prev_im.end(), 0.0f);
         std::fill(s.prev_rotation.begin(), s.prev_rotation.end(), 0.0f);
     }
     ratio_ = target_ratio_;
 }
 
+// Works on squared magnitudes (the same order as the magnitudes, for peaks and troughs alike) and rotates each
+// region's bins by one sine and cosine, so the only per-bin work is arithmetic; phases are taken at the peaks only,
+// from this frame's and the last frame's spectra.
 void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) {
     const std::size_t k_count = bins_;
     const float omega = 2 * PI * static_cast<float>(hop_) / static_cast<float>(n_);
     float biggest = 0;
     for (std::size_t k = 0; k < k_count; ++k) {
-        magnitudes_[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-        phases_[k] = std::atan2(im[k], re[k]);
+        magnitudes_[k] = re[k] * re[k] + im[k] * im[k];
         out_re_[k] = out_im_[k] = st.rotation[k] = 0;
         biggest = std::max(biggest, magnitudes_[k]);
     }
     peaks_.clear();
+    const float floor = 1e-10f * biggest;
     for (std::size_t k = 0; k < k_count; ++k) {
         const float m = magnitudes_[k];
-        if (!(m > 1e-5f * biggest)) continue;
+        if (!(m > floor)) continue;
         bool peak = true;
         for (std::size_t j = 1; j <= 2 && peak; ++j) {
             if (k >= j && !(m > magnitudes_[k - j])) peak = false;
@@ -82,27 +85,30 @@ void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) 
                     end = k;
                 }
             }
-            if (next == p + 1) end = p + 1;
         }
         const auto q = static_cast<std::ptrdiff_t>(std::round(ratio_ * static_cast<float>(p)));
         const std::ptrdiff_t shift = q - static_cast<std::ptrdiff_t>(p);
         const float r0 =
             q >= 0 && q < static_cast<std::ptrdiff_t>(k_count) ? st.prev_rotation[static_cast<std::size_t>(q)] : 0.0f;
-        const float d = wrap(phases_[p] - st.prev_phase[p] - static_cast<float>(p) * omega);
+        const float phase = std::atan2(im[p], re[p]);
+        const float prev_phase = std::atan2(st.prev_im[p], st.prev_re[p]);
+        const float d = wrap(phase - prev_phase - static_cast<float>(p) * omega);
         const float f = static_cast<float>(p) + d / omega;
         const float theta = wrap(omega * f * (ratio_ - 1) + r0);
+        const float c = std::cos(theta), s = std::sin(theta);
         for (std::size_t k = start; k < end; ++k) {
             const std::ptrdiff_t j = static_cast<std::ptrdiff_t>(k) + shift;
             if (j < 0 || j >= static_cast<std::ptrdiff_t>(k_count)) continue;
             const auto ju = static_cast<std::size_t>(j);
-            out_re_[ju] += magnitudes_[k] * std::cos(phases_[k] + theta);
-            out_im_[ju] += magnitudes_[k] * std::sin(phases_[k] + theta);
+            out_re_[ju] += re[k] * c - im[k] * s;
+            out_im_[ju] += re[k] * s + im[k] * c;
             st.rotation[ju] = theta;
         }
         start = end;
     }
     for (std::size_t k = 0; k < k_count; ++k) {
-        st.prev_phase[k] = phases_[k];
+        st.prev_re[k] = re[k];
+        st.prev_im[k] = im[k];
         re[k] = out_re_[k];
         im[k] = out_im_[k];
     }

@@ -189,10 +189,8 @@ void ConvolutionReverb::partition() {
             }
             fft_.run(re_, im_, false);
             float* out = ir_spectra_[side].data() + j * 2 * BINS;
-            for (std::size_t b = 0; b < BINS; ++b) {
-                out[2 * b] = re_[b];
-                out[2 * b + 1] = im_[b];
-            }
+            std::copy_n(re_.begin(), BINS, out);
+            std::copy_n(im_.begin(), BINS, out + BINS);
         }
     }
 }
@@ -229,33 +227,38 @@ void ConvolutionReverb::convolve_block() {
     std::fill(im_.begin(), im_.end(), 0.0f);
     fft_.run(re_, im_, false);
     fdl_head_ = (fdl_head_ + parts_ - 1) % parts_;
+    // Spectra are stored planar (BINS real parts, then BINS imaginary parts) so the products vectorise.
     float* slot = fdl_.data() + fdl_head_ * 2 * BINS;
-    for (std::size_t b = 0; b < BINS; ++b) {
-        slot[2 * b] = re_[b];
-        slot[2 * b + 1] = im_[b];
-    }
+    std::copy_n(re_.begin(), BINS, slot);
+    std::copy_n(im_.begin(), BINS, slot + BINS);
     std::array<std::array<float, 2 * BINS>, 2> acc{};
     for (std::size_t k = 0; k < active_parts_; ++k) {
-        const float* x = fdl_.data() + ((fdl_head_ + k) % parts_) * 2 * BINS;
+        const float* xr = fdl_.data() + ((fdl_head_ + k) % parts_) * 2 * BINS;
+        const float* xi = xr + BINS;
         for (std::size_t side = 0; side < 2; ++side) {
-            const float* h = ir_spectra_[side].data() + k * 2 * BINS;
-            float* a = acc[side].data();
+            const float* hr = ir_spectra_[side].data() + k * 2 * BINS;
+            const float* hi = hr + BINS;
+            float* ar = acc[side].data();
+            float* ai = ar + BINS;
             for (std::size_t b = 0; b < BINS; ++b) {
-                const float xr = x[2 * b], xi = x[2 * b + 1], hr = h[2 * b], hi = h[2 * b + 1];
-                a[2 * b] += xr * hr - xi * hi;
-                a[2 * b + 1] += xr * hi + xi * hr;
+                ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
+                ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
             }
         }
     }
     const std::size_t n = 2 * BLOCK;
+    const auto lr = [&](std::size_t b) { return acc[0][b]; };
+    const auto li = [&](std::size_t b) { return acc[0][BINS + b]; };
+    const auto rr = [&](std::size_t b) { return acc[1][b]; };
+    const auto ri = [&](std::size_t b) { return acc[1][BINS + b]; };
     for (std::size_t k = 0; k < n; ++k) {
         if (k < BINS) {
-            re_[k] = acc[0][2 * k] - acc[1][2 * k + 1];
-            im_[k] = acc[0][2 * k + 1] + acc[1][2 * k];
+            re_[k] = lr(k) - ri(k);
+            im_[k] = li(k) + rr(k);
         } else {
             const std::size_t j = n - k;
-            re_[k] = acc[0][2 * j] + acc[1][2 * j + 1];
-            im_[k] = -acc[0][2 * j + 1] + acc[1][2 * j];
+            re_[k] = lr(j) + ri(j);
+            im_[k] = -li(j) + rr(j);
         }
     }
     fft_.run(re_, im_, true);

@@ -23,7 +23,7 @@ class PitchShifter : public Effect<PitchShifter> {
 
   private:
     struct PvState {
-        std::vector<float> prev_phase, prev_rotation, rotation;
+        std::vector<float> prev_re, prev_im, prev_rotation, rotation;  ///< the last frame's spectrum and rotations
     };
     void frame(PvState& st, std::span<float> re, std::span<float> im);
 
@@ -31,7 +31,7 @@ class PitchShifter : public Effect<PitchShifter> {
     stft::Spectral spectral_;
     std::vector<stft::StftChannel> channels_;
     std::vector<PvState> states_;
-    std::vector<float> magnitudes_, phases_, out_re_, out_im_;
+    std::vector<float> magnitudes_, out_re_, out_im_;  // magnitudes squared
     std::vector<std::size_t> peaks_;
     float target_ratio_ = 1, ratio_ = 1;
 };
