@@ -114,10 +114,10 @@ ConvolutionReverb::ConvolutionReverb(std::size_t channels, float sample_rate)
     parts_ = (capacity_ + BLOCK - 1) / BLOCK;
     for (std::size_t s = 0; s < 2; ++s) {
         ir_[s].assign(capacity_, 0.0f);
-        ir_spectra_[s].assign(parts_ * 2 * BINS, 0.0f);
+        ir_spectra_[s].assign(parts_ * 2 * PLANE, 0.0f);
         out_block_[s].assign(BLOCK, 0.0f);
     }
-    fdl_.assign(parts_ * 2 * BINS, 0.0f);
+    fdl_.assign(parts_ * 2 * PLANE, 0.0f);
     apply_params(true);
 }
 
@@ -188,9 +188,9 @@ void ConvolutionReverb::partition() {
                 re_[k] = static_cast<float>(x);
             }
             fft_.run(re_, im_, false);
-            float* out = ir_spectra_[side].data() + j * 2 * BINS;
+            float* out = ir_spectra_[side].data() + j * 2 * PLANE;
             std::copy_n(re_.begin(), BINS, out);
-            std::copy_n(im_.begin(), BINS, out + BINS);
+            std::copy_n(im_.begin(), BINS, out + PLANE);
         }
     }
 }
@@ -220,6 +220,25 @@ void ConvolutionReverb::reset() {
     for (auto* s : {&mix_, &gain_, &width_, &predelay_}) s->snap();
 }
 
+// acc += the products of the last `active_parts_` input spectra with the response's partitions. The buffers never
+// overlap and each plane is padded with zeros to a multiple of eight bins; saying both lets the compiler vectorise
+// the products (which take four fifths of the effect's time).
+void ConvolutionReverb::multiply_add(const float* __restrict fdl, const float* __restrict ir,
+                                     float* __restrict acc) const {
+    float* __restrict ar = acc;
+    float* __restrict ai = acc + PLANE;
+    for (std::size_t k = 0; k < active_parts_; ++k) {
+        const float* __restrict xr = fdl + ((fdl_head_ + k) % parts_) * 2 * PLANE;
+        const float* __restrict xi = xr + PLANE;
+        const float* __restrict hr = ir + k * 2 * PLANE;
+        const float* __restrict hi = hr + PLANE;
+        for (std::size_t b = 0; b < PLANE; ++b) {
+            ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
+            ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
+        }
+    }
+}
+
 void ConvolutionReverb::convolve_block() {
     std::copy(time_buf_.begin() + BLOCK, time_buf_.end(), time_buf_.begin());
     std::copy(in_block_.begin(), in_block_.end(), time_buf_.begin() + BLOCK);
@@ -227,30 +246,19 @@ void ConvolutionReverb::convolve_block() {
     std::fill(im_.begin(), im_.end(), 0.0f);
     fft_.run(re_, im_, false);
     fdl_head_ = (fdl_head_ + parts_ - 1) % parts_;
-    // Spectra are stored planar (BINS real parts, then BINS imaginary parts) so the products vectorise.
-    float* slot = fdl_.data() + fdl_head_ * 2 * BINS;
+    // Spectra are stored planar (BINS real parts, then BINS imaginary parts, each plane padded to PLANE).
+    float* slot = fdl_.data() + fdl_head_ * 2 * PLANE;
     std::copy_n(re_.begin(), BINS, slot);
-    std::copy_n(im_.begin(), BINS, slot + BINS);
-    std::array<std::array<float, 2 * BINS>, 2> acc{};
-    for (std::size_t k = 0; k < active_parts_; ++k) {
-        const float* xr = fdl_.data() + ((fdl_head_ + k) % parts_) * 2 * BINS;
-        const float* xi = xr + BINS;
-        for (std::size_t side = 0; side < 2; ++side) {
-            const float* hr = ir_spectra_[side].data() + k * 2 * BINS;
-            const float* hi = hr + BINS;
-            float* ar = acc[side].data();
-            float* ai = ar + BINS;
-            for (std::size_t b = 0; b < BINS; ++b) {
-                ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
-                ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
-            }
-        }
+    std::copy_n(im_.begin(), BINS, slot + PLANE);
+    std::array<std::array<float, 2 * PLANE>, 2> acc{};
+    for (std::size_t side = 0; side < 2; ++side) {
+        multiply_add(fdl_.data(), ir_spectra_[side].data(), acc[side].data());
     }
     const std::size_t n = 2 * BLOCK;
     const auto lr = [&](std::size_t b) { return acc[0][b]; };
-    const auto li = [&](std::size_t b) { return acc[0][BINS + b]; };
+    const auto li = [&](std::size_t b) { return acc[0][PLANE + b]; };
     const auto rr = [&](std::size_t b) { return acc[1][b]; };
-    const auto ri = [&](std::size_t b) { return acc[1][BINS + b]; };
+    const auto ri = [&](std::size_t b) { return acc[1][PLANE + b]; };
     for (std::size_t k = 0; k < n; ++k) {
         if (k < BINS) {
             re_[k] = lr(k) - ri(k);

@@ -49,9 +49,10 @@ class Effect : public AudioEffect {
     return std::exp(-1 / (sample_rate * seconds));
 }
 
-[[nodiscard]] inline float db_to_gain(float db) { return std::pow(10.0f, db / 20.0f); }
-/// 20 log10 of a peak, floored at -200 dB.
-[[nodiscard]] inline float gain_to_db(float peak) { return 20.0f * std::log10(std::max(peak, 1e-10f)); }
+/// 10^(db / 20), through exp2: the detectors call it every sample, and exp2 costs a fraction of pow.
+[[nodiscard]] inline float db_to_gain(float db) { return std::exp2(db * 0.166096404744368f); }
+/// 20 log10 of a peak, floored at -200 dB (through log2, for the same reason).
+[[nodiscard]] inline float gain_to_db(float peak) { return 6.02059991327962f * std::log2(std::max(peak, 1e-10f)); }
 
 /// Replaces NaN, infinite and denormal samples of the block by 0 (infinities by full scale with their sign), so
 /// detectors, filter states and delay lines never hold them.

@@ -20,6 +20,8 @@ class ConvolutionReverb : public Effect<ConvolutionReverb> {
     static constexpr std::string_view ID = "convolution_reverb";
     static ParamTable table();
     static constexpr std::size_t BLOCK = 256, BINS = 257;
+    /// Stored bins per plane: BINS padded with zeros to a multiple of eight.
+    static constexpr std::size_t PLANE = 264;
 
     ConvolutionReverb(std::size_t channels, float sample_rate);
     void apply_params(bool snap);
@@ -31,6 +33,7 @@ class ConvolutionReverb : public Effect<ConvolutionReverb> {
     void synthesise(std::size_t preset);
     void partition();
     void convolve_block();
+    void multiply_add(const float* __restrict fdl, const float* __restrict ir, float* __restrict acc) const;
 
     fft::Fft fft_;
     std::array<std::vector<float>, 2> ir_;
