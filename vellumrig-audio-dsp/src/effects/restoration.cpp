@@ -44,6 +44,7 @@ void DeNoise::NoiseState::clear(std::size_t bins) {
     power.assign(bins, 0.0f);
     current_min.assign(bins, INF);
     history.assign(8 * bins, INF);
+    history_min.assign(bins, INF);
     gains.assign(bins, 1.0f);
     slot = frames = 0;
     primed = false;
@@ -86,17 +87,21 @@ void DeNoise::analyse(NoiseState& s, std::span<float> re, std::span<float> im) {
     ++s.frames;
     const bool slot_done = s.frames == slot_frames_;
     for (std::size_t k = 0; k < bins_; ++k) {
-        float noise = s.current_min[k];
-        for (std::size_t h = 0; h < 8; ++h) noise = std::min(noise, s.history[h * bins_ + k]);
+        const float noise = std::min(s.current_min[k], s.history_min[k]);
         const float target = s.power[k] > threshold_ratio_ * (2.5f * noise) ? 1.0f : floor_;
         const float c = target > s.gains[k] ? 0.7f : fall_;
         s.gains[k] += (target - s.gains[k]) * c;
-        if (slot_done) {
-            s.history[s.slot * bins_ + k] = s.current_min[k];
-            s.current_min[k] = INF;
-        }
     }
     if (slot_done) {
+        // The history changes once a slot, so its per-bin minimum is kept rather than searched every hop.
+        std::copy(s.current_min.begin(), s.current_min.end(),
+                  s.history.begin() + static_cast<std::ptrdiff_t>(s.slot * bins_));
+        std::fill(s.current_min.begin(), s.current_min.end(), INF);
+        std::fill(s.history_min.begin(), s.history_min.end(), INF);
+        for (std::size_t h = 0; h < 8; ++h) {
+            for (std::size_t k = 0; k < bins_; ++k)
+                s.history_min[k] = std::min(s.history_min[k], s.history[h * bins_ + k]);
+        }
         s.slot = (s.slot + 1) % 8;
         s.frames = 0;
     }

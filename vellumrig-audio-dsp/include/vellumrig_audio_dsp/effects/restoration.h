@@ -31,6 +31,7 @@ class DeNoise : public Effect<DeNoise> {
   private:
     struct NoiseState {
         std::vector<float> power, current_min, history, gains;
+        std::vector<float> history_min;  ///< per bin, the least of the eight history slots
         std::size_t slot = 0, frames = 0;
         bool primed = false;
         void clear(std::size_t bins);
