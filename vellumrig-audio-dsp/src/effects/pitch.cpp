@@ -61,15 +61,28 @@ void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) 
     }
     peaks_.clear();
     const float floor = 1e-10f * biggest;
-    for (std::size_t k = 0; k < k_count; ++k) {
-        const float m = magnitudes_[k];
-        if (!(m > floor)) continue;
-        bool peak = true;
-        for (std::size_t j = 1; j <= 2 && peak; ++j) {
-            if (k >= j && !(m > magnitudes_[k - j])) peak = false;
-            if (k + j < k_count && !(m >= magnitudes_[k + j])) peak = false;
+    const float* a = magnitudes_.data();
+    const auto edge_peak = [&](std::size_t k) {
+        const float m = a[k];
+        bool peak = m > floor;
+        for (std::size_t j = 1; j <= 2; ++j) {
+            if (k >= j) peak = peak && m > a[k - j];
+            if (k + j < k_count) peak = peak && m >= a[k + j];
         }
+        return peak;
+    };
+    for (std::size_t k = 0; k < std::min<std::size_t>(2, k_count); ++k) {
+        if (edge_peak(k)) peaks_.push_back(k);
+    }
+    // Inside the spectrum every neighbour exists: the five comparisons are combined without branches (noise has a
+    // peak in about every fifth bin, so the branches would mispredict often).
+    for (std::size_t k = 2; k + 2 < k_count; ++k) {
+        const float m = a[k];
+        const bool peak = (m > floor) & (m > a[k - 1]) & (m > a[k - 2]) & (m >= a[k + 1]) & (m >= a[k + 2]);
         if (peak) peaks_.push_back(k);
+    }
+    for (std::size_t k = std::max<std::size_t>(k_count, 4) - 2; k < k_count; ++k) {
+        if (k >= 2 && edge_peak(k)) peaks_.push_back(k);
     }
     std::size_t start = 0;
     for (std::size_t pi = 0; pi < peaks_.size(); ++pi) {
@@ -90,9 +103,11 @@ void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) 
         const std::ptrdiff_t shift = q - static_cast<std::ptrdiff_t>(p);
         const float r0 =
             q >= 0 && q < static_cast<std::ptrdiff_t>(k_count) ? st.prev_rotation[static_cast<std::size_t>(q)] : 0.0f;
-        const float phase = std::atan2(im[p], re[p]);
-        const float prev_phase = std::atan2(st.prev_im[p], st.prev_re[p]);
-        const float d = wrap(phase - prev_phase - static_cast<float>(p) * omega);
+        // The phase advance since the last frame is the angle of this bin times the conjugate of the last one
+        // (one arctangent instead of two; the wrap below makes the 2 pi ambiguity vanish either way).
+        const float advance =
+            std::atan2(im[p] * st.prev_re[p] - re[p] * st.prev_im[p], re[p] * st.prev_re[p] + im[p] * st.prev_im[p]);
+        const float d = wrap(advance - static_cast<float>(p) * omega);
         const float f = static_cast<float>(p) + d / omega;
         const float theta = wrap(omega * f * (ratio_ - 1) + r0);
         const float c = std::cos(theta), s = std::sin(theta);
