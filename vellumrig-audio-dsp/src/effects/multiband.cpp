@@ -156,8 +156,8 @@ void MultibandCompressor::process(Channels channels) {
         ratio[b] = values.get(BAND_IDS[b].ratio());
         bypass[b] = values.get(BAND_IDS[b].bypass()) >= 0.5f;
     }
-    std::array<std::array<double, BANDS>, MAX_CHANNELS> bands{};
-    std::array<std::array<float, BANDS>, MAX_CHANNELS> gain{};
+    BandSamples bands{};
+    BandGains gain{};
     std::array<float, MAX_CHANNELS> out{};
     for (std::size_t i = 0; i < n; ++i) {
         if (refresh_phase_ == 0 &&
@@ -176,26 +176,7 @@ void MultibandCompressor::process(Channels channels) {
             split(filters_[j], channels[j][i], bands[j]);
             gain[j].fill(1.0f);
         }
-        for (std::size_t b = 0; b < BANDS; ++b) {
-            if (bypass[b]) continue;
-            const auto follow = [&](float& e, float p) {
-                const float g = hard_knee_gain(gain_to_db(p), threshold[b], ratio[b]);
-                const float c = g < e ? attack_[b] : release_[b];
-                e = c * e + (1 - c) * g;
-                if (std::fabs(e) < 1e-7f) e = 0;
-                return db_to_gain(e);
-            };
-            if (link) {
-                float p = 0;
-                for (std::size_t j = 0; j < used; ++j) p = std::max(p, std::fabs(static_cast<float>(bands[j][b])));
-                const float k = follow(envelopes_[0][b], p);
-                for (std::size_t j = 0; j < used; ++j) gain[j][b] = k;
-            } else {
-                for (std::size_t j = 0; j < used; ++j) {
-                    gain[j][b] = follow(envelopes_[j][b], std::fabs(static_cast<float>(bands[j][b])));
-                }
-            }
-        }
+        compress_bands(bands, gain, used, link, threshold, ratio, bypass);
         float peak = 0;
         for (std::size_t j = 0; j < used; ++j) {
             double s = 0;
@@ -203,19 +184,47 @@ void MultibandCompressor::process(Channels channels) {
             out[j] = static_cast<float>(s) * og;
             peak = std::max(peak, std::fabs(out[j]));
         }
-        if (limit) {
-            const float t = std::min(lim_t - gain_to_db(peak), 0.0f);
-            if (t < limiter_db_) {
-                limiter_db_ = t;
-            } else {
-                limiter_db_ = limiter_release_ * limiter_db_ + (1 - limiter_release_) * t;
-                if (std::fabs(limiter_db_) < 1e-7f) limiter_db_ = 0;
-            }
-            const float k = db_to_gain(limiter_db_);
-            for (std::size_t j = 0; j < used; ++j) out[j] = std::clamp(k * out[j], -ceiling, ceiling);
-        }
+        if (limit) limit_output(out, used, peak, lim_t, ceiling);
         for (std::size_t j = 0; j < used; ++j) channels[j][i] = out[j];
     }
+}
+
+void MultibandCompressor::compress_bands(const BandSamples& bands, BandGains& gain, std::size_t used, bool link,
+                                         const std::array<float, BANDS>& threshold,
+                                         const std::array<float, BANDS>& ratio, const std::array<bool, BANDS>& bypass) {
+    for (std::size_t b = 0; b < BANDS; ++b) {
+        if (bypass[b]) continue;
+        const auto follow = [&](float& e, float p) {
+            const float g = hard_knee_gain(gain_to_db(p), threshold[b], ratio[b]);
+            const float c = g < e ? attack_[b] : release_[b];
+            e = c * e + (1 - c) * g;
+            if (std::fabs(e) < 1e-7f) e = 0;
+            return db_to_gain(e);
+        };
+        if (link) {
+            float p = 0;
+            for (std::size_t j = 0; j < used; ++j) p = std::max(p, std::fabs(static_cast<float>(bands[j][b])));
+            const float k = follow(envelopes_[0][b], p);
+            for (std::size_t j = 0; j < used; ++j) gain[j][b] = k;
+        } else {
+            for (std::size_t j = 0; j < used; ++j) {
+                gain[j][b] = follow(envelopes_[j][b], std::fabs(static_cast<float>(bands[j][b])));
+            }
+        }
+    }
+}
+
+void MultibandCompressor::limit_output(std::array<float, MAX_CHANNELS>& out, std::size_t used, float peak,
+                                       float threshold_db, float ceiling) {
+    const float t = std::min(threshold_db - gain_to_db(peak), 0.0f);
+    if (t < limiter_db_) {
+        limiter_db_ = t;
+    } else {
+        limiter_db_ = limiter_release_ * limiter_db_ + (1 - limiter_release_) * t;
+        if (std::fabs(limiter_db_) < 1e-7f) limiter_db_ = 0;
+    }
+    const float k = db_to_gain(limiter_db_);
+    for (std::size_t j = 0; j < used; ++j) out[j] = std::clamp(k * out[j], -ceiling, ceiling);
 }
 
 std::optional<float> MultibandCompressor::transfer_db(std::uint32_t band, float x) const {

@@ -2,6 +2,7 @@
 
 #include "kavro_core/sound/denoise/hum.h"
 
+#include <vellumrig_audio_dsp/effects/stft.h>
 #include <vellumrig_audio_dsp/fft.h>
 
 #include <algorithm>
@@ -138,6 +139,97 @@ std::vector<std::size_t> noise_frames(const std::vector<double>& energy, const G
     return steady_quiet(energy, full, m);
 }
 
+// Mean power of every full frame, averaged over the channels (frames 0 to 2 start before the signal).
+std::vector<double> frame_energies(const Channels& channels, const Geometry& g) {
+    const std::size_t len = channels.front().size();
+    const double count = static_cast<double>(channels.size());
+    const std::size_t blocks = (len + g.hop - 1) / g.hop;
+    std::vector<double> block(blocks, 0.0);
+    for (const Channel& c : channels) {
+        for (std::size_t i = 0; i < len; ++i) block[i / g.hop] += static_cast<double>(c[i]) * c[i] / count;
+    }
+    std::vector<double> energy(g.frames, 0.0);
+    for (std::size_t f = 3; f < g.frames; ++f) {
+        double sum = 0;
+        for (std::size_t b = f - 3; b <= f && b < blocks; ++b) sum += block[b];
+        energy[f] = sum / static_cast<double>(g.n);
+    }
+    return energy;
+}
+
+// The transform, the square-root Hann window and the work arrays of one frame length.
+struct Frames {
+    Geometry g;
+    vellumrig_audio_dsp::fft::Fft fft;
+    std::vector<float> w, re, im;
+
+    explicit Frames(const Geometry& geometry) : g(geometry), fft(geometry.n), w(g.n), re(g.n), im(g.n) {
+        for (std::size_t i = 0; i < g.n; ++i) {
+            w[i] = static_cast<float>(
+                std::sqrt(0.5 - 0.5 * std::cos(2 * PI * static_cast<double>(i) / static_cast<double>(g.n))));
+        }
+    }
+    [[nodiscard]] std::size_t bins() const { return g.n / 2 + 1; }
+};
+
+// The mean power spectrum of the noise frames over the channels, smoothed across neighbouring bins.
+std::vector<double> noise_power(const Channels& channels, Frames& fr, const std::vector<std::size_t>& chosen) {
+    const std::size_t bins = fr.bins();
+    const double count = static_cast<double>(channels.size()) * static_cast<double>(chosen.size());
+    std::vector<double> p(bins, 0.0);
+    for (std::size_t f : chosen) {
+        for (const Channel& c : channels) {
+            spectrum_of(fr.fft, fr.w, c, fr.g.start(f), fr.re, fr.im);
+            for (std::size_t k = 0; k < bins; ++k) {
+                p[k] += (static_cast<double>(fr.re[k]) * fr.re[k] + static_cast<double>(fr.im[k]) * fr.im[k]) / count;
+            }
+        }
+    }
+    std::vector<double> smoothed(bins);
+    for (std::size_t k = 0; k < bins; ++k)
+        smoothed[k] = (p[k == 0 ? 0 : k - 1] + 2 * p[k] + p[std::min(k + 1, bins - 1)]) / 4;
+    return smoothed;
+}
+
+// Frame by frame, one Wiener gain per bin (decision-directed, shared by the channels so the stereo image stays)
+// applied to every channel and overlap-added back.
+Channels subtract_noise(const Channels& channels, Frames& fr, const std::vector<double>& noise, double floor_gain) {
+    const std::size_t len = channels.front().size(), n = fr.g.n, bins = fr.bins();
+    const double count = static_cast<double>(channels.size());
+    Channels out(channels.size(), Channel(len, 0.0f));
+    std::vector<double> prev(bins, 0.0), gamma(bins);
+    std::vector<float> gain(bins);
+    std::vector<std::vector<float>> res(channels.size(), std::vector<float>(n)),
+        ims(channels.size(), std::vector<float>(n));
+    for (std::size_t f = 0; f < fr.g.frames; ++f) {
+        std::fill(gamma.begin(), gamma.end(), 0.0);
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            spectrum_of(fr.fft, fr.w, channels[c], fr.g.start(f), res[c], ims[c]);
+            for (std::size_t k = 0; k < bins; ++k) {
+                gamma[k] += static_cast<double>(res[c][k]) * res[c][k] + static_cast<double>(ims[c][k]) * ims[c][k];
+            }
+        }
+        for (std::size_t k = 0; k < bins; ++k) {
+            const double gm = gamma[k] / count / noise[k];
+            const double xi = 0.96 * prev[k] + (1 - 0.96) * std::max(gm - 1, 0.0);
+            const double gk = std::max(xi / (xi + 1), floor_gain);
+            prev[k] = gm * gk * gk;
+            gain[k] = static_cast<float>(gk);
+        }
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            vellumrig_audio_dsp::effects::stft::scale_half_spectrum(gain, res[c], ims[c]);
+            fr.fft.run(res[c], ims[c], true);
+            const std::ptrdiff_t start = fr.g.start(f);
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(j);
+                if (at < 0 || at >= static_cast<std::ptrdiff_t>(len)) continue;
+                out[c][static_cast<std::size_t>(at)] += res[c][j] / static_cast<float>(n) * fr.w[j] * 0.5f;
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void reduce_noise(Channels& channels, const std::optional<SpeechSpans>& speech, double sample_rate, double strength) {
@@ -153,96 +245,18 @@ void reduce_noise(Channels& channels, const std::optional<SpeechSpans>& speech, 
     const double e = std::max(6.0, std::floor(std::log2(sample_rate * 0.043) + 0.5));
     const auto n = static_cast<std::size_t>(std::exp2(std::min(e, 20.0)));
     if (len < n) return;
-    const std::size_t hop = n / 4;
-    const Geometry g{n, hop, (len + n - hop - 1) / hop + 1};
-    const double count = static_cast<double>(channels.size());
-
-    const std::size_t blocks = (len + hop - 1) / hop;
-    std::vector<double> block(blocks, 0.0);
-    for (const Channel& c : channels) {
-        for (std::size_t i = 0; i < len; ++i) block[i / hop] += static_cast<double>(c[i]) * c[i] / count;
-    }
-    std::vector<double> energy(g.frames, 0.0);
-    for (std::size_t f = 3; f < g.frames; ++f) {
-        double sum = 0;
-        for (std::size_t b = f - 3; b <= f && b < blocks; ++b) sum += block[b];
-        energy[f] = sum / static_cast<double>(n);
-    }
-    std::vector<std::size_t> chosen = noise_frames(energy, g, len, speech, sample_rate);
+    const Geometry g{n, n / 4, (len + n - n / 4 - 1) / (n / 4) + 1};
+    std::vector<std::size_t> chosen = noise_frames(frame_energies(channels, g), g, len, speech, sample_rate);
     if (chosen.empty()) return;
     if (chosen.size() > 4096) {
         std::vector<std::size_t> kept(4096);
         for (std::size_t i = 0; i < 4096; ++i) kept[i] = chosen[i * chosen.size() / 4096];
         chosen = std::move(kept);
     }
-
-    vellumrig_audio_dsp::fft::Fft fft(n);
-    std::vector<float> w(n), re(n), im(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        w[i] = static_cast<float>(
-            std::sqrt(0.5 - 0.5 * std::cos(2 * PI * static_cast<double>(i) / static_cast<double>(n))));
-    }
-    const std::size_t bins = n / 2 + 1;
-    std::vector<double> p(bins, 0.0);
-    for (std::size_t f : chosen) {
-        for (const Channel& c : channels) {
-            spectrum_of(fft, w, c, g.start(f), re, im);
-            for (std::size_t k = 0; k < bins; ++k) {
-                p[k] += (static_cast<double>(re[k]) * re[k] + static_cast<double>(im[k]) * im[k]) /
-                        (count * static_cast<double>(chosen.size()));
-            }
-        }
-    }
-    std::vector<double> noise(bins);
-    for (std::size_t k = 0; k < bins; ++k) {
-        const double sm = (p[k == 0 ? 0 : k - 1] + 2 * p[k] + p[std::min(k + 1, bins - 1)]) / 4;
-        noise[k] = std::max(sm, 1e-30) * (1 + s / 100);
-    }
-    const double floor_gain = std::pow(10.0, -s / 60);
-
-    Channels out(channels.size(), Channel(len, 0.0f));
-    std::vector<double> prev(bins, 0.0), gamma(bins);
-    std::vector<std::vector<float>> res(channels.size(), std::vector<float>(n)),
-        ims(channels.size(), std::vector<float>(n));
-    for (std::size_t f = 0; f < g.frames; ++f) {
-        std::fill(gamma.begin(), gamma.end(), 0.0);
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            spectrum_of(fft, w, channels[c], g.start(f), res[c], ims[c]);
-            for (std::size_t k = 0; k < bins; ++k) {
-                gamma[k] += static_cast<double>(res[c][k]) * res[c][k] + static_cast<double>(ims[c][k]) * ims[c][k];
-            }
-        }
-        std::vector<float> gain(bins);
-        for (std::size_t k = 0; k < bins; ++k) {
-            const double gm = gamma[k] / count / noise[k];
-            const double xi = 0.96 * prev[k] + (1 - 0.96) * std::max(gm - 1, 0.0);
-            const double gk = std::max(xi / (xi + 1), floor_gain);
-            prev[k] = gm * gk * gk;
-            gain[k] = static_cast<float>(gk);
-        }
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            auto& r = res[c];
-            auto& i = ims[c];
-            for (std::size_t k = 0; k < bins; ++k) {
-                r[k] *= gain[k];
-                i[k] *= gain[k];
-            }
-            i[0] = 0;
-            i[n / 2] = 0;
-            for (std::size_t k = 1; k < n / 2; ++k) {
-                r[n - k] = r[k];
-                i[n - k] = -i[k];
-            }
-            fft.run(r, i, true);
-            const std::ptrdiff_t start = g.start(f);
-            for (std::size_t j = 0; j < n; ++j) {
-                const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(j);
-                if (at < 0 || at >= static_cast<std::ptrdiff_t>(len)) continue;
-                out[c][static_cast<std::size_t>(at)] += r[j] / static_cast<float>(n) * w[j] * 0.5f;
-            }
-        }
-    }
-    channels = std::move(out);
+    Frames frames(g);
+    std::vector<double> noise = noise_power(channels, frames, chosen);
+    for (double& v : noise) v = std::max(v, 1e-30) * (1 + s / 100);
+    channels = subtract_noise(channels, frames, noise, std::pow(10.0, -s / 60));
 }
 
 }  // namespace kavro_core::sound::denoise::reduce

@@ -29,7 +29,15 @@ class MultibandCompressor : public Effect<MultibandCompressor> {
     [[nodiscard]] std::array<float, 3> crossovers() const;
 
   private:
+    using BandSamples = std::array<std::array<double, BANDS>, MAX_CHANNELS>;
+    using BandGains = std::array<std::array<float, BANDS>, MAX_CHANNELS>;
+
     void update_xo();
+    void compress_bands(const BandSamples& bands, BandGains& gain, std::size_t used, bool link,
+                        const std::array<float, BANDS>& threshold, const std::array<float, BANDS>& ratio,
+                        const std::array<bool, BANDS>& bypass);
+    void limit_output(std::array<float, MAX_CHANNELS>& out, std::size_t used, float peak, float threshold_db,
+                      float ceiling);
     void split(std::array<biquad::Biquad, 15>& st, double x, std::array<double, BANDS>& bands) const;
 
     std::vector<std::array<biquad::Biquad, 15>> filters_;
