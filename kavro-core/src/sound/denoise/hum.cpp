@@ -38,6 +38,33 @@ bool near_mains(double fj, double bin_hz) {
     return false;
 }
 
+struct Spectra {
+    std::vector<std::vector<double>> frames;  ///< power spectrum of each quiet frame, bins 0 ... n/2
+    std::vector<double> average;
+};
+
+// Hann-windowed power spectra of the quiet frames and their average.
+Spectra spectra_of(const std::vector<double>& mono, const std::vector<Frame>& q, std::size_t n) {
+    vellumrig_audio_dsp::fft::Fft fft(n);
+    std::vector<float> re(n), im(n);
+    const std::size_t bins = n / 2 + 1;
+    Spectra out{std::vector<std::vector<double>>(q.size(), std::vector<double>(bins)), std::vector<double>(bins, 0.0)};
+    for (std::size_t f = 0; f < q.size(); ++f) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double w =
+                0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+            re[i] = static_cast<float>(mono[q[f].start + i] * w);
+            im[i] = 0;
+        }
+        fft.run(re, im, false);
+        for (std::size_t k = 0; k < bins; ++k) {
+            out.frames[f][k] = static_cast<double>(re[k]) * re[k] + static_cast<double>(im[k]) * im[k];
+            out.average[k] += out.frames[f][k] / static_cast<double>(q.size());
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 double stands_out(std::span<const double> spectrum, double bin_hz, double freq_hz) {
@@ -95,24 +122,9 @@ std::optional<Hum> find_hum(const Channels& channels, double sample_rate) {
     const std::vector<Frame> q = quiet_frames(mono, n);
     if (q.empty()) return std::nullopt;
 
-    vellumrig_audio_dsp::fft::Fft fft(n);
-    std::vector<float> re(n), im(n);
-    const std::size_t bins = n / 2 + 1;
-    std::vector<std::vector<double>> spectra(q.size(), std::vector<double>(bins));
-    std::vector<double> avg(bins, 0.0);
-    for (std::size_t f = 0; f < q.size(); ++f) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const double w =
-                0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
-            re[i] = static_cast<float>(mono[q[f].start + i] * w);
-            im[i] = 0;
-        }
-        fft.run(re, im, false);
-        for (std::size_t k = 0; k < bins; ++k) {
-            spectra[f][k] = static_cast<double>(re[k]) * re[k] + static_cast<double>(im[k]) * im[k];
-            avg[k] += spectra[f][k] / static_cast<double>(q.size());
-        }
-    }
+    const Spectra sp = spectra_of(mono, q, n);
+    const std::vector<double>& avg = sp.average;
+    const std::vector<std::vector<double>>& spectra = sp.frames;
     const double bin_hz = sample_rate / static_cast<double>(n);
     double score50 = 0, score60 = 0;
     for (std::uint32_t h = 1; h <= 3; ++h) {
