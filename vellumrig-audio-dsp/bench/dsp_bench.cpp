@@ -1,5 +1,8 @@
-// Speed of the loudness meter and the equalisers. Goal: the meter measures 10 minutes of 48 kHz stereo faster
-// than `ffmpeg -af ebur128` does the same file (bench/loudness-vs-ffmpeg.sh runs both side by side).
+// Speed of the loudness meter and of every effect of the registry. Goals: the meter measures 10 minutes of 48 kHz
+// stereo faster than `ffmpeg -af ebur128` does the same file (bench/loudness-vs-ffmpeg.sh runs both side by side);
+// every effect runs at least 50 times real time on one core at 48 kHz stereo, the common ones (equalisers,
+// compressor, gate, limiter, de-esser, noise) at least 200 times (bench/effects-vs-ffmpeg.sh sets the ones ffmpeg
+// also has beside its filters).
 #include "vellumrig_audio_dsp/effects/registry.h"
 #include "vellumrig_audio_dsp/loudness.h"
 
@@ -9,6 +12,8 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -66,5 +71,37 @@ void BM_Equalizer(benchmark::State& state, const char* id) {
 }
 BENCHMARK_CAPTURE(BM_Equalizer, simple, "simple_eq")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Equalizer, graphic10, "graphic_eq_10")->Unit(benchmark::kMillisecond);
+
+// Ten seconds of 48 kHz stereo noise and tone through one registry effect at its defaults, in blocks of 4096.
+void BM_Effect(benchmark::State& state, std::string_view id) {
+    const std::size_t n = 48000 * 10;
+    const auto left0 = noise_tone(n, 5), right0 = noise_tone(n, 6);
+    auto left = left0, right = right0;
+    auto fx = effects::find_effect(id)->make(48000, 2);
+    fx->reset();
+    for (auto _ : state) {
+        state.PauseTiming();
+        left = left0;
+        right = right0;
+        state.ResumeTiming();
+        for (std::size_t at = 0; at < n; at += 4096) {
+            const std::size_t len = std::min<std::size_t>(4096, n - at);
+            const std::array<std::span<float>, 2> ch{std::span(left).subspan(at, len),
+                                                     std::span(right).subspan(at, len)};
+            fx->process(ch);
+        }
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+const int REGISTER_EFFECTS = [] {
+    for (const effects::EffectEntry& e : effects::registry()) {
+        benchmark::RegisterBenchmark(("BM_Effect/" + std::string(e.id)).c_str(), BM_Effect, e.id)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return 0;
+}();
 
 }  // namespace

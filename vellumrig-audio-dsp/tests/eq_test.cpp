@@ -146,7 +146,8 @@ TEST(Equalizers, HighBandsAreDesignedBelowNyquist) {
 
 // A NaN sample takes the full cascade (so it comes out as NaN) but does not stay in the filter states.
 TEST(Equalizers, NanInputTakesTheFullCascadeAndResetClearsIt) {
-    auto fx = build("simple_eq", 48000, 1);
+    // The engine itself, not the registry's build (which cleans non-finite input before it reaches the bands).
+    auto fx = std::make_unique<effects::eq::SimpleEq>(1, 48000.0f);
     fx->set_param("mid", 6);
     fx->reset();
     std::vector<float> x = {0.1f, NAN, 0.2f, 0.3f, -0.1f};

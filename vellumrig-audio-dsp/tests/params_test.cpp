@@ -63,7 +63,8 @@ TEST(Registry, EveryRowBuildsAtAnyRateAndChannelCount) {
                 }
                 EXPECT_FALSE(fx->set_param("no such parameter", 1));
                 EXPECT_FALSE(fx->param("no such parameter"));
-                EXPECT_FALSE(fx->transfer_db(1, -10));
+                // One band past the effect's last: the multiband compressor has four, the others one at most.
+                EXPECT_FALSE(fx->transfer_db(e.id == "multiband_compressor" ? 4 : 1, -10));
             }
         }
         EXPECT_EQ(effects::find_effect(e.id), &e);

@@ -17,9 +17,11 @@ float DelayLine::read(float delay) const {
     const float d = std::clamp(std::isnan(delay) ? 0.0f : delay, 0.0f, static_cast<float>(len - 3));
     const float whole = std::floor(d);
     const float frac = d - whole;
+    // back is at most len - 2, so one comparison replaces the two divisions of a modulo (this read runs several
+    // times per sample in every delay, reverb and modulation effect).
     const std::size_t back = static_cast<std::size_t>(whole) + 1;
-    const std::size_t i = (position + len - back % len) % len;
-    const std::size_t older = (i + len - 1) % len;
+    const std::size_t i = position >= back ? position - back : position + len - back;
+    const std::size_t older = i == 0 ? len - 1 : i - 1;
     return buffer[i] + frac * (buffer[older] - buffer[i]);
 }
 

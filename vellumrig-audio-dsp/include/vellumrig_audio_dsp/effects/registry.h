@@ -19,7 +19,7 @@ struct EffectEntry {
     Category category;
 };
 
-/// The effects that can be built by id, in registry order. Effect families still to come have no row yet.
+/// The 49 effects that can be built by id, in registry order.
 [[nodiscard]] std::span<const EffectEntry> registry();
 
 /// The row with this id; none when the id is unknown.

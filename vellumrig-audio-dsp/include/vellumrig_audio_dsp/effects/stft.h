@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace vellumrig_audio_dsp::effects::stft {
@@ -21,6 +22,22 @@ struct Spectral {
     Spectral(std::size_t n, bool root_window);
     [[nodiscard]] std::size_t size() const { return window.size(); }
 };
+
+/// Multiplies bins 0 ... N/2 of a real signal's spectrum by `gains` (N/2 + 1 of them) and rebuilds the upper half
+/// as the conjugate mirror, so the inverse transform stays real.
+inline void scale_half_spectrum(std::span<const float> gains, std::span<float> re, std::span<float> im) {
+    const std::size_t n = re.size();
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        re[k] *= gains[k];
+        im[k] *= gains[k];
+    }
+    im[0] = 0;
+    im[n / 2] = 0;
+    for (std::size_t k = 1; k < n / 2; ++k) {
+        re[n - k] = re[k];
+        im[n - k] = -im[k];
+    }
+}
 
 /// The input and output frames of one channel.
 struct StftChannel {

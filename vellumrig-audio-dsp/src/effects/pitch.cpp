@@ -1,0 +1,160 @@
+#include "vellumrig_audio_dsp/effects/pitch.h"
+
+#include <array>
+#include <cmath>
+
+namespace vellumrig_audio_dsp::effects::pitch {
+
+namespace {
+
+constexpr std::array<ParamSpec, 1> TABLE{{{"semitones", "Pitch", {}, -12, 12, 0, Unit::Semitones, false}}};
+constexpr float PI = 3.1415927f;
+
+float wrap(float d) { return d - 2 * PI * std::floor((d + PI) / (2 * PI)); }
+
+}  // namespace
+
+ParamTable PitchShifter::table() { return TABLE; }
+
+PitchShifter::PitchShifter(std::size_t channels, float sample_rate)
+    : Effect(TABLE),
+      n_(stft::frame_size(sample_rate)),
+      hop_(n_ / 8),
+      bins_(n_ / 2 + 1),
+      spectral_(n_, false),
+      channels_(std::max<std::size_t>(channels, 1), stft::StftChannel(n_)),
+      states_(std::max<std::size_t>(channels, 1), PvState{std::vector<float>(bins_), std::vector<float>(bins_),
+                                                          std::vector<float>(bins_), std::vector<float>(bins_)}),
+      magnitudes_(bins_),
+      out_re_(bins_),
+      out_im_(bins_) {
+    peaks_.reserve(bins_);
+    apply_params(true);
+}
+
+void PitchShifter::apply_params(bool snap) {
+    target_ratio_ = std::exp2(values.get("semitones") / 12);
+    if (snap) ratio_ = target_ratio_;
+}
+
+void PitchShifter::reset() {
+    for (auto& c : channels_) c.clear();
+    for (auto& s : states_) {
+        std::fill(s.prev_re.begin(), s.prev_re.end(), 0.0f);
+        std::fill(s.prev_im.begin(), s.prev_im.end(), 0.0f);
+        std::fill(s.prev_rotation.begin(), s.prev_rotation.end(), 0.0f);
+    }
+    ratio_ = target_ratio_;
+}
+
+// Works on squared magnitudes (the same order as the magnitudes, for peaks and troughs alike) and rotates each
+// region's bins by one sine and cosine, so the only per-bin work is arithmetic; phases are taken at the peaks only,
+// from this frame's and the last frame's spectra.
+void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) {
+    const std::size_t k_count = bins_;
+    const float omega = 2 * PI * static_cast<float>(hop_) / static_cast<float>(n_);
+    float biggest = 0;
+    for (std::size_t k = 0; k < k_count; ++k) {
+        magnitudes_[k] = re[k] * re[k] + im[k] * im[k];
+        out_re_[k] = out_im_[k] = st.rotation[k] = 0;
+        biggest = std::max(biggest, magnitudes_[k]);
+    }
+    peaks_.clear();
+    const float floor = 1e-10f * biggest;
+    const float* a = magnitudes_.data();
+    const auto edge_peak = [&](std::size_t k) {
+        const float m = a[k];
+        bool peak = m > floor;
+        for (std::size_t j = 1; j <= 2; ++j) {
+            if (k >= j) peak = peak && m > a[k - j];
+            if (k + j < k_count) peak = peak && m >= a[k + j];
+        }
+        return peak;
+    };
+    for (std::size_t k = 0; k < std::min<std::size_t>(2, k_count); ++k) {
+        if (edge_peak(k)) peaks_.push_back(k);
+    }
+    // Inside the spectrum every neighbour exists: the five comparisons are combined without branches (noise has a
+    // peak in about every fifth bin, so the branches would mispredict often).
+    for (std::size_t k = 2; k + 2 < k_count; ++k) {
+        const float m = a[k];
+        const bool peak = (m > floor) & (m > a[k - 1]) & (m > a[k - 2]) & (m >= a[k + 1]) & (m >= a[k + 2]);
+        if (peak) peaks_.push_back(k);
+    }
+    for (std::size_t k = std::max<std::size_t>(k_count, 4) - 2; k < k_count; ++k) {
+        if (k >= 2 && edge_peak(k)) peaks_.push_back(k);
+    }
+    std::size_t start = 0;
+    for (std::size_t pi = 0; pi < peaks_.size(); ++pi) {
+        const std::size_t p = peaks_[pi];
+        std::size_t end = k_count;
+        if (pi + 1 < peaks_.size()) {
+            const std::size_t next = peaks_[pi + 1];
+            end = p + 1;
+            float least = magnitudes_[p + 1];
+            for (std::size_t k = p + 1; k < next; ++k) {
+                if (magnitudes_[k] < least) {
+                    least = magnitudes_[k];
+                    end = k;
+                }
+            }
+        }
+        const auto q = static_cast<std::ptrdiff_t>(std::round(ratio_ * static_cast<float>(p)));
+        const std::ptrdiff_t shift = q - static_cast<std::ptrdiff_t>(p);
+        const float r0 =
+            q >= 0 && q < static_cast<std::ptrdiff_t>(k_count) ? st.prev_rotation[static_cast<std::size_t>(q)] : 0.0f;
+        // The phase advance since the last frame is the angle of this bin times the conjugate of the last one
+        // (one arctangent instead of two; the wrap below makes the 2 pi ambiguity vanish either way).
+        const float advance =
+            std::atan2(im[p] * st.prev_re[p] - re[p] * st.prev_im[p], re[p] * st.prev_re[p] + im[p] * st.prev_im[p]);
+        const float d = wrap(advance - static_cast<float>(p) * omega);
+        const float f = static_cast<float>(p) + d / omega;
+        const float theta = wrap(omega * f * (ratio_ - 1) + r0);
+        const float c = std::cos(theta), s = std::sin(theta);
+        for (std::size_t k = start; k < end; ++k) {
+            const std::ptrdiff_t j = static_cast<std::ptrdiff_t>(k) + shift;
+            if (j < 0 || j >= static_cast<std::ptrdiff_t>(k_count)) continue;
+            const auto ju = static_cast<std::size_t>(j);
+            out_re_[ju] += re[k] * c - im[k] * s;
+            out_im_[ju] += re[k] * s + im[k] * c;
+            st.rotation[ju] = theta;
+        }
+        start = end;
+    }
+    for (std::size_t k = 0; k < k_count; ++k) {
+        st.prev_re[k] = re[k];
+        st.prev_im[k] = im[k];
+        re[k] = out_re_[k];
+        im[k] = out_im_[k];
+    }
+    std::swap(st.prev_rotation, st.rotation);
+    im[0] = 0;
+    im[n_ / 2] = 0;
+    for (std::size_t k = 1; k < n_ / 2; ++k) {
+        re[n_ - k] = re[k];
+        im[n_ - k] = -im[k];
+    }
+}
+
+void PitchShifter::process(Channels channels) {
+    const std::size_t n = frames(channels);
+    const std::size_t used = std::min(channels.size(), channels_.size());
+    const float scale = 1.0f / (3.0f * static_cast<float>(n_));
+    for (std::size_t t = 0; t < n; ++t) {
+        bool ran = false;
+        for (std::size_t c = 0; c < used; ++c) {
+            PvState& st = states_[c];
+            channels[c][t] = channels_[c].push(spectral_, hop_, scale, channels[c][t],
+                                               [&](std::span<float> re, std::span<float> im) {
+                                                   ran = true;
+                                                   frame(st, re, im);
+                                               });
+        }
+        if (ran) {
+            ratio_ += (target_ratio_ - ratio_) * 0.5f;
+            if (std::fabs(ratio_ - target_ratio_) < 1e-5f) ratio_ = target_ratio_;
+        }
+    }
+}
+
+}  // namespace vellumrig_audio_dsp::effects::pitch
