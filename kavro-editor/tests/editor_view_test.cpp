@@ -221,7 +221,7 @@ TEST(EditorPrefs, TakesKnownValuesAndFallsBackOnOthers) {
     EXPECT_EQ(state->wave_size, WaveSize::Large);
     EXPECT_EQ(state->preview_quality, PreviewQuality::High);
     EXPECT_FALSE(state->tools_ui.scope);
-    EXPECT_EQ(state->tools_ui.guide_kind, "reels");
+    EXPECT_EQ(state->tools_ui.guide_kind, kavro_core::guides::GuideKind::InstagramReels);
     EXPECT_EQ(state->bin.sort, editor::media_actions::BinSort::FileSize);
     EXPECT_TRUE(state->editing.magnet);
     ASSERT_EQ(state->saved_layouts.size(), 3u) << "five stored slots fill only three";

@@ -11,6 +11,7 @@
 #include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
+#include "kavro_core/guides.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
@@ -290,6 +291,68 @@ bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, k
     return true;
 }
 
+namespace {
+
+// Four dashed lines around `r`, corner to corner: dashes of 4 with gaps of 3.
+void dashed_rect(const ui::Ui& ui, const ui::Rect& r, ui::Color colour) {
+    const auto dashes = [&](float x0, float y0, float x1, float y1) {
+        const float length = std::hypot(x1 - x0, y1 - y0);
+        for (float at = 0; at < length; at += 7) {
+            const float to = std::min(at + 4, length);
+            ui::line(ui, x0 + (x1 - x0) * at / length, y0 + (y1 - y0) * at / length, x0 + (x1 - x0) * to / length,
+                     y0 + (y1 - y0) * to / length, colour, 1);
+        }
+    };
+    dashes(r.min_x, r.min_y, r.max_x, r.min_y);
+    dashes(r.max_x, r.min_y, r.max_x, r.max_y);
+    dashes(r.max_x, r.max_y, r.min_x, r.max_y);
+    dashes(r.min_x, r.max_y, r.min_x, r.min_y);
+}
+
+constexpr std::array<std::string_view, 4> GUIDE_NAMES = {"Safe margins", "TikTok", "YouTube Shorts", "Instagram Reels"};
+
+}  // namespace
+
+void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state) {
+    namespace g = kavro_core::guides;
+    if (!state.tools_ui.guides) return;
+    ui::push_clip(ui, frame);
+    const float w = frame.width();
+    const float h = frame.height();
+    // The platforms' zones are for an upright 9:16 picture; every other frame gets the margins.
+    const g::GuideKind kind = state.doc.frame() == "9:16" ? state.tools_ui.guide_kind : g::GuideKind::Margins;
+    if (kind == g::GuideKind::Margins) {
+        const auto inset = [&](float share) {
+            return ui::Rect{frame.min_x + w * share, frame.min_y + h * share, frame.max_x - w * share,
+                            frame.max_y - h * share};
+        };
+        dashed_rect(ui, inset(0.035f), ui::Color{115, 115, 115, 115});
+        ui::stroke_rect(ui, inset(0.05f), ui::Color{153, 153, 153, 153}, 0, 1);
+        const ui::Color third{77, 77, 77, 77};
+        ui::line(ui, frame.min_x + w / 3, frame.min_y, frame.min_x + w / 3, frame.max_y, third, 1);
+        ui::line(ui, frame.min_x, frame.min_y + h / 3, frame.max_x, frame.min_y + h / 3, third, 1);
+        ui::line(ui, frame.min_x + 2 * w / 3, frame.min_y, frame.min_x + 2 * w / 3, frame.max_y, third, 1);
+        ui::line(ui, frame.min_x, frame.min_y + 2 * h / 3, frame.max_x, frame.min_y + 2 * h / 3, third, 1);
+    } else {
+        const auto box = [&](const g::GuideBox& b) {
+            const float x = frame.min_x + w * static_cast<float>(b.x) / 100;
+            const float y = frame.min_y + h * static_cast<float>(b.y) / 100;
+            return ui::Rect{x, y, x + w * static_cast<float>(b.width) / 100,
+                            y + h * static_cast<float>(b.height) / 100};
+        };
+        const g::PlatformZones zones = g::platform_zones(kind);
+        for (const auto& z : zones.zones) ui::fill_rect(ui, box(z), ui::Color{56, 13, 13, 56});
+        const ui::Rect safe = box(zones.safe);
+        dashed_rect(ui, safe, ui::Color{191, 191, 191, 191});
+        const std::string_view name = GUIDE_NAMES[static_cast<std::size_t>(kind)];
+        const float tw = widgets::text_width(ui, name, fonts::sf(590, 10));
+        const ui::Rect pill{safe.min_x + 6, safe.min_y + 4, safe.min_x + 6 + tw + 12, safe.min_y + 4 + 10 + 2 + 2};
+        ui::fill_rect(ui, pill, ui::Color{0, 0, 0, 140}, 4);
+        view::text(ui, widgets::LEFT_TOP, name, 590, ui::WHITE, pill.min_x + 6, pill.min_y + 1, 10);
+    }
+    ui::pop_clip(ui);
+}
+
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state) {
     const float t = header.min_y;
     const float r = header.max_x;
@@ -336,6 +399,17 @@ std::vector<MenuRow> player_menu_rows(EditorState& state) {
     command("Next cut point", "nextCutPoint", false, false);
     command("Loop", "loop", state.looping, true);
     add("Guides", "", tools.guides, true, [](EditorState& s) { s.tools_ui.guides = !s.tools_ui.guides; });
+    if (tools.guides) {
+        // The platforms' zones only apply to an upright 9:16 frame, so they are offered only there.
+        const bool upright = state.doc.frame() == "9:16";
+        const auto shown = upright ? tools.guide_kind : kavro_core::guides::GuideKind::Margins;
+        for (std::size_t i = 0; i < GUIDE_NAMES.size(); ++i) {
+            if (i > 0 && !upright) break;
+            const auto kind = static_cast<kavro_core::guides::GuideKind>(i);
+            add(std::string(GUIDE_NAMES[i]), "", shown == kind, false,
+                [kind](EditorState& s) { s.tools_ui.guide_kind = kind; });
+        }
+    }
     command(fmt::format("Zoom out ({}%)", std::lround(tools.picture_zoom * 100)), "playerZoomOut", false, true);
     command("Fit", "playerFit", tools.picture_zoom == 1, false);
     command("Zoom in", "playerZoomIn", false, false);

@@ -136,7 +136,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
         choice(ed, "previewQuality", std::array<std::string_view, 4>{"full", "high", "medium", "low"}, 1));
     take_flag(ed, "guides", state.tools_ui.guides);
     static constexpr std::array<std::string_view, 4> GUIDE_KINDS = {"safe", "tiktok", "shorts", "reels"};
-    state.tools_ui.guide_kind = std::string(GUIDE_KINDS[choice(ed, "guideKind", GUIDE_KINDS, 0)]);
+    state.tools_ui.guide_kind = static_cast<kavro_core::guides::GuideKind>(choice(ed, "guideKind", GUIDE_KINDS, 0));
     take_flag(ed, "rulers", state.tools_ui.rulers);
     take_flag(ed, "rulerGuides", state.tools_ui.ruler_guides);
     // Null, a missing key or any other text shows no scope.

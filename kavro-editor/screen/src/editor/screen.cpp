@@ -418,6 +418,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         if (!bin_panel::preview_layer(ui, picture, state)) {
             handles::handles(ui, ed, picture, area, state);
         }
+        player_row::guides(ui, picture, state);
         player_tools::scope_panel(ui, picture_area, state);
     }
     player_row::head_buttons(ui, ed, {area.min_x, area.min_y, area.max_x, area.min_y + PLAYER_HEADER}, state);

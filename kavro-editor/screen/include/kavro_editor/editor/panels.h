@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kavro_core/brand_kit.h"
+#include "kavro_core/guides.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/timeline/scene.h"
@@ -145,7 +146,7 @@ struct ToolsUi {
     bool ruler_guides = false;
     bool meters = false;
     bool guides = false;
-    std::string guide_kind = "safe";
+    kavro_core::guides::GuideKind guide_kind = kavro_core::guides::GuideKind::Margins;
     /// The scope shown over the player; none when the panel is closed.
     std::optional<player_tools::ScopeKind> scope;
     /// The scope picture now in the player's scope texture: scope serial × 4 + kind.

@@ -37,6 +37,10 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, Edit
 /// The two buttons of the player's header `header`: the guides switch and the "Player menu" button.
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state);
 
+/// The framing guides over the picture `frame` while they are on: safe margins and thirds, or on a 9:16 frame the
+/// chosen platform's covered zones and its safe area.
+void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state);
+
 /// Draws the open player, quality or ratio menu over the editor (after the row) and applies the choice: a quality sets
 /// the preview quality and closes its menu; a shape or background changes the frame and leaves the ratio menu open.
 void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state);
