@@ -262,4 +262,29 @@ TEST_F(Titles, FindAndReplaceOverTitlesAndCaptions) {
     EXPECT_EQ(steps(), before + 1);
 }
 
+TEST_F(Titles, ATitleDroppedOnTheMainTrackGoesOnALayerTrack) {
+    namespace ma = kavro_editor::editor::media_actions;
+    const auto visual = titles::new_title_visual(titles::fresh_default(*state), counter);
+    ASSERT_TRUE(visual);
+    struct Case {
+        const char* name;
+        ma::DropTarget target;
+        double start;
+    };
+    // After the last cut the title is pulled back to end with the video.
+    const Case cases[] = {{"into the main track after the last cut", ma::MainAt{1}, 5},
+                          {"onto a cut", ma::OntoCut{0}, 0},
+                          {"on a layer track", ma::OnTrack{0, 3}, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t cuts = state->doc.project.items.size();
+        ASSERT_TRUE(state->drop_media(*visual, c.target, 5));
+        EXPECT_EQ(state->doc.project.items.size(), cuts) << "the main track is left alone";
+        ASSERT_EQ(state->doc.overlays.size(), 1U);
+        EXPECT_DOUBLE_EQ(state->doc.overlays[0].start, c.start) << "where it was let go";
+        EXPECT_EQ(last_label(*state), "Added a text on Overlay 1");
+        ASSERT_TRUE(state->undo());
+    }
+}
+
 }  // namespace

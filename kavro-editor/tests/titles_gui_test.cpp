@@ -85,8 +85,11 @@ class TitlesGui : public ::testing::Test {
             R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Sale","s":0.5,"e":0.9},)"
             R"({"t":"now","s":1.0,"e":1.4}]}})";
         editor_fixture::write_project(data / "projects", "p1", project(video_cut(8, "red.mp4"), 8, captions));
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
+        start(data / "data", std::move(files));
+    }
+    // Starts the application on the data folder `folder` and opens the project.
+    void start(const fs::path& folder, std::deque<fs::path> files = {}) {
+        app = std::make_unique<app::KavroApp>(app::Folders{folder, data / "projects"}, window, app::JobMode::Inline);
         app->set_dialogs(app::Dialogs::canned(std::move(files), data / "out"));
         drive.app = app.get();
         frame();
@@ -359,6 +362,39 @@ TEST_F(TitlesGui, ADamagedFontFileIsRefusedWithOneSentence) {
     const std::string said = app->toasts().back().text;
     EXPECT_EQ(std::count(said.begin(), said.end(), '.'), 1) << said;
     EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty()) << "nothing was kept";
+}
+
+TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
+    open({fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")});
+    click("Text");
+    click("Add text");
+    click(item().typography.font_family);
+    click("Import a font\u2026");
+    const std::string family = item().typography.font_family;
+    EXPECT_EQ(family, "DejaVu Sans Own") << "a family the pickers show already is told apart";
+    ASSERT_EQ(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).size(), 1U);
+
+    app->close_editor();  // the editor saves as it closes
+    frame();
+    const auto saved = kavro_core::json::parse(editor_fixture::read(data / "projects" / "p1" / "project.json"));
+    ASSERT_TRUE(saved.has_value());
+    const auto* fonts = saved->as_object().if_contains("fonts");
+    ASSERT_NE(fonts, nullptr) << "the font is listed with the project";
+    ASSERT_EQ(fonts->as_array().size(), 1U);
+    EXPECT_EQ(fonts->as_array()[0].at("family").as_string(), family);
+    const std::string file(fonts->as_array()[0].at("faces").at(0).at("file").as_string());
+    EXPECT_TRUE(fs::is_regular_file(data / "projects" / "p1" / file)) << file;
+
+    // Another data folder, without the font, and a text world without it.
+    app.reset();
+    kavro_text::live::set_world(world_with_motions());
+    ASSERT_FALSE(kavro_text::live::world()->fonts->has_family(family));
+    start(data / "other-data");
+    EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(data / "other-data" / "fonts").empty());
+    EXPECT_TRUE(kavro_text::live::world()->fonts->has_family(family)) << "the kept font draws the title";
+    state->seek(1);
+    settle();
+    EXPECT_GT(title_pixels(), 200);
 }
 
 }  // namespace

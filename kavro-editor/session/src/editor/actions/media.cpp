@@ -265,6 +265,17 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
 
 bool Session::drop_media(model::Visual visual, const media_actions::DropTarget& target, double photo_seconds) {
     using namespace media_actions;
+    // Titles live on layer tracks: one dropped on the main track goes on the lowest layer track where it was let go.
+    if (model::graphic_kind(visual) == std::optional<std::string_view>("glyphworks")) {
+        const auto& items = doc.project.items;
+        const auto at = [&](std::size_t cut) { return cut < items.size() ? items[cut].start : doc.project.duration; };
+        if (const auto* main = std::get_if<MainAt>(&target)) {
+            return add_overlay(std::move(visual), 0, at(main->cut)).has_value();
+        }
+        if (const auto* onto = std::get_if<OntoCut>(&target)) {
+            return add_overlay(std::move(visual), 0, at(onto->cut)).has_value();
+        }
+    }
     if (const auto* main = std::get_if<MainAt>(&target)) {
         std::vector<model::Visual> one;
         one.push_back(std::move(visual));
