@@ -61,8 +61,16 @@ void BM_TextTabFirstScreen(benchmark::State& bench) {
     for (auto _ : bench) {
         ed.state->text_ui.tiles = std::make_shared<editor::text::tiles::TileShelf>();
         ed.state->left_tab = 2;
+        // A tall, wide left panel: its first screen holds 40 tiles.
+        ed.state->left_width = 620;
+        ed.state->timeline_height = 120;
         ed.state->text_ui.section = editor::TextSection::Looks;
         ed.frame();
+        ed.frame();
+        if (ed.state->text_ui.section != editor::TextSection::Looks) {
+            bench.SkipWithError("the Looks section did not stay open");
+            return;
+        }
         longest = 0;
         const auto give_up = Clock::now() + std::chrono::seconds(60);
         while (ed.state->text_ui.tiles->pending() > 0 && Clock::now() < give_up) {
@@ -98,6 +106,17 @@ struct Typing {
         (void)editor::titles::change_title(*ed.state, id, p, "Changed the words", "title-words");
     }
 };
+
+// The edit alone: the patch, measuring the new words and the undo step.
+void BM_KeystrokeEdit(benchmark::State& bench) {
+    Typing t;
+    if (t.id.empty()) {
+        bench.SkipWithError("no title was added");
+        return;
+    }
+    for (auto _ : bench) t.key();
+}
+BENCHMARK(BM_KeystrokeEdit)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeToTitlePicture(benchmark::State& bench) {
     Typing t;
@@ -135,10 +154,11 @@ void BM_KeystrokeToPreview(benchmark::State& bench) {
         return;
     }
     for (auto _ : bench) {
+        const auto shown = t.ed.state->player.shown_count();
         const auto t0 = Clock::now();
         t.key();
         t.ed.frame();
-        while (!t.ed.state->player.settled()) {
+        while (t.ed.state->player.shown_count() == shown || !t.ed.state->player.settled()) {
             std::this_thread::yield();
             t.ed.frame();
         }

@@ -82,7 +82,7 @@ struct TileSpec {
 };
 float grid(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width, const std::vector<TileSpec>& specs,
            EditorState& state) {
-    const std::size_t columns = width >= 300 ? 3 : 2;
+    const std::size_t columns = width >= 560 ? 5 : width >= 300 ? 3 : 2;
     const float w = (width - TILE_GAP * static_cast<float>(columns - 1)) / static_cast<float>(columns);
     const float h = w * 9 / 16 + LABEL_ROW;
     for (std::size_t i = 0; i < specs.size(); ++i) {
