@@ -344,24 +344,36 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     EXPECT_NE(node("2 in titles, 1 in captions"), nullptr);
 }
 
-TEST_F(TitlesGui, ADamagedFontFileIsRefusedWithOneSentence) {
-    const fs::path bad = data / "broken.ttf";
+TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
     fs::create_directories(data);
+    const fs::path bad = data / "broken.ttf";
     {
         std::ofstream f(bad, std::ios::binary);
         const std::string junk = std::string("\x00\x01\x00\x00\x00\x0f", 6) + std::string(4000, '\xff');
         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
-    open({bad});
+    const fs::path huge = data / "huge.ttf";
+    {
+        std::ofstream f(huge, std::ios::binary);
+        f << "OTTO";
+    }
+    fs::resize_file(huge, 16u * 1024 * 1024);  // made here, never checked in
+    open({bad, huge});
     click("Text");
     click("Add text");
-    click(item().typography.font_family);
-    click("Import a font\u2026");
-    frames(2);
-    ASSERT_FALSE(app->toasts().empty());
-    const std::string said = app->toasts().back().text;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '.'), 1) << said;
-    EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty()) << "nothing was kept";
+    const std::string family = item().typography.font_family;
+    for (const char* what : {"damaged", "too big"}) {
+        SCOPED_TRACE(what);
+        if (node("Import a font\u2026") == nullptr) click(item().typography.font_family);
+        click("Import a font\u2026");
+        frames(2);
+        ASSERT_FALSE(app->toasts().empty());
+        const std::string said = app->toasts().back().text;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '.'), 1) << said;
+        EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty()) << "nothing kept";
+        EXPECT_EQ(item().typography.font_family, family) << "the title keeps its font";
+    }
+    EXPECT_EQ(app->toasts().back().text, "This font file is too big (15 MB at most).");
 }
 
 TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {

@@ -32,7 +32,14 @@ face::FaceWeight declared_weight(const boost::json::value& w) {
 tl::expected<std::string, std::string> import_font(const TextUi& text, const std::filesystem::path& file) {
     const auto world = kavro_text::live::world();
     if (!world) return tl::make_unexpected(std::string(titles::FONTS_LOADING));
-    const auto read = kavro_os::read_all(file, own::MAX_OWN_FONT + 1);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        return tl::make_unexpected(std::string("The font file could not be read."));
+    }
+    if (std::filesystem::file_size(file, ec) > own::MAX_OWN_FONT) {
+        return tl::make_unexpected(std::string(own::message(own::OwnFontError::TooBig)));
+    }
+    const auto read = kavro_os::read_all(file, own::MAX_OWN_FONT);
     if (!read) return tl::make_unexpected(std::string("The font file could not be read."));
     const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(read->data()), read->size()};
     const auto info = own::read_font_file(bytes);
