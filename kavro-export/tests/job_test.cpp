@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_checks.h"
+
 #include "support/media.h"
 #include "support/project.h"
 
@@ -65,25 +67,8 @@ Probed probe(const fs::path& file) {
     return out;
 }
 
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size() || a.empty()) return 0;
-    double se = 0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 == 3) continue;
-        const double d = static_cast<double>(a[i]) - b[i];
-        se += d * d;
-        ++n;
-    }
-    return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (se / static_cast<double>(n)));
-}
-
-std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
-    auto reader = kavro_media::decode::VideoReader::open(file, 4096, 4096, kavro_media::decode::Decoding::SoftwareOnly);
-    if (!reader) return {};
-    const auto* f = reader->frame_at(t);
-    return f ? f->rgba : std::vector<std::uint8_t>{};
-}
+using export_test::frame_of;
+using export_test::psnr;
 
 // Two clips joined by a 0.5 s dissolve, with music: the project the export tests make into files.
 struct DissolveWithMusic {

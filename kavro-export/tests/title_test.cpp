@@ -1,13 +1,19 @@
 // A title overlay goes through the export engine into the video at its place and time.
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
+#include "kavro_render/frames.h"
 #include "kavro_render/live.h"
+#include "kavro_text/build.h"
 #include "kavro_text/charts/model.h"
+#include "kavro_text/edits.h"
 #include "kavro_text/fonts/face.h"
 #include "kavro_text/live.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "frame_checks.h"
 
 #include "support/fonts.h"
 #include "support/media.h"
@@ -33,12 +39,7 @@ std::string title_overlay(double start, double end, double size) {
                                        size));
 }
 
-std::vector<std::uint8_t> frame_of(const fs::path& file, double t) {
-    auto reader = kavro_media::decode::VideoReader::open(file, 4096, 4096, kavro_media::decode::Decoding::SoftwareOnly);
-    if (!reader) return {};
-    const auto* f = reader->frame_at(t);
-    return f ? f->rgba : std::vector<std::uint8_t>{};
-}
+using export_test::frame_of;
 
 // Exports two seconds of a red 854x480 clip at 30 fps with the given overlays and project options into a new
 // scratch project.
@@ -158,6 +159,91 @@ TEST_F(TitleExport, CaptionsOfATrackThatIsOnAreBurnedIntoTheVideo) {
         }
         const std::uint8_t* above = f.data() + (200 * 854 + 427) * 4;  // the rest of the picture stays red
         EXPECT_TRUE(above[0] > 200 && above[1] < 60 && above[2] < 60);
+    }
+}
+
+TEST_F(TitleExport, ThreeStyledAnimatedTitlesExportAsThePreviewShowsThem) {
+    // The motions the titles use, as the library gives them.
+    kavro_core::library::Library library;
+    for (const std::string_view text : {
+             R"({"kind":"animation","name":"Rise","appId":"anim:text:in-rise","data":{"motion":{"id":"in-rise",)"
+             R"("phase":"in","name":"Rise","duration":0.5,"keyframes":[{"at":0,"pose":{"opacity":0,"y":0.6}},)"
+             R"({"at":1,"pose":{"opacity":1,"y":0}}]}}})",
+             R"({"kind":"animation","name":"Pulse","appId":"anim:text:loop-pulse","data":{"motion":{"id":"loop-pulse",)"
+             R"("phase":"loop","name":"Pulse","period":0.8,"props":{"scale":{"amp":0.08}}}}})",
+         }) {
+        if (auto item = kavro_core::library::kept_item_of(boost::json::parse(text))) {
+            library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
+        }
+    }
+    const auto world = kavro_text::live::world();
+    kavro_text::live::set_world(
+        std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(world->fonts, library)));
+    ASSERT_TRUE(kavro_text::live::world()->motions->get("in-rise"));
+
+    // Three titles, each in its own style and motion, one after the other.
+    struct Title {
+        const char* words;
+        const char* fill;
+        double start, end;
+        bool rise, pulse;
+    };
+    const Title titles[] = {{"Big summer sale", "#ffd23f", 0, 0.9, true, false},
+                            {"Everything half price", "#22d3ee", 0.7, 1.5, false, true},
+                            {"Only this week", "#ffffff", 1.3, 2, true, true}};
+    std::string overlays;
+    int lane = 0;
+    for (const Title& t : titles) {
+        kavro_text::edits::TextPatch p;
+        p.text = t.words;
+        p.fill = t.fill;
+        p.typography = boost::json::object{{"fontFamily", "DejaVu Sans"}, {"fontSize", 64}};
+        p.look_values = boost::json::object{{"strokes", boost::json::array{kavro_text::build::stroke("#000000", 8)}}};
+        if (t.rise) p.in = boost::json::object{{"id", "in-rise"}, {"duration", 0.5}};
+        if (t.pulse) p.loop = boost::json::object{{"id", "loop-pulse"}};
+        const auto recipe = kavro_text::edits::patched_lab(kavro_text::build::default_glyphworks("", 800), p);
+        std::string one = graphic_overlay(fmt::format("t{}", lane), t.start, t.end, boost::json::serialize(recipe));
+        one.replace(one.find(R"("lane":0)"), 8, fmt::format(R"("lane":{})", lane));
+        overlays += (overlays.empty() ? "" : ",") + one;
+        ++lane;
+    }
+    const fs::path project = media_test::scratch() / "three-titles";
+    fs::create_directories(project / "media");
+    fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
+                                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec spec;
+    spec.duration = 2;
+    spec.items = frames_test::cut(0, 0, 2, "media/red.mp4");
+    spec.overlays = overlays;
+    spec.options = R"("frameRate":30,)";
+    ExportJob job;
+    job.doc = frames_test::open(spec, project);
+    ASSERT_EQ(job.doc.overlays.size(), 3U);
+    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
+    job.folder = project / "out";
+    job.name = "three-titles";
+    static const std::atomic<bool> never{false};
+    const auto r = run_with(
+        job, job.range, job.name, [](const Progress&) {}, never);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->video);
+
+    kavro_render::frames::FrameDrawer preview(854, 480);
+    const auto drawn = kavro_render::frames::Project::of(job.doc);
+    // Times in the rise, in a pulse, where two titles overlap, and late in the last one.
+    for (const std::int64_t frame : {4, 12, 24, 33, 42, 55}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        const auto shown = preview.draw(drawn, frame, 30);
+        ASSERT_TRUE(shown) << shown.error().message;
+        const auto exported = frame_of(*r->video, static_cast<double>(frame) / 30);
+        ASSERT_EQ(exported.size(), shown->rgba->size());
+        EXPECT_GT(export_test::psnr(exported, *shown->rgba), 30) << "the exported frame is the previewed one";
+        if (frame < 12) continue;  // the first title is still fading in
+        // And the titles are there: pixels far from the red of the clip.
+        std::size_t ink = 0;
+        for (std::size_t i = 0; i + 3 < shown->rgba->size(); i += 4) ink += (*shown->rgba)[i + 1] > 150 ? 1 : 0;
+        EXPECT_GT(ink, 500U);
     }
 }
 

@@ -93,6 +93,12 @@ std::optional<BubbleDef> def(std::string_view kind) {
     return k->def;
 }
 
+std::vector<std::string_view> kind_keys() {
+    std::vector<std::string_view> out;
+    for (const auto& k : kinds()) out.push_back(k.key);
+    return out;
+}
+
 std::string bubble_name(std::string_view kind) {
     const auto* k = find(kind);
     return k == nullptr ? "Bubble" : std::string(k->name);

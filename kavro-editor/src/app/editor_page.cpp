@@ -9,6 +9,7 @@
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_text/fonts/kept.h"
 
 namespace kavro_editor::app {
 namespace {
@@ -113,7 +114,12 @@ void KavroApp::build_editor(std::string_view id) {
     if (!line) {
         line = std::make_shared<editor::edit::WriteLine>();
     }
-    state->saves = {store_, &jobs_, waker(), line};
+    state->saves = {store_, &jobs_, waker(), line, folders_.data / "fonts"};
+    // The fonts kept with the project draw its titles even where the user's own fonts lack them.
+    if (const auto* kept = state->doc.project.extra.if_contains("fonts")) {
+        kavro_text::live::set_world(
+            kavro_text::fonts::kept::with_project_fonts(kavro_text::live::world(), folder, *kept));
+    }
 
     // Saved versions, newest first. A project seen for the first time keeps the opened document as its first
     // version, written by a job: the opening's job copied the opened project (its lists and kept keys shared, not

@@ -28,6 +28,8 @@ struct BubbleDef {
 
 /// The definition of a kind key ("speech", "tag" …); none for any other key.
 [[nodiscard]] std::optional<BubbleDef> def(std::string_view kind);
+/// The twenty kind keys in the order the panels show them.
+[[nodiscard]] std::vector<std::string_view> kind_keys();
 /// "Speech", "Sticky note" …; "Bubble" for a key without definition.
 [[nodiscard]] std::string bubble_name(std::string_view kind);
 /// Adds a closed polygon to the current path.

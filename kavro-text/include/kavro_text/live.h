@@ -10,6 +10,7 @@
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/model.h"
 #include "kavro_text/model/shape.h"
+#include "kavro_text/registry.h"
 
 #include <kavro_core/library.h>
 
@@ -68,6 +69,16 @@ using engine::motion::FindMotion;
 /// Clips a new canvas to a frame quadrilateral, the canvas's top left lying at (ox, oy) in the frame.
 void clip_to(canvas::Canvas& c, const std::optional<Quad>& clip, double ox, double oy);
 
+/// The text looks, motions and templates of the library, in library order.
+struct TextCatalogue {
+    std::vector<registry::LookPreset> looks;
+    std::vector<registry::MotionEntry> motions;
+    std::vector<registry::TemplateEntry> templates;
+};
+
+/// The catalogue of the library's "text", "animation" and "template" items that read as text entries.
+[[nodiscard]] TextCatalogue catalogue_of(const kavro_core::library::Library& library);
+
 /// Everything drawing text needs besides the item.
 struct TextWorld {
     fonts::book::BookPtr fonts;
@@ -75,6 +86,8 @@ struct TextWorld {
     /// The caption templates of the library's "caption" items; the plain template answers for any other id.
     std::shared_ptr<const captions::templates::CaptionLibrary> captions =
         std::make_shared<const captions::templates::CaptionLibrary>();
+    /// What the Text tab offers.
+    std::shared_ptr<const TextCatalogue> catalogue = std::make_shared<const TextCatalogue>();
 
     /// The world over `fonts` with the text motions of the library's "animation" items (a later id wins) and its
     /// caption templates.

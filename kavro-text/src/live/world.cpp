@@ -121,7 +121,25 @@ TextWorld TextWorld::of(fonts::book::BookPtr fonts, const kavro_core::library::L
     w.motions = std::move(book);
     w.captions =
         std::make_shared<const captions::templates::CaptionLibrary>(captions::templates::CaptionLibrary::of(refs));
+    w.catalogue = std::make_shared<const TextCatalogue>(catalogue_of(library));
     return w;
+}
+
+TextCatalogue catalogue_of(const kavro_core::library::Library& library) {
+    TextCatalogue c;
+    for (const auto& item : library.items) {
+        const std::string_view id = item->app_id ? std::string_view(*item->app_id) : std::string_view(item->name);
+        if (item->kind == "text") {
+            if (auto look = registry::look_preset_of(id, item->name, item->group, item->data)) {
+                c.looks.push_back(std::move(*look));
+            }
+        } else if (item->kind == "animation") {
+            if (auto motion = registry::motion_entry_of(id, item->data)) c.motions.push_back(std::move(*motion));
+        } else if (item->kind == "template") {
+            if (auto t = registry::template_entry_of(id, item->name, item->data)) c.templates.push_back(std::move(*t));
+        }
+    }
+    return c;
 }
 
 FindMotion TextWorld::find_motion() const {

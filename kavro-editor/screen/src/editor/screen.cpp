@@ -26,6 +26,8 @@
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/shortcuts.h"
 #include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/text/font_import.h"
+#include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
@@ -178,12 +180,14 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         } else {
             all_media::panel(host, ui, ed, content, state);
         }
+    } else if (state.left_tab == 2) {
+        text::text_tab(ui, ed, left, state);
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
         notice(ui, ed, left, "The Templates view is not available in this build.");
     } else if (state.left_tab < TABS.size()) {
-        // The audio, text, sticker, effect, transition, caption, filter and adjustment panels are not drawn yet:
+        // The audio, sticker, effect, transition, caption, filter and adjustment panels are not drawn yet:
         // their tabs say so rather than show a blank panel.
         notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
     }
@@ -500,6 +504,7 @@ void serve_requests(const Services& host) {
     }
     yours::take_colour_add(host, *state);
     all_media::serve(host, *state);
+    text::serve_font_import(host, *state);
 }
 
 void save_snapshot(const Services& host) {

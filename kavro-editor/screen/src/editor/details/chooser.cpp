@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/details/clip_panel.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/music_panel.h"
+#include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/tabs.h"
 
@@ -74,7 +75,7 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         } else if (kind && *kind == "chart") {
             later_panel(ui, ed, rect, "Chart", "Chart settings come with a later build.");
         } else if (kind && *kind == "glyphworks") {
-            later_panel(ui, ed, rect, "Text", "Text settings come with a later build.");
+            title_panel(ui, ed, rect, state, o.id);
         } else {
             clip_panel(ui, ed, rect, state, Layer{o.id}, o.lane + 1);
         }

@@ -11,6 +11,7 @@
 
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/edits/layers.h"
+#include "kavro_core/edits/live_text.h"
 #include "kavro_core/edits/visuals.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/own_track.h"
@@ -231,15 +232,25 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
         say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
         return std::nullopt;
     }
-    const auto& list = placed->first;
+    auto& list = placed->first;
     const auto landed =
         std::find_if(list.begin(), list.end(), [&](const kavro_core::overlays::Overlay& o) { return o.id == id; });
     const std::uint64_t number = landed == list.end() ? 1 : landed->lane + 1;
-    const bool done =
-        edit(fmt::format("Add picture on track {}", number), [list = std::move(placed->first)](Snapshot s) {
-            s.overlays = list;
-            return s;
-        });
+    // A title starts centred at the size its words were measured at, whatever the frame.
+    const bool title = landed != list.end() && kavro_core::edits::live_text::title_recipe(*landed) != nullptr;
+    if (title) {
+        const auto w = kavro_core::json::num_of(landed->visual.extra, "width").value_or(1);
+        const auto h = kavro_core::json::num_of(landed->visual.extra, "height").value_or(1);
+        const double scale = kavro_core::edits::live_text::first_scale(w, h, doc.frame());
+        list.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
+                     [&](kavro_core::overlays::Overlay& o) { kavro_core::edits::live_text::place_centred(o, scale); });
+    }
+    const std::string label =
+        title ? fmt::format("Added a text on Overlay {}", number) : fmt::format("Add picture on track {}", number);
+    const bool done = edit(label, [list = std::move(placed->first)](Snapshot s) {
+        s.overlays = list;
+        return s;
+    });
     if (!done) {
         return std::nullopt;
     }
@@ -254,6 +265,17 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
 
 bool Session::drop_media(model::Visual visual, const media_actions::DropTarget& target, double photo_seconds) {
     using namespace media_actions;
+    // Titles live on layer tracks: one dropped on the main track goes on the lowest layer track where it was let go.
+    if (model::graphic_kind(visual) == std::optional<std::string_view>("glyphworks")) {
+        const auto& items = doc.project.items;
+        const auto at = [&](std::size_t cut) { return cut < items.size() ? items[cut].start : doc.project.duration; };
+        if (const auto* main = std::get_if<MainAt>(&target)) {
+            return add_overlay(std::move(visual), 0, at(main->cut)).has_value();
+        }
+        if (const auto* onto = std::get_if<OntoCut>(&target)) {
+            return add_overlay(std::move(visual), 0, at(onto->cut)).has_value();
+        }
+    }
     if (const auto* main = std::get_if<MainAt>(&target)) {
         std::vector<model::Visual> one;
         one.push_back(std::move(visual));

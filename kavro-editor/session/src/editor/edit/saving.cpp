@@ -12,6 +12,7 @@
 #include "kavro_core/utc.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/session_core.h"
+#include "kavro_text/fonts/kept.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -95,6 +96,7 @@ bool SessionCore::save_now() {
         editing.autosave_at.reset();
         return false;
     }
+    (void)kavro_text::fonts::kept::sync(doc.folder, saves.own_fonts, doc.overlays, doc.project.extra);
     return save_with(document_builder());
 }
 
@@ -103,6 +105,7 @@ bool SessionCore::save_now_and_release() {
         editing.autosave_at.reset();
         return false;
     }
+    (void)kavro_text::fonts::kept::sync(doc.folder, saves.own_fonts, doc.overlays, doc.project.extra);
     Snapshot lists = snapshot();  // before the project (whose options it reads) moves
     return save_with(
         builder_of(std::make_shared<kavro_core::model::Project>(std::move(doc.project)), std::move(lists), doc.folder));
@@ -110,7 +113,6 @@ bool SessionCore::save_now_and_release() {
 
 bool SessionCore::save_with(std::function<json::Value()> build) {
     editing.autosave_at.reset();
-    // The project's list of the user's own fonts is brought up to date here once the text library is built.
     std::vector<std::string> names = std::move(editing.pending_steps);
     editing.pending_steps.clear();
     start_write(What::Save, names,

@@ -1,20 +1,50 @@
 #pragma once
 // The state the text panel keeps while a project is open.
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/colour_pop.h"
+#include "kavro_editor/editor/text/tiles.h"
 
 namespace kavro_editor::editor {
 
-/// The text panel: its preferences (the saved colours of every colour box among them), the user fonts folder and
-/// the editor's one colour popup.
+/// The Text tab's sections.
+enum class TextSection : std::uint8_t { Styles, Looks, Templates, Motions };
+
+/// The text details panel's pages.
+enum class TitlePage : std::uint8_t { Text, Motion };
+
+/// What the text details panel keeps for the title it shows.
+struct TitleDraft {
+    std::string id;                  ///< the layer the draft belongs to
+    std::string words;               ///< the words box
+    std::uint64_t picked_words = 0;  ///< bit n: word n of the title is selected for styling (first 64 words)
+    bool fonts_open = false;         ///< the font list is open
+    std::string preset_name;         ///< the name box of "Save as a preset"
+};
+
+/// The text panel: its preferences (the saved colours of every colour box and the saved text styles among them),
+/// the user fonts folder, the editor's one colour popup, the Text tab's view and tiles, and the title draft.
 struct TextUi {
     LibraryPrefs prefs;
     std::filesystem::path fonts_folder;
     std::optional<text::colour::ColourPop> colour_pop;
+    /// Raised for every title added; it makes the visual ids of titles added in one millisecond differ.
+    std::uint64_t layer_counter = 0;
+    TextSection section = TextSection::Styles;
+    std::shared_ptr<text::tiles::TileShelf> tiles = std::make_shared<text::tiles::TileShelf>();
+    TitlePage page = TitlePage::Text;
+    TitleDraft draft{};
+    /// The title panel asked for a font file to import; the editor screen serves it.
+    bool font_import_asked = false;
+    /// The find and replace boxes of the Text tab.
+    std::string find{};
+    std::string replace{};
 };
 
 }  // namespace kavro_editor::editor

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,8 @@ struct SaveLink {
     SaveJobs* jobs = nullptr;
     std::function<void()> wake;
     std::shared_ptr<WriteLine> line = std::make_shared<WriteLine>();
+    /// The user's own fonts folder: the own fonts the titles use are copied into the project on every save.
+    std::filesystem::path own_fonts{};
 };
 
 }  // namespace kavro_editor::editor::edit

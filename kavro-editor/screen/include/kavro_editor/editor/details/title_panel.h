@@ -1,0 +1,35 @@
+#pragma once
+// The details panel of a title: the Text page (words box, font picker and list with own fonts, size, weight, the
+// fill colour with saved and brand colours, outline, shadow, the text effects section, styling selected words,
+// saving the style as a preset and giving it to every title on the track) and the Motion page (the entrance and
+// the loop). Every change is one undo step; typing and drags fold into the step their first change made.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::details {
+
+/// One word of a title: its text and its range in UTF-16 units.
+struct TitleWord {
+    std::string text;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool operator==(const TitleWord&) const = default;
+};
+
+/// The words of a text split at spaces, tabs and line breaks.
+[[nodiscard]] std::vector<TitleWord> title_words(std::string_view text);
+
+/// The font families the text world has, sorted without regard to case, each once.
+[[nodiscard]] std::vector<std::string> font_families();
+
+/// The title panel of layer `id` in `rect`.
+void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id);
+
+}  // namespace kavro_editor::editor::details

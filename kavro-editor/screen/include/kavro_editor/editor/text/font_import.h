@@ -1,0 +1,18 @@
+#pragma once
+// Importing the user's own font: the file is checked (a damaged or hostile file is refused with one sentence),
+// kept in the data folder's fonts, added to the text world's fonts at once and given to the title the panel shows.
+
+#include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor::text {
+
+/// Serves the text panel's request for a font file (`TextUi::font_import_asked`): asks for the file, imports it
+/// into `TextUi::fonts_folder` and uses it on the title being shown. Said when refused.
+void serve_font_import(const Services& host, EditorState& state);
+
+/// Imports the font file `file` into the own fonts folder and the text world: the family name it is listed under,
+/// or the sentence that says why it was refused.
+[[nodiscard]] tl::expected<std::string, std::string> import_font(const TextUi& text, const std::filesystem::path& file);
+
+}  // namespace kavro_editor::editor::text

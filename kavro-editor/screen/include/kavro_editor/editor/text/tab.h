@@ -1,0 +1,31 @@
+#pragma once
+// The Text tab of the left panel: "Add text", the quick styles and the user's saved styles, the library's looks,
+// templates and motions as tiles drawn off the UI thread, and find and replace over titles and captions. A click
+// on a style or look tile adds a title in it at the playhead; dragging one puts the title where it is dropped on
+// the timeline; a motion tile gives the picked title that motion.
+
+#include <string>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::text {
+
+/// A text style the user saved: its name and the saved style (`kavro_text::edits::style_of`).
+struct SavedStyle {
+    std::string name;
+    kavro_core::json::Value style;
+};
+
+/// The saved styles kept in the text panel's preferences ("savedStyles"), newest first.
+[[nodiscard]] std::vector<SavedStyle> saved_styles(const TextUi& text);
+/// Puts a style first in the saved list (a style of the same name is replaced; at most 40 kept).
+void save_style(TextUi& text, SavedStyle style);
+
+/// The Text tab in `rect`.
+void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+
+}  // namespace kavro_editor::editor::text

@@ -1,0 +1,512 @@
+#include "kavro_editor/editor/details/title_panel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <set>
+
+#include "kavro_core/edits/live_text.h"
+#include "kavro_core/text.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/titles.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/fields.h"
+#include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_text/bubbles.h"
+#include "kavro_text/build.h"
+#include "kavro_text/edits.h"
+#include "kavro_text/live.h"
+#include "kavro_text/model.h"
+
+namespace kavro_editor::editor::details {
+namespace {
+
+namespace json = kavro_core::json;
+namespace tmodel = kavro_text::model;
+using kavro_text::edits::TextPatch;
+using text::colour::ColourPick;
+
+constexpr std::array<std::string_view, 2> TITLE_TABS = {"Text", "Motion"};
+constexpr float ROW = 34;
+constexpr std::size_t MOST_PICKED_WORDS = 64;
+
+// What the panel shows of one title, read once a frame.
+struct Shown {
+    std::string id;
+    std::uint64_t lane = 0;
+    json::Value recipe;
+    tmodel::GlyphworksGraphic item;
+};
+
+std::string fill_hex(const tmodel::TextLook& look) {
+    if (const auto* solid = std::get_if<tmodel::PaintSolid>(&look.fill)) return solid->color;
+    return "#ffffff";
+}
+
+bool change(EditorState& state, const Shown& t, const TextPatch& patch, std::string_view label,
+            std::optional<std::string_view> key = std::nullopt) {
+    return titles::change_title(state, t.id, patch, label, key);
+}
+
+TextPatch look_patch(std::string_view key, json::Value value) {
+    TextPatch p;
+    p.look_values = json::Object{{key, std::move(value)}};
+    return p;
+}
+
+TextPatch typography_patch(std::string_view key, json::Value value) {
+    TextPatch p;
+    p.typography = json::Object{{key, std::move(value)}};
+    return p;
+}
+
+float label_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y) {
+    view::text(ui, widgets::LEFT_CENTER, words, 590, ed.text_strong, x, y + 10, 12);
+    return 24;
+}
+
+// A colour row: the label at the left and the colour box at the right end.
+ColourPick colour_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view box_id,
+                      std::string_view label, std::string_view hex, float x, float y, float w) {
+    view::text(ui, widgets::LEFT_CENTER, label, 400, ed.text_muted, x, y + 13, 12);
+    return text::colour::colour_box(ui, ed, {x + w - 110, y, x + w, y + 26}, box_id, label, hex, state.text_ui, true);
+}
+
+float words_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+    TitleDraft& d = state.text_ui.draft;
+    y += label_row(ui, ed, "Words", x, y);
+    const ui::Rect box{x, y, x + w, y + 30};
+    ui::fill_rect(ui, box, ed.field, 6);
+    const auto edit =
+        widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 8, box.max_y - 4},
+                           ui.id_of("title-words", t.id), d.words, fonts::sf(400, 13), ed.text_strong, "Words", false);
+    if (edit.focused && d.words != t.item.text && !kavro_core::text::trim(d.words).empty()) {
+        TextPatch p;
+        p.text = d.words;
+        (void)change(state, t, p, "Changed the words", "title-words");
+    }
+    return 24 + 38;
+}
+
+// The words as chips to pick for styling, then the style rows of the picked words.
+float picked_words(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
+                   float w) {
+    TitleDraft& d = state.text_ui.draft;
+    const float top = y;
+    y += label_row(ui, ed, "Style picked words", x, y);
+    const auto words = title_words(t.item.text);
+    float cx = x;
+    for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
+        const std::string label = view::short_text(words[i].text, 16);
+        const float cw = widgets::text_width(ui, label, fonts::sf(400, 12)) + 16;
+        if (cx + cw > x + w && cx > x) {
+            cx = x;
+            y += 28;
+        }
+        const ui::Rect chip{cx, y, cx + cw, y + 24};
+        const bool on = (d.picked_words >> i & 1U) != 0;
+        const auto r = widgets::hit(ui, chip, ui.id_of("title-word", i), fmt::format("Word {}: {}", i + 1, label),
+                                    widgets::Sense::Click);
+        ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
+        view::text(ui, widgets::LEFT_CENTER, label, 400, on ? ed.accent_text : ed.text, cx + 8, chip.center_y(), 12);
+        if (r.clicked) d.picked_words ^= std::uint64_t{1} << i;
+        cx += cw + 6;
+    }
+    y += 32;
+    if (d.picked_words == 0) {
+        view::text(ui, widgets::LEFT_CENTER, "Pick words to give them their own colour or weight.", 400, ed.text_muted,
+                   x, y + 8, 11.5f);
+        return y + 22 - top;
+    }
+    const std::size_t units = kavro_core::text::utf16_length(t.item.text);
+    const auto styled = [&](const kavro_text::edits::SpanStyle& style) {
+        std::vector<tmodel::TextSpan> spans = t.item.spans;
+        for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
+            if ((d.picked_words >> i & 1U) != 0) {
+                spans = kavro_text::edits::apply_span_style(spans, words[i].start, words[i].end, style, units);
+            }
+        }
+        TextPatch p;
+        p.spans_change = kavro_text::edits::SpanChange::Set;
+        p.spans = std::move(spans);
+        return p;
+    };
+    std::string hex = fill_hex(t.item.look);
+    bool bold = false;
+    for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
+        if ((d.picked_words >> i & 1U) == 0) continue;
+        for (const auto& s : t.item.spans) {
+            if (s.start <= words[i].start && s.end >= words[i].end) {
+                if (s.color) hex = *s.color;
+                bold = s.bold.value_or(false);
+            }
+        }
+        break;
+    }
+    const auto pick = colour_row(ui, ed, state, "title-span-colour", "Colour of the picked words", hex, x, y, w);
+    if (pick.kind != ColourPick::Kind::None) {
+        if (const auto rgb = text::colour::parse_hex(pick.hex)) {
+            kavro_text::edits::SpanStyle s;
+            s.color = text::colour::hex_of(*rgb);
+            (void)change(state, t, styled(s), "Coloured the picked words", "title-span-colour");
+        }
+    }
+    y += ROW;
+    const inspector::Colours c = kit_colours(ed);
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Bold picked words", bold, std::nullopt, false)) {
+        kavro_text::edits::SpanStyle s;
+        s.bold = !bold;
+        (void)change(state, t, styled(s), bold ? "Picked words not bold" : "Picked words bold");
+    }
+    y += ROW;
+    return y - top;
+}
+
+float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+    TitleDraft& d = state.text_ui.draft;
+    const float top = y;
+    view::text(ui, widgets::LEFT_CENTER, "Font", 400, ed.text_muted, x, y + 14, 12);
+    const ui::Rect button{x + 72, y, x + w, y + 28};
+    if (view::btn(ui, ed, button, t.item.typography.font_family, "chevron-down", "title-font").clicked) {
+        d.fonts_open = !d.fonts_open;
+    }
+    y += 36;
+    if (d.fonts_open) {
+        const auto families = font_families();
+        const float list_h = std::min(200.0f, static_cast<float>(families.size()) * 26 + 4);
+        const ui::Rect area{x, y, x + w, y + list_h};
+        ui::fill_rect(ui, area, ed.field, 6);
+        const ui::Scroll list = ui::begin_scroll(ui, "title-font-list", area);
+        float ly = list.top + 2;
+        for (const auto& family : families) {
+            const ui::Rect row{x + 4, ly, x + w - 4, ly + 24};
+            const auto r = widgets::hit(list.ui, row, list.ui.id_of("font", family), family, widgets::Sense::Click);
+            const bool current =
+                kavro_text::fonts::book::key(family) == kavro_text::fonts::book::key(t.item.typography.font_family);
+            if (r.hovered || current) ui::fill_rect(list.ui, row, current ? ed.accent_soft : ed.control_hover, 4);
+            view::text(list.ui, widgets::LEFT_CENTER, family, 400, current ? ed.accent_text : ed.text, row.min_x + 8,
+                       row.center_y(), 12);
+            if (r.clicked) {
+                d.fonts_open = false;
+                (void)change(state, t, typography_patch("fontFamily", json::Value(family)), "Changed the font");
+            }
+            ly += 26;
+        }
+        ui::end_scroll(ly - list.top + 2);
+        y += list_h + 8;
+        if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", "title-font-import").clicked) {
+            state.text_ui.font_import_asked = true;
+        }
+        y += 36;
+    }
+    const inspector::Colours c = kit_colours(ed);
+    const auto size = slider_spec(state, "Size", " px", 0, 8, 600, 1);
+    if (const auto v = inspector::slider_with(ui, c, size, x, y, w, t.item.typography.font_size)) {
+        (void)change(state, t, typography_patch("fontSize", json::Value(std::round(*v))), "Text size", "title-size");
+    }
+    y += ROW;
+    const auto weight = slider_spec(state, "Weight", "", 0, 100, 900, 100);
+    if (const auto v = inspector::slider_with(ui, c, weight, x, y, w, t.item.typography.font_weight)) {
+        (void)change(state, t, typography_patch("fontWeight", json::Value(std::round(*v))), "Text weight",
+                     "title-weight");
+    }
+    y += ROW;
+    // The words along an arc: a whole number from −100 to 100; 0 is straight and stores nothing.
+    const auto curve = slider_spec(state, "Curve", "", 0, -100, 100, 1);
+    if (const auto v = inspector::slider_with(ui, c, curve, x, y, w, t.item.typography.curve.value_or(0))) {
+        const double whole = std::round(*v);
+        (void)change(state, t, typography_patch("curve", whole == 0 ? json::Value(nullptr) : json::Value(whole)),
+                     "Text curve", "title-curve");
+    }
+    y += ROW;
+    return y - top;
+}
+
+float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+    const float top = y;
+    const inspector::Colours c = kit_colours(ed);
+    const tmodel::TextLook& look = t.item.look;
+    const auto fill = colour_row(ui, ed, state, "title-fill", "Colour", fill_hex(look), x, y, w);
+    if (fill.kind != ColourPick::Kind::None) {
+        if (const auto rgb = text::colour::parse_hex(fill.hex)) {
+            TextPatch p;
+            p.fill = text::colour::hex_of(*rgb);
+            (void)change(state, t, p, "Text colour", "title-fill");
+        }
+    }
+    y += ROW + 6;
+    // Outline: the first stroke of the look.
+    const bool outlined = !look.strokes.empty();
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Outline", outlined, std::nullopt, false)) {
+        (void)change(
+            state, t,
+            look_patch("strokes", outlined ? json::Value(json::Array{}) : kavro_text::build::part_on("strokes")),
+            outlined ? "Outline off" : "Outline on");
+    }
+    y += ROW;
+    if (outlined) {
+        const tmodel::StrokeLayer& s = look.strokes.front();
+        const auto stroke = [&](std::string_view colour, double width) {
+            return look_patch("strokes", json::Array{kavro_text::build::stroke(colour, width)});
+        };
+        const auto pick = colour_row(ui, ed, state, "title-outline", "Outline colour", s.color, x, y, w);
+        if (pick.kind != ColourPick::Kind::None) {
+            if (const auto rgb = text::colour::parse_hex(pick.hex)) {
+                (void)change(state, t, stroke(text::colour::hex_of(*rgb), s.width), "Outline colour", "title-outline");
+            }
+        }
+        y += ROW;
+        const auto width = slider_spec(state, "Outline width", "", 0, 1, 40, 1);
+        if (const auto v = inspector::slider_with(ui, c, width, x, y, w, s.width)) {
+            (void)change(state, t, stroke(s.color, std::round(*v)), "Outline width", "title-outline-width");
+        }
+        y += ROW;
+    }
+    // Shadow: the first shadow of the look.
+    const bool shadowed = !look.shadows.empty();
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Shadow", shadowed, std::nullopt, false)) {
+        (void)change(
+            state, t,
+            look_patch("shadows", shadowed ? json::Value(json::Array{}) : kavro_text::build::part_on("shadows")),
+            shadowed ? "Shadow off" : "Shadow on");
+    }
+    y += ROW;
+    if (shadowed) {
+        const tmodel::ShadowLayer& s = look.shadows.front();
+        const auto shadow = [&](std::string_view colour, double blur) {
+            return look_patch("shadows", json::Array{kavro_text::build::shadow(colour, s.x, s.y, blur, s.opacity)});
+        };
+        const auto pick = colour_row(ui, ed, state, "title-shadow", "Shadow colour", s.color, x, y, w);
+        if (pick.kind != ColourPick::Kind::None) {
+            if (const auto rgb = text::colour::parse_hex(pick.hex)) {
+                (void)change(state, t, shadow(text::colour::hex_of(*rgb), s.blur), "Shadow colour", "title-shadow");
+            }
+        }
+        y += ROW;
+        const auto blur = slider_spec(state, "Shadow blur", "", 0, 0, 60, 1);
+        if (const auto v = inspector::slider_with(ui, c, blur, x, y, w, s.blur)) {
+            (void)change(state, t, shadow(s.color, std::round(*v)), "Shadow blur", "title-shadow-blur");
+        }
+        y += ROW;
+    }
+    return y - top;
+}
+
+// The text effects section: glow, background box and bevel-free parts switched on or off with their first values.
+float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
+                  float w) {
+    const float top = y;
+    y += label_row(ui, ed, "Text effects", x, y);
+    const inspector::Colours c = kit_colours(ed);
+    const tmodel::TextLook& look = t.item.look;
+    struct Part {
+        std::string_view label;
+        std::string_view key;
+        bool on;
+        bool list;  // a list part is switched off by emptying it, an object part by removing it
+    };
+    const std::array<Part, 4> parts = {{{"Glow", "glows", !look.glows.empty(), true},
+                                        {"Background box", "background", look.background.has_value(), false},
+                                        {"3D depth", "extrude", look.extrude.has_value(), false},
+                                        {"Shine", "shine", look.shine.has_value(), false}}};
+    for (const Part& p : parts) {
+        if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, p.label, p.on, std::nullopt, false)) {
+            const json::Value off = p.list ? json::Value(json::Array{}) : json::Value(nullptr);
+            (void)change(state, t, look_patch(p.key, p.on ? off : kavro_text::build::part_on(p.key)),
+                         fmt::format("{} {}", p.label, p.on ? "off" : "on"));
+        }
+        y += ROW;
+    }
+    return y - top;
+}
+
+// The speech bubble behind the words: none or one of the kinds, as chips.
+float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
+                  float w) {
+    const float top = y;
+    y += label_row(ui, ed, "Speech bubble", x, y);
+    std::vector<std::pair<std::string, std::optional<std::string>>> kinds = {{"None", std::nullopt}};
+    for (const auto key : kavro_text::bubbles::kind_keys()) {
+        kinds.emplace_back(kavro_text::bubbles::bubble_name(key), std::string(key));
+    }
+    float cx = x;
+    for (const auto& [name, key] : kinds) {
+        const float cw = widgets::text_width(ui, name, fonts::sf(400, 12)) + 16;
+        if (cx + cw > x + w && cx > x) {
+            cx = x;
+            y += 28;
+        }
+        const ui::Rect chip{cx, y, cx + cw, y + 24};
+        const bool on = t.item.bubble == key;
+        const auto r = widgets::hit(ui, chip, ui.id_of("title-bubble", name), fmt::format("Bubble: {}", name),
+                                    widgets::Sense::Click);
+        ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
+        view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, cx + 8, chip.center_y(), 12);
+        if (r.clicked && !on) {
+            TextPatch p;
+            p.bubble = key;
+            (void)change(state, t, p, key ? fmt::format("Speech bubble: {}", name) : std::string("No speech bubble"));
+        }
+        cx += cw + 6;
+    }
+    return y + 32 - top;
+}
+
+float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
+                  float w) {
+    TitleDraft& d = state.text_ui.draft;
+    const float top = y;
+    y += label_row(ui, ed, "Style", x, y);
+    const ui::Rect box{x, y, x + w - 130, y + 28};
+    ui::fill_rect(ui, box, ed.field, 6);
+    (void)widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 8, box.max_y - 4},
+                             ui.id_of("title-preset-name"), d.preset_name, fonts::sf(400, 12), ed.text, "Preset name",
+                             false);
+    if (view::btn(ui, ed, {x + w - 122, y, x + w, y + 28}, "Save as a preset", std::nullopt, "title-save-preset")
+            .clicked) {
+        const std::string name(kavro_core::text::trim(d.preset_name));
+        if (name.empty()) {
+            state.say("Give the preset a name first.");
+        } else {
+            text::save_style(state.text_ui, {name, kavro_text::edits::style_of(t.recipe)});
+            state.say(fmt::format("Saved \u201c{}\u201d with your styles.", name));
+            d.preset_name.clear();
+        }
+    }
+    y += 36;
+    if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Apply to every title on this track", std::nullopt,
+                  "title-style-track")
+            .clicked) {
+        if (titles::style_track(state, t.lane, kavro_text::edits::style_of(t.recipe)) == 0) {
+            state.say("Every title on this track has this style already.");
+        }
+    }
+    y += 36;
+    return y - top;
+}
+
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
+                  float w) {
+    const float top = y;
+    const auto world = kavro_text::live::world();
+    const auto catalogue = world ? world->catalogue : std::make_shared<const kavro_text::live::TextCatalogue>();
+    for (const bool loop : {false, true}) {
+        y += label_row(ui, ed, loop ? "Loop" : "In motion", x, y);
+        const std::optional<std::string>& current =
+            loop ? (t.item.loop_ ? t.item.loop_->id : std::nullopt) : (t.item.in_ ? t.item.in_->id : std::nullopt);
+        std::vector<std::pair<std::string, const json::Value*>> choices = {{"None", nullptr}};
+        for (const auto& m : catalogue->motions) {
+            if (m.phase == (loop ? "loop" : "in")) choices.emplace_back(m.name, &m.motion);
+        }
+        for (const auto& [name, motion] : choices) {
+            const json::Object* o = motion != nullptr ? motion->if_object() : nullptr;
+            const auto id = o != nullptr ? json::str_of(*o, "id") : std::nullopt;
+            const bool on = id ? current == std::optional<std::string>(std::string(*id)) : !current;
+            const ui::Rect row{x, y, x + w, y + 26};
+            const auto r =
+                widgets::hit(ui, row, ui.id_of(loop ? "title-loop" : "title-in", name),
+                             fmt::format("{}: {}", loop ? "Loop" : "In motion", name), widgets::Sense::Click);
+            if (r.hovered || on) ui::fill_rect(ui, row, on ? ed.accent_soft : ed.control_hover, 5);
+            view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, x + 8, row.center_y(), 12);
+            if (r.clicked && !on) {
+                TextPatch p;
+                const json::Value slot = motion == nullptr ? json::Value(nullptr)
+                                         : loop            ? kavro_text::build::loop_slot_for(*motion)
+                                                           : kavro_text::build::phase_slot_for(*motion);
+                (loop ? p.loop : p.in) = slot;
+                (void)change(state, t, p, fmt::format(fmt::runtime(loop ? "Loop: {}" : "In motion: {}"), name));
+            }
+            y += 28;
+        }
+        if (choices.size() == 1) {
+            view::text(ui, widgets::LEFT_CENTER, "No text motions are in the library.", 400, ed.text_muted, x, y + 8,
+                       11.5f);
+            y += 22;
+        }
+        y += 10;
+    }
+    return y - top;
+}
+
+}  // namespace
+
+std::vector<TitleWord> title_words(std::string_view text) {
+    std::vector<TitleWord> out;
+    std::size_t i = 0;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (i < text.size()) {
+        while (i < text.size() && space(text[i])) ++i;
+        const std::size_t from = i;
+        while (i < text.size() && !space(text[i])) ++i;
+        if (i > from) {
+            const std::size_t start = kavro_core::text::utf16_length(text.substr(0, from));
+            const std::string word(text.substr(from, i - from));
+            out.push_back({word, start, start + kavro_core::text::utf16_length(word)});
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> font_families() {
+    std::vector<std::string> out;
+    const auto world = kavro_text::live::world();
+    if (!world || !world->fonts) return out;
+    std::set<std::string> seen;
+    for (const auto& [key, faces] : world->fonts->families()) {
+        if (faces.empty() || !seen.insert(key).second) continue;
+        out.push_back(faces.front()->family);
+    }
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return kavro_text::fonts::book::key(a) < kavro_text::fonts::book::key(b);
+    });
+    return out;
+}
+
+void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                 std::string_view id) {
+    const kavro_core::overlays::Overlay* layer = nullptr;
+    for (const auto& o : state.doc.overlays) {
+        if (o.id == id) layer = &o;
+    }
+    const json::Value* recipe = layer != nullptr ? kavro_core::edits::live_text::title_recipe(*layer) : nullptr;
+    auto item = recipe != nullptr ? tmodel::glyphworks_graphic_of(*recipe) : std::nullopt;
+    TextUi& text_ui = state.text_ui;
+    const auto picked = inspector::tabs(ui, kit_colours(ed), rect, TITLE_TABS, static_cast<std::size_t>(text_ui.page));
+    if (picked) text_ui.page = static_cast<TitlePage>(*picked);
+    const float x = rect.min_x + 14;
+    const float w = rect.width() - 28;
+    if (!item) {
+        later_page(ui, ed, "This title cannot be read; its words are missing or damaged.", x, rect.min_y + 52, w);
+        return;
+    }
+    const Shown t{std::string(id), layer->lane, *recipe, std::move(*item)};
+    TitleDraft& d = text_ui.draft;
+    if (d.id != t.id) d = TitleDraft{t.id, t.item.text, 0, false, {}};
+    // The words box follows the title (an undo, a replace) while it is not being typed in.
+    if (!ui::keyboard_taken() && d.words != t.item.text) d.words = t.item.text;
+
+    const ui::Scroll scroll =
+        ui::begin_scroll(ui, "title-panel", {rect.min_x, rect.min_y + 44, rect.max_x, rect.max_y});
+    float y = scroll.top + 10;
+    if (text_ui.page == TitlePage::Text) {
+        y += words_box(scroll.ui, ed, state, t, x, y, w);
+        y += font_rows(scroll.ui, ed, state, t, x, y, w) + 4;
+        y += look_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+        y += picked_words(scroll.ui, ed, state, t, x, y, w) + 8;
+        y += effect_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+        y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+        y += preset_rows(scroll.ui, ed, state, t, x, y, w);
+    } else {
+        y += motion_page(scroll.ui, ed, state, t, x, y, w);
+    }
+    ui::end_scroll(y - scroll.top + 16);
+}
+
+}  // namespace kavro_editor::editor::details

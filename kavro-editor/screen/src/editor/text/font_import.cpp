@@ -1,0 +1,89 @@
+#include "kavro_editor/editor/text/font_import.h"
+
+#include <fmt/format.h>
+
+#include "kavro_core/utc.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/details/title_panel.h"
+#include "kavro_editor/editor/titles.h"
+#include "kavro_os/fs.h"
+#include "kavro_text/fonts/face.h"
+#include "kavro_text/fonts/own.h"
+#include "kavro_text/live.h"
+
+namespace kavro_editor::editor::text {
+namespace {
+
+namespace own = kavro_text::fonts::own;
+namespace face = kavro_text::fonts::face;
+
+// The weight a font file declares: one weight, or its variable range.
+face::FaceWeight declared_weight(const boost::json::value& w) {
+    if (w.is_number()) return face::Fixed{static_cast<float>(w.to_number<double>())};
+    if (w.is_array() && w.get_array().size() == 2 && w.get_array()[0].is_number() && w.get_array()[1].is_number()) {
+        return face::Range{static_cast<float>(w.get_array()[0].to_number<double>()),
+                           static_cast<float>(w.get_array()[1].to_number<double>())};
+    }
+    return face::Fixed{400};
+}
+
+}  // namespace
+
+tl::expected<std::string, std::string> import_font(const TextUi& text, const std::filesystem::path& file) {
+    const auto world = kavro_text::live::world();
+    if (!world) return tl::make_unexpected(std::string(titles::FONTS_LOADING));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        return tl::make_unexpected(std::string("The font file could not be read."));
+    }
+    if (std::filesystem::file_size(file, ec) > own::MAX_OWN_FONT) {
+        return tl::make_unexpected(std::string(own::message(own::OwnFontError::TooBig)));
+    }
+    const auto read = kavro_os::read_all(file, own::MAX_OWN_FONT);
+    if (!read) return tl::make_unexpected(std::string("The font file could not be read."));
+    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(read->data()), read->size()};
+    const auto info = own::read_font_file(bytes);
+    if (!info) return tl::make_unexpected(std::string(own::message(info.error())));
+    const auto entry = own::add_own_font(text.fonts_folder, file.filename().string(), bytes, details::font_families(),
+                                         kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now()));
+    if (!entry) return tl::make_unexpected(std::string(own::message(entry.error())));
+    const auto* family = entry->if_contains("family");
+    if (family == nullptr || !family->is_string()) {
+        return tl::make_unexpected(std::string(own::message(own::OwnFontError::Damaged)));
+    }
+    const std::string name(family->get_string());
+    auto made = face::Face::create(bytes, 0, name, declared_weight(info->weight), info->italic);
+    if (!made) return tl::make_unexpected(std::string(own::message(own::OwnFontError::Damaged)));
+    // The world's fonts are shared read-only with drawing threads: a new book with the face replaces them.
+    auto book = std::make_shared<kavro_text::fonts::book::FontBook>(*world->fonts);
+    book->add(*made);
+    auto next = std::make_shared<kavro_text::live::TextWorld>(*world);
+    next->fonts = std::move(book);
+    kavro_text::live::set_world(std::move(next));
+    return name;
+}
+
+void serve_font_import(const Services& host, EditorState& state) {
+    if (!std::exchange(state.text_ui.font_import_asked, false)) return;
+    const auto picked = host.dialogs.ask(
+        {kavro_os::dialogs::Kind::Open, "Choose a font", {{"Fonts", {"ttf", "otf", "woff", "woff2"}}}, ""});
+    if (auto problem = host.dialogs.take_problem()) {
+        state.say(*problem);
+        return;
+    }
+    if (picked.empty()) return;
+    const auto family = import_font(state.text_ui, picked.front());
+    if (!family) {
+        state.say(family.error());
+        return;
+    }
+    const auto& pick = state.editing.pick;
+    if (pick.overlay) {
+        kavro_text::edits::TextPatch p;
+        p.typography = kavro_core::json::Object{{"fontFamily", *family}};
+        (void)titles::change_title(state, *pick.overlay, p, "Changed the font");
+    }
+    state.say(fmt::format("Added the font {}.", *family));
+}
+
+}  // namespace kavro_editor::editor::text

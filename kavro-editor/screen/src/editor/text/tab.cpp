@@ -1,0 +1,315 @@
+#include "kavro_editor/editor/text/tab.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/titles.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_text/build.h"
+#include "kavro_text/cards.h"
+#include "kavro_text/edits.h"
+#include "kavro_text/live.h"
+
+namespace kavro_editor::editor::text {
+namespace {
+
+namespace json = kavro_core::json;
+namespace cards = kavro_text::cards;
+using kavro_text::edits::TextPatch;
+
+constexpr std::array<std::string_view, 4> SECTIONS = {"Styles", "Looks", "Templates", "Motions"};
+constexpr std::size_t MOST_SAVED_STYLES = 40;
+constexpr float TILE_GAP = 8;
+constexpr float LABEL_ROW = 18;
+
+// What a tile does when it is clicked or dragged.
+struct TileUse {
+    std::function<json::Value()> recipe;  // a new title in this style; empty for tiles that add no title
+    std::function<void()> click;          // what a click does instead
+};
+
+// The library look `id`, for the motion tiles' sample text.
+cards::FindLook find_look(std::shared_ptr<const kavro_text::live::TextCatalogue> catalogue) {
+    return [catalogue = std::move(catalogue)](std::string_view id) -> std::optional<kavro_text::registry::LookPreset> {
+        for (const auto& l : catalogue->looks) {
+            if (l.id == id) return l;
+        }
+        return std::nullopt;
+    };
+}
+
+// One tile: its picture (or a plain card until it is drawn), its name under it, and what using it does.
+void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view key, std::string_view name,
+          const std::function<cards::CardScene()>& scene, const TileUse& use, EditorState& state) {
+    const ui::Rect picture{rect.min_x, rect.min_y, rect.max_x, rect.max_y - LABEL_ROW};
+    const auto r = widgets::hit(ui, rect, ui.id_of("text-tile", key), name, widgets::Sense::Click);
+    ui::fill_rect(ui, picture, r.hovered ? ed.control_hover : ed.field, 6);
+    if (const auto texture = state.text_ui.tiles->tile(key, scene)) {
+        ui::image(ui, *texture, picture, 0, 0, 1, 1, ui::Color{255, 255, 255, 255}, 6);
+    }
+    if (r.hovered) ui::stroke_rect(ui, picture, ed.accent, 6, 1.5f);
+    view::text(ui, widgets::LEFT_CENTER, view::short_text(name, 22), 400, ed.text, rect.min_x + 2,
+               rect.max_y - LABEL_ROW / 2, 11);
+    if (r.drag_started && use.recipe) {
+        if (auto visual = titles::new_title_visual(use.recipe(), state.text_ui.layer_counter)) {
+            state.media_drag = MediaDrag{std::move(*visual), {}, std::nullopt};
+        } else if (!kavro_text::live::world()) {
+            state.say(titles::FONTS_LOADING);
+        }
+    } else if (r.clicked) {
+        if (use.recipe) {
+            (void)titles::add_text(state, use.recipe(), state.text_ui.layer_counter);
+        } else if (use.click) {
+            use.click();
+        }
+    }
+}
+
+// A grid of tiles from (x, y), `width` wide; the height used.
+struct TileSpec {
+    std::string key;
+    std::string name;
+    std::function<cards::CardScene()> scene;
+    TileUse use;
+};
+float grid(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width, const std::vector<TileSpec>& specs,
+           EditorState& state) {
+    const std::size_t columns = width >= 560 ? 5 : width >= 300 ? 3 : 2;
+    const float w = (width - TILE_GAP * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+    const float h = w * 9 / 16 + LABEL_ROW;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const float tx = x + static_cast<float>(i % columns) * (w + TILE_GAP);
+        const float ty = y + static_cast<float>(i / columns) * (h + TILE_GAP);
+        const ui::Rect rect{tx, ty, tx + w, ty + h};
+        // Tiles out of sight are neither drawn nor asked for.
+        const ui::Rect seen = ui::visible_rect();
+        if (rect.max_y < seen.min_y || rect.min_y > seen.max_y) continue;
+        tile(ui, ed, rect, specs[i].key, specs[i].name, specs[i].scene, specs[i].use, state);
+    }
+    const std::size_t rows = (specs.size() + columns - 1) / columns;
+    return static_cast<float>(rows) * (h + TILE_GAP);
+}
+
+float heading(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y) {
+    view::text(ui, widgets::LEFT_CENTER, words, 590, ed.text_strong, x, y + 9, 12);
+    return 26;
+}
+
+json::Value with_patch(const EditorState& state, const TextPatch& patch) {
+    return kavro_text::edits::patched_lab(titles::fresh_default(state), patch);
+}
+
+std::vector<TileSpec> style_tiles(EditorState& state) {
+    std::vector<TileSpec> specs;
+    for (const auto& p : kavro_text::build::preset_styles()) {
+        TextPatch patch;
+        patch.preset_look = p.look;
+        specs.push_back(
+            {fmt::format("style:{}", p.id),
+             std::string(p.label),
+             [look = p.look, id = std::string(p.id)] { return cards::sample_card(look, nullptr, std::nullopt, id); },
+             {[&state, patch] { return with_patch(state, patch); }, {}}});
+    }
+    return specs;
+}
+
+std::vector<TileSpec> saved_tiles(EditorState& state) {
+    std::vector<TileSpec> specs;
+    for (const auto& s : saved_styles(state.text_ui)) {
+        TextPatch patch;
+        patch.saved_style = s.style;
+        const json::Object* o = s.style.if_object();
+        const json::Value* look = o != nullptr ? o->if_contains("look") : nullptr;
+        const json::Value* typo = o != nullptr ? o->if_contains("typography") : nullptr;
+        specs.push_back(
+            {fmt::format("saved:{}:{:x}", s.name, std::hash<std::string>{}(json::to_text(s.style))),
+             s.name,
+             [look = look != nullptr ? *look : json::Value(json::Object{}),
+              typo = typo != nullptr && typo->is_object() ? std::optional(typo->get_object()) : std::nullopt,
+              name = s.name] { return cards::sample_card(look, typo ? &*typo : nullptr, std::nullopt, name); },
+             {[&state, patch] { return with_patch(state, patch); }, {}}});
+    }
+    return specs;
+}
+
+std::vector<TileSpec> look_tiles(EditorState& state, const kavro_text::live::TextCatalogue& catalogue) {
+    std::vector<TileSpec> specs;
+    for (const auto& l : catalogue.looks) {
+        TextPatch patch;
+        patch.look_entry =
+            kavro_text::edits::LookEntry{l.id, l.look, l.typography ? *l.typography : json::Value(json::Object{})};
+        specs.push_back({fmt::format("look:{}", l.id),
+                         l.name,
+                         [l] { return cards::look_card(l); },
+                         {[&state, patch] { return with_patch(state, patch); }, {}}});
+    }
+    return specs;
+}
+
+std::vector<TileSpec> template_tiles(EditorState& state, const kavro_text::live::TextCatalogue& catalogue) {
+    std::vector<TileSpec> specs;
+    for (const auto& t : catalogue.templates) {
+        specs.push_back({fmt::format("template:{}", t.id),
+                         t.name,
+                         [scene = t.scene, preview = t.preview] { return cards::template_card(scene, preview); },
+                         {{}, [&state] { state.say(commands::not_built("Text templates")); }}});
+    }
+    return specs;
+}
+
+std::vector<TileSpec> motion_tiles(EditorState& state, std::shared_ptr<const kavro_text::live::TextCatalogue> cat) {
+    std::vector<TileSpec> specs;
+    const auto looks = find_look(cat);
+    for (const auto& m : cat->motions) {
+        if (m.phase != "in" && m.phase != "loop") continue;
+        const bool loop = m.phase == "loop";
+        specs.push_back({fmt::format("motion:{}", m.id),
+                         m.name,
+                         [motion = m.motion, loop, looks] {
+                             return loop ? cards::loop_card(motion, looks) : cards::phase_card(motion, looks);
+                         },
+                         {{}, [&state, motion = m.motion, loop, name = m.name] {
+                              const auto& pick = state.editing.pick;
+                              if (!pick.overlay) {
+                                  state.say("Select a title first.");
+                                  return;
+                              }
+                              TextPatch patch;
+                              (loop ? patch.loop : patch.in) = loop ? kavro_text::build::loop_slot_for(motion)
+                                                                    : kavro_text::build::phase_slot_for(motion);
+                              (void)titles::change_title(
+                                  state, *pick.overlay, patch,
+                                  fmt::format(fmt::runtime(loop ? "Loop motion: {}" : "In motion: {}"), name));
+                          }}});
+    }
+    return specs;
+}
+
+// The find and replace row at the foot of the tab; its height.
+float find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width, EditorState& state) {
+    TextUi& t = state.text_ui;
+    y += heading(ui, ed, "Find and replace", x, y);
+    const float half = (width - 8) / 2;
+    const ui::Rect find_box{x, y, x + half, y + 26};
+    const ui::Rect with_box{x + half + 8, y, x + width, y + 26};
+    ui::fill_rect(ui, find_box, ed.field, 5);
+    ui::fill_rect(ui, with_box, ed.field, 5);
+    (void)widgets::text_edit(ui,
+                             ui::Rect{find_box.min_x + 6, find_box.min_y + 3, find_box.max_x - 6, find_box.max_y - 3},
+                             ui.id_of("text-find"), t.find, fonts::sf(400, 12), ed.text, "Find", false);
+    (void)widgets::text_edit(ui,
+                             ui::Rect{with_box.min_x + 6, with_box.min_y + 3, with_box.max_x - 6, with_box.max_y - 3},
+                             ui.id_of("text-replace"), t.replace, fonts::sf(400, 12), ed.text, "Replace with", false);
+    y += 34;
+    const auto found = titles::find_words(state, t.find, kavro_text::edits::MatchCase::No);
+    std::size_t in_titles = 0, in_captions = 0;
+    for (const auto& f : found) {
+        (f.kind == titles::Found::Kind::Title ? in_titles : in_captions) += f.count;
+    }
+    const std::string counts = t.find.empty() ? std::string("Type the words to find.")
+                                              : fmt::format("{} in titles, {} in captions", in_titles, in_captions);
+    view::text(ui, widgets::LEFT_CENTER, counts, 400, ed.text_muted, x, y + 13, 11.5f);
+    if (view::btn(ui, ed, {x + width - 110, y, x + width, y + 26}, "Replace all", std::nullopt, "text-replace-all")
+            .clicked) {
+        if (in_titles == 0) {
+            state.say(t.find.empty() ? "Type the words to find." : "No title holds those words.");
+        } else {
+            (void)titles::replace_words(state, t.find, t.replace, kavro_text::edits::MatchCase::No);
+        }
+    }
+    return 26 + 34 + 34;
+}
+
+}  // namespace
+
+std::vector<SavedStyle> saved_styles(const TextUi& text) {
+    std::vector<SavedStyle> out;
+    const json::Object* prefs = text.prefs.lists.if_object();
+    const json::Value* list = prefs != nullptr ? prefs->if_contains("savedStyles") : nullptr;
+    if (list == nullptr || !list->is_array()) return out;
+    for (const auto& v : list->get_array()) {
+        const json::Object* o = v.if_object();
+        const auto name = o != nullptr ? json::str_of(*o, "name") : std::nullopt;
+        const json::Value* style = o != nullptr ? o->if_contains("style") : nullptr;
+        if (!name || name->empty() || style == nullptr || !style->is_object()) continue;
+        if (out.size() < MOST_SAVED_STYLES) out.push_back({std::string(*name), *style});
+    }
+    return out;
+}
+
+void save_style(TextUi& text, SavedStyle style) {
+    std::vector<SavedStyle> list = saved_styles(text);
+    std::erase_if(list, [&](const SavedStyle& s) { return s.name == style.name; });
+    list.insert(list.begin(), std::move(style));
+    if (list.size() > MOST_SAVED_STYLES) list.resize(MOST_SAVED_STYLES);
+    json::Array out;
+    for (auto& s : list) out.push_back(json::Object{{"name", s.name}, {"style", std::move(s.style)}});
+    if (!text.prefs.lists.is_object()) text.prefs.lists = json::Object();
+    text.prefs.lists.as_object()["savedStyles"] = std::move(out);
+    text.prefs.changed = true;
+}
+
+void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    TextUi& t = state.text_ui;
+    t.tiles->pump(ui.gui());
+    const std::array<std::string_view, 4> labels = SECTIONS;
+    if (const auto picked =
+            inspector::tabs(ui, details::kit_colours(ed), rect, labels, static_cast<std::size_t>(t.section))) {
+        t.section = static_cast<TextSection>(*picked);
+    }
+    const float x = rect.min_x + 14;
+    const float width = rect.width() - 28;
+    float top = rect.min_y + 52;
+    if (view::btn_primary_named(ui, ed, {x, top, x + width, top + 32}, "Add text", "Add text", "plus", "text-add")
+            .clicked) {
+        (void)titles::add_text(state, std::nullopt, t.layer_counter);
+    }
+    top += 44;
+    const float foot = 26 + 34 + 34;
+    const ui::Rect body{rect.min_x, top, rect.max_x, rect.max_y - foot - 10};
+    const ui::Scroll scroll = ui::begin_scroll(ui, "text-tab", body);
+    float y = scroll.top;
+    const auto world = kavro_text::live::world();
+    const auto catalogue = world ? world->catalogue : std::make_shared<const kavro_text::live::TextCatalogue>();
+    const auto empty_words = [&](std::string_view words) {
+        view::text(scroll.ui, widgets::LEFT_CENTER, words, 400, ed.text_muted, x, y + 10, 11.5f);
+        y += 28;
+    };
+    if (!world) empty_words("The fonts are still loading.");
+    switch (t.section) {
+        case TextSection::Styles: {
+            const auto saved = saved_tiles(state);
+            if (!saved.empty()) {
+                y += heading(scroll.ui, ed, "Your styles", x, y);
+                y += grid(scroll.ui, ed, x, y, width, saved, state);
+            }
+            y += heading(scroll.ui, ed, "Quick styles", x, y);
+            y += grid(scroll.ui, ed, x, y, width, style_tiles(state), state);
+            break;
+        }
+        case TextSection::Looks:
+            if (catalogue->looks.empty()) empty_words("No text looks are in the library.");
+            y += grid(scroll.ui, ed, x, y, width, look_tiles(state, *catalogue), state);
+            break;
+        case TextSection::Templates:
+            if (catalogue->templates.empty()) empty_words("No text templates are in the library.");
+            y += grid(scroll.ui, ed, x, y, width, template_tiles(state, *catalogue), state);
+            break;
+        case TextSection::Motions:
+            if (catalogue->motions.empty()) empty_words("No text motions are in the library.");
+            y += grid(scroll.ui, ed, x, y, width, motion_tiles(state, catalogue), state);
+            break;
+    }
+    ui::end_scroll(y - scroll.top + 12);
+    (void)find_replace(ui, ed, x, rect.max_y - foot - 4, width, state);
+}
+
+}  // namespace kavro_editor::editor::text

@@ -1,0 +1,82 @@
+#pragma once
+// Titles: adding text layers at the playhead and changing them, each as one undo step, with the rules every
+// caller shares (the Text tab, the text details panel, keys and the palette). A title is a layer whose visual
+// carries a text recipe; every change measures the new recipe with the text world's fonts and refits the layer
+// (`kavro_core::edits::live_text::with_live_recipe`), so the title keeps its place and its own scaling. Find and
+// replace of words goes over titles and captions through `find_words` and `replace_words`.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_text/edits.h"
+
+namespace kavro_editor::editor::titles {
+
+/// The sentence of a title added before the fonts have loaded.
+inline constexpr std::string_view FONTS_LOADING = "The fonts are still loading \u2014 try again in a moment.";
+
+/// `n` in base 36, most significant digit first ("0" for 0).
+[[nodiscard]] std::string base36(std::uint64_t n);
+/// The visual id of a new title: "glyphworks-", the clock in milliseconds and `sequence`, both in base 36.
+[[nodiscard]] std::string visual_id(std::uint64_t sequence);
+
+/// The recipe of a plain new title ("Default text") wrapped at 86 % of the project frame's width.
+[[nodiscard]] kavro_core::json::Value fresh_default(const Session& s);
+
+/// Where a new title goes: on a layer track (the lowest when none) from a time (the playhead when none).
+struct AddAt {
+    std::optional<std::uint64_t> lane;
+    std::optional<double> time;
+};
+
+/// Adds a title holding `recipe` (none: `fresh_default`) as one step "Added a text on Overlay {n}" (through
+/// `Session::add_overlay`, which starts titles centred at their measured size), 5 s long, at `at`, and picks it.
+/// `counter` is raised for the visual id. The new layer's id; none when refused (said: fonts still loading, too many
+/// layers or tracks) or when the recipe does not read as a title.
+std::optional<std::string> add_text(Session& s, std::optional<kavro_core::json::Value> recipe, std::uint64_t& counter,
+                                    AddAt at = {});
+
+/// The visual of a title holding `recipe` measured `box`, its id made from `sequence`.
+[[nodiscard]] kavro_core::model::Visual title_visual(const kavro_core::json::Value& recipe,
+                                                     std::pair<double, double> box, std::uint64_t sequence);
+/// The visual of a new title holding `recipe` (for dragging it onto the timeline), `counter` raised; none before
+/// the fonts have loaded or when the recipe does not read as a title.
+[[nodiscard]] std::optional<kavro_core::model::Visual> new_title_visual(const kavro_core::json::Value& recipe,
+                                                                        std::uint64_t& counter);
+
+/// Changes title `id` by `patch` as one step `label`; a repeat of the same gesture (`merge_key`) within 1.5 s
+/// folds into that step. False when the layer is no title, the new recipe does not read as one (blank or too
+/// long words: said), or nothing changed.
+bool change_title(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch, std::string_view label,
+                  std::optional<std::string_view> merge_key = std::nullopt);
+
+/// Gives every title on layer track `lane` the saved style `style` (its look, typography but size, and bubble) as
+/// one step; how many titles it changed.
+std::size_t style_track(Session& s, std::uint64_t lane, const kavro_core::json::Value& style);
+
+/// One place where words were found.
+struct Found {
+    enum class Kind : std::uint8_t { Title, Caption };
+    Kind kind = Kind::Title;
+    std::string id;    ///< the layer id of a title; "caption:{n}" for the n-th caption word
+    std::string text;  ///< the whole text it was found in
+    std::size_t count = 0;
+    bool operator==(const Found&) const = default;
+};
+
+/// Every title and caption word of the project holding `find`, titles first in layer order.
+[[nodiscard]] std::vector<Found> find_words(const Session& s, std::string_view find,
+                                            kavro_text::edits::MatchCase match);
+
+/// Replaces `find` with `with` in every title (styled spans moved with the words) as one step "Replaced {n}
+/// words"; how many were replaced. Caption words are reported by `find_words`; their edits belong to the captions.
+std::size_t replace_words(Session& s, std::string_view find, std::string_view with, kavro_text::edits::MatchCase match);
+
+}  // namespace kavro_editor::editor::titles

@@ -1,0 +1,206 @@
+#include "kavro_editor/editor/titles.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "kavro_core/edits/layers.h"
+#include "kavro_core/edits/live_text.h"
+#include "kavro_core/text.h"
+#include "kavro_text/build.h"
+#include "kavro_text/captions/cues.h"
+#include "kavro_text/live.h"
+#include "kavro_text/model.h"
+
+namespace kavro_editor::editor::titles {
+namespace {
+
+namespace json = kavro_core::json;
+namespace lt = kavro_core::edits::live_text;
+namespace layers = kavro_core::edits::layers;
+using kavro_core::overlays::Overlay;
+
+// The measured box of a recipe: none when it does not read as a title.
+std::optional<std::pair<double, double>> title_box(const kavro_text::fonts::book::BookPtr& fonts,
+                                                   const json::Value& recipe) {
+    const auto item = kavro_text::model::glyphworks_graphic_of(recipe);
+    if (!item) return std::nullopt;
+    return kavro_text::live::measure_live_text(fonts, *item);
+}
+
+// Words a title can hold: not blank and at most 500 UTF-16 units. The sentence of the refusal otherwise.
+std::optional<std::string_view> words_refused(const json::Value& recipe) {
+    const json::Object* o = recipe.if_object();
+    const auto words = o != nullptr ? json::str_of(*o, "text") : std::nullopt;
+    if (!words || kavro_core::text::trim(*words).empty()) return "A title needs at least one word.";
+    if (kavro_core::text::utf16_length(*words) > kavro_text::model::MAX_TEXT_UNITS) {
+        return "A title holds at most 500 characters.";
+    }
+    return std::nullopt;
+}
+
+const Overlay* layer_of(const Session& s, std::string_view id) {
+    for (const Overlay& o : s.doc.overlays) {
+        if (o.id == id) return &o;
+    }
+    return nullptr;
+}
+
+// The layer refitted to a changed recipe; none when the fonts are not there or the recipe does not read.
+std::optional<Overlay> refit(const Overlay& layer, const json::Value& recipe, std::string_view frame) {
+    const auto world = kavro_text::live::world();
+    if (!world) return std::nullopt;
+    const auto box = title_box(world->fonts, recipe);
+    if (!box) return std::nullopt;
+    return lt::with_live_recipe(layer, recipe, frame, frame, box->first, box->second);
+}
+
+}  // namespace
+
+std::string base36(std::uint64_t n) {
+    static constexpr std::string_view DIGITS = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string out;
+    do {
+        out.insert(out.begin(), DIGITS[n % 36]);
+        n /= 36;
+    } while (n > 0);
+    return out;
+}
+
+std::string visual_id(std::uint64_t sequence) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return "glyphworks-" + base36(ms > 0 ? static_cast<std::uint64_t>(ms) : 0) + base36(sequence);
+}
+
+json::Value fresh_default(const Session& s) {
+    const auto [fw, fh] = lt::frame_pixels(s.doc.frame());
+    const double wrap = fw >= fh ? std::floor(0.86 * fw + 0.5) : 929;
+    return kavro_text::build::default_glyphworks("Default text", wrap);
+}
+
+std::optional<std::string> add_text(Session& s, std::optional<json::Value> recipe, std::uint64_t& counter, AddAt at) {
+    const auto world = kavro_text::live::world();
+    if (!world) {
+        s.say(FONTS_LOADING);
+        return std::nullopt;
+    }
+    const json::Value graphic = recipe ? std::move(*recipe) : fresh_default(s);
+    const auto box = title_box(world->fonts, graphic);
+    if (!box) return std::nullopt;
+    ++counter;
+    return s.add_overlay(title_visual(graphic, *box, counter), at.lane.value_or(0), at.time.value_or(s.playhead));
+}
+
+kavro_core::model::Visual title_visual(const json::Value& recipe, std::pair<double, double> box,
+                                       std::uint64_t sequence) {
+    return lt::live_text_visual(visual_id(sequence), recipe, box.first, box.second);
+}
+
+std::optional<kavro_core::model::Visual> new_title_visual(const json::Value& recipe, std::uint64_t& counter) {
+    const auto world = kavro_text::live::world();
+    if (!world) return std::nullopt;
+    const auto box = title_box(world->fonts, recipe);
+    if (!box) return std::nullopt;
+    ++counter;
+    return title_visual(recipe, *box, counter);
+}
+
+bool change_title(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch, std::string_view label,
+                  std::optional<std::string_view> merge_key) {
+    const Overlay* layer = layer_of(s, id);
+    const json::Value* recipe = layer != nullptr ? lt::title_recipe(*layer) : nullptr;
+    if (recipe == nullptr) return false;
+    const json::Value next = kavro_text::edits::patched_lab(*recipe, patch);
+    if (next == *recipe) return false;
+    if (const auto refused = words_refused(next)) {
+        s.say(*refused);
+        return false;
+    }
+    auto changed = refit(*layer, next, s.doc.frame());
+    if (!changed) {
+        if (!kavro_text::live::world()) s.say(FONTS_LOADING);
+        return false;
+    }
+    return s.edit_with(label, merge_key, [id = std::string(id), changed = std::move(*changed)](edit::Snapshot snap) {
+        snap.overlays.edit_if([&](const Overlay& o) { return o.id == id; }, [&](Overlay& o) { o = changed; });
+        return snap;
+    });
+}
+
+std::size_t style_track(Session& s, std::uint64_t lane, const json::Value& style) {
+    kavro_text::edits::TextPatch patch;
+    patch.saved_style = style;
+    std::vector<Overlay> changed;
+    for (const Overlay& o : s.doc.overlays) {
+        const json::Value* recipe = o.lane == lane ? lt::title_recipe(o) : nullptr;
+        if (recipe == nullptr) continue;
+        const json::Value next = kavro_text::edits::patched_lab(*recipe, patch);
+        if (next == *recipe) continue;
+        if (auto fitted = refit(o, next, s.doc.frame())) changed.push_back(std::move(*fitted));
+    }
+    if (changed.empty()) return 0;
+    const std::size_t n = changed.size();
+    const bool done = s.edit(fmt::format("Styled {} titles on Overlay {}", n, lane + 1), [changed = std::move(changed)](
+                                                                                             edit::Snapshot snap) {
+        for (const Overlay& c : changed) {
+            snap.overlays.edit_if([&](const Overlay& o) { return o.id == c.id; }, [&](Overlay& o) { o = c; });
+        }
+        return snap;
+    });
+    return done ? n : 0;
+}
+
+std::vector<Found> find_words(const Session& s, std::string_view find, kavro_text::edits::MatchCase match) {
+    std::vector<Found> found;
+    if (find.empty()) return found;
+    for (const Overlay& o : s.doc.overlays) {
+        const json::Value* recipe = lt::title_recipe(o);
+        const json::Object* r = recipe != nullptr ? recipe->if_object() : nullptr;
+        const auto words = r != nullptr ? json::str_of(*r, "text") : std::nullopt;
+        if (!words) continue;
+        const std::size_t n = kavro_text::edits::find_all(*words, find, match).size();
+        if (n > 0) found.push_back({Found::Kind::Title, o.id, std::string(*words), n});
+    }
+    const auto& project = s.doc.project;
+    for (std::size_t track = 0; track <= kavro_text::captions::language_count(project); ++track) {
+        const auto cues = kavro_text::captions::caption_cues_of(project, track);
+        for (std::size_t i = 0; i < cues.size(); ++i) {
+            const std::size_t n = kavro_text::edits::find_all(cues[i].text, find, match).size();
+            if (n > 0) found.push_back({Found::Kind::Caption, fmt::format("caption:{}:{}", track, i), cues[i].text, n});
+        }
+    }
+    return found;
+}
+
+std::size_t replace_words(Session& s, std::string_view find, std::string_view with,
+                          kavro_text::edits::MatchCase match) {
+    std::vector<Overlay> changed;
+    std::size_t count = 0;
+    for (const Overlay& o : s.doc.overlays) {
+        const json::Value* recipe = lt::title_recipe(o);
+        if (recipe == nullptr) continue;
+        const json::Object* r = recipe->if_object();
+        const auto words = r != nullptr ? json::str_of(*r, "text") : std::nullopt;
+        const auto next = kavro_text::edits::replaced_recipe(*recipe, find, with, match);
+        if (!words || !next) continue;
+        if (auto fitted = refit(o, *next, s.doc.frame())) {
+            count += kavro_text::edits::find_all(*words, find, match).size();
+            changed.push_back(std::move(*fitted));
+        }
+    }
+    if (changed.empty()) return 0;
+    const bool done = s.edit(count == 1 ? std::string("Replaced 1 word") : fmt::format("Replaced {} words", count),
+                             [changed = std::move(changed)](edit::Snapshot snap) {
+                                 for (const Overlay& c : changed) {
+                                     snap.overlays.edit_if([&](const Overlay& o) { return o.id == c.id; },
+                                                           [&](Overlay& o) { o = c; });
+                                 }
+                                 return snap;
+                             });
+    return done ? count : 0;
+}
+
+}  // namespace kavro_editor::editor::titles

@@ -1,0 +1,412 @@
+// Titles driven headlessly through the whole application: a title added from the Text tab lands on a layer track
+// at the playhead and shows in the preview; the text panel's words box, font list, size, brand colour, outline,
+// shadow, picked-word styling, motions, saved preset and track style each make one undo step; find and replace
+// goes over titles and captions; a damaged font file is refused with one sentence.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_core/edits/live_text.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/tab.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_text/fonts/own.h"
+#include "kavro_text/model.h"
+#include "support/dejavu_book.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+std::string video_cut(double end, std::string_view file) {
+    return fmt::format(
+        R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v0","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/{}","localPath":"media/{}","width":320,"height":180}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+        end, file, file);
+}
+
+std::string project(std::string_view cuts, double duration, std::string_view options_extra = "") {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Sale","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30{}}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"music":[],)"
+        R"("markers":[],"duration":{}}})",
+        options_extra, cuts, duration);
+}
+
+// Two motions of the library, for the motion page.
+std::shared_ptr<const kavro_text::live::TextWorld> world_with_motions() {
+    kavro_core::library::Library library;
+    for (
+        const std::string_view text : {
+            R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
+            R"("phase":"in","name":"Fade","duration":0.5,"keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+            R"({"kind":"animation","name":"Pulse","appId":"anim:text:loop-pulse","data":{"motion":{"id":"loop-pulse",)"
+            R"("phase":"loop","name":"Pulse","period":1,"props":{"scale":{"amp":0.05}}}}})",
+        }) {
+        if (auto item = kavro_core::library::kept_item_of(*kavro_core::json::parse(text))) {
+            library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
+        }
+    }
+    return std::make_shared<const kavro_text::live::TextWorld>(
+        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library));
+}
+
+class TitlesGui : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-titles");
+    kavro_os::window::Headless window{1440, 1900};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+
+    void SetUp() override {
+        kavro_text::live::install_graphic_reader();
+        kavro_text::live::set_world(world_with_motions());
+    }
+    void open(std::deque<fs::path> files = {}) {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        support::ffmpeg(folder / "media", "red.mp4",
+                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264",
+                         "-pix_fmt", "yuv420p"});
+        const std::string captions =
+            R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Sale","s":0.5,"e":0.9},)"
+            R"({"t":"now","s":1.0,"e":1.4}]}})";
+        editor_fixture::write_project(data / "projects", "p1", project(video_cut(8, "red.mp4"), 8, captions));
+        start(data / "data", std::move(files));
+    }
+    // Starts the application on the data folder `folder` and opens the project.
+    void start(const fs::path& folder, std::deque<fs::path> files = {}) {
+        app = std::make_unique<app::KavroApp>(app::Folders{folder, data / "projects"}, window, app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned(std::move(files), data / "out"));
+        drive.app = app.get();
+        frame();
+        app->prefs().kept = "{}";
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        frames(2);
+    }
+    void TearDown() override {
+        app.reset();
+        kavro_text::live::set_world(nullptr);
+        editor::text::colour::brand_kit_gone();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    // Scrolls the title panel (under its "Motion" tab, above the timeline) until the labelled node is in sight.
+    void reveal(std::string_view label, std::optional<Role> role) {
+        for (int i = 0; i < 60; ++i) {
+            const auto* tab = node("Motion", Role::Button);
+            const auto* timeline = node("Timeline");
+            if (tab == nullptr || timeline == nullptr) return;
+            const auto* n = node(label, role);
+            if (n != nullptr && n->bounds.min_y > tab->bounds.max_y && n->bounds.max_y < timeline->bounds.min_y - 60) {
+                return;
+            }
+            window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
+            window.scroll_wheel(0, n != nullptr && n->bounds.min_y <= tab->bounds.max_y ? 1 : -1);
+            frames(2);
+        }
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        reveal(label, role);
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    }
+    void drag(std::string_view label, Role role, float dx) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        float x = n->bounds.center_x();
+        const float y = n->bounds.center_y();
+        window.move_pointer(x, y);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (float done = 0; std::abs(done) < std::abs(dx); done += 20) {
+            x += dx > 0 ? 20 : -20;
+            window.move_pointer(x, y);
+            frame();
+        }
+        window.set_button(0, false);
+        frames(2);
+    }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
+    void settle() {
+        frame();
+        for (int i = 0; i < 20000 && !state->player.settled(); ++i) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    // Pixels of the preview's middle band that are not the red of the clip.
+    int title_pixels() const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        int n = 0;
+        for (int y = image ? image->height / 3 : 0; image && y < image->height * 2 / 3; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const std::uint8_t* px = &image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4];
+                n += px[1] > 150 ? 1 : 0;  // white or green ink over red
+            }
+        }
+        return n;
+    }
+    const kavro_core::overlays::Overlay* title() const {
+        for (const auto& o : state->doc.overlays) {
+            if (kavro_core::edits::live_text::title_recipe(o) != nullptr) return &o;
+        }
+        return nullptr;
+    }
+    kavro_text::model::GlyphworksGraphic item() const {
+        const auto* o = title();
+        EXPECT_NE(o, nullptr);
+        auto g = o ? kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(*o))
+                   : std::nullopt;
+        return g.value_or(kavro_text::model::GlyphworksGraphic{});
+    }
+    // Runs a gesture and checks it made exactly one undo step with the label.
+    template <class Gesture>
+    void one_step(std::string_view label, Gesture&& gesture) {
+        SCOPED_TRACE(label);
+        const std::size_t before = steps();
+        gesture();
+        EXPECT_EQ(steps(), before + 1);
+        EXPECT_EQ(last_label(), label);
+    }
+};
+
+TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
+    open();
+    state->seek(2);
+    click("Text");
+    ASSERT_EQ(state->left_tab, 2);
+    // The tiles are drawn off the UI thread and appear as textures.
+    for (int i = 0; i < 20000 && state->text_ui.tiles->pending() > 0; ++i) {
+        std::this_thread::yield();
+        frame();
+    }
+    EXPECT_GE(state->text_ui.tiles->made(), 6U) << "the quick styles in sight have their pictures";
+    settle();
+    EXPECT_EQ(title_pixels(), 0);
+
+    one_step("Added a text on Overlay 1", [&] { click("Add text"); });
+    ASSERT_NE(title(), nullptr);
+    EXPECT_DOUBLE_EQ(title()->start, 2) << "at the playhead";
+    EXPECT_EQ(state->editing.pick.overlay, std::optional<std::string>(title()->id));
+    settle();
+    EXPECT_GT(title_pixels(), 200) << "the title is in the preview";
+
+    one_step("Changed the words", [&] {
+        click("Words", Role::TextField);
+        window.press_combo(drive, "Ctrl+A");
+        window.type_text(drive, "Big summer sale");
+        frames(2);
+        window.press_combo(drive, "Enter");
+        frames(2);
+    });
+    EXPECT_EQ(item().text, "Big summer sale") << "every keystroke folded into one step";
+
+    one_step("Changed the font", [&] {
+        click(item().typography.font_family);
+        click("DejaVu Sans");
+    });
+    EXPECT_EQ(item().typography.font_family, "DejaVu Sans");
+
+    one_step("Text size", [&] { drag("Size", Role::Slider, 60); });
+    EXPECT_GT(item().typography.font_size, 96);
+    one_step("Text weight", [&] { drag("Weight", Role::Slider, -80); });
+    EXPECT_LT(item().typography.font_weight, 700);
+
+    editor::text::colour::set_brand_colours({{"Brand orange", "#e9552b"}});
+    one_step("Text colour", [&] {
+        click("Colour");
+        click("Use Brand orange");
+    });
+    const auto coloured = item();
+    const auto* fill = std::get_if<kavro_text::model::PaintSolid>(&coloured.look.fill);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->color, "#e9552b");
+    click("Colour");  // a second click on the box closes its popup
+
+    one_step("Outline on", [&] { click("Outline"); });
+    EXPECT_EQ(item().look.strokes.size(), 1U);
+    // A new title has a soft shadow: off, then on again.
+    one_step("Shadow off", [&] { click("Shadow"); });
+    EXPECT_TRUE(item().look.shadows.empty());
+    one_step("Shadow on", [&] { click("Shadow"); });
+    EXPECT_EQ(item().look.shadows.size(), 1U);
+
+    // Two picked words styled apart: "Big" coloured, then "sale" bold.
+    click("Word 1: Big");
+    one_step("Coloured the picked words", [&] {
+        click("Colour of the picked words");
+        click("Use #22C55E");
+    });
+    click("Colour of the picked words");
+    click("Word 1: Big");
+    click("Word 3: sale");
+    one_step("Picked words bold", [&] { click("Bold picked words"); });
+    const auto spans = item().spans;
+    ASSERT_EQ(spans.size(), 2U);
+    EXPECT_EQ(spans[0].color, std::optional<std::string>("#22c55e"));
+    EXPECT_EQ(spans[0].end, 3U);
+    EXPECT_EQ(spans[1].bold, std::optional<bool>(true));
+    EXPECT_EQ(spans[1].start, 11U);
+
+    one_step("Speech bubble: Speech", [&] { click("Bubble: Speech"); });
+    EXPECT_EQ(item().bubble, std::optional<std::string>("speech"));
+    one_step("Text curve", [&] { drag("Curve", Role::Slider, 40); });
+    EXPECT_TRUE(item().typography.curve);
+
+    click("Motion");
+    one_step("In motion: Fade", [&] { click("In motion: Fade"); });
+    one_step("Loop: Pulse", [&] { click("Loop: Pulse"); });
+    ASSERT_TRUE(item().in_);
+    EXPECT_EQ(item().in_->id, "in-fade");
+    ASSERT_TRUE(item().loop_);
+    EXPECT_EQ(item().loop_->id, "loop-pulse");
+    click("Text");
+}
+
+TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions) {
+    open();
+    click("Text");
+    state->seek(0);
+    click("Add text");
+    const std::string first = title()->id;
+    state->seek(5);
+    state->editing.pick = {};
+    click("Add text");
+    ASSERT_EQ(state->doc.overlays.size(), 2U);
+    ASSERT_EQ(state->doc.overlays[0].lane, state->doc.overlays[1].lane);
+    state->editing.pick = editor::edit::Pick::of_overlay(first);
+    frames(2);
+    click("Outline");
+    click("Preset name", Role::TextField);
+    window.type_text(drive, "Sale look");
+    frames(2);
+    click("Save as a preset");
+    ASSERT_EQ(editor::text::saved_styles(state->text_ui).size(), 1U);
+    EXPECT_EQ(editor::text::saved_styles(state->text_ui)[0].name, "Sale look");
+    frames(2);
+    EXPECT_NE(node("Sale look"), nullptr) << "the preset is a tile of the Text tab";
+    const std::size_t before = steps();
+    click("Apply to every title on this track");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(state->doc.overlays[0].visual.extra.get().at("graphic").at("look"),
+              state->doc.overlays[1].visual.extra.get().at("graphic").at("look"));
+
+    click("Find", Role::TextField);
+    window.type_text(drive, "default");
+    frames(2);
+    click("Replace with", Role::TextField);
+    window.type_text(drive, "Sale");
+    frames(2);
+    EXPECT_NE(node("2 in titles, 0 in captions"), nullptr);
+    const std::size_t then = steps();
+    click("Replace all");
+    EXPECT_EQ(steps(), then + 1);
+    EXPECT_EQ(last_label(), "Replaced 2 words");
+    // The words now match the caption's too: the one find counts both.
+    click("Find", Role::TextField);
+    window.press_combo(drive, "Ctrl+A");
+    window.type_text(drive, "sale");
+    frames(2);
+    EXPECT_NE(node("2 in titles, 1 in captions"), nullptr);
+}
+
+TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
+    fs::create_directories(data);
+    const fs::path bad = data / "broken.ttf";
+    {
+        std::ofstream f(bad, std::ios::binary);
+        const std::string junk = std::string("\x00\x01\x00\x00\x00\x0f", 6) + std::string(4000, '\xff');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    const fs::path huge = data / "huge.ttf";
+    {
+        std::ofstream f(huge, std::ios::binary);
+        f << "OTTO";
+    }
+    fs::resize_file(huge, 16u * 1024 * 1024);  // made here, never checked in
+    open({bad, huge});
+    click("Text");
+    click("Add text");
+    const std::string family = item().typography.font_family;
+    for (const char* what : {"damaged", "too big"}) {
+        SCOPED_TRACE(what);
+        if (node("Import a font\u2026") == nullptr) click(item().typography.font_family);
+        click("Import a font\u2026");
+        frames(2);
+        ASSERT_FALSE(app->toasts().empty());
+        const std::string said = app->toasts().back().text;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '.'), 1) << said;
+        EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty()) << "nothing kept";
+        EXPECT_EQ(item().typography.font_family, family) << "the title keeps its font";
+    }
+    EXPECT_EQ(app->toasts().back().text, "This font file is too big (15 MB at most).");
+}
+
+TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
+    open({fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")});
+    click("Text");
+    click("Add text");
+    click(item().typography.font_family);
+    click("Import a font\u2026");
+    const std::string family = item().typography.font_family;
+    EXPECT_EQ(family, "DejaVu Sans Own") << "a family the pickers show already is told apart";
+    ASSERT_EQ(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).size(), 1U);
+
+    app->close_editor();  // the editor saves as it closes
+    frame();
+    const auto saved = kavro_core::json::parse(editor_fixture::read(data / "projects" / "p1" / "project.json"));
+    ASSERT_TRUE(saved.has_value());
+    const auto* fonts = saved->as_object().if_contains("fonts");
+    ASSERT_NE(fonts, nullptr) << "the font is listed with the project";
+    ASSERT_EQ(fonts->as_array().size(), 1U);
+    EXPECT_EQ(fonts->as_array()[0].at("family").as_string(), family);
+    const std::string file(fonts->as_array()[0].at("faces").at(0).at("file").as_string());
+    EXPECT_TRUE(fs::is_regular_file(data / "projects" / "p1" / file)) << file;
+
+    // Another data folder, without the font, and a text world without it.
+    app.reset();
+    kavro_text::live::set_world(world_with_motions());
+    ASSERT_FALSE(kavro_text::live::world()->fonts->has_family(family));
+    start(data / "other-data");
+    EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(data / "other-data" / "fonts").empty());
+    EXPECT_TRUE(kavro_text::live::world()->fonts->has_family(family)) << "the kept font draws the title";
+    state->seek(1);
+    settle();
+    EXPECT_GT(title_pixels(), 200);
+}
+
+}  // namespace

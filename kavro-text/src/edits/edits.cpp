@@ -1,0 +1,318 @@
+#include "kavro_text/edits.h"
+
+#include <kavro_core/text.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kavro_text::edits {
+
+namespace {
+
+namespace json = boost::json;
+using model::TextSpan;
+
+TextSpan edit_span(std::size_t start, std::size_t end) {
+    TextSpan s;
+    s.start = start;
+    s.end = end;
+    return s;
+}
+
+std::size_t edit_units(std::string_view s) { return kavro_core::text::utf16_length(s); }
+
+bool edit_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+json::object& edit_object(json::value& v) {
+    if (!v.is_object()) v = json::object{};
+    return v.get_object();
+}
+
+json::object& edit_member(json::object& o, std::string_view key) {
+    json::value& v = o[key];
+    return edit_object(v);
+}
+
+void edit_put_style(TextSpan& span, const SpanStyle& style) {
+    if (style.color) span.color = style.color;
+    if (style.scale) span.scale = style.scale;
+    if (style.font) span.font = style.font;
+    if (style.bold) span.bold = style.bold;
+    if (style.italic) span.italic = style.italic;
+    if (style.underline) span.underline = style.underline;
+}
+
+// A position of the old text in the new one: in the common start it stays, in the common end it moves with the
+// end, in the changed middle it goes to the middle's start (a span's end: to the middle's end). Words typed right
+// where a span ends join it; words typed right where one starts do not.
+std::size_t edit_moved(std::size_t at, std::size_t head, std::size_t old_mid, std::size_t new_mid, bool is_end) {
+    if (at < head || (at == head && old_mid > 0)) return at;
+    if (at >= head + old_mid) return at - old_mid + new_mid;
+    return is_end ? head + new_mid : head;
+}
+
+char edit_lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+std::vector<TextSpan> apply_span_style(const std::vector<TextSpan>& spans, std::size_t start, std::size_t end,
+                                       const SpanStyle& style, std::size_t units_in_text) {
+    end = std::min(end, units_in_text);
+    if (start >= end) return model::normal_spans(spans, units_in_text);
+    const std::vector<TextSpan> clean = model::normal_spans(spans, units_in_text);
+    std::vector<TextSpan> out;
+    std::size_t covered = start;  // the selected units before this are styled already
+    for (const TextSpan& s : clean) {
+        if (s.end <= start || s.start >= end) {
+            out.push_back(s);
+            continue;
+        }
+        if (s.start < start) {
+            TextSpan before = s;
+            before.end = start;
+            out.push_back(before);
+        }
+        const std::size_t from = std::max(s.start, start), to = std::min(s.end, end);
+        if (from > covered) {
+            TextSpan gap = edit_span(covered, from);
+            edit_put_style(gap, style);
+            out.push_back(gap);
+        }
+        TextSpan inside = s;
+        inside.start = from;
+        inside.end = to;
+        edit_put_style(inside, style);
+        out.push_back(inside);
+        covered = to;
+        if (s.end > end) {
+            TextSpan after = s;
+            after.start = end;
+            out.push_back(after);
+        }
+    }
+    if (covered < end) {
+        TextSpan rest = edit_span(covered, end);
+        edit_put_style(rest, style);
+        out.push_back(rest);
+    }
+    return model::normal_spans(out, units_in_text);
+}
+
+std::vector<TextSpan> spans_after_edit(std::string_view before, std::string_view after,
+                                       const std::vector<TextSpan>& spans) {
+    std::size_t pre = 0;
+    while (pre < before.size() && pre < after.size() && before[pre] == after[pre]) ++pre;
+    while (pre > 0 && pre < before.size() && edit_continuation(before[pre])) --pre;
+    std::size_t suf = 0;
+    while (suf < before.size() - pre && suf < after.size() - pre &&
+           before[before.size() - 1 - suf] == after[after.size() - 1 - suf]) {
+        ++suf;
+    }
+    while (suf > 0 && edit_continuation(before[before.size() - suf])) --suf;
+    const std::size_t head = edit_units(before.substr(0, pre));
+    const std::size_t old_mid = edit_units(before.substr(pre, before.size() - pre - suf));
+    const std::size_t new_mid = edit_units(after.substr(pre, after.size() - pre - suf));
+    std::vector<TextSpan> out;
+    for (const TextSpan& s : spans) {
+        TextSpan m = s;
+        m.start = edit_moved(s.start, head, old_mid, new_mid, false);
+        m.end = edit_moved(s.end, head, old_mid, new_mid, true);
+        // A span wholly inside the changed middle goes, unless it covered all of it: then it covers what replaced it
+        // (a replaced word keeps its style).
+        if (old_mid > 0 && s.start >= head && s.end <= head + old_mid) {
+            if (!(s.start == head && s.end == head + old_mid && new_mid > 0)) continue;
+            m.start = head;
+            m.end = head + new_mid;
+        }
+        out.push_back(std::move(m));
+    }
+    return model::normal_spans(out, edit_units(after));
+}
+
+json::value span_value(const TextSpan& s) {
+    json::object o;
+    o["start"] = s.start;
+    o["end"] = s.end;
+    if (s.color) o["color"] = *s.color;
+    if (s.scale) o["scale"] = *s.scale;
+    if (s.font) o["font"] = *s.font;
+    if (s.bold) o["bold"] = *s.bold;
+    if (s.italic) o["italic"] = *s.italic;
+    if (s.underline) o["underline"] = *s.underline;
+    return o;
+}
+
+json::value patched_lab(const json::value& recipe, const TextPatch& p) {
+    json::value out = recipe;
+    if (p.look_entry) {
+        json::object& o = edit_object(out);
+        o["look"] = p.look_entry->look;
+        o["lookId"] = p.look_entry->id;
+        json::object& t = edit_member(o, "typography");
+        if (const auto* extra = p.look_entry->typography.if_object()) {
+            for (const auto& kv : *extra) t[kv.key()] = kv.value();
+        }
+    }
+    if (p.saved_style) {
+        json::object& o = edit_object(out);
+        json::value keep = 96;
+        if (const auto* t = o.if_contains("typography"); t != nullptr && t->is_object()) {
+            if (const auto* size = t->get_object().if_contains("fontSize")) keep = *size;
+        }
+        const json::object* s = p.saved_style->if_object();
+        json::value typo = json::object{};
+        if (s != nullptr) {
+            if (const auto* t = s->if_contains("typography"); t != nullptr && t->is_object()) typo = *t;
+        }
+        typo.get_object()["fontSize"] = keep;
+        o["typography"] = std::move(typo);
+        const json::value* look = s != nullptr ? s->if_contains("look") : nullptr;
+        o["look"] = look != nullptr ? *look : json::value(json::object{});
+        o.erase("lookId");
+        o.erase("bubble");
+        if (const json::value* b = s != nullptr ? s->if_contains("bubble") : nullptr; b != nullptr && b->is_string()) {
+            o["bubble"] = *b;
+        }
+    }
+    if (p.preset_look) {
+        json::object& o = edit_object(out);
+        o["look"] = *p.preset_look;
+        o.erase("lookId");
+    }
+    if (p.text) edit_object(out)["text"] = *p.text;
+    if (p.typography) {
+        json::object& t = edit_member(edit_object(out), "typography");
+        for (const auto& kv : *p.typography) {
+            if (kv.value().is_null()) {
+                t.erase(kv.key());
+            } else {
+                t[kv.key()] = kv.value();
+            }
+        }
+    }
+    if (p.fill) {
+        json::object& look = edit_member(edit_object(out), "look");
+        look["fill"] = json::object{{"kind", "solid"}, {"color", *p.fill}};
+    }
+    const json::object* in = recipe.if_object();
+    const json::value* old_text_value = in != nullptr ? in->if_contains("text") : nullptr;
+    const std::string_view old_text =
+        old_text_value != nullptr && old_text_value->is_string() ? std::string_view(old_text_value->get_string()) : "";
+    const std::vector<TextSpan> old_spans =
+        model::spans_of(in != nullptr ? in->if_contains("spans") : nullptr, edit_units(old_text));
+    if (!(p.spans_change == SpanChange::Unchanged && (!p.text || old_spans.empty()))) {
+        json::object& o = edit_object(out);
+        const json::value* t = o.if_contains("text");
+        const std::string new_text = t != nullptr && t->is_string() ? std::string(t->get_string()) : std::string();
+        std::vector<TextSpan> next;
+        if (p.spans_change == SpanChange::Unchanged) {
+            next = spans_after_edit(old_text, new_text, old_spans);
+        } else if (p.spans_change == SpanChange::Set) {
+            next = model::normal_spans(p.spans, edit_units(new_text));
+        }
+        o.erase("spans");
+        if (!next.empty()) {
+            json::array a;
+            for (const TextSpan& s : next) a.push_back(span_value(s));
+            o["spans"] = std::move(a);
+        }
+    }
+    if (p.bubble) {
+        json::object& o = edit_object(out);
+        o.erase("bubble");
+        if (*p.bubble) o["bubble"] = **p.bubble;
+    }
+    const std::pair<const std::optional<json::value>*, std::string_view> slots[] = {
+        {&p.in, "in"}, {&p.loop, "loop"}, {&p.out, "out"}};
+    for (const auto& [slot, key] : slots) {
+        if (!*slot) continue;
+        json::object& o = edit_object(out);
+        o.erase(key);
+        if (!(*slot)->is_null()) o[key] = **slot;
+    }
+    if (p.look_values) {
+        json::object& look = edit_member(edit_object(out), "look");
+        for (const auto& kv : *p.look_values) {
+            if (kv.value().is_null()) {
+                look.erase(kv.key());
+            } else {
+                look[kv.key()] = kv.value();
+            }
+        }
+    }
+    return out;
+}
+
+json::value style_of(const json::value& recipe) {
+    json::object style;
+    const json::object* o = recipe.if_object();
+    json::object typo;
+    if (const auto* t = o != nullptr ? o->if_contains("typography") : nullptr; t != nullptr && t->is_object()) {
+        typo = t->get_object();
+        typo.erase("fontSize");
+    }
+    style["typography"] = std::move(typo);
+    const json::value* look = o != nullptr ? o->if_contains("look") : nullptr;
+    style["look"] = look != nullptr && look->is_object() ? *look : json::value(json::object{});
+    if (const auto* b = o != nullptr ? o->if_contains("bubble") : nullptr; b != nullptr && b->is_string()) {
+        style["bubble"] = *b;
+    }
+    return style;
+}
+
+std::vector<std::size_t> find_all(std::string_view text, std::string_view find, MatchCase match) {
+    std::vector<std::size_t> at;
+    if (find.empty()) return at;
+    std::size_t i = 0;
+    while (i + find.size() <= text.size()) {
+        bool same = true;
+        for (std::size_t k = 0; k < find.size() && same; ++k) {
+            same = match == MatchCase::Yes ? text[i + k] == find[k] : edit_lower(text[i + k]) == edit_lower(find[k]);
+        }
+        if (same) {
+            at.push_back(i);
+            i += find.size();
+        } else {
+            ++i;
+        }
+    }
+    return at;
+}
+
+Replaced replace_all(std::string_view text, std::string_view find, std::string_view with, MatchCase match) {
+    const auto at = find_all(text, find, match);
+    Replaced r{std::string(), at.size()};
+    std::size_t from = 0;
+    for (const std::size_t i : at) {
+        r.text.append(text.substr(from, i - from));
+        r.text.append(with);
+        from = i + find.size();
+    }
+    r.text.append(text.substr(from));
+    return r;
+}
+
+std::optional<json::value> replaced_recipe(const json::value& recipe, std::string_view find, std::string_view with,
+                                           MatchCase match) {
+    const json::object* o = recipe.if_object();
+    const json::value* t = o != nullptr ? o->if_contains("text") : nullptr;
+    if (t == nullptr || !t->is_string()) return std::nullopt;
+    std::string text(t->get_string());
+    const auto at = find_all(text, find, match);
+    if (at.empty()) return std::nullopt;
+    std::vector<TextSpan> spans = model::spans_of(o->if_contains("spans"), edit_units(text));
+    // Right to left, so the offsets still to do stay valid; the spans move with each replacement.
+    for (auto i = at.rbegin(); i != at.rend(); ++i) {
+        std::string next = text.substr(0, *i) + std::string(with) + text.substr(*i + find.size());
+        spans = spans_after_edit(text, next, spans);
+        text = std::move(next);
+    }
+    if (kavro_core::text::trim(text).empty() || edit_units(text) > model::MAX_TEXT_UNITS) return std::nullopt;
+    TextPatch p;
+    p.text = text;
+    p.spans_change = SpanChange::Set;
+    p.spans = std::move(spans);
+    return patched_lab(recipe, p);
+}
+
+}  // namespace kavro_text::edits

@@ -1,0 +1,131 @@
+#include "kavro_text/edits.h"
+
+#include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <string>
+
+using namespace kavro_text;
+using edits::SpanStyle;
+using model::TextSpan;
+
+namespace {
+
+TextSpan coloured(std::size_t start, std::size_t end, std::string colour) {
+    TextSpan s;
+    s.start = start;
+    s.end = end;
+    s.color = std::move(colour);
+    return s;
+}
+
+TextSpan bold(std::size_t start, std::size_t end) {
+    TextSpan s;
+    s.start = start;
+    s.end = end;
+    s.bold = true;
+    return s;
+}
+
+boost::json::value recipe(std::string_view members) {
+    return boost::json::parse(std::string(R"({"kind":"glyphworks",)") + std::string(members) + "}");
+}
+
+}  // namespace
+
+TEST(SpanStyle, TwoSelectedWordsTakeTheirOwnStylesOverWhatIsThere) {
+    // "Big summer sale": "Big" red, then "summer" bold, then "sale" over a red span reaching into it.
+    SpanStyle red;
+    red.color = "#ff0000";
+    SpanStyle strong;
+    strong.bold = true;
+    auto spans = edits::apply_span_style({}, 0, 3, red, 15);
+    spans = edits::apply_span_style(spans, 4, 10, strong, 15);
+    EXPECT_EQ(spans, (std::vector<TextSpan>{coloured(0, 3, "#ff0000"), bold(4, 10)}));
+    // Bolding "g summ" splits the red span and joins the bold one: each unit keeps its other fields.
+    spans = edits::apply_span_style(spans, 2, 8, strong, 15);
+    TextSpan both = coloured(2, 3, "#ff0000");
+    both.bold = true;
+    EXPECT_EQ(spans, (std::vector<TextSpan>{coloured(0, 2, "#ff0000"), both, bold(3, 10)}));
+    EXPECT_EQ(edits::apply_span_style(spans, 5, 5, red, 15), spans) << "an empty selection styles nothing";
+    EXPECT_EQ(edits::apply_span_style({}, 10, 40, red, 15), (std::vector<TextSpan>{coloured(10, 15, "#ff0000")}))
+        << "cut to the text";
+}
+
+TEST(SpanStyle, SpansFollowTheWordsThroughAnEdit) {
+    const std::vector<TextSpan> spans = {coloured(0, 3, "#ff0000"), bold(4, 10), coloured(11, 15, "#00ff00")};
+    struct Case {
+        const char* name;
+        std::string_view after;
+        std::vector<TextSpan> want;
+    };
+    const Case cases[] = {
+        {"typing at the start moves everything",
+         "A Big summer sale",
+         {coloured(2, 5, "#ff0000"), bold(6, 12), coloured(13, 17, "#00ff00")}},
+        {"a word replaced keeps its style",
+         "Big winter sale",
+         {coloured(0, 3, "#ff0000"), bold(4, 10), coloured(11, 15, "#00ff00")}},
+        {"a longer word inside a span widens it",
+         "Big summertime sale",
+         {coloured(0, 3, "#ff0000"), bold(4, 14), coloured(15, 19, "#00ff00")}},
+        {"a deleted word takes its span", "Big  sale", {coloured(0, 3, "#ff0000"), coloured(5, 9, "#00ff00")}},
+        {"characters outside the BMP count two units",
+         "\U0001F600 Big summer sale",
+         {coloured(3, 6, "#ff0000"), bold(7, 13), coloured(14, 18, "#00ff00")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(model::text_form(edits::spans_after_edit("Big summer sale", c.after, spans)),
+                  model::text_form(c.want));
+    }
+}
+
+TEST(TextPatch, MergesInItsOrderAndKeepsKeyOrder) {
+    const auto r = recipe(R"("text":"Big sale","typography":{"fontFamily":"Inter","fontSize":120},)"
+                          R"("look":{"fill":{"kind":"solid","color":"#ffffff"}},"lookId":"neon",)"
+                          R"("spans":[{"start":4,"end":8,"color":"#ff0000"}])");
+    edits::TextPatch p;
+    p.text = "Huge sale";
+    p.typography = boost::json::object{{"fontWeight", 800}, {"fontFamily", nullptr}};
+    p.fill = "#000000";
+    p.loop = boost::json::object{{"id", "loop-pulse"}};
+    p.in = nullptr;
+    const auto out = edits::patched_lab(r, p);
+    EXPECT_EQ(boost::json::serialize(out),
+              R"({"kind":"glyphworks","text":"Huge sale","typography":{"fontWeight":800,"fontSize":120},)"
+              R"("look":{"fill":{"kind":"solid","color":"#000000"}},"lookId":"neon",)"
+              R"("spans":[{"start":5,"end":9,"color":"#ff0000"}],"loop":{"id":"loop-pulse"}})");
+
+    // A saved style keeps the title's size and drops the look id.
+    edits::TextPatch styled;
+    styled.saved_style = edits::style_of(recipe(R"("typography":{"fontFamily":"Bebas","fontSize":40},"look":{})"
+                                                R"(,"bubble":"round")"));
+    const auto restyled = edits::patched_lab(r, styled);
+    EXPECT_EQ(boost::json::serialize(restyled.at("typography")), R"({"fontFamily":"Bebas","fontSize":120})");
+    EXPECT_FALSE(restyled.get_object().contains("lookId"));
+    EXPECT_EQ(restyled.at("bubble"), "round");
+    EXPECT_EQ(edits::patched_lab(r, {}), r) << "an empty patch changes nothing";
+    EXPECT_EQ(boost::json::serialize(edits::patched_lab(boost::json::value(3), p).at("text")), R"("Huge sale")")
+        << "a recipe that is no object becomes one";
+}
+
+TEST(FindReplace, ReplacesEveryWordAndMovesTheSpans) {
+    EXPECT_EQ(edits::find_all("Sale! sale, SALE", "sale", edits::MatchCase::No), (std::vector<std::size_t>{0, 6, 12}));
+    EXPECT_EQ(edits::find_all("Sale! sale", "sale", edits::MatchCase::Yes), (std::vector<std::size_t>{6}));
+    EXPECT_TRUE(edits::find_all("aaa", "", edits::MatchCase::No).empty());
+    const auto r = edits::replace_all("aaaa", "aa", "b", edits::MatchCase::Yes);
+    EXPECT_EQ(r.text, "bb");
+    EXPECT_EQ(r.count, 2U);
+
+    const auto title = recipe(R"("text":"sale and sale","spans":[{"start":9,"end":13,"bold":true}])");
+    const auto out = edits::replaced_recipe(title, "sale", "deals", edits::MatchCase::No);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->at("text"), "deals and deals");
+    EXPECT_EQ(boost::json::serialize(out->at("spans")), R"([{"start":10,"end":15,"bold":true}])");
+    EXPECT_FALSE(edits::replaced_recipe(title, "none", "x", edits::MatchCase::No)) << "nothing found";
+    EXPECT_FALSE(edits::replaced_recipe(title, "sale and sale", " ", edits::MatchCase::No)) << "blank words refused";
+    EXPECT_FALSE(edits::replaced_recipe(title, "sale", std::string(300, 'x'), edits::MatchCase::No))
+        << "more than a title holds";
+}
