@@ -18,6 +18,7 @@
 #include "kavro_media/probe.h"
 #include "kavro_os/memory.h"
 #include "kavro_qm/library.h"
+#include "kavro_render/lab/library.h"
 #include "kavro_text/live.h"
 
 namespace kavro_editor::launch {
@@ -27,6 +28,12 @@ std::atomic<bool> CAMERA_BUBBLE_SHOWN{false};
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The library transitions and effect programs the planner draws, from the data folder's items.
+void install_lab(const kavro_core::library::Library& items) {
+    kavro_render::lab::set_library(
+        std::make_shared<const kavro_render::lab::LabLibrary>(kavro_render::lab::LabLibrary::of(items)));
+}
 
 constexpr std::string_view STEP_WINDOW_START = "window starting";
 constexpr std::string_view STEP_WINDOW_READY = "window ready";
@@ -198,6 +205,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         // folder's library items, read once.
         const auto items = kavro_qm::library::read_item_folder(folders.data / "library");
         kavro_qm::library::install(items);
+        install_lab(items);
         for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts", items)) {
             trace(problem);
         }
@@ -231,6 +239,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     std::jthread text_fonts([fonts = folders.data / "fonts", library = folders.data / "library"] {
         const auto items = kavro_qm::library::read_item_folder(library);
         kavro_qm::library::install(items);
+        install_lab(items);
         for (const auto& problem : kavro_text::live::load_world(fonts, items)) {
             trace(problem);
         }

@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tracks_view.h"
+#include "kavro_editor/editor/transition_drag.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/file_count.h"
@@ -459,7 +460,9 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
-    media_drag(host, ui, ed, screen, *state);
+    if (!transition_drag(ui, ed, screen, *state)) {
+        media_drag(host, ui, ed, screen, *state);
+    }
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);

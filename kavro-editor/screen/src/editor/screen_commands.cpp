@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
 

@@ -1,0 +1,150 @@
+// Transitions between main-track cuts: applying one from the library or the "+" at a cut point, changing its type,
+// and spreading one over every cut point or every start of a script line. Each is one undo step.
+#include "kavro_editor/editor/transitions.h"
+
+#include <fmt/format.h>
+
+#include "editor/actions/common.h"
+#include "kavro_core/edits/transitions.h"
+#include "kavro_core/transitions.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_render/lab/library.h"
+
+namespace kavro_editor::editor {
+
+namespace tr = kavro_core::edits::transitions;
+using kavro_core::model::Item;
+
+namespace transitions {
+
+std::string name_of(std::string_view id) {
+    const auto library = kavro_render::lab::library();
+    if (const auto* kept = library->kept(id); kept != nullptr && !kept->title.empty()) {
+        return kept->title;
+    }
+    if (auto info = kavro_core::transitions::classic(id)) {
+        return info->name;
+    }
+    while (id.starts_with("lab:")) {
+        id.remove_prefix(4);
+    }
+    return std::string(id);
+}
+
+double own_length(std::string_view id) {
+    const auto library = kavro_render::lab::library();
+    if (const auto* kept = library->kept(id); kept != nullptr && kept->entry) {
+        return kept->entry->length;
+    }
+    if (auto info = kavro_core::transitions::classic(id)) {
+        return info->length;
+    }
+    return tr::FALLBACK_LENGTH;
+}
+
+std::string cut_label(std::size_t index) { return fmt::format("cut point {} → {}", index, index + 1); }
+
+}  // namespace transitions
+
+namespace {
+
+// The edit that replaces the main track by what `change` makes of it (nothing when it gives none).
+template <typename Change>
+bool edit_cuts(Session& s, const std::string& label, Change change) {
+    return s.edit(label, [change](Snapshot snap) {
+        actions::detail::change_list(snap.items,
+                                     [&](const kavro_core::lists::List<Item>& cuts) { return change(cuts); });
+        return snap;
+    });
+}
+
+std::string type_label(std::string_view id, std::size_t index, const std::optional<tr::CutTransition>& was) {
+    const std::string name = transitions::name_of(id);
+    if (!was) {
+        return fmt::format("{} on {}", name, transitions::cut_label(index));
+    }
+    return fmt::format("{} on {} (was {})", name, transitions::cut_label(index), transitions::name_of(was->type));
+}
+
+std::string one_decimal(double seconds) { return fmt::format("{:.1f}", seconds); }
+
+}  // namespace
+
+bool Session::apply_transition_tile(std::size_t index, std::string_view id) {
+    const auto& items = doc.project.items;
+    if (index == 0 || index >= items.size()) {
+        return false;
+    }
+    const auto was = tr::CutTransition::of(items[index]);
+    bool changed = false;
+    if (!was || was->type != id) {
+        const std::string type(id);
+        const double length = transitions::own_length(id);
+        changed = edit_cuts(*this, type_label(id, index, was), [index, type, length](const auto& cuts) {
+            return tr::set_transition_type(cuts, index, type, length);
+        });
+    }
+    editing.pick = edit::Pick{};
+    editing.pick.transition = index;
+    return changed;
+}
+
+bool Session::add_default_transition(std::size_t index) {
+    const auto& items = doc.project.items;
+    if (index >= items.size() || tr::CutTransition::of(items[index])) {
+        return false;
+    }
+    return apply_transition_tile(index, transitions::DEFAULT_TRANSITION);
+}
+
+bool Session::change_transition_type(std::size_t index, std::string_view id) {
+    const auto& items = doc.project.items;
+    if (index >= items.size()) {
+        return false;
+    }
+    const auto was = tr::CutTransition::of(items[index]);
+    if (!was || was->type == id) {
+        return false;
+    }
+    const std::string type(id);
+    const double length = transitions::own_length(id);
+    return edit_cuts(*this, type_label(id, index, was), [index, type, length](const auto& cuts) {
+        return tr::set_transition_type(cuts, index, type, length);
+    });
+}
+
+bool Session::apply_transition_everywhere(std::size_t index) {
+    const auto& items = doc.project.items;
+    if (index >= items.size()) {
+        return false;
+    }
+    const auto source = tr::CutTransition::of(items[index]);
+    if (!source) {
+        return false;
+    }
+    const std::size_t n = items.size();
+    const std::string label = fmt::format("{} ({} s) on all {} cut points", transitions::name_of(source->type),
+                                          one_decimal(source->length), n == 0 ? 0 : n - 1);
+    return edit_cuts(*this, label, [n, t = *source](const auto& cuts) { return tr::apply_at(cuts, 1, n, t); });
+}
+
+bool Session::apply_transition_at_line_starts(std::size_t index) {
+    const auto& items = doc.project.items;
+    if (index >= items.size()) {
+        return false;
+    }
+    const auto source = tr::CutTransition::of(items[index]);
+    if (!source) {
+        return false;
+    }
+    const std::string label =
+        fmt::format("{} ({} s) between all lines", transitions::name_of(source->type), one_decimal(source->length));
+    return edit_cuts(*this, label, [t = *source](const auto& cuts) { return tr::apply_between_lines(cuts, t); });
+}
+
+bool Session::can_spread_transition(std::size_t index) const {
+    const auto& items = doc.project.items;
+    return index < items.size() && tr::CutTransition::of(items[index]).has_value();
+}
+
+}  // namespace kavro_editor::editor
