@@ -213,4 +213,82 @@ TEST_F(TransitionsGui, ThePanelOfAPickedTransitionChangesItsTypeAndRemovesIt) {
     EXPECT_EQ(steps(), before + 3);
 }
 
+// The Transitions tab: its tiles are the catalogue's, the search narrows them, a click applies the tile at the
+// cut point the editor aims at and a drag from a tile lands on the cut point under the pointer.
+TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
+    state->left_tab = 5;
+    frame();
+    frame();
+    ASSERT_NE(node("Dissolve, 0.5 s"), nullptr);
+    ASSERT_NE(node("Fade through black, 0.6 s"), nullptr);
+    state->transitions_ui.search = "whip";
+    frame();
+    EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
+    const auto* whip = node("Whip pan, 0.4 s");
+    ASSERT_NE(whip, nullptr);
+    // Nothing picked and the playhead at 6.5 s: the cut point at 7 s is the nearest.
+    state->playhead = 6.5;
+    const std::size_t before = steps();
+    window.click(drive, whip->bounds.center_x(), whip->bounds.center_y());
+    frame();
+    EXPECT_EQ(at(2), tr::CutTransition::make("whipPan", 0.4));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(state->editing.pick.transition, 2U);
+
+    state->transitions_ui.search = "";
+    state->transitions_ui.group = "mask";
+    frame();
+    EXPECT_EQ(node("Whip pan, 0.4 s"), nullptr) << "a slide is not in the mask group";
+    const auto* circle = node("Circle open, 0.6 s");
+    ASSERT_NE(circle, nullptr);
+    window.move_pointer(circle->bounds.center_x(), circle->bounds.center_y());
+    frame();
+    window.set_button(0, true);
+    frame();
+    window.move_pointer(circle->bounds.center_x() + 30, circle->bounds.center_y() + 30);
+    frame();
+    ASSERT_TRUE(state->transition_drag);
+    window.move_pointer(x_at(4.05), button_y());
+    frame();
+    frame();
+    window.set_button(0, false);
+    frame();
+    EXPECT_EQ(at(1), tr::CutTransition::make("circleOpen", 0.6));
+    EXPECT_EQ(steps(), before + 2);
+}
+
+TEST(TransitionTiles, GroupsAndSearchWords) {
+    const auto all = transitions::tiles();
+    ASSERT_GE(all.size(), 16u);
+    auto names = [&](std::string_view group, std::string_view search) {
+        std::vector<std::string> out;
+        for (const auto& t : all) {
+            if (transitions::shows(t, group, search)) {
+                out.push_back(t.id);
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* group;
+        const char* search;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"trending", "", {"dissolve", "fadeWhite", "zoomIn", "whipPan"}},
+        {"camera", "", {"zoomIn", "zoomOut", "spin"}},
+        {"all", "WIPE", {"wipeRight", "wipeDown", "softWipe", "circleOpen"}},
+        {"all", "slide left", {"slideLeft", "pushLeft"}},  // a push is a kind of slide
+        {"all", "push", {"pushLeft", "pushUp"}},
+        {"mask", "black", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " / " + c.search);
+        EXPECT_EQ(names(c.group, c.search), c.want);
+    }
+    EXPECT_EQ(transitions::name_of("lab:lab:wave"), "wave");
+    EXPECT_EQ(transitions::own_length("fadeBlack"), 0.6);
+    EXPECT_EQ(transitions::own_length("lab:unknown"), 0.5);
+}
+
 }  // namespace transitions_gui_test

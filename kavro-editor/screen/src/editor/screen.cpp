@@ -28,6 +28,7 @@
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/transition_drag.h"
+#include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/file_count.h"
@@ -178,6 +179,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         } else {
             all_media::panel(host, ui, ed, content, state);
         }
+    } else if (state.left_tab == 5) {
+        transitions_tab(ui, ed, left, state);
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {

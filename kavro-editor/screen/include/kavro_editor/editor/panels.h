@@ -25,6 +25,7 @@
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/transitions_ui.h"
 
 namespace kavro_editor::editor {
 
@@ -57,10 +58,6 @@ struct TimelinesUi {
 
 // ---- Library panels ----------------------------------------------------------------------------
 
-struct TransitionsUi {
-    LibraryPrefs prefs;
-    std::optional<std::string> preview;
-};
 struct EffectsUi {
     LibraryPrefs prefs;
     std::optional<std::string> preview;

@@ -112,6 +112,9 @@ class Session : public SessionBin {
     bool apply_transition_everywhere(std::size_t index);
     /// The transition into cut `index` copied to every cut that starts a script line as one step.
     bool apply_transition_at_line_starts(std::size_t index);
+    /// The cut point a transition from the library goes to: the picked transition's, else the single picked cut's,
+    /// else (with two cuts or more) the one nearest the playhead, the earlier on a tie. None with fewer than two cuts.
+    [[nodiscard]] std::optional<std::size_t> transition_target() const;
     /// Whether cut `index` has a transition to spread.
     [[nodiscard]] bool can_spread_transition(std::size_t index) const;
 

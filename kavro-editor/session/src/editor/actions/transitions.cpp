@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "editor/actions/common.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
@@ -16,6 +20,54 @@ namespace tr = kavro_core::edits::transitions;
 using kavro_core::model::Item;
 
 namespace transitions {
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+struct Family {
+    std::string_view key;
+    std::array<std::string_view, 8> words;
+};
+
+// Search words that also find their kindred words.
+constexpr std::array<Family, 8> FAMILIES = {{
+    {"zoom", {"zoom", "pull", "push in", "scale"}},
+    {"light", {"light", "flash", "glow", "beam", "sweep", "bloom", "leak"}},
+    {"wipe", {"wipe", "reveal", "open", "clock"}},
+    {"slide", {"slide", "push", "pan", "whip"}},
+    {"distortion", {"distortion", "warp", "swirl", "wave", "ripple", "stretch", "squeeze", "vortex"}},
+    {"glitch", {"glitch", "rgb", "digital", "datamosh", "static", "noise"}},
+    {"blur", {"blur", "defocus", "motion blur"}},
+    {"3d", {"3d", "cube", "flip", "page", "fold", "door", "rotate"}},
+}};
+
+bool matches_word(std::string_view text, std::string_view word) {
+    if (text.find(word) != std::string_view::npos) {
+        return true;
+    }
+    for (const Family& f : FAMILIES) {
+        if (f.key != word) {
+            continue;
+        }
+        for (const std::string_view kin : f.words) {
+            if (!kin.empty() && text.find(kin) != std::string_view::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 std::string name_of(std::string_view id) {
     const auto library = kavro_render::lab::library();
@@ -43,6 +95,43 @@ double own_length(std::string_view id) {
 }
 
 std::string cut_label(std::size_t index) { return fmt::format("cut point {} → {}", index, index + 1); }
+
+std::vector<TransitionTile> tiles() {
+    std::vector<TransitionTile> out;
+    for (auto& info : kavro_core::transitions::classics()) {
+        out.push_back({std::move(info.id), std::move(info.name), std::move(info.group), std::move(info.search),
+                       info.length, info.trending});
+    }
+    const auto library = kavro_render::lab::library();
+    for (const auto& kept : library->transitions) {
+        if (!kept.entry) {
+            continue;
+        }
+        const auto& e = *kept.entry;
+        out.push_back({e.id, e.name, e.group, lowered(e.name + " " + e.group + " " + e.words), e.length, e.trending});
+    }
+    return out;
+}
+
+bool shows(const TransitionTile& tile, std::string_view group, std::string_view search) {
+    if (group == "trending" ? !tile.trending : group != "all" && tile.group != group) {
+        return false;
+    }
+    const std::string words = lowered(search);
+    std::size_t at = 0;
+    while (at < words.size()) {
+        const std::size_t end = std::min(words.find(' ', at), words.size());
+        const std::string_view word = std::string_view(words).substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) {
+            continue;
+        }
+        if (!matches_word(tile.search, word)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace transitions
 
@@ -140,6 +229,28 @@ bool Session::apply_transition_at_line_starts(std::size_t index) {
     const std::string label =
         fmt::format("{} ({} s) between all lines", transitions::name_of(source->type), one_decimal(source->length));
     return edit_cuts(*this, label, [t = *source](const auto& cuts) { return tr::apply_between_lines(cuts, t); });
+}
+
+std::optional<std::size_t> Session::transition_target() const {
+    const auto& items = doc.project.items;
+    const std::size_t n = items.size();
+    const auto& pick = editing.pick;
+    if (pick.transition && *pick.transition >= 1 && *pick.transition < n) {
+        return static_cast<std::size_t>(*pick.transition);
+    }
+    if (pick.cut && pick.cut_set.empty() && *pick.cut >= 1 && *pick.cut < n) {
+        return static_cast<std::size_t>(*pick.cut);
+    }
+    if (n < 2) {
+        return std::nullopt;
+    }
+    std::size_t best = 1;
+    for (std::size_t i = 2; i < n; ++i) {
+        if (std::abs(items[i].start - playhead) < std::abs(items[best].start - playhead)) {
+            best = i;
+        }
+    }
+    return best;
 }
 
 bool Session::can_spread_transition(std::size_t index) const {
