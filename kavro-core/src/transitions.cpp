@@ -10,10 +10,69 @@ namespace kavro_core::transitions {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> CLASSIC_IDS = {
-    "dissolve",  "fadeBlack", "fadeWhite", "blur",       "slideLeft", "slideRight", "pushLeft", "pushUp",
-    "wipeRight", "wipeDown",  "softWipe",  "circleOpen", "zoomIn",    "zoomOut",    "whipPan",  "spin",
+struct ClassicRow {
+    std::string_view id, name, group;
+    double length;
+    bool trending;
 };
+
+constexpr std::array<ClassicRow, 16> CLASSICS = {{
+    {"dissolve", "Dissolve", "basic", 0.5, true},
+    {"fadeBlack", "Fade through black", "basic", 0.6, false},
+    {"fadeWhite", "Flash (white)", "basic", 0.4, true},
+    {"blur", "Blur", "blur", 0.5, false},
+    {"slideLeft", "Slide left", "slide", 0.5, false},
+    {"slideRight", "Slide right", "slide", 0.5, false},
+    {"pushLeft", "Push left", "slide", 0.5, false},
+    {"pushUp", "Push up", "slide", 0.5, false},
+    {"wipeRight", "Wipe", "mask", 0.5, false},
+    {"wipeDown", "Wipe down", "mask", 0.5, false},
+    {"softWipe", "Soft wipe", "mask", 0.6, false},
+    {"circleOpen", "Circle open", "mask", 0.6, false},
+    {"zoomIn", "Zoom in", "camera", 0.5, true},
+    {"zoomOut", "Zoom out", "camera", 0.5, false},
+    {"whipPan", "Whip pan", "slide", 0.4, true},
+    {"spin", "Spin", "camera", 0.6, false},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> GROUP_NAMES = {{
+    {"basic", "Basic"},
+    {"blur", "Blur"},
+    {"camera", "Camera"},
+    {"distortion", "Distortion"},
+    {"glitch", "Glitch"},
+    {"light", "Light"},
+    {"mask", "Mask"},
+    {"mg", "Motion graphics"},
+    {"overlay", "Overlay"},
+    {"slide", "Slide"},
+    {"social", "Social"},
+    {"split", "Split"},
+    {"trending", "Trending"},
+}};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+TransitionInfo info_of(const ClassicRow& r) {
+    return TransitionInfo{std::string(r.id),
+                          std::string(r.name),
+                          std::string(r.group),
+                          lower(std::string(r.name) + " " + std::string(r.group)),
+                          r.length,
+                          CLASSIC_THUMB,
+                          r.trending};
+}
+
+const ClassicRow* classic_row(std::string_view id) {
+    const auto it = std::find_if(CLASSICS.begin(), CLASSICS.end(), [id](const ClassicRow& r) { return r.id == id; });
+    return it == CLASSICS.end() ? nullptr : &*it;
+}
 
 constexpr std::string_view LAB_PREFIX = "lab:";
 constexpr std::size_t LAB_NAME_MAX = 80;
@@ -64,8 +123,7 @@ bool is_downloaded_id(std::string_view id) {
 }
 
 bool is_transition_shape(std::string_view id) {
-    return std::find(CLASSIC_IDS.begin(), CLASSIC_IDS.end(), id) != CLASSIC_IDS.end() || is_lab_id(id) ||
-           is_downloaded_id(id);
+    return classic_row(id) != nullptr || is_lab_id(id) || is_downloaded_id(id);
 }
 
 double length_limit(const lists::List<model::Item>& items, std::size_t i, double rate, double duration) {
@@ -150,6 +208,25 @@ CutSpan cut_span(const lists::List<model::Item>& items, std::size_t i, double ra
 double ease_in_out(double x) {
     x = x > 0 ? std::min(x, 1.0) : 0.0;  // NaN counts as the start
     return x < 0.5 ? 2 * x * x : 1 - (2 - 2 * x) * (2 - 2 * x) / 2;
+}
+
+std::optional<TransitionInfo> classic(std::string_view id) {
+    const ClassicRow* r = classic_row(id);
+    return r != nullptr ? std::optional(info_of(*r)) : std::nullopt;
+}
+
+std::vector<TransitionInfo> classics() {
+    std::vector<TransitionInfo> out;
+    out.reserve(CLASSICS.size());
+    for (const ClassicRow& r : CLASSICS) out.push_back(info_of(r));
+    return out;
+}
+
+std::string_view group_name(std::string_view group) {
+    for (const auto& [key, name] : GROUP_NAMES) {
+        if (key == group) return name;
+    }
+    return "Other";
 }
 
 }  // namespace kavro_core::transitions

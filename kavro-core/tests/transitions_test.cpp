@@ -242,3 +242,30 @@ TEST(LengthLimit, ShorterNeighbourInWholeTenthsWithinBounds) {
         EXPECT_DOUBLE_EQ(transitions::length_limit(items, c.cut, 30, c.duration), c.limit);
     }
 }
+
+TEST(TransitionCatalogue, BuiltInEntriesAndGroupNames) {
+    const auto all = transitions::classics();
+    ASSERT_EQ(all.size(), 16u);
+    for (const auto& info : all) {
+        SCOPED_TRACE(info.id);
+        EXPECT_TRUE(transitions::is_transition_shape(info.id));
+        EXPECT_EQ(transitions::classic(info.id), info);
+        EXPECT_EQ(info.thumb, 0.35);
+        EXPECT_NE(transitions::group_name(info.group), "Other");
+    }
+    const auto dissolve = transitions::classic("dissolve");
+    ASSERT_TRUE(dissolve);
+    EXPECT_EQ(dissolve->search, "dissolve basic");
+    EXPECT_EQ(dissolve->length, 0.5);
+    EXPECT_TRUE(dissolve->trending);
+    EXPECT_EQ(transitions::classic("wipeRight")->name, "Wipe");
+    EXPECT_EQ(transitions::classic("fadeBlack")->length, 0.6);
+    EXPECT_EQ(transitions::classic("fadeWhite")->search, "flash (white) basic");
+    for (const char* other : {"Dissolve", "lab:wave", "dl:00000000-0000-0000-0000-000000000000", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(transitions::classic(other), std::nullopt);
+    }
+    EXPECT_EQ(transitions::group_name("mg"), "Motion graphics");
+    EXPECT_EQ(transitions::group_name("Basic"), "Other");
+    EXPECT_EQ(transitions::group_name(""), "Other");
+}

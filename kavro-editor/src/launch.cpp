@@ -1,12 +1,15 @@
 #include "kavro_editor/launch.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <thread>
 
 #include "detail/resources.h"
 #include "detail/svg.h"
+#include "kavro_core/library.h"
+#include "kavro_core/transitions.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
@@ -18,6 +21,7 @@
 #include "kavro_media/probe.h"
 #include "kavro_os/memory.h"
 #include "kavro_qm/library.h"
+#include "kavro_render/lab/library.h"
 #include "kavro_text/live.h"
 
 namespace kavro_editor::launch {
@@ -27,6 +31,26 @@ std::atomic<bool> CAMERA_BUBBLE_SHOWN{false};
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The library transitions and effect programs the planner draws, from the data folder's items. The built-in
+// transitions are always part of it: a folder whose items leave some out would otherwise turn those into plain cuts.
+void install_lab(const kavro_core::library::Library& items) {
+    kavro_core::library::Library all = items;
+    for (const auto& info : kavro_core::transitions::classics()) {
+        const bool held = std::any_of(all.items.begin(), all.items.end(), [&](const auto& item) {
+            return item && item->kind == "transition" && item->app_id == info.id;
+        });
+        if (held) {
+            continue;
+        }
+        kavro_core::json::Object text{{"kind", "transition"}, {"name", info.name}, {"appId", info.id}};
+        if (auto item = kavro_core::library::kept_item_of(kavro_core::json::Value(std::move(text)))) {
+            all.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
+        }
+    }
+    kavro_render::lab::set_library(
+        std::make_shared<const kavro_render::lab::LabLibrary>(kavro_render::lab::LabLibrary::of(all)));
+}
 
 constexpr std::string_view STEP_WINDOW_START = "window starting";
 constexpr std::string_view STEP_WINDOW_READY = "window ready";
@@ -198,6 +222,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         // folder's library items, read once.
         const auto items = kavro_qm::library::read_item_folder(folders.data / "library");
         kavro_qm::library::install(items);
+        install_lab(items);
         for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts", items)) {
             trace(problem);
         }
@@ -231,6 +256,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     std::jthread text_fonts([fonts = folders.data / "fonts", library = folders.data / "library"] {
         const auto items = kavro_qm::library::read_item_folder(library);
         kavro_qm::library::install(items);
+        install_lab(items);
         for (const auto& problem : kavro_text::live::load_world(fonts, items)) {
             trace(problem);
         }

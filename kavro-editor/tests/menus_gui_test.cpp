@@ -224,7 +224,7 @@ TEST_F(MenuGui, SeveralCutsAGapAndATransition) {
     ASSERT_TRUE(state->open_menu);
     EXPECT_EQ(state->open_menu->target.kind, MK::Transition);
     expect_row("Remove transition", "Backspace", "");
-    expect_row("Apply to all", "", "Not in this build yet");
+    expect_row("Apply to all", "", "");
     choose("Remove transition");
     EXPECT_FALSE(state->open_menu);
     EXPECT_EQ(steps(), before + 2);

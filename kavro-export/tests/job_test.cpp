@@ -749,3 +749,37 @@ TEST(ExportJob, TransparentVideoKeepsItsClearGround) {
 }
 
 }  // namespace
+
+// A clip that zooms in, pulses and slides out: the export draws every frame as the preview does, and the animation
+// shows (the frames differ from the clip's own).
+TEST(ExportJob, AnimatedClipsExportAsThePreviewDrawsThem) {
+    DissolveWithMusic fx("animated");
+    frames_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = frames_test::cut(
+        0, 0, 2, "media/a.mp4",
+        R"(,"animation":{"in":{"type":"zoom-in","length":0.5},"out":{"type":"slide-left","length":0.5},)"
+        R"("loop":{"type":"pulse","speed":1}})");
+    p.options = R"("frameRate":30,)";
+    fx.job.doc = frames_test::open(p, fx.project);
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_EQ(r->frames, 60);
+    kavro_render::frames::FrameDrawer preview(854, 480);
+    const auto project = kavro_render::frames::Project::of(fx.job.doc);
+    struct Case {
+        std::int64_t frame;
+        const char* what;
+    };
+    const Case cases[] = {{3, "zooming in"}, {30, "pulsing"}, {52, "sliding out"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double t = double(c.frame) / 30;
+        const auto shown = preview.draw(project, c.frame, 30);
+        ASSERT_TRUE(shown) << shown.error().message;
+        const auto exported = frame_of(*r->video, t);
+        ASSERT_EQ(exported.size(), shown->rgba->size());
+        EXPECT_GT(psnr(exported, *shown->rgba), 30) << "the exported frame is the previewed one";
+        EXPECT_LT(psnr(*shown->rgba, frame_of(fx.project / "media" / "a.mp4", t)), 25) << "the clip is moved";
+    }
+}

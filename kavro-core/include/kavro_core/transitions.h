@@ -1,5 +1,5 @@
-// Transitions between main-track cuts: the frames each transition takes around the start of the cut it leads
-// into, and the form of a downloaded library item's id.
+// Transitions between main-track cuts: the catalogue of built-in transitions, the frames each transition takes
+// around the start of the cut it leads into, and the form of a downloaded library item's id.
 #pragma once
 
 #include "kavro_core/model.h"
@@ -13,6 +13,29 @@
 #include <vector>
 
 namespace kavro_core::transitions {
+
+/// One transition of the catalogue. `search` is the lower-cased name, a space and the group key; `length` the
+/// default length in seconds; `thumb` the progress (0..1) at which a still tile picture is taken.
+struct TransitionInfo {
+    std::string id;
+    std::string name;
+    std::string group;
+    std::string search;
+    double length = 0.5;
+    double thumb = 0.35;
+    bool trending = false;
+    bool operator==(const TransitionInfo&) const = default;
+};
+
+/// The progress at which every built-in transition's still tile is taken.
+inline constexpr double CLASSIC_THUMB = 0.35;
+
+/// The entry of a built-in transition id; none for every other id.
+[[nodiscard]] std::optional<TransitionInfo> classic(std::string_view id);
+/// The sixteen built-in transitions in catalogue order.
+[[nodiscard]] std::vector<TransitionInfo> classics();
+/// The shown name of a transition group key; "Other" for an unknown key.
+[[nodiscard]] std::string_view group_name(std::string_view group);
 
 /// True for "dl:" followed by a lower-case UUID (hex groups of 8, 4, 4, 4 and 12 digits joined by "-").
 [[nodiscard]] bool is_downloaded_id(std::string_view id);

@@ -6,6 +6,7 @@
 // parts by the value they point to), a deep copy (shared parts are shared) and a readable debug form.
 #pragma once
 
+#include "kavro_core/animation.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_core/model.h"
@@ -126,7 +127,7 @@ struct LayerLook {
 };
 
 /// Where a reveal starts from; the layer shader receives its position plus 1 as the wipe code.
-enum class RevealFrom : std::uint8_t { Left, Right, Top, Bottom, HCentre, VCentre, Circle };
+using RevealFrom = kavro_core::animation::RevealFrom;
 
 struct RevealDraw {
     RevealFrom from = RevealFrom::Left;

@@ -1,5 +1,6 @@
 #include "kavro_render/lab/library.h"
 
+#include "kavro_core/transitions.h"
 #include "kavro_render/lab/params.h"
 
 #include <fmt/format.h>
@@ -15,10 +16,6 @@ namespace kavro_render::lab {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> CLASSIC_IDS = {
-    "blur",     "spin",     "pushUp",    "zoomIn",    "zoomOut",   "whipPan",   "dissolve",   "pushLeft",
-    "wipeDown", "softWipe", "fadeBlack", "fadeWhite", "slideLeft", "wipeRight", "slideRight", "circleOpen",
-};
 constexpr std::array<std::string_view, 13> TRANSITION_GROUPS = {
     "basic",      "camera", "glitch", "trending", "overlay", "light", "split",
     "distortion", "blur",   "social", "slide",    "mg",      "mask",
@@ -205,7 +202,7 @@ LabLibrary LabLibrary::of(const kavro_core::library::Library& library) {
         const std::string& name = *item->app_id;
         if (out.transition_index.contains(name)) continue;
         KeptTransition kept{name, item->name, nullptr};
-        if (!one_of(CLASSIC_IDS, name)) {
+        if (!kavro_core::transitions::classic(name)) {
             auto entry = lab_entry_of(*item);
             if (!entry) continue;
             kept.entry = std::make_shared<const LabEntry>(std::move(*entry));

@@ -4,6 +4,7 @@
 #include "kavro_core/motion_blur.h"
 #include "kavro_render/keys/values.h"
 #include "kavro_render/plan/layer.h"
+#include "kavro_render/plan/pose.h"
 #include "kavro_render/rects.h"
 
 #include <algorithm>
@@ -122,9 +123,9 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_cor
                     H, W, H);
     l.look = look_of(props, media);
     deflickered(props, l);
-    // TODO: stabilisation of the picture, the screen-recording look (framing, zoom, tilt) and the animation pose
-    // join here once their readers exist.
-    (void)clock;
+    // TODO: stabilisation of the picture and the screen-recording look (framing, zoom, tilt) join here once their
+    // readers exist.
+    animate_cut(l, item.extra, look.transform, clock.first, clock.end, clock.frame, clock.rate, W, H);
     out.layer = std::move(l);
     out.blank = false;
     return out;

@@ -4,6 +4,7 @@
 #include "kavro_render/keys/values.h"
 #include "kavro_render/live.h"
 #include "kavro_render/plan/layer.h"
+#include "kavro_render/plan/pose.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,8 @@ Family family_of(const std::optional<std::string_view>& kind) {
 }
 
 Planned media_layer(const Overlay& o, Family family, const json::Object& kept, const Props& props, Media& media,
-                    double t, double W, double H) {
+                    double frame, double rate, double W, double H) {
+    const double t = frame / rate;
     const model::Visual& visual = o.visual;
     const auto file = media.file(visual);
     if (!file) {
@@ -55,8 +57,8 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& kept, c
     l.blend = props.look.blend;
     l.look = look_of(props, media);
     deflickered(props, l);
-    // TODO: stabilisation, the screen-recording zoom and tilt and the animation pose join here once their readers
-    // exist.
+    // TODO: stabilisation and the screen-recording zoom and tilt join here once their readers exist.
+    animate_overlay(l, o.extra, props.look.transform, o.start, o.end, frame, rate, W, H);
     return l;
 }
 
@@ -136,7 +138,7 @@ Planned overlay_layer(const Overlay& overlay, Media& media, double frame, double
         case Family::Live:
             return live_layer(overlay, props.look, t, W, H);
         default:
-            return media_layer(overlay, family, kept, props, media, t, W, H);
+            return media_layer(overlay, family, kept, props, media, frame, rate, W, H);
     }
 }
 

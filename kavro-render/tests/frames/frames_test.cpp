@@ -1,11 +1,14 @@
 #include "kavro_render/frames.h"
 
+#include "kavro_core/transitions.h"
 #include "kavro_render/live.h"
 
 #include <gtest/gtest.h>
 
 #include "support/media.h"
 #include "support/project.h"
+
+#include <fmt/format.h>
 
 #include <array>
 #include <cstdlib>
@@ -306,3 +309,73 @@ TEST(FrameDrawer, StraightAlphaDividesByCoverage) {
 }
 
 }  // namespace
+
+// Two solid clips, red then blue, joined at 1 s: at the cut's middle frame the picture shows both as the
+// transition mixes them — an even blend for a dissolve, the incoming clip on the side a wipe has reached.
+namespace {
+
+// A folder with the solid red and blue clips under media/.
+fs::path red_and_blue() {
+    const fs::path folder = media_test::scratch() / "frames-transition";
+    fs::create_directories(folder / "media");
+    fs::copy_file(red_clip(), folder / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(media_test::make("frames-blue.mp4", {"-f", "lavfi", "-i", "color=c=blue:s=160x90:r=30:d=2", "-c:v",
+                                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  folder / "media" / "blue.mp4", fs::copy_options::overwrite_existing);
+    return folder;
+}
+
+}  // namespace
+
+TEST(FrameDrawer, AtACutsMiddleATransitionShowsBothClipsMixed) {
+    const fs::path folder = red_and_blue();
+    // The window runs over frames 21 to 39; at frame 30 the eased progress is a little past half.
+    const double e = kavro_core::transitions::ease_in_out((30 - 21 + 0.5) / 18);
+    const std::array<int, 3> mixed{static_cast<int>(255 * (1 - e) + 0.5), 0, static_cast<int>(255 * e + 0.5)};
+    struct Case {
+        const char* type;
+        std::array<int, 3> left, right;
+    };
+    const Case cases[] = {
+        {"dissolve", mixed, mixed},
+        {"wipeRight", {0, 0, 255}, {255, 0, 0}},
+        // Past half way through black the incoming clip has come back a tenth of the way.
+        {"fadeBlack",
+         {0, 0, static_cast<int>(255 * (2 * e - 1) + 0.5)},
+         {0, 0, static_cast<int>(255 * (2 * e - 1) + 0.5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        frames_test::ProjectSpec p;
+        p.duration = 2;
+        p.items = frames_test::cut(0, 0, 1, "media/red.mp4") + "," +
+                  frames_test::cut(1, 1, 2, "media/blue.mp4",
+                                   fmt::format(R"(,"transitionIn":{{"type":"{}","duration":0.6}})", c.type));
+        p.options = R"("frameRate":30,)";
+        const auto doc = frames_test::open(p, folder);
+        frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+        auto drawn = drawer.draw(frames::Project::of(doc), 30, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        expect_colour(*drawn, 20, 45, c.left);
+        expect_colour(*drawn, 140, 45, c.right);
+    }
+}
+
+// Red, blue and red again: a dissolve into the second cut and a fade through black into the third, each drawn over
+// its own frames.
+TEST(FrameDrawer, TransitionsOnNeighbouringCutPointsEachDrawInTheirWindow) {
+    const fs::path folder = red_and_blue();
+    frames_test::ProjectSpec p;
+    p.duration = 3;
+    p.items = frames_test::cut(0, 0, 1, "media/red.mp4") + "," +
+              frames_test::cut(1, 1, 2, "media/blue.mp4", R"(,"transitionIn":{"type":"dissolve","duration":0.5})") +
+              "," +
+              frames_test::cut(2, 2, 3, "media/red.mp4", R"(,"transitionIn":{"type":"fadeBlack","duration":0.6})");
+    p.options = R"("frameRate":30,)";
+    const auto doc = frames_test::open(p, folder);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    auto drawn = drawer.draw(frames::Project::of(doc), 59, 30);
+    ASSERT_TRUE(drawn) << drawn.error().message;
+    const auto px = pixel(*drawn, 80, 45);
+    EXPECT_LT(px[0] + px[1] + px[2], 120) << "half way through black";
+}

@@ -166,7 +166,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.text_ui = {{value_of(prefs, "text"), false}, data_folder / "fonts", std::nullopt};
     state.captions_ui = {{value_of(prefs, "captionPresets"), false}};
     state.stickers_ui = {{value_of(prefs, "stickers"), false}};
-    state.transitions_ui = {{value_of(prefs, "transitions"), false}, std::nullopt};
+    state.transitions_ui = TransitionsUi{};
+    state.transitions_ui.prefs = {value_of(prefs, "transitions"), false};
     state.effects_ui = {{value_of(prefs, "effects"), false}, std::nullopt};
     state.anim_ui = {{value_of(prefs, "animations"), false}};
     state.audio_ui = {

@@ -30,6 +30,8 @@
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tracks_view.h"
+#include "kavro_editor/editor/transition_drag.h"
+#include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/file_count.h"
@@ -182,6 +184,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         }
     } else if (state.left_tab == 2) {
         text::text_tab(ui, ed, left, state);
+    } else if (state.left_tab == 5) {
+        transitions_tab(ui, ed, left, state);
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
@@ -467,7 +471,9 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
-    media_drag(host, ui, ed, screen, *state);
+    if (!transition_drag(ui, ed, screen, *state)) {
+        media_drag(host, ui, ed, screen, *state);
+    }
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);

@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/transitions_ui.h"
 
 namespace kavro_editor::editor {
 
@@ -59,10 +60,6 @@ struct TimelinesUi {
 
 // ---- Library panels ----------------------------------------------------------------------------
 
-struct TransitionsUi {
-    LibraryPrefs prefs;
-    std::optional<std::string> preview;
-};
 struct EffectsUi {
     LibraryPrefs prefs;
     std::optional<std::string> preview;

@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/music_panel.h"
 #include "kavro_editor/editor/details/title_panel.h"
+#include "kavro_editor/editor/details/transition_panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/tabs.h"
 
@@ -122,7 +123,11 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.transition && *pick.transition != 0 && *pick.transition < items.size()) {
-        later_panel(ui, ed, rect, "Transition", "Transition settings come with a later build.");
+        if (kavro_core::model::has_transition(items[*pick.transition])) {
+            transition_panel(ui, ed, rect, state, *pick.transition);
+        } else {
+            later_panel(ui, ed, rect, "Transition", "Click the + at the cut point to add a transition.");
+        }
         return true;
     }
     if (pick.music) {

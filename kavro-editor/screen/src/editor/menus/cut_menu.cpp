@@ -145,10 +145,9 @@ std::vector<Entry> transition_menu(const EditorState& state, std::uint64_t index
     const bool any =
         std::any_of(cuts.begin(), cuts.end(), [](const auto& c) { return kavro_core::model::has_transition(c); });
     const Why none_here = first_of({lock, when(!here, "There are no transitions")});
-    return {row(fmt::format("applyAll:{}", index), "Apply to all", "", first_of({none_here, std::string(NOT_BUILT)})),
-            row(fmt::format("applyLines:{}", index), "Apply between lines", "",
-                first_of({none_here, std::string(NOT_BUILT)})),
-            separator(), row(fmt::format("removeTransition:{}", index), "Remove transition", "Backspace", none_here),
+    return {row(fmt::format("applyAll:{}", index), "Apply to all", "", none_here),
+            row(fmt::format("applyLines:{}", index), "Apply between lines", "", none_here), separator(),
+            row(fmt::format("removeTransition:{}", index), "Remove transition", "Backspace", none_here),
             row("removeAllTransitions", "Remove every transition", "",
                 first_of({lock, when(!any, "There are no transitions")}))};
 }

@@ -1,4 +1,5 @@
 // What lies under the pointer on the timeline, and the picks that clicks and marquees make.
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
 
@@ -309,6 +310,13 @@ void click(EditorState& s, std::optional<Target> target, bool toggle, bool range
         return;
     }
     if (kind == Kind::Voiceover) {
+        pick = pick_of(*target);
+        return;
+    }
+    if (kind == Kind::Transition && !has_transition(s, target->index)) {
+        // The "+" at a cut point adds the default transition (its row of the command table), which becomes the pick.
+        const std::string tail = fmt::format("{}", target->index);
+        (void)s.command_table.run(s, "addTransition", {0, tail, nullptr});
         pick = pick_of(*target);
         return;
     }

@@ -95,6 +95,28 @@ class Session : public SessionBin {
     /// Sets the length of the transition into main-track item `index` to `seconds` (as stored: a tenth within
     /// 0.2 … 5 s) as one step, "Length of {name}: {seconds} s". False when the cut has no transition or keeps it.
     bool change_transition_length(double seconds, std::size_t index);
+    /// The same, merged into the previous step when it carried the same `key` a moment ago (a dragged slider).
+    bool change_transition_length(double seconds, std::size_t index, std::optional<std::string_view> key);
+
+    // ---- Transitions (see actions/transitions.cpp) ----
+
+    /// Puts transition `id` on the cut point before cut `index` (1 … n − 1) as one step: a cut with a transition
+    /// keeps its length, one without takes the id's own length. The transition becomes the pick whether or not
+    /// anything changed; true when a step was made.
+    bool apply_transition_tile(std::size_t index, std::string_view id);
+    /// The "+" at a cut point: the default transition with its own length, on a cut point without one.
+    bool add_default_transition(std::size_t index);
+    /// Another type for the transition into cut `index`, keeping its length and dropping its settings.
+    bool change_transition_type(std::size_t index, std::string_view id);
+    /// The transition into cut `index` copied to every cut point ("Apply to all") as one step.
+    bool apply_transition_everywhere(std::size_t index);
+    /// The transition into cut `index` copied to every cut that starts a script line as one step.
+    bool apply_transition_at_line_starts(std::size_t index);
+    /// The cut point a transition from the library goes to: the picked transition's, else the single picked cut's,
+    /// else (with two cuts or more) the one nearest the playhead, the earlier on a tie. None with fewer than two cuts.
+    [[nodiscard]] std::optional<std::size_t> transition_target() const;
+    /// Whether cut `index` has a transition to spread.
+    [[nodiscard]] bool can_spread_transition(std::size_t index) const;
 
     // ---- Markers and playhead steps (see actions/markers.cpp) ----
 

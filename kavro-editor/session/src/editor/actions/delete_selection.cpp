@@ -68,6 +68,10 @@ bool Session::remove_transition(std::size_t index) {
 }
 
 bool Session::change_transition_length(double seconds, std::size_t index) {
+    return change_transition_length(seconds, index, std::nullopt);
+}
+
+bool Session::change_transition_length(double seconds, std::size_t index, std::optional<std::string_view> key) {
     namespace tr = kavro_core::edits::transitions;
     const auto& items = doc.project.items;
     if (index >= items.size() || !std::isfinite(seconds)) {
@@ -80,7 +84,7 @@ bool Session::change_transition_length(double seconds, std::size_t index) {
     const double length = tr::stored_length(seconds);
     const std::string label =
         fmt::format("Length of {}: {} s", effects::effect_name(transition->type), menu_actions::plain_seconds(length));
-    return edit(label, [index, length](Snapshot s) {
+    return edit_with(label, key, [index, length](Snapshot s) {
         actions::detail::change_list(
             s.items, [&](const kavro_core::lists::List<Item>& cuts) { return tr::set_length(cuts, index, length); });
         return s;

@@ -186,6 +186,27 @@ void add_editing_steps(Table& t) {
             return n && s.remove_transition(*n);
         },
         {}, "Remove transition");
+    act(
+        t, "addTransition",
+        [](Session& s, const Args& a) {
+            const auto n = whole_arg(a.tail);
+            return n && s.add_default_transition(*n);
+        },
+        {}, "Add a transition");
+    act(
+        t, "applyAll",
+        [](Session& s, const Args& a) {
+            const auto n = whole_arg(a.tail);
+            return n && s.apply_transition_everywhere(*n);
+        },
+        {}, "Apply to all");
+    act(
+        t, "applyLines",
+        [](Session& s, const Args& a) {
+            const auto n = whole_arg(a.tail);
+            return n && s.apply_transition_at_line_starts(*n);
+        },
+        {}, "Apply between lines");
     for (const std::string_view id : NOT_BUILT) {
         const std::string label = label_of(id);
         act(t, id, [label](Session& s, const Args&) {

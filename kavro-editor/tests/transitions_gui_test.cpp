@@ -1,0 +1,294 @@
+// Transitions between cuts through real frames: the "+" at a cut point, a transition dragged onto a cut point, the
+// cut point's menu spreading one transition, and the changes of type, length and removal, each one undo step.
+#include <gtest/gtest.h>
+
+#include "../../kavro-core/tests/support/clips.h"
+#include "kavro_core/edits/transitions.h"
+#include "kavro_core/transitions.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/editor/transitions.h"
+#include "support/app_on_project.h"
+
+namespace transitions_gui_test {
+
+using namespace kavro_editor;
+using namespace kavro_editor::editor;
+using kavro_editor::ui::a11y::Role;
+namespace clips = kavro_core::test_clips;
+namespace tr = kavro_core::edits::transitions;
+
+namespace {
+
+// Three cuts of the fixture's first clip, 0–4, 4–7 and 7–10 s; the first two say one script line, the last the next.
+struct TransitionsGui : support::AppOnProject {
+    EditorState* state = nullptr;
+
+    void SetUp() override {
+        support::AppOnProject::SetUp();
+        app->open("trip-1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        auto s = state->snapshot();
+        auto a = s.items[0];
+        auto b = a, c = a;
+        a.start = 0, a.end = 4;
+        b.start = 4, b.end = 7;
+        c.start = 7, c.end = 10;
+        a.phrase_index = 0, b.phrase_index = 0, c.phrase_index = 1;
+        s.items = clips::track({a, b, c});
+        state->apply(s);
+        state->editing.snapping = false;
+        frame();
+        frame();
+        ASSERT_TRUE(preview_settled());
+    }
+
+    [[nodiscard]] const timeline::View::Last& last() const { return *state->timeline_view.last; }
+    [[nodiscard]] float x_at(double t) const { return static_cast<float>(last().origin.first + 16 + t * state->zoom); }
+    // The middle of the band the "+" buttons sit in, at the bottom of the main track.
+    [[nodiscard]] float button_y() const {
+        const auto& main = last().layout.main;
+        return static_cast<float>(last().origin.second + main.top + main.height - 13);
+    }
+    [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    [[nodiscard]] std::optional<tr::CutTransition> at(std::size_t i) const {
+        return tr::CutTransition::of(state->doc.project.items[i]);
+    }
+    [[nodiscard]] const kavro_editor::ui::a11y::Node* node(std::string_view label) const {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label) {
+                return &n;
+            }
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(TransitionsGui, ThePlusAtACutPointAddsTheDefaultTransitionAsOneStep) {
+    window.move_pointer(x_at(4), button_y());
+    frame();
+    frame();
+    const auto* plus = node("Cut point 1 → 2: add a transition");
+    ASSERT_NE(plus, nullptr) << "the pointer near the cut point shows its button";
+    const std::size_t before = steps();
+    window.click(drive, plus->bounds.center_x(), plus->bounds.center_y());
+    frame();
+    EXPECT_EQ(at(1), tr::CutTransition::make("dissolve", 0.5));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Dissolve on cut point 1 → 2");
+    EXPECT_EQ(state->editing.pick.transition, 1U);
+    // Clicking the cut point's mark again picks it and adds nothing.
+    frame();
+    EXPECT_NE(node("Cut point 1 → 2: dissolve, 0.5 s"), nullptr);
+    EXPECT_EQ(state->undo(), "Dissolve on cut point 1 → 2");
+    EXPECT_EQ(at(1), std::nullopt);
+}
+
+TEST_F(TransitionsGui, ADraggedTransitionLandsOnTheCutPointUnderThePointer) {
+    auto drag = [&](const char* id, double t, float y) {
+        window.move_pointer(x_at(2), 40);
+        window.set_button(0, true);
+        state->transition_drag = TransitionDrag{id};
+        frame();
+        window.move_pointer(x_at(t), y);
+        frame();
+        frame();
+        window.set_button(0, false);
+        frame();
+        EXPECT_FALSE(state->transition_drag);
+    };
+    struct Case {
+        const char* id;
+        double t;
+        std::size_t cut;
+        double length;  // its own on a cut point without one, else the one it had
+        const char* label;
+    };
+    const Case cases[] = {
+        {"fadeBlack", 7.1, 2, 0.6, "Fade through black on cut point 2 → 3"},
+        {"whipPan", 3.8, 1, 0.4, "Whip pan on cut point 1 → 2"},
+        {"whipPan", 6.9, 2, 0.6, "Whip pan on cut point 2 → 3 (was Fade through black)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::size_t before = steps();
+        drag(c.id, c.t, button_y());
+        EXPECT_EQ(at(c.cut), tr::CutTransition::make(c.id, c.length));
+        EXPECT_EQ(steps(), before + 1);
+        EXPECT_EQ(state->editing.history.undo_steps().back().label, c.label);
+        EXPECT_EQ(state->editing.pick.transition, c.cut);
+    }
+    // Released away from the timeline, a drag lands nowhere.
+    const std::size_t before = steps();
+    drag("spin", 4, 40);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(at(1)->type, "whipPan");
+}
+
+TEST_F(TransitionsGui, TheCutPointMenuSpreadsItsTransitionAsOneStep) {
+    ASSERT_TRUE(state->apply_transition_tile(1, "slideLeft"));
+    ASSERT_TRUE(state->change_transition_length(1.3, 1));
+    frame();
+    const std::size_t before = steps();
+    window.press_combo(drive, "Shift+F10");
+    frame();
+    ASSERT_TRUE(state->open_menu);
+    ASSERT_EQ(state->open_menu->target.kind, menus::MenuTarget::Kind::Transition);
+    const auto* row = node("Apply to all");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->enabled);
+    window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
+    frame();
+    row = node("Apply to all");
+    window.click(drive, row->bounds.center_x(), row->bounds.center_y());
+    frame();
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Slide left (1.3 s) on all 2 cut points");
+    EXPECT_EQ(at(2), tr::CutTransition::make("slideLeft", 1.3));
+    state->undo();
+    EXPECT_EQ(at(2), std::nullopt);
+    // Between lines: the cut that starts the next script line gets it.
+    ASSERT_TRUE(state->change_transition_length(0.7, 1));
+    ASSERT_TRUE(state->apply_transition_at_line_starts(1));
+    EXPECT_EQ(at(2), tr::CutTransition::make("slideLeft", 0.7));
+    EXPECT_FALSE(state->apply_transition_at_line_starts(1)) << "once there, nothing changes";
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Slide left (0.7 s) between all lines");
+}
+
+TEST_F(TransitionsGui, TypeLengthAndRemovalAreOneStepEachAndHoldTheLimits) {
+    ASSERT_TRUE(state->apply_transition_tile(2, "dissolve"));
+    const std::size_t before = steps();
+    EXPECT_TRUE(state->change_transition_type(2, "circleOpen"));
+    EXPECT_FALSE(state->change_transition_type(2, "circleOpen")) << "the same type changes nothing";
+    EXPECT_FALSE(state->change_transition_type(1, "spin")) << "a cut point without a transition";
+    EXPECT_EQ(at(2), tr::CutTransition::make("circleOpen", 0.5));
+    EXPECT_TRUE(state->change_transition_length(9, 2));
+    EXPECT_EQ(at(2)->length, 5) << "stored lengths stop at 5 s";
+    EXPECT_EQ(steps(), before + 2);
+    // A 5 s transition between a 4 s and a 3 s cut draws over the shorter one's frames only.
+    const auto window_of = state->doc.windows.find(2);
+    ASSERT_TRUE(window_of);
+    EXPECT_EQ(window_of->frames, 90);
+    // Transitions on both cut points of the 3 s cut, each as long as it allows, do not overlap.
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    ASSERT_TRUE(state->change_transition_length(5, 1));
+    const auto one = state->doc.windows.find(1), two = state->doc.windows.find(2);
+    ASSERT_TRUE(one && two);
+    EXPECT_LE(one->end, two->first) << "the windows of neighbouring cut points never overlap";
+    EXPECT_FALSE(state->apply_transition_tile(0, "dissolve")) << "the first cut has no cut point before it";
+    EXPECT_TRUE(state->remove_transition(2));
+    EXPECT_EQ(at(2), std::nullopt);
+    EXPECT_EQ(steps(), before + 5);
+}
+
+// The details panel of a picked transition: its type buttons and its removal, each one step.
+TEST_F(TransitionsGui, ThePanelOfAPickedTransitionChangesItsTypeAndRemovesIt) {
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    frame();
+    frame();
+    ASSERT_NE(node("Cut point 1 → 2"), nullptr) << "the panel names its cut point";
+    const std::size_t before = steps();
+    auto press = [&](std::string_view label) {
+        const auto* b = node(label);
+        ASSERT_NE(b, nullptr) << label;
+        ASSERT_EQ(b->role, Role::Button);
+        window.click(drive, b->bounds.center_x(), b->bounds.center_y());
+        frame();
+        frame();
+    };
+    press("Circle open");
+    EXPECT_EQ(at(1), tr::CutTransition::make("circleOpen", 0.5));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Circle open on cut point 1 → 2 (was Dissolve)");
+    press("Apply to all");
+    EXPECT_EQ(at(2), tr::CutTransition::make("circleOpen", 0.5));
+    EXPECT_EQ(steps(), before + 2);
+    press("Remove");
+    EXPECT_EQ(at(1), std::nullopt);
+    EXPECT_EQ(steps(), before + 3);
+}
+
+// The Transitions tab: its tiles are the catalogue's, the search narrows them, a click applies the tile at the
+// cut point the editor aims at and a drag from a tile lands on the cut point under the pointer.
+TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
+    state->left_tab = 5;
+    frame();
+    frame();
+    ASSERT_NE(node("Dissolve, 0.5 s"), nullptr);
+    ASSERT_NE(node("Fade through black, 0.6 s"), nullptr);
+    state->transitions_ui.search = "whip";
+    frame();
+    EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
+    const auto* whip = node("Whip pan, 0.4 s");
+    ASSERT_NE(whip, nullptr);
+    // Nothing picked and the playhead at 6.5 s: the cut point at 7 s is the nearest.
+    state->playhead = 6.5;
+    const std::size_t before = steps();
+    window.click(drive, whip->bounds.center_x(), whip->bounds.center_y());
+    frame();
+    EXPECT_EQ(at(2), tr::CutTransition::make("whipPan", 0.4));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(state->editing.pick.transition, 2U);
+
+    state->transitions_ui.search = "";
+    state->transitions_ui.group = "mask";
+    frame();
+    EXPECT_EQ(node("Whip pan, 0.4 s"), nullptr) << "a slide is not in the mask group";
+    const auto* circle = node("Circle open, 0.6 s");
+    ASSERT_NE(circle, nullptr);
+    window.move_pointer(circle->bounds.center_x(), circle->bounds.center_y());
+    frame();
+    window.set_button(0, true);
+    frame();
+    window.move_pointer(circle->bounds.center_x() + 30, circle->bounds.center_y() + 30);
+    frame();
+    ASSERT_TRUE(state->transition_drag);
+    window.move_pointer(x_at(4.05), button_y());
+    frame();
+    frame();
+    window.set_button(0, false);
+    frame();
+    EXPECT_EQ(at(1), tr::CutTransition::make("circleOpen", 0.6));
+    EXPECT_EQ(steps(), before + 2);
+}
+
+TEST(TransitionTiles, GroupsAndSearchWords) {
+    const auto all = transitions::tiles();
+    ASSERT_GE(all.size(), 16u);
+    auto names = [&](std::string_view group, std::string_view search) {
+        std::vector<std::string> out;
+        for (const auto& t : all) {
+            if (transitions::shows(t, group, search)) {
+                out.push_back(t.id);
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* group;
+        const char* search;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"trending", "", {"dissolve", "fadeWhite", "zoomIn", "whipPan"}},
+        {"camera", "", {"zoomIn", "zoomOut", "spin"}},
+        {"all", "WIPE", {"wipeRight", "wipeDown", "softWipe", "circleOpen"}},
+        {"all", "slide left", {"slideLeft", "pushLeft"}},  // a push is a kind of slide
+        {"all", "push", {"pushLeft", "pushUp"}},
+        {"mask", "black", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " / " + c.search);
+        EXPECT_EQ(names(c.group, c.search), c.want);
+    }
+    EXPECT_EQ(transitions::name_of("lab:lab:wave"), "wave");
+    EXPECT_EQ(transitions::own_length("fadeBlack"), 0.6);
+    EXPECT_EQ(transitions::own_length("lab:unknown"), 0.5);
+}
+
+}  // namespace transitions_gui_test
