@@ -47,8 +47,15 @@ anims::AnimDefs defs_of(std::initializer_list<anims::AnimDef> list) {
 // A lab template: the plain one with animated-style information naming default animations.
 types::CaptionTemplate lab_look(const char* defaults) {
     auto t = *templates::plain_template();
-    t.lab = boost::json::parse(std::string(R"({"palette":{"activeColor":"#FFD400","inactiveColor":"#FFFFFF"},)") +
-                               R"("defaults":)" + defaults + "}");
+    types::LabInfo lab;
+    lab.palette.active = "#FFD400";
+    lab.palette.inactive = "#FFFFFF";
+    lab.palette.highlight_background = "#FF3B5C";
+    const auto ids = boost::json::parse(defaults).as_object();
+    for (const auto& [key, id] : {std::pair{"in", &lab.defaults.in}, std::pair{"out", &lab.defaults.out},
+                                  std::pair{"loop", &lab.defaults.loop}, std::pair{"word", &lab.defaults.word}})
+        if (const auto* v = ids.if_contains(key)) *id = std::string(v->as_string());
+    t.lab = lab;
     return t;
 }
 
@@ -208,7 +215,8 @@ TEST(PageEffects, PhasesAtChosenTimes) {
     EXPECT_FALSE(motion::page_effects(m, 2, 2, 4, 2).page);
     // An entrance played backwards as the exit.
     auto back = look;
-    back.lab = boost::json::parse(R"({"defaults":{"out":"out-back"}})");
+    back.lab = types::LabInfo{};
+    back.lab->defaults.out = "out-back";
     const auto r = *motion::caption_motion(back, std::nullopt, defs);
     EXPECT_NEAR(*motion::page_effects(r, 1, 3, 4, 2.5).page->opacity, 1, 1e-9);
     EXPECT_NEAR(*motion::page_effects(r, 1, 3, 4, 3).page->opacity, 0, 1e-9);

@@ -4,8 +4,6 @@
 
 #include "detail/unicode.h"
 
-#include <boost/json/serialize.hpp>
-
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -192,12 +190,19 @@ std::uint64_t input_key(const TrackInput& input) {
             f.number(v);
         }
     }
-    if (t.lab) f.text(boost::json::serialize(*t.lab));
+    if (const auto& lab = t.lab) {
+        const auto& p = lab->palette;
+        for (const auto* c : {&p.active, &p.inactive, &p.highlight_background}) f.text(*c);
+        f.text(p.glow.value_or(""));
+        for (const double n : {p.highlight_pad_em, p.highlight_radius_em, p.timing, p.emphasis_scale}) f.number(n);
+        for (const auto* id : {&lab->defaults.in, &lab->defaults.out, &lab->defaults.loop, &lab->defaults.word})
+            f.text(id->value_or(""));
+    }
     return f.h;
 }
 
 LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::uint64_t key,
-                           const fonts::book::BookPtr& fonts, double width, double height) {
+                           const kavro_text::fonts::book::BookPtr& fonts, double width, double height) {
     if (!input || !fonts) return nullptr;
     const std::lock_guard lock(mutex_);
     for (auto& e : entries_) {
@@ -274,7 +279,7 @@ bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
 }
 
 std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
-                                                        const fonts::book::BookPtr& fonts, double t,
+                                                        const kavro_text::fonts::book::BookPtr& fonts, double t,
                                                         std::uint32_t width, std::uint32_t height, Band band) {
     const auto index = layout.page_at(t);
     if (!index || !fonts || width == 0 || height == 0) return std::nullopt;

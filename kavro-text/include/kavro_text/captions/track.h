@@ -53,7 +53,7 @@ class LayoutCache {
 
     /// The layout of the input on a `width` × `height` picture measured with `fonts`; null without fonts.
     [[nodiscard]] LayoutPtr get(const std::shared_ptr<const TrackInput>& input, std::uint64_t key,
-                                const fonts::book::BookPtr& fonts, double width, double height);
+                                const kavro_text::fonts::book::BookPtr& fonts, double width, double height);
     [[nodiscard]] std::size_t size() const;
     /// Layouts made so far (not answered from the cache).
     [[nodiscard]] std::uint64_t made() const;
@@ -63,13 +63,13 @@ class LayoutCache {
     struct Entry {
         std::shared_ptr<const TrackInput> input;
         std::uint64_t key = 0;
-        fonts::book::BookPtr fonts;
+        kavro_text::fonts::book::BookPtr fonts;
         double width = 0, height = 0;
         LayoutPtr layout;
         std::uint64_t tick = 0;
     };
     struct Measurer {
-        fonts::book::BookPtr fonts;
+        kavro_text::fonts::book::BookPtr fonts;
         std::shared_ptr<layout::CanvasMeasure> measure;
     };
     mutable std::mutex mutex_;
@@ -96,8 +96,8 @@ enum class Band : std::uint8_t {
 /// `Band::Words`, of columns); none between pages. Drawn at the layout's own size (the layout is made for the
 /// frame's size).
 [[nodiscard]] std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
-                                                                      const fonts::book::BookPtr& fonts, double t,
-                                                                      std::uint32_t width, std::uint32_t height,
-                                                                      Band band = Band::Words);
+                                                                      const kavro_text::fonts::book::BookPtr& fonts,
+                                                                      double t, std::uint32_t width,
+                                                                      std::uint32_t height, Band band = Band::Words);
 
 }  // namespace kavro_text::captions::track
