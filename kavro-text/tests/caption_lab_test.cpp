@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace kavro_text::captions {
+namespace kavro_text::captions::lab_tests {
 namespace {
 
 namespace js = boost::json;
@@ -396,4 +396,4 @@ TEST(CaptionLibrary, MakesTemplatesOfAnimatedStylesWithTheFontItems) {
 }
 
 }  // namespace
-}  // namespace kavro_text::captions
+}  // namespace kavro_text::captions::lab_tests
