@@ -345,7 +345,16 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
     if (!c) return std::nullopt;
     c->translate(-x0, -top);
     draw::draw_captions(*c, layout, t, width, height);
-    return kavro_render::live::LivePicture{c->rgba(), x0, top, band_w, band_h};
+    if (whole_width) return kavro_render::live::LivePicture{c->rgba(), x0, top, band_w, band_h};
+    // The band leaves room for everything the animations might do; the picture is only what they did, so that
+    // reading the pixels back costs the ink and not the room (most of a band of moving letters stays clear).
+    auto ink = c->ink_box();
+    if (!ink) return std::nullopt;
+    ink->x0 = std::min(ink->x0 - ink->x0 % 2, band_w);
+    ink->x1 = std::min(ink->x1 + ink->x1 % 2, band_w);
+    const std::uint32_t ink_w = ink->x1 - ink->x0, ink_h = ink->y1 - ink->y0;
+    return kavro_render::live::LivePicture{c->rgba(*ink), x0 + static_cast<std::int32_t>(ink->x0),
+                                           top + static_cast<std::int32_t>(ink->y0), ink_w, ink_h};
 }
 
 }  // namespace kavro_text::captions::track
