@@ -257,10 +257,28 @@ struct PageDraw {
         return text;
     }
 
+    // Bends the words of a curved style's line along a circle arc: each word keeps its shape, moves onto the
+    // arc and turns with it. Returns whether the canvas was saved (and must be restored).
+    bool bend(const LaidWord& w, double b) {
+        const double curve = look.text.curve.value_or(0);
+        if (curve == 0 || !std::isfinite(curve)) return false;
+        const auto line = std::find_if(page.lines.begin(), page.lines.end(),
+                                       [&](const layout::LaidLine& l) { return l.baseline == b; });
+        if (line == page.lines.end()) return false;
+        const Bend bent = bend_on_arc(curve, line->x, line->width, w.x + w.width / 2);
+        if (!bent.on) return false;
+        c.save();
+        c.translate(bent.x, b + bent.drop);
+        c.rotate(bent.turn);
+        c.translate(-(w.x + w.width / 2), -b);
+        return true;
+    }
+
     void word(std::size_t j) {
         const LaidWord& w = *flats[j].word;
         const double b = flats[j].baseline, size = page.size;
         set_word_font(w);
+        const bool bent = bend(w, b);
         const std::string_view color = word_color(j);
         const double scale = mode == "activeWord" && active == j && look.active ? look.active->scale.value_or(1) : 1;
         const bool scaled = scale != 1 && std::isfinite(scale);
@@ -284,6 +302,7 @@ struct PageDraw {
             c.restore();
         }
         if (scaled) c.restore();
+        if (bent) c.restore();
     }
 
     // ---- animated pages ----------------------------------------------------------------------------------
@@ -368,8 +387,10 @@ struct PageDraw {
         if (motion->word.kind == motion::WordRun::Kind::Animation && motion->word.impl.pill_flag && active_word)
             pill(j);
         c.save();
+        const bool bent = bend(w, b);
         const Box box{w.x, b - page.ascent, w.width, page.ascent + page.descent};
         if (!apply_fx(c, wf, box, size, device_scale)) {
+            if (bent) c.restore();
             c.restore();
             return;
         }
@@ -413,6 +434,7 @@ struct PageDraw {
             c.set_fill_color(motion->palette.active);
             c.fill_rect(w.x, b + 0.12 * size, clamp01(*own.underline) * w.width, 0.06 * size);
         }
+        if (bent) c.restore();
         c.restore();
     }
 
@@ -637,6 +659,14 @@ PageAnimState page_anim(double t, const CaptionTemplate& look, const LaidPage& p
         s.opacity *= clamp01((page.end - t) * 1000 / out->duration_ms);
     if (look.text.opacity) s.opacity *= *look.text.opacity;
     return s;
+}
+
+Bend bend_on_arc(double curve, double line_x, double line_width, double word_centre_x) {
+    const double angle = curve * std::numbers::pi / 2;
+    if (!(line_width > 0) || !(std::abs(angle) >= 0.001) || !std::isfinite(angle)) return {};
+    const double radius = line_width / angle;
+    const double turn = (word_centre_x - (line_x + line_width / 2)) / radius;
+    return {true, line_x + line_width / 2 + radius * std::sin(turn), radius * (1 - std::cos(turn)), turn};
 }
 
 void rounded_rect(canvas::Canvas& c, double x, double y, double w, double h, double radius) {
