@@ -242,10 +242,12 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
     const templates::CaptionLibrary none;
     const auto& library = w && w->captions ? *w->captions : none;
     const auto look = settings::resolve_template(*stored, library);
-    auto input = std::make_shared<const track::TrackInput>(
+    auto made =
         track::with_motion(track::track_input(source->words, source->breaks, look,
                                               project.duration > 0 ? std::optional(project.duration) : std::nullopt),
-                           stored->anim, library.animations()));
+                           stored->anim, library.animations());
+    made.cuts = track::number_cuts(project);
+    auto input = std::make_shared<const track::TrackInput>(std::move(made));
     const auto& words = input->words;
     if (words.empty()) return nullptr;
     const auto groups = paging::page_groups(words, input->look.layout, input->extras.breaks);

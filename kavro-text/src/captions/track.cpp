@@ -2,6 +2,8 @@
 
 #include "kavro_text/captions/draw.h"
 
+#include "kavro_core/number_card.h"
+
 #include "detail/unicode.h"
 
 #include <unicode/locid.h>
@@ -155,6 +157,28 @@ TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoic
     return input;
 }
 
+std::vector<layout::NumberCut> number_cuts(const kavro_core::model::Project& project) {
+    std::vector<layout::NumberCut> out;
+    const auto& items = project.items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto card = kavro_core::number_card::number_card_of(items[i]);
+        if (!card) continue;
+        auto lead_in = [&](std::size_t k) {
+            const auto t = k < items.size() ? kavro_core::model::transition_in(items[k]) : std::nullopt;
+            return t && std::isfinite(t->duration) ? std::max(t->duration, 0.0) : 0.0;
+        };
+        layout::NumberCut c;
+        c.start = items[i].start;
+        c.end = items[i].end;
+        c.visual = items[i].visual.has_value();
+        if (!card->label.empty()) c.label = card->label;
+        c.transition_in = lead_in(i);
+        c.next_transition_in = lead_in(i + 1);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 std::uint64_t input_key(const TrackInput& input) {
     Fnv f;
     for (const auto& w : input.words) {
@@ -171,6 +195,14 @@ std::uint64_t input_key(const TrackInput& input) {
     f.number(t.position.wide.y_pct);
     f.number(t.position.tall.y_pct);
     f.number(input.extras.end.value_or(-1));
+    for (const auto& c : input.cuts) {
+        f.number(c.start);
+        f.number(c.end);
+        f.number(c.transition_in);
+        f.number(c.next_transition_in);
+        f.number(c.visual ? 1 : 0);
+        f.text(c.label.value_or(""));
+    }
     for (const auto& z : input.extras.raise_zones) {
         f.number(z.start);
         f.number(z.end);
@@ -226,10 +258,12 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
         if (e.fonts == fonts && e.width == width && e.height == height && (!before || e.tick > before->tick) &&
             e.input->look == input->look && e.input->extras.breaks == input->extras.breaks)
             before = &e;
+    layout::LayoutExtras extras = input->extras;
+    if (!input->cuts.empty()) extras.raise_zones = layout::number_zones(input->cuts, width, height);
     auto laid = std::make_shared<layout::CaptionLayout>(
         before ? layout::relayout_captions(*before->layout, before->input->words, input->words, input->look,
-                                           *m->measure, input->extras, width, height)
-               : layout::layout_captions(input->words, input->look, *m->measure, input->extras, width, height));
+                                           *m->measure, extras, width, height)
+               : layout::layout_captions(input->words, input->look, *m->measure, extras, width, height));
     laid->key = key;
     if (auto m = motion::caption_motion(input->look, input->anim, input->anim_defs))
         laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));

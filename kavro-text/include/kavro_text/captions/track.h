@@ -3,6 +3,8 @@
 // page shown at a time.
 #pragma once
 
+#include "kavro_core/model.h"
+
 #include "kavro_render/live.h"
 #include "kavro_text/captions/layout.h"
 #include "kavro_text/captions/motion.h"
@@ -23,9 +25,15 @@ struct TrackInput {
     layout::LayoutExtras extras;
     std::optional<settings::AnimChoice> anim;
     anims::AnimDefs anim_defs;  ///< the library's definitions the template and the choice name
+    /// The main line's cuts with a card: the pages keep above each card while it shows (the zones are made for
+    /// each picture size the track is laid out at).
+    std::vector<layout::NumberCut> cuts;
 
     bool operator==(const TrackInput&) const = default;
 };
+
+/// The main line's cuts that carry a number card, in line order, as the captions see them.
+[[nodiscard]] std::vector<layout::NumberCut> number_cuts(const kavro_core::model::Project& project);
 
 /// The input of a track's source words (blank and cut words left out, the template's letter case applied) and
 /// page breaks (one flag per source word), its resolved template, and the latest time its last page may reach.
