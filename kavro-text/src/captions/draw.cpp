@@ -1,6 +1,7 @@
 #include "kavro_text/captions/draw.h"
 
 #include "kavro_text/canvas/color.h"
+#include "kavro_text/canvas/filter.h"
 #include "kavro_text/canvas/text.h"
 #include "kavro_text/captions/motion.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <variant>
 
 namespace kavro_text::captions::draw {
 namespace {
@@ -115,6 +117,20 @@ void apply_clip(canvas::Canvas& c, const std::optional<std::string>& clip, const
     for (std::size_t i = 1; i < shape->points.size(); ++i) c.line_to(shape->points[i].first, shape->points[i].second);
     c.close_path();
     c.clip_rule(canvas::FillRule::NonZero);
+}
+
+// A spoken word grows by at most this much of the font size in width, so that it does not run into its
+// neighbours however hard its animation scales it.
+constexpr double MAX_WORD_GROWTH_EM = 0.18;
+
+void limit_growth(anims::Fx& fx, double width, double em) {
+    const double sx = finite_or(fx.scale_x, 1), sy = finite_or(fx.scale_y, 1);
+    const double v = std::max(sx, sy);
+    if (!(v > 1) || !(width > 0)) return;
+    const double most = em * MAX_WORD_GROWTH_EM / width + 1;
+    if (v <= most) return;
+    fx.scale_x = (sx - 1) * (most - 1) / (v - 1) + 1;
+    fx.scale_y = (sy - 1) * (most - 1) / (v - 1) + 1;
 }
 
 // The quoted family of a CSS font text ("'Orbitron', var(--cap-font)" → "Orbitron").
@@ -376,7 +392,11 @@ struct PageDraw {
                                  n,
                                  (w.x + w.width / 2 - cap_left) / cap_width,
                                  anims::unit_random(static_cast<double>(j), anims::UnitKind::Word)};
-        const anims::Fx own = motion->word.word(states[j], ctx);
+        const anims::Fx own = [&] {
+            anims::Fx f = motion->word.word(states[j], ctx);
+            limit_growth(f, w.width, size);
+            return f;
+        }();
         if (own.hidden) return;
         auto parts = unit_fx(anims::UnitKind::Word, wu);
         std::vector<const anims::Fx*> refs;
@@ -559,8 +579,9 @@ Box lines_box(const LaidPage& page) {
     return {left, top, std::max(right - left, 1.0), page.lines.back().baseline + page.descent - top};
 }
 
-// Masks what was drawn on `layer` with a gradient over the box (reaching a little past it) and lays it on `c`.
-void mask_onto(canvas::Canvas& c, canvas::Canvas& layer, const css::Gradient& g, const Box& box, double em) {
+// Masks what was drawn on `layer` with a gradient over the box (reaching a little past it).
+void mask_layer(canvas::Canvas& layer, const css::Gradient& g, const Box& box, double em) {
+    layer.save();
     layer.state.filters.clear();
     layer.state.shadow_color = canvas::color::Rgba{};
     layer.set_alpha(1);
@@ -570,12 +591,32 @@ void mask_onto(canvas::Canvas& c, canvas::Canvas& layer, const css::Gradient& g,
     for (const auto& [at, color] : g.stops) lin.stops.emplace_back(at, color);
     layer.set_fill(std::move(lin));
     layer.fill_rect(box.left - 2 * em, box.top - 2 * em, box.width + 4 * em, box.height + 4 * em);
+    layer.restore();
+}
+
+// Lays a page drawn apart on `c` once, with `c`'s opacity and filters: a see-through outlined page keeps its
+// outline from showing through its fill, and a blur softens the page as one picture.
+void lay_layer(canvas::Canvas& c, const canvas::Canvas& layer) {
     c.save();
     c.state.transform = canvas::Affine{};
-    c.state.filters.clear();
-    c.set_alpha(1);
     c.draw_canvas(layer, 0, 0);
     c.restore();
+}
+
+bool blurs(const canvas::Canvas& c) {
+    return std::any_of(c.state.filters.begin(), c.state.filters.end(), [](const canvas::filter::FilterOp& f) {
+        return std::holds_alternative<canvas::filter::Blur>(f);
+    });
+}
+
+// The template's own blur of the whole page, after the animations' filters.
+void add_template_blur(canvas::Canvas& c, const CaptionTemplate& look, const anims::Fx& fx, double em, double device) {
+    const double blur = finite_or(look.text.blur_em, 0);
+    if (blur == 0) return;
+    const double grow = std::max(std::abs(finite_or(fx.scale_x, 1)), std::abs(finite_or(fx.scale_y, 1)));
+    const double px = grow * device * blur * em;
+    if (!(px > 0.001)) return;
+    for (auto& op : canvas::filter::parse_filter(fmt::format("blur({:.2f}px)", px))) c.state.filters.push_back(op);
 }
 
 // A page of a track with animations: the template's own transitions where no track animation takes their slot,
@@ -612,16 +653,30 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
         return;
     }
     apply_clip(c, page_fx.clip, box, page.size);
+    add_template_blur(c, look, page_fx, page.size, device);
     const css::Vars vars{m.palette.active, look.text.fill, look.text.fill};
     const auto gradient =
         page_fx.mask ? css::gradient_of(*page_fx.mask, box.left, box.top, box.width, box.height, vars) : std::nullopt;
+    // Drawn apart and laid once: a masked page, a see-through page with an outline, and a blurred page.
+    const double opacity = c.state.alpha;
+    const bool apart = gradient || (opacity < 0.999 && look.text.stroke) || blurs(c);
     std::optional<canvas::Canvas> layer;
-    if (gradient)
+    if (apart)
         if (auto made = canvas::Canvas::create(c.width(), c.height(), c.book_ptr())) {
             layer.emplace(std::move(*made));
             layer->state = c.state;
+            layer->state.filters.clear();
+            layer->set_alpha(1);
         }
-    PageDraw d{layer ? *layer : c, look, page, t, anim.opacity * finite_or(page_fx.opacity, 1), device, {}, {}, {}};
+    PageDraw d{layer ? *layer : c,
+               look,
+               page,
+               t,
+               layer ? 1.0 : anim.opacity * finite_or(page_fx.opacity, 1),
+               device,
+               {},
+               {},
+               {}};
     d.motion = &m;
     d.effects = std::move(effects);
     d.cap_left = box.left;
@@ -631,7 +686,10 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
         if (at > 0 && at < layout.pages.size()) d.previous = &layout.pages[at - 1];
     }
     d.run_moving(page_fx);
-    if (layer) mask_onto(c, *layer, *gradient, box, page.size);
+    if (layer) {
+        if (gradient) mask_layer(*layer, *gradient, box, page.size);
+        lay_layer(c, *layer);
+    }
     c.restore();
 }
 
