@@ -279,6 +279,45 @@ TEST(ShownLayouts, CaptionsKeepAboveTheMainLinesCards) {
     }
 }
 
+// A track naming a text look of the library's "text" items paints its pages in that look.
+TEST(ShownLayouts, TracksPaintInTheTextLookTheyName) {
+    kavro_core::library::Library library;
+    kavro_core::library::KeptItem red;
+    red.kind = "text";
+    red.name = "Red";
+    red.group = "glow";
+    red.app_id = "red-look";
+    red.data = json::parse(R"({"kind":"style","look":{"fill":{"kind":"solid","color":"#ff0000"}}})").value();
+    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(red));
+    live::set_world(std::make_shared<const live::TextWorld>(live::TextWorld::of(test::test_book(), library)));
+    struct Reset {
+        ~Reset() { live::set_world(nullptr); }
+    } reset;
+    ASSERT_TRUE(live::world()->text_look("red-look"));
+
+    kavro_core::model::Project p;
+    p.duration = 4;
+    json::Object settings{{"on", true}, {"template", "plain"}};
+    settings["heard"] = heard({{"Red", 0.2, 0.6}, {"words", 0.7, 1.2}});
+    auto reds = [&](std::string_view look) {
+        settings["textLook"] = look;
+        p.options.extra["captions"] = settings;
+        const auto track = captions_of_track(p, 0);
+        EXPECT_TRUE(track);
+        kavro_render::live::LiveDraw at;
+        at.frame = {640, 360};
+        at.t = 0.9;
+        const auto picture = track ? track->shared_picture(at) : nullptr;
+        EXPECT_TRUE(picture);
+        int n = 0;
+        for (std::size_t i = 0; picture && i < picture->rgba.size(); i += 4)
+            n += picture->rgba[i] > 200 && picture->rgba[i + 1] < 60 && picture->rgba[i + 3] > 200 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(reds("red-look"), 100);
+    EXPECT_EQ(reds("no-such-look"), 0);  // drawn plainly, white
+}
+
 // A track's own animation choice plays a definition of the library's items: its pages move while they enter and
 // are drawn once after; without a definition for the chosen id the track does not move.
 TEST(ShownLayouts, TracksPlayTheirChosenAnimation) {

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,12 +77,17 @@ struct TextWorld {
     /// The caption templates of the library's "caption" items; the plain template answers for any other id.
     std::shared_ptr<const captions::templates::CaptionLibrary> captions =
         std::make_shared<const captions::templates::CaptionLibrary>();
+    /// The text looks of the library's "text" items by look id (a later id wins).
+    std::shared_ptr<const std::unordered_map<std::string, std::shared_ptr<const model::TextLook>>> looks =
+        std::make_shared<const std::unordered_map<std::string, std::shared_ptr<const model::TextLook>>>();
 
     /// The world over `fonts` with the text motions of the library's "animation" items (a later id wins) and its
     /// caption templates.
     [[nodiscard]] static TextWorld of(fonts::book::BookPtr fonts, const kavro_core::library::Library& library);
     /// The look-up of the world's motions by id.
     [[nodiscard]] FindMotion find_motion() const;
+    /// The text look with this id; null when the world has none.
+    [[nodiscard]] std::shared_ptr<const model::TextLook> text_look(std::string_view id) const;
 };
 
 /// The installed world; none before the first install.

@@ -4,6 +4,10 @@
 #include "kavro_text/canvas/filter.h"
 #include "kavro_text/canvas/text.h"
 #include "kavro_text/captions/motion.h"
+#include "kavro_text/engine/compose.h"
+#include "kavro_text/engine/paint.h"
+#include "kavro_text/layout.h"
+#include "kavro_text/model/look.h"
 
 #include "captions/css.h"
 #include "detail/unicode.h"
@@ -51,6 +55,7 @@ void set_shadow(canvas::Canvas& c, std::string_view color, double alpha, double 
 struct Flat {
     const LaidWord* word;
     double baseline;
+    std::size_t line = 0;  // the line of the page
 };
 
 // What animation effects add to one run of text.
@@ -180,7 +185,7 @@ struct PageDraw {
         set_alpha(c, opacity);
     }
 
-    void highlight_box() {
+    void highlight_box(bool glide = true) {
         const auto& hb = *look.active->box;
         const double size = page.size;
         auto box_of = [&](const Flat& f) {
@@ -189,7 +194,8 @@ struct PageDraw {
                                          page.ascent + page.descent + 2 * hb.pad_y_em * size};
         };
         auto b = box_of(flats[*active]);
-        if (*active > 0 && look.highlight.transition_ms > 0 && flats[*active - 1].baseline == flats[*active].baseline) {
+        if (glide && *active > 0 && look.highlight.transition_ms > 0 &&
+            flats[*active - 1].baseline == flats[*active].baseline) {
             const double p = clamp01((t - flats[*active].word->start) * 1000 / look.highlight.transition_ms);
             const double e = 1 - std::pow(1 - p, 3);
             const auto prev = box_of(flats[*active - 1]);
@@ -319,6 +325,89 @@ struct PageDraw {
         }
         if (scaled) c.restore();
         if (bent) c.restore();
+    }
+
+    // ---- pages in a text look -----------------------------------------------------------------------------
+
+    // Paints the flats `which` in a text look through the text engine, as words already placed.
+    void paint_in_look(const std::vector<std::size_t>& which, const model::TextLook& text_look, double width,
+                       double height) {
+        const bool all_rtl = std::all_of(flats.begin(), flats.end(), [](const Flat& f) { return f.word->rtl; });
+        const auto font =
+            all_rtl ? layout::plain_font(look.text, page.size) : layout::caption_font(look.text, page.size);
+        kavro_text::layout::LayoutBase base;
+        base.font = layout::caption_font_css(font);
+        base.width = width;
+        base.height = height;
+        base.font_size = page.size;
+        base.ascent = page.ascent;
+        base.descent = page.descent;
+        base.measured = true;
+        for (const std::size_t k : which) {
+            const Flat& f = flats[k];
+            kavro_text::layout::LayoutPiece p;
+            p.text = f.word->text;
+            p.index = p.word = k;
+            p.line = f.line;
+            p.rect = {f.word->x, f.baseline - page.ascent, f.word->width, page.ascent + page.descent};
+            p.baseline = f.baseline;
+            p.rtl = f.word->rtl;
+            p.whole_word = true;
+            base.rtl = base.rtl || p.rtl;
+            base.pieces.push_back(std::move(p));
+        }
+        const auto laid = kavro_text::layout::build_layout(std::move(base));
+        // The look plays no motion of its own: its phases carry none, over a span no caption reaches the end of.
+        const engine::compose::MotionSlots slots{nullptr, nullptr, nullptr, 0, 1e9};
+        const auto plan = engine::compose::plan_text(slots, laid, engine::motion::FindMotion{}, t);
+        engine::paint::TextPaintInput input;
+        input.look = &text_look;
+        input.layout = &laid;
+        input.letter_spacing = std::isfinite(font.spacing) && page.size > 0 ? font.spacing / page.size : 0;
+        input.underline = look.text.underline.value_or(false);
+        const auto& m = c.state.transform;
+        engine::paint::paint_planned_text(c, input, plan, m, engine::paint::Quick::No, t, std::hypot(m.a, m.b));
+    }
+
+    void run_in_look(const model::TextLook& text_look, double width, double height) {
+        for (std::size_t i = 0; i < page.lines.size(); ++i)
+            for (const auto& w : page.lines[i].words) flats.push_back({&w, page.lines[i].baseline, i});
+        mode = page.exact ? look.highlight.mode : "none";
+        // An animated style's words mark the spoken one even when its template marks none.
+        if (mode == "none" && page.exact && look.lab) mode = "activeWord";
+        if (mode != "none")
+            for (std::size_t j = 0; j < flats.size(); ++j)
+                if (flats[j].word->start <= t + START_SLACK) active = j;
+        if (mode == "box" && look.active && look.active->box && active) highlight_box(false);
+        std::vector<std::size_t> all(flats.size());
+        for (std::size_t j = 0; j < all.size(); ++j) all[j] = j;
+        paint_in_look(all, text_look, width, height);
+        if (!active) return;
+        auto solid = [&](const std::string& colour) {
+            model::TextLook copy = text_look;
+            copy.fill = model::PaintSolid{colour};
+            return copy;
+        };
+        if (mode == "activeWord") {
+            std::optional<std::string> colour = look.active ? look.active->fill : std::nullopt;
+            if (!colour && look.lab) colour = look.lab->palette.active;
+            if (!colour) return;
+            c.save();
+            const double scale = look.active ? look.active->scale.value_or(1) : 1;
+            if (scale != 1 && std::isfinite(scale)) {
+                const LaidWord& w = *flats[*active].word;
+                const double cx = w.x + w.width / 2, cy = flats[*active].baseline - page.ascent / 2;
+                c.translate(cx, cy);
+                c.scale(scale, scale);
+                c.translate(-cx, -cy);
+            }
+            paint_in_look({*active}, solid(*colour), width, height);
+            c.restore();
+        } else if (mode == "karaoke") {
+            std::vector<std::size_t> spoken(*active + 1);
+            for (std::size_t j = 0; j <= *active; ++j) spoken[j] = j;
+            paint_in_look(spoken, solid(look.text.fill), width, height);
+        }
     }
 
     // ---- animated pages ----------------------------------------------------------------------------------
@@ -740,16 +829,18 @@ void draw_captions(canvas::Canvas& c, const layout::CaptionLayout& layout, doubl
     const auto index = layout.page_at(t);
     if (!index || !layout.look || !(layout.width > 0) || !(layout.height > 0)) return;
     const LaidPage& page = layout.pages[*index];
-    if (layout.motion) {
+    if (layout.motion && !(layout.text_look && layout.look->text_look)) {
         draw_moving(c, layout, page, *layout.motion, t, out_width, out_height);
         return;
     }
     const CaptionTemplate& look = *layout.look;
     const PageAnimState anim = page_anim(t, look, page);
+    const bool in_look = layout.text_look && look.text_look;
+    if (in_look && anim.opacity <= 0.001) return;
     c.save();
     const double s = std::min(out_width / layout.width, out_height / layout.height);
     if (s != 1 && std::isfinite(s) && s > 0) c.scale(s, s);
-    set_alpha(c, anim.opacity);
+    set_alpha(c, in_look ? c.state.alpha * anim.opacity : anim.opacity);
     if (anim.scale != 1 || anim.offset != 0) {
         const double cx = layout.width / 2, cy = (page.top + page.bottom) / 2;
         c.translate(cx, cy + anim.offset);
@@ -768,7 +859,11 @@ void draw_captions(canvas::Canvas& c, const layout::CaptionLayout& layout, doubl
         c.translate(-cx, -cy);
     }
     PageDraw d{c, look, page, t, anim.opacity, (std::isfinite(s) && s > 0 ? s : 1) * anim.scale, {}, {}, {}};
-    d.run();
+    if (in_look) {
+        d.run_in_look(*layout.text_look, layout.width, layout.height);
+    } else {
+        d.run();
+    }
     c.restore();
 }
 

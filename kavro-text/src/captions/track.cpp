@@ -191,6 +191,8 @@ std::uint64_t input_key(const TrackInput& input) {
     f.text(t.text.font_family);
     f.text(t.text.fill);
     f.text(t.highlight.mode);
+    f.text(t.text_look.value_or(""));
+    f.number(input.text_look ? 1 : 0);
     f.number(t.text.size_vmin);
     f.number(t.position.wide.y_pct);
     f.number(t.position.tall.y_pct);
@@ -265,6 +267,7 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
                                            *m->measure, extras, width, height)
                : layout::layout_captions(input->words, input->look, *m->measure, extras, width, height));
     laid->key = key;
+    laid->text_look = input->text_look;
     if (auto m = motion::caption_motion(input->look, input->anim, input->anim_defs))
         laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     ++made_;
@@ -319,9 +322,11 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
     if (!index || !fonts || width == 0 || height == 0) return std::nullopt;
     const auto& page = layout.pages[*index];
     // The band of the page with room for decorations, scaled words and the entrance's slide and scaling; a
-    // rotated or curved page may reach anywhere, so those get the whole frame.
+    // rotated or curved page may reach anywhere, so those get the whole frame (the picture is cut to its ink).
     const auto& look = *layout.look;
-    const bool free = look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0;
+    // A text look's extrusion, glows and shadows are its own: the page may reach anywhere too.
+    const bool free =
+        look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0 || (layout.text_look && look.text_look);
     double grow = std::max(1.0, look.active ? look.active->scale.value_or(1) : 1.0);
     double slide = 0;
     if (const auto& in = look.animation.in) {
@@ -379,7 +384,7 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
     if (!c) return std::nullopt;
     c->translate(-x0, -top);
     draw::draw_captions(*c, layout, t, width, height);
-    if (whole_width) return kavro_render::live::LivePicture{c->rgba(), x0, top, band_w, band_h};
+    if (band == Band::FrameWide) return kavro_render::live::LivePicture{c->rgba(), x0, top, band_w, band_h};
     // The band leaves room for everything the animations might do; the picture is only what they did, so that
     // reading the pixels back costs the ink and not the room (most of a band of moving letters stays clear).
     auto ink = c->ink_box();

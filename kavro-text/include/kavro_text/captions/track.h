@@ -28,6 +28,8 @@ struct TrackInput {
     /// The main line's cuts with a card: the pages keep above each card while it shows (the zones are made for
     /// each picture size the track is laid out at).
     std::vector<layout::NumberCut> cuts;
+    /// The text look the template names, from the text world; null: none, or the world does not have it.
+    std::shared_ptr<const model::TextLook> text_look;
 
     bool operator==(const TrackInput&) const = default;
 };
